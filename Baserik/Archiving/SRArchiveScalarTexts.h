@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The texts that scalars take in an archive and the scanners that read them back. A scanner reads
+// the number at the start of the text after blanks and ignores what follows (as the system's text
+// scanners do); it answers nullopt when the text does not start with a number. Integers beyond the
+// type's range are clamped to it.
+namespace archive_scalars {
+
+std::optional<long long> scanLongLong(std::string_view text);
+std::optional<unsigned long long> scanUnsignedLongLong(std::string_view text);
+std::optional<double> scanDouble(std::string_view text);
+std::optional<float> scanFloat(std::string_view text);
+
+int clampedToInt(long long value);
+
+// Fixed notation with six fraction digits ("%f"), independent of the process's locale.
+std::string fixedText(double value);
+
+} // namespace archive_scalars

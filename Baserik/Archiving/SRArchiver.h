@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Values/Range.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class Data;
+class MutableDictionary;
+class Number;
+class String;
+
+// Writes a graph of objects as one archive. Each encode call appends one reference to the ident
+// stream; an object met for the first time gets the next identifier and writes its content (its
+// bytes into the data stream for strings, data and numbers, else through encodeWithArchiver), an
+// object met again only repeats its identifier, so shared objects stay shared. Scalars are written
+// as strings of their text. Objects that cannot be archived are written as missing, with a warning
+// in the log. The archiver keeps every written object alive until it goes, so identities stay
+// unique. One thread at a time.
+class SRArchiver : public Object {
+    OBJECT_CLASS(SRArchiver)
+public:
+    SRArchiver();
+    ~SRArchiver() override;
+
+    void encodeObject(const Object* object);
+    template <class T>
+    void encodeObject(const Ref<T>& object) { encodeObject(static_cast<const Object*>(object.get())); }
+    void encodeData(const Data* data);
+    void encodeString(const String* string);
+    void encodeNumber(const Number* number);
+    void encodeNull();
+
+    void encodeChar(char value);
+    void encodeUnsignedChar(unsigned char value);
+    void encodeBOOL(bool value);
+    void encodeRange(Range range);
+    void encodeShort(short value);
+    void encodeUnsignedShort(unsigned short value);
+    void encodeInt(int value);
+    void encodeUnsignedInt(unsigned value);
+    void encodeLong(long value);
+    void encodeUnsignedLong(unsigned long value);
+    void encodeLongLong(long long value);
+    void encodeUnsignedLongLong(unsigned long long value);
+    void encodeFloat(float value);
+    void encodeDouble(double value);
+    // The scalar at the address by its type code: unsigned char and char (also bool) through their
+    // coders, every other scalar through the int coder (its first four bytes; two-byte scalars
+    // widened), so wider and floating-point scalars do not survive this path. Raises
+    // InvalidArgumentException for objects, selectors and void.
+    void encodeValueOfObjCType(TypeCode type, const void* address);
+
+    // Puts the object under the key when object, key and dictionary are all given.
+    void encodeObject(Object* object, const String* key, MutableDictionary* dictionary);
+    // Puts the number 1 or 0 under the key when key and dictionary are given.
+    void encodeBOOL(bool value, const String* key, MutableDictionary* dictionary);
+
+    // The archive of everything encoded so far. Raises SRArchiveException when it would be too long
+    // for the format.
+    Ref<Data> serializedRepresentation() const;
+
+private:
+    struct ContentEntry {
+        // -1 for the entry of a missing object.
+        int32_t classIndex;
+        uint32_t identifier;
+        // Byte length in the data stream, -1 for objects without bytes.
+        int64_t length;
+    };
+
+    void encodeMissingObject();
+    void encodeScalarText(std::string text);
+    uint32_t classIndexFor(const std::string& className);
+
+    // objectDic: keeps every written object alive, in the order of their identifiers.
+    std::vector<Ref<const Object>> objects_;
+    // identToIndexDic: identifiers by identity (the object's address).
+    std::unordered_map<const Object*, uint32_t> identifiers_;
+    std::unordered_map<std::string, uint32_t> classIndexes_;
+    std::vector<std::string> classNames_;
+    // -1 stands for a missing object.
+    std::vector<int64_t> identStream_;
+    std::vector<uint8_t> dataStream_;
+    std::vector<ContentEntry> contentStream_;
+    size_t depth_ = 0;
+};

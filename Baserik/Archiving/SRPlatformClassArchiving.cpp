@@ -1,0 +1,201 @@
+#include "Baserik/Archiving/SRPlatformClassArchiving.h"
+
+#include "Baserik/Archiving/ExceptionObject.h"
+#include "Baserik/Archiving/SRArchiver.h"
+#include "Baserik/Archiving/SRUnarchiver.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Core/Values/TimeZone.h"
+
+#include <fmt/format.h>
+
+namespace platform_archiving {
+
+namespace {
+
+// The compiled zone-information file of a zone of the time zone database, as other processes
+// expect it beside the zone's name; empty for fixed offsets and zones without a file here.
+Ref<Data> zoneInformation(const TimeZone& zone)
+{
+    const std::string name = zone.name()->utf8();
+    if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos)
+        return Data::data();
+    Ref<Data> data = Data::withContentsOfFile(*String::withUTF8("/usr/share/zoneinfo/" + name));
+    return data ? data : Data::data();
+}
+
+void encodeArray(const Array& array, SRArchiver& archiver)
+{
+    archiver.encodeInt(static_cast<int>(array.count()));
+    for (const Ref<Object>& element : array)
+        archiver.encodeObject(element);
+}
+
+void encodeDictionary(const Dictionary& dictionary, SRArchiver& archiver)
+{
+    archiver.encodeInt(static_cast<int>(dictionary.count()));
+    for (const auto& [key, value] : dictionary) {
+        archiver.encodeObject(key);
+        archiver.encodeObject(value);
+    }
+}
+
+void encodeDate(const Date& date, SRArchiver& archiver)
+{
+    archiver.encodeInt(date.yearOfCommonEra());
+    archiver.encodeInt(date.monthOfYear());
+    archiver.encodeInt(date.dayOfMonth());
+    archiver.encodeInt(date.hourOfDay());
+    archiver.encodeInt(date.minuteOfHour());
+    archiver.encodeInt(date.secondOfMinute());
+    archiver.encodeObject(date.timeZone());
+}
+
+Ref<Object> decodeArray(SRUnarchiver& unarchiver, const std::function<void(const Ref<Object>&)>& remember)
+{
+    auto array = MutableArray::array();
+    remember(array);
+    const int count = unarchiver.decodeInt();
+    for (int index = 0; index < count; ++index)
+        array->addObject(unarchiver.decodeObject().get());
+    return array;
+}
+
+Ref<Object> decodeDictionary(SRUnarchiver& unarchiver, const std::function<void(const Ref<Object>&)>& remember)
+{
+    auto dictionary = MutableDictionary::dictionary();
+    remember(dictionary);
+    const int count = unarchiver.decodeInt();
+    for (int index = 0; index < count; ++index) {
+        const Ref<Object> key = unarchiver.decodeObject();
+        const Ref<Object> value = unarchiver.decodeObject();
+        if (!key)
+            throw InvalidArgumentException(fmt::format("key {} of an archived dictionary is missing", index));
+        dictionary->setObjectForKey(value.get(), *key);
+    }
+    return dictionary;
+}
+
+Ref<Object> decodeDate(SRUnarchiver& unarchiver)
+{
+    const int year = unarchiver.decodeInt();
+    const int month = unarchiver.decodeInt();
+    const int day = unarchiver.decodeInt();
+    const int hour = unarchiver.decodeInt();
+    const int minute = unarchiver.decodeInt();
+    const int second = unarchiver.decodeInt();
+    const Ref<TimeZone> zone = as<TimeZone>(unarchiver.decodeObject());
+    return Date::dateWithYear(year, month, day, hour, minute, second, zone.get());
+}
+
+// The zone is found by its name; the zone information beside it is for other readers.
+Ref<Object> decodeTimeZone(SRUnarchiver& unarchiver)
+{
+    const Ref<String> name = unarchiver.decodeString();
+    unarchiver.decodeData();
+    Ref<TimeZone> zone = name ? TimeZone::timeZoneWithName(*name) : nullptr;
+    return zone ? zone : TimeZone::defaultTimeZone();
+}
+
+Ref<Object> decodeNotification(SRUnarchiver& unarchiver)
+{
+    Ref<String> name = unarchiver.decodeString();
+    Ref<Object> object = unarchiver.decodeObject();
+    Ref<Dictionary> userInfo = as<Dictionary>(unarchiver.decodeObject());
+    return make<Notification>(std::move(name), std::move(object), std::move(userInfo));
+}
+
+Ref<Object> decodeException(SRUnarchiver& unarchiver)
+{
+    const Ref<String> name = unarchiver.decodeString();
+    const Ref<String> reason = unarchiver.decodeString();
+    Ref<Object> userInfo = unarchiver.decodeObject();
+    return make<ExceptionObject>(
+        Exception(name ? name->utf8() : std::string(), reason ? reason->utf8() : std::string(), std::move(userInfo)));
+}
+
+} // namespace
+
+const char* archiveClassName(const Object& object)
+{
+    if (as<const String>(&object))
+        return "NSString";
+    if (as<const Data>(&object))
+        return "NSData";
+    if (as<const Number>(&object))
+        return "NSNumber";
+    if (&object == Null::null())
+        return "NSNull";
+    if (as<const Array>(&object))
+        return "NSArray";
+    if (as<const Dictionary>(&object))
+        return "NSDictionary";
+    if (as<const Date>(&object))
+        return "NSCalendarDate";
+    if (as<const TimeZone>(&object))
+        return "NSTimeZone";
+    if (as<const Notification>(&object))
+        return "NSNotification";
+    if (as<const ExceptionObject>(&object))
+        return "NSException";
+    return nullptr;
+}
+
+bool isByteKind(std::string_view archiveClassName)
+{
+    return archiveClassName == "NSString" || archiveClassName == "NSData" || archiveClassName == "NSNumber";
+}
+
+void encodeContent(const Object& object, SRArchiver& archiver)
+{
+    if (auto* array = as<const Array>(&object))
+        return encodeArray(*array, archiver);
+    if (auto* dictionary = as<const Dictionary>(&object))
+        return encodeDictionary(*dictionary, archiver);
+    if (auto* date = as<const Date>(&object))
+        return encodeDate(*date, archiver);
+    if (auto* zone = as<const TimeZone>(&object)) {
+        archiver.encodeObject(zone->name());
+        archiver.encodeObject(zoneInformation(*zone));
+        return;
+    }
+    if (auto* notification = as<const Notification>(&object)) {
+        archiver.encodeObject(notification->name());
+        archiver.encodeObject(notification->object());
+        archiver.encodeObject(notification->userInfo());
+        return;
+    }
+    if (auto* exception = as<const ExceptionObject>(&object)) {
+        archiver.encodeObject(exception->name());
+        archiver.encodeObject(exception->reason());
+        archiver.encodeObject(exception->userInfo());
+    }
+}
+
+std::optional<Ref<Object>> decodeContent(
+    std::string_view archiveClassName, SRUnarchiver& unarchiver, const std::function<void(const Ref<Object>&)>& remember)
+{
+    if (archiveClassName == "NSNull")
+        return Ref<Object>(Null::null());
+    if (archiveClassName == "NSArray")
+        return decodeArray(unarchiver, remember);
+    if (archiveClassName == "NSDictionary")
+        return decodeDictionary(unarchiver, remember);
+    if (archiveClassName == "NSCalendarDate")
+        return decodeDate(unarchiver);
+    if (archiveClassName == "NSTimeZone")
+        return decodeTimeZone(unarchiver);
+    if (archiveClassName == "NSNotification")
+        return decodeNotification(unarchiver);
+    if (archiveClassName == "NSException")
+        return decodeException(unarchiver);
+    return std::nullopt;
+}
+
+} // namespace platform_archiving

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Class.h"
+
+class Data;
+
+// One-shot archiving of a single object or scalar.
+class SRSerializer {
+public:
+    SRSerializer() = delete;
+
+    // nil for nil, else the archive of the object (a missing object when it is not archivable).
+    static Ref<Data> serializedObject(const Object* object);
+    // The archive of the scalar at the address, written as SRArchiver::encodeValueOfObjCType does.
+    static Ref<Data> serializedValueOfObjCType(TypeCode type, const void* address);
+};
+
+// Reading what SRSerializer writes: the first object or scalar of an archive.
+class SRDeserializer {
+public:
+    SRDeserializer() = delete;
+
+    // nil when the data is no archive; raises SRArchiveException for a damaged one.
+    static Ref<Object> deserializedObjectFromData(const Data& data);
+    // Writes the first scalar of the archive to the address; leaves it untouched when the data is
+    // no archive.
+    static void deserializedValueOfObjCType(TypeCode type, void* address, const Data& data);
+};

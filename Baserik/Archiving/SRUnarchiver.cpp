@@ -1,0 +1,399 @@
+#include "Baserik/Archiving/SRUnarchiver.h"
+
+#include "Baserik/Archiving/SRArchiveClassNames.h"
+#include "Baserik/Archiving/SRArchiveException.h"
+#include "Baserik/Archiving/SRArchiveLayout.h"
+#include "Baserik/Archiving/SRArchiveScalarTexts.h"
+#include "Baserik/Archiving/SRArchivingProtocol.h"
+#include "Baserik/Archiving/SRPlatformClassArchiving.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/DecimalNumber.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <limits>
+
+DEFINE_CLASS(SRUnarchiver, Object);
+
+namespace {
+
+constexpr std::u16string_view MissingObject = u"<nil>";
+
+const String& stringField(const Object* value, std::string_view field)
+{
+    auto* string = as<const String>(value);
+    if (!string)
+        throw SRArchiveException(fmt::format(
+            "the {} of a content entry is {}", field, value ? descriptionOf(value)->utf8() : std::string("missing")));
+    return *string;
+}
+
+uint64_t lengthField(const Object* value)
+{
+    const std::string text = stringField(value, "length").utf8();
+    const bool allDigits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!allDigits || text.size() > 12)
+        throw SRArchiveException(fmt::format("the length \"{}\" of a content entry is no byte count", text));
+    return std::stoull(text);
+}
+
+// class index → class name, from the class-index text (class name → class index).
+std::unordered_map<std::u16string, std::string> classNamesByIndex(const Object* classIndex)
+{
+    auto* dictionary = as<const Dictionary>(classIndex);
+    if (!dictionary)
+        throw SRArchiveException("the class index of the archive is no dictionary");
+    std::unordered_map<std::u16string, std::string> names;
+    for (const auto& [name, index] : *dictionary)
+        names[stringField(index.get(), "class index").characters()] = stringField(name.get(), "class name").utf8();
+    return names;
+}
+
+// The text of a scalar: the string itself, the description of another object.
+Ref<String> scalarText(const Object& object)
+{
+    if (auto* string = as<const String>(&object))
+        return Ref<String>(const_cast<String*>(string));
+    return descriptionOf(&object);
+}
+
+// Counts one level of nesting while it lives.
+class NestingLevel {
+public:
+    explicit NestingLevel(size_t& depth) : depth_(depth)
+    {
+        if (depth_ >= SRUnarchiver::MaximumNestingDepth) {
+            throw SRArchiveException(
+                fmt::format("the archive nests objects deeper than {} levels", SRUnarchiver::MaximumNestingDepth));
+        }
+        ++depth_;
+    }
+    ~NestingLevel() { --depth_; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+
+private:
+    size_t& depth_;
+};
+
+} // namespace
+
+Ref<SRUnarchiver> SRUnarchiver::unarchiverWithSerializedRepresentation(const Data& data)
+{
+    Ref<SRUnarchiver> unarchiver(new SRUnarchiver());
+    unarchiver->archive_ = as<Data>(data.copy());
+    const auto sections = archive_layout::cut(unarchiver->archive_->span());
+    if (!sections)
+        return nullptr;
+    unarchiver->open(*sections);
+    return unarchiver;
+}
+
+void SRUnarchiver::open(const archive_layout::Sections& sections)
+{
+    version_ = sections.version;
+    dataStream_ = sections.dataStream;
+    const bool versioned = !version_.empty();
+
+    const Ref<Object> identList = archive_layout::parseText(sections.identText, "ident text");
+    auto* idents = as<const Array>(identList.get());
+    if (!idents)
+        throw SRArchiveException("the ident text of the archive is no array");
+    identStream_.reserve(idents->count());
+    for (const Ref<Object>& identifier : *idents)
+        identStream_.push_back(stringField(identifier.get(), "identifier").characters());
+
+    std::unordered_map<std::u16string, std::string> classNames;
+    if (versioned)
+        classNames = classNamesByIndex(archive_layout::parseText(sections.classIndexText, "class index").get());
+
+    const Ref<Object> contentList = archive_layout::parseText(sections.contentText, "content text");
+    auto* content = as<const Array>(contentList.get());
+    if (!content)
+        throw SRArchiveException("the content text of the archive is no array");
+    const char* identifierKey = versioned ? "i" : "ident";
+    for (const Ref<Object>& element : *content) {
+        auto* fields = as<const Dictionary>(element.get());
+        if (!fields)
+            throw SRArchiveException("a content entry of the archive is no dictionary");
+        const Object* identifier = fields->objectForKey(identifierKey);
+        if (!identifier)
+            continue;
+        ContentEntry entry;
+        if (const Object* className = fields->objectForKey("className")) {
+            entry.className = stringField(className, "class name").utf8();
+        } else if (const Object* classIndex = fields->objectForKey("c")) {
+            const auto found = classNames.find(stringField(classIndex, "class index").characters());
+            if (found == classNames.end()) {
+                throw SRArchiveException(fmt::format(
+                    "a content entry names the class index {}, which the archive does not have", descriptionOf(classIndex)->utf8()));
+            }
+            entry.className = found->second;
+        } else {
+            throw SRArchiveException(fmt::format(
+                "the content entry of identifier {} names no class", descriptionOf(identifier)->utf8()));
+        }
+        const Object* length = fields->objectForKey("length");
+        if (!length)
+            length = fields->objectForKey("l");
+        if (length)
+            entry.length = lengthField(length);
+        entries_[stringField(identifier, "identifier").characters()] = std::move(entry);
+    }
+}
+
+Ref<Object> SRUnarchiver::decodeObject()
+{
+    if (unreadClassName_) {
+        throw SRArchiveException(fmt::format(
+            "cannot decode further: the content of an object of class {} was left unread", *unreadClassName_));
+    }
+    if (decodingIdentIndex_ >= identStream_.size()) {
+        SRLog("No more objects to decode");
+        return nullptr;
+    }
+    const std::u16string& identifier = identStream_[decodingIdentIndex_];
+    if (identifier == MissingObject) {
+        ++decodingIdentIndex_;
+        return nullptr;
+    }
+    if (const auto decoded = objects_.find(identifier); decoded != objects_.end()) {
+        ++decodingIdentIndex_;
+        return decoded->second;
+    }
+    const auto entry = entries_.find(identifier);
+    if (entry == entries_.end()) {
+        throw SRArchiveException(fmt::format("the identifier {} at position {} has no content entry",
+            String(identifier).utf8(), decodingIdentIndex_));
+    }
+    ++decodingIdentIndex_;
+    return decodeNewObject(identifier, entry->second);
+}
+
+Ref<Object> SRUnarchiver::decodeNewObject(const std::u16string& identifier, const ContentEntry& entry)
+{
+    const std::string className = aliasedArchiveClassName(entry.className);
+    if (className == "NSString") {
+        const std::string_view bytes = takeBytes(entry);
+        Ref<String> string = String::withBytes(bytes.data(), bytes.size(), StringEncoding::UTF8);
+        if (!string)
+            throw SRArchiveException(fmt::format("the string of identifier {} is not UTF-8", String(identifier).utf8()));
+        objects_[identifier] = string;
+        return string;
+    }
+    if (className == "NSNumber") {
+        Ref<Object> number = decodeNumberFromBytes(entry);
+        if (number)
+            objects_[identifier] = number;
+        return number;
+    }
+    if (className == "NSData") {
+        const std::string_view bytes = takeBytes(entry);
+        Ref<Object> data = Data::withBytes(bytes.data(), bytes.size());
+        objects_[identifier] = data;
+        return data;
+    }
+    NestingLevel level(depth_);
+    auto remember = [&](const Ref<Object>& object) { objects_[identifier] = object; };
+    if (auto platformObject = platform_archiving::decodeContent(className, *this, remember)) {
+        remember(*platformObject);
+        return *platformObject;
+    }
+    return decodeArchivableObject(identifier, className);
+}
+
+Ref<Object> SRUnarchiver::decodeArchivableObject(const std::u16string& identifier, const std::string& className)
+{
+    const Class* cls = classNamed(className);
+    if (!cls || !cls->isArchivable())
+        return unavailableClass(className, "Class %@ not available!");
+    Ref<Object> object = cls->hasFactory() ? cls->createInstance() : nullptr;
+    auto* archivable = dynamic_cast<SRArchivingProtocol*>(object.get());
+    if (!archivable)
+        return unavailableClass(className, "Class %@ could not be instantiated from archive!");
+    archivable->initWithArchiver(*this);
+    objects_[identifier] = object;
+    archivable->initializeFromArchiver(*this);
+    return object;
+}
+
+Ref<Object> SRUnarchiver::unavailableClass(const std::string& className, const char* message)
+{
+    SRLog(message, String::withUTF8(className));
+    unreadClassName_ = className;
+    return nullptr;
+}
+
+Ref<Object> SRUnarchiver::decodeNumberFromBytes(const ContentEntry& entry)
+{
+    const std::string_view text = takeBytes(entry);
+    if (text.find_first_of(".,Ee") != std::string_view::npos)
+        return DecimalNumber::decimalNumberWithString(*String::withUTF8(text));
+    if (const auto value = archive_scalars::scanLongLong(text))
+        return Number::numberWithLongLong(*value);
+    SRLog("Cannot scan long long value '%@'", String::withUTF8(text));
+    SRLog("Number could not be instantiated from archive!");
+    return nullptr;
+}
+
+std::string_view SRUnarchiver::takeBytes(const ContentEntry& entry)
+{
+    const size_t available = dataStream_.size() - decodingStreamLocation_;
+    if (entry.length > available) {
+        throw SRArchiveException(fmt::format("the data stream ends at byte {}, an object of class {} needs {} more",
+            dataStream_.size(), entry.className, entry.length - available));
+    }
+    const auto* start = reinterpret_cast<const char*>(dataStream_.data()) + decodingStreamLocation_;
+    decodingStreamLocation_ += entry.length;
+    return {start, entry.length};
+}
+
+Ref<Data> SRUnarchiver::decodeData() { return as<Data>(decodeObject()); }
+Ref<String> SRUnarchiver::decodeString() { return as<String>(decodeObject()); }
+Ref<Number> SRUnarchiver::decodeNumber() { return as<Number>(decodeObject()); }
+
+std::optional<std::string> SRUnarchiver::decodeScalarText()
+{
+    const Ref<Object> object = decodeObject();
+    if (!object)
+        return std::nullopt;
+    return scalarText(*object)->utf8();
+}
+
+int SRUnarchiver::decodeIntText()
+{
+    const auto text = decodeScalarText();
+    if (!text)
+        return 0;
+    if (const auto value = archive_scalars::scanLongLong(*text))
+        return archive_scalars::clampedToInt(*value);
+    SRLog("Cannot scan integer value '%@'", String::withUTF8(*text));
+    return 0;
+}
+
+// A char is the first character of its text (written as the one character of its code).
+char SRUnarchiver::decodeChar() { return static_cast<char>(decodeUnsignedChar()); }
+
+unsigned char SRUnarchiver::decodeUnsignedChar()
+{
+    const Ref<Object> object = decodeObject();
+    const Ref<String> text = object ? scalarText(*object) : nullptr;
+    if (!text || text->length() == 0)
+        return 0;
+    return static_cast<unsigned char>(text->characterAtIndex(0));
+}
+
+bool SRUnarchiver::decodeBOOL()
+{
+    const Ref<Object> object = decodeObject();
+    return object && scalarText(*object)->caseInsensitiveCompare(*"YES"_s) == ComparisonResult::Same;
+}
+
+Range SRUnarchiver::decodeRange()
+{
+    const auto text = decodeScalarText();
+    const size_t separator = text ? text->find('#') : std::string::npos;
+    if (separator == std::string::npos)
+        return notFoundRange();
+    // Read in 64 bits, so that the location of a range not found comes back as such.
+    const long long location = archive_scalars::scanLongLong(std::string_view(*text).substr(0, separator)).value_or(0);
+    const long long length = archive_scalars::scanLongLong(std::string_view(*text).substr(separator + 1)).value_or(0);
+    return Range {location == std::numeric_limits<long long>::max() ? NotFound : static_cast<size_t>(location),
+        static_cast<size_t>(length)};
+}
+
+short SRUnarchiver::decodeShort() { return static_cast<short>(decodeIntText()); }
+unsigned short SRUnarchiver::decodeUnsignedShort() { return static_cast<unsigned short>(decodeIntText()); }
+int SRUnarchiver::decodeInt() { return decodeIntText(); }
+unsigned SRUnarchiver::decodeUnsignedInt() { return static_cast<unsigned>(decodeIntText()); }
+long SRUnarchiver::decodeLong() { return decodeIntText(); }
+unsigned long SRUnarchiver::decodeUnsignedLong() { return static_cast<unsigned long>(static_cast<long>(decodeIntText())); }
+
+long long SRUnarchiver::decodeLongLong()
+{
+    const auto text = decodeScalarText();
+    if (!text)
+        return 0;
+    if (const auto value = archive_scalars::scanLongLong(*text))
+        return *value;
+    SRLog("Cannot scan long long value '%@'", String::withUTF8(*text));
+    return 0;
+}
+
+unsigned long long SRUnarchiver::decodeUnsignedLongLong()
+{
+    const auto text = decodeScalarText();
+    if (!text)
+        return 0;
+    if (const auto value = archive_scalars::scanUnsignedLongLong(*text))
+        return *value;
+    SRLog("Cannot scan long long value '%@'", String::withUTF8(*text));
+    return 0;
+}
+
+float SRUnarchiver::decodeFloat()
+{
+    const Ref<Object> object = decodeObject();
+    if (!object)
+        return 0;
+    const std::string text = scalarText(*object)->utf8();
+    if (const auto value = archive_scalars::scanFloat(text))
+        return *value;
+    SRLog("Cannot scan float value from object '%@'", object);
+    return 0;
+}
+
+double SRUnarchiver::decodeDouble()
+{
+    const auto text = decodeScalarText();
+    if (!text)
+        return 0;
+    if (const auto value = archive_scalars::scanDouble(*text))
+        return *value;
+    SRLog("Cannot scan double value '%@'", String::withUTF8(*text));
+    return 0;
+}
+
+void SRUnarchiver::decodeValueOfObjCType(TypeCode type, void* address)
+{
+    switch (type) {
+    case TypeCode::UnsignedChar:
+        *static_cast<unsigned char*>(address) = decodeUnsignedChar();
+        return;
+    case TypeCode::Char:
+        *static_cast<char*>(address) = decodeChar();
+        return;
+    case TypeCode::Bool:
+        *static_cast<bool*>(address) = decodeChar() != 0;
+        return;
+    case TypeCode::Short:
+        *static_cast<short*>(address) = decodeShort();
+        return;
+    case TypeCode::UnsignedShort:
+        *static_cast<unsigned short*>(address) = decodeUnsignedShort();
+        return;
+    case TypeCode::Int:
+    case TypeCode::UnsignedInt:
+    case TypeCode::LongLong:
+    case TypeCode::UnsignedLongLong:
+    case TypeCode::Float:
+    case TypeCode::Double: {
+        const int value = decodeIntText();
+        std::memcpy(address, &value, sizeof value);
+        return;
+    }
+    case TypeCode::Void:
+    case TypeCode::Object:
+    case TypeCode::Selector:
+        break;
+    }
+    throw InvalidArgumentException(
+        fmt::format("a value of type code '{}' cannot be read from an archive as a scalar", static_cast<char>(type)));
+}

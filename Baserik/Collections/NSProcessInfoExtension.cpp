@@ -1,0 +1,14 @@
+#include "Baserik/Collections/NSProcessInfoExtension.h"
+
+#include "Platform/Core/Bundles/Bundle.h"
+
+#include <algorithm>
+
+bool isTool() { return !Bundle::mainBundle().bundlePath()->hasSuffix(*".app"_s); }
+
+Ref<String> uniqueString(const ProcessInfo& self)
+{
+    std::u16string characters = self.globallyUniqueString()->characters();
+    std::erase_if(characters, [](char16_t character) { return character == u'-' || character == u'_' || character == u'.'; });
+    return String::withCharacters(std::move(characters));
+}

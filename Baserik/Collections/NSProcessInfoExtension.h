@@ -1,0 +1,9 @@
+#pragma once
+
+#include "Platform/Core/Processes/ProcessInfo.h"
+
+// YES when the process is a tool: its main bundle's path does not end in ".app". Tools wait
+// longer for remote answers than applications do.
+bool isTool();
+// A globally unique text made only of letters and digits.
+Ref<String> uniqueString(const ProcessInfo& self);

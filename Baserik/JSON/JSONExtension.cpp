@@ -1,0 +1,231 @@
+#include "Baserik/JSON/JSONExtension.h"
+
+#include "Baserik/JSON/JSONScanning.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr size_t NoPosition = std::u16string_view::npos;
+constexpr std::u16string_view KeySeparator = u"\": ";
+
+Ref<String> stringFromView(std::u16string_view text) { return String::withCharacters(std::u16string(text)); }
+
+Ref<String> withoutDoubleQuotes(std::u16string_view text)
+{
+    std::u16string result;
+    result.reserve(text.size());
+    for (char16_t character : text) {
+        if (character != u'"')
+            result += character;
+    }
+    return String::withCharacters(std::move(result));
+}
+
+bool isWhitespace(char16_t character)
+{
+    return character == u' ' || character == u'\t' || character == u'\r' || character == u'\n';
+}
+
+size_t skipping(std::u16string_view text, size_t position, bool alsoCommas)
+{
+    while (position < text.size() && (isWhitespace(text[position]) || (alsoCommas && text[position] == u',')))
+        ++position;
+    return position;
+}
+
+// The closing marker that balances an opening marker just before `from`: every opener before the
+// next closer goes one level deeper, every closer one level up.
+std::optional<Range> balancingStop(std::u16string_view text, size_t from, std::u16string_view opener, std::u16string_view closer)
+{
+    NextOccurrence closers(text, closer);
+    int depth = 1;
+    size_t position = from;
+    while (true) {
+        size_t close = closers.from(position);
+        if (close == NoPosition) {
+            SRLog("Missing closing bracket!");
+            return std::nullopt;
+        }
+        size_t open = text.substr(0, close).find(opener, position);
+        if (open != NoPosition) {
+            ++depth;
+            position = open + opener.size();
+            continue;
+        }
+        position = close + closer.size();
+        if (--depth == 0)
+            return Range {close, closer.size()};
+    }
+}
+
+// The position after the key separator and the key before it, for the member whose separator is
+// the first at or after `position`. Answers NoPosition when no separator follows; leaves the key
+// nil (logging "Error B") when there is no double quote before the separator.
+size_t nextMember(std::u16string_view text, size_t position, NextOccurrence& separators, Ref<String>& key)
+{
+    key = nullptr;
+    size_t separator = separators.from(position);
+    if (separator == NoPosition)
+        return NoPosition;
+    size_t keyQuote = text.substr(0, separator).rfind(u'"');
+    if (keyQuote == NoPosition || keyQuote < position) {
+        SRLog("Error B");
+        return separator + KeySeparator.size();
+    }
+    key = stringFromView(text.substr(keyQuote + 1, separator - keyQuote - 1));
+    return separator + KeySeparator.size();
+}
+
+Ref<MutableArray> readArray(std::u16string_view text);
+
+Ref<MutableDictionary> readDictionary(std::u16string_view text)
+{
+    auto dictionary = make<MutableDictionary>();
+    NextOccurrence separators(text, KeySeparator);
+    NextOccurrence commas(text, u",");
+    NextOccurrence lineFeeds(text, u"\n");
+    size_t position = 0;
+    while (position < text.size()) {
+        Ref<String> key;
+        size_t valueStart = nextMember(text, position, separators, key);
+        if (valueStart == NoPosition)
+            break;
+        if (!key)
+            return nullptr;
+        Ref<Object> value;
+        size_t valueEnd;
+        if (valueStart < text.size() && (text[valueStart] == u'{' || text[valueStart] == u'[')) {
+            bool isDictionary = text[valueStart] == u'{';
+            auto stop = balancingStop(text, valueStart + 1, isDictionary ? u"{" : u"[", isDictionary ? u"}" : u"]");
+            if (!stop)
+                return dictionary;
+            std::u16string_view inner = text.substr(valueStart + 1, stop->location - valueStart - 1);
+            value = isDictionary ? Ref<Object>(readDictionary(inner)) : Ref<Object>(readArray(inner));
+            valueEnd = stop->end();
+        } else {
+            valueEnd = std::min({commas.from(valueStart), lineFeeds.from(valueStart), text.size()});
+            value = withoutDoubleQuotes(text.substr(valueStart, valueEnd - valueStart));
+        }
+        if (value)
+            dictionary->setObjectForKey(value.get(), *key);
+        position = skipping(text, valueEnd, true);
+    }
+    return dictionary;
+}
+
+Ref<MutableArray> readArray(std::u16string_view text)
+{
+    auto array = make<MutableArray>();
+    // A broken first element makes the whole array unreadable; a later one ends it.
+    auto failed = [&]() { return array->isEmpty() ? Ref<MutableArray>() : array; };
+    NextOccurrence commas(text, u",");
+    size_t position = 0;
+    while ((position = skipping(text, position, false)) < text.size()) {
+        char16_t first = text[position];
+        size_t elementEnd;
+        if (first == u'{' || first == u'[') {
+            bool isDictionary = first == u'{';
+            auto stop = balancingStop(text, position + 1, isDictionary ? u"{" : u"[", isDictionary ? u"}" : u"]");
+            if (!stop) {
+                SRLog(isDictionary ? "Ouch B" : "Ouch D");
+                return failed();
+            }
+            std::u16string_view inner = text.substr(position + 1, stop->location - position - 1);
+            Ref<Object> element = isDictionary ? Ref<Object>(readDictionary(inner)) : Ref<Object>(readArray(inner));
+            if (!element) {
+                SRLog(isDictionary ? "Ouch A" : "Ouch C");
+                return failed();
+            }
+            array->addObject(element.get());
+            elementEnd = stop->end();
+        } else if (first == u'"') {
+            size_t closing = text.find(u'"', position + 1);
+            if (closing == NoPosition)
+                return array;
+            array->addObject(stringFromView(text.substr(position + 1, closing - position - 1)).get());
+            elementEnd = closing + 1;
+        } else {
+            elementEnd = std::min(commas.from(position), text.size());
+            array->addObject(stringFromView(text.substr(position, elementEnd - position)).get());
+        }
+        size_t comma = commas.from(elementEnd);
+        if (comma == NoPosition)
+            break;
+        position = comma + 1;
+    }
+    return array;
+}
+
+} // namespace
+
+Ref<Object> objectFromJSONString(const String& self)
+{
+    Ref<String> text = self.stringByReplacingOccurrencesOfString(*"\r\n"_s, *"\n"_s);
+    std::u16string_view characters = text->characters();
+    if (exceedsJSONNestingDepth(characters))
+        return nullptr;
+    size_t arrayStart = characters.find(u'[');
+    size_t dictionaryStart = characters.find(u'{');
+    bool scanningArray = arrayStart < dictionaryStart;
+    bool scanningDic = dictionaryStart < arrayStart;
+    SRLog("objectFromJSONString scanningArray %d scanningDic %d", scanningArray, scanningDic);
+    if (!scanningArray && !scanningDic)
+        return nullptr;
+    size_t start = scanningArray ? arrayStart : dictionaryStart;
+    auto stop = balancingStop(characters, start + 1, scanningArray ? u"[" : u"{", scanningArray ? u"]" : u"}");
+    if (!stop) {
+        SRLog(scanningArray ? "no stop range found for array" : "no stop range found for dic");
+        return nullptr;
+    }
+    std::u16string_view contents = characters.substr(start + 1, stop->location - start - 1);
+    return scanningArray ? Ref<Object>(readArray(contents)) : Ref<Object>(readDictionary(contents));
+}
+
+Ref<MutableArray> arrayFromJSONArrayContents(const String& self)
+{
+    if (exceedsJSONNestingDepth(self.characters()))
+        return nullptr;
+    return readArray(self.characters());
+}
+
+Ref<MutableDictionary> dicFromJSONDictionaryContents(const String& self)
+{
+    if (exceedsJSONNestingDepth(self.characters()))
+        return nullptr;
+    return readDictionary(self.characters());
+}
+
+Range stopRangeFromIndex(const String& self, size_t index, const String& openingString, const String& closingString)
+{
+    return balancingStop(self.characters(), index, openingString.characters(), closingString.characters())
+        .value_or(notFoundRange());
+}
+
+Ref<MutableString> loggedObjectFromJSONString(const String& text)
+{
+    std::u16string_view characters = text.characters();
+    NextOccurrence separators(characters, KeySeparator);
+    NextOccurrence commas(characters, u",");
+    NextOccurrence lineFeeds(characters, u"\n");
+    size_t position = 0;
+    while (true) {
+        Ref<String> key;
+        size_t valueStart = nextMember(characters, position, separators, key);
+        if (valueStart == NoPosition)
+            return MutableString::withString(text);
+        if (!key)
+            return nullptr;
+        size_t valueEnd = std::min(commas.from(valueStart), lineFeeds.from(valueStart));
+        if (valueEnd == NoPosition) {
+            SRLog("Error A");
+            return nullptr;
+        }
+        SRLog("key %@ valueString %@", key, withoutDoubleQuotes(characters.substr(valueStart, valueEnd - valueStart)));
+        position = valueEnd + 1;
+    }
+}

@@ -1,0 +1,344 @@
+#include "Baserik/JSON/NSStringJasonExtension.h"
+
+#include "Baserik/Collections/SRNull.h"
+#include "Baserik/JSON/JSONScanning.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/TextConversion/SRStringLatexExtension.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <optional>
+
+namespace {
+
+constexpr size_t NoPosition = std::u16string_view::npos;
+constexpr char16_t QuotationMark = u'"';
+constexpr char16_t LowDoubleQuotationMark = u'\u201E';
+constexpr char16_t RightDoubleQuotationMark = u'\u201D';
+
+bool isNoise(char16_t character)
+{
+    return character == u'\n' || character == u' ' || character == u'\t' || character == u',';
+}
+
+bool opensText(char16_t character)
+{
+    return character == QuotationMark || character == LowDoubleQuotationMark;
+}
+
+bool isHexDigit(char16_t character)
+{
+    return (character >= u'0' && character <= u'9') || (character >= u'a' && character <= u'f')
+        || (character >= u'A' && character <= u'F');
+}
+
+// The code unit of a "\uXXXX" escape at the position, if one is there.
+std::optional<char16_t> unicodeEscapeAt(std::u16string_view text, size_t position)
+{
+    if (position + 6 > text.size() || text[position] != u'\\' || text[position + 1] != u'u')
+        return std::nullopt;
+    char16_t value = 0;
+    for (size_t index = position + 2; index < position + 6; ++index) {
+        if (!isHexDigit(text[index]))
+            return std::nullopt;
+        char16_t digit = text[index];
+        value = value * 16 + (digit <= u'9' ? digit - u'0' : (digit | 0x20) - u'a' + 10);
+    }
+    return value;
+}
+
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Every run of backslashes directly before `follower` is dropped. Replacing "\x" by "x" until no
+// "\x" is left has the same result, in one pass.
+std::u16string droppingBackslashesBefore(std::u16string_view text, char16_t follower)
+{
+    std::u16string result;
+    result.reserve(text.size());
+    for (size_t position = 0; position < text.size();) {
+        size_t runEnd = position;
+        while (runEnd < text.size() && text[runEnd] == u'\\')
+            ++runEnd;
+        if (runEnd == position) {
+            result += text[position++];
+            continue;
+        }
+        if (runEnd == text.size() || text[runEnd] != follower)
+            result.append(text.substr(position, runEnd - position));
+        position = runEnd;
+    }
+    return result;
+}
+
+char16_t controlCharacterForEscape(char16_t letter)
+{
+    switch (letter) {
+    case u'n': return u'\n';
+    case u'r': return u'\r';
+    case u't': return u'\t';
+    case u'b': return u'\b';
+    case u'f': return u'\f';
+    default: return 0;
+    }
+}
+
+// Backslash-letter escapes of control characters and "\uXXXX" escapes, each decoded once, left to
+// right. A surrogate escape is decoded only as part of a high-low pair.
+std::u16string decodingLetterEscapes(std::u16string_view text)
+{
+    std::u16string result;
+    result.reserve(text.size());
+    for (size_t position = 0; position < text.size();) {
+        if (text[position] != u'\\' || position + 1 == text.size()) {
+            result += text[position++];
+            continue;
+        }
+        if (char16_t control = controlCharacterForEscape(text[position + 1])) {
+            result += control;
+            position += 2;
+            continue;
+        }
+        std::optional<char16_t> unit = unicodeEscapeAt(text, position);
+        if (unit && isHighSurrogate(*unit)) {
+            std::optional<char16_t> low = unicodeEscapeAt(text, position + 6);
+            if (low && isLowSurrogate(*low)) {
+                result += *unit;
+                result += *low;
+                position += 12;
+                continue;
+            }
+        } else if (unit && !isLowSurrogate(*unit)) {
+            result += *unit;
+            position += 6;
+            continue;
+        }
+        result += text[position++];
+    }
+    return result;
+}
+
+std::u16string collapsingBackslashRuns(std::u16string_view text)
+{
+    std::u16string result;
+    result.reserve(text.size());
+    for (char16_t character : text) {
+        if (character == u'\\' && !result.empty() && result.back() == u'\\')
+            continue;
+        result += character;
+    }
+    return result;
+}
+
+std::u16string unescaped(std::u16string_view text)
+{
+    if (text.find(u'\\') == NoPosition)
+        return std::u16string(text);
+    std::u16string result = droppingBackslashesBefore(text, u'/');
+    result = decodingLetterEscapes(result);
+    result = droppingBackslashesBefore(result, QuotationMark);
+    return collapsingBackslashRuns(result);
+}
+
+// The quoted text whose opening mark is at `start` and whose closing mark lies before `end`.
+Ref<String> quotedText(std::u16string_view text, size_t start, size_t end, Range* range)
+{
+    if (start >= end || !opensText(text[start]))
+        return nullptr;
+    size_t closing = text.find(QuotationMark, start + 1);
+    if (closing == NoPosition || closing >= end)
+        return nullptr;
+    Range between {start + 1, closing - start - 1};
+    if (range)
+        *range = between;
+    return String::withCharacters(unescaped(text.substr(between.location, between.length)));
+}
+
+// The first colon at or after the position and before `end` that stands outside quotation marks.
+Range colonOutsideQuotationMarks(size_t position, size_t end, NextOccurrence& colons, NextOccurrence& quotationMarks)
+{
+    bool inside = false;
+    while (true) {
+        size_t colon = colons.from(position);
+        if (colon == NoPosition || colon >= end)
+            return notFoundRange();
+        size_t mark = quotationMarks.from(position);
+        if (mark < colon) {
+            inside = !inside;
+            if (!inside)
+                return {colon, 1};
+            position = mark + 1;
+            continue;
+        }
+        if (!inside)
+            return {colon, 1};
+        position = colon + 1;
+    }
+}
+
+// Reads object and array bodies of one text. Positions are indexes into the text; a body is a
+// range of it, so nested structures are read in place.
+class JasonReader {
+public:
+    explicit JasonReader(const String& text) : source_(text), text_(text.characters()) {}
+
+    Ref<MutableDictionary> readObjectBody(Range body)
+    {
+        auto dictionary = make<MutableDictionary>();
+        std::u16string_view bodyAndBefore = text_.substr(0, body.end());
+        NextOccurrence colons(bodyAndBefore, u":");
+        NextOccurrence quotationMarks(bodyAndBefore, u"\"");
+        size_t position = body.location;
+        while ((position = skippingNoise(position, body)) < body.end()) {
+            Range colon = colonOutsideQuotationMarks(position, body.end(), colons, quotationMarks);
+            if (!colon.found())
+                break;
+            std::u16string_view key = text_.substr(position, colon.location - position);
+            if (key.size() >= 2 && key.front() == QuotationMark && key.back() == QuotationMark)
+                key = key.substr(1, key.size() - 2);
+            position = skippingNoise(colon.end(), body);
+            if (position >= body.end())
+                break;
+            std::optional<Ref<Object>> value = readValue(position, body, "dictionaryFromJasonBracesBody");
+            if (!value)
+                return nullptr;
+            if (*value)
+                dictionary->setObjectForKey(value->get(), *String::withCharacters(std::u16string(key)));
+        }
+        return dictionary;
+    }
+
+    Ref<MutableArray> readArrayBody(Range body)
+    {
+        auto array = make<MutableArray>();
+        size_t position = body.location;
+        while ((position = skippingNoise(position, body)) < body.end()) {
+            std::optional<Ref<Object>> value = readValue(position, body, "arrayFromJasonBracketsBody");
+            if (!value)
+                return nullptr;
+            if (!*value) {
+                SRLog("Could not generate array value");
+                return nullptr;
+            }
+            array->addObject(value->get());
+        }
+        return array;
+    }
+
+private:
+    size_t skippingNoise(size_t position, Range body) const
+    {
+        while (position < body.end() && isNoise(text_[position]))
+            ++position;
+        return position;
+    }
+
+    // The value starting at the position, which moves past it. nullopt when the text is broken
+    // (a text or a nested structure is not closed); nil when a nested structure could not be read.
+    std::optional<Ref<Object>> readValue(size_t& position, Range body, const char* readerName)
+    {
+        char16_t first = text_[position];
+        if (opensText(first)) {
+            Range range;
+            Ref<String> text = quotedText(text_, position, body.end(), &range);
+            if (!text) {
+                SRLog("%s: the text starting at %d has no closing quotation mark", readerName, (int)position);
+                return std::nullopt;
+            }
+            position = range.end() + 1;
+            return Ref<Object>(text);
+        }
+        if (first == u'[' || first == u'{') {
+            Range range;
+            bool isObject = first == u'{';
+            Ref<String> nested = isObject ? stringBetweenBracesInRange(source_, &range, position)
+                                          : stringBetweenBracketsInRange(source_, &range, position);
+            if (!nested || range.end() > body.end()) {
+                SRLog("%s: the %s at %d is not closed", readerName, isObject ? "object" : "array", (int)position);
+                return std::nullopt;
+            }
+            position = range.end();
+            Range inner {range.location + 1, range.length - 2};
+            Ref<Object> value = isObject ? Ref<Object>(readObjectBody(inner)) : Ref<Object>(readArrayBody(inner));
+            if (!value)
+                SRLog(isObject ? "Could create dictionaryFromJasonBracesBody!" : "Could create arrayFromJasonBracketsBody!");
+            return value;
+        }
+        size_t wordEnd = position;
+        while (wordEnd < body.end() && !isNoise(text_[wordEnd]))
+            ++wordEnd;
+        Ref<Object> value = wordValue(text_.substr(position, wordEnd - position));
+        position = wordEnd;
+        return value;
+    }
+
+    static Ref<Object> wordValue(std::u16string_view word)
+    {
+        if (word == u"<SRNull>")
+            return Ref<Object>(SRNull::null());
+        if (word == u"true" || word == u"false")
+            return Number::numberWithBool(word == u"true");
+        String text {std::u16string(word)};
+        if (word.find_first_of(u".eE") != NoPosition)
+            return Number::numberWithDouble(text.doubleValue());
+        return Number::numberWithLongLong(text.longLongValue());
+    }
+
+    const String& source_;
+    std::u16string_view text_;
+};
+
+Range wholeText(const String& text) { return {0, text.length()}; }
+
+} // namespace
+
+Ref<Object> jasonValue(const String& self)
+{
+    if (self.isEqualToString(SRNull::stringRep().get()))
+        return Ref<Object>(SRNull::null());
+    if (exceedsJSONNestingDepth(self.characters()))
+        return nullptr;
+    Ref<String> text = self.stringByReplacingOccurrencesOfString(*String::withCharacter(RightDoubleQuotationMark), *"\""_s);
+    Range objectRange;
+    Range arrayRange;
+    Ref<String> objectBody = stringBetweenBracesInRange(*text, &objectRange, 0);
+    Ref<String> arrayBody = stringBetweenBracketsInRange(*text, &arrayRange, 0);
+    if (objectBody && (!arrayBody || objectRange.location < arrayRange.location))
+        return JasonReader(*objectBody).readObjectBody(wholeText(*objectBody));
+    if (arrayBody)
+        return JasonReader(*arrayBody).readArrayBody(wholeText(*arrayBody));
+    return nullptr;
+}
+
+Ref<MutableDictionary> dictionaryFromJasonBracesBody(const String& self)
+{
+    if (exceedsJSONNestingDepth(self.characters()))
+        return nullptr;
+    return JasonReader(self).readObjectBody(wholeText(self));
+}
+
+Ref<MutableArray> arrayFromJasonBracketsBody(const String& self)
+{
+    if (exceedsJSONNestingDepth(self.characters()))
+        return nullptr;
+    return JasonReader(self).readArrayBody(wholeText(self));
+}
+
+Range colonRangeInJasonStringFromIndex(const String& self, size_t index)
+{
+    NextOccurrence colons(self.characters(), u":");
+    NextOccurrence quotationMarks(self.characters(), u"\"");
+    return colonOutsideQuotationMarks(index, self.length(), colons, quotationMarks);
+}
+
+Ref<String> stringBetweenQuotationMarksInRange(const String& self, Range* range, size_t start)
+{
+    return quotedText(self.characters(), start, self.length(), range);
+}
+
+void unescapeEscapedString(MutableString& self)
+{
+    self.mutableCharacters() = unescaped(self.characters());
+}

@@ -1,0 +1,74 @@
+#include "Baserik/ResourceBundles/LoadedModules.h"
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <link.h>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> loadedModulePaths()
+{
+    std::vector<std::string> paths;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* context) {
+            if (info->dlpi_name && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(context)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &paths);
+    return paths;
+}
+
+// The folder holding the module when its extension is one of the accepted; nil otherwise.
+Ref<Bundle> bundleHoldingModule(const std::string& modulePath, std::initializer_list<std::string_view> extensions)
+{
+    std::error_code code;
+    fs::path module = fs::canonical(modulePath, code);
+    if (code)
+        return nullptr;
+    fs::path folder = module.parent_path();
+    for (auto accepted : extensions) {
+        if (folder.extension() == accepted)
+            return Bundle::bundleWithPath(*String::withUTF8(folder.string()));
+    }
+    return nullptr;
+}
+
+// The module that defines the class: the one exporting its staticClass() accessor, found by the
+// accessor's symbol name (every runtime class is a global-namespace class with that member).
+// Empty when no shared module exports it, as for classes of the program itself.
+std::string definingModulePath(const Class& cls)
+{
+    std::string symbol = "_ZN" + std::to_string(cls.name().size()) + cls.name() + "11staticClassEv";
+    void* accessor = dlsym(RTLD_DEFAULT, symbol.c_str());
+    Dl_info info {};
+    if (!accessor || !dladdr(accessor, &info) || !info.dli_fname)
+        return {};
+    return info.dli_fname;
+}
+
+} // namespace
+
+Ref<Array> loadedFrameworks()
+{
+    Array::Elements frameworks;
+    for (const auto& modulePath : loadedModulePaths()) {
+        if (auto framework = bundleHoldingModule(modulePath, {".framework"}))
+            frameworks.push_back(framework);
+    }
+    return Array::withElements(std::move(frameworks));
+}
+
+Ref<Bundle> bundleForClass(const Class& cls)
+{
+    std::string modulePath = definingModulePath(cls);
+    if (!modulePath.empty()) {
+        if (auto bundle = bundleHoldingModule(modulePath, {".framework", ".bundle"}))
+            return bundle;
+    }
+    return Ref<Bundle>(&Bundle::mainBundle());
+}

@@ -1,0 +1,39 @@
+#include "Baserik/Strings/URLExtension.h"
+
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/StringEncoding.h"
+
+#include <string_view>
+
+namespace {
+
+// Characters legal in a URL stay as they are: ASCII letters and digits, the unreserved marks
+// "-._~", the reserved delimiters ":/?#[]@!$&'()*+,;=" and "%", so that escapes already in the
+// text survive.
+bool isLegalInURL(char character)
+{
+    constexpr std::string_view marks = "-._~:/?#[]@!$&'()*+,;=%";
+    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z')
+        || (character >= '0' && character <= '9') || marks.find(character) != std::string_view::npos;
+}
+
+} // namespace
+
+Ref<String> urlEncodedString(const String& self)
+{
+    constexpr char hexDigits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (char byte : encodeUTF8Replacing(self.characters())) {
+        if (byte == ' ') {
+            encoded += '+';
+        } else if (isLegalInURL(byte)) {
+            encoded += byte;
+        } else {
+            auto value = static_cast<unsigned char>(byte);
+            encoded += {'%', hexDigits[value >> 4], hexDigits[value & 15]};
+        }
+    }
+    return String::withUTF8(encoded);
+}
+
+DEFINE_CATEGORY(String, URLExtension, c.keyAccessor("urlEncodedString", &urlEncodedString););

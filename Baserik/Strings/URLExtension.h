@@ -1,0 +1,7 @@
+#pragma once
+
+#include "Platform/Core/Values/String.h"
+
+// The text as it may stand in a URL: every blank becomes "+", then every character that is not
+// legal in a URL is percent-escaped as UTF-8 bytes.
+Ref<String> urlEncodedString(const String& self);

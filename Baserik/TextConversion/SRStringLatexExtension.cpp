@@ -1,0 +1,145 @@
+#include "Baserik/TextConversion/SRStringLatexExtension.h"
+
+#include "Baserik/TextConversion/ConversionTables.h"
+#include "Baserik/TextConversion/LatexConversion.h"
+#include "Baserik/TextConversion/ReplacementSearch.h"
+#include "Platform/Core/Collections/Dictionary.h"
+
+namespace {
+
+constexpr size_t NoPosition = std::u16string_view::npos;
+
+struct LatexSwitches {
+    bool mathMode = false;
+    bool tableMode = false;
+    bool suppressLineFeedReplacement = false;
+};
+
+LatexSwitches& switches()
+{
+    static LatexSwitches current;
+    return current;
+}
+
+// The brace that closes the one at `opening`; NoPosition when the text ends first.
+size_t matchingClose(std::u16string_view text, size_t opening, char16_t open, char16_t close)
+{
+    int depth = 0;
+    for (size_t position = opening; position < text.size(); ++position) {
+        if (text[position] == open)
+            ++depth;
+        else if (text[position] == close && --depth == 0)
+            return position;
+    }
+    return NoPosition;
+}
+
+Ref<String> textBetween(const String& self, Range* range, size_t start, char16_t open, char16_t close, bool unwrapDoubled)
+{
+    std::u16string_view text = self.characters();
+    size_t opening = text.find(open, start);
+    size_t closing = opening == NoPosition ? NoPosition : matchingClose(text, opening, open, close);
+    if (closing == NoPosition)
+        return nullptr;
+    if (range)
+        *range = {opening, closing - opening + 1};
+    std::u16string_view inside = text.substr(opening + 1, closing - opening - 1);
+    while (unwrapDoubled && inside.size() >= 2 && inside.front() == open
+        && matchingClose(inside, 0, open, close) == inside.size() - 1)
+        inside = inside.substr(1, inside.size() - 2);
+    return String::withCharacters(std::u16string(inside));
+}
+
+} // namespace
+
+void setMathMode(bool mathMode, bool tableMode)
+{
+    switches().mathMode = mathMode;
+    switches().tableMode = tableMode;
+}
+
+bool isMathMode()
+{
+    return switches().mathMode;
+}
+
+bool isTableMode()
+{
+    return switches().tableMode;
+}
+
+void setSuppressLineFeedReplacement(bool suppress)
+{
+    switches().suppressLineFeedReplacement = suppress;
+}
+
+bool isLineFeedReplacementSuppressed()
+{
+    return switches().suppressLineFeedReplacement;
+}
+
+Ref<String> latexRepresentation(const String& self)
+{
+    return latexRepresentationMathMode(self, false, false);
+}
+
+Ref<String> latexRepresentationMathMode(const String& self, bool mathMode, bool tableMode)
+{
+    LatexConversionOptions options {mathMode, tableMode, switches().suppressLineFeedReplacement};
+    return String::withCharacters(latexFromText(self.characters(), options));
+}
+
+Range rangeOfControlCharacterWithLaTeXReplacement(const String& self, Ref<String>* replacement, Range range)
+{
+    return rangeOfReplacement(latexSpecialCharacters(), self, replacement, range);
+}
+
+Ref<Dictionary> replacementDicForUnicodeTranslationForText(bool text)
+{
+    auto dictionary = make<MutableDictionary>();
+    for (const ReplacementTable::Entry& entry : unicodeToLatex(text).entries())
+        dictionary->setObjectForKey(String::withCharacters(entry.replacement).get(), *String::withCharacters(entry.key));
+    return dictionary;
+}
+
+Range rangeOfUnicodeWithLaTeXReplacement(const String& self, Ref<String>* replacement, Range range, bool text)
+{
+    if (!replacement)
+        return notFoundRange();
+    return rangeOfReplacement(unicodeToLatex(text), self, replacement, range);
+}
+
+Ref<String> prefixedWithBackSlash(const String& self)
+{
+    return String::withCharacters(u"\\" + self.characters());
+}
+
+Ref<String> stringFromLatexRepresentation(const String& self)
+{
+    return String::withCharacters(textFromLatex(self.characters()));
+}
+
+Ref<String> stringAfterEmbracingUppercaseCharacters(const String& self)
+{
+    return String::withCharacters(embracingUppercaseCharacters(self.characters()));
+}
+
+Ref<String> stringAfterRemovingEmbracesFromUppercaseCharacters(const String& self)
+{
+    return String::withCharacters(removingEmbracesFromUppercaseCharacters(self.characters()));
+}
+
+Ref<String> stringBetweenBraces(const String& self)
+{
+    return stringBetweenBracesInRange(self, nullptr, 0);
+}
+
+Ref<String> stringBetweenBracesInRange(const String& self, Range* range, size_t start)
+{
+    return textBetween(self, range, start, u'{', u'}', true);
+}
+
+Ref<String> stringBetweenBracketsInRange(const String& self, Range* range, size_t start)
+{
+    return textBetween(self, range, start, u'[', u']', false);
+}

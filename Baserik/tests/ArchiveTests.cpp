@@ -1,0 +1,672 @@
+#include "Baserik/Archiving/ExceptionObject.h"
+#include "Baserik/Archiving/SRArchiveClassNames.h"
+#include "Baserik/Archiving/SRArchiveException.h"
+#include "Baserik/Archiving/SRArchiver.h"
+#include "Baserik/Archiving/SRArchivingProtocol.h"
+#include "Baserik/Archiving/SRSerializer.h"
+#include "Baserik/Archiving/SRUnarchiver.h"
+#include "Baserik/tests/LogCapture.h"
+#include "Baserik/tests/ObjectAssertions.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Collections/Set.h"
+#include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/DecimalNumber.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/TimeZone.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An archivable node: plain fields read in the first phase, the link to the next node in the
+// second, so that a cycle of nodes reads back as the same cycle.
+class ArchiveTestNode : public Object, public SRArchivingProtocol {
+    OBJECT_CLASS(ArchiveTestNode)
+public:
+    Ref<String> name;
+    int count = 0;
+    double weight = 0;
+    Ref<Object> next;
+
+    void encodeWithArchiver(SRArchiver& archiver) const override
+    {
+        archiver.encodeString(name.get());
+        archiver.encodeInt(count);
+        archiver.encodeDouble(weight);
+        archiver.encodeObject(next);
+    }
+    void initWithArchiver(SRUnarchiver& unarchiver) override
+    {
+        name = unarchiver.decodeString();
+        count = unarchiver.decodeInt();
+        weight = unarchiver.decodeDouble();
+    }
+    void initializeFromArchiver(SRUnarchiver& unarchiver) override { next = unarchiver.decodeObject(); }
+};
+
+// A registered class that is not archivable.
+class ArchiveTestPlain : public Object {
+    OBJECT_CLASS(ArchiveTestPlain)
+};
+
+// Implements the protocol but is not registered as archivable.
+class ArchiveTestUnregistered : public Object, public SRArchivingProtocol {
+    OBJECT_CLASS(ArchiveTestUnregistered)
+public:
+    void encodeWithArchiver(SRArchiver&) const override {}
+    void initWithArchiver(SRUnarchiver&) override {}
+};
+
+// An archivable class under an old platform prefix: written as "NSArchiveTestProbe".
+class GSArchiveTestProbe : public Object, public SRArchivingProtocol {
+    OBJECT_CLASS(GSArchiveTestProbe)
+public:
+    void encodeWithArchiver(SRArchiver& archiver) const override { archiver.encodeInt(7); }
+    void initWithArchiver(SRUnarchiver& unarchiver) override { unarchiver.decodeInt(); }
+};
+
+} // namespace
+
+DEFINE_CLASS(ArchiveTestNode, Object, c.archivable(););
+DEFINE_CLASS(ArchiveTestPlain, Object);
+DEFINE_CLASS(ArchiveTestUnregistered, Object);
+DEFINE_CLASS(GSArchiveTestProbe, Object, c.archivable(););
+
+namespace {
+
+std::string fixturePath(const char* name) { return std::string(TEST_FIXTURES_DIR) + "/archives/" + name; }
+
+std::string fixtureBytes(const char* name)
+{
+    std::ifstream file(fixturePath(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::string bytesOf(const Data& data) { return std::string(data.view()); }
+
+std::string bigEndian(size_t length)
+{
+    return {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
+}
+
+// Archives assembled by hand, so that the reader is tested against the format and not against the writer.
+Ref<Data> versionedArchive(const std::string& ident, const std::string& classIndex, const std::string& content,
+    const std::string& dataStream)
+{
+    const std::string header = "SRArchive_v01:" + bigEndian(classIndex.size()) + bigEndian(content.size()) + classIndex + content;
+    return Data::withString(bigEndian(ident.size()) + bigEndian(header.size()) + bigEndian(dataStream.size()) + ident
+        + header + dataStream);
+}
+
+Ref<Data> versionlessArchive(const std::string& ident, const std::string& content, const std::string& dataStream)
+{
+    return Data::withString(bigEndian(ident.size()) + bigEndian(content.size()) + bigEndian(dataStream.size()) + ident
+        + content + dataStream);
+}
+
+struct ArchiveTexts {
+    std::string ident;
+    std::string classIndex;
+    std::string content;
+    std::string dataStream;
+};
+
+size_t lengthAt(const std::string& bytes, size_t offset)
+{
+    return size_t(uint8_t(bytes[offset])) << 24 | size_t(uint8_t(bytes[offset + 1])) << 16
+        | size_t(uint8_t(bytes[offset + 2])) << 8 | size_t(uint8_t(bytes[offset + 3]));
+}
+
+ArchiveTexts textsOf(const Data& archive)
+{
+    const std::string bytes = bytesOf(archive);
+    const size_t identLength = lengthAt(bytes, 0), headerLength = lengthAt(bytes, 4), dataLength = lengthAt(bytes, 8);
+    const std::string header = bytes.substr(12 + identLength, headerLength);
+    const size_t classIndexLength = lengthAt(header, 14);
+    return {bytes.substr(12, identLength), header.substr(22, classIndexLength),
+        header.substr(22 + classIndexLength, lengthAt(header, 18)), bytes.substr(12 + identLength + headerLength, dataLength)};
+}
+
+Ref<Data> archiveOf(const std::function<void(SRArchiver&)>& encode)
+{
+    SRArchiver archiver;
+    encode(archiver);
+    return archiver.serializedRepresentation();
+}
+
+Ref<SRUnarchiver> unarchiverOf(const Data& archive)
+{
+    Ref<SRUnarchiver> unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(archive);
+    EXPECT_TRUE(unarchiver) << "no archive";
+    return unarchiver;
+}
+
+Ref<Object> roundTrip(const Object* object)
+{
+    Ref<Data> archive = SRSerializer::serializedObject(object);
+    return archive ? SRDeserializer::deserializedObjectFromData(*archive) : nullptr;
+}
+
+TEST(ArchiveFormat, WritesAnArrayOfAStringAndANumberByteForByte)
+{
+    Ref<Array> array = Array::withObjects({"ab"_s, Number::numberWithInt(5)});
+    Ref<Data> archive = SRSerializer::serializedObject(array.get());
+
+    // The golden file is built by hand from the format. To replace it with what the writer
+    // produces: ARCHIVE_GOLDEN_REGENERATE=1 bin/BaserikTests --gtest_filter='ArchiveFormat.*'
+    if (std::getenv("ARCHIVE_GOLDEN_REGENERATE"))
+        std::ofstream(fixturePath("array-ab-5.archive"), std::ios::binary) << bytesOf(*archive);
+
+    const ArchiveTexts texts = textsOf(*archive);
+    EXPECT_EQ(texts.ident, "(0,1,2,3)");
+    EXPECT_EQ(texts.classIndex, "{NSArray=2;NSNumber=1;NSString=0;}");
+    EXPECT_EQ(texts.content, "({c=0;i=1;l=1;},{c=0;i=2;l=2;},{c=1;i=3;l=1;},{c=2;i=0;})");
+    EXPECT_EQ(texts.dataStream, "2ab5");
+    EXPECT_EQ(bytesOf(*archive).substr(0, 12), bigEndian(9) + bigEndian(113) + bigEndian(4));
+    EXPECT_EQ(archive->length(), 138u);
+    EXPECT_EQ(bytesOf(*archive), fixtureBytes("array-ab-5.archive"));
+}
+
+TEST(ArchiveFormat, ReadsTheGoldenArchive)
+{
+    Ref<SRUnarchiver> unarchiver = unarchiverOf(*Data::withString(fixtureBytes("array-ab-5.archive")));
+    ASSERT_TRUE(unarchiver);
+    EXPECT_EQ(unarchiver->version(), "01");
+    Ref<MutableArray> array = as<MutableArray>(unarchiver->decodeObject());
+    ASSERT_TRUE(array);
+    EXPECT_TRUE(equalObjects(array, Array::withObjects({"ab"_s, Number::numberWithInt(5)})));
+    EXPECT_EQ(as<Number>(Ref<Object>(array->objectAtIndex(1)))->objCType(), TypeCode::LongLong);
+}
+
+TEST(ArchiveFormat, ReadsTheVersionlessFormOfOlderWriters)
+{
+    Ref<SRUnarchiver> unarchiver = unarchiverOf(*Data::withString(fixtureBytes("versionless-array.archive")));
+    ASSERT_TRUE(unarchiver);
+    EXPECT_EQ(unarchiver->version(), "");
+    Ref<Array> array = as<Array>(unarchiver->decodeObject());
+    ASSERT_TRUE(array);
+    EXPECT_TRUE(equalObjects(array, Array::withObjects({"ab"_s, Number::numberWithInt(5)})));
+    EXPECT_EQ(unarchiver->decodeObject().get(), array->objectAtIndex(0)) << "a repeated identifier is the same object";
+}
+
+TEST(ArchiveRoundTrip, SharedObjectsAndCyclesComeBackShared)
+{
+    auto shared = MutableArray::withArray(*Array::withObjects({"shared"_s}));
+    auto first = make<ArchiveTestNode>();
+    auto second = make<ArchiveTestNode>();
+    first->name = "first"_s;
+    first->count = -3;
+    first->weight = 2.25;
+    first->next = second;
+    second->name = "second"_s;
+    second->next = first;
+    Ref<Dictionary> graph = Dictionary::withEntries({{"a"_s, shared}, {"b"_s, shared}, {"node"_s, first}});
+
+    Ref<Dictionary> read = as<Dictionary>(roundTrip(graph.get()));
+    second->next = nullptr;
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->objectForKey("a"), read->objectForKey("b"));
+    EXPECT_TRUE(equalObjects(read->objectForKey("a"), shared.get()));
+    Ref<ArchiveTestNode> node = as<ArchiveTestNode>(Ref<Object>(read->objectForKey("node")));
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(equalObjects(node->name, "first"_s));
+    EXPECT_EQ(node->count, -3);
+    EXPECT_EQ(node->weight, 2.25);
+    Ref<ArchiveTestNode> next = as<ArchiveTestNode>(node->next);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(equalObjects(next->name, "second"_s));
+    EXPECT_EQ(next->next.get(), node.get()) << "the cycle closes on the same object";
+    next->next = nullptr;
+
+    auto selfContaining = MutableArray::array();
+    selfContaining->addObject(selfContaining.get());
+    Ref<Array> readSelf = as<Array>(roundTrip(selfContaining.get()));
+    selfContaining->removeAllObjects();
+    ASSERT_TRUE(readSelf);
+    EXPECT_EQ(readSelf->objectAtIndex(0), readSelf.get());
+    as<MutableArray>(readSelf)->removeAllObjects();
+}
+
+TEST(ArchiveRoundTrip, ValuesComeBackWithTheirKind)
+{
+    Ref<TimeZone> berlin = TimeZone::timeZoneWithName(*"Europe/Berlin"_s);
+    ASSERT_TRUE(berlin);
+    Ref<Date> date = Date::dateWithYear(2021, 3, 28, 2, 30, 15, berlin.get());
+    Ref<Date> dateWithFraction = Date::dateWithTimeIntervalSince1970(date->timeIntervalSince1970() + 0.75)->dateWithTimeZone(berlin.get());
+    Ref<Dictionary> userInfo = Dictionary::withEntries({{Number::numberWithInt(1), "one"_s}});
+
+    struct Case {
+        const char* label;
+        Ref<Object> written;
+        Ref<Object> expected;
+        std::function<bool(const Object&)> kind;
+    };
+    auto isInteger = [](const Object& object) {
+        auto* number = as<const Number>(&object);
+        return number && !as<const DecimalNumber>(&object) && !number->isFloatingPoint();
+    };
+    auto isDecimal = [](const Object& object) { return as<const DecimalNumber>(&object) != nullptr; };
+    const std::vector<Case> cases {
+        {"text with quotes, blanks and umlauts", "say \"grüß dich\"\n"_s, "say \"grüß dich\"\n"_s,
+            [](const Object& o) { return as<const String>(&o) != nullptr; }},
+        {"empty string", ""_s, ""_s, [](const Object& o) { return as<const String>(&o) != nullptr; }},
+        {"data with zero bytes", Data::withString(std::string("a\0b", 3)), Data::withString(std::string("a\0b", 3)),
+            [](const Object& o) { return as<const Data>(&o) != nullptr; }},
+        {"integer", Number::numberWithInt(7), Number::numberWithInt(7), isInteger},
+        {"YES as a number", Number::numberWithBool(true), Number::numberWithInt(1), isInteger},
+        {"largest long long", Number::numberWithLongLong(std::numeric_limits<long long>::max()),
+            Number::numberWithLongLong(std::numeric_limits<long long>::max()), isInteger},
+        {"decimal", DecimalNumber::decimalNumberWithString(*"3.5"_s), DecimalNumber::decimalNumberWithString(*"3.5"_s), isDecimal},
+        {"double with a fraction", Number::numberWithDouble(0.1), DecimalNumber::decimalNumberWithString(*"0.1"_s), isDecimal},
+        {"whole double", Number::numberWithDouble(2.0), Number::numberWithInt(2), isInteger},
+        {"null", Ref<Object>(Null::null()), Ref<Object>(Null::null()), [](const Object& o) { return &o == Null::null(); }},
+        {"mutable dictionary keyed by numbers", userInfo, userInfo,
+            [](const Object& o) { return as<const MutableDictionary>(&o) != nullptr; }},
+        {"date keeps whole seconds and its zone", dateWithFraction, date,
+            [&](const Object& o) { return as<const Date>(&o) && as<const Date>(&o)->timeZone()->isEqual(berlin.get()); }},
+        {"fixed-offset zone", TimeZone::timeZoneForSecondsFromGMT(3600), TimeZone::timeZoneForSecondsFromGMT(3600),
+            [](const Object& o) { return as<const TimeZone>(&o) != nullptr; }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.label);
+        Ref<Object> read = roundTrip(each.written.get());
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(equalObjects(read, each.expected));
+        EXPECT_TRUE(each.kind(*read)) << read->className();
+    }
+}
+
+TEST(ArchiveRoundTrip, NotificationsAndExceptionsKeepTheirParts)
+{
+    Ref<Dictionary> userInfo = Dictionary::withEntries({{"propertyName"_s, "name"_s}});
+    auto notification = make<Notification>("OVObjectDidChangeNotification"_s, "sender"_s, userInfo);
+    Ref<Notification> readNotification = as<Notification>(roundTrip(notification.get()));
+    ASSERT_TRUE(readNotification);
+    EXPECT_TRUE(equalObjects(readNotification->name(), notification->name()));
+    EXPECT_TRUE(equalObjects(readNotification->object(), notification->object()));
+    EXPECT_TRUE(equalObjects(readNotification->userInfo(), userInfo));
+
+    Ref<ExceptionObject> exception = ExceptionObject::withException(SRArchiveException("broken", userInfo));
+    Ref<ExceptionObject> readException = as<ExceptionObject>(roundTrip(exception.get()));
+    ASSERT_TRUE(readException);
+    EXPECT_EQ(readException->exception().name(), "SRArchiveException");
+    EXPECT_EQ(readException->exception().reason(), "broken");
+    EXPECT_TRUE(equalObjects(readException->userInfo(), userInfo));
+}
+
+TEST(ArchiveRoundTrip, ScalarsTravelAsTheirTexts)
+{
+    struct Case {
+        const char* label;
+        std::function<void(SRArchiver&)> encode;
+        std::string text;
+        std::function<bool(SRUnarchiver&)> decodesBack;
+    };
+    constexpr long long largest = std::numeric_limits<long long>::max();
+    const std::vector<Case> cases {
+        {"char", [](SRArchiver& a) { a.encodeChar('x'); }, "x", [](SRUnarchiver& u) { return u.decodeChar() == 'x'; }},
+        {"char beyond ASCII", [](SRArchiver& a) { a.encodeChar(char(0xe9)); }, "\xc3\xa9",
+            [](SRUnarchiver& u) { return u.decodeChar() == char(0xe9); }},
+        {"unsigned char zero", [](SRArchiver& a) { a.encodeUnsignedChar(0); }, std::string(1, '\0'),
+            [](SRUnarchiver& u) { return u.decodeUnsignedChar() == 0; }},
+        {"YES", [](SRArchiver& a) { a.encodeBOOL(true); }, "YES", [](SRUnarchiver& u) { return u.decodeBOOL(); }},
+        {"NO", [](SRArchiver& a) { a.encodeBOOL(false); }, "NO", [](SRUnarchiver& u) { return !u.decodeBOOL(); }},
+        {"range", [](SRArchiver& a) { a.encodeRange(Range {3, 4}); }, "3#4",
+            [](SRUnarchiver& u) { return u.decodeRange() == Range {3, 4}; }},
+        {"range not found", [](SRArchiver& a) { a.encodeRange(notFoundRange()); }, "9223372036854775807#0",
+            [](SRUnarchiver& u) { return u.decodeRange() == notFoundRange(); }},
+        {"short", [](SRArchiver& a) { a.encodeShort(-5); }, "-5", [](SRUnarchiver& u) { return u.decodeShort() == -5; }},
+        {"unsigned short", [](SRArchiver& a) { a.encodeUnsignedShort(65535); }, "65535",
+            [](SRUnarchiver& u) { return u.decodeUnsignedShort() == 65535; }},
+        {"smallest int", [](SRArchiver& a) { a.encodeInt(std::numeric_limits<int>::min()); }, "-2147483648",
+            [](SRUnarchiver& u) { return u.decodeInt() == std::numeric_limits<int>::min(); }},
+        {"unsigned int above the int range is clamped", [](SRArchiver& a) { a.encodeUnsignedInt(3000000000u); },
+            "3000000000", [](SRUnarchiver& u) { return u.decodeUnsignedInt() == 2147483647u; }},
+        {"long beyond 32 bits is clamped", [](SRArchiver& a) { a.encodeLong(-5000000000L); }, "-5000000000",
+            [](SRUnarchiver& u) { return u.decodeLong() == std::numeric_limits<int>::min(); }},
+        {"long long", [](SRArchiver& a) { a.encodeLongLong(largest); }, "9223372036854775807",
+            [](SRUnarchiver& u) { return u.decodeLongLong() == largest; }},
+        {"unsigned long long", [](SRArchiver& a) { a.encodeUnsignedLongLong(18446744073709551615ull); },
+            "18446744073709551615", [](SRUnarchiver& u) { return u.decodeUnsignedLongLong() == 18446744073709551615ull; }},
+        {"float", [](SRArchiver& a) { a.encodeFloat(1.25f); }, "1.250000", [](SRUnarchiver& u) { return u.decodeFloat() == 1.25f; }},
+        {"double keeps six decimals", [](SRArchiver& a) { a.encodeDouble(-3.14159265); }, "-3.141593",
+            [](SRUnarchiver& u) { return u.decodeDouble() == -3.141593; }},
+        {"large double", [](SRArchiver& a) { a.encodeDouble(1e20); }, "100000000000000000000.000000",
+            [](SRUnarchiver& u) { return u.decodeDouble() == 1e20; }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.label);
+        Ref<Data> archive = archiveOf(each.encode);
+        EXPECT_EQ(textsOf(*archive).dataStream, each.text);
+        Ref<SRUnarchiver> unarchiver = unarchiverOf(*archive);
+        ASSERT_TRUE(unarchiver);
+        EXPECT_TRUE(each.decodesBack(*unarchiver));
+    }
+}
+
+TEST(ArchiveRoundTrip, MissingAndUnreadableScalarsReadAsZero)
+{
+    LogCapture log;
+    Ref<Data> archive = archiveOf([](SRArchiver& a) {
+        a.encodeObject("many"_s);
+        a.encodeObject("x1"_s);
+        a.encodeObject(nullptr);
+    });
+    Ref<SRUnarchiver> unarchiver = unarchiverOf(*archive);
+    ASSERT_TRUE(unarchiver);
+    EXPECT_EQ(unarchiver->decodeInt(), 0);
+    EXPECT_EQ(unarchiver->decodeDouble(), 0);
+    EXPECT_EQ(unarchiver->decodeLongLong(), 0);
+    EXPECT_FALSE(unarchiver->decodeBOOL());
+    EXPECT_EQ(unarchiver->decodeRange(), notFoundRange()) << "read past the end";
+    EXPECT_EQ(log.lines, (std::vector<std::string> {"Cannot scan integer value 'many'", "Cannot scan double value 'x1'",
+                             "No more objects to decode", "No more objects to decode"}));
+}
+
+TEST(ArchiveRoundTrip, ScalarsByTypeCode)
+{
+    int integer = -42;
+    Ref<Data> archive = SRSerializer::serializedValueOfObjCType(TypeCode::Int, &integer);
+    int readInteger = 0;
+    SRDeserializer::deserializedValueOfObjCType(TypeCode::Int, &readInteger, *archive);
+    EXPECT_EQ(readInteger, -42);
+
+    bool truth = true;
+    bool readTruth = false;
+    SRDeserializer::deserializedValueOfObjCType(
+        TypeCode::Bool, &readTruth, *SRSerializer::serializedValueOfObjCType(TypeCode::Bool, &truth));
+    EXPECT_TRUE(readTruth);
+
+    // Two-byte scalars touch only their own two bytes.
+    struct {
+        short value;
+        short guard;
+    } shorts {-7, 0x5555}, readShorts {0, 0x1234};
+    SRDeserializer::deserializedValueOfObjCType(
+        TypeCode::Short, &readShorts.value, *SRSerializer::serializedValueOfObjCType(TypeCode::Short, &shorts.value));
+    EXPECT_EQ(readShorts.value, -7);
+    EXPECT_EQ(readShorts.guard, 0x1234);
+
+    int untouched = 99;
+    SRDeserializer::deserializedValueOfObjCType(TypeCode::Int, &untouched, *Data::withString("not an archive"));
+    EXPECT_EQ(untouched, 99);
+
+    Ref<Object> object;
+    EXPECT_THROW(SRSerializer::serializedValueOfObjCType(TypeCode::Object, &object), InvalidArgumentException);
+    EXPECT_THROW(SRDeserializer::deserializedValueOfObjCType(TypeCode::Object, &object, *archive), InvalidArgumentException);
+}
+
+TEST(ArchiveWriter, ObjectsThatCannotBeArchivedAreWrittenAsMissing)
+{
+    LogCapture log;
+    Ref<Data> archive = archiveOf([](SRArchiver& a) {
+        a.encodeObject(make<ArchiveTestPlain>());
+        a.encodeObject(make<ArchiveTestUnregistered>());
+        a.encodeObject(Set::withObjects({"s"_s}));
+        a.encodeObject(nullptr);
+        a.encodeObject("after"_s);
+    });
+    EXPECT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines.at(0).rfind("Warning: ArchiveTestPlain (", 0), 0u) << log.lines.at(0);
+    const ArchiveTexts texts = textsOf(*archive);
+    EXPECT_EQ(texts.ident, R"(("<nil>","<nil>","<nil>","<nil>",0))");
+    EXPECT_EQ(texts.content,
+        R"(({className="<nil>";},{className="<nil>";},{className="<nil>";},{className="<nil>";},{c=0;i=0;l=5;}))");
+
+    Ref<SRUnarchiver> unarchiver = unarchiverOf(*archive);
+    ASSERT_TRUE(unarchiver);
+    for (int missing = 0; missing < 4; ++missing)
+        EXPECT_FALSE(unarchiver->decodeObject());
+    EXPECT_TRUE(equalObjects(unarchiver->decodeObject(), "after"_s));
+    EXPECT_FALSE(SRSerializer::serializedObject(nullptr));
+}
+
+TEST(ArchiveWriter, ClassNamesAreNormalised)
+{
+    const std::vector<std::pair<const char*, const char*>> cases {
+        {"FBHintPath", "SRHintPath"},
+        {"SRMapTimeZone", "NSTimeZone"},
+        {"NSGDate", "NSCalendarDate"},
+        {"NSCFString", "NSString"},
+        {"NSConcreteMutableData", "NSMutableData"},
+        {"NSConstantString", "NSString"},
+        {"GSInlineString", "NSString"},
+        {"GSMutableArray", "NSMutableArray"},
+        {"__NSArrayM", "NSArray"},
+        {"__NSArrayI0", "NSArray"},
+        {"__NSDictionaryM", "NSDictionary"},
+        {"SRMapLocation", "SRMapLocation"},
+    };
+    for (const auto& [name, normalized] : cases)
+        EXPECT_EQ(normalizedArchiveClassName(name), normalized) << name;
+
+    LogCapture log;
+    Ref<Data> archive = SRSerializer::serializedObject(make<GSArchiveTestProbe>().get());
+    EXPECT_EQ(textsOf(*archive).classIndex, "{NSArchiveTestProbe=1;NSString=0;}");
+    EXPECT_FALSE(SRDeserializer::deserializedObjectFromData(*archive)) << "written under another name, it cannot come back";
+    EXPECT_TRUE(log.contains("Class NSArchiveTestProbe not available!"));
+}
+
+TEST(ArchiveWriter, RefusesObjectsNestedBeyondTheReadersLimit)
+{
+    auto nest = [](size_t depth) {
+        Ref<Array> array = Array::array();
+        for (size_t level = 1; level < depth; ++level)
+            array = Array::withObjects({array});
+        return array;
+    };
+    Ref<Object> deepest = roundTrip(nest(SRUnarchiver::MaximumNestingDepth).get());
+    EXPECT_TRUE(equalObjects(deepest, nest(SRUnarchiver::MaximumNestingDepth)));
+    EXPECT_THROW(SRSerializer::serializedObject(nest(SRUnarchiver::MaximumNestingDepth + 1).get()), SRArchiveException);
+}
+
+TEST(ArchiveReader, ReadsTheClassNamesOfOlderWriters)
+{
+    struct Case {
+        const char* className;
+        const char* content;
+        std::function<bool(const Object&)> expected;
+    };
+    auto isEmptyDictionary = [](const Object& o) { return as<const MutableDictionary>(&o) && as<const Dictionary>(&o)->isEmpty(); };
+    auto isEmptyArray = [](const Object& o) { return as<const MutableArray>(&o) && as<const Array>(&o)->isEmpty(); };
+    const std::vector<Case> cases {
+        {"NSDictionary", "0", isEmptyDictionary},
+        {"NSMutableDictionary", "0", isEmptyDictionary},
+        {"__NSCFDictionary", "0", isEmptyDictionary},
+        {"__NSSingleEntryDictionaryI", "0", isEmptyDictionary},
+        {"NSArray", "0", isEmptyArray},
+        {"__NSSingleObjectArrayI", "0", isEmptyArray},
+        {"SRPhoneNumber", "42", [](const Object& o) { return equalObjects(&o, Number::numberWithInt(42).get()); }},
+        {"NSDecimalNumber", "1.50", [](const Object& o) { return as<const DecimalNumber>(&o) && o.description()->utf8() == "1.50"; }},
+        {"NSNull", "", [](const Object& o) { return &o == Null::null(); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.className);
+        const std::string content = std::string(each.content);
+        // Containers read a count scalar; the other classes take their bytes from the data stream.
+        const bool container = std::string_view(each.className).find("Dictionary") != std::string_view::npos
+            || std::string_view(each.className).find("Array") != std::string_view::npos;
+        Ref<Data> archive = container
+            ? versionedArchive("(0,1)", std::string("{NSString=0;") + each.className + "=1;}",
+                "({c=0;i=1;l=1;},{c=1;i=0;})", content)
+            : versionedArchive("(0)", std::string("{") + each.className + "=0;}",
+                "({c=0;i=0;l=" + std::to_string(content.size()) + ";})", content);
+        Ref<Object> read = SRDeserializer::deserializedObjectFromData(*archive);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(each.expected(*read)) << read->className() << " " << read->description()->utf8();
+    }
+}
+
+// A valid archive of a graph that uses every kind, for the damage tests.
+Ref<Data> richArchive()
+{
+    auto node = make<ArchiveTestNode>();
+    node->name = "node"_s;
+    node->count = 12;
+    node->weight = 0.5;
+    node->next = Array::withObjects({"x"_s, Data::withString("raw"), DecimalNumber::decimalNumberWithString(*"9.75"_s),
+        Date::dateWithYear(2020, 2, 29, 12, 0, 0, TimeZone::timeZoneForSecondsFromGMT(7200).get()), Null::null()});
+    return archiveOf([&](SRArchiver& a) {
+        a.encodeObject(Dictionary::withEntries({{"node"_s, node}, {"again"_s, node}}));
+        a.encodeInt(5);
+        a.encodeRange(Range {1, 2});
+        a.encodeDouble(2.5);
+    });
+}
+
+// Decodes what richArchive wrote; answers whether the top object came back.
+bool decodeRichArchive(SRUnarchiver& unarchiver)
+{
+    Ref<Object> top = unarchiver.decodeObject();
+    unarchiver.decodeInt();
+    unarchiver.decodeRange();
+    unarchiver.decodeDouble();
+    return top != nullptr;
+}
+
+TEST(ArchiveReader, DamagedArchivesRaiseNamedErrors)
+{
+    enum class Outcome { NoArchive, OpenFails, DecodeFails, InvalidElement };
+    struct Case {
+        const char* label;
+        Ref<Data> archive;
+        Outcome outcome;
+        // Part of the error's reason.
+        const char* reason = "";
+    };
+    const std::string golden = fixtureBytes("array-ab-5.archive");
+    // Arrays of one array each, 5000 deep: identifier 2n is an array, 2n + 1 its count "1".
+    std::string deepIdents = "(", deepContent = "(";
+    for (int level = 0; level < 5000; ++level) {
+        deepIdents += std::to_string(2 * level) + "," + std::to_string(2 * level + 1) + ",";
+        deepContent += "{c=1;i=" + std::to_string(2 * level + 1) + ";l=1;},{c=0;i=" + std::to_string(2 * level) + ";},";
+    }
+    deepIdents += "\"<nil>\")";
+    deepContent += ")";
+    // A notification whose object is the notification itself, before it could be registered.
+    std::string selfIdents = "(";
+    for (int level = 0; level < 3000; ++level)
+        selfIdents += "0,1,";
+    selfIdents += ")";
+    const std::vector<Case> cases {
+        {"eleven bytes", Data::withString(golden.substr(0, 11)), Outcome::NoArchive},
+        {"cut inside the ident text", Data::withString(golden.substr(0, 16)), Outcome::NoArchive},
+        {"cut inside the header", Data::withString(golden.substr(0, 80)), Outcome::NoArchive},
+        {"cut inside the data stream", Data::withString(golden.substr(0, 137)), Outcome::NoArchive},
+        {"lengths beyond the data", Data::withString(bigEndian(0x7fffffff) + bigEndian(0x7fffffff) + bigEndian(0x7fffffff) + "(0)"),
+            Outcome::NoArchive},
+        {"header lengths beyond the block",
+            Data::withString(golden.substr(0, 35) + bigEndian(0x7fffffff) + golden.substr(39)), Outcome::OpenFails, "header block"},
+        {"magic header of 22 bytes is content text", versionlessArchive("()", "SRArchive_v01:" + bigEndian(0) + bigEndian(0), ""),
+            Outcome::OpenFails, "content text"},
+        {"unterminated ident text", versionedArchive("(0,1", "{NSString=0;}", "({c=0;i=0;l=0;})", ""), Outcome::OpenFails, "ident text"},
+        {"ident text no array", versionedArchive("{a=b;}", "{NSString=0;}", "({c=0;i=0;l=0;})", ""), Outcome::OpenFails, "ident text"},
+        {"ident text not UTF-8", versionedArchive("(\xff)", "{NSString=0;}", "({c=0;i=0;l=0;})", ""), Outcome::OpenFails, "ident text of the archive is not UTF-8"},
+        {"identifier no string", versionedArchive("((0))", "{NSString=0;}", "({c=0;i=0;l=0;})", ""), Outcome::OpenFails, "identifier"},
+        {"class index no dictionary", versionedArchive("(0)", "(NSString)", "({c=0;i=0;l=0;})", ""), Outcome::OpenFails, "class index"},
+        {"content entry no dictionary", versionedArchive("(0)", "{NSString=0;}", "(x)", ""), Outcome::OpenFails, "content entry"},
+        {"unknown class index", versionedArchive("(0)", "{NSString=0;}", "({c=9;i=0;l=0;})", ""), Outcome::OpenFails, "class index 9"},
+        {"entry without class", versionedArchive("(0)", "{NSString=0;}", "({i=0;l=0;})", ""), Outcome::OpenFails, "names no class"},
+        {"length no number", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=x;})", ""), Outcome::OpenFails, "length \"x\""},
+        {"negative length", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=\"-1\";})", ""), Outcome::OpenFails, "length \"-1\""},
+        {"huge length", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=99999999999999999999;})", ""), Outcome::OpenFails, "no byte count"},
+        {"length past the data stream", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=5;})", "abc"), Outcome::DecodeFails, "data stream ends at byte 3"},
+        {"identifier without entry", versionedArchive("(7)", "{NSString=0;}", "({c=0;i=0;l=0;})", ""), Outcome::DecodeFails, "identifier 7"},
+        {"string not UTF-8", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=1;})", "\xff"), Outcome::DecodeFails, "string of identifier 0"},
+        {"nested too deep", versionedArchive(deepIdents, "{NSArray=0;NSString=1;}", deepContent, std::string(5000, '1')),
+            Outcome::DecodeFails, "deeper than 1000"},
+        {"notification that contains itself",
+            versionedArchive(selfIdents, "{NSNotification=0;NSString=1;}", "({c=1;i=1;l=1;},{c=0;i=0;})", "n"),
+            Outcome::DecodeFails, "deeper than 1000"},
+        {"missing array element", versionedArchive("(0,1,\"<nil>\")", "{NSArray=0;NSString=1;}", "({c=1;i=1;l=1;},{c=0;i=0;})", "1"),
+            Outcome::InvalidElement, ""},
+        {"count beyond the elements", versionedArchive("(0,1)", "{NSDictionary=0;NSString=1;}", "({c=1;i=1;l=10;},{c=0;i=0;})",
+                                          "2000000000"),
+            Outcome::InvalidElement, "key 0"},
+    };
+    LogCapture log;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.label);
+        Ref<SRUnarchiver> unarchiver;
+        try {
+            unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(*each.archive);
+        } catch (const SRArchiveException& error) {
+            EXPECT_EQ(each.outcome, Outcome::OpenFails) << error.reason();
+            EXPECT_NE(error.reason().find(each.reason), std::string::npos) << error.reason();
+            continue;
+        }
+        if (!unarchiver) {
+            EXPECT_EQ(each.outcome, Outcome::NoArchive);
+            EXPECT_FALSE(SRDeserializer::deserializedObjectFromData(*each.archive));
+            continue;
+        }
+        try {
+            unarchiver->decodeObject();
+            ADD_FAILURE() << "decoded";
+        } catch (const SRArchiveException& error) {
+            EXPECT_EQ(each.outcome, Outcome::DecodeFails) << error.reason();
+            EXPECT_NE(error.reason().find(each.reason), std::string::npos) << error.reason();
+        } catch (const InvalidArgumentException& error) {
+            EXPECT_EQ(each.outcome, Outcome::InvalidElement) << error.reason();
+            EXPECT_NE(error.reason().find(each.reason), std::string::npos) << error.reason();
+        }
+    }
+}
+
+TEST(ArchiveReader, ClassesItMayNotCreateReadAsNilAndStopTheDecoding)
+{
+    for (const char* className : {"NoSuchArchiveClass", "ArchiveTestPlain", "ArchiveTestUnregistered", "MutableArray", "SRArchiver"}) {
+        SCOPED_TRACE(className);
+        LogCapture log;
+        Ref<SRUnarchiver> unarchiver = unarchiverOf(*versionedArchive(
+            "(0,1,2)", std::string("{NSString=0;") + className + "=1;}", "({c=0;i=1;l=1;},{c=1;i=0;},{c=0;i=2;l=1;})", "ab"));
+        ASSERT_TRUE(unarchiver);
+        EXPECT_FALSE(unarchiver->decodeObject());
+        EXPECT_EQ(log.lines, std::vector<std::string> {std::string("Class ") + className + " not available!"});
+        EXPECT_THROW(unarchiver->decodeString(), SRArchiveException) << "its content was not read";
+    }
+}
+
+TEST(ArchiveReader, SurvivesEveryTruncationAndByteFlip)
+{
+    const std::string valid = bytesOf(*richArchive());
+    {
+        Ref<SRUnarchiver> unarchiver = unarchiverOf(*Data::withString(valid));
+        ASSERT_TRUE(unarchiver);
+        ASSERT_TRUE(decodeRichArchive(*unarchiver));
+    }
+    LogCapture quiet;
+    // Anything but a named exception (or a crash) fails the test.
+    auto opensAndDecodes = [](const std::string& bytes) {
+        try {
+            Ref<SRUnarchiver> unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(*Data::withString(bytes));
+            return unarchiver && decodeRichArchive(*unarchiver);
+        } catch (const Exception&) {
+            return false;
+        }
+    };
+    for (size_t length = 0; length < valid.size(); ++length)
+        EXPECT_FALSE(opensAndDecodes(valid.substr(0, length))) << "cut to " << length << " bytes";
+    for (size_t index = 0; index < valid.size(); ++index) {
+        for (uint8_t flip : {0x01, 0x20, 0xff}) {
+            std::string damaged = valid;
+            damaged[index] = char(damaged[index] ^ flip);
+            opensAndDecodes(damaged);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+#include "Baserik/Formatters/FBNumberFormatter.h"
+#include "Baserik/Numbers/SRNumberExtension.h"
+#include "Baserik/tests/LogCapture.h"
+
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Values/DecimalNumber.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+Ref<Number> number(double value) { return Number::numberWithDouble(value); }
+Ref<Number> decimal(const char* text) { return DecimalNumber::decimalNumberWithString(*String::withUTF8(text)); }
+
+// Sets the user's decimal separator while it lives.
+class UserDecimalSeparator {
+public:
+    explicit UserDecimalSeparator(const char* separator)
+    {
+        UserDefaults::standardUserDefaults().setObjectForKey(String::withUTF8(separator).get(), *"NSDecimalSeparator"_s);
+    }
+    ~UserDecimalSeparator() { UserDefaults::standardUserDefaults().removeObjectForKey(*"NSDecimalSeparator"_s); }
+};
+
+Ref<FBNumberFormatter> formatterWithSeparator(const char* separator, const char* pattern)
+{
+    UserDecimalSeparator userSeparator(separator);
+    auto formatter = make<FBNumberFormatter>();
+    formatter->setFormat(*String::withUTF8(pattern));
+    return formatter;
+}
+
+constexpr const char* Money = "#,###.00;0.00;-#,##0.00";
+constexpr const char* Quantity = "#,###.000;0.000;-#,##0.000";
+constexpr const char* WholeNumber = "#,###;0;-#,##0";
+
+} // namespace
+
+TEST(NumberTexts, TimeStringWritesHoursAndMinutes)
+{
+    struct Case {
+        double hours;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {7.75, "07:45"},
+        {0.5, "00:30"},
+        {1.5, "01:30"},
+        {2.3, "02:18"},
+        {1.999, "01:59"},
+        {25, "25:00"},
+        {-1.5, "-01:30"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(timeString(*number(c.hours))->utf8(), c.expected) << c.hours;
+    EXPECT_EQ(as<String>(number(7.75)->valueForKey(*"timeString"_s))->utf8(), "07:45");
+}
+
+TEST(NumberTexts, FixedWidthTextPadsAndCuts)
+{
+    struct Case {
+        Ref<Number> value;
+        int before;
+        int after;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {number(5.5), 3, 2, "005.50"},
+        {Number::numberWithInt(5), 3, 2, "005.00"},
+        {number(1234.5678), 3, 2, "1234.5"},
+        {number(0.125), 1, 2, "0.12"},
+        {number(5.5), -1, 2, "5.50"},
+        {number(5.5), 3, -1, "005.5"},
+        {Number::numberWithInt(5), -1, -1, "5."},
+        {number(-5.5), 3, 2, "-005.50"},
+        {decimal("1.50"), 2, 3, "01.500"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(stringWithNumberOfBeforeCommaDigits(*c.value, c.before, c.after)->utf8(), c.expected)
+            << c.value->description()->utf8() << " with " << c.before << " and " << c.after;
+    }
+}
+
+TEST(NumberTexts, MoneyAndQuantityTextsFollowTheUserSeparator)
+{
+    struct Case {
+        const char* separator;
+        const char* pattern;
+        Ref<Number> value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {",", Money, number(1234.5), "1.234,50"},
+        {",", Money, number(-1234.5), "-1.234,50"},
+        {",", Money, number(-123.4), "-123,40"},
+        {",", Money, number(1234567.891), "1.234.567,89"},
+        {",", Money, number(0.125), "0,13"},
+        {",", Money, number(-0.125), "-0,12"},
+        {",", Money, number(0), "0,00"},
+        {".", Money, number(1234.5), "1,234.50"},
+        {".", Money, number(-1234567.5), "-1,234,567.50"},
+        {"", Money, number(1234.5), "1,234.50"},
+        {",", Quantity, number(1234.5678), "1.234,568"},
+        {".", Quantity, number(1234.5678), "1,234.568"},
+        {".", Quantity, number(-0.0005), "0.000"},
+        // Doubles round by their binary value, decimals by their decimal digits.
+        {",", Money, number(1.005), "1,00"},
+        {",", Money, decimal("1.005"), "1,01"},
+        {",", Money, decimal("-1.005"), "-1,00"},
+        {".", Quantity, decimal("1234567"), "1,234,567.000"},
+        {",", WholeNumber, number(2.5), "3"},
+        {",", WholeNumber, number(-2.5), "-2"},
+        {",", WholeNumber, number(1234567.4), "1.234.567"},
+        {".", WholeNumber, number(3e9), "3,000,000,000"},
+        {",", WholeNumber, roundedMoneyValue(*number(1234567.89)), "1.200.000"},
+        {",", "0.00", number(1234.5), "1234,50"},
+        {",", "Time", number(7.75), "7:45"},
+        {",", "AccTime", number(1.125), "1,13"},
+        {",", "0.00E", number(0.00123), "1,23E-3"},
+        {",", "0.00E", number(-0.5), "-5,00E-1"},
+        {".", "0.00E", number(12.5), "12.50E0"},
+        {".", "0.00E3", number(12345), "12.35E3"},
+    };
+    for (const Case& c : cases) {
+        Ref<FBNumberFormatter> formatter = formatterWithSeparator(c.separator, c.pattern);
+        Ref<String> text = formatter->stringForObjectValue(c.value.get());
+        ASSERT_NE(text, nullptr) << c.pattern;
+        EXPECT_EQ(text->utf8(), c.expected) << c.pattern << " of " << c.value->description()->utf8() << " with \""
+                                            << c.separator << "\"";
+    }
+}
+
+TEST(NumberTexts, FormattingAnswersNilForNonNumbersAndWithoutPattern)
+{
+    auto formatter = make<FBNumberFormatter>();
+    LogCapture log;
+    EXPECT_EQ(formatter->stringForObjectValue(number(1).get()), nullptr);
+    EXPECT_EQ(log.lines.size(), 1u);
+    formatter->setFormat(*String::withUTF8(Money));
+    EXPECT_EQ(formatter->stringForObjectValue("12"_s.get()), nullptr);
+    EXPECT_EQ(formatter->stringForObjectValue(nullptr), nullptr);
+}
+
+TEST(NumberTexts, FixedDigitTextHasExactlyTheDigitsAskedFor)
+{
+    struct Case {
+        Ref<Number> value;
+        int digits;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, 0, ""},
+        {nullptr, 2, "0.00"},
+        {Number::numberWithInt(3), 2, "3.00"},
+        {number(2.5), 0, "3"},
+        {number(-2.5), 0, "-2"},
+        {number(-0.4), 0, "0"},
+        {decimal("2.5"), 3, "2.500"},
+        {decimal("-2.5"), 0, "-2"},
+        {decimal("0.0049"), 2, "0.00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FBNumberFormatter::stringForNumber(c.value.get(), c.digits)->utf8(), c.expected)
+            << (c.value ? c.value->description()->utf8() : "nil") << " with " << c.digits;
+    }
+}
+
+TEST(NumberTexts, ReadingExchangesTheUserSeparators)
+{
+    struct Case {
+        const char* separator;
+        const char* pattern;
+        const char* text;
+        const char* expected; // description of the number, nullptr for nil
+        bool isDecimal;
+    };
+    const Case cases[] = {
+        {",", Money, "1.234,56", "1234.56", true},
+        {",", Money, "1.5", "1.50", true},
+        {",", Money, "12,5", "12.50", true},
+        {",", Money, "12.345", "12345.00", true},
+        {".", Money, "1,234.56", "1234.56", true},
+        {",", Money, "", nullptr, false},
+        {",", Quantity, "1.234,5678", "1234.5678", false},
+        {",", WholeNumber, "12.345", "12345", false},
+        {".", WholeNumber, ",", nullptr, false},
+        {",", "Time", "7:45", "7.75", false},
+        {",", "Time", "745", nullptr, false},
+        {",", "AccTime", "1:20", "1.25", false},
+        {",", "AccTime", "1,125", "1.13", true},
+        {".", "0.00E", "1.5e3", "1500", true},
+        {".", "0.00E", "abc", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        Ref<Object> value = formatterWithSeparator(c.separator, c.pattern)->objectValueForString(*String::withUTF8(c.text));
+        if (!c.expected) {
+            EXPECT_EQ(value, nullptr) << c.pattern << " reading " << c.text;
+            continue;
+        }
+        ASSERT_NE(value, nullptr) << c.pattern << " reading " << c.text;
+        EXPECT_EQ(value->description()->utf8(), c.expected) << c.pattern << " reading " << c.text;
+        EXPECT_EQ(as<DecimalNumber>(value) != nullptr, c.isDecimal) << c.pattern << " reading " << c.text;
+    }
+}
+
+TEST(NumberTexts, PatternsSetDigitsAndGrouping)
+{
+    struct Case {
+        const char* pattern;
+        int digits;
+        bool grouped;
+    };
+    const Case cases[] = {
+        {Money, 2, true},
+        {"#,##0.0000", 4, true},
+        {"0.000", 3, false},
+        {"0.00E3", 2, false},
+        {"AccTime", 2, false},
+        {"Time", 0, false},
+        {WholeNumber, 0, true},
+    };
+    for (const Case& c : cases) {
+        Ref<FBNumberFormatter> formatter = formatterWithSeparator(".", c.pattern);
+        EXPECT_EQ(formatter->numberOfAfterCommaDigits(), c.digits) << c.pattern;
+        EXPECT_EQ(formatter->thousandSeparator() != nullptr, c.grouped) << c.pattern;
+    }
+}

@@ -1,0 +1,205 @@
+#include "Platform/Core/Collections/Dictionary.h"
+
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/PropertyLists/OpenStepPropertyListWriter.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace {
+
+// A key starting with "@" asks the dictionary itself (its key accessors); any other key is looked up.
+Ref<Object> dictionaryValueForKey(Dictionary& self, const String& key)
+{
+    if (key.length() > 0 && key.characterAtIndex(0) == u'@')
+        return self.defaultValueForKey(*key.substringFromIndex(1));
+    return Ref<Object>(self.objectForKey(key));
+}
+
+void dictionaryTakeValueForKey(MutableDictionary& self, Object* value, const String& key)
+{
+    if (value)
+        self.setObjectForKey(value, key);
+    else
+        self.removeObjectForKey(key);
+}
+
+Object* dictionaryObjectForKey(Dictionary& self, Object* key) { return key ? self.objectForKey(*key) : nullptr; }
+
+// The text that orders a key among the sorted keys.
+Ref<String> sortText(const Ref<Object>& key)
+{
+    if (auto string = as<String>(key))
+        return string;
+    return key->description();
+}
+
+} // namespace
+
+DEFINE_CLASS(Dictionary, Object,
+    c.keyAccessor("count", &Dictionary::count);
+    c.keyAccessor("allKeys", &Dictionary::allKeys);
+    c.keyAccessor("allValues", &Dictionary::allValues);
+    c.keyAccessor("description", &Dictionary::description);
+    c.method("objectForKey:", &dictionaryObjectForKey);
+    c.method("valueForKey:", &dictionaryValueForKey););
+
+DEFINE_CLASS(MutableDictionary, Dictionary,
+    c.method("takeValue:forKey:", &dictionaryTakeValueForKey););
+
+Ref<Dictionary> Dictionary::dictionary() { return make<Dictionary>(); }
+
+Ref<Dictionary> Dictionary::withEntries(std::initializer_list<Entry> entries)
+{
+    return withEntries(std::vector<Entry>(entries));
+}
+
+Ref<Dictionary> Dictionary::withEntries(const std::vector<Entry>& entries)
+{
+    auto result = make<MutableDictionary>();
+    for (const auto& [key, value] : entries) {
+        if (!key)
+            throw InvalidArgumentException("Dictionary: nil cannot be a key");
+        result->setObjectForKey(value.get(), *key);
+    }
+    return make<Dictionary>(static_cast<const Dictionary&>(*result));
+}
+
+Object* Dictionary::objectForKey(const Object& key) const
+{
+    const auto found = index_.find(&key);
+    return found == index_.end() ? nullptr : entries_[found->second].second.get();
+}
+
+Object* Dictionary::objectForKey(std::string_view utf8Key) const { return objectForKey(*String::withUTF8(utf8Key)); }
+
+Ref<Array> Dictionary::allKeys() const
+{
+    Array::Elements keys;
+    keys.reserve(entries_.size());
+    for (const Entry& entry : entries_)
+        keys.push_back(entry.first);
+    return Array::withElements(std::move(keys));
+}
+
+Ref<Array> Dictionary::allValues() const
+{
+    Array::Elements values;
+    values.reserve(entries_.size());
+    for (const Entry& entry : entries_)
+        values.push_back(entry.second);
+    return Array::withElements(std::move(values));
+}
+
+Ref<Array> Dictionary::sortedKeys() const
+{
+    std::vector<std::pair<Ref<String>, Ref<Object>>> keys;
+    keys.reserve(entries_.size());
+    for (const Entry& entry : entries_)
+        keys.emplace_back(sortText(entry.first), entry.first);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& left, const auto& right) {
+        return left.first->compare(*right.first) == ComparisonResult::Ascending;
+    });
+    Array::Elements sorted;
+    sorted.reserve(keys.size());
+    for (auto& key : keys)
+        sorted.push_back(std::move(key.second));
+    return Array::withElements(std::move(sorted));
+}
+
+bool Dictionary::isEqualToDictionary(const Dictionary& other) const
+{
+    if (count() != other.count())
+        return false;
+    return std::all_of(entries_.begin(), entries_.end(),
+        [&other](const Entry& entry) { return ::isEqual(entry.second.get(), other.objectForKey(*entry.first)); });
+}
+
+bool Dictionary::isEqual(const Object* other) const
+{
+    if (other == this)
+        return true;
+    const auto* dictionary = as<const Dictionary>(other);
+    return dictionary && isEqualToDictionary(*dictionary);
+}
+
+// Summed key hashes keep the hash independent of the order of entries, as equality is.
+size_t Dictionary::hash() const
+{
+    size_t result = entries_.size();
+    for (const Entry& entry : entries_)
+        result += entry.first->hash();
+    return result;
+}
+
+Ref<String> Dictionary::description() const { return OpenStepPropertyListWriter::text(*this); }
+
+Ref<Object> Dictionary::copy() const { return Ref<Object>(const_cast<Dictionary*>(this)); }
+
+Ref<Object> Dictionary::mutableCopy() const { return MutableDictionary::withDictionary(*this); }
+
+void Dictionary::set(Ref<Object> key, Ref<Object> value)
+{
+    const auto [found, inserted] = index_.try_emplace(key, entries_.size());
+    if (inserted)
+        entries_.emplace_back(std::move(key), std::move(value));
+    else
+        entries_[found->second].second = std::move(value);
+}
+
+bool Dictionary::remove(const Object& key)
+{
+    const auto found = index_.find(&key);
+    if (found == index_.end())
+        return false;
+    const size_t position = found->second;
+    index_.erase(found);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
+    for (auto& [indexedKey, indexedPosition] : index_) {
+        if (indexedPosition > position)
+            --indexedPosition;
+    }
+    return true;
+}
+
+void Dictionary::clear()
+{
+    entries_.clear();
+    index_.clear();
+}
+
+Ref<MutableDictionary> MutableDictionary::dictionary() { return make<MutableDictionary>(); }
+
+Ref<MutableDictionary> MutableDictionary::withDictionary(const Dictionary& dictionary)
+{
+    auto result = make<MutableDictionary>();
+    static_cast<Dictionary&>(*result) = dictionary;
+    return result;
+}
+
+Ref<Object> MutableDictionary::copy() const { return make<Dictionary>(static_cast<const Dictionary&>(*this)); }
+
+void MutableDictionary::setObjectForKey(Object* object, const Object& key)
+{
+    if (!object)
+        throw InvalidArgumentException(fmt::format("setObjectForKey: nil value for the key {}", key.description()->utf8()));
+    // A mutable key changed later would no longer be found under its hash.
+    set(as<const MutableString>(&key) ? key.copy() : Ref<Object>(const_cast<Object*>(&key)), Ref<Object>(object));
+}
+
+void MutableDictionary::setObjectForKey(Object* object, std::string_view utf8Key)
+{
+    setObjectForKey(object, *String::withUTF8(utf8Key));
+}
+
+void MutableDictionary::removeObjectForKey(const Object& key) { remove(key); }
+
+void MutableDictionary::removeAllObjects() { clear(); }
+
+void MutableDictionary::addEntriesFromDictionary(const Dictionary& other)
+{
+    for (const Entry& entry : other)
+        set(entry.first, entry.second);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Platform/Core/Collections/ObjectKeyLookup.h"
+#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Values/String.h"
+
+#include <initializer_list>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class Array;
+
+// An immutable map from keys to objects, neither of which is nil. Keys are compared by isEqual
+// and hash. Enumeration order is deterministic: the order in which keys were first inserted
+// (replacing a value keeps the key's place; removing a key and adding it again moves it to the end).
+class Dictionary : public Object {
+    OBJECT_CLASS(Dictionary)
+public:
+    using Entry = std::pair<Ref<Object>, Ref<Object>>;
+
+    Dictionary() = default;
+    static Ref<Dictionary> dictionary();
+    // Pairs of key and value; a later pair replaces an earlier one of the same key.
+    static Ref<Dictionary> withEntries(std::initializer_list<Entry> entries);
+    static Ref<Dictionary> withEntries(const std::vector<Entry>& entries);
+
+    size_t count() const noexcept { return entries_.size(); }
+    bool isEmpty() const noexcept { return entries_.empty(); }
+    Object* objectForKey(const Object& key) const;
+    Object* objectForKey(std::string_view utf8Key) const;
+    Ref<Array> allKeys() const;
+    Ref<Array> allValues() const;
+    // Keys sorted by their string compare (keys that are not strings sort by description).
+    Ref<Array> sortedKeys() const;
+    const std::vector<Entry>& entries() const noexcept { return entries_; }
+    std::vector<Entry>::const_iterator begin() const noexcept { return entries_.begin(); }
+    std::vector<Entry>::const_iterator end() const noexcept { return entries_.end(); }
+
+    bool isEqualToDictionary(const Dictionary& other) const;
+    bool isEqual(const Object* other) const override;
+    size_t hash() const override;
+    // The OpenStep property-list text of the dictionary, keys sorted.
+    Ref<String> description() const override;
+    Ref<Object> copy() const override;
+    Ref<Object> mutableCopy() const override;
+
+protected:
+    void set(Ref<Object> key, Ref<Object> value);
+    bool remove(const Object& key);
+    void clear();
+
+private:
+    std::vector<Entry> entries_;
+    std::unordered_map<Ref<Object>, size_t, ObjectKeyHash, ObjectKeyEqual> index_;
+};
+
+class MutableDictionary : public Dictionary {
+    OBJECT_CLASS(MutableDictionary)
+public:
+    MutableDictionary() = default;
+    static Ref<MutableDictionary> dictionary();
+    static Ref<MutableDictionary> withDictionary(const Dictionary& dictionary);
+
+    Ref<Object> copy() const override;
+
+    // Raises InvalidArgumentException for a nil key or value. Mutable string keys are copied.
+    void setObjectForKey(Object* object, const Object& key);
+    void setObjectForKey(Object* object, std::string_view utf8Key);
+    void removeObjectForKey(const Object& key);
+    void removeAllObjects();
+    void addEntriesFromDictionary(const Dictionary& other);
+};

@@ -1,0 +1,59 @@
+#include "Platform/Core/Defaults/UserDefaults.h"
+
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/String.h"
+
+DEFINE_CLASS(UserDefaults, Object);
+
+UserDefaults::UserDefaults()
+    : values_(MutableDictionary::dictionary())
+    , registeredValues_(MutableDictionary::dictionary())
+{
+}
+
+UserDefaults::~UserDefaults() = default;
+
+UserDefaults& UserDefaults::standardUserDefaults()
+{
+    // Never released: the settings outlive every other static object that reads them.
+    static UserDefaults* const defaults = [] {
+        auto* created = new UserDefaults();
+        created->retain();
+        return created;
+    }();
+    return *defaults;
+}
+
+Ref<Object> UserDefaults::objectForKey(const String& key) const
+{
+    std::lock_guard lock(mutex_);
+    if (Object* value = values_->objectForKey(key))
+        return Ref<Object>(value);
+    return Ref<Object>(registeredValues_->objectForKey(key));
+}
+
+Ref<String> UserDefaults::stringForKey(const String& key) const { return as<String>(objectForKey(key)); }
+
+void UserDefaults::setObjectForKey(Object* value, const String& key)
+{
+    if (!value) {
+        removeObjectForKey(key);
+        return;
+    }
+    Ref<Object> copy = value->copy();
+    std::lock_guard lock(mutex_);
+    values_->setObjectForKey(copy.get(), key);
+}
+
+void UserDefaults::removeObjectForKey(const String& key)
+{
+    std::lock_guard lock(mutex_);
+    values_->removeObjectForKey(key);
+}
+
+void UserDefaults::registerDefaults(const Dictionary& defaults)
+{
+    std::lock_guard lock(mutex_);
+    registeredValues_->addEntriesFromDictionary(defaults);
+}

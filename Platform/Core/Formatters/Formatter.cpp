@@ -1,0 +1,10 @@
+#include "Platform/Core/Formatters/Formatter.h"
+
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/String.h"
+
+DEFINE_CLASS(Formatter, Object);
+
+Ref<String> Formatter::editingStringForObjectValue(Object* value) { return stringForObjectValue(value); }
+
+bool Formatter::isPartialStringValid(const String&, Ref<String>*, Ref<String>*) { return true; }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Class.h"
+
+class String;
+
+// Turns values into the text that a control shows or edits, and edited text back into values.
+// Subclasses decide which values they handle.
+class Formatter : public Object {
+    OBJECT_CLASS(Formatter)
+public:
+    // The text shown for the value; nil when the formatter cannot write it.
+    virtual Ref<String> stringForObjectValue(Object* value) = 0;
+    // The text offered for editing; by default the text shown.
+    virtual Ref<String> editingStringForObjectValue(Object* value);
+    // Reads the text into *value and answers YES; answers NO with a reason in *errorDescription
+    // (when given) for text it cannot read. `text` may be nil.
+    virtual bool getObjectValue(Ref<Object>* value, const String* text, Ref<String>* errorDescription) = 0;
+    // Whether a partly typed text may stand as it is; by default every text may.
+    virtual bool isPartialStringValid(const String& partialString, Ref<String>* newEditingString, Ref<String>* errorDescription);
+};

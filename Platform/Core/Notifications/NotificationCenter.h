@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Platform/Core/Notifications/Notification.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Delivers notifications to the observers registered for their name and object. A nil name or
+// object in a registration means any. Delivery is synchronous on the posting thread, in the order
+// of registration, to the observers registered when the post began; an observer removed during a
+// post is not called afterwards, one added during a post is called from the next post on.
+//
+// Observers and the objects they filter on are not retained: an observer must remove itself
+// before it dies, or a later post calls a dead object. Registration and removal are thread-safe.
+class NotificationCenter : public Object {
+    OBJECT_CLASS(NotificationCenter)
+public:
+    using Block = std::function<void(Notification&)>;
+
+    NotificationCenter() = default;
+    ~NotificationCenter() override;
+
+    static NotificationCenter& defaultCenter();
+
+    // Performs the selector on the observer with the notification as its one argument.
+    void addObserver(Object* observer, Selector selector, const String* name, Object* object);
+    // Calls the block; answers the token that removeObserver takes to end the registration. The
+    // center keeps the token and the block until then.
+    Ref<Object> addObserverForName(const String* name, Object* object, Block block);
+    // Ends every registration of the observer (or token).
+    void removeObserver(Object* observer);
+    // Ends the observer's registrations of that name and object; nil stands for any.
+    void removeObserver(Object* observer, const String* name, Object* object);
+
+    void postNotification(const Ref<Notification>& notification);
+    void postNotificationName(const String& name, Object* object, Dictionary* userInfo = nullptr);
+
+private:
+    struct Registration;
+
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<Registration>> registrations_;
+};

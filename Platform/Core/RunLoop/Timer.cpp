@@ -1,0 +1,60 @@
+#include "Platform/Core/RunLoop/Timer.h"
+
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+
+#include <algorithm>
+
+DEFINE_CLASS(Timer, Object);
+
+namespace {
+
+constexpr double minimumInterval = 0.0001;
+
+} // namespace
+
+Timer::Timer(double interval, bool repeats, Block block)
+    : interval_(std::max(interval, minimumInterval))
+    , repeats_(repeats)
+    , block_(std::move(block))
+    , fireDate_(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval_)))
+{
+}
+
+Ref<Timer> Timer::scheduledTimer(double interval, bool repeats, Block block)
+{
+    auto timer = make<Timer>(interval, repeats, std::move(block));
+    RunLoop::main().addTimer(*timer);
+    return timer;
+}
+
+void Timer::fire()
+{
+    if (!valid_)
+        return;
+    if (repeats_) {
+        if (block_)
+            block_(*this);
+        return;
+    }
+    try {
+        if (block_)
+            block_(*this);
+    } catch (...) {
+        invalidate();
+        throw;
+    }
+    invalidate();
+}
+
+void Timer::fireIfDue(Clock::time_point now)
+{
+    if (!valid_ || now < fireDate_)
+        return;
+    if (repeats_) {
+        // Missed intervals are skipped rather than fired in a burst.
+        auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval_));
+        fireDate_ += interval * ((now - fireDate_) / interval + 1);
+    }
+    fire();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Class.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+// A timer of the main run loop: calls its block on the main thread once the fire date has come,
+// then again every interval when it repeats. The run loop keeps a scheduled timer alive until it
+// is invalidated; a timer that does not repeat invalidates itself after firing.
+class Timer : public Object {
+    OBJECT_CLASS(Timer)
+public:
+    using Clock = std::chrono::steady_clock;
+    using Block = std::function<void(Timer&)>;
+
+    Timer() = default;
+    // An interval below 0.1 ms is taken as 0.1 ms, so a repeating timer cannot occupy the loop.
+    Timer(double interval, bool repeats, Block block);
+
+    // A timer that first fires interval seconds from now, scheduled on the main run loop.
+    static Ref<Timer> scheduledTimer(double interval, bool repeats, Block block);
+
+    // Calls the block now (when valid); a timer that does not repeat is invalidated afterwards.
+    // The fire date of a repeating timer is not changed.
+    void fire();
+    // Stops the timer for good; callable from any thread. The run loop lets go of it.
+    void invalidate() { valid_ = false; }
+    bool isValid() const { return valid_; }
+
+    double timeInterval() const { return interval_; }
+    bool repeats() const { return repeats_; }
+    Clock::time_point fireDate() const { return fireDate_; }
+
+private:
+    friend class RunLoop;
+    // Fires when due and, for a repeating timer, moves the fire date past now. Main thread only.
+    void fireIfDue(Clock::time_point now);
+
+    double interval_ = 0;
+    bool repeats_ = false;
+    Block block_;
+    std::atomic<bool> valid_ {true};
+    Clock::time_point fireDate_;
+};

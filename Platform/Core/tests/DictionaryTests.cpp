@@ -1,0 +1,153 @@
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string keysInOrder(const Dictionary& dictionary)
+{
+    return dictionary.allKeys()->componentsJoinedByString(*","_s)->utf8();
+}
+
+std::string valuesInOrder(const Dictionary& dictionary)
+{
+    return dictionary.allValues()->componentsJoinedByString(*","_s)->utf8();
+}
+
+// Every key must still find its own value through the index.
+void expectIndexConsistent(const Dictionary& dictionary)
+{
+    for (const auto& [key, value] : dictionary)
+        EXPECT_EQ(dictionary.objectForKey(*key), value.get()) << key->description()->utf8();
+}
+
+} // namespace
+
+TEST(Dictionary, KeepsInsertionOrderThroughReplaceAndRemove)
+{
+    auto dictionary = MutableDictionary::dictionary();
+    for (const char* key : {"c", "a", "d", "b", "e"})
+        dictionary->setObjectForKey(String::withUTF8(std::string(key) + "1").get(), key);
+    EXPECT_EQ(keysInOrder(*dictionary), "c,a,d,b,e");
+
+    dictionary->setObjectForKey("d2"_s.get(), "d");
+    EXPECT_EQ(keysInOrder(*dictionary), "c,a,d,b,e");
+    EXPECT_EQ(valuesInOrder(*dictionary), "c1,a1,d2,b1,e1");
+
+    dictionary->removeObjectForKey(*"c"_s);
+    dictionary->removeObjectForKey(*"b"_s);
+    dictionary->removeObjectForKey(*"missing"_s);
+    EXPECT_EQ(keysInOrder(*dictionary), "a,d,e");
+    expectIndexConsistent(*dictionary);
+
+    dictionary->setObjectForKey("c3"_s.get(), "c");
+    dictionary->setObjectForKey("a2"_s.get(), "a");
+    EXPECT_EQ(keysInOrder(*dictionary), "a,d,e,c");
+    EXPECT_EQ(valuesInOrder(*dictionary), "a2,d2,e1,c3");
+    expectIndexConsistent(*dictionary);
+    EXPECT_EQ(dictionary->objectForKey("b"), nullptr);
+}
+
+TEST(Dictionary, IndexStaysConsistentAfterManyRemovals)
+{
+    auto dictionary = MutableDictionary::dictionary();
+    for (int index = 0; index < 200; ++index)
+        dictionary->setObjectForKey(Number::numberWithInt(index).get(), *Number::numberWithInt(index));
+    for (int index = 0; index < 200; index += 3)
+        dictionary->removeObjectForKey(*Number::numberWithInt(index));
+    EXPECT_EQ(dictionary->count(), 133u);
+    expectIndexConsistent(*dictionary);
+    EXPECT_EQ(dictionary->objectForKey(*Number::numberWithInt(3)), nullptr);
+    EXPECT_TRUE(isEqual(dictionary->objectForKey(*Number::numberWithInt(199)), Number::numberWithInt(199).get()));
+}
+
+TEST(Dictionary, EqualityIgnoresOrder)
+{
+    auto forward = Dictionary::withEntries({{"a"_s, "1"_s}, {"b"_s, "2"_s}});
+    auto backward = MutableDictionary::dictionary();
+    backward->setObjectForKey("2"_s.get(), "b");
+    backward->setObjectForKey("1"_s.get(), "a");
+    EXPECT_TRUE(forward->isEqual(backward.get()));
+    EXPECT_TRUE(backward->isEqual(forward.get()));
+    EXPECT_EQ(forward->hash(), backward->hash());
+
+    backward->setObjectForKey("other"_s.get(), "a");
+    EXPECT_FALSE(forward->isEqual(backward.get()));
+    backward->setObjectForKey("1"_s.get(), "a");
+    backward->setObjectForKey("3"_s.get(), "c");
+    EXPECT_FALSE(forward->isEqual(backward.get()));
+}
+
+TEST(Dictionary, LaterEntriesReplaceEarlierOnesOfTheSameKey)
+{
+    auto dictionary = Dictionary::withEntries({{"a"_s, "1"_s}, {"b"_s, "2"_s}, {"a"_s, "3"_s}});
+    EXPECT_EQ(keysInOrder(*dictionary), "a,b");
+    EXPECT_EQ(valuesInOrder(*dictionary), "3,2");
+}
+
+TEST(Dictionary, NilKeysAndValuesAreRefused)
+{
+    auto dictionary = MutableDictionary::dictionary();
+    EXPECT_THROW(dictionary->setObjectForKey(nullptr, "a"), InvalidArgumentException);
+    EXPECT_THROW(Dictionary::withEntries({{nullptr, "1"_s}}), InvalidArgumentException);
+    EXPECT_THROW(Dictionary::withEntries({{"a"_s, nullptr}}), InvalidArgumentException);
+    EXPECT_EQ(dictionary->count(), 0u);
+}
+
+TEST(Dictionary, MutableStringKeysAreCopied)
+{
+    auto key = MutableString::withUTF8("name");
+    auto dictionary = MutableDictionary::dictionary();
+    dictionary->setObjectForKey("Anna"_s.get(), *key);
+    key->appendUTF8("changed");
+    EXPECT_TRUE(isEqual(dictionary->objectForKey("name"), "Anna"_s.get()));
+    EXPECT_EQ(dictionary->objectForKey("namechanged"), nullptr);
+}
+
+TEST(Dictionary, SortedKeysFollowTheirText)
+{
+    auto dictionary = Dictionary::withEntries(
+        {{"b"_s, "1"_s}, {Number::numberWithInt(10), "2"_s}, {"B"_s, "3"_s}, {"a"_s, "4"_s}});
+    EXPECT_EQ(dictionary->sortedKeys()->componentsJoinedByString(*","_s)->utf8(), "10,B,a,b");
+}
+
+TEST(Dictionary, CopiesAreIndependentOfTheMutableOriginal)
+{
+    auto original = MutableDictionary::dictionary();
+    original->setObjectForKey("1"_s.get(), "a");
+    Ref<Object> frozen = original->copy();
+    Ref<Object> mutableCopy = original->mutableCopy();
+    original->setObjectForKey("2"_s.get(), "b");
+    original->removeObjectForKey(*"a"_s);
+    EXPECT_EQ(frozen->objectClass().name(), "Dictionary");
+    EXPECT_EQ(keysInOrder(static_cast<Dictionary&>(*frozen)), "a");
+    EXPECT_EQ(keysInOrder(static_cast<Dictionary&>(*mutableCopy)), "a");
+    EXPECT_EQ(keysInOrder(*original), "b");
+}
+
+TEST(Dictionary, KeyValueCodingReadsAndWritesEntries)
+{
+    auto dictionary = MutableDictionary::dictionary();
+    dictionary->takeValueForKey("Anna"_s.get(), *"name"_s);
+    dictionary->takeValueForKey("Berlin"_s.get(), *"city"_s);
+    EXPECT_TRUE(isEqual(dictionary->valueForKey(*"name"_s), "Anna"_s));
+    EXPECT_EQ(dictionary->valueForKey(*"missing"_s), nullptr);
+    EXPECT_TRUE(isEqual(dictionary->valueForKey(*"@count"_s), Number::numberWithInt(2)));
+    EXPECT_TRUE(isEqual(dictionary->valueForKey(*"@allKeys"_s), Array::withObjects({"name"_s, "city"_s})));
+
+    dictionary->takeValueForKey(nullptr, *"name"_s);
+    EXPECT_EQ(keysInOrder(*dictionary), "city");
+
+    Ref<Object> found = dictionary->perform(Selector("objectForKey:"), {"city"_s});
+    EXPECT_TRUE(isEqual(found, "Berlin"_s));
+}
+
+TEST(Dictionary, DescriptionIsThePropertyListTextWithSortedKeys)
+{
+    auto dictionary = Dictionary::withEntries({{"b"_s, "two words"_s}, {"a"_s, Dictionary::dictionary()}});
+    EXPECT_EQ(dictionary->description()->utf8(), "{\n    a = {};\n    b = \"two words\";\n}");
+}

@@ -1,0 +1,55 @@
+#include "Platform/Core/Defaults/UserDefaults.h"
+
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+TEST(UserDefaults, SetValuesHideRegisteredOnesUntilRemoved)
+{
+    UserDefaults defaults;
+    defaults.registerDefaults(*Dictionary::withEntries({{"Separator"_s, ","_s}, {"Port"_s, Number::numberWithInt(10000)}}));
+    EXPECT_EQ(defaults.stringForKey(*"Separator"_s)->utf8(), ",");
+
+    defaults.setObjectForKey("."_s.get(), *"Separator"_s);
+    EXPECT_EQ(defaults.stringForKey(*"Separator"_s)->utf8(), ".");
+
+    defaults.removeObjectForKey(*"Separator"_s);
+    EXPECT_EQ(defaults.stringForKey(*"Separator"_s)->utf8(), ",");
+
+    defaults.setObjectForKey(nullptr, *"Port"_s);
+    EXPECT_TRUE(defaults.objectForKey(*"Port"_s)->isEqual(Number::numberWithInt(10000).get()));
+    EXPECT_EQ(defaults.stringForKey(*"Port"_s), nullptr) << "a number is not a text";
+    EXPECT_EQ(defaults.objectForKey(*"Missing"_s), nullptr);
+}
+
+TEST(UserDefaults, KeepsACopyOfAMutableValue)
+{
+    UserDefaults defaults;
+    Ref<MutableString> text = MutableString::withUTF8("before");
+    defaults.setObjectForKey(text.get(), *"Text"_s);
+    text->appendUTF8(" after");
+    EXPECT_EQ(defaults.stringForKey(*"Text"_s)->utf8(), "before");
+}
+
+TEST(UserDefaults, StandsConcurrentReadersAndWriters)
+{
+    UserDefaults defaults;
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&defaults, thread] {
+            Ref<String> key = String::format("Key%d", thread);
+            for (int round = 0; round < 1000; ++round) {
+                defaults.setObjectForKey(Number::numberWithInt(round).get(), *key);
+                defaults.objectForKey(*"Key0"_s);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int thread = 0; thread < 4; ++thread)
+        EXPECT_EQ(as<Number>(defaults.objectForKey(*String::format("Key%d", thread)))->intValue(), 999);
+}
