@@ -10,6 +10,28 @@ function(add_deliverable name)
     add_library(${name} SHARED ${sources})
   endif()
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  install_deliverable_resources(${name})
+endfunction()
+
+# The deliverable's Resources/ folder becomes its resources bundle "<Name>Resources.bundle" in the
+# bundles folder of the build's root prefix (testroot/Library/Bundles), where the message tables
+# and templates are looked up by project, language and name.
+function(install_deliverable_resources name)
+  set(resources ${CMAKE_CURRENT_SOURCE_DIR}/Resources)
+  file(GLOB_RECURSE resource_files CONFIGURE_DEPENDS ${resources}/*)
+  if(NOT resource_files)
+    return()
+  endif()
+  set(bundle ${PROJECT_BINARY_DIR}/testroot/Library/Bundles/${name}Resources.bundle/Resources)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}Resources.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E remove_directory ${bundle}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${resources} ${bundle}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${resource_files}
+    COMMENT "Laying out ${name}Resources.bundle")
+  add_custom_target(${name}Resources ALL DEPENDS ${stamp})
+  add_dependencies(${name} ${name}Resources)
 endfunction()
 
 # add_deliverable_tests(Name): the deliverable's GoogleTest executable from tests/*.cpp, registered with CTest.
@@ -22,13 +44,12 @@ function(add_deliverable_tests name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name}Tests ${sources})
+  add_executable(${name}Tests ${sources} ${PROJECT_SOURCE_DIR}/cmake/TestRoot.cpp)
   target_link_libraries(${name}Tests PRIVATE ${name} GTest::gtest GTest::gtest_main ${ARGN})
   target_compile_definitions(${name}Tests PRIVATE
     TEST_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
     TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TESSARINE_ROOT=${PROJECT_BINARY_DIR}/testroot")
+  gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 # add_deliverable_benchmarks(Name): a Google Benchmark program from bench/*.cpp; not run by CTest.

@@ -5,7 +5,10 @@
 
 DEFINE_CLASS(ExceptionObject, Object);
 
-Ref<ExceptionObject> ExceptionObject::withException(const Exception& exception) { return make<ExceptionObject>(exception); }
+Ref<ExceptionObject> ExceptionObject::withException(const Exception& exception)
+{
+    return make<ExceptionObject>(exception);
+}
 
 Ref<String> ExceptionObject::name() const { return String::withUTF8(exception_.name()); }
 

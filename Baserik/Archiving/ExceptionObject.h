@@ -10,7 +10,10 @@ class String;
 class ExceptionObject : public Object {
     OBJECT_CLASS(ExceptionObject)
 public:
-    explicit ExceptionObject(Exception exception) : exception_(std::move(exception)) {}
+    explicit ExceptionObject(Exception exception)
+        : exception_(std::move(exception))
+    {
+    }
 
     static Ref<ExceptionObject> withException(const Exception& exception);
 

@@ -13,34 +13,37 @@ namespace archive_layout {
 
 namespace {
 
-constexpr std::string_view Magic = "SRArchive_v01:";
-// The part of the magic a reader checks; the two characters after it are the version.
-constexpr std::string_view MagicStem = "SRArchive_v";
-constexpr size_t LengthSize = 4;
-constexpr size_t ArchiveLengthsSize = 3 * LengthSize;
-constexpr size_t VersionedHeaderSize = 14 + 2 * LengthSize;
-constexpr uint64_t LargestPart = 0x7fffffff;
+    constexpr std::string_view Magic = "SRArchive_v01:";
+    // The part of the magic a reader checks; the two characters after it are the version.
+    constexpr std::string_view MagicStem = "SRArchive_v";
+    constexpr size_t LengthSize = 4;
+    constexpr size_t ArchiveLengthsSize = 3 * LengthSize;
+    constexpr size_t VersionedHeaderSize = 14 + 2 * LengthSize;
+    constexpr uint64_t LargestPart = 0x7fffffff;
 
-uint32_t readLength(std::span<const uint8_t> bytes, size_t offset)
-{
-    return uint32_t(bytes[offset]) << 24 | uint32_t(bytes[offset + 1]) << 16 | uint32_t(bytes[offset + 2]) << 8
-        | uint32_t(bytes[offset + 3]);
-}
+    uint32_t readLength(std::span<const uint8_t> bytes, size_t offset)
+    {
+        return uint32_t(bytes[offset]) << 24 | uint32_t(bytes[offset + 1]) << 16 | uint32_t(bytes[offset + 2]) << 8
+            | uint32_t(bytes[offset + 3]);
+    }
 
-void appendLength(std::vector<uint8_t>& bytes, size_t length, std::string_view part)
-{
-    if (length > LargestPart)
-        throw SRArchiveException(fmt::format("the {} of {} bytes is too long for an archive", part, length));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<uint8_t>(length >> shift));
-}
+    void appendLength(std::vector<uint8_t>& bytes, size_t length, std::string_view part)
+    {
+        if (length > LargestPart)
+            throw SRArchiveException(fmt::format("the {} of {} bytes is too long for an archive", part, length));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<uint8_t>(length >> shift));
+    }
 
-void appendText(std::vector<uint8_t>& bytes, std::string_view text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
+    void appendText(std::vector<uint8_t>& bytes, std::string_view text)
+    {
+        bytes.insert(bytes.end(), text.begin(), text.end());
+    }
 
-bool startsWithMagic(std::span<const uint8_t> header)
-{
-    return header.size() > VersionedHeaderSize && std::equal(MagicStem.begin(), MagicStem.end(), header.begin());
-}
+    bool startsWithMagic(std::span<const uint8_t> header)
+    {
+        return header.size() > VersionedHeaderSize && std::equal(MagicStem.begin(), MagicStem.end(), header.begin());
+    }
 
 } // namespace
 
@@ -75,8 +78,8 @@ std::optional<Sections> cut(std::span<const uint8_t> archive)
     return sections;
 }
 
-std::vector<uint8_t> assemble(std::string_view identText, std::string_view classIndexText,
-    std::string_view contentText, std::span<const uint8_t> dataStream)
+std::vector<uint8_t> assemble(std::string_view identText, std::string_view classIndexText, std::string_view contentText,
+    std::span<const uint8_t> dataStream)
 {
     std::vector<uint8_t> header;
     header.reserve(VersionedHeaderSize + classIndexText.size() + contentText.size());
@@ -100,7 +103,8 @@ std::vector<uint8_t> assemble(std::string_view identText, std::string_view class
 std::string compactText(const Object& object)
 {
     std::u16string text = OpenStepPropertyListWriter::text(object)->characters();
-    std::erase_if(text, [](char16_t character) { return character == u' ' || character == u'\t' || character == u'\n'; });
+    std::erase_if(
+        text, [](char16_t character) { return character == u' ' || character == u'\t' || character == u'\n'; });
     return String(std::move(text)).utf8();
 }
 

@@ -32,8 +32,8 @@ struct Sections {
 std::optional<Sections> cut(std::span<const uint8_t> archive);
 
 // Raises SRArchiveException when a part reaches 2^31 bytes, which the format cannot express.
-std::vector<uint8_t> assemble(std::string_view identText, std::string_view classIndexText,
-    std::string_view contentText, std::span<const uint8_t> dataStream);
+std::vector<uint8_t> assemble(std::string_view identText, std::string_view classIndexText, std::string_view contentText,
+    std::span<const uint8_t> dataStream);
 
 // The object's OpenStep property-list text in the archive's compact form: the platform's text with
 // every space, tab and line feed removed, in UTF-8.

@@ -9,54 +9,54 @@ namespace archive_scalars {
 
 namespace {
 
-bool isBlank(char character)
-{
-    return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\f'
-        || character == '\v';
-}
-
-bool isDigit(char character) { return character >= '0' && character <= '9'; }
-
-std::string_view withoutLeadingBlanks(std::string_view text)
-{
-    size_t start = 0;
-    while (start < text.size() && isBlank(text[start]))
-        ++start;
-    return text.substr(start);
-}
-
-// The magnitude of the leading digits, saturated at the largest unsigned value; nullopt without digits.
-std::optional<unsigned long long> leadingMagnitude(std::string_view digits)
-{
-    if (digits.empty() || !isDigit(digits.front()))
-        return std::nullopt;
-    constexpr unsigned long long largest = std::numeric_limits<unsigned long long>::max();
-    unsigned long long magnitude = 0;
-    for (char character : digits) {
-        if (!isDigit(character))
-            break;
-        const unsigned digit = character - '0';
-        magnitude = magnitude > (largest - digit) / 10 ? largest : magnitude * 10 + digit;
+    bool isBlank(char character)
+    {
+        return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\f'
+            || character == '\v';
     }
-    return magnitude;
-}
 
-template <class Floating>
-std::optional<Floating> scanFloating(std::string_view text)
-{
-    text = withoutLeadingBlanks(text);
-    if (text.starts_with('+'))
-        text.remove_prefix(1);
-    const std::string_view unsignedPart = text.starts_with('-') ? text.substr(1) : text;
-    // from_chars would also take "inf" and "nan", which are no numbers of an archive.
-    if (unsignedPart.empty() || !(isDigit(unsignedPart.front()) || unsignedPart.front() == '.'))
-        return std::nullopt;
-    Floating value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (error != std::errc())
-        return std::nullopt;
-    return value;
-}
+    bool isDigit(char character) { return character >= '0' && character <= '9'; }
+
+    std::string_view withoutLeadingBlanks(std::string_view text)
+    {
+        size_t start = 0;
+        while (start < text.size() && isBlank(text[start]))
+            ++start;
+        return text.substr(start);
+    }
+
+    // The magnitude of the leading digits, saturated at the largest unsigned value; nullopt without digits.
+    std::optional<unsigned long long> leadingMagnitude(std::string_view digits)
+    {
+        if (digits.empty() || !isDigit(digits.front()))
+            return std::nullopt;
+        constexpr unsigned long long largest = std::numeric_limits<unsigned long long>::max();
+        unsigned long long magnitude = 0;
+        for (char character : digits) {
+            if (!isDigit(character))
+                break;
+            const unsigned digit = character - '0';
+            magnitude = magnitude > (largest - digit) / 10 ? largest : magnitude * 10 + digit;
+        }
+        return magnitude;
+    }
+
+    template <class Floating> std::optional<Floating> scanFloating(std::string_view text)
+    {
+        text = withoutLeadingBlanks(text);
+        if (text.starts_with('+'))
+            text.remove_prefix(1);
+        const std::string_view unsignedPart = text.starts_with('-') ? text.substr(1) : text;
+        // from_chars would also take "inf" and "nan", which are no numbers of an archive.
+        if (unsignedPart.empty() || !(isDigit(unsignedPart.front()) || unsignedPart.front() == '.'))
+            return std::nullopt;
+        Floating value = 0;
+        const auto [end, error]
+            = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+        if (error != std::errc())
+            return std::nullopt;
+        return value;
+    }
 
 } // namespace
 

@@ -96,10 +96,7 @@ void SRArchiver::encodeMissingObject()
     contentStream_.push_back({-1, 0, -1});
 }
 
-void SRArchiver::encodeScalarText(std::string text)
-{
-    encodeObject(String::withUTF8(text));
-}
+void SRArchiver::encodeScalarText(std::string text) { encodeObject(String::withUTF8(text)); }
 
 uint32_t SRArchiver::classIndexFor(const std::string& className)
 {
@@ -201,16 +198,16 @@ Ref<Data> SRArchiver::serializedRepresentation() const
     Array::Elements content;
     content.reserve(contentStream_.size());
     for (const ContentEntry& entry : contentStream_) {
-        std::vector<Dictionary::Entry> fields;
+        auto fields = MutableDictionary::dictionary();
         if (entry.classIndex < 0) {
-            fields.emplace_back(classNameKey, missingText);
+            fields->setObjectForKey(missingText.get(), *classNameKey);
         } else {
-            fields.emplace_back(classKey, classIndexTexts[entry.classIndex]);
-            fields.emplace_back(identifierKey, identifierTexts[entry.identifier]);
+            fields->setObjectForKey(classIndexTexts[entry.classIndex].get(), *classKey);
+            fields->setObjectForKey(identifierTexts[entry.identifier].get(), *identifierKey);
             if (entry.length >= 0)
-                fields.emplace_back(lengthKey, String::withUTF8(fmt::format_int(entry.length).str()));
+                fields->setObjectForKey(String::withUTF8(fmt::format_int(entry.length).str()).get(), *lengthKey);
         }
-        content.push_back(Dictionary::withEntries(fields));
+        content.push_back(std::move(fields));
     }
 
     const std::string identText = archive_layout::compactText(*Array::withElements(std::move(idents)));

@@ -27,8 +27,10 @@ public:
     ~SRArchiver() override;
 
     void encodeObject(const Object* object);
-    template <class T>
-    void encodeObject(const Ref<T>& object) { encodeObject(static_cast<const Object*>(object.get())); }
+    template <class T> void encodeObject(const Ref<T>& object)
+    {
+        encodeObject(static_cast<const Object*>(object.get()));
+    }
     void encodeData(const Data* data);
     void encodeString(const String* string);
     void encodeNumber(const Number* number);

@@ -28,7 +28,7 @@ public:
     virtual void initWithArchiver(SRUnarchiver& unarchiver) = 0;
     // Second phase, after the object has been registered under its identifier, so that the nested
     // objects read here may refer back to it.
-    virtual void initializeFromArchiver(SRUnarchiver& unarchiver) {}
+    virtual void initializeFromArchiver(SRUnarchiver& unarchiver) { }
 };
 
 // YES for the platform's value classes with archive content (strings, data, numbers, decimal

@@ -19,106 +19,106 @@ namespace platform_archiving {
 
 namespace {
 
-// The compiled zone-information file of a zone of the time zone database, as other processes
-// expect it beside the zone's name; empty for fixed offsets and zones without a file here.
-Ref<Data> zoneInformation(const TimeZone& zone)
-{
-    const std::string name = zone.name()->utf8();
-    if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos)
-        return Data::data();
-    Ref<Data> data = Data::withContentsOfFile(*String::withUTF8("/usr/share/zoneinfo/" + name));
-    return data ? data : Data::data();
-}
-
-void encodeArray(const Array& array, SRArchiver& archiver)
-{
-    archiver.encodeInt(static_cast<int>(array.count()));
-    for (const Ref<Object>& element : array)
-        archiver.encodeObject(element);
-}
-
-void encodeDictionary(const Dictionary& dictionary, SRArchiver& archiver)
-{
-    archiver.encodeInt(static_cast<int>(dictionary.count()));
-    for (const auto& [key, value] : dictionary) {
-        archiver.encodeObject(key);
-        archiver.encodeObject(value);
+    // The compiled zone-information file of a zone of the time zone database, as other processes
+    // expect it beside the zone's name; empty for fixed offsets and zones without a file here.
+    Ref<Data> zoneInformation(const TimeZone& zone)
+    {
+        const std::string name = zone.name()->utf8();
+        if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos)
+            return Data::data();
+        Ref<Data> data = Data::withContentsOfFile(*String::withUTF8("/usr/share/zoneinfo/" + name));
+        return data ? data : Data::data();
     }
-}
 
-void encodeDate(const Date& date, SRArchiver& archiver)
-{
-    archiver.encodeInt(date.yearOfCommonEra());
-    archiver.encodeInt(date.monthOfYear());
-    archiver.encodeInt(date.dayOfMonth());
-    archiver.encodeInt(date.hourOfDay());
-    archiver.encodeInt(date.minuteOfHour());
-    archiver.encodeInt(date.secondOfMinute());
-    archiver.encodeObject(date.timeZone());
-}
-
-Ref<Object> decodeArray(SRUnarchiver& unarchiver, const std::function<void(const Ref<Object>&)>& remember)
-{
-    auto array = MutableArray::array();
-    remember(array);
-    const int count = unarchiver.decodeInt();
-    for (int index = 0; index < count; ++index)
-        array->addObject(unarchiver.decodeObject().get());
-    return array;
-}
-
-Ref<Object> decodeDictionary(SRUnarchiver& unarchiver, const std::function<void(const Ref<Object>&)>& remember)
-{
-    auto dictionary = MutableDictionary::dictionary();
-    remember(dictionary);
-    const int count = unarchiver.decodeInt();
-    for (int index = 0; index < count; ++index) {
-        const Ref<Object> key = unarchiver.decodeObject();
-        const Ref<Object> value = unarchiver.decodeObject();
-        if (!key)
-            throw InvalidArgumentException(fmt::format("key {} of an archived dictionary is missing", index));
-        dictionary->setObjectForKey(value.get(), *key);
+    void encodeArray(const Array& array, SRArchiver& archiver)
+    {
+        archiver.encodeInt(static_cast<int>(array.count()));
+        for (const Ref<Object>& element : array)
+            archiver.encodeObject(element);
     }
-    return dictionary;
-}
 
-Ref<Object> decodeDate(SRUnarchiver& unarchiver)
-{
-    const int year = unarchiver.decodeInt();
-    const int month = unarchiver.decodeInt();
-    const int day = unarchiver.decodeInt();
-    const int hour = unarchiver.decodeInt();
-    const int minute = unarchiver.decodeInt();
-    const int second = unarchiver.decodeInt();
-    const Ref<TimeZone> zone = as<TimeZone>(unarchiver.decodeObject());
-    return Date::dateWithYear(year, month, day, hour, minute, second, zone.get());
-}
+    void encodeDictionary(const Dictionary& dictionary, SRArchiver& archiver)
+    {
+        archiver.encodeInt(static_cast<int>(dictionary.count()));
+        for (const auto& [key, value] : dictionary) {
+            archiver.encodeObject(key);
+            archiver.encodeObject(value);
+        }
+    }
 
-// The zone is found by its name; the zone information beside it is for other readers.
-Ref<Object> decodeTimeZone(SRUnarchiver& unarchiver)
-{
-    const Ref<String> name = unarchiver.decodeString();
-    unarchiver.decodeData();
-    Ref<TimeZone> zone = name ? TimeZone::timeZoneWithName(*name) : nullptr;
-    return zone ? zone : TimeZone::defaultTimeZone();
-}
+    void encodeDate(const Date& date, SRArchiver& archiver)
+    {
+        archiver.encodeInt(date.yearOfCommonEra());
+        archiver.encodeInt(date.monthOfYear());
+        archiver.encodeInt(date.dayOfMonth());
+        archiver.encodeInt(date.hourOfDay());
+        archiver.encodeInt(date.minuteOfHour());
+        archiver.encodeInt(date.secondOfMinute());
+        archiver.encodeObject(date.timeZone());
+    }
 
-Ref<Object> decodeNotification(SRUnarchiver& unarchiver)
-{
-    Ref<String> name = unarchiver.decodeString();
-    Ref<Object> object = unarchiver.decodeObject();
-    Ref<Dictionary> userInfo = as<Dictionary>(unarchiver.decodeObject());
-    return make<Notification>(std::move(name), std::move(object), std::move(userInfo));
-}
+    Ref<Object> decodeArray(SRUnarchiver& unarchiver, const std::function<void(const Ref<Object>&)>& remember)
+    {
+        auto array = MutableArray::array();
+        remember(array);
+        const int count = unarchiver.decodeInt();
+        for (int index = 0; index < count; ++index)
+            array->addObject(unarchiver.decodeObject().get());
+        return array;
+    }
 
-Ref<Object> decodeException(SRUnarchiver& unarchiver)
-{
-    const Ref<String> name = unarchiver.decodeString();
-    const Ref<String> reason = unarchiver.decodeString();
-    Ref<Object> userInfo = unarchiver.decodeObject();
-    return make<ExceptionObject>(
-        Exception(name ? name->utf8() : std::string(), reason ? reason->utf8() : std::string(), std::move(userInfo)));
-}
+    Ref<Object> decodeDictionary(SRUnarchiver& unarchiver, const std::function<void(const Ref<Object>&)>& remember)
+    {
+        auto dictionary = MutableDictionary::dictionary();
+        remember(dictionary);
+        const int count = unarchiver.decodeInt();
+        for (int index = 0; index < count; ++index) {
+            const Ref<Object> key = unarchiver.decodeObject();
+            const Ref<Object> value = unarchiver.decodeObject();
+            if (!key)
+                throw InvalidArgumentException(fmt::format("key {} of an archived dictionary is missing", index));
+            dictionary->setObjectForKey(value.get(), *key);
+        }
+        return dictionary;
+    }
+
+    Ref<Object> decodeDate(SRUnarchiver& unarchiver)
+    {
+        const int year = unarchiver.decodeInt();
+        const int month = unarchiver.decodeInt();
+        const int day = unarchiver.decodeInt();
+        const int hour = unarchiver.decodeInt();
+        const int minute = unarchiver.decodeInt();
+        const int second = unarchiver.decodeInt();
+        const Ref<TimeZone> zone = as<TimeZone>(unarchiver.decodeObject());
+        return Date::dateWithYear(year, month, day, hour, minute, second, zone.get());
+    }
+
+    // The zone is found by its name; the zone information beside it is for other readers.
+    Ref<Object> decodeTimeZone(SRUnarchiver& unarchiver)
+    {
+        const Ref<String> name = unarchiver.decodeString();
+        unarchiver.decodeData();
+        Ref<TimeZone> zone = name ? TimeZone::timeZoneWithName(*name) : nullptr;
+        return zone ? zone : TimeZone::defaultTimeZone();
+    }
+
+    Ref<Object> decodeNotification(SRUnarchiver& unarchiver)
+    {
+        Ref<String> name = unarchiver.decodeString();
+        Ref<Object> object = unarchiver.decodeObject();
+        Ref<Dictionary> userInfo = as<Dictionary>(unarchiver.decodeObject());
+        return make<Notification>(std::move(name), std::move(object), std::move(userInfo));
+    }
+
+    Ref<Object> decodeException(SRUnarchiver& unarchiver)
+    {
+        const Ref<String> name = unarchiver.decodeString();
+        const Ref<String> reason = unarchiver.decodeString();
+        Ref<Object> userInfo = unarchiver.decodeObject();
+        return make<ExceptionObject>(Exception(
+            name ? name->utf8() : std::string(), reason ? reason->utf8() : std::string(), std::move(userInfo)));
+    }
 
 } // namespace
 
@@ -178,8 +178,8 @@ void encodeContent(const Object& object, SRArchiver& archiver)
     }
 }
 
-std::optional<Ref<Object>> decodeContent(
-    std::string_view archiveClassName, SRUnarchiver& unarchiver, const std::function<void(const Ref<Object>&)>& remember)
+std::optional<Ref<Object>> decodeContent(std::string_view archiveClassName, SRUnarchiver& unarchiver,
+    const std::function<void(const Ref<Object>&)>& remember)
 {
     if (archiveClassName == "NSNull")
         return Ref<Object>(Null::null());

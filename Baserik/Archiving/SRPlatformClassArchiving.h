@@ -26,7 +26,7 @@ void encodeContent(const Object& object, SRArchiver& archiver);
 // Reads an object of the class with content of that name (after aliases); nullopt when the name is
 // none of them. `remember` registers the object under its identifier: arrays and dictionaries do
 // so before reading their elements, so that elements may refer back to them.
-std::optional<Ref<Object>> decodeContent(
-    std::string_view archiveClassName, SRUnarchiver& unarchiver, const std::function<void(const Ref<Object>&)>& remember);
+std::optional<Ref<Object>> decodeContent(std::string_view archiveClassName, SRUnarchiver& unarchiver,
+    const std::function<void(const Ref<Object>&)>& remember);
 
 } // namespace platform_archiving

@@ -67,7 +67,8 @@ Ref<String> scalarText(const Object& object)
 // Counts one level of nesting while it lives.
 class NestingLevel {
 public:
-    explicit NestingLevel(size_t& depth) : depth_(depth)
+    explicit NestingLevel(size_t& depth)
+        : depth_(depth)
     {
         if (depth_ >= SRUnarchiver::MaximumNestingDepth) {
             throw SRArchiveException(
@@ -118,31 +119,34 @@ void SRUnarchiver::open(const archive_layout::Sections& sections)
     auto* content = as<const Array>(contentList.get());
     if (!content)
         throw SRArchiveException("the content text of the archive is no array");
-    const char* identifierKey = versioned ? "i" : "ident";
+    const Ref<String> identifierKey = versioned ? "i"_s : "ident"_s;
+    const Ref<String> classNameKey = "className"_s, classIndexKey = "c"_s, lengthKey = "length"_s,
+                      shortLengthKey = "l"_s;
     for (const Ref<Object>& element : *content) {
         auto* fields = as<const Dictionary>(element.get());
         if (!fields)
             throw SRArchiveException("a content entry of the archive is no dictionary");
-        const Object* identifier = fields->objectForKey(identifierKey);
+        const Object* identifier = fields->objectForKey(*identifierKey);
         if (!identifier)
             continue;
         ContentEntry entry;
-        if (const Object* className = fields->objectForKey("className")) {
+        if (const Object* className = fields->objectForKey(*classNameKey)) {
             entry.className = stringField(className, "class name").utf8();
-        } else if (const Object* classIndex = fields->objectForKey("c")) {
+        } else if (const Object* classIndex = fields->objectForKey(*classIndexKey)) {
             const auto found = classNames.find(stringField(classIndex, "class index").characters());
             if (found == classNames.end()) {
-                throw SRArchiveException(fmt::format(
-                    "a content entry names the class index {}, which the archive does not have", descriptionOf(classIndex)->utf8()));
+                throw SRArchiveException(
+                    fmt::format("a content entry names the class index {}, which the archive does not have",
+                        descriptionOf(classIndex)->utf8()));
             }
             entry.className = found->second;
         } else {
-            throw SRArchiveException(fmt::format(
-                "the content entry of identifier {} names no class", descriptionOf(identifier)->utf8()));
+            throw SRArchiveException(
+                fmt::format("the content entry of identifier {} names no class", descriptionOf(identifier)->utf8()));
         }
-        const Object* length = fields->objectForKey("length");
+        const Object* length = fields->objectForKey(*lengthKey);
         if (!length)
-            length = fields->objectForKey("l");
+            length = fields->objectForKey(*shortLengthKey);
         if (length)
             entry.length = lengthField(length);
         entries_[stringField(identifier, "identifier").characters()] = std::move(entry);
@@ -170,8 +174,8 @@ Ref<Object> SRUnarchiver::decodeObject()
     }
     const auto entry = entries_.find(identifier);
     if (entry == entries_.end()) {
-        throw SRArchiveException(fmt::format("the identifier {} at position {} has no content entry",
-            String(identifier).utf8(), decodingIdentIndex_));
+        throw SRArchiveException(fmt::format(
+            "the identifier {} at position {} has no content entry", String(identifier).utf8(), decodingIdentIndex_));
     }
     ++decodingIdentIndex_;
     return decodeNewObject(identifier, entry->second);
@@ -184,7 +188,8 @@ Ref<Object> SRUnarchiver::decodeNewObject(const std::u16string& identifier, cons
         const std::string_view bytes = takeBytes(entry);
         Ref<String> string = String::withBytes(bytes.data(), bytes.size(), StringEncoding::UTF8);
         if (!string)
-            throw SRArchiveException(fmt::format("the string of identifier {} is not UTF-8", String(identifier).utf8()));
+            throw SRArchiveException(
+                fmt::format("the string of identifier {} is not UTF-8", String(identifier).utf8()));
         objects_[identifier] = string;
         return string;
     }
@@ -314,7 +319,10 @@ unsigned short SRUnarchiver::decodeUnsignedShort() { return static_cast<unsigned
 int SRUnarchiver::decodeInt() { return decodeIntText(); }
 unsigned SRUnarchiver::decodeUnsignedInt() { return static_cast<unsigned>(decodeIntText()); }
 long SRUnarchiver::decodeLong() { return decodeIntText(); }
-unsigned long SRUnarchiver::decodeUnsignedLong() { return static_cast<unsigned long>(static_cast<long>(decodeIntText())); }
+unsigned long SRUnarchiver::decodeUnsignedLong()
+{
+    return static_cast<unsigned long>(static_cast<long>(decodeIntText()));
+}
 
 long long SRUnarchiver::decodeLongLong()
 {

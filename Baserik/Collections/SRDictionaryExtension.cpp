@@ -4,6 +4,7 @@
 #include "Baserik/Data/SRDataExtension.h"
 #include "Baserik/Formatters/FBFormatter.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Markup/XMLExtension.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Set.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -290,4 +291,26 @@ Ref<Dictionary> dictionaryAfterExchangingKeysAndValues(const Dictionary& self)
     for (const auto& [key, value] : self)
         exchanged->setObjectForKey(key.get(), *value);
     return exchanged;
+}
+
+Ref<MutableDictionary> dictionaryFromXML(const String& text)
+{
+    Ref<String> xml(const_cast<String*>(&text));
+    if (text.hasPrefix(*"<?xml"_s)) {
+        Range lineEnd = text.rangeOfString(*"\n"_s);
+        xml = lineEnd.found() ? text.substringFromIndex(lineEnd.end()) : String::string();
+    }
+    auto dictionary = MutableDictionary::dictionary();
+    size_t position = 0;
+    while (position < xml->length()) {
+        Ref<String> tag;
+        size_t stop = 0;
+        Ref<String> contents = contentsForTag(*xml, &tag, nullptr, position, &stop);
+        if (!contents || !tag || stop <= position)
+            break;
+        if (contents->length() > 0)
+            dictionary->setObjectForKey(contents.get(), *tag);
+        position = stop;
+    }
+    return dictionary;
 }

@@ -54,3 +54,8 @@ Ref<Dictionary> dictionaryByAddingObjectsFromDictionary(Dictionary& self, const 
 Ref<Dictionary> dictionaryAfterRemovingValuesForKeys(Dictionary& self, const Array& keys);
 // Each value mapped to its key; of repeated values the pair met last wins.
 Ref<Dictionary> dictionaryAfterExchangingKeysAndValues(const Dictionary& self);
+
+// A flat dictionary of element names to element texts, read with the markup tag scanner: an
+// XML declaration line is dropped, attributes are ignored, nested elements stay raw text, empty
+// contents are left out and a later element of the same name replaces an earlier one.
+Ref<MutableDictionary> dictionaryFromXML(const String& text);

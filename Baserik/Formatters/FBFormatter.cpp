@@ -133,8 +133,8 @@ FBFormatter* FBFormatter::formatterForKey(const String& key, Ref<String>* keyWit
 
 Ref<String> FBFormatter::stringForObjectValue(Object* value, const String& formatKey)
 {
-    // The two LaTeX keys are crossed on purpose: callers of this operation ask for "texString"
-    // when they want LaTeX text and for "lftexString" when they want plain slashes-free text.
+    // The two LaTeX keys are crossed, as the callers of this operation expect: "texString" gives
+    // the line-feed LaTeX text, "lftexString" the text with slashes as blanks.
     static constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 10> keys {{
         {u"moneyString", u"moneyString"},
         {u"quantityString", u"quantityString"},

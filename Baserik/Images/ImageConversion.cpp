@@ -8,6 +8,7 @@
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/CharacterSet.h"
 
 #include <string>
 #include <string_view>
@@ -55,6 +56,12 @@ Array::Elements argumentsFromOptions(const String* options)
     return arguments;
 }
 
+Ref<String> errorText(const Ref<Data>& errorOutput)
+{
+    Ref<String> text = errorOutput ? String::withData(*errorOutput, StringEncoding::UTF8) : nullptr;
+    return text ? text->stringByTrimmingCharactersInSet(*CharacterSet::whitespaceAndNewlineCharacterSet()) : ""_s;
+}
+
 bool runConverter(Array::Elements arguments, const String& fromPath, const String& toPath)
 {
     Ref<String> launchPath = convertLaunchPath();
@@ -86,9 +93,8 @@ bool runConverter(Array::Elements arguments, const String& fromPath, const Strin
         int status = task->terminationStatus();
         if (status == 0 && files.fileExistsAtPath(*target))
             return true;
-        Ref<Data> errorOutput = task->standardErrorData();
         SRLog("Image converter failed with status %d for fromPath %@ toPath: %@: %@", status, source, target,
-            errorOutput ? String::withData(*errorOutput, StringEncoding::UTF8) : nullptr);
+            errorText(task->standardErrorData()));
         return false;
     } catch (const Exception& exception) {
         SRLog("Image conversion of %@ failed: %s", &fromPath, exception.what());

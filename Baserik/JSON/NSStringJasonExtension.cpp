@@ -75,18 +75,12 @@ std::u16string droppingBackslashesBefore(std::u16string_view text, char16_t foll
 
 char16_t controlCharacterForEscape(char16_t letter)
 {
-    switch (letter) {
-    case u'n': return u'\n';
-    case u'r': return u'\r';
-    case u't': return u'\t';
-    case u'b': return u'\b';
-    case u'f': return u'\f';
-    default: return 0;
-    }
+    return letter == u'n' ? u'\n' : letter == u'r' ? u'\r' : 0;
 }
 
-// Backslash-letter escapes of control characters and "\uXXXX" escapes, each decoded once, left to
-// right. A surrogate escape is decoded only as part of a high-low pair.
+// "\n", "\r" and "\uXXXX" escapes, each decoded once, left to right; a surrogate escape only as
+// part of a high-low pair. The system's writer puts backslashes into texts as they stand, so no
+// other letter escape is decoded: LaTeX commands such as "\begin" or "\frac" must come back.
 std::u16string decodingLetterEscapes(std::u16string_view text)
 {
     std::u16string result;
@@ -251,6 +245,7 @@ private:
             return Ref<Object>(text);
         }
         if (first == u'[' || first == u'{') {
+            // The bracket operation finds the closing bracket; the body is read in place.
             Range range;
             bool isObject = first == u'{';
             Ref<String> nested = isObject ? stringBetweenBracesInRange(source_, &range, position)
@@ -300,15 +295,19 @@ Ref<Object> jasonValue(const String& self)
         return Ref<Object>(SRNull::null());
     if (exceedsJSONNestingDepth(self.characters()))
         return nullptr;
-    Ref<String> text = self.stringByReplacingOccurrencesOfString(*String::withCharacter(RightDoubleQuotationMark), *"\""_s);
-    Range objectRange;
-    Range arrayRange;
-    Ref<String> objectBody = stringBetweenBracesInRange(*text, &objectRange, 0);
-    Ref<String> arrayBody = stringBetweenBracketsInRange(*text, &arrayRange, 0);
-    if (objectBody && (!arrayBody || objectRange.location < arrayRange.location))
-        return JasonReader(*objectBody).readObjectBody(wholeText(*objectBody));
-    if (arrayBody)
-        return JasonReader(*arrayBody).readArrayBody(wholeText(*arrayBody));
+    Ref<String> straightened;
+    if (self.characters().find(RightDoubleQuotationMark) != NoPosition)
+        straightened = self.stringByReplacingOccurrencesOfString(*String::withCharacter(RightDoubleQuotationMark), *"\""_s);
+    const String& text = straightened ? *straightened : self;
+    // The structure whose opening bracket comes first is read, if it is closed; else the other.
+    bool objectFirst = text.characters().find(u'{') < text.characters().find(u'[');
+    for (bool object : {objectFirst, !objectFirst}) {
+        Ref<String> body = object ? stringBetweenBracesInRange(text, nullptr, 0) : stringBetweenBracketsInRange(text, nullptr, 0);
+        if (!body)
+            continue;
+        JasonReader reader(*body);
+        return object ? Ref<Object>(reader.readObjectBody(wholeText(*body))) : Ref<Object>(reader.readArrayBody(wholeText(*body)));
+    }
     return nullptr;
 }
 

@@ -37,7 +37,7 @@ Range colonRangeInJasonStringFromIndex(const String& self, size_t index);
 Ref<String> stringBetweenQuotationMarksInRange(const String& self, Range* range, size_t start);
 
 // Decodes escape sequences in place, one kind after another: a run of backslashes before "/"
-// or a quotation mark is dropped; "\n", "\r", "\t", "\b", "\f" become their control characters
-// and "\uXXXX" its UTF-16 code unit (a surrogate only as part of a pair); then every run of
-// backslashes collapses into one. Other sequences stay as written.
+// or a quotation mark is dropped; "\n" and "\r" become line feed and carriage return, "\uXXXX"
+// its UTF-16 code unit (a surrogate only as part of a pair); then every run of backslashes
+// collapses into one. Other sequences stay as written.
 void unescapeEscapedString(MutableString& self);

@@ -1,6 +1,5 @@
 #include "Baserik/ResourceBundles/LoadedModules.h"
 
-#include <dlfcn.h>
 #include <filesystem>
 #include <link.h>
 #include <string>
@@ -38,19 +37,6 @@ Ref<Bundle> bundleHoldingModule(const std::string& modulePath, std::initializer_
     return nullptr;
 }
 
-// The module that defines the class: the one exporting its staticClass() accessor, found by the
-// accessor's symbol name (every runtime class is a global-namespace class with that member).
-// Empty when no shared module exports it, as for classes of the program itself.
-std::string definingModulePath(const Class& cls)
-{
-    std::string symbol = "_ZN" + std::to_string(cls.name().size()) + cls.name() + "11staticClassEv";
-    void* accessor = dlsym(RTLD_DEFAULT, symbol.c_str());
-    Dl_info info {};
-    if (!accessor || !dladdr(accessor, &info) || !info.dli_fname)
-        return {};
-    return info.dli_fname;
-}
-
 } // namespace
 
 Ref<Array> loadedFrameworks()
@@ -65,7 +51,7 @@ Ref<Array> loadedFrameworks()
 
 Ref<Bundle> bundleForClass(const Class& cls)
 {
-    std::string modulePath = definingModulePath(cls);
+    std::string modulePath = cls.modulePath();
     if (!modulePath.empty()) {
         if (auto bundle = bundleHoldingModule(modulePath, {".framework", ".bundle"}))
             return bundle;

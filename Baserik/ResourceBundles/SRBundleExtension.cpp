@@ -234,6 +234,12 @@ void registerResourcesBundleForTool()
     registerResourceBundle(bundle.get(), key.get());
 }
 
+Ref<Bundle> projectResourcesBundle(const String& key)
+{
+    registerResourcesBundleForKey(key);
+    return resourcesBundleForKey(key);
+}
+
 Ref<Bundle> resourcesBundleForKey(const String& key)
 {
     if (auto framework = loadedFrameworkNamed(key))

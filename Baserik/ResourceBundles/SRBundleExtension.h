@@ -47,6 +47,8 @@ void registerResourcesBundleForKey(const String& key);
 void registerResourcesBundleForTool();
 // The loaded framework named like the key, else the bundle registered under it, else nil.
 Ref<Bundle> resourcesBundleForKey(const String& key);
+// The resources bundle of a project ("Baserik", "Entavo"), registered on first use.
+Ref<Bundle> projectResourcesBundle(const String& key);
 // The bundle registered under the tool's name.
 Ref<Bundle> resourcesBundleForTool();
 Ref<Array> registeredResourceKeys();

@@ -83,12 +83,14 @@ public:
     {
         if (stopped_)
             return false;
-        if (++depth_ <= MaximumEnumeratorNesting)
-            return true;
-        stop(*String::format("Filling placeholders stopped: enumerators nested deeper than %d levels; the text is "
-                             "incomplete",
-            MaximumEnumeratorNesting));
-        return false;
+        if (depth_ == MaximumEnumeratorNesting) {
+            stop(*String::format("Filling placeholders stopped: enumerators nested deeper than %d levels; the text is "
+                                 "incomplete",
+                MaximumEnumeratorNesting));
+            return false;
+        }
+        ++depth_;
+        return true;
     }
     void leave() { --depth_; }
 

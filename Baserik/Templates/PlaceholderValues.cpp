@@ -44,8 +44,10 @@ bool isPresent(const Object* value)
 
 Ref<String> placeholderText(Object* value, int documentFormat)
 {
-    if (auto* text = as<String>(value))
-        return convertedForDocument(*text, documentFormat);
+    if (auto* text = as<String>(value)) {
+        Ref<String> converted = convertedForDocument(*text, documentFormat);
+        return converted ? converted : String::string();
+    }
     if (auto* number = as<Number>(value))
         return number->stringValue();
     if (auto* date = as<Date>(value))

@@ -66,8 +66,8 @@ class ArchiveTestPlain : public Object {
 class ArchiveTestUnregistered : public Object, public SRArchivingProtocol {
     OBJECT_CLASS(ArchiveTestUnregistered)
 public:
-    void encodeWithArchiver(SRArchiver&) const override {}
-    void initWithArchiver(SRUnarchiver&) override {}
+    void encodeWithArchiver(SRArchiver&) const override { }
+    void initWithArchiver(SRUnarchiver&) override { }
 };
 
 // An archivable class under an old platform prefix: written as "NSArchiveTestProbe".
@@ -103,10 +103,11 @@ std::string bigEndian(size_t length)
 }
 
 // Archives assembled by hand, so that the reader is tested against the format and not against the writer.
-Ref<Data> versionedArchive(const std::string& ident, const std::string& classIndex, const std::string& content,
-    const std::string& dataStream)
+Ref<Data> versionedArchive(
+    const std::string& ident, const std::string& classIndex, const std::string& content, const std::string& dataStream)
 {
-    const std::string header = "SRArchive_v01:" + bigEndian(classIndex.size()) + bigEndian(content.size()) + classIndex + content;
+    const std::string header
+        = "SRArchive_v01:" + bigEndian(classIndex.size()) + bigEndian(content.size()) + classIndex + content;
     return Data::withString(bigEndian(ident.size()) + bigEndian(header.size()) + bigEndian(dataStream.size()) + ident
         + header + dataStream);
 }
@@ -137,7 +138,8 @@ ArchiveTexts textsOf(const Data& archive)
     const std::string header = bytes.substr(12 + identLength, headerLength);
     const size_t classIndexLength = lengthAt(header, 14);
     return {bytes.substr(12, identLength), header.substr(22, classIndexLength),
-        header.substr(22 + classIndexLength, lengthAt(header, 18)), bytes.substr(12 + identLength + headerLength, dataLength)};
+        header.substr(22 + classIndexLength, lengthAt(header, 18)),
+        bytes.substr(12 + identLength + headerLength, dataLength)};
 }
 
 Ref<Data> archiveOf(const std::function<void(SRArchiver&)>& encode)
@@ -245,7 +247,8 @@ TEST(ArchiveRoundTrip, ValuesComeBackWithTheirKind)
     Ref<TimeZone> berlin = TimeZone::timeZoneWithName(*"Europe/Berlin"_s);
     ASSERT_TRUE(berlin);
     Ref<Date> date = Date::dateWithYear(2021, 3, 28, 2, 30, 15, berlin.get());
-    Ref<Date> dateWithFraction = Date::dateWithTimeIntervalSince1970(date->timeIntervalSince1970() + 0.75)->dateWithTimeZone(berlin.get());
+    Ref<Date> dateWithFraction
+        = Date::dateWithTimeIntervalSince1970(date->timeIntervalSince1970() + 0.75)->dateWithTimeZone(berlin.get());
     Ref<Dictionary> userInfo = Dictionary::withEntries({{Number::numberWithInt(1), "one"_s}});
 
     struct Case {
@@ -269,14 +272,19 @@ TEST(ArchiveRoundTrip, ValuesComeBackWithTheirKind)
         {"YES as a number", Number::numberWithBool(true), Number::numberWithInt(1), isInteger},
         {"largest long long", Number::numberWithLongLong(std::numeric_limits<long long>::max()),
             Number::numberWithLongLong(std::numeric_limits<long long>::max()), isInteger},
-        {"decimal", DecimalNumber::decimalNumberWithString(*"3.5"_s), DecimalNumber::decimalNumberWithString(*"3.5"_s), isDecimal},
-        {"double with a fraction", Number::numberWithDouble(0.1), DecimalNumber::decimalNumberWithString(*"0.1"_s), isDecimal},
+        {"decimal", DecimalNumber::decimalNumberWithString(*"3.5"_s), DecimalNumber::decimalNumberWithString(*"3.5"_s),
+            isDecimal},
+        {"double with a fraction", Number::numberWithDouble(0.1), DecimalNumber::decimalNumberWithString(*"0.1"_s),
+            isDecimal},
         {"whole double", Number::numberWithDouble(2.0), Number::numberWithInt(2), isInteger},
-        {"null", Ref<Object>(Null::null()), Ref<Object>(Null::null()), [](const Object& o) { return &o == Null::null(); }},
+        {"null", Ref<Object>(Null::null()), Ref<Object>(Null::null()),
+            [](const Object& o) { return &o == Null::null(); }},
         {"mutable dictionary keyed by numbers", userInfo, userInfo,
             [](const Object& o) { return as<const MutableDictionary>(&o) != nullptr; }},
         {"date keeps whole seconds and its zone", dateWithFraction, date,
-            [&](const Object& o) { return as<const Date>(&o) && as<const Date>(&o)->timeZone()->isEqual(berlin.get()); }},
+            [&](const Object& o) {
+                return as<const Date>(&o) && as<const Date>(&o)->timeZone()->isEqual(berlin.get());
+            }},
         {"fixed-offset zone", TimeZone::timeZoneForSecondsFromGMT(3600), TimeZone::timeZoneForSecondsFromGMT(3600),
             [](const Object& o) { return as<const TimeZone>(&o) != nullptr; }},
     };
@@ -324,11 +332,18 @@ TEST(ArchiveRoundTrip, ScalarsTravelAsTheirTexts)
             [](SRUnarchiver& u) { return u.decodeUnsignedChar() == 0; }},
         {"YES", [](SRArchiver& a) { a.encodeBOOL(true); }, "YES", [](SRUnarchiver& u) { return u.decodeBOOL(); }},
         {"NO", [](SRArchiver& a) { a.encodeBOOL(false); }, "NO", [](SRUnarchiver& u) { return !u.decodeBOOL(); }},
-        {"range", [](SRArchiver& a) { a.encodeRange(Range {3, 4}); }, "3#4",
-            [](SRUnarchiver& u) { return u.decodeRange() == Range {3, 4}; }},
+        {"range",
+            [](SRArchiver& a) {
+                a.encodeRange(Range {3, 4});
+            },
+            "3#4",
+            [](SRUnarchiver& u) {
+                return u.decodeRange() == Range {3, 4};
+            }},
         {"range not found", [](SRArchiver& a) { a.encodeRange(notFoundRange()); }, "9223372036854775807#0",
             [](SRUnarchiver& u) { return u.decodeRange() == notFoundRange(); }},
-        {"short", [](SRArchiver& a) { a.encodeShort(-5); }, "-5", [](SRUnarchiver& u) { return u.decodeShort() == -5; }},
+        {"short", [](SRArchiver& a) { a.encodeShort(-5); }, "-5",
+            [](SRUnarchiver& u) { return u.decodeShort() == -5; }},
         {"unsigned short", [](SRArchiver& a) { a.encodeUnsignedShort(65535); }, "65535",
             [](SRUnarchiver& u) { return u.decodeUnsignedShort() == 65535; }},
         {"smallest int", [](SRArchiver& a) { a.encodeInt(std::numeric_limits<int>::min()); }, "-2147483648",
@@ -340,8 +355,10 @@ TEST(ArchiveRoundTrip, ScalarsTravelAsTheirTexts)
         {"long long", [](SRArchiver& a) { a.encodeLongLong(largest); }, "9223372036854775807",
             [](SRUnarchiver& u) { return u.decodeLongLong() == largest; }},
         {"unsigned long long", [](SRArchiver& a) { a.encodeUnsignedLongLong(18446744073709551615ull); },
-            "18446744073709551615", [](SRUnarchiver& u) { return u.decodeUnsignedLongLong() == 18446744073709551615ull; }},
-        {"float", [](SRArchiver& a) { a.encodeFloat(1.25f); }, "1.250000", [](SRUnarchiver& u) { return u.decodeFloat() == 1.25f; }},
+            "18446744073709551615",
+            [](SRUnarchiver& u) { return u.decodeUnsignedLongLong() == 18446744073709551615ull; }},
+        {"float", [](SRArchiver& a) { a.encodeFloat(1.25f); }, "1.250000",
+            [](SRUnarchiver& u) { return u.decodeFloat() == 1.25f; }},
         {"double keeps six decimals", [](SRArchiver& a) { a.encodeDouble(-3.14159265); }, "-3.141593",
             [](SRUnarchiver& u) { return u.decodeDouble() == -3.141593; }},
         {"large double", [](SRArchiver& a) { a.encodeDouble(1e20); }, "100000000000000000000.000000",
@@ -372,8 +389,9 @@ TEST(ArchiveRoundTrip, MissingAndUnreadableScalarsReadAsZero)
     EXPECT_EQ(unarchiver->decodeLongLong(), 0);
     EXPECT_FALSE(unarchiver->decodeBOOL());
     EXPECT_EQ(unarchiver->decodeRange(), notFoundRange()) << "read past the end";
-    EXPECT_EQ(log.lines, (std::vector<std::string> {"Cannot scan integer value 'many'", "Cannot scan double value 'x1'",
-                             "No more objects to decode", "No more objects to decode"}));
+    EXPECT_EQ(log.lines,
+        (std::vector<std::string> {"Cannot scan integer value 'many'", "Cannot scan double value 'x1'",
+            "No more objects to decode", "No more objects to decode"}));
 }
 
 TEST(ArchiveRoundTrip, ScalarsByTypeCode)
@@ -406,7 +424,8 @@ TEST(ArchiveRoundTrip, ScalarsByTypeCode)
 
     Ref<Object> object;
     EXPECT_THROW(SRSerializer::serializedValueOfObjCType(TypeCode::Object, &object), InvalidArgumentException);
-    EXPECT_THROW(SRDeserializer::deserializedValueOfObjCType(TypeCode::Object, &object, *archive), InvalidArgumentException);
+    EXPECT_THROW(
+        SRDeserializer::deserializedValueOfObjCType(TypeCode::Object, &object, *archive), InvalidArgumentException);
 }
 
 TEST(ArchiveWriter, ObjectsThatCannotBeArchivedAreWrittenAsMissing)
@@ -456,7 +475,8 @@ TEST(ArchiveWriter, ClassNamesAreNormalised)
     LogCapture log;
     Ref<Data> archive = SRSerializer::serializedObject(make<GSArchiveTestProbe>().get());
     EXPECT_EQ(textsOf(*archive).classIndex, "{NSArchiveTestProbe=1;NSString=0;}");
-    EXPECT_FALSE(SRDeserializer::deserializedObjectFromData(*archive)) << "written under another name, it cannot come back";
+    EXPECT_FALSE(SRDeserializer::deserializedObjectFromData(*archive))
+        << "written under another name, it cannot come back";
     EXPECT_TRUE(log.contains("Class NSArchiveTestProbe not available!"));
 }
 
@@ -480,7 +500,8 @@ TEST(ArchiveReader, ReadsTheClassNamesOfOlderWriters)
         const char* content;
         std::function<bool(const Object&)> expected;
     };
-    auto isEmptyDictionary = [](const Object& o) { return as<const MutableDictionary>(&o) && as<const Dictionary>(&o)->isEmpty(); };
+    auto isEmptyDictionary
+        = [](const Object& o) { return as<const MutableDictionary>(&o) && as<const Dictionary>(&o)->isEmpty(); };
     auto isEmptyArray = [](const Object& o) { return as<const MutableArray>(&o) && as<const Array>(&o)->isEmpty(); };
     const std::vector<Case> cases {
         {"NSDictionary", "0", isEmptyDictionary},
@@ -490,7 +511,8 @@ TEST(ArchiveReader, ReadsTheClassNamesOfOlderWriters)
         {"NSArray", "0", isEmptyArray},
         {"__NSSingleObjectArrayI", "0", isEmptyArray},
         {"SRPhoneNumber", "42", [](const Object& o) { return equalObjects(&o, Number::numberWithInt(42).get()); }},
-        {"NSDecimalNumber", "1.50", [](const Object& o) { return as<const DecimalNumber>(&o) && o.description()->utf8() == "1.50"; }},
+        {"NSDecimalNumber", "1.50",
+            [](const Object& o) { return as<const DecimalNumber>(&o) && o.description()->utf8() == "1.50"; }},
         {"NSNull", "", [](const Object& o) { return &o == Null::null(); }},
     };
     for (const Case& each : cases) {
@@ -499,11 +521,10 @@ TEST(ArchiveReader, ReadsTheClassNamesOfOlderWriters)
         // Containers read a count scalar; the other classes take their bytes from the data stream.
         const bool container = std::string_view(each.className).find("Dictionary") != std::string_view::npos
             || std::string_view(each.className).find("Array") != std::string_view::npos;
-        Ref<Data> archive = container
-            ? versionedArchive("(0,1)", std::string("{NSString=0;") + each.className + "=1;}",
-                "({c=0;i=1;l=1;},{c=1;i=0;})", content)
-            : versionedArchive("(0)", std::string("{") + each.className + "=0;}",
-                "({c=0;i=0;l=" + std::to_string(content.size()) + ";})", content);
+        Ref<Data> archive = container ? versionedArchive("(0,1)", std::string("{NSString=0;") + each.className + "=1;}",
+                                "({c=0;i=1;l=1;},{c=1;i=0;})", content)
+                                      : versionedArchive("(0)", std::string("{") + each.className + "=0;}",
+                                          "({c=0;i=0;l=" + std::to_string(content.size()) + ";})", content);
         Ref<Object> read = SRDeserializer::deserializedObjectFromData(*archive);
         ASSERT_TRUE(read);
         EXPECT_TRUE(each.expected(*read)) << read->className() << " " << read->description()->utf8();
@@ -566,35 +587,54 @@ TEST(ArchiveReader, DamagedArchivesRaiseNamedErrors)
         {"cut inside the ident text", Data::withString(golden.substr(0, 16)), Outcome::NoArchive},
         {"cut inside the header", Data::withString(golden.substr(0, 80)), Outcome::NoArchive},
         {"cut inside the data stream", Data::withString(golden.substr(0, 137)), Outcome::NoArchive},
-        {"lengths beyond the data", Data::withString(bigEndian(0x7fffffff) + bigEndian(0x7fffffff) + bigEndian(0x7fffffff) + "(0)"),
+        {"lengths beyond the data",
+            Data::withString(bigEndian(0x7fffffff) + bigEndian(0x7fffffff) + bigEndian(0x7fffffff) + "(0)"),
             Outcome::NoArchive},
         {"header lengths beyond the block",
-            Data::withString(golden.substr(0, 35) + bigEndian(0x7fffffff) + golden.substr(39)), Outcome::OpenFails, "header block"},
-        {"magic header of 22 bytes is content text", versionlessArchive("()", "SRArchive_v01:" + bigEndian(0) + bigEndian(0), ""),
-            Outcome::OpenFails, "content text"},
-        {"unterminated ident text", versionedArchive("(0,1", "{NSString=0;}", "({c=0;i=0;l=0;})", ""), Outcome::OpenFails, "ident text"},
-        {"ident text no array", versionedArchive("{a=b;}", "{NSString=0;}", "({c=0;i=0;l=0;})", ""), Outcome::OpenFails, "ident text"},
-        {"ident text not UTF-8", versionedArchive("(\xff)", "{NSString=0;}", "({c=0;i=0;l=0;})", ""), Outcome::OpenFails, "ident text of the archive is not UTF-8"},
-        {"identifier no string", versionedArchive("((0))", "{NSString=0;}", "({c=0;i=0;l=0;})", ""), Outcome::OpenFails, "identifier"},
-        {"class index no dictionary", versionedArchive("(0)", "(NSString)", "({c=0;i=0;l=0;})", ""), Outcome::OpenFails, "class index"},
-        {"content entry no dictionary", versionedArchive("(0)", "{NSString=0;}", "(x)", ""), Outcome::OpenFails, "content entry"},
-        {"unknown class index", versionedArchive("(0)", "{NSString=0;}", "({c=9;i=0;l=0;})", ""), Outcome::OpenFails, "class index 9"},
-        {"entry without class", versionedArchive("(0)", "{NSString=0;}", "({i=0;l=0;})", ""), Outcome::OpenFails, "names no class"},
-        {"length no number", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=x;})", ""), Outcome::OpenFails, "length \"x\""},
-        {"negative length", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=\"-1\";})", ""), Outcome::OpenFails, "length \"-1\""},
-        {"huge length", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=99999999999999999999;})", ""), Outcome::OpenFails, "no byte count"},
-        {"length past the data stream", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=5;})", "abc"), Outcome::DecodeFails, "data stream ends at byte 3"},
-        {"identifier without entry", versionedArchive("(7)", "{NSString=0;}", "({c=0;i=0;l=0;})", ""), Outcome::DecodeFails, "identifier 7"},
-        {"string not UTF-8", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=1;})", "\xff"), Outcome::DecodeFails, "string of identifier 0"},
-        {"nested too deep", versionedArchive(deepIdents, "{NSArray=0;NSString=1;}", deepContent, std::string(5000, '1')),
+            Data::withString(golden.substr(0, 35) + bigEndian(0x7fffffff) + golden.substr(39)), Outcome::OpenFails,
+            "header block"},
+        {"magic header of 22 bytes is content text",
+            versionlessArchive("()", "SRArchive_v01:" + bigEndian(0) + bigEndian(0), ""), Outcome::OpenFails,
+            "content text"},
+        {"unterminated ident text", versionedArchive("(0,1", "{NSString=0;}", "({c=0;i=0;l=0;})", ""),
+            Outcome::OpenFails, "ident text"},
+        {"ident text no array", versionedArchive("{a=b;}", "{NSString=0;}", "({c=0;i=0;l=0;})", ""), Outcome::OpenFails,
+            "ident text"},
+        {"ident text not UTF-8", versionedArchive("(\xff)", "{NSString=0;}", "({c=0;i=0;l=0;})", ""),
+            Outcome::OpenFails, "ident text of the archive is not UTF-8"},
+        {"identifier no string", versionedArchive("((0))", "{NSString=0;}", "({c=0;i=0;l=0;})", ""), Outcome::OpenFails,
+            "identifier"},
+        {"class index no dictionary", versionedArchive("(0)", "(NSString)", "({c=0;i=0;l=0;})", ""), Outcome::OpenFails,
+            "class index"},
+        {"content entry no dictionary", versionedArchive("(0)", "{NSString=0;}", "(x)", ""), Outcome::OpenFails,
+            "content entry"},
+        {"unknown class index", versionedArchive("(0)", "{NSString=0;}", "({c=9;i=0;l=0;})", ""), Outcome::OpenFails,
+            "class index 9"},
+        {"entry without class", versionedArchive("(0)", "{NSString=0;}", "({i=0;l=0;})", ""), Outcome::OpenFails,
+            "names no class"},
+        {"length no number", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=x;})", ""), Outcome::OpenFails,
+            "length \"x\""},
+        {"negative length", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=\"-1\";})", ""), Outcome::OpenFails,
+            "length \"-1\""},
+        {"huge length", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=99999999999999999999;})", ""),
+            Outcome::OpenFails, "no byte count"},
+        {"length past the data stream", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=5;})", "abc"),
+            Outcome::DecodeFails, "data stream ends at byte 3"},
+        {"identifier without entry", versionedArchive("(7)", "{NSString=0;}", "({c=0;i=0;l=0;})", ""),
+            Outcome::DecodeFails, "identifier 7"},
+        {"string not UTF-8", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=1;})", "\xff"), Outcome::DecodeFails,
+            "string of identifier 0"},
+        {"nested too deep",
+            versionedArchive(deepIdents, "{NSArray=0;NSString=1;}", deepContent, std::string(5000, '1')),
             Outcome::DecodeFails, "deeper than 1000"},
         {"notification that contains itself",
             versionedArchive(selfIdents, "{NSNotification=0;NSString=1;}", "({c=1;i=1;l=1;},{c=0;i=0;})", "n"),
             Outcome::DecodeFails, "deeper than 1000"},
-        {"missing array element", versionedArchive("(0,1,\"<nil>\")", "{NSArray=0;NSString=1;}", "({c=1;i=1;l=1;},{c=0;i=0;})", "1"),
+        {"missing array element",
+            versionedArchive("(0,1,\"<nil>\")", "{NSArray=0;NSString=1;}", "({c=1;i=1;l=1;},{c=0;i=0;})", "1"),
             Outcome::InvalidElement, ""},
-        {"count beyond the elements", versionedArchive("(0,1)", "{NSDictionary=0;NSString=1;}", "({c=1;i=1;l=10;},{c=0;i=0;})",
-                                          "2000000000"),
+        {"count beyond the elements",
+            versionedArchive("(0,1)", "{NSDictionary=0;NSString=1;}", "({c=1;i=1;l=10;},{c=0;i=0;})", "2000000000"),
             Outcome::InvalidElement, "key 0"},
     };
     LogCapture log;
@@ -628,11 +668,12 @@ TEST(ArchiveReader, DamagedArchivesRaiseNamedErrors)
 
 TEST(ArchiveReader, ClassesItMayNotCreateReadAsNilAndStopTheDecoding)
 {
-    for (const char* className : {"NoSuchArchiveClass", "ArchiveTestPlain", "ArchiveTestUnregistered", "MutableArray", "SRArchiver"}) {
+    for (const char* className :
+        {"NoSuchArchiveClass", "ArchiveTestPlain", "ArchiveTestUnregistered", "MutableArray", "SRArchiver"}) {
         SCOPED_TRACE(className);
         LogCapture log;
-        Ref<SRUnarchiver> unarchiver = unarchiverOf(*versionedArchive(
-            "(0,1,2)", std::string("{NSString=0;") + className + "=1;}", "({c=0;i=1;l=1;},{c=1;i=0;},{c=0;i=2;l=1;})", "ab"));
+        Ref<SRUnarchiver> unarchiver = unarchiverOf(*versionedArchive("(0,1,2)",
+            std::string("{NSString=0;") + className + "=1;}", "({c=0;i=1;l=1;},{c=1;i=0;},{c=0;i=2;l=1;})", "ab"));
         ASSERT_TRUE(unarchiver);
         EXPECT_FALSE(unarchiver->decodeObject());
         EXPECT_EQ(log.lines, std::vector<std::string> {std::string("Class ") + className + " not available!"});
@@ -652,7 +693,8 @@ TEST(ArchiveReader, SurvivesEveryTruncationAndByteFlip)
     // Anything but a named exception (or a crash) fails the test.
     auto opensAndDecodes = [](const std::string& bytes) {
         try {
-            Ref<SRUnarchiver> unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(*Data::withString(bytes));
+            Ref<SRUnarchiver> unarchiver
+                = SRUnarchiver::unarchiverWithSerializedRepresentation(*Data::withString(bytes));
             return unarchiver && decodeRichArchive(*unarchiver);
         } catch (const Exception&) {
             return false;

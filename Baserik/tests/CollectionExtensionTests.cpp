@@ -341,6 +341,24 @@ TEST(SRDictionaryExtension, RemovingAndExchangingEntries)
     EXPECT_TRUE(equalObjects(mutableEntries, dictionary({{"c"_s, integer(1)}, {"d"_s, integer(5)}})));
 }
 
+TEST(SRDictionaryExtension, FlatDictionaryFromXML)
+{
+    struct Case {
+        const char* xml;
+        Ref<Dictionary> expected;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?>\n<name>Anna</name><city>Bonn</city>", dictionary({{"name"_s, "Anna"_s}, {"city"_s, "Bonn"_s}})},
+        // Attributes are ignored, nested elements stay raw text, empty contents are left out.
+        {"<a kind=\"x\">1</a><b><c>2</c></b><d></d>", dictionary({{"a"_s, "1"_s}, {"b"_s, "<c>2</c>"_s}})},
+        // A later element of the same name wins; an unterminated one ends the reading.
+        {"<a>1</a><a>2</a><b>3", dictionary({{"a"_s, "2"_s}})},
+        {"no markup at all", Dictionary::dictionary()},
+    };
+    for (const auto& test : cases)
+        EXPECT_TRUE(equalObjects(dictionaryFromXML(*String::withUTF8(test.xml)), test.expected)) << test.xml;
+}
+
 TEST(NSObjectExtension, PerformSelectorWithObjects)
 {
     auto receiver = make<CETAppender>();

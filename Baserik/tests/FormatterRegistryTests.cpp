@@ -201,8 +201,9 @@ TEST_F(FormatterRegistry, ReadsTypedNumbersLeniently)
         ASSERT_NE(formatter, nullptr);
         Ref<Object> value = formatter->objectValueForString(*String::withUTF8(c.typed));
         EXPECT_TRUE(equalObjects(value, c.expected)) << c.formatKey << " reading \"" << c.typed << "\" with \"" << c.separator << "\"";
-        if (c.expected && as<DecimalNumber>(c.expected))
+        if (c.expected && as<DecimalNumber>(c.expected)) {
             EXPECT_NE(as<DecimalNumber>(value), nullptr) << c.typed;
+        }
     }
 
     auto accumulatedTime = make<FBFormatter>();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,29 @@ TEST_F(ImageConversionWithConverter, ResizesToFitTheResolution)
     Ref<Data> resized = resizeImageToResolution(*Data::withContentsOfFile(*redPNG), *"20x20"_s);
     EXPECT_EQ(imageType(*resized)->utf8(), "png");
     EXPECT_EQ(pngSize(*resized), (std::pair<uint32_t, uint32_t> {20, 10}));
+}
+
+// Files that another user of a shared temporary folder could have planted under the names the
+// resizing once used must neither be read nor overwritten, and the resizing leaves nothing behind.
+TEST_F(ImageConversionWithConverter, ResizingWorksInAPrivateFolderAndCleansUp)
+{
+    Ref<String> shared = pathFor("shared");
+    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*shared, false));
+    Ref<Data> planted = Data::withString("planted by someone else");
+    for (const char* name : {"TempFile.png", "TempFile_.png"})
+        ASSERT_TRUE(FileManager::defaultManager().createFileAtPath(*shared->stringByAppendingPathComponent(*String::withUTF8(name)), planted.get()));
+
+    const char* previous = getenv("TMPDIR");
+    std::string saved = previous ? previous : "";
+    setenv("TMPDIR", shared->utf8().c_str(), 1);
+    Ref<Data> resized = resizeImageToResolution(*Data::withContentsOfFile(*redPNG), *"20x20"_s);
+    previous ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR");
+
+    EXPECT_EQ(pngSize(*resized), (std::pair<uint32_t, uint32_t> {20, 10}));
+    Ref<Array> left = FileManager::defaultManager().contentsOfDirectoryAtPath(*shared);
+    EXPECT_TRUE(left->isEqual(Array::withObjects({"TempFile.png"_s, "TempFile_.png"_s}).get())) << left->description()->utf8();
+    for (const auto& name : *left)
+        EXPECT_TRUE(Data::withContentsOfFile(*shared->stringByAppendingPathComponent(static_cast<const String&>(*name)))->isEqual(planted.get()));
 }
 
 TEST_F(ImageConversionWithConverter, FailedConversionsAnswerNoAndLeaveNoStaleTarget)

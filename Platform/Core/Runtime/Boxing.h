@@ -67,7 +67,7 @@ struct Boxing<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_enum_v<T>>>
         auto raw = static_cast<Underlying>(value);
         if constexpr (std::is_floating_point_v<Underlying>)
             return runtime_detail::boxDouble(raw, typeCode);
-        else if constexpr (std::is_signed_v<Underlying>)
+        else if constexpr (std::is_signed_v<Underlying> || std::is_same_v<Underlying, bool>)
             return runtime_detail::boxSigned(raw, typeCode);
         else
             return runtime_detail::boxUnsigned(raw, typeCode);

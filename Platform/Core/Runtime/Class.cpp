@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Runtime/Exception.h"
 
+#include <dlfcn.h>
 #include <map>
 #include <mutex>
 
@@ -20,10 +21,11 @@ ClassTable& classTable()
 
 } // namespace
 
-Class::Class(std::string name, const Class* superclass, Factory factory)
+Class::Class(std::string name, const Class* superclass, Factory factory, const void* codeAddress)
     : name_(std::move(name))
     , superclass_(superclass)
     , factory_(factory)
+    , codeAddress_(codeAddress)
 {
     auto& table = classTable();
     std::lock_guard lock(table.mutex);
@@ -71,6 +73,14 @@ std::vector<Selector> Class::ownSelectors() const
     for (const auto& entry : methods_)
         selectors.push_back(entry.first);
     return selectors;
+}
+
+std::string Class::modulePath() const
+{
+    Dl_info info {};
+    if (!codeAddress_ || !dladdr(codeAddress_, &info) || !info.dli_fname)
+        return {};
+    return info.dli_fname;
 }
 
 const Class* Class::named(std::string_view name)

@@ -58,7 +58,8 @@ class Class {
 public:
     using Factory = Ref<Object> (*)();
 
-    Class(std::string name, const Class* superclass, Factory factory);
+    // The code address is any function of the module that defines the class; it tells modulePath.
+    Class(std::string name, const Class* superclass, Factory factory, const void* codeAddress = nullptr);
     Class(const Class&) = delete;
     Class& operator=(const Class&) = delete;
 
@@ -82,6 +83,10 @@ public:
     // The selectors registered on this class itself.
     std::vector<Selector> ownSelectors() const;
 
+    // The file of the shared module (library, plug-in or program) whose code defines the class;
+    // empty when unknown.
+    std::string modulePath() const;
+
     static const Class* named(std::string_view name);
     static std::vector<const Class*> allClasses();
 
@@ -89,6 +94,7 @@ private:
     std::string name_;
     const Class* superclass_;
     Factory factory_;
+    const void* codeAddress_;
     bool archivable_ = false;
     std::unordered_map<Selector, std::unique_ptr<Method>> methods_;
 };

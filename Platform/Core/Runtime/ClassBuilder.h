@@ -151,7 +151,8 @@ struct ClassRegistration {
     const ::Class& ClassName::staticClass()                                                        \
     {                                                                                              \
         static ::Class* cls = [] {                                                                 \
-            auto* created = new ::Class(#ClassName, &SuperName::staticClass(), ::factoryFor<ClassName>()); \
+            auto* created = new ::Class(#ClassName, &SuperName::staticClass(), ::factoryFor<ClassName>(), \
+                reinterpret_cast<const void*>(&ClassName::staticClass));                           \
             ::ClassBuilder<ClassName> builder(*created);                                           \
             [](::ClassBuilder<ClassName>& c) { (void)c; __VA_ARGS__ }(builder);                   \
             return created;                                                                        \

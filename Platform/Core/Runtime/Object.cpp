@@ -40,7 +40,7 @@ std::string setterName(const std::string& key)
 const Class& Object::staticClass()
 {
     static Class* cls = [] {
-        auto* created = new Class("Object", nullptr, &defaultFactory<Object>);
+        auto* created = new Class("Object", nullptr, &defaultFactory<Object>, reinterpret_cast<const void*>(&Object::staticClass));
         ClassBuilder<Object> c(*created);
         c.method("valueForKey:", &Object::defaultValueForKey);
         c.method("takeValue:forKey:", &Object::defaultTakeValueForKey);

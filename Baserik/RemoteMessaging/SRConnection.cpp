@@ -1,0 +1,201 @@
+#include "Baserik/RemoteMessaging/SRConnection.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/RemoteMessaging/SRMessage.h"
+#include "Baserik/RemoteMessaging/SRPort.h"
+#include "Baserik/RemoteMessaging/SRProxy.h"
+#include "Baserik/Sockets/SRCompression.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <algorithm>
+
+const Ref<String> SRClientDidDisconnectNotification = "SRClientDidDisconnectNotification"_s;
+
+DEFINE_CLASS(SRConnection, Object);
+
+const SRProtocol& clientAppManagementProtocol()
+{
+    static const SRProtocol& protocol = SRProtocol::define("ClientAppManagementProtocol", {
+        SRProtocol::method<void(Ref<Number>, Ref<String>)>("registerPort:forApplicationIdentifier:"),
+    });
+    return protocol;
+}
+
+namespace {
+
+// Defined at load time, so that it can be found by name.
+[[maybe_unused]] const SRProtocol& clientAppManagementDefinition = clientAppManagementProtocol();
+
+} // namespace
+
+SRConnection::~SRConnection()
+{
+    for (const auto& observation : observations_)
+        NotificationCenter::defaultCenter().removeObserver(observation.get());
+    if (isServer_)
+        handle_->closeFile();
+}
+
+Ref<SRConnection> SRConnection::initWithPort(int port, int ticketLength)
+{
+    auto handle = SRFileHandle::initAsServerAtAddress(nullptr, port);
+    if (!handle)
+        return nullptr;
+    Ref<SRConnection> connection(new SRConnection());
+    connection->isServer_ = true;
+    connection->handle_ = std::move(handle);
+    connection->port_ = port;
+    connection->ticketLength_ = ticketLength;
+    connection->startAccepting();
+    return connection;
+}
+
+Ref<SRConnection> SRConnection::createConnectionForObject(Ref<Object> object, const SRProtocol* protocol, int& port)
+{
+    for (int candidate = FirstServerPort; candidate <= LastServerPort; ++candidate) {
+        if (auto connection = initWithPort(candidate)) {
+            connection->setRootObject(std::move(object), protocol);
+            port = candidate;
+            return connection;
+        }
+    }
+    return nullptr;
+}
+
+Ref<SRConnection> SRConnection::registerProcessAtPort(int port, const String& host, const String& identifier, Ref<Object> controller, const SRProtocol* controllerProtocol)
+{
+    int ownPort = 0;
+    auto server = createConnectionForObject(std::move(controller), controllerProtocol, ownPort);
+    if (!server)
+        return nullptr;
+    auto client = initWithPort(port, host);
+    auto application = client ? client->rootProxy() : nullptr;
+    if (!application) {
+        SRLog("No application answers at %@:%d; the port %d is not registered", &host, port, ownPort);
+        return server;
+    }
+    application->setProtocolForProxy(&clientAppManagementProtocol());
+    static const Selector registerPort("registerPort:forApplicationIdentifier:");
+    application->forwardInvocation(registerPort, {Number::numberWithInt(ownPort), identifier.copy()});
+    return server;
+}
+
+Ref<SRConnection> SRConnection::initWithPort(int port, const String& host)
+{
+    auto address = host.isEqualToString("localhost"_s.get()) ? "127.0.0.1"_s : as<String>(host.copy());
+    auto handle = SRFileHandle::initAsClientAtAddress(address.get(), port);
+    if (!handle)
+        return nullptr;
+    Ref<SRConnection> connection(new SRConnection());
+    connection->handle_ = handle;
+    connection->link_.emplace(std::move(handle));
+    return connection;
+}
+
+void SRConnection::setRootObject(Ref<Object> object, const SRProtocol* protocol)
+{
+    rootObject_ = std::move(object);
+    rootProtocol_ = protocol;
+}
+
+void SRConnection::startAccepting()
+{
+    auto& center = NotificationCenter::defaultCenter();
+    SRConnection* self = this;
+    observations_.push_back(center.addObserverForName(SRFileHandleConnectionAcceptedNotification.get(), handle_.get(),
+        [self](Notification& notification) { self->clientAccepted(notification); }));
+    // Any failure but the one of no waiting client (which the handle retries) ends accepting.
+    observations_.push_back(center.addObserverForName(SRFileHandleErrorNotification.get(), handle_.get(),
+        [](Notification& notification) { SRLog("_handleError  %@", notification.userInfo()); }));
+    observations_.push_back(center.addObserverForName(SRPortDisconnectNotification.get(), nullptr,
+        [self](Notification& notification) { self->portDisconnected(notification); }));
+    handle_->acceptConnectionInBackgroundAndNotify();
+}
+
+void SRConnection::clientAccepted(Notification& notification)
+{
+    auto* userInfo = notification.userInfo().get();
+    auto* socket = userInfo ? as<Number>(userInfo->objectForKey(*SRFileHandleNotificationSocketItem)) : nullptr;
+    if (socket)
+        ports_.push_back(SRPort::initWithRootObject(rootObject_, rootProtocol_, socket->intValue(), ticketLength_));
+    handle_->acceptConnectionInBackgroundAndNotify();
+}
+
+void SRConnection::portDisconnected(Notification& notification)
+{
+    auto entry = std::find(ports_.begin(), ports_.end(), notification.object().get());
+    if (entry == ports_.end())
+        return;
+    Ref<SRConnection> keepAlive(this);
+    ports_.erase(entry);
+    NotificationCenter::defaultCenter().postNotificationName(*SRClientDidDisconnectNotification, this);
+}
+
+Ref<SRProxy> SRConnection::rootProxy()
+{
+    if (isServer_)
+        return nullptr;
+    std::lock_guard guard(rootProxyLock_);
+    if (rootProxy_)
+        return rootProxy_;
+    Ref<Data> answer;
+    try {
+        answer = link_->exchange(*messageWithCommand(SRRootProxyCommand, nullptr), false);
+    } catch (const std::exception& exception) {
+        SRLog("Caught exception C in [%s %s]: %s", className(), "rootProxy", exception.what());
+        return nullptr;
+    }
+    int command = 0;
+    Ref<Object> parameter;
+    if (!answer || !extractCommand(*answer, command, parameter))
+        return nullptr;
+    auto elements = as<Array>(parameter);
+    Ref<Data> identifier = elements ? as<Data>(elements->firstObject()) : nullptr;
+    if (!identifier)
+        return nullptr;
+    remotePointerSize_ = static_cast<int>(identifier->length());
+    rootProxy_ = SRProxy::initWithTargetAsData(identifier, *link_);
+    return rootProxy_;
+}
+
+bool SRConnection::useCompression() const
+{
+    return link_ && link_->handle().useCompression();
+}
+
+void SRConnection::setUseCompression(bool useCompression)
+{
+    if (isServer_ || useCompression == this->useCompression())
+        return;
+    if (!useCompression) {
+        try {
+            link_->withExchangeLock([](SRFileHandle& handle) {
+                handle.sendMessage(*messageWithCommand(SRCompressionOffCommand, nullptr));
+                handle.setUseCompression(false);
+            });
+        } catch (const std::exception& exception) {
+            SRLog("Caught exception E in [%s %s]: %s", className(), "setUseCompression:", exception.what());
+        }
+        return;
+    }
+    if (!loadCompressionBundle()) {
+        SRLog("NSData does not respond to zippedData. I will keep Compression disabled!");
+        return;
+    }
+    // The request and its answer travel uncompressed, everything after them compressed.
+    try {
+        link_->withExchangeLock([](SRFileHandle& handle) {
+            auto answer = handle.responseForRequest(*messageWithCommand(SRCompressionOnCommand, nullptr));
+            int command = 0;
+            Ref<Object> parameter;
+            if (answer && extractCommand(*answer, command, parameter) && command == SRCompressionOnCommand)
+                handle.setUseCompression(true);
+        });
+    } catch (const std::exception& exception) {
+        SRLog("Caught exception D in [%s %s]: %s", className(), "setUseCompression:", exception.what());
+    }
+    SRLog("use compression: %i", this->useCompression() ? 1 : 0);
+}

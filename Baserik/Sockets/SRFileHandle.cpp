@@ -1,0 +1,148 @@
+#include "Baserik/Sockets/SRFileHandle.h"
+
+#include "Baserik/Collections/NSProcessInfoExtension.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/Sockets/SRCompression.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+
+#include <arpa/inet.h>
+#include <cmath>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+const Ref<String> SRFileHandleConnectionAcceptedNotification = "SRFileHandleConnectionAcceptedNotification"_s;
+const Ref<String> SRFileHandleErrorNotification = "SRFileHandleErrorNotification"_s;
+const Ref<String> SRFileHandleReadCompletionNotification = "SRFileHandleReadCompletionNotification"_s;
+const Ref<String> SRFileHandleDataReadCompletionNotification = "SRFileHandleDataReadCompletionNotification"_s;
+const Ref<String> SRFileHandleTimeoutNotification = "SRFileHandleTimeoutNotification"_s;
+const Ref<String> SRFileHandleDisconnectNotification = "SRFileHandleDisconnectNotification"_s;
+const Ref<String> SRFileHandleNotificationSocketItem = "SRFileHandleNotificationSocketItem"_s;
+const Ref<String> SRFileHandleNotificationDataItem = "SRFileHandleNotificationDataItem"_s;
+
+DEFINE_CLASS(SRFileHandle, Object);
+
+namespace {
+
+std::mutex settingsMutex;
+Ref<String> configuredBindAddress;
+std::atomic<size_t> maximumLength {SRFileHandle::DefaultMaximumMessageLength};
+
+} // namespace
+
+SRFileHandle::SRFileHandle(int socket, double timeout) : sock_(socket), timeout_(timeout) {}
+
+SRFileHandle::~SRFileHandle()
+{
+    if (int socket = sock_.load(); socket >= 0)
+        ::close(socket);
+}
+
+Ref<SRFileHandle> SRFileHandle::initWithSocket(int socket)
+{
+    return Ref<SRFileHandle>(new SRFileHandle(socket, defaultTimeout()));
+}
+
+double SRFileHandle::defaultTimeout()
+{
+    return isTool() ? 960 : 290;
+}
+
+void SRFileHandle::setServerBindAddress(const String* address)
+{
+    std::lock_guard guard(settingsMutex);
+    configuredBindAddress = address ? as<String>(address->copy()) : nullptr;
+}
+
+Ref<String> SRFileHandle::serverBindAddress()
+{
+    std::lock_guard guard(settingsMutex);
+    return configuredBindAddress;
+}
+
+void SRFileHandle::setMaximumMessageLength(size_t length)
+{
+    maximumLength = length;
+}
+
+size_t SRFileHandle::maximumMessageLength()
+{
+    return maximumLength.load();
+}
+
+void SRFileHandle::setTimeout(double seconds)
+{
+    timeout_ = seconds;
+    double whole = std::floor(seconds);
+    timeval limit {static_cast<time_t>(whole), static_cast<suseconds_t>((seconds - whole) * 1e6)};
+    int socket = sock_.load();
+    if (socket < 0)
+        return;
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
+void SRFileHandle::shutdown()
+{
+    std::lock_guard closing(closeLock_);
+    if (int socket = sock_.load(); socket >= 0)
+        ::shutdown(socket, SHUT_RD);
+}
+
+void SRFileHandle::closeFile()
+{
+    // Shutting down wakes readers, writers and the accept thread waiting on the socket; the
+    // descriptor is closed only once none uses it, so that its number cannot be reused under them.
+    // The close lock is not held while waiting for them: a reader may itself be closing.
+    int socket;
+    {
+        std::lock_guard closing(closeLock_);
+        socket = sock_.load();
+        if (socket < 0)
+            return;
+        ::shutdown(socket, SHUT_RDWR);
+    }
+    std::scoped_lock users(readLock_, writeLock_);
+    std::lock_guard closing(closeLock_);
+    if (sock_.load() != socket)
+        return;
+    sock_ = -1;
+    ::close(socket);
+}
+
+Ref<String> SRFileHandle::remoteIPAddress() const
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    char text[INET6_ADDRSTRLEN] = {};
+    int socket = sock_.load();
+    bool known = socket >= 0 && getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (known && address.ss_family == AF_INET)
+        known = inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in&>(address).sin_addr, text, sizeof text);
+    else if (known && address.ss_family == AF_INET6)
+        known = inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6&>(address).sin6_addr, text, sizeof text);
+    else
+        known = false;
+    if (!known) {
+        SRLog("SOCKET_ERROR");
+        return nullptr;
+    }
+    return String::withUTF8(text);
+}
+
+bool SRFileHandle::setUseCompression(bool useCompression)
+{
+    if (useCompression && !dataCanCompress())
+        return false;
+    useCompression_ = useCompression;
+    return true;
+}
+
+uint32_t messageLengthFromData(const Data& self)
+{
+    if (self.length() < 4)
+        return 0;
+    const uint8_t* bytes = self.bytes();
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+}

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/String.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+DECLARE_EXCEPTION(SRFileHandleWriteException);
+DECLARE_EXCEPTION(SRFileHandleTimeoutException);
+DECLARE_EXCEPTION(SRFileHandleReadException);
+
+// Notifications of a handle, posted on the main thread with the handle as object.
+// A server socket accepted a client; user info SRFileHandleNotificationSocketItem: the socket number.
+extern const Ref<String> SRFileHandleConnectionAcceptedNotification;
+// Accepting failed; user info "errno": the error number.
+extern const Ref<String> SRFileHandleErrorNotification;
+// A background read finished; user info SRFileHandleNotificationDataItem: the bytes (none when
+// nothing was read).
+extern const Ref<String> SRFileHandleReadCompletionNotification;
+// A background framed receive delivered a message; user info SRFileHandleNotificationDataItem.
+extern const Ref<String> SRFileHandleDataReadCompletionNotification;
+// A background read or receive timed out.
+extern const Ref<String> SRFileHandleTimeoutNotification;
+// The peer closed the connection, or a background read or receive failed.
+extern const Ref<String> SRFileHandleDisconnectNotification;
+extern const Ref<String> SRFileHandleNotificationSocketItem;
+extern const Ref<String> SRFileHandleNotificationDataItem;
+
+// One BSD socket: a TCP server that accepts clients, a TCP or UDP client, or a UDP multicast
+// sender or receiver. It adds time limits, background threads that accept, read or receive once
+// and report by notification on the main thread, the framing of remote messaging (a 4-byte
+// big-endian length, then that many bytes, compressed when compression is on) and readers for
+// the HTTP and SOAP answers of outside services.
+//
+// The handle owns its socket until closeFile or its release. Background threads keep the handle
+// alive while they run; closeFile wakes them. Writers are serialised by one lock, readers (and
+// the accept thread) by another, so one read and one write may run at once.
+//
+// The creation operations are class operations answering a new handle, or nil when the socket
+// cannot be set up.
+class SRFileHandle : public Object {
+    OBJECT_CLASS(SRFileHandle)
+public:
+    enum ConnectionType { TCP = 0, UDP = 1 };
+    static constexpr size_t DefaultMaximumMessageLength = 64 * 1024 * 1024;
+
+    // A handle without a socket.
+    SRFileHandle() = default;
+    ~SRFileHandle() override;
+
+    // Listens on the port (UDP sockets only bind). The address argument is not used: servers bind
+    // to serverBindAddress(). reusePort sets address reuse.
+    static Ref<SRFileHandle> initAsServerAtAddress(const String* address, int port, int type = TCP, bool reusePort = true);
+    // Connects to the host (nil or empty: "localhost"), trying each resolved address for one
+    // second. The timeout becomes the handle's timeout.
+    static Ref<SRFileHandle> initAsClientAtAddress(const String* address, int port, int type = TCP, double timeout = defaultTimeout());
+    // Multicast on the group (dotted text; nil: "224.1.2.3") and port (0 or below: 9933), on the
+    // default interface.
+    static Ref<SRFileHandle> initAsUDPSender(const String* group, int port);
+    static Ref<SRFileHandle> initAsUDPReceiver(const String* group, int port);
+    // Wraps an accepted socket.
+    static Ref<SRFileHandle> initWithSocket(int socket);
+
+    // Waiting limit of the process: 290 seconds in an application, 960 in a tool.
+    static double defaultTimeout();
+    // Where servers bind: a dotted IPv4 address, nil for every local address (the default).
+    // Class-wide; set it before creating servers.
+    static void setServerBindAddress(const String* address);
+    static Ref<String> serverBindAddress();
+    // The largest framed message received (compressed or not) and the largest that decompression
+    // produces; a longer frame closes the connection. Class-wide, 64 MiB by default.
+    static void setMaximumMessageLength(size_t length);
+    static size_t maximumMessageLength();
+
+    // The socket descriptor; -1 when there is none or after closeFile.
+    int sock() const noexcept { return sock_.load(); }
+    // The limit, in seconds, of waiting for the answer of responseForRequest.
+    double timeout() const noexcept { return timeout_.load(); }
+    // Also sets the socket's receive and send time-outs.
+    void setTimeout(double seconds);
+    // How receiveData reads: -1 whatever is available, 0 (or below 1) one framed message, above 0
+    // exactly that many bytes.
+    int ticketLength() const noexcept { return ticketLength_.load(); }
+    void setTicketLength(int ticketLength) { ticketLength_ = ticketLength; }
+
+    // Writes all bytes, waiting at most defaultTimeout() each time the socket is not writable.
+    // Raises SRFileHandleTimeoutException or SRFileHandleWriteException.
+    void writeData(const Data& data);
+    void writeString(const String& string);
+
+    // At most length bytes; waits up to timeout seconds (0: without limit) until something is
+    // readable. Raises SRFileHandleTimeoutException or SRFileHandleReadException. When the peer
+    // closed, posts SRFileHandleDisconnectNotification (waiting until delivered) and answers nil.
+    Ref<Data> readDataOfLength(size_t length, double timeout);
+    Ref<Data> readDataOfLength(size_t length);
+    // Up to 16384 bytes, without time limit.
+    Ref<Data> availableData();
+    // Everything until the peer closes; nil when nothing came.
+    Ref<Data> readDataToEndOfFile();
+
+    // Each starts one background thread unless one of its kind runs already.
+    void acceptConnectionInBackgroundAndNotify();
+    void readInBackgroundAndNotify();
+    bool readInBackgroundAndNotifyThreadIsRunning();
+    void receiveDataInBackgroundAndNotify();
+
+    // Stops receiving.
+    void shutdown();
+    // Shuts both directions, waits until no read or write uses the socket, closes it.
+    void closeFile();
+    // The peer's address as text; nil when it cannot be read.
+    Ref<String> remoteIPAddress() const;
+
+    bool useCompression() const noexcept { return useCompression_.load(); }
+    // Only changes the flag; switching on answers NO and keeps compression off when data objects
+    // cannot compress (the bundle of SRCompression.h is not loaded).
+    bool setUseCompression(bool useCompression);
+    // Writes the message as one frame. Raises SRFileHandleWriteException for a message longer
+    // than the maximum message length.
+    void sendMessage(const Data& message);
+    // One message by the ticket length. A frame longer than the maximum closes the handle and
+    // raises SRFileHandleReadException. nil when the peer closed or a compressed message cannot
+    // be decompressed.
+    Ref<Data> receiveData();
+    // Sends the request and answers the next message, waiting at most timeout() for each part of
+    // it; nil without reading for a one-way message. A wait that runs out closes the handle (so
+    // that a late answer cannot be taken for that of a later request) and raises
+    // SRFileHandleTimeoutException.
+    Ref<Data> responseForRequest(const Data& request, bool onewayMessage = false);
+
+    // A 4-byte big-endian length and the message, then, with a payload, its length and bytes.
+    void sendLengthPrefixedMessage(const Data& message, const Data* payload = nullptr);
+    // Reads what is available and splits it like sendLengthPrefixedMessage wrote it; NO when
+    // fewer than 4 bytes came. The payload stays nil when none came.
+    bool receiveLengthPrefixedResponse(Ref<Data>& message, Ref<Data>& payload);
+    // One datagram of at most 549 bytes.
+    Ref<Data> waitForUDPResponse();
+
+    // Readers of HTTP and SOAP answers; each read waits at most 15 seconds and a time-out ends
+    // the reading instead of raising.
+    Ref<Data> readSoapDataOfLength(size_t length);
+    // The head and the body of the length its Content-Length announces (without one: until the
+    // peer closes or a read times out).
+    Ref<Data> readDataToEndOfSoap();
+    // The body of a chunked answer, decoded; the chunks decoded so far when reading ends early.
+    Ref<Data> readChunkedDataToEndOfSoap();
+    // Until the bytes contain "</S:Envelope>".
+    Ref<Data> readDataToEndOfEnvelope();
+    // Takes the hexadecimal chunk length from the first line of the buffer and removes that line
+    // and its break; -1 (buffer unchanged) while the buffer holds no line break.
+    static long long expectedChunkLengthFromData(MutableData& buffer);
+
+private:
+    struct BackgroundFlag {
+        std::mutex lock;
+        bool running = false;
+    };
+
+    explicit SRFileHandle(int socket, double timeout);
+
+    static Ref<SRFileHandle> connectClient(const String& host, int port, int type, double timeout, bool mayRetryAlias);
+
+    // Reads without posting; peerClosed tells that the peer closed.
+    Ref<Data> readChunk(size_t length, double timeout, bool& peerClosed, const char* operation);
+    Ref<Data> readExactly(size_t count, double timeout, bool& peerClosed);
+    Ref<Data> receiveFrame(double timeout, bool& peerClosed);
+    void waitUntilReadable(int socket, double timeout, const char* operation);
+    void waitUntilWritable(int socket, const char* operation);
+
+    static bool startBackground(BackgroundFlag& flag);
+    static void finishBackground(BackgroundFlag& flag);
+    void acceptOnce();
+    void readOnce();
+    void receiveOnce();
+    void reportAcceptError(int error);
+    void post(const Ref<String>& name, Ref<Dictionary> userInfo, bool waitUntilDone);
+
+    std::atomic<int> sock_ {-1};
+    std::atomic<double> timeout_ {0};
+    BackgroundFlag receiveThread_;
+    BackgroundFlag readThread_;
+    BackgroundFlag acceptThread_;
+    std::mutex writeLock_;
+    // Recursive so that a framed receive holds it across its partial reads.
+    std::recursive_mutex readLock_;
+    // Serialises closing, so that no one shuts down a descriptor number closed meanwhile.
+    std::mutex closeLock_;
+    std::atomic<bool> useCompression_ {false};
+    std::atomic<int> ticketLength_ {0};
+};
+
+// The first four bytes as an unsigned big-endian number; 0 for shorter data.
+uint32_t messageLengthFromData(const Data& self);

@@ -1,0 +1,425 @@
+// The ports of a server connection in this process: what they answer to well-formed, malformed
+// and random messages, and how they serve thread-secure root objects and disconnecting clients.
+// Clients run on threads of their own while the main thread serves.
+
+#include "Baserik/Archiving/SRSerializer.h"
+#include "Baserik/RemoteMessaging/SRConnection.h"
+#include "Baserik/RemoteMessaging/SRMessage.h"
+#include "Baserik/RemoteMessaging/SRPort.h"
+#include "Baserik/RemoteMessaging/SRProxy.h"
+#include "LogCapture.h"
+#include "SocketTestSupport.h"
+
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <random>
+#include <thread>
+
+class RemotePortEchoRoot : public Object {
+    OBJECT_CLASS(RemotePortEchoRoot)
+public:
+    int echoInt(int value) { return value; }
+};
+
+DEFINE_CLASS(RemotePortEchoRoot, Object, c.method("echoInt:", &RemotePortEchoRoot::echoInt););
+
+class RemotePortCopyingRoot : public Object, public SRThreadSecureCopying {
+    OBJECT_CLASS(RemotePortCopyingRoot)
+public:
+    Ref<Object> threadSecureCopy() override
+    {
+        ++copies;
+        return make<RemotePortCopyingRoot>();
+    }
+    int increment() { return ++count; }
+    bool onMainThread() { return RunLoop::isMainThread(); }
+
+    std::atomic<int> copies {0};
+    int count = 0;
+};
+
+DEFINE_CLASS(RemotePortCopyingRoot, Object,
+    c.method("increment", &RemotePortCopyingRoot::increment);
+    c.method("onMainThread", &RemotePortCopyingRoot::onMainThread););
+
+namespace {
+
+constexpr const char* EchoProtocol = "RemotePortEchoProtocol";
+constexpr const char* CopyingProtocol = "RemotePortCopyingProtocol";
+
+int intOf(const Ref<Object>& object)
+{
+    auto value = as<Number>(object);
+    return value ? value->intValue() : -999;
+}
+
+Ref<Data> intArgument(int value) { return SRSerializer::serializedValueOfObjCType(TypeCode::Int, &value); }
+
+// Runs the client's steps on a thread of their own while this, the main, thread serves.
+void runClient(const std::function<void()>& steps)
+{
+    std::atomic<bool> done {false};
+    std::exception_ptr failure;
+    std::thread client([&] {
+        try {
+            steps();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    });
+    if (!runMainLoopUntil([&] { return done.load(); }, 60)) {
+        ADD_FAILURE() << "the client did not finish within a minute";
+        runMainLoopUntil([&] { return done.load(); }, 1000);
+    }
+    client.join();
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const std::exception& exception) {
+        ADD_FAILURE() << "the client raised " << exception.what();
+    }
+}
+
+Ref<SRProxy> connectRoot(int port, const char* protocol)
+{
+    auto connection = SRConnection::initWithPort(port, *"127.0.0.1"_s);
+    auto root = connection ? connection->rootProxy() : nullptr;
+    if (root)
+        root->setProtocolForProxy(SRProtocol::named(protocol));
+    return root;
+}
+
+// A client that writes frames of its own making and reads each answer with a time limit.
+class RawClient {
+public:
+    struct Answer {
+        int command = 0;
+        std::string exceptionName;
+        Ref<Object> parameter;
+    };
+
+    explicit RawClient(int port) : handle(SRFileHandle::initAsClientAtAddress("127.0.0.1"_s.get(), port)) {}
+
+    // Writes the messages as frames in one piece, so that the second does not wait for the
+    // acknowledgement of the first.
+    void sendMessages(std::initializer_list<Ref<Data>> messages)
+    {
+        auto frames = MutableData::data();
+        for (const auto& message : messages) {
+            uint32_t length = htonl(static_cast<uint32_t>(message->length()));
+            frames->appendBytes(&length, sizeof length);
+            frames->appendData(*message);
+        }
+        handle->writeData(*frames);
+    }
+
+    Answer readAnswer()
+    {
+        auto header = readBytes(4);
+        auto body = readBytes(messageLengthFromData(*header));
+        Answer answer;
+        try {
+            extractCommand(*body, answer.command, answer.parameter);
+        } catch (const Exception& exception) {
+            answer.command = SRInvokeAnswer;
+            answer.exceptionName = exception.name();
+        }
+        return answer;
+    }
+
+    uint64_t rootIdentifier()
+    {
+        handle->sendMessage(*messageWithCommand(SRRootProxyCommand, nullptr));
+        auto answer = readAnswer();
+        auto elements = as<Array>(answer.parameter);
+        auto identifier = elements ? as<Data>(Ref<Object>(elements->firstObject())) : nullptr;
+        return identifier ? decodeProxy(*identifier).value_or(0) : 0;
+    }
+
+    static Ref<Data> echoMessage(uint64_t root, int value)
+    {
+        auto parameter = Array::withObjects({encodeProxy(root), "echoInt:"_s, Array::withObjects({intArgument(value)})});
+        return messageWithCommand(SRInvokeCommand, parameter.get());
+    }
+
+    // The echoed value of an answer to echoMessage; nullopt for any other answer.
+    static std::optional<int> echoed(const Answer& answer)
+    {
+        auto elements = as<Array>(answer.parameter);
+        auto result = elements && answer.command == SRInvokeAnswer ? as<Data>(Ref<Object>(elements->firstObject())) : nullptr;
+        if (!result)
+            return std::nullopt;
+        int value = 0;
+        SRDeserializer::deserializedValueOfObjCType(TypeCode::Int, &value, *result);
+        return value;
+    }
+
+    Ref<SRFileHandle> handle;
+
+private:
+    Ref<Data> readBytes(size_t count)
+    {
+        auto collected = MutableData::data();
+        while (collected->length() < count) {
+            auto piece = handle->readDataOfLength(count - collected->length(), 10);
+            if (!piece)
+                throw SRFileHandleReadException("the port closed the connection");
+            collected->appendData(*piece);
+        }
+        return collected;
+    }
+};
+
+class RemotePortTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static const bool defined = [] {
+            SRProtocol::define(EchoProtocol, {SRProtocol::method<int(int)>("echoInt:")});
+            SRProtocol::define(CopyingProtocol, {SRProtocol::method<int()>("increment"), SRProtocol::method<bool()>("onMainThread")});
+            return true;
+        }();
+        (void)defined;
+    }
+    void SetUp() override { SRFileHandle::setServerBindAddress("127.0.0.1"_s.get()); }
+    void TearDown() override
+    {
+        server = nullptr;
+        SRFileHandle::setServerBindAddress(nullptr);
+    }
+
+    void serve(Ref<Object> root, const char* protocol)
+    {
+        server = SRConnection::createConnectionForObject(std::move(root), SRProtocol::named(protocol), port);
+        ASSERT_TRUE(server);
+        ASSERT_GE(port, SRConnection::FirstServerPort);
+    }
+
+    LogCapture log;
+    Ref<SRConnection> server;
+    int port = 0;
+};
+
+TEST_F(RemotePortTest, EveryMessageGetsExactlyItsOwnAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(serve(make<RemotePortEchoRoot>(), EchoProtocol));
+    runClient([&] {
+        RawClient client(port);
+        ASSERT_TRUE(client.handle);
+        uint64_t root = client.rootIdentifier();
+        ASSERT_NE(root, 0u);
+        auto rootData = encodeProxy(root);
+        auto invoke = [](Ref<Object> parameter) { return messageWithCommand(SRInvokeCommand, parameter.get()); };
+
+        struct Case {
+            const char* what;
+            Ref<Data> message;
+            // 0: no answer.
+            int answer;
+            std::string exceptionName;
+        };
+        std::vector<Case> cases {
+            {"command 2", messageWithCommand(2, nullptr), SRUnknownCommandAnswer, ""},
+            {"command 9", messageWithCommand(9, "x"_s.get()), SRUnknownCommandAnswer, ""},
+            {"the root identifier", messageWithCommand(SRRootProxyCommand, nullptr), SRRootProxyAnswer, ""},
+            {"a signature request", messageWithCommand(SRSignatureRequestCommand, nullptr), 0, ""},
+            {"compression off while it is off", messageWithCommand(SRCompressionOffCommand, nullptr), 0, ""},
+            {"a release of an unknown identifier", messageWithCommand(SRReleaseCommand, Array::withObjects({encodeProxy(root + 1000)}).get()), 0, ""},
+            {"a release of the root", messageWithCommand(SRReleaseCommand, Array::withObjects({rootData}).get()), 0, ""},
+            {"a release without identifier", messageWithCommand(SRReleaseCommand, "junk"_s.get()), 0, ""},
+            {"a message of kind e", messageWithCommand(SRInvokeCommand, Exception("SRTestException", "sent by a client")), 0, ""},
+            {"bytes that are no archive", Data::withString("no archive at all"), 0, ""},
+            {"an empty frame", Data::data(), 0, ""},
+            {"an invoke without array", invoke("echoInt:"_s), SRInvokeAnswer, "SRGeneralException"},
+            {"an unknown target", invoke(Array::withObjects({encodeProxy(root + 1000), "echoInt:"_s, Array::withObjects({intArgument(1)})})), SRInvokeAnswer, "SRGeneralException"},
+            {"a four-byte target", invoke(Array::withObjects({Data::withString("1234"), "echoInt:"_s, Array::withObjects({intArgument(1)})})), SRInvokeAnswer, "SRGeneralException"},
+            {"a selector no class has", invoke(Array::withObjects({rootData, "noSuchSelectorAnywhere:"_s, Array::withObjects({intArgument(1)})})), SRInvokeAnswer, "UnrecognizedSelectorException"},
+            {"a selector outside the protocol", invoke(Array::withObjects({rootData, "description"_s, Array::array()})), SRInvokeAnswer, "UnrecognizedSelectorException"},
+            {"too few arguments", invoke(Array::withObjects({rootData, "echoInt:"_s, Array::array()})), SRInvokeAnswer, "SRGeneralException"},
+            {"a scalar argument as text", invoke(Array::withObjects({rootData, "echoInt:"_s, Array::withObjects({"<nil>"_s})})), SRInvokeAnswer, "SRGeneralException"},
+        };
+        int value = 100;
+        for (const auto& [what, message, answer, exceptionName] : cases) {
+            SCOPED_TRACE(what);
+            client.sendMessages({message, RawClient::echoMessage(root, ++value)});
+            auto first = client.readAnswer();
+            if (answer != 0) {
+                EXPECT_EQ(first.command, answer);
+                EXPECT_EQ(first.exceptionName, exceptionName);
+                first = client.readAnswer();
+            }
+            EXPECT_EQ(RawClient::echoed(first), value);
+        }
+    });
+}
+
+// Messages that a port must survive: random bytes, a good message cut short or with flipped
+// bytes, and archives of the right shape holding the wrong things.
+class BadFrames {
+public:
+    BadFrames(uint64_t root) : root_(root), reference_(RawClient::echoMessage(root, -12345)) {}
+
+    Ref<Data> next(int round)
+    {
+        switch (round % 4) {
+        case 0:
+            return randomBytes(random_() % 257);
+        case 1:
+            return reference_->subdataWithRange(Range {0, random_() % reference_->length()});
+        case 2:
+            return flipped();
+        default:
+            return misshapen();
+        }
+    }
+
+private:
+    Ref<Data> randomBytes(size_t length)
+    {
+        std::vector<uint8_t> bytes(length);
+        for (auto& byte : bytes)
+            byte = static_cast<uint8_t>(random_());
+        return Data::withBytes(std::move(bytes));
+    }
+
+    // One to four bytes changed; never into a request to compress, after which the client would
+    // have to compress too.
+    Ref<Data> flipped()
+    {
+        while (true) {
+            auto copy = MutableData::withData(*reference_);
+            for (int flips = 1 + random_() % 4; flips > 0; --flips)
+                copy->mutableBytes()[random_() % copy->length()] ^= static_cast<uint8_t>(1 + random_() % 255);
+            if (!asksForCompression(*copy))
+                return copy;
+        }
+    }
+
+    static bool asksForCompression(const Data& message)
+    {
+        try {
+            int command = 0;
+            Ref<Object> parameter;
+            return extractCommand(message, command, parameter) && command == SRCompressionOnCommand;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    Ref<Data> misshapen()
+    {
+        static const int commands[] = {-4, -1, 0, 1, 2, 3, 4, 4, 4, 5, 8, 12};
+        auto target = encodeProxy(root_);
+        std::vector<Ref<Object>> parameters {
+            nullptr,
+            "x"_s,
+            Data::withString("abc"),
+            Number::numberWithInt(5),
+            Array::array(),
+            Array::withObjects({target}),
+            Array::withObjects({target, "echoInt:"_s}),
+            Array::withObjects({target, "echoInt:"_s, Array::withObjects({Data::withString("junk")})}),
+            Array::withObjects({target, "echoInt:"_s, Array::withObjects({Array::array()})}),
+            Array::withObjects({target, "echoInt:"_s, Array::withObjects({"12"_s})}),
+            Array::withObjects({target, Number::numberWithInt(4), Array::array()}),
+            Array::withObjects({"echoInt:"_s, target, Array::array()}),
+            Array::withObjects({Array::withObjects({target, "echoInt:"_s, Array::array()})}),
+        };
+        int command = commands[random_() % std::size(commands)];
+        return messageWithCommand(command, parameters[random_() % parameters.size()].get());
+    }
+
+    uint64_t root_;
+    Ref<Data> reference_;
+    std::mt19937 random_ {20240511};
+};
+
+TEST_F(RemotePortTest, RandomAndTruncatedFramesLeaveThePortServing)
+{
+    ASSERT_NO_FATAL_FAILURE(serve(make<RemotePortEchoRoot>(), EchoProtocol));
+    runClient([&] {
+        RawClient fuzzer(port);
+        ASSERT_TRUE(fuzzer.handle);
+        uint64_t root = fuzzer.rootIdentifier();
+        ASSERT_NE(root, 0u);
+        BadFrames frames(root);
+        for (int round = 0; round < 400; ++round) {
+            fuzzer.sendMessages({frames.next(round), RawClient::echoMessage(root, round)});
+            // A bad frame gets at most one answer, before the answer to the echo.
+            auto answer = fuzzer.readAnswer();
+            if (RawClient::echoed(answer) != round)
+                answer = fuzzer.readAnswer();
+            ASSERT_EQ(RawClient::echoed(answer), round) << "round " << round;
+        }
+
+        // Clients that end inside a frame, or announce one longer than any message.
+        for (std::string_view start : {std::string_view("\0\0\0\x64" "ten bytes!", 14), std::string_view("\xff\xff\xff\xff", 4)}) {
+            RawClient broken(port);
+            broken.handle->writeData(*Data::withString(start));
+            broken.handle->closeFile();
+        }
+
+        auto proxy = connectRoot(port, EchoProtocol);
+        ASSERT_TRUE(proxy);
+        EXPECT_EQ(intOf(proxy->forwardInvocation(Selector("echoInt:"), {Number::numberWithInt(42)})), 42);
+        fuzzer.handle->sendMessage(*RawClient::echoMessage(root, 43));
+        EXPECT_EQ(RawClient::echoed(fuzzer.readAnswer()), 43);
+    });
+    EXPECT_TRUE(runMainLoopUntil([&] { return server->ports().empty(); })) << server->ports().size() << " ports left";
+}
+
+TEST_F(RemotePortTest, ThreadSecureRootObjectsServeEachClientWithACopy)
+{
+    auto root = make<RemotePortCopyingRoot>();
+    ASSERT_NO_FATAL_FAILURE(serve(root, CopyingProtocol));
+    runClient([&] {
+        auto first = connectRoot(port, CopyingProtocol);
+        auto second = connectRoot(port, CopyingProtocol);
+        ASSERT_TRUE(first && second);
+        auto increment = [](SRProxy& proxy) { return intOf(proxy.forwardInvocation(Selector("increment"))); };
+        EXPECT_EQ(increment(*first), 1);
+        EXPECT_EQ(increment(*first), 2);
+        EXPECT_EQ(increment(*second), 1);
+        EXPECT_EQ(increment(*first), 3);
+        EXPECT_EQ(intOf(second->forwardInvocation(Selector("onMainThread"))), 0);
+    });
+    EXPECT_EQ(root->copies, 2);
+    EXPECT_EQ(root->count, 0);
+}
+
+TEST_F(RemotePortTest, ADisconnectingClientsPortIsRemoved)
+{
+    ASSERT_NO_FATAL_FAILURE(serve(make<RemotePortEchoRoot>(), EchoProtocol));
+    int disconnects = 0;
+    auto token = NotificationCenter::defaultCenter().addObserverForName(SRClientDidDisconnectNotification.get(), server.get(), [&](Notification&) { ++disconnects; });
+    runClient([&] {
+        auto proxy = connectRoot(port, EchoProtocol);
+        ASSERT_TRUE(proxy);
+        EXPECT_EQ(intOf(proxy->forwardInvocation(Selector("echoInt:"), {Number::numberWithInt(5)})), 5);
+    });
+    EXPECT_TRUE(runMainLoopUntil([&] { return server->ports().empty(); }));
+    EXPECT_EQ(disconnects, 1);
+    NotificationCenter::defaultCenter().removeObserver(token.get());
+}
+
+TEST_F(RemotePortTest, ServersTakeTheFirstFreePortFrom10000Upward)
+{
+    ASSERT_NO_FATAL_FAILURE(serve(make<RemotePortEchoRoot>(), EchoProtocol));
+    int nextPort = 0;
+    auto next = SRConnection::createConnectionForObject(make<RemotePortEchoRoot>(), SRProtocol::named(EchoProtocol), nextPort);
+    ASSERT_TRUE(next);
+    EXPECT_GT(nextPort, port);
+    EXPECT_FALSE(SRConnection::initWithPort(port));
+    next = nullptr;
+    // Freed, the port can be bound again.
+    EXPECT_TRUE(SRConnection::initWithPort(nextPort));
+}
+
+} // namespace

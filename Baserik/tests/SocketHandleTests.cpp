@@ -1,0 +1,387 @@
+#include "Baserik/Sockets/SRCompression.h"
+#include "Baserik/Sockets/SRFileHandle.h"
+#include "LogCapture.h"
+#include "SocketTestSupport.h"
+
+#include "Platform/Core/Values/Number.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+Ref<Data> bytes(std::string_view text) { return Data::withString(text); }
+
+Ref<Data> repetitiveText(size_t length)
+{
+    std::string text;
+    while (text.size() < length)
+        text += "remote messaging carries archives; ";
+    text.resize(length);
+    return Data::withString(text);
+}
+
+int boundPort(int socket)
+{
+    sockaddr_in address {};
+    socklen_t length = sizeof address;
+    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+// A server on 127.0.0.1 at the first free port from 10000 upward, a client connected to it and
+// the server's end of that connection, accepted in the background.
+class SocketHandleTest : public ::testing::Test {
+protected:
+    void SetUp() override { SRFileHandle::setServerBindAddress("127.0.0.1"_s.get()); }
+    void TearDown() override
+    {
+        SRFileHandle::setServerBindAddress(nullptr);
+        SRFileHandle::setMaximumMessageLength(SRFileHandle::DefaultMaximumMessageLength);
+        closeAll();
+    }
+
+    void closeAll()
+    {
+        for (const auto& handle : {server, client, accepted}) {
+            if (handle)
+                handle->closeFile();
+        }
+    }
+
+    Ref<SRFileHandle> serverOnFirstFreePort()
+    {
+        for (port = 10000; port < 10500; ++port) {
+            if (auto handle = SRFileHandle::initAsServerAtAddress(nullptr, port))
+                return handle;
+        }
+        return nullptr;
+    }
+
+    void connect(const String* clientAddress = "127.0.0.1"_s.get())
+    {
+        server = serverOnFirstFreePort();
+        ASSERT_TRUE(server);
+        NotificationRecorder accepts(*server, {SRFileHandleConnectionAcceptedNotification});
+        server->acceptConnectionInBackgroundAndNotify();
+        client = SRFileHandle::initAsClientAtAddress(clientAddress, port);
+        ASSERT_TRUE(client);
+        ASSERT_TRUE(accepts.waitFor(1));
+        auto socket = as<Number>(Ref<Object>(accepts.received[0].userInfo->objectForKey(*SRFileHandleNotificationSocketItem)));
+        ASSERT_TRUE(socket);
+        accepted = SRFileHandle::initWithSocket(socket->intValue());
+    }
+
+    LogCapture log;
+    int port = 0;
+    Ref<SRFileHandle> server;
+    Ref<SRFileHandle> client;
+    Ref<SRFileHandle> accepted;
+};
+
+TEST_F(SocketHandleTest, FramedMessagesCrossTheConnectionUnchanged)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    for (const auto& message : {bytes(""), bytes("hello"), repetitiveText(3 * 1024 * 1024)}) {
+        client->sendMessage(*message);
+        auto received = accepted->receiveData();
+        ASSERT_TRUE(received) << message->length();
+        EXPECT_TRUE(received->isEqual(message.get())) << message->length() << " bytes sent, " << received->length() << " received";
+    }
+}
+
+TEST_F(SocketHandleTest, FrameIsTheBigEndianLengthFollowedByTheMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    client->sendMessage(*bytes("abc"));
+    // A positive ticket length reads exactly that many bytes without framing.
+    accepted->setTicketLength(7);
+    auto wire = accepted->receiveData();
+    ASSERT_TRUE(wire);
+    EXPECT_EQ(wire->view(), std::string_view("\0\0\0\3abc", 7));
+    EXPECT_EQ(messageLengthFromData(*wire), 3u);
+}
+
+TEST(MessageLength, IsTheFirstFourBytesBigEndian)
+{
+    struct Case {
+        std::vector<uint8_t> bytes;
+        uint32_t expected;
+    };
+    for (const auto& [bytes, expected] : std::vector<Case> {
+             {{}, 0},
+             {{1, 2, 3}, 0},
+             {{1, 2, 3, 4}, 0x01020304},
+             {{0xff, 0xff, 0xff, 0xff, 9}, 0xffffffff},
+         })
+        EXPECT_EQ(messageLengthFromData(*Data::withBytes(bytes)), expected);
+}
+
+TEST_F(SocketHandleTest, ResponseForRequestAnswersTheNextMessageAndOneWayReadsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    std::thread echo([peer = accepted] {
+        for (int i = 0; i < 2; ++i) {
+            auto request = peer->receiveData();
+            peer->sendMessage(*Data::withString("answer to " + std::string(request->view())));
+        }
+    });
+    EXPECT_EQ(client->responseForRequest(*bytes("first"))->view(), "answer to first");
+    EXPECT_FALSE(client->responseForRequest(*bytes("one-way"), true));
+    // The answer to the one-way message is still waiting and is what comes next.
+    EXPECT_EQ(client->receiveData()->view(), "answer to one-way");
+    echo.join();
+}
+
+TEST_F(SocketHandleTest, ReadingPastTheTimeLimitRaisesTheTimeoutException)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    EXPECT_THROW(accepted->readDataOfLength(10, 0.2), SRFileHandleTimeoutException);
+    // The connection is still usable afterwards.
+    client->writeString(*"late"_s);
+    EXPECT_EQ(accepted->readDataOfLength(10, 5)->view(), "late");
+}
+
+TEST_F(SocketHandleTest, UnansweredRequestTimesOutAndClosesTheConnection)
+{
+    server = serverOnFirstFreePort();
+    ASSERT_TRUE(server);
+    client = SRFileHandle::initAsClientAtAddress("127.0.0.1"_s.get(), port, SRFileHandle::TCP, 0.2);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->timeout(), 0.2);
+    try {
+        client->responseForRequest(*bytes("anyone?"));
+        FAIL() << "no exception";
+    } catch (const SRFileHandleTimeoutException& exception) {
+        EXPECT_STREQ(exception.what(), "SRFileHandleTimeoutException: select() call in readDataOfLength:timeout: timed out after 0 seconds.");
+    }
+    // A late answer must not be taken for the answer of a later request.
+    EXPECT_EQ(client->sock(), -1);
+}
+
+TEST_F(SocketHandleTest, FrameLongerThanTheMaximumClosesTheConnection)
+{
+    struct Case {
+        uint32_t announced;
+        bool delivered;
+    };
+    SRFileHandle::setMaximumMessageLength(16);
+    for (const auto& [announced, delivered] : {Case {16, true}, Case {17, false}, Case {0xffffffff, false}}) {
+        SCOPED_TRACE(announced);
+        ASSERT_NO_FATAL_FAILURE(connect());
+        uint8_t header[4] = {uint8_t(announced >> 24), uint8_t(announced >> 16), uint8_t(announced >> 8), uint8_t(announced)};
+        client->writeData(*Data::withBytes(header, 4));
+        client->writeData(*repetitiveText(16));
+        // Nothing more comes, so a receive that waited for the announced length would end.
+        ::shutdown(client->sock(), SHUT_WR);
+        if (delivered) {
+            EXPECT_EQ(accepted->receiveData()->length(), 16u);
+        } else {
+            EXPECT_THROW(accepted->receiveData(), SRFileHandleReadException);
+            EXPECT_EQ(accepted->sock(), -1);
+            EXPECT_FALSE(client->readDataOfLength(100, 5)) << "the client should see the connection end";
+        }
+        closeAll();
+    }
+    EXPECT_TRUE(log.contains("A frame of 17 bytes was announced, more than the maximum message length of 16 bytes; the connection is closed"));
+}
+
+TEST_F(SocketHandleTest, CompressedMessagesCrossWhenBothEndsCompress)
+{
+    {
+        TestRootPrefix root;
+        ASSERT_TRUE(loadCompressionBundle()) << "the bundle SRZlibBundle.bundle is built into " TEST_BINARY_DIR "/testroot/Library/Bundles";
+    }
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(client->setUseCompression(true));
+    ASSERT_TRUE(accepted->setUseCompression(true));
+    for (const auto& message : {bytes(""), bytes("x"), repetitiveText(1024 * 1024)}) {
+        client->sendMessage(*message);
+        auto received = accepted->receiveData();
+        ASSERT_TRUE(received);
+        EXPECT_TRUE(received->isEqual(message.get())) << message->length();
+    }
+
+    // The frame carries the compressed bytes and counts them.
+    auto original = repetitiveText(100000);
+    accepted->setUseCompression(false);
+    client->sendMessage(*original);
+    auto wire = accepted->receiveData();
+    ASSERT_TRUE(wire);
+    EXPECT_LT(wire->length(), original->length() / 10);
+    EXPECT_TRUE(unzippedData(*wire)->isEqual(original.get()));
+}
+
+TEST_F(SocketHandleTest, BackgroundReadReportsOnTheMainThreadAndThenTheDisconnect)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    NotificationRecorder recorder(*accepted, {SRFileHandleReadCompletionNotification, SRFileHandleDisconnectNotification});
+    accepted->readInBackgroundAndNotify();
+    client->writeString(*"ping"_s);
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(recorder.received[0].name, "SRFileHandleReadCompletionNotification");
+    EXPECT_TRUE(recorder.received[0].onMainThread);
+    auto data = as<Data>(Ref<Object>(recorder.received[0].userInfo->objectForKey(*SRFileHandleNotificationDataItem)));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->view(), "ping");
+    EXPECT_FALSE(accepted->readInBackgroundAndNotifyThreadIsRunning());
+
+    // The peer closes while the next read waits: a disconnect and an empty read, no exception.
+    accepted->readInBackgroundAndNotify();
+    client->closeFile();
+    ASSERT_TRUE(recorder.waitFor(3));
+    EXPECT_EQ(recorder.names(), (std::vector<std::string> {"SRFileHandleReadCompletionNotification", "SRFileHandleDisconnectNotification", "SRFileHandleReadCompletionNotification"}));
+    EXPECT_FALSE(recorder.received[2].userInfo);
+    for (const auto& notification : recorder.received)
+        EXPECT_TRUE(notification.onMainThread);
+}
+
+TEST_F(SocketHandleTest, BackgroundReceiveDeliversOneFramedMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    NotificationRecorder recorder(*accepted, {SRFileHandleDataReadCompletionNotification, SRFileHandleDisconnectNotification});
+    accepted->receiveDataInBackgroundAndNotify();
+    // Written in two pieces: the receive waits for the whole frame.
+    client->writeData(*bytes(std::string_view("\0\0\0\x0b" "hello", 9)));
+    client->writeData(*bytes(" world"));
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(recorder.names(), std::vector<std::string> {"SRFileHandleDataReadCompletionNotification"});
+    auto message = as<Data>(Ref<Object>(recorder.received[0].userInfo->objectForKey(*SRFileHandleNotificationDataItem)));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->view(), "hello world");
+
+    accepted->receiveDataInBackgroundAndNotify();
+    client->closeFile();
+    ASSERT_TRUE(recorder.waitFor(2));
+    EXPECT_EQ(recorder.received[1].name, "SRFileHandleDisconnectNotification");
+}
+
+TEST_F(SocketHandleTest, ClosingAListeningHandleEndsItsWaitingAccept)
+{
+    server = serverOnFirstFreePort();
+    ASSERT_TRUE(server);
+    NotificationRecorder recorder(*server, {SRFileHandleErrorNotification, SRFileHandleConnectionAcceptedNotification});
+    server->acceptConnectionInBackgroundAndNotify();
+    server->closeFile();
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(recorder.received[0].name, "SRFileHandleErrorNotification");
+    EXPECT_TRUE(recorder.received[0].userInfo->objectForKey("errno"));
+    EXPECT_EQ(server->sock(), -1);
+}
+
+TEST_F(SocketHandleTest, ClientWithoutAddressConnectsToLocalhost)
+{
+    for (const Ref<String>& address : {Ref<String>(), ""_s}) {
+        ASSERT_NO_FATAL_FAILURE(connect(address.get()));
+        client->writeString(*"via localhost"_s);
+        EXPECT_EQ(accepted->readDataOfLength(100, 5)->view(), "via localhost");
+        closeAll();
+    }
+}
+
+TEST_F(SocketHandleTest, ClientThatCannotConnectIsNil)
+{
+    server = serverOnFirstFreePort();
+    ASSERT_TRUE(server);
+    server->closeFile();
+    EXPECT_FALSE(SRFileHandle::initAsClientAtAddress("127.0.0.1"_s.get(), port));
+    EXPECT_FALSE(SRFileHandle::initAsClientAtAddress("no-such-host.invalid"_s.get(), port));
+    EXPECT_FALSE(SRFileHandle::initAsClientAtAddress("127.0.0.1"_s.get(), port, 7));
+    EXPECT_TRUE(log.contains("Connection type: 7 not supported!"));
+}
+
+TEST_F(SocketHandleTest, WritingToAGonePeerRaisesTheWriteException)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    accepted->closeFile();
+    auto chunk = repetitiveText(256 * 1024);
+    // The first writes may still be buffered; the broken pipe must end in the exception, not in
+    // a signal that ends the process.
+    EXPECT_THROW(
+        for (int attempt = 0; attempt < 100; ++attempt) client->writeData(*chunk),
+        SRFileHandleWriteException);
+    EXPECT_THROW(accepted->writeData(*chunk), SRFileHandleWriteException);
+}
+
+TEST_F(SocketHandleTest, ServersBindToTheConfiguredAddress)
+{
+    server = serverOnFirstFreePort();
+    ASSERT_TRUE(server);
+    sockaddr_in address {};
+    socklen_t length = sizeof address;
+    getsockname(server->sock(), reinterpret_cast<sockaddr*>(&address), &length);
+    EXPECT_EQ(address.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+
+    SRFileHandle::setServerBindAddress("not an address"_s.get());
+    EXPECT_FALSE(SRFileHandle::initAsServerAtAddress(nullptr, port + 1));
+}
+
+// Multicast needs a route for 224.0.0.0/4; containers often have none.
+bool hasMulticastRoute(int port)
+{
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in group {};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "224.1.2.3", &group.sin_addr);
+    bool routed = ::connect(probe, reinterpret_cast<sockaddr*>(&group), sizeof group) == 0;
+    close(probe);
+    return routed;
+}
+
+int freeUDPPort()
+{
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int port = boundPort(probe);
+    close(probe);
+    return port;
+}
+
+constexpr const char* NoMulticastRoute = "this machine has no route for the multicast group 224.1.2.3; add one with: ip route add 224.0.0.0/4 dev lo";
+
+TEST_F(SocketHandleTest, MulticastDatagramReachesAReceiverOnThisHost)
+{
+    int udpPort = freeUDPPort();
+    if (!hasMulticastRoute(udpPort))
+        GTEST_SKIP() << NoMulticastRoute;
+    auto receiver = SRFileHandle::initAsUDPReceiver(nullptr, udpPort);
+    ASSERT_TRUE(receiver);
+    auto sender = SRFileHandle::initAsUDPSender(nullptr, udpPort);
+    ASSERT_TRUE(sender);
+    // A time-to-live of 0 keeps the test datagram on this host; local members still get it.
+    unsigned char timeToLive = 0;
+    setsockopt(sender->sock(), IPPROTO_IP, IP_MULTICAST_TTL, &timeToLive, sizeof timeToLive);
+    sender->writeString(*"ticket 42"_s);
+    auto datagram = receiver->readDataOfLength(549, 5);
+    ASSERT_TRUE(datagram);
+    EXPECT_EQ(datagram->view(), "ticket 42");
+}
+
+TEST_F(SocketHandleTest, UDPReceiverWithoutPortListensOn9933)
+{
+    if (!hasMulticastRoute(9933))
+        GTEST_SKIP() << NoMulticastRoute;
+    auto receiver = SRFileHandle::initAsUDPReceiver(nullptr, 0);
+    ASSERT_TRUE(receiver);
+    EXPECT_EQ(boundPort(receiver->sock()), 9933);
+    EXPECT_TRUE(log.contains("Receiving UDP on port 9933"));
+}
+
+TEST_F(SocketHandleTest, UDPEndsRejectAGroupThatIsNoIPv4Address)
+{
+    EXPECT_FALSE(SRFileHandle::initAsUDPReceiver("224.1.2"_s.get(), 0));
+    EXPECT_TRUE(log.contains("inet_aton failed"));
+    // The sender reports the failure and answers nil; the process goes on.
+    EXPECT_FALSE(SRFileHandle::initAsUDPSender("group"_s.get(), 0));
+    EXPECT_TRUE(log.contains("UDP multicast sender for group group port 9933: inet_aton() failed"));
+}
+
+} // namespace

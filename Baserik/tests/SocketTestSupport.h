@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Baserik/Sockets/SRFileHandle.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// Runs the main run loop until the condition holds; false when it still does not after the limit.
+inline bool runMainLoopUntil(const std::function<bool()>& done, double seconds = 5)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        RunLoop::main().runOnce(0.05);
+    }
+    return true;
+}
+
+// Records the notifications of the names that a handle posts, and on which thread they came.
+class NotificationRecorder {
+public:
+    struct Received {
+        std::string name;
+        Ref<Dictionary> userInfo;
+        bool onMainThread;
+    };
+
+    NotificationRecorder(SRFileHandle& handle, std::initializer_list<Ref<String>> names)
+    {
+        for (const auto& name : names) {
+            tokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(name.get(), &handle, [this](Notification& notification) {
+                received.push_back({notification.name()->utf8(), notification.userInfo(), RunLoop::isMainThread()});
+            }));
+        }
+    }
+    ~NotificationRecorder()
+    {
+        for (const auto& token : tokens_)
+            NotificationCenter::defaultCenter().removeObserver(token.get());
+    }
+    NotificationRecorder(const NotificationRecorder&) = delete;
+    NotificationRecorder& operator=(const NotificationRecorder&) = delete;
+
+    bool waitFor(size_t count) { return runMainLoopUntil([&] { return received.size() >= count; }); }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> result;
+        for (const auto& notification : received)
+            result.push_back(notification.name);
+        return result;
+    }
+
+    std::vector<Received> received;
+
+private:
+    std::vector<Ref<Object>> tokens_;
+};
+
+// The root prefix of the tests' build tree, where the compression bundle is laid out, while it lives.
+class TestRootPrefix {
+public:
+    TestRootPrefix() : saved_(ProcessInfo::rootPrefix())
+    {
+        ProcessInfo::setRootPrefix(*String::withUTF8(TEST_BINARY_DIR "/testroot"));
+    }
+    ~TestRootPrefix() { ProcessInfo::setRootPrefix(*saved_); }
+    TestRootPrefix(const TestRootPrefix&) = delete;
+    TestRootPrefix& operator=(const TestRootPrefix&) = delete;
+
+private:
+    Ref<String> saved_;
+};

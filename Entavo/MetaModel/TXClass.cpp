@@ -1,0 +1,30 @@
+#include "Entavo/MetaModel/TXClass.h"
+
+#include "Platform/Core/Runtime/ClassBuilder.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+DEFINE_CLASS(TXClass, Object);
+
+bool TXClass::shouldExportPropertyNamed(const String& propertyName, const String& entityName)
+{
+    using Names = std::unordered_set<std::string>;
+    static const std::unordered_map<std::string, Names> internalProperties {
+        {"TXClass",
+            {"awakeFromFetch", "awakeFromInsertion", "changePropertyRulesCode", "classImplementation",
+                "classInterface", "deleteObjectRulesCode", "didChangePropertyCode", "implementationHeader",
+                "interfaceHeader", "saveObjectRulesCode", "shouldChangePropertyCode",
+                "shouldChangePropertyToValueCode", "validateForDeleteCode", "validateForSaveCode",
+                "objectWillBeDeletedCode", "remark"}},
+        {"TXProperty", {"shouldChangeCode", "shouldChangeToValueCode", "code", "remark"}},
+        {"TXFile", {"text", "data"}},
+        {"TXForm", {"propertyList", "menuGroup"}},
+        {"TXPage", {"propertyList"}},
+        {"TXBox", {"propertyList", "users"}},
+        {"TXModule", {"files", "subModules", "backTo_TXApplication_modules"}},
+    };
+    auto entity = internalProperties.find(entityName.utf8());
+    return entity == internalProperties.end() || !entity->second.contains(propertyName.utf8());
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Platform/Core/Collections/Dictionary.h"
+
+// The base types of the meta model, as class operations of the type rows' class. A base type's
+// index is its position in a fixed list of names; attributes store that index. The type
+// information of each base type (keys "externalType", "valueClass", "width", "precision",
+// "scale", "format", "alignment") comes from the resource "basetypes" of the framework's
+// resources bundle, read once.
+class TXType {
+public:
+    // "Long", "Money", "Date", "Time", "DateTime", "String", "ShortString", "MediumString",
+    // "LongString", "Text", "Number", "Float", "Double", "Integer", "TinyInteger", "Data",
+    // "Image", "Blob", "Byte", in index order.
+    static const Array& baseTypeNames();
+    // The name's index in that list; -1 for a name that is not in it.
+    static int indexOfBaseType(const String& name);
+    // The type information of the base type; nil for a name the resource does not describe.
+    static Ref<Dictionary> infoForBaseType(const String& name);
+};

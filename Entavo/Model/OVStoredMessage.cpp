@@ -1,0 +1,44 @@
+#include "Entavo/Model/OVStoredMessage.h"
+
+#include "Entavo/Model/OVPropertyListValues.h"
+#include "Platform/Core/Collections/Array.h"
+
+void OVStoredMessage::setSelector(const String* selector)
+{
+    selector_ = copiedString(selector);
+}
+
+void OVStoredMessage::setArgument(Object* argument, int index) { arguments_[index] = argument; }
+
+Ref<Object> OVStoredMessage::argumentAtIndex(int index) const
+{
+    auto found = arguments_.find(index);
+    return found == arguments_.end() ? nullptr : found->second;
+}
+
+std::vector<Ref<Object>> OVStoredMessage::argumentsWith(const Array* given) const
+{
+    size_t givenCount = given ? given->count() : 0;
+    size_t count = arguments_.size() + givenCount;
+    std::vector<Ref<Object>> arguments;
+    arguments.reserve(count);
+    size_t nextGiven = 0;
+    for (size_t position = 0; position < count; ++position) {
+        auto stored = arguments_.find(static_cast<int>(position));
+        if (stored != arguments_.end())
+            arguments.push_back(stored->second);
+        else if (nextGiven < givenCount)
+            arguments.emplace_back(given->objectAtIndex(nextGiven++));
+        else
+            arguments.emplace_back(nullptr);
+    }
+    return arguments;
+}
+
+const Method* OVStoredMessage::methodOf(const Object& receiver) const
+{
+    if (!selector_)
+        return nullptr;
+    auto selector = Selector::existing(selector_->utf8());
+    return selector ? receiver.objectClass().method(*selector) : nullptr;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Values/String.h"
+
+#include <map>
+#include <vector>
+
+class Array;
+
+// A message to send later by name: the selector name and arguments fixed by position, completed
+// by arguments given when the message is sent. Entity actions and entity values keep one each.
+// Only methods registered with the runtime for the receiver's class can be reached.
+class OVStoredMessage {
+public:
+    const Ref<String>& selector() const noexcept { return selector_; }
+    void setSelector(const String* selector);
+
+    // Stores the argument for the position, replacing an earlier one.
+    void setArgument(Object* argument, int index);
+    // The stored argument of the position, or nil.
+    Ref<Object> argumentAtIndex(int index) const;
+    size_t storedArgumentCount() const noexcept { return arguments_.size(); }
+
+    // As many arguments as there are stored and given ones: position i takes the stored argument
+    // of i when there is one, else the next given argument not yet used, in the list's order (nil
+    // once the given ones are used up).
+    std::vector<Ref<Object>> argumentsWith(const Array* given) const;
+
+    // The method the receiver's class registers for the selector; nullptr when it registers none
+    // (also when no class ever registered a selector of that name).
+    const Method* methodOf(const Object& receiver) const;
+
+private:
+    Ref<String> selector_;
+    std::map<int, Ref<Object>> arguments_;
+};

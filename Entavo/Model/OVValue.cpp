@@ -1,0 +1,28 @@
+#include "Entavo/Model/OVValue.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/Model/OVPropertyListValues.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+
+DEFINE_CLASS(OVValue, Object,
+    c.keyAccessor("name", &OVValue::name);
+    c.keyAccessor("selector", &OVValue::selector););
+
+void OVValue::setName(const String* name) { name_ = copiedString(name); }
+
+Ref<Object> OVValue::determineValueOnObject(Object& object, const Array* arguments) const
+{
+    const Method* method = message_.methodOf(object);
+    if (!method) {
+        SRLog("value %@: %@ does not respond to %@", name_, String::withUTF8(object.className()), selector());
+        return nullptr;
+    }
+    auto values = message_.argumentsWith(arguments);
+    if (values.size() != method->argumentTypes.size()) {
+        SRLog("value %@: %@ takes %d arguments, %d stored and given", name_, selector(),
+            method->argumentTypes.size(), values.size());
+        return nullptr;
+    }
+    return object.perform(method->selector, values);
+}

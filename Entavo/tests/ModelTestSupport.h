@@ -1,0 +1,152 @@
+#pragma once
+
+// Small stand-ins for what entities ask of relationships, meta class rows and models, and
+// helpers that build attributes and entities for the model tests.
+
+#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+class TestRelationship : public OVRelationship {
+public:
+    TestRelationship(std::string name, OVEntity* destination) : name_(std::move(name)), destination_(destination) {}
+
+    Ref<String> name() const override { return String::withUTF8(name_); }
+    void setEntity(OVEntity* entity) override { entity_ = entity; }
+    OVEntity* destinationEntity() const override { return destination_; }
+    bool isToMany() const override { return toMany; }
+    bool isMandatory() const override { return mandatory; }
+    bool isDerived() const override { return !isFlattened() && joins.empty(); }
+    bool isFlattened() const override { return !definition.empty(); }
+    void setIsProtocolRelationship(bool flag) override { isProtocolRelationship = flag; }
+    Ref<OVAttribute> sourceAttribute() const override { return joins.empty() ? nullptr : joins.front().first; }
+    Ref<OVAttribute> destinationAttribute() const override { return joins.empty() ? nullptr : joins.front().second; }
+    OVAttributeList sourceAttributes() const override
+    {
+        OVAttributeList sources;
+        for (const auto& join : joins)
+            sources.push_back(join.first);
+        return sources;
+    }
+    Ref<Array> definitionArray() const override
+    {
+        Array::Elements names;
+        for (const auto& part : definition)
+            names.emplace_back(String::withUTF8(part));
+        return Array::withElements(std::move(names));
+    }
+    Ref<Dictionary> propertyList() const override
+    {
+        if (!givesPropertyList)
+            return nullptr;
+        return Dictionary::withEntries({{"name"_s, name()}});
+    }
+
+    OVEntity* entity() const { return entity_; }
+
+    std::vector<std::pair<Ref<OVAttribute>, Ref<OVAttribute>>> joins;
+    std::vector<std::string> definition;
+    bool toMany = false;
+    bool mandatory = false;
+    bool isProtocolRelationship = false;
+    bool givesPropertyList = true;
+
+private:
+    std::string name_;
+    OVEntity* destination_;
+    OVEntity* entity_ = nullptr;
+};
+
+class TestClassRow : public TXClass {
+public:
+    TestClassRow(bool tableClass, std::string entityName = {}) : tableClass_(tableClass), entityName_(std::move(entityName)) {}
+    bool isTableClass() const override { return tableClass_; }
+    Ref<String> entityNameWithModulePrefix() const override
+    {
+        return entityName_.empty() ? nullptr : String::withUTF8(entityName_);
+    }
+
+private:
+    bool tableClass_;
+    std::string entityName_;
+};
+
+class TestModel : public OVModel {
+public:
+    void add(OVEntity* entity)
+    {
+        entities_[entity->name()->utf8()] = entity;
+        entity->setModel(this);
+    }
+    Ref<OVEntity> entityNamed(const String& name) const override
+    {
+        auto found = entities_.find(name.utf8());
+        return found == entities_.end() ? nullptr : found->second;
+    }
+
+private:
+    std::map<std::string, Ref<OVEntity>> entities_;
+};
+
+inline Ref<String> text(const char* utf8) { return String::withUTF8(utf8); }
+
+// A stored attribute with a column named after it in capitals.
+inline Ref<OVAttribute> storedAttribute(const char* name, const char* externalType = "INTEGER",
+    const char* valueClassName = "NSNumber")
+{
+    auto attribute = make<OVAttribute>();
+    attribute->setName(text(name).get());
+    attribute->setColumnName(text(name)->uppercaseString().get());
+    attribute->setExternalType(text(externalType).get());
+    attribute->setValueClassName(text(valueClassName).get());
+    return attribute;
+}
+
+// A computed attribute: no column, optionally cached.
+inline Ref<OVAttribute> derivedAttribute(const char* name, bool cached = false)
+{
+    auto attribute = make<OVAttribute>();
+    attribute->setName(text(name).get());
+    attribute->setIsCached(cached);
+    return attribute;
+}
+
+inline Ref<OVEntity> entityNamed(const char* name, OVEntity* parent = nullptr)
+{
+    auto entity = make<OVEntity>();
+    entity->setName(text(name).get());
+    if (parent)
+        parent->addSubEntity(entity.get());
+    return entity;
+}
+
+// The attribute names of a list, in order.
+inline std::vector<std::string> namesOf(const OVAttributeList& attributes)
+{
+    std::vector<std::string> names;
+    for (const auto& attribute : attributes)
+        names.push_back(attribute->name()->utf8());
+    return names;
+}
+
+inline std::vector<std::string> namesOf(const OVRelationshipList& relationships)
+{
+    std::vector<std::string> names;
+    for (const auto& relationship : relationships)
+        names.push_back(relationship->name()->utf8());
+    return names;
+}
+
+inline std::vector<std::string> namesOf(const OVEntityList& entities)
+{
+    std::vector<std::string> names;
+    for (const auto& entity : entities)
+        names.push_back(entity->name()->utf8());
+    return names;
+}
