@@ -119,8 +119,12 @@ void SRConnection::clientAccepted(Notification& notification)
 {
     auto* userInfo = notification.userInfo().get();
     auto* socket = userInfo ? as<Number>(userInfo->objectForKey(*SRFileHandleNotificationSocketItem)) : nullptr;
-    if (socket)
-        ports_.push_back(SRPort::initWithRootObject(rootObject_, rootProtocol_, socket->intValue(), ticketLength_));
+    try {
+        if (socket)
+            ports_.push_back(SRPort::initWithRootObject(rootObject_, rootProtocol_, socket->intValue(), ticketLength_));
+    } catch (const std::exception& exception) {
+        SRLog("A client could not be served: %s", exception.what());
+    }
     handle_->acceptConnectionInBackgroundAndNotify();
 }
 

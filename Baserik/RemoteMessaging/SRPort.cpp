@@ -190,7 +190,11 @@ void SRPort::dataReceived(Notification& notification)
         return receiveNext();
     }
     Thread::detachNewThread([keepAlive, command, parameter] {
-        keepAlive->handleCommand(command, parameter.get());
+        try {
+            keepAlive->handleCommand(command, parameter.get());
+        } catch (const std::exception& exception) {
+            SRLog("Command %d of a thread-secure port raised %s", command, exception.what());
+        }
         RunLoop::performOnMainThread([keepAlive] { keepAlive->receiveNext(); }, false);
     });
 }

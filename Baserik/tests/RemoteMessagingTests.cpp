@@ -39,12 +39,13 @@ std::string textOf(const Ref<Object>& object)
 // The server program, started for one test and ended with it.
 class RemoteServerProcess {
 public:
-    RemoteServerProcess()
+    // The server finds its bundles (the compression bundle) under the root prefix.
+    explicit RemoteServerProcess(const std::string& rootPrefix = TEST_BINARY_DIR "/testroot")
     {
         portFile_ = std::filesystem::temp_directory_path() / ("RemoteTestServer-" + std::to_string(getpid()) + "-" + std::to_string(++started_));
         std::filesystem::remove(portFile_);
         auto environment = MutableDictionary::withDictionary(*ProcessInfo::processInfo().environment());
-        environment->setObjectForKey(String::withUTF8(TEST_BINARY_DIR "/testroot").get(), "TESSARINE_ROOT");
+        environment->setObjectForKey(String::withUTF8(rootPrefix).get(), "TESSARINE_ROOT");
         task_ = make<Task>();
         task_->setLaunchPath(String::withUTF8(REMOTE_TEST_SERVER));
         task_->setArguments(Array::withObjects({String::withUTF8(portFile_.string())}));
@@ -165,6 +166,24 @@ TEST_F(RemoteMessagingTest, CallsCrossIntactWithAndWithoutCompression)
         EXPECT_FALSE(call("noteValue:", {number(compressed ? 31 : 13)}));
         EXPECT_EQ(intOf(call("lastNotedValue")), compressed ? 31 : 13);
     }
+}
+
+TEST_F(RemoteMessagingTest, CompressionStaysOffWhenTheServerCannotCompress)
+{
+    RemoteServerProcess serverWithoutBundles(std::filesystem::temp_directory_path().string());
+    int otherPort = serverWithoutBundles.launch();
+    ASSERT_GE(otherPort, SRConnection::FirstServerPort);
+    auto other = SRConnection::initWithPort(otherPort, *"127.0.0.1"_s);
+    ASSERT_TRUE(other);
+    TestRootPrefix bundles;
+    LogCapture log;
+    other->setUseCompression(true);
+    EXPECT_FALSE(other->useCompression());
+    EXPECT_TRUE(log.contains("use compression: 0"));
+    auto otherRoot = other->rootProxy();
+    ASSERT_TRUE(otherRoot);
+    otherRoot->setProtocolForProxy(SRProtocol::named(RemoteTestProtocolName));
+    EXPECT_EQ(textOf(otherRoot->forwardInvocation(Selector("describeInt:char:"), {number(0), Number::numberWithChar('z')})), "0 z");
 }
 
 TEST_F(RemoteMessagingTest, SelectorsOutsideTheProtocolAreRefused)
@@ -307,11 +326,14 @@ TEST(RemoteProtocol, RefusesOperationsThatCannotCross)
          })
         EXPECT_THROW(SRProtocol::define(std::string("RefusedProtocol ") + what, {method}), InvalidArgumentException) << what;
 
-    const auto& accepted = SRProtocol::define("AcceptedProtocol", {SRProtocol::method<float(bool, unsigned char, short, unsigned)>("a:b:c:d:")});
-    EXPECT_EQ(SRProtocol::named("AcceptedProtocol"), &accepted);
+    // Named afresh in each run, since definitions live as long as the process.
+    static int runs = 0;
+    std::string name = "AcceptedProtocol" + std::to_string(++runs);
+    const auto& accepted = SRProtocol::define(name, {SRProtocol::method<float(bool, unsigned char, short, unsigned)>("a:b:c:d:")});
+    EXPECT_EQ(SRProtocol::named(name), &accepted);
     EXPECT_TRUE(accepted.signatureForSelector(Selector("a:b:c:d:")));
     EXPECT_FALSE(accepted.signatureForSelector(Selector("description")));
-    EXPECT_THROW(SRProtocol::define("AcceptedProtocol", {}), InvalidArgumentException);
+    EXPECT_THROW(SRProtocol::define(name, {}), InvalidArgumentException);
 }
 
 } // namespace

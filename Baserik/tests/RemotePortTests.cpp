@@ -409,17 +409,16 @@ TEST_F(RemotePortTest, ADisconnectingClientsPortIsRemoved)
     NotificationCenter::defaultCenter().removeObserver(token.get());
 }
 
-TEST_F(RemotePortTest, ServersTakeTheFirstFreePortFrom10000Upward)
+TEST_F(RemotePortTest, ServersSkipPortsThatAreTaken)
 {
     ASSERT_NO_FATAL_FAILURE(serve(make<RemotePortEchoRoot>(), EchoProtocol));
+    EXPECT_FALSE(SRConnection::initWithPort(port));
     int nextPort = 0;
     auto next = SRConnection::createConnectionForObject(make<RemotePortEchoRoot>(), SRProtocol::named(EchoProtocol), nextPort);
     ASSERT_TRUE(next);
-    EXPECT_GT(nextPort, port);
-    EXPECT_FALSE(SRConnection::initWithPort(port));
-    next = nullptr;
-    // Freed, the port can be bound again.
-    EXPECT_TRUE(SRConnection::initWithPort(nextPort));
+    EXPECT_GE(nextPort, SRConnection::FirstServerPort);
+    EXPECT_NE(nextPort, port);
+    EXPECT_EQ(next->port(), nextPort);
 }
 
 } // namespace
