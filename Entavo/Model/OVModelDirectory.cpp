@@ -223,7 +223,7 @@ bool OVModel::readModelWithPath(const String& path, MutableDictionary& collector
         if (!readModelNamed(*superModel, collector))
             return false;
     }
-    collector.setObjectForKey(const_cast<String*>(&path), "path");
+    collector.setObjectForKey(path.copy().get(), "path");
     if (auto adaptorName = stringForKey(*index, "adaptorName"))
         collector.setObjectForKey(adaptorName.get(), "adaptorName");
     if (auto connection = entryOf<Dictionary>(*index, "connectionDictionary"))
@@ -246,6 +246,18 @@ bool OVModel::readModelWithPath(const String& path, MutableDictionary& collector
 }
 
 namespace {
+
+Ref<OVEntity> entityOfEntry(const OVModel& model, const Dictionary& entry)
+{
+    auto name = stringForKey(entry, "name");
+    return name ? model.entityNamed(*name) : nullptr;
+}
+
+// The relationship entries of an entity dictionary; none when the entry names no entity.
+std::vector<Ref<Dictionary>> relationshipEntries(const OVEntity* entity, const Dictionary& entry)
+{
+    return entity ? dictionariesOf(entryOf<Array>(entry, "relationships").get()) : std::vector<Ref<Dictionary>>{};
+}
 
 // The property list that initializeFromPropertyList: takes, from what the reading steps gathered.
 Ref<Dictionary> propertyListFromCollector(const Dictionary& collector)
@@ -317,17 +329,16 @@ bool OVModel::initializeFromPropertyList(const Dictionary& propertyList)
             readEntityProperties(*this, *entry);
 
         for (const auto& entry : entries) {
-            auto name = stringForKey(*entry, "name");
             auto parentName = stringForKey(*entry, "parent");
-            auto entity = name ? entityNamed(*name) : nullptr;
+            auto entity = entityOfEntry(*this, *entry);
             auto parent = parentName ? entityNamed(*parentName) : nullptr;
             if (entity && parent && !entity->parentEntity())
                 parent->addSubEntity(entity.get());
         }
 
         for (const auto& entry : entries) {
-            auto entity = entityNamed(*stringForKey(*entry, "name"));
-            for (const auto& relationship : dictionariesOf(entryOf<Array>(*entry, "relationships").get())) {
+            auto entity = entityOfEntry(*this, *entry);
+            for (const auto& relationship : relationshipEntries(entity.get(), *entry)) {
                 auto name = stringForKey(*relationship, "name");
                 auto joins = entryOf<Array>(*relationship, "joins");
                 if (name && joins && !joins->isEmpty() && !entity->relationshipNamed(*name))
@@ -336,8 +347,8 @@ bool OVModel::initializeFromPropertyList(const Dictionary& propertyList)
         }
 
         for (const auto& entry : entries) {
-            auto entity = entityNamed(*stringForKey(*entry, "name"));
-            for (const auto& relationship : dictionariesOf(entryOf<Array>(*entry, "relationships").get())) {
+            auto entity = entityOfEntry(*this, *entry);
+            for (const auto& relationship : relationshipEntries(entity.get(), *entry)) {
                 auto name = stringForKey(*relationship, "name");
                 auto definition = stringForKey(*relationship, "definition");
                 if (name && definition && !entity->relationshipNamed(*name))

@@ -102,7 +102,8 @@ void OVRelationship::setDefinition(const String& definition)
     OVEntity* current = entity_;
     bool toMany = false;
     for (const auto& part : *parts) {
-        auto step = current ? current->relationshipNamed(*as<String>(part)) : nullptr;
+        // Inherited relationships count too: a step may go through one the parent declares.
+        auto step = current ? current->findRelationshipNamed(*as<String>(part)) : nullptr;
         current = step ? step->destinationEntity() : nullptr;
         toMany = toMany || (step && step->isToMany());
     }

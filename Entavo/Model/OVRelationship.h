@@ -33,12 +33,6 @@ public:
     OVRelationship();
     ~OVRelationship() override;
 
-    // initWithPropertyList: — a relationship of `entity` from its entry of a model directory. The
-    // destination is looked up in the entity's model, join attributes by name in the entity and
-    // the destination; a join naming an attribute that is not there raises
-    // InvalidArgumentException. A dotted definition is resolved at once, so the relationships it
-    // goes through must already be in place. The relationship is not added to the entity.
-    static Ref<OVRelationship> relationshipWithPropertyList(const Dictionary& propertyList, OVEntity& entity);
     // The entry of a model directory: "name", "destination", "toHelpRelationshipName" (each when
     // set), the flags as "Y"/"N", "deleteRule", "joinSemantic", then "joins" when there are joins,
     // else "definition" (the empty text for a derived relationship). Nil only when a subclass

@@ -77,21 +77,10 @@ private:
     std::string entityName_;
 };
 
+// The real model, with the short name the tests use for adding.
 class TestModel : public OVModel {
 public:
-    void add(OVEntity* entity)
-    {
-        entities_[entity->name()->utf8()] = entity;
-        entity->setModel(this);
-    }
-    Ref<OVEntity> entityNamed(const String& name) const override
-    {
-        auto found = entities_.find(name.utf8());
-        return found == entities_.end() ? nullptr : found->second;
-    }
-
-private:
-    std::map<std::string, Ref<OVEntity>> entities_;
+    void add(OVEntity* entity) { addEntity(entity); }
 };
 
 inline Ref<String> text(const char* utf8) { return String::withUTF8(utf8); }
