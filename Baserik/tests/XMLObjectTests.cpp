@@ -1,4 +1,5 @@
 #include "Baserik/XML/SRXMLObject.h"
+#include "CompactRendering.h"
 #include "LogCapture.h"
 #include "Platform/Core/Runtime/Exception.h"
 
@@ -7,28 +8,6 @@
 #include <string>
 
 namespace {
-
-// Property lists rendered compactly: dictionaries in member order, texts quoted.
-std::string render(const Object* value)
-{
-    if (!value)
-        return "nil";
-    if (auto* text = as<const String>(value))
-        return "\"" + text->utf8() + "\"";
-    if (auto* array = as<const Array>(value)) {
-        std::string rendered = "[";
-        for (const auto& element : *array)
-            rendered += (rendered.size() > 1 ? "," : "") + render(element.get());
-        return rendered + "]";
-    }
-    if (auto* dictionary = as<const Dictionary>(value)) {
-        std::string rendered = "{";
-        for (const auto& [key, member] : *dictionary)
-            rendered += (rendered.size() > 1 ? "," : "") + as<String>(key.get())->utf8() + ":" + render(member.get());
-        return rendered + "}";
-    }
-    return "?" + value->className();
-}
 
 std::string propertyListOf(const char* xml)
 {

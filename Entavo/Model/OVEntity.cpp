@@ -80,6 +80,29 @@ std::vector<Ref<Element>> mergedByName(std::vector<Ref<Element>> inherited, cons
     return inherited;
 }
 
+// Enters a named action or value into the entity's table of them; a name taken already is a
+// model error.
+template <class Element>
+void addNamedEntry(OVEntity& entity, Ref<MutableDictionary>& table, Element* element, const char* refusal)
+{
+    if (!element || !element->name())
+        throw InvalidArgumentException(refusal);
+    if (!table)
+        table = MutableDictionary::dictionary();
+    if (table->objectForKey(*element->name()))
+        raiseEntavoError(8, {element->name(), entity.name()});
+    table->setObjectForKey(element, *element->name());
+    element->setEntity(&entity);
+}
+
+// The parent's list (with its ancestors') followed by the own elements.
+template <class Element>
+std::vector<Ref<Element>> inheritedThenOwn(std::vector<Ref<Element>> inherited, const std::vector<Ref<Element>>& own)
+{
+    inherited.insert(inherited.end(), own.begin(), own.end());
+    return inherited;
+}
+
 Ref<MutableArray> createdList(Ref<MutableArray>& list)
 {
     if (!list)
@@ -269,14 +292,7 @@ OVAttributeList OVEntity::primaryKeyAttributes() const
 
 void OVEntity::addAction(OVAction* action)
 {
-    if (!action || !action->name())
-        throw InvalidArgumentException("OVEntity addAction: an action with a name is required");
-    if (!actionDic_)
-        actionDic_ = MutableDictionary::dictionary();
-    if (actionDic_->objectForKey(*action->name()))
-        raiseEntavoError(8, {action->name(), name_});
-    actionDic_->setObjectForKey(action, *action->name());
-    action->setEntity(this);
+    addNamedEntry(*this, actionDic_, action, "OVEntity addAction: an action with a name is required");
 }
 
 void OVEntity::removeAction(const String& name)
@@ -291,10 +307,7 @@ std::vector<Ref<OVAction>> OVEntity::actions() const { return valuesOf<OVAction>
 
 std::vector<Ref<OVAction>> OVEntity::allActions() const
 {
-    auto all = parentEntity_ ? parentEntity_->allActions() : std::vector<Ref<OVAction>> {};
-    auto own = actions();
-    all.insert(all.end(), own.begin(), own.end());
-    return all;
+    return inheritedThenOwn(parentEntity_ ? parentEntity_->allActions() : std::vector<Ref<OVAction>> {}, actions());
 }
 
 Ref<OVAction> OVEntity::findActionNamed(const String& name) const
@@ -306,14 +319,7 @@ Ref<OVAction> OVEntity::findActionNamed(const String& name) const
 
 void OVEntity::addValue(OVValue* value)
 {
-    if (!value || !value->name())
-        throw InvalidArgumentException("OVEntity addValue: a value with a name is required");
-    if (!valueDic_)
-        valueDic_ = MutableDictionary::dictionary();
-    if (valueDic_->objectForKey(*value->name()))
-        raiseEntavoError(8, {value->name(), name_});
-    valueDic_->setObjectForKey(value, *value->name());
-    value->setEntity(this);
+    addNamedEntry(*this, valueDic_, value, "OVEntity addValue: a value with a name is required");
 }
 
 void OVEntity::removeValue(const String& name)
@@ -328,10 +334,7 @@ std::vector<Ref<OVValue>> OVEntity::values() const { return valuesOf<OVValue>(va
 
 std::vector<Ref<OVValue>> OVEntity::allValues() const
 {
-    auto all = parentEntity_ ? parentEntity_->allValues() : std::vector<Ref<OVValue>> {};
-    auto own = values();
-    all.insert(all.end(), own.begin(), own.end());
-    return all;
+    return inheritedThenOwn(parentEntity_ ? parentEntity_->allValues() : std::vector<Ref<OVValue>> {}, values());
 }
 
 Ref<OVValue> OVEntity::findValueNamed(const String& name) const
