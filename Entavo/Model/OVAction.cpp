@@ -9,23 +9,19 @@
 
 #include <fmt/format.h>
 
-DEFINE_CLASS(OVAction, Object,
-    c.keyAccessor("name", &OVAction::name);
-    c.keyAccessor("selector", &OVAction::selector););
-
-void OVAction::setName(const String* name) { name_ = copiedString(name); }
+DEFINE_CLASS(OVAction, OVStoredMessage);
 
 Ref<Object> OVAction::performActionOnObject(Object& object, const Array* arguments) const
 {
-    const Method* method = message_.methodOf(object);
+    const Method* method = methodOf(object);
     if (!method) {
         throw UnrecognizedSelectorException(fmt::format("action {}: {} does not respond to {}",
-            name_ ? name_->utf8() : "", object.className(), selector() ? selector()->utf8() : "(no selector)"));
+            name() ? name()->utf8() : "", object.className(), selector() ? selector()->utf8() : "(no selector)"));
     }
-    auto values = message_.argumentsWith(arguments);
+    auto values = argumentsWith(arguments);
     if (values.size() != method->argumentTypes.size()) {
         throw InvalidArgumentException(fmt::format("action {}: {} takes {} arguments, {} stored and given",
-            name_ ? name_->utf8() : "", method->selector.name(), method->argumentTypes.size(), values.size()));
+            name() ? name()->utf8() : "", method->selector.name(), method->argumentTypes.size(), values.size()));
     }
     for (size_t position = 0; position < values.size(); ++position) {
         if (method->argumentTypes[position] == TypeCode::Object) {

@@ -2,6 +2,13 @@
 
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+
+DEFINE_CLASS(OVStoredMessage, Object,
+    c.keyAccessor("name", &OVStoredMessage::name);
+    c.keyAccessor("selector", &OVStoredMessage::selector););
+
+void OVStoredMessage::setName(const String* name) { name_ = copiedString(name); }
 
 void OVStoredMessage::setSelector(const String* selector)
 {

@@ -7,12 +7,20 @@
 #include <vector>
 
 class Array;
+class OVEntity;
 
-// A message to send later by name: the selector name and arguments fixed by position, completed
-// by arguments given when the message is sent. Entity actions and entity values keep one each.
-// Only methods registered with the runtime for the receiver's class can be reached.
-class OVStoredMessage {
+// A named message of an entity to send later by name: the selector name and arguments fixed by
+// position, completed by arguments given when the message is sent. Entity actions and entity
+// values are stored messages. Only methods registered with the runtime for the receiver's class
+// can be reached. Owned by its entity; `entity` is a back reference.
+class OVStoredMessage : public Object {
+    OBJECT_CLASS(OVStoredMessage)
 public:
+    const Ref<String>& name() const noexcept { return name_; }
+    void setName(const String* name);
+    OVEntity* entity() const noexcept { return entity_; }
+    void setEntity(OVEntity* entity) { entity_ = entity; }
+
     const Ref<String>& selector() const noexcept { return selector_; }
     void setSelector(const String* selector);
 
@@ -31,7 +39,12 @@ public:
     // (also when no class ever registered a selector of that name).
     const Method* methodOf(const Object& receiver) const;
 
+protected:
+    OVStoredMessage() = default;
+
 private:
+    Ref<String> name_;
     Ref<String> selector_;
     std::map<int, Ref<Object>> arguments_;
+    OVEntity* entity_ = nullptr;
 };

@@ -5,22 +5,18 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
-DEFINE_CLASS(OVValue, Object,
-    c.keyAccessor("name", &OVValue::name);
-    c.keyAccessor("selector", &OVValue::selector););
-
-void OVValue::setName(const String* name) { name_ = copiedString(name); }
+DEFINE_CLASS(OVValue, OVStoredMessage);
 
 Ref<Object> OVValue::determineValueOnObject(Object& object, const Array* arguments) const
 {
-    const Method* method = message_.methodOf(object);
+    const Method* method = methodOf(object);
     if (!method) {
-        SRLog("value %@: %@ does not respond to %@", name_, String::withUTF8(object.className()), selector());
+        SRLog("value %@: %@ does not respond to %@", name(), String::withUTF8(object.className()), selector());
         return nullptr;
     }
-    auto values = message_.argumentsWith(arguments);
+    auto values = argumentsWith(arguments);
     if (values.size() != method->argumentTypes.size()) {
-        SRLog("value %@: %@ takes %d arguments, %d stored and given", name_, selector(),
+        SRLog("value %@: %@ takes %d arguments, %d stored and given", name(), selector(),
             method->argumentTypes.size(), values.size());
         return nullptr;
     }
