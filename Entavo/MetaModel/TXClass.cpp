@@ -8,6 +8,22 @@
 
 DEFINE_CLASS(TXClass, Object);
 
+Ref<String> TXClass::entityNameForApplication(const Object*) const { return entityNameWithModulePrefix(); }
+
+Ref<String> TXClass::protocolRelationshipName() const
+{
+    auto className = name();
+    if (!className || className->length() == 0)
+        return className;
+    return className->substringToIndex(1)->lowercaseString()->stringByAppendingString(*className->substringFromIndex(1));
+}
+
+Ref<String> TXClass::roleAttributeName() const
+{
+    auto className = name();
+    return className ? String::format("%@Id", className->lowercaseString()) : nullptr;
+}
+
 bool TXClass::shouldExportPropertyNamed(const String& propertyName, const String& entityName)
 {
     using Names = std::unordered_set<std::string>;

@@ -13,6 +13,23 @@ public:
     // The module name and the class name joined with "_", the class name alone without a module.
     virtual Ref<String> entityNameWithModulePrefix() const = 0;
 
+    // Rows that do not describe the following answer nil or NO.
+    virtual Ref<String> name() const { return nullptr; }
+    // The table name.
+    virtual Ref<String> externalName() const { return nullptr; }
+    // YES when the class describes a shared interface (a protocol).
+    virtual bool isProtocolClass() const { return false; }
+    // YES when the class's rows carry the common meta-object columns; never for a protocol class.
+    virtual bool shouldBeSubclassOfTXObject() const { return !isProtocolClass(); }
+    // The class's entity name within the application row; without application join the
+    // entity name with module prefix.
+    virtual Ref<String> entityNameForApplication(const Object* application) const;
+
+    // The name with its first character in lower case.
+    Ref<String> protocolRelationshipName() const;
+    // The lower-cased name followed by "Id".
+    Ref<String> roleAttributeName() const;
+
     // NO for the internal properties of the meta entities (code texts, remarks, stored property
     // lists, file contents) that object exchange leaves out; YES for every other property.
     static bool shouldExportPropertyNamed(const String& propertyName, const String& entityName);

@@ -55,3 +55,5 @@ Ref<Dictionary> TXType::infoForBaseType(const String& name)
     static const Ref<Dictionary> infos = readBaseTypeInfos();
     return as<Dictionary>(Ref<Object>(infos->objectForKey(name)));
 }
+
+Ref<String> TXType::keyType() { return "Integer"_s; }

@@ -17,4 +17,6 @@ public:
     static int indexOfBaseType(const String& name);
     // The type information of the base type; nil for a name the resource does not describe.
     static Ref<Dictionary> infoForBaseType(const String& name);
+    // "Integer", the base type of every primary and foreign key.
+    static Ref<String> keyType();
 };

@@ -12,6 +12,7 @@ class OVEntity;
 class OVModel;
 class OVValue;
 class TXClass;
+class TXProperty;
 
 using OVEntityList = std::vector<Ref<OVEntity>>;
 
@@ -254,6 +255,37 @@ public:
     // setEntity: with this entity when it answers it.
     Ref<Object> createCustomInstance();
     const Ref<Object>& customInstance() const noexcept { return customInstance_; }
+
+    // Building (OVEntityBuilding.cpp), for the builders that make models from meta-object rows
+    // and class models. Every key and foreign key made here has the meta model's key type. The
+    // attribute answered is the one added to the entity.
+    //
+    // initWithName:createPrimaryKey:primKeyName: — the upper-cased name as table name; with the
+    // flag a primary key named by primKeyName, else "<lower-cased name>Id", on column "PRIMKEY".
+    static Ref<OVEntity> entityWithName(const String& name, bool createPrimaryKey, const String* primKeyName = nullptr);
+    // initWithTXClass: — an unnamed entity for the meta class row, with its table name; a table
+    // class also gets its primary key and "txclassId" (the concrete class of each row, indexed).
+    static Ref<OVEntity> entityWithTXClass(TXClass& txclass);
+    // Column: the upper-cased name; the width only when not 0, else the base type's.
+    Ref<OVAttribute> addAttributeWithName(const String& name, const String& type, bool allowsNull = true, uint32_t width = 0);
+    // Column: the given one, else the upper-cased name.
+    Ref<OVAttribute> addForeignKeyWithName(const String& name, const String* columnName = nullptr);
+    // Named "<last component of the entity name after "_", lower-cased>Id" ("user_Id" for
+    // "_User_"), with "_" appended while the entity or an ancestor has an attribute of that name.
+    Ref<OVAttribute> addForeignKeyForEntity(const OVEntity& entity, const String* columnName = nullptr);
+    // The foreign key of a reference property, on the property's column.
+    Ref<OVAttribute> addForeignKeyForProperty(const TXProperty& property);
+    // The foreign key pointing to a role: the role class's role attribute name, on the role
+    // class's table name.
+    Ref<OVAttribute> addForeignKeyForRole(const TXClass& roleClass);
+    // Adds the protocol relationship to the model's entity of the protocol class (both objects
+    // share one primary key) and marks the entity as having protocols. When the join cannot be
+    // made the failure is logged and no relationship is added.
+    void addProtocol(const TXClass& protocolClass, const Object* application);
+    // Builds the role: the role entity (added to the model under "TXObject"), the relationship to
+    // it, its back relationship, and the actions "become<Role>", "discard<Role>" and values
+    // "is<Role>", "isNot<Role>" on this entity. Raises when the entity is in no model.
+    void addRole(TXClass& roleClass, const Object* application);
 
 private:
     bool hasPropertyNamed(const String& name) const;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Values/String.h"
+
+// What the model asks of a meta property row (the stored description of a property of a class
+// of the application) when it builds foreign keys. The meta-model classes implement it.
+class TXProperty : public Object {
+    OBJECT_CLASS(TXProperty)
+public:
+    virtual Ref<String> columnName() const = 0;
+    // The foreign-key attribute name of a to-one reference property; nil for a one-to-many one.
+    virtual Ref<String> attributeName() const = 0;
+    // The foreign-key attribute name on the destination side of a one-to-many property; nil
+    // otherwise.
+    virtual Ref<String> backToAttributeName() const = 0;
+    virtual bool isOneToManyRelationship() const = 0;
+};
