@@ -101,6 +101,7 @@ void SRFileHandle::closeFile()
         socket = sock_.load();
         if (socket < 0)
             return;
+        closing_ = true;
         ::shutdown(socket, SHUT_RDWR);
     }
     std::scoped_lock users(readLock_, writeLock_);

@@ -190,6 +190,8 @@ private:
     std::recursive_mutex readLock_;
     // Serialises closing, so that no one shuts down a descriptor number closed meanwhile.
     std::mutex closeLock_;
+    // Set when closeFile shuts the socket down, so the accept it wakes is not logged as an error.
+    std::atomic<bool> closing_ {false};
     std::atomic<bool> useCompression_ {false};
     std::atomic<int> ticketLength_ {0};
 };

@@ -118,6 +118,11 @@ void SRFileHandle::acceptOnce()
 
 void SRFileHandle::reportAcceptError(int error)
 {
+    // Closing the handle ends the waiting accept: observers hear of it, the log does not.
+    if (closing_) {
+        post(SRFileHandleErrorNotification, Dictionary::withEntries({{"errno"_s, Number::numberWithInt(error)}}), true);
+        return;
+    }
     const AcceptError* known = acceptErrorFor(error);
     if (!known)
         SRLog("Undefined error %d", error);
