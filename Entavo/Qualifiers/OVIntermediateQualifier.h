@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Core/Collections/Dictionary.h"
+
+class OVRelationship;
+
+// The destinations of a flattened (many-to-many) relationship of one owner: rendered into SQL
+// through the help entity's rows. And- and or-qualifiers skip it when they evaluate in memory.
+//
+// Ownership: holds the relationship, the owner and the value dictionary (source attribute name
+// → the owner's value).
+class OVIntermediateQualifier : public OVQualifier {
+    OBJECT_CLASS(OVIntermediateQualifier)
+public:
+    OVIntermediateQualifier(Ref<OVRelationship> relationship, Ref<Dictionary> valueDic, Ref<Object> owner);
+
+    const Ref<OVRelationship>& relationship() const noexcept { return relationship_; }
+    const Ref<Dictionary>& valueDic() const noexcept { return valueDic_; }
+    const Ref<Object>& owner() const noexcept { return owner_; }
+
+    Ref<String> description() const override;
+
+private:
+    Ref<OVRelationship> relationship_;
+    Ref<Dictionary> valueDic_;
+    Ref<Object> owner_;
+};

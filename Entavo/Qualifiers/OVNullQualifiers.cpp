@@ -1,0 +1,75 @@
+#include "Entavo/Qualifiers/OVQualifier.h"
+
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Qualifiers/OVQualifierSupport.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Number.h"
+
+using namespace qualifier_detail;
+
+DEFINE_CLASS(OVKeyIsNullQualifier, OVQualifier);
+DEFINE_CLASS(OVFalseQualifier, OVKeyIsNullQualifier);
+DEFINE_CLASS(OVKeyIsNotNullQualifier, OVQualifier);
+DEFINE_CLASS(OVKeyIsNullOrZeroQualifier, OVOrQualifier);
+
+OVKeyIsNullQualifier::OVKeyIsNullQualifier(Ref<String> key) : key_(std::move(key)) {}
+
+Ref<OVKeyIsNullQualifier> OVKeyIsNullQualifier::qualifierWithKey(const String& key)
+{
+    return make<OVKeyIsNullQualifier>(as<String>(key.copy()));
+}
+
+bool OVKeyIsNullQualifier::isComplexKeyQualifier() const
+{
+    return isKeyPath(*key_);
+}
+
+bool OVKeyIsNullQualifier::evaluateWithObject(Object* object) const
+{
+    return !valueOf(object, *key_);
+}
+
+Ref<String> OVKeyIsNullQualifier::description() const
+{
+    return String::format("%@ IS NULL", key_);
+}
+
+OVFalseQualifier::OVFalseQualifier(Ref<String> key) : OVKeyIsNullQualifier(std::move(key)) {}
+
+Ref<OVFalseQualifier> OVFalseQualifier::qualifierForEntity(const OVEntity& entity)
+{
+    Ref<String> key = entity.primaryKeyAttributeName();
+    if (!key)
+        return nullptr;
+    return make<OVFalseQualifier>(std::move(key));
+}
+
+OVKeyIsNotNullQualifier::OVKeyIsNotNullQualifier(Ref<String> key) : key_(std::move(key)) {}
+
+Ref<OVKeyIsNotNullQualifier> OVKeyIsNotNullQualifier::qualifierWithKey(const String& key)
+{
+    return make<OVKeyIsNotNullQualifier>(as<String>(key.copy()));
+}
+
+bool OVKeyIsNotNullQualifier::isComplexKeyQualifier() const
+{
+    return isKeyPath(*key_);
+}
+
+bool OVKeyIsNotNullQualifier::evaluateWithObject(Object* object) const
+{
+    return static_cast<bool>(valueOf(object, *key_));
+}
+
+Ref<String> OVKeyIsNotNullQualifier::description() const
+{
+    return String::format("%@ IS NOT NULL", key_);
+}
+
+Ref<OVKeyIsNullOrZeroQualifier> OVKeyIsNullOrZeroQualifier::qualifierWithKey(const String& key)
+{
+    auto qualifier = make<OVKeyIsNullOrZeroQualifier>();
+    qualifier->qualifiers_->addObject(OVKeyIsNullQualifier::qualifierWithKey(key).get());
+    qualifier->qualifiers_->addObject(OVKeyValueQualifier::qualifierWithKey(key, isEqualToSelector(), Number::numberWithInt(0)).get());
+    return qualifier;
+}

@@ -1,0 +1,236 @@
+#include "Entavo/SQL/OVSQLExpression.h"
+
+#include "Baserik/Logging/SRDebugger.h"
+#include "Entavo/Model/OVModel.h"
+#include "Platform/Core/Runtime/Exception.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+[[noreturn]] void invalidPath(const char* format, const String* first, const String* second = nullptr, const String* third = nullptr)
+{
+    throw InternalInconsistencyException(String::format(format, first, second, third)->utf8());
+}
+
+// The entities between `entity` and `owner` (the entity that declares the next step of a path): a
+// sub-entity chain leading down to the owner, or the ancestors up to it. Empty when they are the
+// same; nullopt when the owner is neither below nor above.
+std::optional<std::vector<OVEntity*>> relatedEntities(OVEntity* entity, const OVEntity* owner)
+{
+    if (entity == owner)
+        return std::vector<OVEntity*>{};
+    for (const auto& subEntity : entity->subEntities())
+        if (auto found = relatedEntities(subEntity.get(), owner)) {
+            found->push_back(subEntity.get());
+            return found;
+        }
+    std::vector<OVEntity*> parents;
+    for (OVEntity* parent = entity->parentEntity(); parent; parent = parent->parentEntity()) {
+        parents.push_back(parent);
+        if (parent == owner)
+            return parents;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Ref<String> OVSQLExpression::aliasedColumn(const OVEntity& entity, const String& columnName)
+{
+    auto column = String::withCharacters(quotedName(columnName));
+    if (!useAliases())
+        return column;
+    auto alias = aliasForEntity(entity);
+    if (!alias)
+        alias = registerEntity(entity);
+    return String::format("%@.%@", alias, column);
+}
+
+Ref<String> OVSQLExpression::sqlStringForAttribute(const OVAttribute& attribute)
+{
+    if (!attribute.columnName() || !attribute.entity()) {
+        auto message = String::format("Warning: sqlStringForAttribute: %@ (%@) called", &attribute, attribute.name());
+        SRDebugger::shared().log(*message);
+        throw InternalInconsistencyException(message->utf8());
+    }
+    return aliasedColumn(*attribute.entity(), *attribute.columnName());
+}
+
+void OVSQLExpression::addSelectListAttribute(const OVAttribute& attribute)
+{
+    Ref<String> columnName = attribute.columnName();
+    if (!columnName && attribute.entity() && attribute.name())
+        if (auto sibling = attribute.entity()->attributeNamed(*attribute.name()))
+            columnName = sibling->columnName();
+    if (!columnName || !attribute.entity())
+        throw InternalInconsistencyException("attribute " + (attribute.name() ? attribute.name()->utf8() : std::string("?")) + " has no column");
+    appendItemToListString(*aliasedColumn(*attribute.entity(), *columnName));
+}
+
+size_t OVSQLExpression::startIndexForNextAttributes() const
+{
+    return records_.empty() ? 0 : records_.back().location + records_.back().length;
+}
+
+void OVSQLExpression::addSelectListAttributesForEntity(OVEntity& entity, const String* keyPath, int ownerIndex,
+    const String* detailKey, bool suppressTXObject)
+{
+    OVSelectListRecord record;
+    const auto& blackList = entity.selectBlackList();
+    for (const auto& attribute : entity.selectListAttributesSuppressTXObject(suppressTXObject))
+        if (!blackList || !attribute->name() || !blackList->containsObject(attribute->name().get()))
+            record.attributes.push_back(attribute);
+    record.entity = &entity;
+    record.location = startIndexForNextAttributes();
+    record.length = record.attributes.size();
+    if (ownerIndex >= 0) {
+        record.ownerIndex = ownerIndex;
+        record.detailKey = detailKey ? String::withCharacters(detailKey->characters()) : nullptr;
+    }
+    for (const auto& attribute : record.attributes) {
+        if (keyPath)
+            appendItemToListString(*sqlStringForAttributeNamed(*String::format("%@.%@", keyPath, attribute->name())));
+        else
+            appendItemToListString(*sqlStringForAttribute(*attribute));
+    }
+    records_.push_back(std::move(record));
+}
+
+Ref<String> OVSQLExpression::sqlStringForAttributeNamed(const String& name, Ref<OVAttribute>* attribute)
+{
+    auto components = name.componentsSeparatedByString(*"."_s);
+    if (components->count() == 1) {
+        auto found = entity_->findAttributeNamed(name, false, true, nullptr);
+        if (!found)
+            invalidPath("%@ has no attribute %@", entity_->name().get(), &name);
+        if (attribute)
+            *attribute = found;
+        return sqlStringForAttribute(*found);
+    }
+    return sqlStringForAttributePath(*entity_, *components, attribute);
+}
+
+Ref<String> OVSQLExpression::sqlStringForAttributePath(const OVEntity& root, const Array& components, Ref<OVAttribute>* attribute)
+{
+    auto path = String::withUTF8("");
+    for (const auto& component : components)
+        path = path->length() ? String::format("%@.%@", path, component) : as<String>(component);
+
+    // Resolve the path first: relationships, then the final attribute.
+    std::vector<Ref<OVRelationship>> relationships;
+    const OVEntity* current = &root;
+    for (size_t index = 0; index + 1 < components.count(); ++index) {
+        auto* name = as<String>(components.objectAtIndex(index));
+        auto relationship = current->findRelationshipNamed(*name, false, true, nullptr);
+        if (!relationship)
+            invalidPath("Invalid path (b) (%@) %@!", current->name().get(), path.get());
+        if (relationship->isDerived())
+            invalidPath("Invalid path %@! Relationship %@::%@ is derived", path.get(), current->name().get(), name);
+        relationships.push_back(relationship);
+        current = relationship->destinationEntity();
+    }
+    auto* lastName = as<String>(components.lastObject());
+    auto final = current->findAttributeNamed(*lastName, false, true, nullptr);
+    if (!final)
+        invalidPath("Invalid path (c) %@!", path.get());
+    if (final->isDerived() && !final->isCached())
+        invalidPath("Invalid path %@! Attribute %@::%@ is derived", path.get(), current->name().get(), lastName);
+
+    // A second route to a table already reached along another path gets its own branch. A
+    // relationship to its own entity always gets a fresh alias and needs none.
+    std::u16string pathText;
+    std::u16string finalAlias;
+    for (const auto& relationship : relationships) {
+        pathText += (pathText.empty() ? u"" : u".") + relationship->name()->characters();
+        OVEntity* destination = relationship->destinationEntity();
+        if (destination == relationship->entity())
+            continue;
+        auto* table = findTable(currentBranch(), tableNameForEntity(*destination)->characters());
+        if (!table)
+            break;
+        std::u16string recorded;
+        for (const auto& [recordedPath, alias] : currentBranch().aliasesByRelationshipPath)
+            if (recordedPath == pathText)
+                recorded = alias;
+        if (recorded != table->aliases.back()) {
+            SRDebugger::shared().log(*String::format("creating new branch for %@", path));
+            newBranch();
+            break;
+        }
+    }
+
+    pathText.clear();
+    for (size_t index = 0; index < relationships.size(); ++index) {
+        const auto& relationship = relationships[index];
+        OVEntity* destination = relationship->destinationEntity();
+        pathText += (pathText.empty() ? u"" : u".") + relationship->name()->characters();
+        auto& recordedPaths = currentBranch().aliasesByRelationshipPath;
+        bool known = std::any_of(recordedPaths.begin(), recordedPaths.end(), [&](const auto& entry) { return entry.first == pathText; });
+        if (!known) {
+            auto alias = registerEntity(*destination, destination == relationship->entity());
+            currentBranch().aliasesByRelationshipPath.emplace_back(pathText, alias->characters());
+        }
+
+        bool lastRelationship = index + 1 == relationships.size();
+        const OVEntity* nextOwner = lastRelationship ? final->entity() : relationships[index + 1]->entity();
+        if (lastRelationship && final->entity() != destination && destination->isKindOfEntity(final->entity())) {
+            finalAlias = inheritedTableAlias(pathText, *destination, *final->entity());
+            continue;
+        }
+        // Entities between are joined to their parents by primary key, so that the columns of
+        // an inherited or sub-entity table belong to the same row.
+        if (auto between = relatedEntities(destination, nextOwner); between && !between->empty()) {
+            if (between->front() == destination->parentEntity())
+                addToInheritanceSet(destination);
+            for (OVEntity* entity : *between) {
+                registerEntity(*entity);
+                addToInheritanceSet(entity);
+            }
+        }
+    }
+    if (attribute)
+        *attribute = final;
+
+    if (!finalAlias.empty())
+        return String::format("%@.%@", String::withCharacters(finalAlias), String::withCharacters(quotedName(*final->columnName())));
+    // The final column belongs to the alias recorded for the last relationship when the
+    // attribute is declared by that destination entity, else to its own entity's table.
+    if (final->entity() == relationships.back()->destinationEntity())
+        for (const auto& [recordedPath, alias] : currentBranch().aliasesByRelationshipPath)
+            if (recordedPath == pathText)
+                return String::format("%@.%@", String::withCharacters(alias), String::withCharacters(quotedName(*final->columnName())));
+    return sqlStringForAttribute(*final);
+}
+
+// The alias of an ancestor's table for the row reached along a path. The ancestor tables get
+// aliases of their own (the root entity's ancestors may use the same tables) and are joined to
+// the path's row by primary key.
+std::u16string OVSQLExpression::inheritedTableAlias(const std::u16string& path, OVEntity& destination, const OVEntity& owner)
+{
+    std::u16string childAlias;
+    for (const auto& [recordedPath, alias] : currentBranch().aliasesByRelationshipPath)
+        if (recordedPath == path)
+            childAlias = alias;
+    OVEntity* child = &destination;
+    for (OVEntity* ancestor = destination.parentEntity(); ancestor; ancestor = ancestor->parentEntity()) {
+        std::u16string key = path + u"@" + ancestor->name()->characters();
+        auto& recorded = currentBranch().ancestorAliasesByPath;
+        auto found = std::find_if(recorded.begin(), recorded.end(), [&](const auto& entry) { return entry.first == key; });
+        std::u16string ancestorAlias;
+        if (found != recorded.end()) {
+            ancestorAlias = found->second;
+        } else {
+            ancestorAlias = registerEntity(*ancestor, true)->characters();
+            currentBranch().ancestorAliasesByPath.emplace_back(key, ancestorAlias);
+            addJoinClause(*String::format("%@.%@", String::withCharacters(childAlias), child->primaryKeyAttribute()->columnName()),
+                *String::format("%@.%@", String::withCharacters(ancestorAlias), ancestor->primaryKeyAttribute()->columnName()), 0);
+        }
+        if (ancestor == &owner)
+            return ancestorAlias;
+        child = ancestor;
+        childAlias = ancestorAlias;
+    }
+    return childAlias;
+}

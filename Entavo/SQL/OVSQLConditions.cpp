@@ -1,0 +1,230 @@
+#include "Entavo/SQL/OVSQLExpression.h"
+
+#include "Baserik/Logging/SRDebugger.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Null.h"
+
+#include <utility>
+
+namespace {
+
+Ref<Object> valueOrNil(const Ref<Object>& value)
+{
+    return Null::isNull(value.get()) ? nullptr : value;
+}
+
+Ref<String> likePattern(const String& pattern)
+{
+    return pattern.stringByReplacingOccurrencesOfString(*"*"_s, *"%"_s)->stringByReplacingOccurrencesOfString(*"?"_s, *"_"_s);
+}
+
+} // namespace
+
+Ref<String> OVSQLExpression::sqlStringForSelector(const Selector& selector)
+{
+    static const std::pair<const char*, const char*> operators[] = {
+        {"isEqualTo:", "="}, {"isNotEqualTo:", "<>"}, {"isLessThan:", "<"}, {"isGreaterThan:", ">"},
+        {"isLessThanOrEqualTo:", "<="}, {"isGreaterThanOrEqualTo:", ">="}, {"doesContain:", "contains"},
+        {"isLike:", "like"}};
+    for (const auto& [name, text] : operators)
+        if (selector.name() == name)
+            return String::withUTF8(text);
+    return nullptr;
+}
+
+Ref<String> OVSQLExpression::whereClauseForQualifier(const OVQualifier* qualifier)
+{
+    if (!qualifier)
+        return nullptr;
+    if (auto* keyValue = dynamic_cast<const OVKeyValueQualifier*>(qualifier))
+        return sqlStringForKeyValueQualifier(*keyValue);
+    if (auto* comparison = dynamic_cast<const OVKeyComparisonQualifier*>(qualifier))
+        return sqlStringForKeyComparisonQualifier(*comparison);
+    if (auto* keyArray = dynamic_cast<const OVKeyArrayQualifier*>(qualifier))
+        return sqlStringForKeyArrayQualifier(*keyArray);
+    if (auto* notIn = dynamic_cast<const OVNotInQualifier*>(qualifier))
+        return sqlStringForNotInQualifier(*notIn);
+    if (auto* in = dynamic_cast<const OVInQualifier*>(qualifier))
+        return sqlStringForInQualifier(*in);
+    if (auto* isNull = dynamic_cast<const OVKeyIsNullQualifier*>(qualifier))
+        return sqlStringForKeyIsNullQualifier(*isNull);
+    if (auto* isNotNull = dynamic_cast<const OVKeyIsNotNullQualifier*>(qualifier))
+        return sqlStringForKeyIsNotNullQualifier(*isNotNull);
+    if (auto* sql = dynamic_cast<const OVSQLQualifier*>(qualifier))
+        return sqlStringForSQLQualifier(*sql);
+    if (auto* conjunction = dynamic_cast<const OVAndQualifier*>(qualifier))
+        return sqlStringForConjoinedQualifiers(*conjunction->qualifiers());
+    if (auto* disjunction = dynamic_cast<const OVOrQualifier*>(qualifier))
+        return sqlStringForDisjoinedQualifiers(*disjunction->qualifiers());
+    if (auto* negation = dynamic_cast<const OVNotQualifier*>(qualifier)) {
+        auto inner = whereClauseForQualifier(negation->qualifier().get());
+        return inner ? String::format("NOT (%@)", inner) : nullptr;
+    }
+    if (&qualifier->objectClass() == &OVQualifier::staticClass())
+        return nullptr;
+    throw InvalidArgumentException("no SQL condition for a qualifier of class " + qualifier->className());
+}
+
+Ref<String> OVSQLExpression::columnTextForKey(const String& key, bool allowPaths, Ref<OVAttribute>* attribute)
+{
+    Ref<OVAttribute> found = entity_->findAttributeNamed(key, allowPaths);
+    auto column = sqlStringForAttributeNamed(key);
+    if (attribute)
+        *attribute = found;
+    return formatSQLString(column.get(), found ? found->readFormat().get() : nullptr);
+}
+
+Ref<String> OVSQLExpression::withBranchJoinClause(Ref<String> condition)
+{
+    auto joinClause = joinClauseForBranchIndex(currentBranchIndex());
+    if (!joinClause || !condition)
+        return condition;
+    return String::format("(%@ AND %@)", joinClause, condition);
+}
+
+Ref<String> OVSQLExpression::sqlStringForKeyValueQualifier(const OVKeyValueQualifier& qualifier)
+{
+    const String& key = *qualifier.key();
+    Ref<OVAttribute> attribute;
+    auto column = columnTextForKey(key, true, &attribute);
+    if (!attribute)
+        SRDebugger::shared().log(*String::format("%@ has no attribute %@", entity_->name(), &key));
+    Ref<Object> value = valueOrNil(qualifier.value());
+    if (value && qualifier.selector().name() == "isLike:")
+        if (auto* pattern = as<String>(value.get()))
+            value = likePattern(*pattern);
+    if (!qualifier.isCasesensitive()) {
+        column = String::format("UPPER(%@)", column);
+        if (auto* string = as<String>(value.get()))
+            value = string->uppercaseString();
+    }
+    Ref<String> valueText = value ? sqlStringForValue(value.get(), attribute.get()) : nullptr;
+    Ref<String> condition;
+    if (!valueText) {
+        bool negated = qualifier.selector().name() == "isNotEqualTo:";
+        condition = String::format(negated ? "%@ IS NOT NULL" : "%@ IS NULL", column);
+    } else {
+        auto operatorText = sqlStringForSelector(qualifier.selector());
+        if (!operatorText)
+            throw InvalidArgumentException("no SQL operator for " + qualifier.selector().name() + " on key " + key.utf8());
+        condition = String::format("%@ %@ %@", column, operatorText, valueText);
+    }
+    if (qualifier.invert())
+        condition = String::format("NOT (%@)", condition);
+    return withBranchJoinClause(condition);
+}
+
+Ref<String> OVSQLExpression::sqlStringForKeyComparisonQualifier(const OVKeyComparisonQualifier& qualifier)
+{
+    Ref<OVAttribute> leftAttribute;
+    Ref<OVAttribute> rightAttribute;
+    auto left = columnTextForKey(*qualifier.leftKey(), false, &leftAttribute);
+    auto right = columnTextForKey(*qualifier.rightKey(), false, &rightAttribute);
+    if (leftAttribute && rightAttribute && rightAttribute->externalType() && leftAttribute->externalType()
+        && rightAttribute->externalType()->isEqualToString("DATE"_s.get())
+        && leftAttribute->externalType()->isEqualToString("TIMESTAMP"_s.get()))
+        left = String::format("CAST(%@ AS DATE)", left);
+    if (!qualifier.isNoResultQualifier())
+        return withBranchJoinClause(String::format("%@ %@ %@", left, sqlStringForSelector(qualifier.selector()), right));
+    auto primaryKey = entity_->primaryKeyAttribute();
+    if (!primaryKey)
+        throw InternalInconsistencyException("Ups: " + entity_->name()->utf8() + " has no primary key");
+    auto column = formatSQLString(sqlStringForAttribute(*primaryKey).get(), primaryKey->readFormat().get());
+    return withBranchJoinClause(String::format("%@ is null", column));
+}
+
+Ref<String> OVSQLExpression::sqlStringForInQualifier(const OVInQualifier& qualifier)
+{
+    Ref<OVAttribute> attribute;
+    auto column = columnTextForKey(*qualifier.key(), true, &attribute);
+    std::u16string values;
+    for (const auto& element : *qualifier.array()) {
+        auto valueText = sqlStringForValue(element.get(), attribute.get());
+        if (!valueText)
+            continue;
+        if (!values.empty())
+            values += u",";
+        values += valueText->characters();
+    }
+    auto list = String::withCharacters(std::move(values));
+    if (dynamic_cast<const OVNotInQualifier*>(&qualifier))
+        return withBranchJoinClause(String::format("NOT (%@ IN (%@))", column, list));
+    return withBranchJoinClause(String::format("%@ IN (%@)", column, list));
+}
+
+Ref<String> OVSQLExpression::sqlStringForNotInQualifier(const OVNotInQualifier& qualifier)
+{
+    return sqlStringForInQualifier(qualifier);
+}
+
+Ref<String> OVSQLExpression::sqlStringForKeyIsNullQualifier(const OVKeyIsNullQualifier& qualifier)
+{
+    return withBranchJoinClause(String::format("%@ IS NULL", columnTextForKey(*qualifier.key(), false, nullptr)));
+}
+
+Ref<String> OVSQLExpression::sqlStringForKeyIsNotNullQualifier(const OVKeyIsNotNullQualifier& qualifier)
+{
+    return withBranchJoinClause(String::format("%@ IS NOT NULL", columnTextForKey(*qualifier.key(), false, nullptr)));
+}
+
+Ref<String> OVSQLExpression::sqlStringForSQLQualifier(const OVSQLQualifier& qualifier) { return qualifier.sql(); }
+
+Ref<String> OVSQLExpression::sqlStringForKeyArrayQualifier(const OVKeyArrayQualifier& qualifier)
+{
+    const String& key = *qualifier.key();
+    if (key.rangeOfString(*"."_s).found())
+        throw InvalidArgumentException("key array qualifier on the key path " + key.utf8() + " has no SQL condition");
+    auto relationship = entity_->findRelationshipNamed(key, true);
+    auto definition = relationship && relationship->isFlattened() ? relationship->definitionArray() : nullptr;
+    Ref<OVRelationship> toIntermediate;
+    Ref<OVRelationship> toDestination;
+    if (definition && definition->count() == 2) {
+        toIntermediate = entity_->findRelationshipNamed(*as<String>(definition->objectAtIndex(0)));
+        if (toIntermediate && toIntermediate->destinationEntity())
+            toDestination = toIntermediate->destinationEntity()->findRelationshipNamed(*as<String>(definition->objectAtIndex(1)));
+    }
+    std::u16string items;
+    if (toDestination && toIntermediate->sourceAttribute() && toDestination->sourceAttribute()) {
+        auto column = sqlStringForAttribute(*toIntermediate->sourceAttribute());
+        auto joinClause = joinClauseForBranchIndex(currentBranchIndex());
+        if (joinClause)
+            column = String::format("%@ AND %@", joinClause, column);
+        auto destinationKey = toDestination->destinationAttribute();
+        for (const auto& object : *qualifier.array()) {
+            auto primaryKey = object->valueForKey(*destinationKey->name());
+            auto item = String::format("%@ IN (SELECT \"%@\" FROM \"%@\" WHERE \"%@\" = %@)", column,
+                toIntermediate->destinationAttribute()->columnName(), toDestination->entity()->externalName(),
+                toDestination->sourceAttribute()->columnName(), valueTextOrNull(sqlStringForValue(primaryKey.get(), destinationKey.get())));
+            if (joinClause)
+                item = String::format("(%@)", item);
+            if (!items.empty())
+                items += qualifier.all() ? u" AND " : u" OR ";
+            items += item->characters();
+        }
+    }
+    return String::withCharacters(u"(" + items + u")");
+}
+
+Ref<String> OVSQLExpression::joinedConditions(const Array& qualifiers, const char* separator)
+{
+    std::vector<Ref<String>> conditions;
+    for (const auto& member : qualifiers)
+        if (auto condition = whereClauseForQualifier(as<OVQualifier>(member.get())))
+            conditions.push_back(condition);
+    if (conditions.empty())
+        return nullptr;
+    if (conditions.size() == 1)
+        return conditions.front();
+    std::u16string text = u"(";
+    for (size_t index = 0; index < conditions.size(); ++index) {
+        if (index > 0)
+            text += String::withUTF8(separator)->characters();
+        text += conditions[index]->characters();
+    }
+    return String::withCharacters(text + u")");
+}
+
+Ref<String> OVSQLExpression::sqlStringForConjoinedQualifiers(const Array& qualifiers) { return joinedConditions(qualifiers, " AND "); }
+
+Ref<String> OVSQLExpression::sqlStringForDisjoinedQualifiers(const Array& qualifiers) { return joinedConditions(qualifiers, " OR "); }

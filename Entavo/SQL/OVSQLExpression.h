@@ -1,0 +1,200 @@
+#pragma once
+
+#include "Entavo/Model/OVEntity.h"
+#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Runtime/Selector.h"
+
+#include <string>
+#include <vector>
+
+class OVFetchSpecification;
+class OVQualifier;
+class OVKeyValueQualifier;
+class OVKeyComparisonQualifier;
+class OVInQualifier;
+class OVNotInQualifier;
+class OVKeyIsNullQualifier;
+class OVKeyIsNotNullQualifier;
+class OVSQLQualifier;
+class OVAndQualifier;
+class OVKeyArrayQualifier;
+
+// The columns one entity contributes to a SELECT list: the rows a channel fetches are read back
+// through the last record (its attributes, and the slice of the row given by location and length).
+struct OVSelectListRecord {
+    OVAttributeList attributes;
+    OVEntity* entity = nullptr;
+    size_t location = 0;
+    size_t length = 0;
+    // -1 when the record belongs to no owner.
+    int ownerIndex = -1;
+    Ref<String> detailKey;
+};
+
+// Builds one SQL statement for one entity. Tables are quoted and aliased t0, t1, ... in the order
+// they are first met; joins go into the WHERE clause. Everything that depends on the database is
+// a virtual hook for an adaptor's subclass; above all `formatValue`, the one place where values are
+// quoted and escaped: every value that reaches the statement text passes it.
+//
+// A branch is one set of aliases (table → aliases, relationship path → alias, entities joined to
+// their parent by primary key); a new branch opens when one statement must reach the same table
+// along two relationship paths. The FROM list and the join conditions take all branches together.
+class OVSQLExpression : public Object {
+    OBJECT_CLASS(OVSQLExpression)
+public:
+    OVSQLExpression() = default;
+    explicit OVSQLExpression(OVEntity* entity);
+    static Ref<OVSQLExpression> expressionForString(const String& statement);
+
+    const Ref<String>& statement() const noexcept { return statement_; }
+    void setStatement(const String* statement);
+    OVEntity* entity() const noexcept { return entity_.get(); }
+    Ref<String> listString() const;
+    Ref<String> joinClauseString() const;
+    const Ref<String>& whereClauseString() const noexcept { return whereClauseString_; }
+    const std::vector<OVSelectListRecord>& entityAttributesArray() const noexcept { return records_; }
+    bool useAliases() const noexcept { return useAliases_ > 0; }
+    void setUseAliases(bool flag) { useAliases_ = flag ? 1 : 0; }
+
+    bool isEqual(const Object* other) const override;
+    size_t hash() const override;
+    Ref<String> description() const override;
+
+    // Statements; each leaves its text in `statement`.
+    void prepareSelectExpressionWithFetchSpecification(const OVFetchSpecification& fetchSpecification);
+    void prepareSelectExpressionWithoutTXObjectJoinWithFetchSpecification(const OVFetchSpecification& fetchSpecification);
+    // SELECT of the given attributes (of the entity and its ancestors); `lock` is for subclasses.
+    void prepareSelectExpressionWithAttributes(const OVAttributeList& attributes, bool lock,
+        const OVFetchSpecification& fetchSpecification);
+    // Plain SELECTs without aliases: A of the root entity's concrete attributes from its table,
+    // B of the table entity's table attributes from its own table.
+    void prepareSelectExpressionAWithFetchSpecification(const OVFetchSpecification& fetchSpecification);
+    void prepareSelectExpressionBWithFetchSpecification(const OVFetchSpecification& fetchSpecification);
+    void prepareCountExpressionWithFetchSpecification(const OVFetchSpecification& fetchSpecification);
+    void prepareMinExpressionForKey(const String& key, const OVFetchSpecification& fetchSpecification);
+    void prepareMaxExpressionForKey(const String& key, const OVFetchSpecification& fetchSpecification);
+    void prepareInsertExpressionWithRow(const Dictionary& row);
+    void prepareUpdateExpressionWithRow(const Dictionary& row, OVQualifier& qualifier);
+    void prepareDeleteExpressionForQualifier(OVQualifier& qualifier);
+
+    // Factories; they reject nil arguments with invalid-argument exceptions.
+    static Ref<OVSQLExpression> insertStatementForRow(const Dictionary* row, OVEntity* entity);
+    static Ref<OVSQLExpression> updateStatementForRow(const Dictionary* row, OVQualifier* qualifier, OVEntity* entity);
+    static Ref<OVSQLExpression> deleteStatementWithQualifier(OVQualifier* qualifier, OVEntity* entity);
+    // A DELETE for the entity's table entity and, when that is not its own root, one for the root.
+    static Ref<Array> deleteStatementsWithQualifier(OVQualifier* qualifier, OVEntity* entity);
+
+    // The format with its first "%P" replaced by the text; the text itself for a nil format.
+    static Ref<String> formatSQLString(const String* text, const String* format);
+
+    // Adaptor hooks. The base `formatValue` logs and answers nil (a nil value text makes a
+    // condition test for NULL).
+    virtual Ref<String> formatValue(Object* value, OVAttribute* attribute);
+    virtual Ref<String> sqlStringForValue(Object* value, OVAttribute* attribute) { return formatValue(value, attribute); }
+    virtual Ref<String> columnTypeStringForAttribute(const OVAttribute& attribute);
+    virtual Ref<String> allowsNullClauseForConstraint(bool allowsNull);
+    // An expression whose single row holds the entity's next primary key in its first column.
+    virtual Ref<OVSQLExpression> selectStatementForPrimaryKey(const OVEntity& entity);
+    // Appends one column definition of a CREATE TABLE to the list: quoted column, type, null clause.
+    void addCreateClauseForAttribute(const OVAttribute& attribute);
+    virtual Ref<String> fullyQualifiedNameForTable(const String& name, const String* schema);
+    virtual Ref<String> joinClauseForBranchIndex(int branchIndex);
+    virtual Ref<String> assembleJoinClause(const String& leftName, const String& rightName, int joinSemantic);
+    // "SELECT list FROM tables[ WHERE ...][ ORDER BY ...];"
+    virtual Ref<String> assembleSelectStatement(bool lock, const String& columnList, const String& tableList,
+        const String* whereClause, const String* joinClause, const String* orderByClause);
+
+    // Operator text of a qualifier's selector ("=", "<>", "like", ...); nil for an unknown one.
+    static Ref<String> sqlStringForSelector(const Selector& selector);
+
+    // The condition of a qualifier tree; nil for no qualifier or no condition. Raises for a kind
+    // that has no SQL form, rather than dropping the condition.
+    Ref<String> whereClauseForQualifier(const OVQualifier* qualifier);
+    // Condition texts of the qualifier kinds.
+    Ref<String> sqlStringForKeyValueQualifier(const OVKeyValueQualifier& qualifier);
+    Ref<String> sqlStringForKeyComparisonQualifier(const OVKeyComparisonQualifier& qualifier);
+    Ref<String> sqlStringForInQualifier(const OVInQualifier& qualifier);
+    Ref<String> sqlStringForNotInQualifier(const OVNotInQualifier& qualifier);
+    Ref<String> sqlStringForKeyIsNullQualifier(const OVKeyIsNullQualifier& qualifier);
+    Ref<String> sqlStringForKeyIsNotNullQualifier(const OVKeyIsNotNullQualifier& qualifier);
+    Ref<String> sqlStringForSQLQualifier(const OVSQLQualifier& qualifier);
+    // A flattened to-many relationship over one intermediate entity holds all (or any) of the
+    // objects: one sub-select on the intermediate table per object.
+    Ref<String> sqlStringForKeyArrayQualifier(const OVKeyArrayQualifier& qualifier);
+    Ref<String> sqlStringForConjoinedQualifiers(const Array& qualifiers);
+    Ref<String> sqlStringForDisjoinedQualifiers(const Array& qualifiers);
+
+    // Columns and aliases.
+    Ref<String> sqlStringForAttribute(const OVAttribute& attribute);
+    Ref<String> sqlStringForAttributeNamed(const String& name, Ref<OVAttribute>* attribute = nullptr);
+    bool registerTableName(const String& tableName);
+    Ref<String> registerEntity(const OVEntity& entity, bool forceNewAlias = false);
+    void registerEntityWithSuper(OVEntity& entity, bool suppressTXObject = false);
+    Ref<String> aliasForEntity(const OVEntity& entity);
+    Ref<String> aliasForTableName(const String& tableName);
+    int currentBranchIndex() const { return static_cast<int>(branches_.size()) - 1; }
+    void newBranch();
+    void setBranchIndex(int index) { branchIndex_ = index; }
+    int indexForRelationshipPath(const String& path) const;
+    Ref<String> tableListWithRootEntity(const OVEntity& entity);
+    void joinExpression();
+    void addJoinClause(const String& leftName, const String& rightName, int joinSemantic);
+    void addSelectListAttributesForEntity(OVEntity& entity, const String* keyPath, int ownerIndex,
+        const String* detailKey, bool suppressTXObject = false);
+    void addSelectListAttribute(const OVAttribute& attribute);
+    void appendItemToListString(const String& item);
+    size_t startIndexForNextAttributes() const;
+
+protected:
+    Ref<String> tableNameForEntity(const OVEntity& entity);
+    // The name in double quotes, quote characters inside it removed.
+    static std::u16string quotedName(const String& name);
+    // A value the hook renders as no text is written as NULL.
+    static Ref<String> valueTextOrNull(Ref<String> text);
+
+private:
+    struct TableAliases {
+        std::u16string tableName;
+        std::vector<std::u16string> aliases;
+    };
+    struct Branch {
+        std::vector<TableAliases> tables;
+        std::vector<std::pair<std::u16string, std::u16string>> aliasesByRelationshipPath;
+        std::vector<OVEntity*> inheritanceEntities;
+        // "path@Entity" → alias of that ancestor's table for the row reached along the path.
+        std::vector<std::pair<std::u16string, std::u16string>> ancestorAliasesByPath;
+    };
+
+    Branch& currentBranch();
+    TableAliases* findTable(Branch& branch, const std::u16string& tableName);
+    std::u16string nextAlias();
+    void addToInheritanceSet(OVEntity* entity);
+    Ref<String> sqlStringForAttributePath(const OVEntity& root, const Array& components, Ref<OVAttribute>* found);
+    std::u16string inheritedTableAlias(const std::u16string& path, OVEntity& destination, const OVEntity& owner);
+    Ref<String> aliasedColumn(const OVEntity& entity, const String& columnName);
+    Ref<String> columnTextForKey(const String& key, bool allowPaths, Ref<OVAttribute>* attribute);
+    Ref<String> withBranchJoinClause(Ref<String> condition);
+    Ref<String> joinedConditions(const Array& qualifiers, const char* separator);
+    Ref<OVQualifier> qualifierWithClassIdQualifier(const OVFetchSpecification& fetchSpecification) const;
+    void prepareSelectCommon(const OVFetchSpecification& fetchSpecification, bool suppressTXObject);
+    // Appends each ordering's column to the select list and to ORDER BY; with `skipUnselectable`
+    // orderings on meta-object columns or on keys without a column are left out.
+    void addSortOrderings(const Array& sortOrderings, bool skipUnselectable);
+    void preparePlainSelect(const OVFetchSpecification& fetchSpecification, const OVEntity& tableOwner, const OVAttributeList& attributes);
+    Ref<String> hookNotOverwritten(const char* selector) const;
+    void prepareAggregate(const OVFetchSpecification& fetchSpecification, const String& selectList);
+    Ref<String> singleTableCondition(OVQualifier& qualifier);
+
+    Ref<OVEntity> entity_;
+    Ref<String> statement_;
+    std::u16string listString_;
+    std::u16string valueString_;
+    std::u16string orderByString_;
+    std::u16string joinClauseString_;
+    Ref<String> whereClauseString_;
+    std::vector<Branch> branches_;
+    std::vector<OVSelectListRecord> records_;
+    int useAliases_ = 0;
+    int aliasCounter_ = 0;
+    int branchIndex_ = -1;
+};

@@ -1,0 +1,422 @@
+#include "Entavo/SQL/OVSQLExpression.h"
+
+#include "Baserik/Dates/SRSortOrdering.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Model/OVJoin.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Entavo/tests/ModelTestSupport.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The value hook an adaptor would supply: texts as single-quoted literals with quotes doubled,
+// numbers in decimal, the null value as no text.
+class QuotingExpression : public OVSQLExpression {
+public:
+    using OVSQLExpression::OVSQLExpression;
+    Ref<String> formatValue(Object* value, OVAttribute*) override
+    {
+        ++formattedValues;
+        if (!value || Null::isNull(value))
+            return nullptr;
+        if (auto* string = as<String>(value))
+            return text(("'" + replaceAll(string->utf8(), "'", "''") + "'").c_str());
+        return value->description();
+    }
+    int formattedValues = 0;
+
+private:
+    static std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+    {
+        for (size_t position = 0; (position = text.find(from, position)) != std::string::npos; position += to.size())
+            text.replace(position, from.size(), to);
+        return text;
+    }
+};
+
+// Party (table PARTY) with the sub-entity Person (table PERSON, joined by primary key), and
+// Company (table COMPANY); a person's employer is a company, a person's manager a person.
+class SQLFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        party = entityNamed("Party");
+        party->setExternalName(text("PARTY").get());
+        auto partyKey = storedAttribute("partyId");
+        partyKey->setColumnName(text("PRIMKEY").get());
+        party->addAttribute(partyKey.get());
+        party->setPrimaryKeyAttribute(partyKey.get());
+        party->addAttribute(storedAttribute("name", "VARCHAR", "NSString").get());
+
+        person = entityNamed("Person", party.get());
+        person->setExternalName(text("PERSON").get());
+        auto personKey = storedAttribute("partyId");
+        personKey->setColumnName(text("PRIMKEY").get());
+        person->addAttribute(personKey.get());
+        person->setPrimaryKeyAttribute(personKey.get());
+        person->addAttribute(storedAttribute("firstName", "VARCHAR", "NSString").get());
+        auto employerId = storedAttribute("employerId");
+        person->addAttribute(employerId.get());
+        auto managerId = storedAttribute("managerId");
+        person->addAttribute(managerId.get());
+
+        company = entityNamed("Company");
+        company->setExternalName(text("COMPANY").get());
+        auto companyKey = storedAttribute("companyId");
+        companyKey->setColumnName(text("PRIMKEY").get());
+        company->addAttribute(companyKey.get());
+        company->setPrimaryKeyAttribute(companyKey.get());
+        company->addAttribute(storedAttribute("title", "VARCHAR", "NSString").get());
+
+        auto employer = relationship("employer", company.get());
+        employer->addJoin(OVJoin::joinWithSourceAttribute(employerId.get(), companyKey.get()).get());
+        person->addRelationship(employer.get());
+        auto formerEmployerId = storedAttribute("formerEmployerId");
+        person->addAttribute(formerEmployerId.get());
+        auto formerEmployer = relationship("formerEmployer", company.get());
+        formerEmployer->addJoin(OVJoin::joinWithSourceAttribute(formerEmployerId.get(), companyKey.get()).get());
+        person->addRelationship(formerEmployer.get());
+        auto manager = relationship("manager", person.get());
+        manager->addJoin(OVJoin::joinWithSourceAttribute(managerId.get(), personKey.get()).get());
+        person->addRelationship(manager.get());
+
+        // Person <->> Membership <<-> Company, and the flattened "companies" through it.
+        membership = entityNamed("Membership");
+        membership->setExternalName(text("MEMBERSHIP").get());
+        auto membershipKey = storedAttribute("membershipId");
+        membership->addAttribute(membershipKey.get());
+        membership->setPrimaryKeyAttribute(membershipKey.get());
+        auto memberId = storedAttribute("personId");
+        membership->addAttribute(memberId.get());
+        auto memberCompanyId = storedAttribute("companyId");
+        membership->addAttribute(memberCompanyId.get());
+        membership->addAttribute(storedAttribute("since", "TIMESTAMP", "NSCalendarDate").get());
+        membership->addAttribute(storedAttribute("until", "DATE", "NSCalendarDate").get());
+        auto memberCompany = relationship("company", company.get());
+        memberCompany->addJoin(OVJoin::joinWithSourceAttribute(memberCompanyId.get(), companyKey.get()).get());
+        membership->addRelationship(memberCompany.get());
+        auto memberships = relationship("memberships", membership.get());
+        memberships->setToMany(true);
+        memberships->addJoin(OVJoin::joinWithSourceAttribute(personKey.get(), memberId.get()).get());
+        person->addRelationship(memberships.get());
+        auto companies = relationship("companies", nullptr);
+        person->addRelationship(companies.get());
+        companies->setDefinition(*text("memberships.company"));
+
+        model = make<TestModel>();
+        model->add(party.get());
+        model->add(person.get());
+        model->add(company.get());
+    }
+
+    static Ref<OVRelationship> relationship(const char* name, OVEntity* destination)
+    {
+        auto relationship = make<OVRelationship>();
+        relationship->setName(text(name).get());
+        relationship->setDestinationEntity(destination);
+        return relationship;
+    }
+
+    Ref<OVFetchSpecification> fetch(const char* entityName, Ref<OVQualifier> qualifier = nullptr, Ref<Array> orderings = nullptr)
+    {
+        return OVFetchSpecification::fetchSpecificationWithEntityName(text(entityName).get(), qualifier, orderings.get());
+    }
+
+    Ref<OVEntity> party;
+    Ref<OVEntity> person;
+    Ref<OVEntity> company;
+    Ref<OVEntity> membership;
+    Ref<TestModel> model;
+};
+
+Ref<OVQualifier> keyValue(const char* key, const char* selector, Ref<Object> value, bool casesensitive = true)
+{
+    return make<OVKeyValueQualifier>(text(key), Selector(selector), value, casesensitive);
+}
+
+Ref<Number> number(long long value) { return Number::numberWithLongLong(value); }
+
+TEST_F(SQLFixture, GoldenStatementTexts)
+{
+    auto byFirstName = keyValue("firstName", "isEqualTo:", text("Ann"));
+    struct Case {
+        const char* name;
+        std::function<Ref<String>()> build;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"select of a root entity without qualifier",
+            [&] { auto e = make<QuotingExpression>(company.get()); e->prepareSelectExpressionWithFetchSpecification(*fetch("Company")); return e->statement(); },
+            "SELECT t0.\"PRIMKEY\", t0.\"TITLE\" FROM \"COMPANY\" as t0;"},
+        {"select of a sub-entity joins the parent table by primary key",
+            [&] { auto e = make<QuotingExpression>(person.get()); e->prepareSelectExpressionWithFetchSpecification(*fetch("Person", byFirstName)); return e->statement(); },
+            "SELECT t1.\"PRIMKEY\", t1.\"NAME\", t0.\"FIRSTNAME\", t0.\"EMPLOYERID\", t0.\"MANAGERID\", t0.\"FORMEREMPLOYERID\" FROM \"PERSON\" as t0,\"PARTY\" as t1"
+            " WHERE t0.PRIMKEY = t1.PRIMKEY AND t0.\"FIRSTNAME\" = 'Ann';"},
+        {"sort on a key path adds the column and the relationship join",
+            [&] {
+                auto e = make<QuotingExpression>(person.get());
+                e->prepareSelectExpressionWithFetchSpecification(*fetch("Person", nullptr,
+                    Array::withObjects({SRSortOrdering::sortOrderingWithKey(*text("employer.title"), false),
+                        SRSortOrdering::sortOrderingWithKey(*text("classId"), true)})));
+                return e->statement();
+            },
+            "SELECT t1.\"PRIMKEY\", t1.\"NAME\", t0.\"FIRSTNAME\", t0.\"EMPLOYERID\", t0.\"MANAGERID\", t0.\"FORMEREMPLOYERID\", t2.\"TITLE\""
+            " FROM \"PERSON\" as t0,\"PARTY\" as t1,\"COMPANY\" as t2"
+            " WHERE t0.EMPLOYERID = t2.PRIMKEY AND t0.PRIMKEY = t1.PRIMKEY ORDER BY t2.\"TITLE\" DESC;"},
+        {"a relationship to the own entity gets a second alias",
+            [&] {
+                auto e = make<QuotingExpression>(person.get());
+                e->prepareSelectExpressionWithFetchSpecification(*fetch("Person", OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects(
+                    {keyValue("manager.firstName", "isEqualTo:", text("Bo")), keyValue("firstName", "isEqualTo:", text("Ann"))}))));
+                return e->statement();
+            },
+            "SELECT t1.\"PRIMKEY\", t1.\"NAME\", t0.\"FIRSTNAME\", t0.\"EMPLOYERID\", t0.\"MANAGERID\", t0.\"FORMEREMPLOYERID\""
+            " FROM \"PERSON\" as t0,\"PERSON\" as t2,\"PARTY\" as t1"
+            " WHERE t0.MANAGERID = t2.PRIMKEY AND t0.PRIMKEY = t1.PRIMKEY AND (t2.\"FIRSTNAME\" = 'Bo' AND t0.\"FIRSTNAME\" = 'Ann');"},
+        {"an inherited attribute along a path uses its own alias of the parent table",
+            [&] {
+                auto e = make<QuotingExpression>(person.get());
+                e->prepareSelectExpressionWithFetchSpecification(*fetch("Person", keyValue("manager.name", "isEqualTo:", text("Bo"))));
+                return e->statement();
+            },
+            "SELECT t1.\"PRIMKEY\", t1.\"NAME\", t0.\"FIRSTNAME\", t0.\"EMPLOYERID\", t0.\"MANAGERID\", t0.\"FORMEREMPLOYERID\""
+            " FROM \"PERSON\" as t0,\"PERSON\" as t2,\"PARTY\" as t1,\"PARTY\" as t3"
+            " WHERE t2.PRIMKEY = t3.PRIMKEY AND t0.MANAGERID = t2.PRIMKEY AND t0.PRIMKEY = t1.PRIMKEY AND t3.\"NAME\" = 'Bo';"},
+        {"two paths to one table open a second branch",
+            [&] {
+                auto e = make<QuotingExpression>(person.get());
+                e->prepareSelectExpressionWithFetchSpecification(*fetch("Person", OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects(
+                    {keyValue("employer.title", "isEqualTo:", text("A")), keyValue("formerEmployer.title", "isEqualTo:", text("B"))}))));
+                return e->statement();
+            },
+            "SELECT t1.\"PRIMKEY\", t1.\"NAME\", t0.\"FIRSTNAME\", t0.\"EMPLOYERID\", t0.\"MANAGERID\", t0.\"FORMEREMPLOYERID\""
+            " FROM \"PERSON\" as t0,\"PARTY\" as t1,\"COMPANY\" as t2,\"COMPANY\" as t3"
+            " WHERE t0.EMPLOYERID = t2.PRIMKEY AND t0.PRIMKEY = t1.PRIMKEY AND t0.FORMEREMPLOYERID = t3.PRIMKEY"
+            " AND (t2.\"TITLE\" = 'A' AND t3.\"TITLE\" = 'B');"},
+        {"select of given attributes",
+            [&] {
+                auto e = make<QuotingExpression>(person.get());
+                e->prepareSelectExpressionWithAttributes({party->attributeNamed(*text("name")), person->attributeNamed(*text("firstName"))}, false,
+                    *fetch("Person", nullptr, Array::withObjects({SRSortOrdering::sortOrderingWithKey(*text("firstName"), true)})));
+                return e->statement();
+            },
+            "SELECT t1.\"NAME\", t0.\"FIRSTNAME\", t0.\"FIRSTNAME\" FROM \"PERSON\" as t0,\"PARTY\" as t1"
+            " WHERE t0.PRIMKEY = t1.PRIMKEY ORDER BY t0.\"FIRSTNAME\" ASC;"},
+        {"plain select A of the root table",
+            [&] { auto e = make<QuotingExpression>(person.get()); e->prepareSelectExpressionAWithFetchSpecification(*fetch("Person", keyValue("name", "isEqualTo:", text("Ann")))); return e->statement(); },
+            "SELECT \"PRIMKEY\", \"NAME\" FROM \"PARTY\" WHERE \"NAME\" = 'Ann';"},
+        {"plain select B of the own table",
+            [&] { auto e = make<QuotingExpression>(person.get()); e->prepareSelectExpressionBWithFetchSpecification(*fetch("Person", byFirstName)); return e->statement(); },
+            "SELECT \"PRIMKEY\", \"FIRSTNAME\", \"EMPLOYERID\", \"MANAGERID\", \"FORMEREMPLOYERID\" FROM \"PERSON\" WHERE \"FIRSTNAME\" = 'Ann';"},
+        {"count",
+            [&] { auto e = make<QuotingExpression>(person.get()); e->prepareCountExpressionWithFetchSpecification(*fetch("Person", byFirstName)); return e->statement(); },
+            "SELECT COUNT(*) FROM \"PERSON\" as t0,\"PARTY\" as t1 WHERE t0.PRIMKEY = t1.PRIMKEY AND t0.\"FIRSTNAME\" = 'Ann';"},
+        {"min uses the aliased column",
+            [&] { auto e = make<QuotingExpression>(person.get()); e->prepareMinExpressionForKey(*text("name"), *fetch("Person")); return e->statement(); },
+            "SELECT MIN(t1.\"NAME\") FROM \"PERSON\" as t0,\"PARTY\" as t1 WHERE t0.PRIMKEY = t1.PRIMKEY;"},
+        {"max",
+            [&] { auto e = make<QuotingExpression>(company.get()); e->prepareMaxExpressionForKey(*text("companyId"), *fetch("Company")); return e->statement(); },
+            "SELECT MAX(t0.\"PRIMKEY\") FROM \"COMPANY\" as t0;"},
+        {"insert leaves out keys that are no attribute",
+            [&] {
+                auto row = Dictionary::withEntries({{text("companyId"), number(7)}, {text("nickname"), text("x")}, {text("title"), text("Acme")}});
+                auto e = make<QuotingExpression>(company.get());
+                e->prepareInsertExpressionWithRow(*row);
+                return e->statement();
+            },
+            "INSERT INTO \"COMPANY\" (\"PRIMKEY\", \"TITLE\") VALUES (7, 'Acme');"},
+        {"update",
+            [&] {
+                auto e = make<QuotingExpression>(company.get());
+                e->prepareUpdateExpressionWithRow(*Dictionary::withEntries({{text("title"), text("Acme")}}), *keyValue("companyId", "isEqualTo:", number(7)));
+                return e->statement();
+            },
+            "UPDATE \"COMPANY\" SET \"TITLE\" = 'Acme' WHERE \"PRIMKEY\" = 7;"},
+        {"delete",
+            [&] {
+                auto e = make<QuotingExpression>(company.get());
+                e->prepareDeleteExpressionForQualifier(*keyValue("companyId", "isEqualTo:", number(7)));
+                return e->statement();
+            },
+            "DELETE FROM \"COMPANY\" WHERE \"PRIMKEY\" = 7"},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(testCase.build()->utf8(), testCase.expected) << testCase.name;
+}
+
+// The statement with every single-quoted literal (quotes doubled inside) replaced by "?": what
+// is left is the statement's shape.
+std::string shapeOf(const std::string& statement)
+{
+    std::string shape;
+    for (size_t index = 0; index < statement.size(); ++index) {
+        if (statement[index] != '\'') {
+            shape += statement[index];
+            continue;
+        }
+        for (++index;; ++index) {
+            if (index >= statement.size())
+                return shape + "<unterminated literal>";
+            if (statement[index] != '\'')
+                continue;
+            if (index + 1 < statement.size() && statement[index + 1] == '\'') {
+                ++index;
+                continue;
+            }
+            break;
+        }
+        shape += "?";
+    }
+    return shape;
+}
+
+TEST_F(SQLFixture, HostileValuesStayInsideTheirLiterals)
+{
+    const char* const corpus[] = {"O'Brien", "'; DROP TABLE \"COMPANY\"; --", "x' OR '1'='1", "a -- b", "/* c */ d",
+        "back\\slash\\'", "'", "''", ";"};
+    struct Position {
+        const char* name;
+        std::function<Ref<String>(Ref<Object>, QuotingExpression&)> build;
+        int values;
+    };
+    const Position positions[] = {
+        {"insert value", [&](Ref<Object> value, QuotingExpression& e) {
+             e.prepareInsertExpressionWithRow(*Dictionary::withEntries({{text("title"), value}, {text("companyId"), number(1)}}));
+             return e.statement(); }, 2},
+        {"update value and condition", [&](Ref<Object> value, QuotingExpression& e) {
+             e.prepareUpdateExpressionWithRow(*Dictionary::withEntries({{text("title"), value}}), *keyValue("title", "isEqualTo:", value));
+             return e.statement(); }, 2},
+        {"where: like, case-insensitive", [&](Ref<Object> value, QuotingExpression& e) {
+             e.prepareSelectExpressionWithFetchSpecification(*fetch("Company", keyValue("title", "isLike:", value, false)));
+             return e.statement(); }, 1},
+        {"where: in and not in", [&](Ref<Object> value, QuotingExpression& e) {
+             auto values = Array::withObjects({value, text("plain")});
+             e.prepareDeleteExpressionForQualifier(*OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects({
+                 make<OVInQualifier>(text("title"), values), make<OVNotInQualifier>(text("title"), values)})));
+             return e.statement(); }, 4},
+    };
+    for (const auto& position : positions) {
+        QuotingExpression benign(company.get());
+        std::string expectedShape = shapeOf(position.build(text("x"), benign)->utf8());
+        EXPECT_EQ(benign.formattedValues, position.values) << position.name;
+        for (const char* hostile : corpus) {
+            QuotingExpression expression(company.get());
+            std::string statement = position.build(text(hostile), expression)->utf8();
+            EXPECT_EQ(shapeOf(statement), expectedShape) << position.name << ": " << statement;
+        }
+    }
+}
+
+TEST_F(SQLFixture, WhereClausesOfTheQualifierKinds)
+{
+    auto in = [](const char* key, Ref<Array> values) -> Ref<OVQualifier> { return make<OVInQualifier>(text(key), values); };
+    auto notIn = [](const char* key, Ref<Array> values) -> Ref<OVQualifier> { return make<OVNotInQualifier>(text(key), values); };
+    auto all = [](std::initializer_list<Ref<Object>> parts) { return OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects(parts)); };
+    auto any = [](std::initializer_list<Ref<Object>> parts) { return OVOrQualifier::qualifierWithQualifierArray(*Array::withObjects(parts)); };
+    struct Case {
+        const char* name;
+        Ref<OVQualifier> qualifier;
+        const char* expected; // nullptr: no condition
+        OVEntity* entity = nullptr; // the company when not given
+    };
+    const Case cases[] = {
+        {"key-value", keyValue("title", "isLessThan:", text("M")), "\"TITLE\" < 'M'"},
+        {"like turns wildcards into SQL ones", keyValue("title", "isLike:", text("A*c?")), "\"TITLE\" like 'A%c_'"},
+        {"case-insensitive upper-cases column and value", keyValue("title", "isLike:", text("ab*"), false), "UPPER(\"TITLE\") like 'AB%'"},
+        {"equal to nil", keyValue("title", "isEqualTo:", nullptr), "\"TITLE\" IS NULL"},
+        {"not equal to nil", keyValue("title", "isNotEqualTo:", nullptr), "\"TITLE\" IS NOT NULL"},
+        {"not equal to the null value", keyValue("title", "isNotEqualTo:", Ref<Object>(Null::null())), "\"TITLE\" IS NOT NULL"},
+        {"inverted", make<OVKeyValueQualifier>(text("companyId"), Selector("isEqualTo:"), number(3), true, true), "NOT (\"PRIMKEY\" = 3)"},
+        {"in", in("companyId", Array::withObjects({number(1), number(2)})), "\"PRIMKEY\" IN (1,2)"},
+        {"in, empty", in("companyId", Array::array()), "\"PRIMKEY\" IN ()"},
+        {"not in", notIn("title", Array::withObjects({text("a'b"), text("c")})), "NOT (\"TITLE\" IN ('a''b','c'))"},
+        {"not in, empty", notIn("title", Array::array()), "NOT (\"TITLE\" IN ())"},
+        {"is null", make<OVKeyIsNullQualifier>(text("title")), "\"TITLE\" IS NULL"},
+        {"is not null", make<OVKeyIsNotNullQualifier>(text("title")), "\"TITLE\" IS NOT NULL"},
+        {"key comparison with itself never holds", make<OVKeyComparisonQualifier>(text("title"), Selector("isNotEqualTo:"), text("title")),
+            "\"PRIMKEY\" is null"},
+        {"and of two", all({keyValue("companyId", "isGreaterThan:", number(1)), keyValue("title", "isEqualTo:", text("a"))}),
+            "(\"PRIMKEY\" > 1 AND \"TITLE\" = 'a')"},
+        {"or inside and", all({keyValue("companyId", "isGreaterThan:", number(1)),
+                              any({keyValue("title", "isEqualTo:", text("a")), make<OVKeyIsNullQualifier>(text("title"))})}),
+            "(\"PRIMKEY\" > 1 AND (\"TITLE\" = 'a' OR \"TITLE\" IS NULL))"},
+        {"not", make<OVNotQualifier>(keyValue("title", "isEqualTo:", text("a"))), "NOT (\"TITLE\" = 'a')"},
+        {"key array, all", make<OVKeyArrayQualifier>(text("companies"), true, Array::withObjects({
+            Dictionary::withEntries({{text("companyId"), number(7)}}), Dictionary::withEntries({{text("companyId"), number(8)}})})),
+            "(\"PRIMKEY\" IN (SELECT \"PERSONID\" FROM \"MEMBERSHIP\" WHERE \"COMPANYID\" = 7)"
+            " AND \"PRIMKEY\" IN (SELECT \"PERSONID\" FROM \"MEMBERSHIP\" WHERE \"COMPANYID\" = 8))", person.get()},
+        {"key array, any", make<OVKeyArrayQualifier>(text("companies"), false, Array::withObjects({
+            Dictionary::withEntries({{text("companyId"), number(7)}}), Dictionary::withEntries({{text("companyId"), number(8)}})})),
+            "(\"PRIMKEY\" IN (SELECT \"PERSONID\" FROM \"MEMBERSHIP\" WHERE \"COMPANYID\" = 7)"
+            " OR \"PRIMKEY\" IN (SELECT \"PERSONID\" FROM \"MEMBERSHIP\" WHERE \"COMPANYID\" = 8))", person.get()},
+        {"a timestamp compared with a date is cast", make<OVKeyComparisonQualifier>(text("since"), Selector("isLessThan:"), text("until")),
+            "CAST(\"SINCE\" AS DATE) < \"UNTIL\"", membership.get()},
+        {"and whose parts give no condition", all({make<OVQualifier>(), make<OVQualifier>()}), nullptr},
+    };
+    for (const auto& testCase : cases) {
+        QuotingExpression expression(testCase.entity ? testCase.entity : company.get());
+        auto condition = expression.whereClauseForQualifier(testCase.qualifier.get());
+        if (!testCase.expected) {
+            EXPECT_EQ(condition, nullptr) << testCase.name;
+            continue;
+        }
+        ASSERT_TRUE(condition) << testCase.name;
+        EXPECT_EQ(condition->utf8(), testCase.expected) << testCase.name;
+    }
+}
+
+TEST_F(SQLFixture, ClassIdConditionComesFirstAndSortColumnsStayOutOfTheRecord)
+{
+    auto specification = fetch("Company", OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects(
+        {keyValue("companyId", "isGreaterThan:", number(1)), keyValue("title", "isEqualTo:", text("a"))})),
+        Array::withObjects({SRSortOrdering::sortOrderingWithKey(*text("title"), true)}));
+    specification->setClassIdQualifier(OVSQLQualifier::qualifierWithSQL(*text("t0.TXCLASSID IN (4,5)")));
+    QuotingExpression expression(company.get());
+    expression.prepareSelectExpressionWithFetchSpecification(*specification);
+    EXPECT_EQ(expression.statement()->utf8(),
+        "SELECT t0.\"PRIMKEY\", t0.\"TITLE\", t0.\"TITLE\" FROM \"COMPANY\" as t0"
+        " WHERE (t0.TXCLASSID IN (4,5) AND t0.\"PRIMKEY\" > 1 AND t0.\"TITLE\" = 'a') ORDER BY t0.\"TITLE\" ASC;");
+    ASSERT_EQ(expression.entityAttributesArray().size(), 1u);
+    const auto& record = expression.entityAttributesArray().back();
+    EXPECT_EQ(record.entity, company.get());
+    EXPECT_EQ(record.location, 0u);
+    EXPECT_EQ(record.length, 2u);
+    EXPECT_EQ(expression.startIndexForNextAttributes(), 2u);
+}
+
+TEST_F(SQLFixture, FactoriesAndUnsafeStatementsAreRefused)
+{
+    auto row = Dictionary::withEntries({{text("title"), text("a")}});
+    auto condition = keyValue("companyId", "isEqualTo:", number(1));
+    EXPECT_THROW(OVSQLExpression::insertStatementForRow(row.get(), nullptr), InvalidArgumentException);
+    EXPECT_THROW(OVSQLExpression::updateStatementForRow(nullptr, condition.get(), company.get()), InvalidArgumentException);
+    EXPECT_THROW(OVSQLExpression::deleteStatementWithQualifier(nullptr, company.get()), InvalidArgumentException);
+    QuotingExpression update(company.get());
+    EXPECT_THROW(update.prepareUpdateExpressionWithRow(*Dictionary::withEntries({{text("nickname"), text("a")}}), *condition),
+        InternalInconsistencyException);
+    EXPECT_EQ(OVSQLExpression::deleteStatementsWithQualifier(condition.get(), company.get())->count(), 1u);
+    // A qualifier without SQL condition would make the statement touch every row.
+    QuotingExpression removal(company.get());
+    EXPECT_THROW(removal.prepareDeleteExpressionForQualifier(*make<OVQualifier>()), InvalidArgumentException);
+}
+
+TEST(SQLNames, FormatsAndQualifiedTableNames)
+{
+    EXPECT_EQ(OVSQLExpression::formatSQLString(text("\"A\"").get(), text("TRIM(%P) || %P").get())->utf8(), "TRIM(\"A\") || %P");
+    EXPECT_EQ(OVSQLExpression::formatSQLString(text("x").get(), nullptr)->utf8(), "x");
+    EXPECT_EQ(OVSQLExpression::formatSQLString(text("x").get(), text("UPPER(y)").get())->utf8(), "UPPER(y)");
+    OVSQLExpression expression;
+    EXPECT_EQ(expression.fullyQualifiedNameForTable(*text("CUSTOMER"), text("SALES").get())->utf8(), "\"SALES\".\"CUSTOMER\"");
+    EXPECT_EQ(expression.fullyQualifiedNameForTable(*text("\"SALES\".CUSTOMER"), text("OTHER").get())->utf8(), "\"SALES\".\"CUSTOMER\"");
+    EXPECT_EQ(expression.fullyQualifiedNameForTable(*text("a.b.c"), nullptr)->utf8(), "\"a\".\"b\"");
+    EXPECT_EQ(OVSQLExpression::sqlStringForSelector(Selector("isNotEqualTo:"))->utf8(), "<>");
+    EXPECT_EQ(OVSQLExpression::sqlStringForSelector(Selector("containedIn:")), nullptr);
+}
+
+} // namespace
