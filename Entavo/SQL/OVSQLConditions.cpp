@@ -1,6 +1,8 @@
 #include "Entavo/SQL/OVSQLExpression.h"
 
 #include "Baserik/Logging/SRDebugger.h"
+#include "Entavo/Model/OVJoin.h"
+#include "Entavo/Qualifiers/OVIntermediateQualifier.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Null.h"
@@ -41,6 +43,8 @@ Ref<String> OVSQLExpression::whereClauseForQualifier(const OVQualifier* qualifie
         return sqlStringForKeyValueQualifier(*keyValue);
     if (auto* comparison = dynamic_cast<const OVKeyComparisonQualifier*>(qualifier))
         return sqlStringForKeyComparisonQualifier(*comparison);
+    if (auto* intermediate = dynamic_cast<const OVIntermediateQualifier*>(qualifier))
+        return sqlStringForIntermediateQualifier(*intermediate);
     if (auto* keyArray = dynamic_cast<const OVKeyArrayQualifier*>(qualifier))
         return sqlStringForKeyArrayQualifier(*keyArray);
     if (auto* notIn = dynamic_cast<const OVNotInQualifier*>(qualifier))
@@ -204,6 +208,46 @@ Ref<String> OVSQLExpression::sqlStringForKeyArrayQualifier(const OVKeyArrayQuali
         }
     }
     return String::withCharacters(u"(" + items + u")");
+}
+
+Ref<String> OVSQLExpression::sqlStringForIntermediateQualifier(const OVIntermediateQualifier& qualifier)
+{
+    const auto& flattened = qualifier.relationship();
+    auto definition = flattened ? flattened->definitionArray() : nullptr;
+    if (!definition || definition->count() < 2 || !flattened->entity())
+        throw InvalidArgumentException("intermediate qualifier needs a flattened relationship of two or more steps");
+    std::vector<Ref<OVRelationship>> path;
+    const OVEntity* current = flattened->entity();
+    for (const auto& name : *definition) {
+        auto step = current ? current->findRelationshipNamed(*as<String>(name.get())) : nullptr;
+        if (!step)
+            throw InternalInconsistencyException("Invalid path " + flattened->definition()->utf8() + " of an intermediate qualifier");
+        if (step->joins().size() != 1)
+            throw InternalInconsistencyException("Flattened relationships must not contain multi join relationships");
+        path.push_back(step);
+        current = step->destinationEntity();
+    }
+    const int count = static_cast<int>(path.size());
+    std::u16string sql;
+    for (int step = 0; step < count; ++step) {
+        const auto& relationship = path[count - 1 - step];
+        const OVJoin& join = *relationship->joins().front();
+        const auto& destinationColumn = join.destinationAttribute()->columnName();
+        if (step == count - 1) {
+            const auto& owner = join.sourceAttribute();
+            auto value = valueTextOrNull(sqlStringForValue(qualifier.valueDic()->objectForKey(*owner->name()), owner.get()));
+            sql += String::format(" AND t%d.%@ = %@", step, destinationColumn, value)->characters();
+            break;
+        }
+        if (step == 0)
+            sql += String::format("%@ IN", sqlStringForAttribute(*join.destinationAttribute()))->characters();
+        else
+            sql += String::format(" AND t%d.%@ IN", step, destinationColumn)->characters();
+        sql += String::format(" (SELECT t%d.%@ from %@ as t%d, %@ as t%d", step, destinationColumn,
+            tableNameForEntity(*relationship->destinationEntity()), step, tableNameForEntity(*relationship->entity()), step + 1)->characters();
+        sql += String::format(" WHERE t%d.%@ = t%d.%@", step, destinationColumn, step + 1, join.sourceAttribute()->columnName())->characters();
+    }
+    return String::withCharacters(sql + std::u16string(count - 1, u')'));
 }
 
 Ref<String> OVSQLExpression::joinedConditions(const Array& qualifiers, const char* separator)

@@ -18,6 +18,7 @@ class OVKeyIsNotNullQualifier;
 class OVSQLQualifier;
 class OVAndQualifier;
 class OVKeyArrayQualifier;
+class OVIntermediateQualifier;
 
 // The columns one entity contributes to a SELECT list: the rows a channel fetches are read back
 // through the last record (its attributes, and the slice of the row given by location and length).
@@ -121,6 +122,9 @@ public:
     // A flattened to-many relationship over one intermediate entity holds all (or any) of the
     // objects: one sub-select on the intermediate table per object.
     Ref<String> sqlStringForKeyArrayQualifier(const OVKeyArrayQualifier& qualifier);
+    // The destinations of one owner along a flattened relationship: nested sub-selects from the
+    // last relationship back to the owner's values.
+    Ref<String> sqlStringForIntermediateQualifier(const OVIntermediateQualifier& qualifier);
     Ref<String> sqlStringForConjoinedQualifiers(const Array& qualifiers);
     Ref<String> sqlStringForDisjoinedQualifiers(const Array& qualifiers);
 

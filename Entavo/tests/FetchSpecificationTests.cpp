@@ -1,6 +1,8 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 
 #include "Entavo/Qualifiers/OVQualifier.h"
+#include "Entavo/tests/ModelTestSupport.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -122,3 +124,55 @@ TEST(FetchSpecification, EmptyUnionMatchesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A stored object as far as fetch specifications look at it: its entity and its values.
+class FetchedObject : public Object {
+    OBJECT_CLASS(FetchedObject)
+public:
+    FetchedObject() = default;
+    FetchedObject(OVEntity* entity, long long number) : entity_(entity), number_(Number::numberWithLongLong(number)) {}
+    Ref<OVEntity> entity() const { return entity_; }
+    Ref<Number> number() const { return number_; }
+
+private:
+    Ref<OVEntity> entity_;
+    Ref<Number> number_;
+};
+
+TEST(FetchSpecification, EvaluatesEntityKindThenQualifier)
+{
+    auto model = make<TestModel>();
+    auto party = entityNamed("Party");
+    auto person = entityNamed("Person", party.get());
+    auto company = entityNamed("Company");
+    for (auto* entity : {party.get(), person.get(), company.get()})
+        model->add(entity);
+    auto parties = OVFetchSpecification::fetchSpecificationWithEntityName(String::withUTF8("Party").get(),
+        keyValue("number", "isGreaterThan:", Number::numberWithInt(5)), nullptr);
+    auto companies = OVFetchSpecification::fetchSpecificationWithEntityName(String::withUTF8("Company").get(), nullptr, nullptr);
+    auto either = OVUnionFetchSpecification::fetchSpecificationWithFetchSpecifications(*Array::withObjects({parties, companies}));
+    struct Case {
+        const char* name;
+        Ref<FetchedObject> object;
+        bool party;
+        bool company;
+    };
+    const Case cases[] = {
+        {"sub-entity object that satisfies the qualifier", make<FetchedObject>(person.get(), 9), true, false},
+        {"sub-entity object that does not", make<FetchedObject>(person.get(), 2), false, false},
+        {"other entity, no qualifier", make<FetchedObject>(company.get(), 2), false, true},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(parties->evaluateWithObject(testCase.object.get()), testCase.party) << testCase.name;
+        EXPECT_EQ(companies->evaluateWithObject(testCase.object.get()), testCase.company) << testCase.name;
+        EXPECT_EQ(either->evaluateWithObject(testCase.object.get()), testCase.party || testCase.company) << testCase.name;
+    }
+}
+
+} // namespace
+
+DEFINE_CLASS(FetchedObject, Object,
+    c.keyAccessor("entity", &FetchedObject::entity);
+    c.keyAccessor("number", &FetchedObject::number););

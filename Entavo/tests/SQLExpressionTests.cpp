@@ -3,6 +3,7 @@
 #include "Baserik/Dates/SRSortOrdering.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVJoin.h"
+#include "Entavo/Qualifiers/OVIntermediateQualifier.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/tests/ModelTestSupport.h"
 #include "Platform/Core/Runtime/Exception.h"
@@ -355,6 +356,10 @@ TEST_F(SQLFixture, WhereClausesOfTheQualifierKinds)
             Dictionary::withEntries({{text("companyId"), number(7)}}), Dictionary::withEntries({{text("companyId"), number(8)}})})),
             "(\"PRIMKEY\" IN (SELECT \"PERSONID\" FROM \"MEMBERSHIP\" WHERE \"COMPANYID\" = 7)"
             " OR \"PRIMKEY\" IN (SELECT \"PERSONID\" FROM \"MEMBERSHIP\" WHERE \"COMPANYID\" = 8))", person.get()},
+        {"intermediate: the owner's destinations through the help table, the owner's key through the value hook",
+            make<OVIntermediateQualifier>(person->relationshipNamed(*text("companies")), Dictionary::withEntries({{text("partyId"), text("5'")}}), nullptr),
+            "\"PRIMKEY\" IN (SELECT t0.PRIMKEY from \"COMPANY\" as t0, \"MEMBERSHIP\" as t1 WHERE t0.PRIMKEY = t1.COMPANYID"
+            " AND t1.PERSONID = '5''')"},
         {"a timestamp compared with a date is cast", make<OVKeyComparisonQualifier>(text("since"), Selector("isLessThan:"), text("until")),
             "CAST(\"SINCE\" AS DATE) < \"UNTIL\"", membership.get()},
         {"and whose parts give no condition", all({make<OVQualifier>(), make<OVQualifier>()}), nullptr},
