@@ -4,6 +4,7 @@
 #include "Entavo/Qualifiers/OVComparisonMethods.h"
 #include "Entavo/Qualifiers/OVQualifierSupport.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Null.h"
 
 using namespace qualifier_detail;
 
@@ -31,28 +32,30 @@ bool OVKeyValueQualifier::isComplexKeyQualifier() const
 
 bool OVKeyValueQualifier::evaluateWithObject(Object* object) const
 {
+    // The null object as the value stands for nil, as it does in SQL.
     Ref<Object> own = valueOf(object, *key_);
+    Object* value = Null::isNull(value_.get()) ? nullptr : value_.get();
     if (selector_ == isEqualToSelector()) {
-        if (!own || !value_)
-            return !own && !value_;
+        if (!own || !value)
+            return !own && !value;
         auto* text = as<String>(own.get());
-        auto* pattern = as<String>(value_.get());
+        auto* pattern = as<String>(value);
         bool equal = !casesensitive_ && text && pattern ? text->caseInsensitiveCompare(*pattern) == ComparisonResult::Same
-                                                        : own->isEqual(value_.get());
+                                                        : own->isEqual(value);
         return equal != invert_;
     }
     if (selector_ == isNotEqualToSelector()) {
-        if (!own || !value_)
-            return own || value_;
-        return !own->isEqual(value_.get());
+        if (!own || !value)
+            return own || value;
+        return !own->isEqual(value);
     }
-    if (!own || !value_)
+    if (!own || !value)
         return false;
     bool result;
     if (selector_ == isLikeSelector())
-        result = casesensitive_ ? isLikeString(*own, value_.get()) : isCaseInsensitiveLikeString(*own, value_.get());
+        result = casesensitive_ ? isLikeString(*own, value) : isCaseInsensitiveLikeString(*own, value);
     else
-        result = sendOperator(*own, selector_, value_.get());
+        result = sendOperator(*own, selector_, value);
     return result != invert_;
 }
 

@@ -1,6 +1,7 @@
 #include "Entavo/Qualifiers/OVQualifierSupport.h"
 
 #include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
 namespace qualifier_detail {
@@ -33,7 +34,9 @@ Ref<Object> valueOf(Object* object, const String& key)
 {
     if (!object)
         return nullptr;
-    return object->valueForKeyPath(key);
+    // A stored null arrives as the null object; it is nil here, as NULL is in SQL.
+    Ref<Object> value = object->valueForKeyPath(key);
+    return Null::isNull(value.get()) ? nullptr : value;
 }
 
 bool sendOperator(Object& value, const Selector& selector, Object* argument)

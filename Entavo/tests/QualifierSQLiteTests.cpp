@@ -1,0 +1,185 @@
+#include "QualifierTestSupport.h"
+
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Model/OVJoin.h"
+#include "Entavo/SQL/OVSQLExpression.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/Null.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+
+namespace {
+
+// The value hook an adaptor would supply: texts as single-quoted literals with quotes doubled,
+// numbers in decimal, the null value as no text.
+class SQLiteValueExpression : public OVSQLExpression {
+public:
+    using OVSQLExpression::OVSQLExpression;
+    Ref<String> formatValue(Object* value, OVAttribute*) override
+    {
+        if (!value || Null::isNull(value))
+            return nullptr;
+        if (auto* string = as<String>(value)) {
+            std::string quoted = "'";
+            for (char character : string->utf8())
+                quoted += character == '\'' ? std::string("''") : std::string(1, character);
+            return text((quoted + "'").c_str());
+        }
+        return value->description();
+    }
+};
+
+// The in-memory rows and the same rows in an in-memory SQLite database, queried with the
+// SELECT the expression builder writes for a qualifier.
+class QualifierSQLiteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qualifierModel.invoice->setExternalName(text("INVOICE").get());
+        qualifierModel.invoice->setPrimaryKeyAttribute(qualifierModel.invoice->attributeNamed(*text("number")).get());
+        qualifierModel.customer->setExternalName(text("CUSTOMER").get());
+        qualifierModel.customer->setPrimaryKeyAttribute(qualifierModel.customer->attributeNamed(*text("id")).get());
+        model->add(qualifierModel.invoice.get());
+        model->add(qualifierModel.customer.get());
+        // The fixture relationship keeps its declaring entity and joins to itself; the SQL joins
+        // read them from the relationship base.
+        auto toCustomer = qualifierModel.invoice->findRelationshipNamed(*text("customer"), false, true, nullptr);
+        toCustomer->OVRelationship::setEntity(qualifierModel.invoice.get());
+        toCustomer->addJoin(OVJoin::joinWithSourceAttribute(qualifierModel.invoice->attributeNamed(*text("customerID")).get(),
+            qualifierModel.customer->attributeNamed(*text("id")).get()).get());
+
+        ASSERT_EQ(sqlite3_open(":memory:", &database), SQLITE_OK);
+        execute("CREATE TABLE CUSTOMER (ID INTEGER PRIMARY KEY, NAME VARCHAR, RATING INTEGER);"
+                "CREATE TABLE INVOICE (NUMBER INTEGER PRIMARY KEY, PAID DOUBLE, AMOUNT DOUBLE, PRICE DECIMAL,"
+                " DISCOUNT INTEGER, CITY VARCHAR, DUE DATE, CUSTOMERID INTEGER);"
+                "INSERT INTO CUSTOMER VALUES (10, 'Smith', 3), (11, 'Jones', 1);"
+                "INSERT INTO INVOICE (NUMBER, CITY, PAID, AMOUNT, DISCOUNT, CUSTOMERID) VALUES"
+                " (1, 'Bad Homburg', 100, 100, NULL, 10),"
+                " (2, 'Berlin', 20, 50, 5, 11),"
+                " (3, 'Bremen', 2.7, 2.7, 0, NULL),"
+                " (4, 'O''Brien', 0, 3000000000, NULL, NULL);");
+    }
+
+    void TearDown() override { sqlite3_close(database); }
+
+    void execute(const char* statements)
+    {
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(database, statements, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    }
+
+    std::vector<Ref<Object>> rows()
+    {
+        auto smith = Dictionary::withEntries({{"id"_s, integer(10)}, {"name"_s, "Smith"_s}, {"rating"_s, integer(3)}});
+        auto jones = Dictionary::withEntries({{"id"_s, integer(11)}, {"name"_s, "Jones"_s}, {"rating"_s, integer(1)}});
+        return {
+            Dictionary::withEntries({{"number"_s, integer(1)}, {"city"_s, "Bad Homburg"_s}, {"paid"_s, integer(100)},
+                {"amount"_s, integer(100)}, {"discount"_s, Null::null()}, {"customerID"_s, integer(10)}, {"customer"_s, smith}}),
+            Dictionary::withEntries({{"number"_s, integer(2)}, {"city"_s, "Berlin"_s}, {"discount"_s, integer(5)},
+                {"paid"_s, integer(20)}, {"amount"_s, integer(50)}, {"customerID"_s, integer(11)}, {"customer"_s, jones}}),
+            Dictionary::withEntries({{"number"_s, integer(3)}, {"city"_s, "Bremen"_s}, {"discount"_s, integer(0)},
+                {"paid"_s, real(2.7)}, {"amount"_s, real(2.7)}}),
+            Dictionary::withEntries({{"number"_s, integer(4)}, {"city"_s, "O'Brien"_s}, {"paid"_s, integer(0)},
+                {"amount"_s, integer(3000000000LL)}}),
+        };
+    }
+
+    std::string selectStatement(const Ref<OVQualifier>& qualifier)
+    {
+        auto expression = make<SQLiteValueExpression>(qualifierModel.invoice.get());
+        expression->prepareSelectExpressionWithFetchSpecification(
+            *OVFetchSpecification::fetchSpecificationWithEntityName(text("Invoice").get(), qualifier, nullptr));
+        return expression->statement()->utf8();
+    }
+
+    // The invoice numbers (column NUMBER) of the rows the statement selects.
+    std::set<int> selectedNumbers(const std::string& statement)
+    {
+        std::set<int> numbers;
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(database, statement.c_str(), -1, &prepared, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sqlite3_errmsg(database) << ": " << statement;
+            return numbers;
+        }
+        int numberColumn = -1;
+        for (int column = 0; column < sqlite3_column_count(prepared); ++column)
+            if (std::string(sqlite3_column_name(prepared, column)) == "NUMBER")
+                numberColumn = column;
+        EXPECT_GE(numberColumn, 0) << statement;
+        while (numberColumn >= 0 && sqlite3_step(prepared) == SQLITE_ROW)
+            numbers.insert(sqlite3_column_int(prepared, numberColumn));
+        sqlite3_finalize(prepared);
+        return numbers;
+    }
+
+    QualifierFixtureModel qualifierModel;
+    Ref<TestModel> model = make<TestModel>();
+    sqlite3* database = nullptr;
+};
+
+TEST_F(QualifierSQLiteTest, SQLSelectsTheRowsThatInMemoryEvaluationAccepts)
+{
+    auto parse = [&](const char* source) {
+        return OVQualifier::qualifierWithQualifierString(*text(source), *qualifierModel.invoice, false, nullptr);
+    };
+    // NOT, NOT IN and comparisons with nil have no qualifier text: those are built by code.
+    auto notEqualToNil = make<OVKeyValueQualifier>(text("discount"), Selector("isNotEqualTo:"), Null::null(), true);
+    auto equalToNil = make<OVKeyValueQualifier>(text("discount"), Selector("isEqualTo:"), Null::null(), true);
+    auto notIn = make<OVNotInQualifier>(text("number"), Array::withObjects({integer(1), integer(3)}));
+    auto notInQuoted = make<OVNotInQualifier>(text("city"), Array::withObjects({"O'Brien"_s, "Berlin"_s}));
+    struct Case {
+        Ref<OVQualifier> qualifier;
+        std::set<int> matches;
+    };
+    const Case cases[] {
+        {parse("number = 1"), {1}},
+        {parse("number <> 1"), {2, 3, 4}},
+        {parse("number >= 3"), {3, 4}},
+        // AND binds looser than OR.
+        {parse("number = 2 OR number = 3 AND city like 'B*'"), {2, 3}},
+        {parse("number = 1 OR (number = 2 AND discount = 5)"), {1, 2}},
+        {parse("(number = 1 AND (city = 'Bad Homburg')) OR number = 4"), {1, 4}},
+        {OVNotQualifier::qualifierWithQualifier(parse("number = 1 OR number = 2")), {3, 4}},
+        {parse("number IN (1, 3, 4)"), {1, 3, 4}},
+        {parse("number IN (2)"), {2}},
+        {parse("number IN ()"), {}},
+        {notIn, {2, 4}},
+        {notInQuoted, {1, 3}},
+        {parse("city IN ('Berlin', 'Bremen')"), {2, 3}},
+        {parse("city = 'Bad Homburg'"), {1}},
+        {parse("city = \"O'Brien\""), {4}},
+        {parse("city = 'Rock AND Roll = 1'"), {}},
+        {parse("city like 'B*'"), {1, 2, 3}},
+        {parse("city like '*men'"), {3}},
+        // Left out: a lower-case "like" pattern; SQLite's LIKE ignores ASCII case, the base one does not.
+        // Left out: in memory "like" knows only a leading or trailing "*" and matches a pattern
+        // without one as a part of the text, while SQL LIKE matches "?" ("_") and the whole text.
+        {parse("discount IS NULL"), {1, 4}},
+        {parse("discount IS NOT NULL"), {2, 3}},
+        {equalToNil, {1, 4}},
+        {notEqualToNil, {2, 3}},
+        {parse("paid < amount"), {2, 4}},
+        {parse("paid = amount"), {1, 3}},
+        {parse("paid = 2.7"), {3}},
+        {parse("amount > 2147483648"), {4}},
+        {parse("customer.name = 'Smith'"), {1}},
+        {parse("customer.name = 'Jones' OR customer.rating >= 3"), {1, 2}},
+        {parse("customer.rating < 3 AND paid > 10"), {2}},
+        // Left out: "customer.name IS NULL" holds in memory for invoices without customer, while
+        // the inner join of the SELECT drops those rows.
+    };
+    auto fixtureRows = rows();
+    for (const Case& test : cases) {
+        ASSERT_TRUE(test.qualifier);
+        SCOPED_TRACE(test.qualifier->description()->utf8());
+        EXPECT_EQ(matchingNumbers(*test.qualifier, fixtureRows), test.matches);
+        std::string statement = selectStatement(test.qualifier);
+        EXPECT_EQ(selectedNumbers(statement), test.matches) << statement;
+    }
+}
+
+} // namespace
