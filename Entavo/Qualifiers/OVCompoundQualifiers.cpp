@@ -4,8 +4,9 @@
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
-DEFINE_CLASS(OVAndQualifier, OVQualifier);
-DEFINE_CLASS(OVOrQualifier, OVQualifier);
+DEFINE_CLASS(OVCompoundQualifier, OVQualifier);
+DEFINE_CLASS(OVAndQualifier, OVCompoundQualifier);
+DEFINE_CLASS(OVOrQualifier, OVCompoundQualifier);
 DEFINE_CLASS(OVNotQualifier, OVQualifier);
 
 namespace {
@@ -36,14 +37,6 @@ bool isEvaluatedInMemory(const Object& member)
     return !dynamic_cast<const OVIntermediateQualifier*>(&member);
 }
 
-bool anyMemberIsComplex(const Array& members)
-{
-    for (const Ref<Object>& member : members)
-        if (static_cast<const OVQualifier&>(*member).isComplexKeyQualifier())
-            return true;
-    return false;
-}
-
 // Members joined by the connective; compound members in brackets so that the text parses back.
 Ref<String> joinedDescription(const Array& members, const char* connective)
 {
@@ -51,7 +44,7 @@ Ref<String> joinedDescription(const Array& members, const char* connective)
     for (const Ref<Object>& member : members) {
         if (text->length() > 0)
             text->appendFormat(" %s ", connective);
-        bool compound = as<OVAndQualifier>(member.get()) || as<OVOrQualifier>(member.get());
+        bool compound = as<OVCompoundQualifier>(member.get());
         text->appendString(*(compound ? String::format("(%@)", member) : descriptionOf(member.get())));
     }
     return text;
@@ -66,9 +59,12 @@ Ref<OVQualifier> OVAndQualifier::qualifierWithQualifierArray(const Array& qualif
     return flattened<OVAndQualifier>(qualifiers);
 }
 
-bool OVAndQualifier::isComplexKeyQualifier() const
+bool OVCompoundQualifier::isComplexKeyQualifier() const
 {
-    return anyMemberIsComplex(*qualifiers_);
+    for (const Ref<Object>& member : *qualifiers_)
+        if (static_cast<const OVQualifier&>(*member).isComplexKeyQualifier())
+            return true;
+    return false;
 }
 
 bool OVAndQualifier::isNoResultQualifier() const
@@ -97,11 +93,6 @@ Ref<OVQualifier> OVOrQualifier::qualifierWithQualifierArray(const Array& qualifi
     if (qualifiers.count() == 1)
         return Ref<OVQualifier>(as<OVQualifier>(qualifiers.objectAtIndex(0)));
     return flattened<OVOrQualifier>(qualifiers);
-}
-
-bool OVOrQualifier::isComplexKeyQualifier() const
-{
-    return anyMemberIsComplex(*qualifiers_);
 }
 
 bool OVOrQualifier::evaluateWithObject(Object* object) const

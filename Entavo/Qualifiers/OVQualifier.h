@@ -214,39 +214,41 @@ private:
     Ref<String> key_;
 };
 
-// Members of the same kind contribute their members (an and inside an and is flattened).
-class OVAndQualifier : public OVQualifier {
+// An and- or or-qualifier: members of the same kind contribute their members when it is made (an
+// and inside an and is flattened).
+class OVCompoundQualifier : public OVQualifier {
+    OBJECT_CLASS(OVCompoundQualifier)
+public:
+    const Ref<MutableArray>& qualifiers() const noexcept { return qualifiers_; }
+
+    bool isComplexKeyQualifier() const override;
+
+protected:
+    OVCompoundQualifier() = default;
+
+    Ref<MutableArray> qualifiers_ = MutableArray::array();
+};
+
+class OVAndQualifier : public OVCompoundQualifier {
     OBJECT_CLASS(OVAndQualifier)
 public:
     OVAndQualifier() = default;
     // nil for no members, the member itself for one, else the flattened and-qualifier.
     static Ref<OVQualifier> qualifierWithQualifierArray(const Array& qualifiers);
 
-    const Ref<MutableArray>& qualifiers() const noexcept { return qualifiers_; }
-
-    bool isComplexKeyQualifier() const override;
     bool isNoResultQualifier() const override;
     bool evaluateWithObject(Object* object) const override;
     Ref<String> description() const override;
-
-protected:
-    Ref<MutableArray> qualifiers_ = MutableArray::array();
 };
 
-class OVOrQualifier : public OVQualifier {
+class OVOrQualifier : public OVCompoundQualifier {
     OBJECT_CLASS(OVOrQualifier)
 public:
     OVOrQualifier() = default;
     static Ref<OVQualifier> qualifierWithQualifierArray(const Array& qualifiers);
 
-    const Ref<MutableArray>& qualifiers() const noexcept { return qualifiers_; }
-
-    bool isComplexKeyQualifier() const override;
     bool evaluateWithObject(Object* object) const override;
     Ref<String> description() const override;
-
-protected:
-    Ref<MutableArray> qualifiers_ = MutableArray::array();
 };
 
 // key IS NULL OR key = 0.

@@ -54,20 +54,27 @@ std::vector<bool> quotedCharacters(const std::u16string& text)
 
 namespace {
 
-// The position of the ")" that closes the "(" at position 0, or npos.
-size_t closingBracketOfFirst(const std::u16string& text)
+// Walks the brackets outside quotes, telling `step` each bracket's position and the depth after
+// it until `step` answers NO; answers the position where it stopped (npos when it went through).
+template <class Step>
+size_t walkBrackets(const std::u16string& text, int& depth, Step step)
 {
     std::vector<bool> quoted = quotedCharacters(text);
-    int depth = 0;
     for (size_t index = 0; index < text.size(); ++index) {
-        if (quoted[index])
+        if (quoted[index] || (text[index] != u'(' && text[index] != u')'))
             continue;
-        if (text[index] == u'(')
-            ++depth;
-        else if (text[index] == u')' && --depth == 0)
+        depth += text[index] == u'(' ? 1 : -1;
+        if (!step(text[index], depth))
             return index;
     }
     return std::u16string::npos;
+}
+
+// The position of the ")" that closes the "(" at position 0, or npos.
+size_t closingBracketOfFirst(const std::u16string& text)
+{
+    int depth = 0;
+    return walkBrackets(text, depth, [](char16_t bracket, int after) { return bracket == u'(' || after != 0; });
 }
 
 } // namespace
@@ -87,18 +94,9 @@ Ref<String> cleanedString(const String& self)
 
 bool isBalanced(const String& self)
 {
-    const std::u16string& text = self.characters();
-    std::vector<bool> quoted = quotedCharacters(text);
     int depth = 0;
-    for (size_t index = 0; index < text.size(); ++index) {
-        if (quoted[index])
-            continue;
-        if (text[index] == u'(')
-            ++depth;
-        else if (text[index] == u')' && --depth < 0)
-            return false;
-    }
-    return depth == 0;
+    size_t stop = walkBrackets(self.characters(), depth, [](char16_t, int after) { return after >= 0; });
+    return stop == std::u16string::npos && depth == 0;
 }
 
 std::vector<size_t> occurrencesOutsideQuotes(const std::u16string& text, const std::u16string& separator)
