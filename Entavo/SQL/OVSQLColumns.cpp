@@ -35,6 +35,24 @@ std::optional<std::vector<OVEntity*>> relatedEntities(OVEntity* entity, const OV
     return std::nullopt;
 }
 
+std::u16string relationshipPathText(const OVRelationshipList& relationships)
+{
+    std::u16string text;
+    for (const auto& relationship : relationships)
+        text += (text.empty() ? u"" : u".") + relationship->name()->characters();
+    return text;
+}
+
+// One step of a path from `owner`; nil when the owner (or the step) is missing. A derived
+// relationship has no join to write and raises.
+Ref<OVRelationship> relationshipStep(const OVEntity* owner, const String& name, const String& path)
+{
+    auto relationship = owner ? owner->findRelationshipNamed(name, false, true, nullptr) : nullptr;
+    if (relationship && relationship->isDerived())
+        invalidPath("Invalid path %@! Relationship %@::%@ is derived", &path, owner->name().get(), &name);
+    return relationship;
+}
+
 } // namespace
 
 Ref<String> OVSQLExpression::aliasedColumn(const OVEntity& entity, const String& columnName)
@@ -114,34 +132,66 @@ Ref<String> OVSQLExpression::sqlStringForAttributeNamed(const String& name, Ref<
 
 Ref<String> OVSQLExpression::sqlStringForAttributePath(const OVEntity& root, const Array& components, Ref<OVAttribute>* attribute)
 {
-    auto path = String::withUTF8("");
-    for (const auto& component : components)
-        path = path->length() ? String::format("%@.%@", path, component) : as<String>(component);
+    auto path = components.componentsJoinedByString(*"."_s);
 
     // Resolve the path first: relationships, then the final attribute.
-    std::vector<Ref<OVRelationship>> relationships;
+    OVRelationshipList relationships;
     const OVEntity* current = &root;
     for (size_t index = 0; index + 1 < components.count(); ++index) {
-        auto* name = as<String>(components.objectAtIndex(index));
-        auto relationship = current->findRelationshipNamed(*name, false, true, nullptr);
+        auto relationship = relationshipStep(current, *as<String>(components.objectAtIndex(index)), *path);
         if (!relationship)
-            invalidPath("Invalid path (b) (%@) %@!", current->name().get(), path.get());
-        if (relationship->isDerived())
-            invalidPath("Invalid path %@! Relationship %@::%@ is derived", path.get(), current->name().get(), name);
+            invalidPath("Invalid path (b) (%@) %@!", current ? current->name().get() : nullptr, path.get());
         relationships.push_back(relationship);
         current = relationship->destinationEntity();
     }
     auto* lastName = as<String>(components.lastObject());
-    auto final = current->findAttributeNamed(*lastName, false, true, nullptr);
+    auto final = current ? current->findAttributeNamed(*lastName, false, true, nullptr) : nullptr;
     if (!final)
         invalidPath("Invalid path (c) %@!", path.get());
     if (final->isDerived() && !final->isCached())
         invalidPath("Invalid path %@! Attribute %@::%@ is derived", path.get(), current->name().get(), lastName);
 
-    // A second route to a table already reached along another path gets its own branch. A
-    // relationship to its own entity always gets a fresh alias and needs none.
+    openBranchIfNeeded(relationships, *path);
+    std::u16string finalAlias = registerRelationshipPath(relationships, final.get());
+    if (attribute)
+        *attribute = final;
+
+    if (!finalAlias.empty())
+        return String::format("%@.%@", String::withCharacters(finalAlias), String::withCharacters(quotedName(*final->columnName())));
+    // The final column belongs to the alias recorded for the last relationship when the
+    // attribute is declared by that destination entity, else to its own entity's table.
+    if (final->entity() == relationships.back()->destinationEntity()) {
+        auto pathAlias = aliasOfRelationshipPath(relationshipPathText(relationships));
+        if (!pathAlias.empty())
+            return String::format("%@.%@", String::withCharacters(pathAlias), String::withCharacters(quotedName(*final->columnName())));
+    }
+    return sqlStringForAttribute(*final);
+}
+
+void OVSQLExpression::registerKeyPath(const String& path)
+{
+    auto components = path.componentsSeparatedByString(*"."_s);
+    if (components->count() < 2)
+        return;
+    OVRelationshipList relationships;
+    const OVEntity* current = entity_.get();
+    for (const auto& component : *components) {
+        auto relationship = relationshipStep(current, *as<String>(component.get()), path);
+        if (!relationship)
+            invalidPath("Invalid path (a) %@!", &path);
+        relationships.push_back(relationship);
+        current = relationship->destinationEntity();
+    }
+    openBranchIfNeeded(relationships, path);
+    registerRelationshipPath(relationships, nullptr);
+}
+
+// A relationship to its own entity always gets a fresh alias and so never needs a branch. A
+// table not met yet cannot clash, but a later step of the path may still reach a table that
+// belongs to another path: registering it in this branch would tie both paths to one row.
+bool OVSQLExpression::shouldCreateNewBranchForAttributePath(const OVRelationshipList& relationships)
+{
     std::u16string pathText;
-    std::u16string finalAlias;
     for (const auto& relationship : relationships) {
         pathText += (pathText.empty() ? u"" : u".") + relationship->name()->characters();
         OVEntity* destination = relationship->destinationEntity();
@@ -149,36 +199,51 @@ Ref<String> OVSQLExpression::sqlStringForAttributePath(const OVEntity& root, con
             continue;
         auto* table = findTable(currentBranch(), tableNameForEntity(*destination)->characters());
         if (!table)
-            break;
-        std::u16string recorded;
-        for (const auto& [recordedPath, alias] : currentBranch().aliasesByRelationshipPath)
-            if (recordedPath == pathText)
-                recorded = alias;
-        if (recorded != table->aliases.back()) {
-            SRDebugger::shared().log(*String::format("creating new branch for %@", path));
-            newBranch();
-            break;
-        }
+            continue;
+        if (aliasOfRelationshipPath(pathText) != table->aliases.back())
+            return true;
     }
+    return false;
+}
 
-    pathText.clear();
+void OVSQLExpression::openBranchIfNeeded(const OVRelationshipList& relationships, const String& path)
+{
+    if (!shouldCreateNewBranchForAttributePath(relationships))
+        return;
+    SRDebugger::shared().log(*String::format("creating new branch for %@", &path));
+    newBranch();
+}
+
+std::u16string OVSQLExpression::aliasOfRelationshipPath(const std::u16string& path)
+{
+    for (const auto& [recordedPath, alias] : currentBranch().aliasesByRelationshipPath)
+        if (recordedPath == path)
+            return alias;
+    return {};
+}
+
+// Records an alias for each prefix of the path that has none yet, and registers the entities
+// between one step's destination and the entity declaring the next step (the final attribute's
+// entity after the last step, when there is a final attribute). Answers the alias of the
+// ancestor table holding an inherited final attribute, else nothing.
+std::u16string OVSQLExpression::registerRelationshipPath(const OVRelationshipList& relationships, const OVAttribute* final)
+{
+    std::u16string pathText;
     for (size_t index = 0; index < relationships.size(); ++index) {
         const auto& relationship = relationships[index];
         OVEntity* destination = relationship->destinationEntity();
         pathText += (pathText.empty() ? u"" : u".") + relationship->name()->characters();
-        auto& recordedPaths = currentBranch().aliasesByRelationshipPath;
-        bool known = std::any_of(recordedPaths.begin(), recordedPaths.end(), [&](const auto& entry) { return entry.first == pathText; });
-        if (!known) {
+        if (aliasOfRelationshipPath(pathText).empty()) {
             auto alias = registerEntity(*destination, destination == relationship->entity());
             currentBranch().aliasesByRelationshipPath.emplace_back(pathText, alias->characters());
         }
 
         bool lastRelationship = index + 1 == relationships.size();
+        if (lastRelationship && !final)
+            break;
         const OVEntity* nextOwner = lastRelationship ? final->entity() : relationships[index + 1]->entity();
-        if (lastRelationship && final->entity() != destination && destination->isKindOfEntity(final->entity())) {
-            finalAlias = inheritedTableAlias(pathText, *destination, *final->entity());
-            continue;
-        }
+        if (lastRelationship && final->entity() != destination && destination->isKindOfEntity(final->entity()))
+            return inheritedTableAlias(pathText, *destination, *final->entity());
         // Entities between are joined to their parents by primary key, so that the columns of
         // an inherited or sub-entity table belong to the same row.
         if (auto between = relatedEntities(destination, nextOwner); between && !between->empty()) {
@@ -190,18 +255,7 @@ Ref<String> OVSQLExpression::sqlStringForAttributePath(const OVEntity& root, con
             }
         }
     }
-    if (attribute)
-        *attribute = final;
-
-    if (!finalAlias.empty())
-        return String::format("%@.%@", String::withCharacters(finalAlias), String::withCharacters(quotedName(*final->columnName())));
-    // The final column belongs to the alias recorded for the last relationship when the
-    // attribute is declared by that destination entity, else to its own entity's table.
-    if (final->entity() == relationships.back()->destinationEntity())
-        for (const auto& [recordedPath, alias] : currentBranch().aliasesByRelationshipPath)
-            if (recordedPath == pathText)
-                return String::format("%@.%@", String::withCharacters(alias), String::withCharacters(quotedName(*final->columnName())));
-    return sqlStringForAttribute(*final);
+    return {};
 }
 
 // The alias of an ancestor's table for the row reached along a path. The ancestor tables get

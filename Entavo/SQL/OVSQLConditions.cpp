@@ -176,21 +176,26 @@ Ref<String> OVSQLExpression::sqlStringForSQLQualifier(const OVSQLQualifier& qual
 
 Ref<String> OVSQLExpression::sqlStringForKeyArrayQualifier(const OVKeyArrayQualifier& qualifier)
 {
+    // On a key path the flattened relationship belongs to the entity the path's other steps lead
+    // to: those steps get aliases, the flattened one none (it has no join, and its table would
+    // stand unjoined in the FROM list).
     const String& key = *qualifier.key();
-    if (key.rangeOfString(*"."_s).found())
-        throw InvalidArgumentException("key array qualifier on the key path " + key.utf8() + " has no SQL condition");
+    Range lastPoint = key.rangeOfString(*"."_s, BackwardsSearch);
+    Ref<String> pathToOwner = lastPoint.found() ? key.substringToIndex(lastPoint.location) : nullptr;
     auto relationship = entity_->findRelationshipNamed(key, true);
     auto definition = relationship && relationship->isFlattened() ? relationship->definitionArray() : nullptr;
     Ref<OVRelationship> toIntermediate;
     Ref<OVRelationship> toDestination;
-    if (definition && definition->count() == 2) {
-        toIntermediate = entity_->findRelationshipNamed(*as<String>(definition->objectAtIndex(0)));
+    if (definition && definition->count() == 2 && relationship->entity()) {
+        toIntermediate = relationship->entity()->findRelationshipNamed(*as<String>(definition->objectAtIndex(0)));
         if (toIntermediate && toIntermediate->destinationEntity())
             toDestination = toIntermediate->destinationEntity()->findRelationshipNamed(*as<String>(definition->objectAtIndex(1)));
     }
     std::u16string items;
     if (toDestination && toIntermediate->sourceAttribute() && toDestination->sourceAttribute()) {
-        auto column = sqlStringForAttribute(*toIntermediate->sourceAttribute());
+        const auto& ownerKey = toIntermediate->sourceAttribute();
+        auto column = pathToOwner ? sqlStringForAttributeNamed(*String::format("%@.%@", pathToOwner, ownerKey->name()))
+                                  : sqlStringForAttribute(*ownerKey);
         auto joinClause = joinClauseForBranchIndex(currentBranchIndex());
         if (joinClause)
             column = String::format("%@ AND %@", joinClause, column);

@@ -3,6 +3,7 @@
 #include "Baserik/Logging/SRDebugger.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVModel.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 
@@ -15,11 +16,19 @@ Ref<String> stringOf(std::u16string characters)
     return String::withCharacters(std::move(characters));
 }
 
-void appendItem(std::u16string& list, const String& item)
+void appendToList(std::u16string& list, const String& item)
 {
     if (!list.empty())
         list += u", ";
     list += item.characters();
+}
+
+Ref<Array> aliasArray(const std::vector<std::u16string>& aliases)
+{
+    Array::Elements elements;
+    for (const auto& alias : aliases)
+        elements.push_back(stringOf(alias));
+    return Array::withElements(std::move(elements));
 }
 
 } // namespace
@@ -65,7 +74,9 @@ size_t OVSQLExpression::hash() const { return statement_ ? statement_->hash() : 
 
 Ref<String> OVSQLExpression::description() const { return statement_ ? statement_ : "<no statement>"_s; }
 
-void OVSQLExpression::appendItemToListString(const String& item) { appendItem(listString_, item); }
+void OVSQLExpression::appendItemToListString(const String& item) { appendToList(listString_, item); }
+
+void OVSQLExpression::appendItem(const String& item, MutableString& list) { appendToList(list.mutableCharacters(), item); }
 
 Ref<String> OVSQLExpression::formatSQLString(const String* sqlString, const String* format)
 {
@@ -102,6 +113,43 @@ Ref<OVSQLExpression> OVSQLExpression::selectStatementForPrimaryKey(const OVEntit
     return nullptr;
 }
 
+Ref<OVSQLExpression> OVSQLExpression::fixStatementForPrimaryKeyCounter(const OVEntity&)
+{
+    hookNotOverwritten("fixStatementForPrimaryKeyCounter:");
+    return nullptr;
+}
+
+Ref<Array> OVSQLExpression::statementsToUpdateSchema(const String*, const OVModel&, OVDatabaseChannel*, bool, bool)
+{
+    hookNotOverwritten("statementsToUpdateSchema:forModel:databaseChannel:allowDestruction:setMetaPrivileges:");
+    return nullptr;
+}
+
+Ref<Array> OVSQLExpression::statementsToUpdateSchemaForModel(const OVModel& model, OVDatabaseChannel* channel, bool allowDestruction)
+{
+    return statementsToUpdateSchema(nullptr, model, channel, allowDestruction, true);
+}
+
+Ref<Array> OVSQLExpression::statementsToUpdateSchemaForModelDatabaseChannelSetMetaPrivileges(const String* schema,
+    const OVModel& model, OVDatabaseChannel* channel, bool setMetaPrivileges)
+{
+    return statementsToUpdateSchema(schema, model, channel, true, setMetaPrivileges);
+}
+
+Ref<Array> OVSQLExpression::statementsToDestroyConstraintsForModel(const OVModel&, OVDatabaseChannel*)
+{
+    hookNotOverwritten("statementsToDestroyConstraintsForModel:databaseChannel:");
+    return nullptr;
+}
+
+Ref<Array> OVSQLExpression::statementsToUpdateConstraintsForModel(const OVModel&, OVDatabaseChannel*)
+{
+    hookNotOverwritten("statementsToUpdateConstraintsForModel:databaseChannel:");
+    return nullptr;
+}
+
+Ref<Array> OVSQLExpression::createViewStatementsForEntity(const OVEntity&) { return Array::array(); }
+
 void OVSQLExpression::addCreateClauseForAttribute(const OVAttribute& attribute)
 {
     if (!attribute.columnName())
@@ -112,7 +160,7 @@ void OVSQLExpression::addCreateClauseForAttribute(const OVAttribute& attribute)
     auto nullClause = allowsNullClauseForConstraint(attribute.allowsNull());
     if (nullClause && nullClause->length())
         clause += u" " + nullClause->characters();
-    appendItem(listString_, *stringOf(std::move(clause)));
+    appendToList(listString_, *stringOf(std::move(clause)));
 }
 
 Ref<String> OVSQLExpression::fullyQualifiedNameForTable(const String& name, const String* schema)
@@ -201,6 +249,66 @@ Ref<String> OVSQLExpression::aliasForTableName(const String& tableName)
 }
 
 Ref<String> OVSQLExpression::aliasForEntity(const OVEntity& entity) { return aliasForTableName(*tableNameForEntity(entity)); }
+
+Ref<String> OVSQLExpression::aliasForTableName(const String& tableName, int branchIndex)
+{
+    if (branchIndex < 0 || branchIndex >= static_cast<int>(branches_.size()))
+        return nullptr;
+    auto* table = findTable(branches_[branchIndex], tableName.characters());
+    if (!table)
+        return nullptr;
+    if (table->aliases.size() > 1)
+        SRDebugger::shared().log(*String::format("### Warning: multiple aliases for %@ --> (%@)", &tableName,
+            aliasArray(table->aliases)->componentsJoinedByString(*", "_s)));
+    return stringOf(table->aliases.back());
+}
+
+Ref<String> OVSQLExpression::aliasForEntity(const OVEntity& entity, int branchIndex)
+{
+    return aliasForTableName(*tableNameForEntity(entity), branchIndex);
+}
+
+Ref<Dictionary> OVSQLExpression::aliasToTableNameDic() const
+{
+    auto dictionary = MutableDictionary::dictionary();
+    for (const auto& branch : branches_)
+        for (const auto& table : branch.tables)
+            for (const auto& alias : table.aliases)
+                dictionary->setObjectForKey(stringOf(table.tableName).get(), *stringOf(alias));
+    return dictionary;
+}
+
+Ref<Dictionary> OVSQLExpression::aliasesByTableNameDic()
+{
+    auto dictionary = MutableDictionary::dictionary();
+    for (const auto& table : currentBranch().tables) {
+        Ref<Object> aliases = table.aliases.size() == 1 ? Ref<Object>(stringOf(table.aliases.front())) : Ref<Object>(aliasArray(table.aliases));
+        dictionary->setObjectForKey(aliases.get(), *stringOf(table.tableName));
+    }
+    return dictionary;
+}
+
+Ref<Dictionary> OVSQLExpression::aliasesByRelationshipPath()
+{
+    auto dictionary = MutableDictionary::dictionary();
+    for (const auto& [path, alias] : currentBranch().aliasesByRelationshipPath)
+        dictionary->setObjectForKey(stringOf(alias).get(), *stringOf(path));
+    return dictionary;
+}
+
+std::vector<OVEntity*> OVSQLExpression::inheritanceSet() const
+{
+    return branches_.empty() ? std::vector<OVEntity*>{} : branches_.back().inheritanceEntities;
+}
+
+Ref<Array> OVSQLExpression::joinEntriesForEntity(const OVEntity& entity, int startIndex)
+{
+    Array::Elements entries;
+    int index = startIndex;
+    for (const OVEntity* current = &entity; current; current = current->parentEntity())
+        entries.push_back(String::format("%@ as t%d", tableNameForEntity(*current), index++));
+    return Array::withElements(std::move(entries));
+}
 
 int OVSQLExpression::indexForRelationshipPath(const String& path) const
 {

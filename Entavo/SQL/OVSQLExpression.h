@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+class MutableString;
+class OVDatabaseChannel;
 class OVFetchSpecification;
+class OVModel;
 class OVQualifier;
 class OVKeyValueQualifier;
 class OVKeyComparisonQualifier;
@@ -96,6 +99,18 @@ public:
     virtual Ref<String> allowsNullClauseForConstraint(bool allowsNull);
     // An expression whose single row holds the entity's next primary key in its first column.
     virtual Ref<OVSQLExpression> selectStatementForPrimaryKey(const OVEntity& entity);
+    // An expression that sets the root table's key generator past the keys in the table.
+    virtual Ref<OVSQLExpression> fixStatementForPrimaryKeyCounter(const OVEntity& entity);
+    // The statements that bring the database (the schema, or the default one for nil) in line
+    // with the model; nil when the adaptor cannot tell.
+    virtual Ref<Array> statementsToUpdateSchema(const String* schema, const OVModel& model, OVDatabaseChannel* channel,
+        bool allowDestruction, bool setMetaPrivileges);
+    Ref<Array> statementsToUpdateSchemaForModel(const OVModel& model, OVDatabaseChannel* channel, bool allowDestruction);
+    Ref<Array> statementsToUpdateSchemaForModelDatabaseChannelSetMetaPrivileges(const String* schema, const OVModel& model,
+        OVDatabaseChannel* channel, bool setMetaPrivileges);
+    virtual Ref<Array> statementsToDestroyConstraintsForModel(const OVModel& model, OVDatabaseChannel* channel);
+    virtual Ref<Array> statementsToUpdateConstraintsForModel(const OVModel& model, OVDatabaseChannel* channel);
+    virtual Ref<Array> createViewStatementsForEntity(const OVEntity& entity);
     // Appends one column definition of a CREATE TABLE to the list: quoted column, type, null clause.
     void addCreateClauseForAttribute(const OVAttribute& attribute);
     virtual Ref<String> fullyQualifiedNameForTable(const String& name, const String* schema);
@@ -136,6 +151,26 @@ public:
     void registerEntityWithSuper(OVEntity& entity, bool suppressTXObject = false);
     Ref<String> aliasForEntity(const OVEntity& entity);
     Ref<String> aliasForTableName(const String& tableName);
+    // The alias in the given branch only; nil when the branch has none. A table with several
+    // aliases there is reported and answers its last one.
+    Ref<String> aliasForEntity(const OVEntity& entity, int branchIndex);
+    Ref<String> aliasForTableName(const String& tableName, int branchIndex);
+    // Alias → table name over all branches.
+    Ref<Dictionary> aliasToTableNameDic() const;
+    // Of the current branch: table name → alias, or → array of aliases for a table met more than
+    // once; relationship path → alias of the path's destination table.
+    Ref<Dictionary> aliasesByTableNameDic();
+    Ref<Dictionary> aliasesByRelationshipPath();
+    // The entities of the last branch that are joined to their parent's table by primary key.
+    std::vector<OVEntity*> inheritanceSet() const;
+    // Registers the aliases along a dotted path of relationships as a column path would, without
+    // a column; a path of one relationship is left alone.
+    void registerKeyPath(const String& path);
+    // Whether a destination table along the relationships already belongs to another path in the
+    // current branch, so that the path needs a branch of its own.
+    bool shouldCreateNewBranchForAttributePath(const OVRelationshipList& relationships);
+    // "<table> as t<n>" for the entity and each of its ancestors upward, numbered from the index.
+    Ref<Array> joinEntriesForEntity(const OVEntity& entity, int startIndex);
     int currentBranchIndex() const { return static_cast<int>(branches_.size()) - 1; }
     void newBranch();
     void setBranchIndex(int index) { branchIndex_ = index; }
@@ -147,6 +182,7 @@ public:
         const String* detailKey, bool suppressTXObject = false);
     void addSelectListAttribute(const OVAttribute& attribute);
     void appendItemToListString(const String& item);
+    static void appendItem(const String& item, MutableString& list);
     size_t startIndexForNextAttributes() const;
 
 protected:
@@ -174,6 +210,9 @@ private:
     std::u16string nextAlias();
     void addToInheritanceSet(OVEntity* entity);
     Ref<String> sqlStringForAttributePath(const OVEntity& root, const Array& components, Ref<OVAttribute>* found);
+    void openBranchIfNeeded(const OVRelationshipList& relationships, const String& path);
+    std::u16string registerRelationshipPath(const OVRelationshipList& relationships, const OVAttribute* final);
+    std::u16string aliasOfRelationshipPath(const std::u16string& path);
     std::u16string inheritedTableAlias(const std::u16string& path, OVEntity& destination, const OVEntity& owner);
     Ref<String> aliasedColumn(const OVEntity& entity, const String& columnName);
     Ref<String> columnTextForKey(const String& key, bool allowPaths, Ref<OVAttribute>* attribute);

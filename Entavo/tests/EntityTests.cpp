@@ -21,7 +21,7 @@ Ref<TestRelationship> joinedRelationship(const char* name, OVEntity& source, OVA
     OVEntity& destination, OVAttribute* destinationAttribute, bool toMany = false)
 {
     auto relationship = make<TestRelationship>(name, &destination);
-    relationship->joins.push_back({sourceAttribute, destinationAttribute});
+    relationship->join(sourceAttribute, destinationAttribute);
     relationship->toMany = toMany;
     source.addRelationship(relationship.get());
     return relationship;
@@ -625,7 +625,7 @@ TEST(OVEntityTest, ExportRules)
         auto relationship = make<TestRelationship>(name, destination);
         relationship->toMany = toMany;
         if (joined)
-            relationship->joins.push_back({id, id});
+            relationship->join(id.get(), id.get());
         entity->addRelationship(relationship.get());
         return relationship;
     };

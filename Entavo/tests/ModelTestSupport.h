@@ -5,6 +5,7 @@
 
 #include "Entavo/MetaModel/TXClass.h"
 #include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVModel.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -13,27 +14,25 @@
 #include <string>
 #include <utility>
 
+// A relationship with a fixed destination whatever its joins say, and a flattened definition
+// that is not resolved against the model. Entity and joins are those of the real relationship.
 class TestRelationship : public OVRelationship {
 public:
-    TestRelationship(std::string name, OVEntity* destination) : name_(std::move(name)), destination_(destination) {}
+    TestRelationship(std::string name, OVEntity* destination) : destination_(destination)
+    {
+        setName(String::withUTF8(name).get());
+    }
 
-    Ref<String> name() const override { return String::withUTF8(name_); }
-    void setEntity(OVEntity* entity) override { entity_ = entity; }
+    void join(OVAttribute* source, OVAttribute* destination)
+    {
+        addJoin(OVJoin::joinWithSourceAttribute(source, destination).get());
+    }
+
     OVEntity* destinationEntity() const override { return destination_; }
     bool isToMany() const override { return toMany; }
     bool isMandatory() const override { return mandatory; }
-    bool isDerived() const override { return !isFlattened() && joins.empty(); }
     bool isFlattened() const override { return !definition.empty(); }
     void setIsProtocolRelationship(bool flag) override { isProtocolRelationship = flag; }
-    Ref<OVAttribute> sourceAttribute() const override { return joins.empty() ? nullptr : joins.front().first; }
-    Ref<OVAttribute> destinationAttribute() const override { return joins.empty() ? nullptr : joins.front().second; }
-    OVAttributeList sourceAttributes() const override
-    {
-        OVAttributeList sources;
-        for (const auto& join : joins)
-            sources.push_back(join.first);
-        return sources;
-    }
     Ref<Array> definitionArray() const override
     {
         Array::Elements names;
@@ -48,9 +47,6 @@ public:
         return Dictionary::withEntries({{"name"_s, name()}});
     }
 
-    OVEntity* entity() const { return entity_; }
-
-    std::vector<std::pair<Ref<OVAttribute>, Ref<OVAttribute>>> joins;
     std::vector<std::string> definition;
     bool toMany = false;
     bool mandatory = false;
@@ -58,9 +54,7 @@ public:
     bool givesPropertyList = true;
 
 private:
-    std::string name_;
     OVEntity* destination_;
-    OVEntity* entity_ = nullptr;
 };
 
 class TestClassRow : public TXClass {

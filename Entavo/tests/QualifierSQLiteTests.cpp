@@ -1,7 +1,6 @@
 #include "QualifierTestSupport.h"
 
 #include "Entavo/Fetching/OVFetchSpecification.h"
-#include "Entavo/Model/OVJoin.h"
 #include "Entavo/SQL/OVSQLExpression.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -45,12 +44,6 @@ protected:
         qualifierModel.customer->setPrimaryKeyAttribute(qualifierModel.customer->attributeNamed(*text("id")).get());
         model->add(qualifierModel.invoice.get());
         model->add(qualifierModel.customer.get());
-        // The fixture relationship keeps its declaring entity and joins to itself; the SQL joins
-        // read them from the relationship base.
-        auto toCustomer = qualifierModel.invoice->findRelationshipNamed(*text("customer"), false, true, nullptr);
-        toCustomer->OVRelationship::setEntity(qualifierModel.invoice.get());
-        toCustomer->addJoin(OVJoin::joinWithSourceAttribute(qualifierModel.invoice->attributeNamed(*text("customerID")).get(),
-            qualifierModel.customer->attributeNamed(*text("id")).get()).get());
 
         ASSERT_EQ(sqlite3_open(":memory:", &database), SQLITE_OK);
         execute("CREATE TABLE CUSTOMER (ID INTEGER PRIMARY KEY, NAME VARCHAR, RATING INTEGER);"

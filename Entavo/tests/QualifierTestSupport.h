@@ -31,7 +31,7 @@ struct QualifierFixtureModel {
         customer->addAttribute(storedAttribute("name", "VARCHAR", "NSString").get());
         customer->addAttribute(storedAttribute("rating").get());
         auto toCustomer = make<TestRelationship>("customer", customer.get());
-        toCustomer->joins.push_back({customerID, id});
+        toCustomer->join(customerID.get(), id.get());
         invoice->addRelationship(toCustomer.get());
         auto items = make<TestRelationship>("items", customer.get());
         items->toMany = true;

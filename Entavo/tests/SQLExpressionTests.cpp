@@ -1,6 +1,7 @@
 #include "Entavo/SQL/OVSQLExpression.h"
 
 #include "Baserik/Dates/SRSortOrdering.h"
+#include "Baserik/tests/LogCapture.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Qualifiers/OVIntermediateQualifier.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -120,7 +122,8 @@ protected:
     {
         auto relationship = make<OVRelationship>();
         relationship->setName(text(name).get());
-        relationship->setDestinationEntity(destination);
+        if (destination)
+            relationship->setDestinationEntity(destination);
         return relationship;
     }
 
@@ -200,6 +203,28 @@ TEST_F(SQLFixture, GoldenStatementTexts)
             " FROM \"PERSON\" as t0,\"PARTY\" as t1,\"COMPANY\" as t2,\"COMPANY\" as t3"
             " WHERE t0.EMPLOYERID = t2.PRIMKEY AND t0.PRIMKEY = t1.PRIMKEY AND t0.FORMEREMPLOYERID = t3.PRIMKEY"
             " AND (t2.\"TITLE\" = 'A' AND t3.\"TITLE\" = 'B');"},
+        {"a key array on a key path tests the path's row; the flattened relationship adds no table",
+            [&] {
+                auto e = make<QuotingExpression>(person.get());
+                e->prepareSelectExpressionWithFetchSpecification(*fetch("Person", make<OVKeyArrayQualifier>(text("manager.companies"), true,
+                    Array::withObjects({Dictionary::withEntries({{text("companyId"), number(7)}})}))));
+                return e->statement();
+            },
+            "SELECT t1.\"PRIMKEY\", t1.\"NAME\", t0.\"FIRSTNAME\", t0.\"EMPLOYERID\", t0.\"MANAGERID\", t0.\"FORMEREMPLOYERID\""
+            " FROM \"PERSON\" as t0,\"PERSON\" as t2,\"PARTY\" as t1"
+            " WHERE t0.MANAGERID = t2.PRIMKEY AND t0.PRIMKEY = t1.PRIMKEY"
+            " AND (t2.\"PRIMKEY\" IN (SELECT \"PERSONID\" FROM \"MEMBERSHIP\" WHERE \"COMPANYID\" = 7));"},
+        {"a path whose later step reaches a table of another path opens a branch",
+            [&] {
+                auto e = make<QuotingExpression>(person.get());
+                e->prepareSelectExpressionWithFetchSpecification(*fetch("Person", OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects(
+                    {keyValue("employer.title", "isEqualTo:", text("A")), keyValue("memberships.company.title", "isEqualTo:", text("B"))}))));
+                return e->statement();
+            },
+            "SELECT t1.\"PRIMKEY\", t1.\"NAME\", t0.\"FIRSTNAME\", t0.\"EMPLOYERID\", t0.\"MANAGERID\", t0.\"FORMEREMPLOYERID\""
+            " FROM \"PERSON\" as t0,\"PARTY\" as t1,\"COMPANY\" as t2,\"MEMBERSHIP\" as t3,\"COMPANY\" as t4"
+            " WHERE t0.EMPLOYERID = t2.PRIMKEY AND t0.PRIMKEY = t1.PRIMKEY AND t0.PRIMKEY = t3.PERSONID AND t3.COMPANYID = t4.PRIMKEY"
+            " AND (t2.\"TITLE\" = 'A' AND t4.\"TITLE\" = 'B');"},
         {"select of given attributes",
             [&] {
                 auto e = make<QuotingExpression>(person.get());
@@ -411,6 +436,198 @@ TEST_F(SQLFixture, FactoriesAndUnsafeStatementsAreRefused)
     EXPECT_THROW(removal.prepareDeleteExpressionForQualifier(*make<OVQualifier>()), InvalidArgumentException);
 }
 
+// The expression of a person with the person's own tables registered (PERSON t0, PARTY t1).
+Ref<QuotingExpression> personExpression(OVEntity& person)
+{
+    auto expression = make<QuotingExpression>(&person);
+    expression->registerEntityWithSuper(person);
+    return expression;
+}
+
+std::map<std::string, std::string> textsOf(const Dictionary& dictionary)
+{
+    std::map<std::string, std::string> texts;
+    for (const auto& [key, value] : dictionary) {
+        auto* list = as<Array>(value.get());
+        texts[descriptionOf(key.get())->utf8()] = list ? "(" + list->componentsJoinedByString(*text(", "))->utf8() + ")" : descriptionOf(value.get())->utf8();
+    }
+    return texts;
+}
+
+std::string reasonOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& exception) {
+        return exception.reason();
+    }
+    return "<no exception>";
+}
+
+TEST_F(SQLFixture, RegisteringAKeyPathRecordsItsAliasesAndJoinsWithoutAColumn)
+{
+    auto expression = personExpression(*person);
+    expression->registerKeyPath(*text("manager.employer"));
+    EXPECT_EQ(textsOf(*expression->aliasesByRelationshipPath()),
+        (std::map<std::string, std::string> {{"manager", "t2"}, {"manager.employer", "t3"}}));
+    EXPECT_EQ(expression->listString()->utf8(), "");
+    expression->joinExpression();
+    EXPECT_EQ(expression->joinClauseString()->utf8(), "t0.MANAGERID = t2.PRIMKEY AND t2.EMPLOYERID = t3.PRIMKEY AND t0.PRIMKEY = t1.PRIMKEY");
+
+    // Registering the same path again reuses its aliases.
+    expression->registerKeyPath(*text("manager.employer"));
+    EXPECT_EQ(expression->currentBranchIndex(), 0);
+    EXPECT_EQ(expression->aliasesByRelationshipPath()->count(), 2u);
+
+    // A single relationship is left alone.
+    auto single = personExpression(*person);
+    single->registerKeyPath(*text("employer"));
+    EXPECT_EQ(single->aliasesByRelationshipPath()->count(), 0u);
+}
+
+TEST_F(SQLFixture, KeyPathsThatAreNoRelationshipPathsRaise)
+{
+    person->addRelationship(relationship("helper", company.get()).get());
+    struct Case {
+        const char* path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"employer.title", "Invalid path (a) employer.title!"},
+        {"nothing.employer", "Invalid path (a) nothing.employer!"},
+        {"manager.helper", "Invalid path manager.helper! Relationship Person::helper is derived"},
+    };
+    for (const auto& testCase : cases) {
+        auto expression = personExpression(*person);
+        EXPECT_EQ(reasonOf([&] { expression->registerKeyPath(*text(testCase.path)); }), testCase.reason) << testCase.path;
+    }
+}
+
+TEST_F(SQLFixture, AliasLookupsByBranchAndTheAliasDictionaries)
+{
+    auto expression = personExpression(*person);
+    expression->setUseAliases(true);
+    EXPECT_EQ(expression->sqlStringForAttributeNamed(*text("manager.firstName"))->utf8(), "t2.\"FIRSTNAME\"");
+    LogCapture log;
+    struct Case {
+        const char* table;
+        int branch;
+        const char* alias; // nullptr: none
+        bool warns;
+    };
+    const Case cases[] = {
+        {"\"PERSON\"", 0, "t2", true},
+        {"\"PARTY\"", 0, "t1", false},
+        {"\"COMPANY\"", 0, nullptr, false},
+        {"\"PARTY\"", 1, nullptr, false},
+        {"\"PARTY\"", -1, nullptr, false},
+    };
+    for (const auto& testCase : cases) {
+        log.lines.clear();
+        auto alias = expression->aliasForTableName(*text(testCase.table), testCase.branch);
+        EXPECT_EQ(alias ? alias->utf8() : std::string("nil"), testCase.alias ? testCase.alias : "nil") << testCase.table << testCase.branch;
+        std::vector<std::string> expectedLog;
+        if (testCase.warns)
+            expectedLog.push_back(std::string("### Warning: multiple aliases for ") + testCase.table + " --> (t0, t2)");
+        EXPECT_EQ(log.lines, expectedLog) << testCase.table;
+    }
+    EXPECT_EQ(expression->aliasForEntity(*party, 0)->utf8(), "t1");
+    // Without a branch index the first alias stays the entity's own.
+    EXPECT_EQ(expression->aliasForEntity(*person)->utf8(), "t0");
+
+    EXPECT_EQ(textsOf(*expression->aliasesByTableNameDic()),
+        (std::map<std::string, std::string> {{"\"PERSON\"", "(t0, t2)"}, {"\"PARTY\"", "t1"}}));
+    EXPECT_EQ(textsOf(*expression->aliasToTableNameDic()),
+        (std::map<std::string, std::string> {{"t0", "\"PERSON\""}, {"t1", "\"PARTY\""}, {"t2", "\"PERSON\""}}));
+    EXPECT_EQ(expression->inheritanceSet(), std::vector<OVEntity*> {person.get()});
+    auto entries = expression->joinEntriesForEntity(*person, 3);
+    EXPECT_EQ(entries->componentsJoinedByString(*text("|"))->utf8(), "\"PERSON\" as t3|\"PARTY\" as t4");
+}
+
+TEST_F(SQLFixture, ANewBranchIsNeededWhereAPathMeetsATableOfAnotherPath)
+{
+    auto employer = person->relationshipNamed(*text("employer"));
+    auto formerEmployer = person->relationshipNamed(*text("formerEmployer"));
+    auto manager = person->relationshipNamed(*text("manager"));
+    auto memberships = person->relationshipNamed(*text("memberships"));
+    auto membershipCompany = membership->relationshipNamed(*text("company"));
+    auto expression = personExpression(*person);
+    expression->setUseAliases(true);
+    expression->sqlStringForAttributeNamed(*text("employer.title"));
+    struct Case {
+        const char* name;
+        OVRelationshipList path;
+        bool newBranch;
+    };
+    const Case cases[] = {
+        {"the path that registered the table", {employer}, false},
+        {"another path to the same table", {formerEmployer}, true},
+        {"a table met later along the path", {memberships, membershipCompany}, true},
+        {"a relationship to the own entity gets its own alias", {manager}, false},
+        {"tables not met yet", {memberships}, false},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(expression->shouldCreateNewBranchForAttributePath(testCase.path), testCase.newBranch) << testCase.name;
+}
+
+// Records what reaches the schema hook.
+class SchemaExpression : public OVSQLExpression {
+public:
+    Ref<Array> statementsToUpdateSchema(const String* schema, const OVModel&, OVDatabaseChannel*, bool allowDestruction,
+        bool setMetaPrivileges) override
+    {
+        calls.push_back({schema ? schema->utf8() : "nil", allowDestruction, setMetaPrivileges});
+        return Array::array();
+    }
+    struct Call {
+        std::string schema;
+        bool allowDestruction;
+        bool setMetaPrivileges;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+};
+
+TEST_F(SQLFixture, AdaptorHooksOfTheBaseLogAndAnswerNil)
+{
+    OVSQLExpression expression;
+    struct Case {
+        const char* selector;
+        std::function<Ref<Object>()> call;
+    };
+    const Case cases[] = {
+        {"statementsToUpdateSchema:forModel:databaseChannel:allowDestruction:setMetaPrivileges:",
+            [&] { return expression.statementsToUpdateSchema(text("SALES").get(), *model, nullptr, false, false); }},
+        {"statementsToUpdateSchema:forModel:databaseChannel:allowDestruction:setMetaPrivileges:",
+            [&] { return expression.statementsToUpdateSchemaForModel(*model, nullptr, true); }},
+        {"statementsToDestroyConstraintsForModel:databaseChannel:",
+            [&] { return expression.statementsToDestroyConstraintsForModel(*model, nullptr); }},
+        {"statementsToUpdateConstraintsForModel:databaseChannel:",
+            [&] { return expression.statementsToUpdateConstraintsForModel(*model, nullptr); }},
+        {"fixStatementForPrimaryKeyCounter:", [&] { return expression.fixStatementForPrimaryKeyCounter(*company); }},
+        {"selectStatementForPrimaryKey:", [&] { return expression.selectStatementForPrimaryKey(*company); }},
+    };
+    for (const auto& testCase : cases) {
+        LogCapture log;
+        EXPECT_EQ(testCase.call(), nullptr) << testCase.selector;
+        EXPECT_EQ(log.lines, std::vector<std::string> {std::string("OVSQLExpression: ") + testCase.selector + " should be overwritten in subclasses!"});
+    }
+
+    LogCapture log;
+    auto views = expression.createViewStatementsForEntity(*company);
+    ASSERT_TRUE(views);
+    EXPECT_EQ(views->count(), 0u);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(SQLFixture, SchemaShortcutsFillInTheFullHook)
+{
+    SchemaExpression expression;
+    expression.statementsToUpdateSchemaForModel(*model, nullptr, false);
+    expression.statementsToUpdateSchemaForModelDatabaseChannelSetMetaPrivileges(text("SALES").get(), *model, nullptr, false);
+    EXPECT_EQ(expression.calls, (std::vector<SchemaExpression::Call> {{"nil", false, true}, {"SALES", true, false}}));
+}
+
 TEST(SQLNames, FormatsAndQualifiedTableNames)
 {
     EXPECT_EQ(OVSQLExpression::formatSQLString(text("\"A\"").get(), text("TRIM(%P) || %P").get())->utf8(), "TRIM(\"A\") || %P");
@@ -422,6 +639,10 @@ TEST(SQLNames, FormatsAndQualifiedTableNames)
     EXPECT_EQ(expression.fullyQualifiedNameForTable(*text("a.b.c"), nullptr)->utf8(), "\"a\".\"b\"");
     EXPECT_EQ(OVSQLExpression::sqlStringForSelector(Selector("isNotEqualTo:"))->utf8(), "<>");
     EXPECT_EQ(OVSQLExpression::sqlStringForSelector(Selector("containedIn:")), nullptr);
+    auto list = MutableString::string();
+    OVSQLExpression::appendItem(*text("a"), *list);
+    OVSQLExpression::appendItem(*text("b"), *list);
+    EXPECT_EQ(list->utf8(), "a, b");
 }
 
 } // namespace
