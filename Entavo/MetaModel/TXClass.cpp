@@ -1,5 +1,7 @@
 #include "Entavo/MetaModel/TXClass.h"
 
+#include "Entavo/MetaModel/TXProperty.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 #include <string>
@@ -9,6 +11,12 @@
 DEFINE_CLASS(TXClass, Object);
 
 Ref<String> TXClass::entityNameForApplication(const Object*) const { return entityNameWithModulePrefix(); }
+
+Ref<TXProperty> TXClass::propertyNamed(const String&) const { return nullptr; }
+
+Ref<Array> TXClass::allDerivedProperties() const { return Array::array(); }
+
+Ref<Array> TXClass::propertiesToBeInvalidatedForOperandPrefix(const String&, Object*) const { return Array::array(); }
 
 Ref<String> TXClass::protocolRelationshipName() const
 {

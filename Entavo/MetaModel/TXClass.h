@@ -3,6 +3,9 @@
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/String.h"
 
+class Array;
+class TXProperty;
+
 // What the model asks of a meta class row (the stored description of a class of the application)
 // from which an entity was built. The meta-model classes implement it.
 class TXClass : public Object {
@@ -24,6 +27,16 @@ public:
     // The class's entity name within the application row; without application join the
     // entity name with module prefix.
     virtual Ref<String> entityNameForApplication(const Object* application) const;
+
+    // What the object framework reads of a class's properties; the base answers none.
+    virtual Ref<TXProperty> propertyNamed(const String& name) const;
+    // Every derived property of the class and its ancestors.
+    virtual Ref<Array> allDerivedProperties() const;
+    // The derived properties to invalidate in the object when its relationship or operand with
+    // the prefix changed.
+    virtual Ref<Array> propertiesToBeInvalidatedForOperandPrefix(const String& prefix, Object* object) const;
+    // YES when a property gives the objects' string representation.
+    virtual bool hasStringRepresentationProperty() const { return false; }
 
     // The name with its first character in lower case.
     Ref<String> protocolRelationshipName() const;

@@ -15,4 +15,13 @@ public:
     // otherwise.
     virtual Ref<String> backToAttributeName() const = 0;
     virtual bool isOneToManyRelationship() const = 0;
+
+    // What the object framework reads of a property; rows that do not describe it answer nil or NO.
+    virtual Ref<String> name() const { return nullptr; }
+    // Computed by the custom logic rather than stored by the user.
+    virtual bool isDerived() const { return false; }
+    // A derived value stored in the object like an attribute.
+    virtual bool isCached() const { return false; }
+    // Dependent values are not asked whether they accept a proposed value of this property.
+    virtual bool suppressShouldChangePopulation() const { return false; }
 };

@@ -1,6 +1,7 @@
 #include "Entavo/Model/OVEntity.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/MetaModel/TXClass.h"
 #include "Entavo/MetaModel/TXProperty.h"
 #include "Entavo/MetaModel/TXType.h"
@@ -11,11 +12,6 @@
 #include "Platform/Core/Runtime/Exception.h"
 
 namespace {
-
-// The editing context's naming rules for columns and role relationships.
-Ref<String> columnNameForAttributeName(const String& name) { return name.uppercaseString(); }
-Ref<String> toDestRelationshipNameForRoleWithName(const String& roleName) { return roleName.lowercaseString(); }
-Ref<String> backRelationshipNameForRelationshipWithName(const String& name) { return String::format("backTo_%@", &name); }
 
 Ref<OVAttribute> keyAttribute(const String& name, const String& columnName)
 {
@@ -89,12 +85,12 @@ Ref<OVEntity> OVEntity::entityWithTXClass(TXClass& txclass)
     auto keyName = txclass.shouldBeSubclassOfTXObject() || txclass.isProtocolClass()
         ? "txobjectId"_s
         : String::format("%@Id", className->lowercaseString());
-    auto primaryKey = keyAttribute(*keyName, *columnNameForAttributeName(*keyName));
+    auto primaryKey = keyAttribute(*keyName, *OVEditingContext::columnNameForAttribute(*keyName));
     entity->addAttribute(primaryKey.get());
     entity->setPrimaryKeyAttribute(primaryKey.get());
 
     auto classKeyName = "txclassId"_s;
-    entity->addAttribute(keyAttribute(*classKeyName, *columnNameForAttributeName(*classKeyName)).get());
+    entity->addAttribute(keyAttribute(*classKeyName, *OVEditingContext::columnNameForAttribute(*classKeyName)).get());
     entity->addExplicitIndexAttributes(Array::withObjects({classKeyName}).get());
     return entity;
 }
@@ -103,7 +99,7 @@ Ref<OVAttribute> OVEntity::addAttributeWithName(const String& name, const String
 {
     auto attribute = make<OVAttribute>();
     attribute->setName(&name);
-    attribute->setColumnName(columnNameForAttributeName(name).get());
+    attribute->setColumnName(OVEditingContext::columnNameForAttribute(name).get());
     attribute->setTypeInfoForType(type);
     attribute->setAllowsNull(allowsNull);
     if (width != 0)
@@ -114,7 +110,7 @@ Ref<OVAttribute> OVEntity::addAttributeWithName(const String& name, const String
 
 Ref<OVAttribute> OVEntity::addForeignKeyWithName(const String& name, const String* columnName)
 {
-    auto attribute = keyAttribute(name, columnName ? *columnName : *columnNameForAttributeName(name));
+    auto attribute = keyAttribute(name, columnName ? *columnName : *OVEditingContext::columnNameForAttribute(name));
     attribute->setIsForeignKey(true);
     addAttribute(attribute.get());
     return attribute;
@@ -193,14 +189,14 @@ void OVEntity::addRole(TXClass& roleClass, const Object* application)
         txobjectEntity->addSubEntity(roleEntity.get());
 
     auto roleKey = addForeignKeyForRole(roleClass);
-    auto toRoleName = toDestRelationshipNameForRoleWithName(*roleName);
+    auto toRoleName = OVEditingContext::toDestRelationshipNameForRoleWithName(*roleName);
     auto toRole = newRelationship(*toRoleName, toRoleSettings);
     addRelationship(toRole.get());
     if (auto join = OVJoin::joinWithSourceAttribute(roleKey.get(), roleEntity->primaryKeyAttribute().get()))
         toRole->addJoin(join.get());
 
     auto backKey = roleEntity->addForeignKeyForEntity(*this);
-    auto backFromRole = newRelationship(*backRelationshipNameForRelationshipWithName(*toRoleName), backFromRoleSettings);
+    auto backFromRole = newRelationship(*OVEditingContext::backRelationshipNameForRelationshipWithName(*toRoleName, nullptr), backFromRoleSettings);
     backFromRole->setIsBackRelationship(true);
     roleEntity->addRelationship(backFromRole.get());
     if (auto join = OVJoin::joinWithSourceAttribute(backKey.get(), primaryKeyAttribute().get()))

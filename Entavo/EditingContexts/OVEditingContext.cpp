@@ -1,0 +1,539 @@
+#include "Entavo/EditingContexts/OVEditingContext.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/Undo/SRUndoManager.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Identities/OVPropertyID.h"
+#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/RunLoop/Timer.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+DEFINE_CLASS(OVEditingContext, Object, );
+
+namespace {
+
+bool isTrue(const Object* value)
+{
+    if (auto* number = dynamic_cast<const Number*>(value))
+        return number->boolValue();
+    if (auto* text = dynamic_cast<const String*>(value))
+        return text->boolValue();
+    return false;
+}
+
+bool isEmptyValue(const Object* value)
+{
+    if (!value || Null::isNull(value))
+        return true;
+    auto* array = dynamic_cast<const Array*>(value);
+    return array && array->isEmpty();
+}
+
+// The concrete class registered under the name, created and initialised; nil when it is not
+// linked in or refuses the model.
+Ref<OVEditingContext> createRegisteredContext(std::string_view className, OVModel* model, const String* path)
+{
+    const auto* cls = classNamed(className);
+    if (!cls || !cls->isSubclassOf(OVEditingContext::staticClass()) || !cls->hasFactory()) {
+        SRLog("%s is not available: no editing context created", std::string(className));
+        return nullptr;
+    }
+    auto context = as<OVEditingContext>(cls->createInstance());
+    if (!context || !context->initWithModel(model, path))
+        return nullptr;
+    return context;
+}
+
+} // namespace
+
+OVEditingContext::OVEditingContext()
+    : deletedObjects_(MutableArray::array())
+    , objectsCurrentlyBeingDeleted_(MutableArray::array())
+    , editors_(MutableArray::array())
+    , deleteRelationships_(MutableArray::array())
+    , validatedObjects_(MutableDictionary::dictionary())
+    , fetchIdentObjects_(MutableDictionary::dictionary())
+    , validatedMasters_(MutableDictionary::dictionary())
+    , deleteMessageObjectStack_(MutableArray::array())
+    , postponedKillDics_(MutableArray::array())
+    , shouldChangePropertyRegister_(MutableArray::array())
+    , sessionIdent_(ProcessInfo::processInfo().processName())
+    , delayedCalls_(MutableArray::array())
+{
+}
+
+OVEditingContext::~OVEditingContext()
+{
+    for (const auto& call : *delayedCalls_)
+        static_cast<Timer*>(call.get())->invalidate();
+}
+
+Ref<OVEditingContext> OVEditingContext::createEditingContextForModel(OVModel* model)
+{
+    if (!model)
+        return nullptr;
+    auto adaptorName = model->adaptorName();
+    if (adaptorName && adaptorName->isEqualToString("FlatFile"_s.get())) {
+        auto path = as<String>(Ref<Object>(model->connectionDictionary()->objectForKey("path")));
+        if (!path) {
+            SRLog("The flat-file model has no path: no editing context created");
+            return nullptr;
+        }
+        return createRegisteredContext("OVFlatFileEditingContext", model, path.get());
+    }
+    return createRegisteredContext("OVDatabaseEditingContext", model, nullptr);
+}
+
+bool OVEditingContext::initWithModel(OVModel* model, const String*)
+{
+    setModel(model);
+    return true;
+}
+
+void OVEditingContext::shutdown()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    static const Selector releaseEditingContext("releaseEditingContext");
+    for (const auto& editor : *editors_)
+        if (editor->respondsToSelector(releaseEditingContext))
+            editor->perform(releaseEditingContext);
+    deletedObjects_ = MutableArray::array();
+    editors_ = MutableArray::array();
+    deleteMessageObjectStack_ = MutableArray::array();
+    objectsCurrentlyBeingDeleted_ = MutableArray::array();
+    validatedObjects_ = MutableDictionary::dictionary();
+    fetchIdentObjects_->removeAllObjects();
+    validatedMasters_->removeAllObjects();
+    contextWasShutDown_ = true;
+}
+
+void OVEditingContext::setModel(OVModel* model) { model_ = model; }
+void OVEditingContext::setUndoManager(SRUndoManager* undoManager) { undoManager_ = undoManager; }
+void OVEditingContext::setSessionIdent(const String* ident) { sessionIdent_ = const_cast<String*>(ident); }
+
+Ref<String> OVEditingContext::databaseIdentifierString() const { return "Object Browser"_s; }
+
+Ref<OVEntity> OVEditingContext::entityNamed(const String& name, bool extensiveSearch) const
+{
+    return model_ ? model_->entityNamed(name, extensiveSearch) : nullptr;
+}
+
+Ref<OVObject> OVEditingContext::createObjectForEntity(OVEntity* entity)
+{
+    return OVObject::createObjectForEntity(entity);
+}
+
+void OVEditingContext::setClassReferenceForObject(OVObject& object)
+{
+    auto* txclass = object.entity() ? object.entity()->txclass() : nullptr;
+    if (!txclass || txclass->isProtocolClass())
+        return;
+    object.takeValueForKey(txclass, "class"_s.get());
+}
+
+// Registry: the concrete contexts answer; the base holds no objects.
+
+Ref<OVObject> OVEditingContext::objectForObjectID(const OVObjectID& objectID) { return objectForObjectIDFetch(objectID, true); }
+
+Ref<OVObject> OVEditingContext::objectForObjectIDFetch(const OVObjectID& objectID, bool fetch)
+{
+    return objectForObjectIDFetchMode(objectID, fetch ? 1 : 0);
+}
+
+Ref<OVObject> OVEditingContext::objectForObjectIDFetchMode(const OVObjectID&, int) { return nullptr; }
+
+Ref<Array> OVEditingContext::objectsForObjectIDs(const Array& objectIDs, bool fetch)
+{
+    auto objects = MutableArray::array();
+    for (const auto& element : objectIDs) {
+        auto* objectID = dynamic_cast<OVObjectID*>(element.get());
+        auto object = objectID ? objectForObjectIDFetch(*objectID, fetch) : nullptr;
+        if (!object) {
+            SRLog("Did get nothing for %@ (fetch = %d)", element.get(), fetch ? 1 : 0);
+            return nullptr;
+        }
+        objects->addObject(object.get());
+    }
+    return objects;
+}
+
+Ref<OVObject> OVEditingContext::objectWithPrimaryKey(Object* primaryKey, const String& entityName,
+    bool includeInsertedObjects, bool excludeDeletedObjects, int fetchMode)
+{
+    return objectWithPrimaryKeyFetchMode(primaryKey, entityName, includeInsertedObjects, excludeDeletedObjects, fetchMode);
+}
+
+Ref<OVObject> OVEditingContext::objectWithPrimaryKeyFetchMode(Object*, const String&, bool, bool, int) { return nullptr; }
+
+Ref<Array> OVEditingContext::objectsWithFetchSpecification(OVFetchSpecification& fetchSpecification,
+    bool includeInsertion, int fetchMode)
+{
+    return objectsWithFetchSpecificationFetchMode(fetchSpecification, includeInsertion, fetchMode);
+}
+
+Ref<Array> OVEditingContext::objectsWithFetchSpecificationFetchMode(OVFetchSpecification&, bool, int) { return nullptr; }
+Ref<Array> OVEditingContext::objectsInContextWithFetchSpecification(OVFetchSpecification&) { return nullptr; }
+bool OVEditingContext::insertObject(OVObject&) { return false; }
+bool OVEditingContext::deleteObjectForce(OVObject&, bool) { return false; }
+
+bool OVEditingContext::deleteObjects(const Array& objects, bool force)
+{
+    // Keep the elements alive: a deletion may drop them from the caller's list.
+    auto elements = objects.elements();
+    for (auto element = elements.rbegin(); element != elements.rend(); ++element) {
+        auto* object = dynamic_cast<OVObject*>(element->get());
+        if (!object || !deleteObjectForce(*object, force))
+            return false;
+    }
+    return true;
+}
+
+void OVEditingContext::removeObject(OVObject&) {}
+
+void OVEditingContext::removeObjects(const Array& objects)
+{
+    auto elements = objects.elements();
+    for (auto element = elements.rbegin(); element != elements.rend(); ++element)
+        if (auto* object = dynamic_cast<OVObject*>(element->get()))
+            removeObject(*object);
+}
+
+void OVEditingContext::saveChanges() {}
+void OVEditingContext::refetch() {}
+bool OVEditingContext::isUpdatedObject(const OVObject&) const { return false; }
+bool OVEditingContext::isInsertedObject(const OVObject&) const { return false; }
+bool OVEditingContext::isInsertedObjects(const Array&) const { return false; }
+
+Ref<Object> OVEditingContext::generatePrimaryKeyForObject(OVObject&)
+{
+    primaryKeyGenerated_ = true;
+    return nullptr;
+}
+
+void OVEditingContext::objectWillBeDiscarded(OVObject&) {}
+void OVEditingContext::validateRelationCarrier(OVRelationCarrier&, OVObject&, const String&) {}
+void OVEditingContext::validateAttributesOfObject(OVObject&, bool) {}
+
+// Deletion bookkeeping.
+
+void OVEditingContext::setDeleting(bool flag) { deleteCounter_ += flag ? 1 : -1; }
+
+bool OVEditingContext::isObjectBeingDeleted(const OVObject& object) const
+{
+    return objectsCurrentlyBeingDeleted_->containsObject(&object);
+}
+
+void OVEditingContext::addEditor(Object* editor)
+{
+    if (editor && !editors_->containsObject(editor))
+        editors_->addObject(editor);
+}
+
+void OVEditingContext::removeEditor(Object* editor)
+{
+    if (editor)
+        editors_->removeObject(editor);
+}
+
+Ref<Array> OVEditingContext::editorsForEntity(const OVEntity* entity) const
+{
+    if (!entity)
+        return nullptr;
+    auto editors = MutableArray::array();
+    for (const auto& editor : *editors_) {
+        auto dataSource = editor->valueForKey(*"dataSource"_s);
+        auto editorEntity = dataSource ? as<OVEntity>(dataSource->valueForKey(*"entity"_s)) : nullptr;
+        if (editorEntity && editorEntity->isKindOfEntity(entity))
+            editors->addObject(editor.get());
+    }
+    return editors;
+}
+
+void OVEditingContext::registerObjectForPostponedRelationshipSetting(OVObject& object)
+{
+    if (!postponedRelationshipObjects_)
+        postponedRelationshipObjects_ = MutableSet::set();
+    postponedRelationshipObjects_->addObject(&object);
+}
+
+void OVEditingContext::registerRequiredPrimaryKey(Object* primaryKey)
+{
+    if (!primaryKey)
+        return;
+    if (!requestPrimKeysArray_)
+        requestPrimKeysArray_ = MutableArray::array();
+    if (!requestPrimKeysArray_->containsObject(primaryKey))
+        requestPrimKeysArray_->addObject(primaryKey);
+}
+
+void OVEditingContext::postponeDeletionOfObject(OVObject* object, const String* backRelKey)
+{
+    if (!object || !backRelKey)
+        return;
+    auto entry = MutableDictionary::dictionary();
+    entry->setObjectForKey(object, "object");
+    entry->setObjectForKey(const_cast<String*>(backRelKey), "backrel");
+    postponedKillDics_->addObject(entry.get());
+}
+
+void OVEditingContext::setImportingXML(bool flag, int importKind)
+{
+    if (flag) {
+        ++importingXMLCounter_;
+        return;
+    }
+    if (importingXMLCounter_ > 0)
+        --importingXMLCounter_;
+    if (importingXMLCounter_ != 0 || importKind != 2)
+        return;
+    auto postponed = postponedKillDics_;
+    postponedKillDics_ = MutableArray::array();
+    for (const auto& element : *postponed) {
+        auto* entry = static_cast<Dictionary*>(element.get());
+        auto* object = dynamic_cast<OVObject*>(entry->objectForKey("object"));
+        auto* backRelKey = dynamic_cast<String*>(entry->objectForKey("backrel"));
+        if (object && backRelKey && isEmptyValue(object->valueForKey(*backRelKey).get()))
+            deleteObject(*object);
+    }
+}
+
+// Change participation.
+
+void OVEditingContext::objectWillChange(OVObject&, const String*)
+{
+    if (!suppressDirectUpdateActivity())
+        isEditing_ = true;
+}
+
+void OVEditingContext::objectDidChange(OVObject& object, const String* property)
+{
+    const bool suppressed = suppressDirectUpdateActivity();
+    auto* entity = object.entity();
+    if (property && entity && entity->name() && keyValueAccessCache_) {
+        if (auto* entityCache = dynamic_cast<MutableDictionary*>(keyValueAccessCache_->objectForKey(*entity->name())))
+            entityCache->removeObjectForKey(*property);
+    }
+    if (!populatingChangesToRealObject_)
+        updateDerivedValuesAfterChange(object, property);
+    if (!suppressed && entity)
+        notifyObserversAboutChangesForEntity(*entity, property);
+}
+
+void OVEditingContext::objectRevertChange(OVObject&, const String&) {}
+void OVEditingContext::markObjectAsUpdated(OVObject&) {}
+bool OVEditingContext::propertyHasBeenModifiedSinceLastSave(const String&, OVObject&) { return false; }
+
+void OVEditingContext::notifyObserversAboutChangesForEntity(const OVEntity& entity, const String* property)
+{
+    auto entityName = entity.name() ? entity.name() : ""_s;
+    auto userInfo = MutableDictionary::dictionary();
+    userInfo->setObjectForKey(entityName.get(), "entityName");
+    if (property) {
+        userInfo->setObjectForKey(String::format("%@::%@", entityName, property).get(), "fullPropertyName");
+        userInfo->setObjectForKey(const_cast<String*>(property), "propertyName");
+    }
+    NotificationCenter::defaultCenter().postNotificationName(*"OVObjectsChangedInStoreNotification"_s, this, userInfo.get());
+}
+
+void OVEditingContext::notifyObserversAboutSaveChanges(Array* objectIDs)
+{
+    Ref<Dictionary> userInfo = objectIDs ? Dictionary::withEntries({{"objectIDs"_s, Ref<Object>(objectIDs)}}) : nullptr;
+    NotificationCenter::defaultCenter().postNotificationName(*"OVEditingContextDidSaveChangesNotification"_s, this, userInfo.get());
+}
+
+void OVEditingContext::invalidateAllObjects()
+{
+    collectGarbageAndInvalidate(true);
+    NotificationCenter::defaultCenter().postNotificationName(*"OVInvalidatedAllObjectsInStoreNotification"_s, this);
+}
+
+void OVEditingContext::collectGarbageAndInvalidate(bool) {}
+
+// Users and rights.
+
+Ref<OVObject> OVEditingContext::currentUser() { return nullptr; }
+Ref<String> OVEditingContext::currentUserName() { return nullptr; }
+
+bool OVEditingContext::isSuperUser(const String& userName) const
+{
+    static const Ref<Set> names = Set::withObjects({"ROOT"_s, "SYSADMIN"_s});
+    return names->containsObject(&userName);
+}
+
+bool OVEditingContext::isPowerUser(const String& userName) const
+{
+    static const Ref<Set> names = Set::withObjects({"ROOT"_s, "SYSADMIN"_s, "ADMIN"_s, "MANAGER"_s});
+    return names->containsObject(&userName);
+}
+
+bool OVEditingContext::isAdvancedUser(const String& userName) const
+{
+    if (isTrue(UserDefaults::standardUserDefaults().objectForKey(*"allActAsAdvancedUsers"_s).get()))
+        return true;
+    static const Ref<Set> names = Set::withObjects({"ROOT"_s, "ADMIN"_s, "MANAGER"_s, "SUPPORT"_s});
+    return names->containsObject(&userName);
+}
+
+bool OVEditingContext::updateAccessGranted(OVObject&, OVObject*) { return true; }
+
+Ref<Object> OVEditingContext::importValue(Object* value, OVAttribute&, OVObject&) { return Ref<Object>(value); }
+
+// Derived-value bookkeeping.
+
+void OVEditingContext::registerUpdateOfNonCachedDerivedProperty(const String& property, OVObject& object)
+{
+    if (isUDPing_)
+        return;
+    auto* objectID = object.objectID();
+    if (!objectID)
+        return;
+    auto* properties = dynamic_cast<MutableSet*>(validatedObjects_->objectForKey(*objectID));
+    if (!properties) {
+        auto created = MutableSet::set();
+        validatedObjects_->setObjectForKey(created.get(), *objectID);
+        properties = created.get();
+    }
+    properties->addObject(const_cast<String*>(&property));
+}
+
+void OVEditingContext::extendValidatedObjectsFromDic(const Dictionary& validated)
+{
+    for (const auto& [objectID, names] : validated) {
+        auto* properties = dynamic_cast<MutableSet*>(validatedObjects_->objectForKey(*objectID));
+        if (!properties) {
+            auto created = MutableSet::set();
+            validatedObjects_->setObjectForKey(created.get(), *objectID);
+            properties = created.get();
+        }
+        if (auto* set = dynamic_cast<Set*>(names.get()))
+            properties->unionSet(*set);
+        else if (auto* array = dynamic_cast<Array*>(names.get()))
+            properties->addObjectsFromArray(*array);
+    }
+}
+
+void OVEditingContext::registerValidationOfProperty(const String& property, OVObject& object)
+{
+    registerUpdateOfNonCachedDerivedProperty(property, object);
+}
+
+Ref<Array> OVEditingContext::invalidationDependenciesForObject(OVObject&, const String&) { return nullptr; }
+void OVEditingContext::invalidateDependenciesOfObject(OVObject&, const String&, bool) {}
+void OVEditingContext::updateDerivedValuesAfterChange(OVObject&, const String*) {}
+
+namespace {
+
+// "<meta class name>(<primary key>)_<property>"; objects without meta class row use their
+// entity's name.
+Ref<String> changeChainKey(const String& property, OVObject& object)
+{
+    Ref<String> className = object.txclass() ? object.txclass()->name() : nullptr;
+    if (!className && object.entity())
+        className = object.entity()->name();
+    return String::format("%@(%@)_%@", className, object.primaryKey(), &property);
+}
+
+} // namespace
+
+bool OVEditingContext::registerInvalidationDepOperationForProperty(const String& property, OVObject& object)
+{
+    auto key = changeChainKey(property, object);
+    if (shouldChangePropertyRegister_->containsObject(key.get()))
+        return false;
+    shouldChangePropertyRegister_->addObject(key.get());
+    return true;
+}
+
+void OVEditingContext::deregisterInvalidationDepOperationForProperty(const String& property, OVObject& object)
+{
+    shouldChangePropertyRegister_->removeObject(changeChainKey(property, object).get());
+}
+
+// Delayed calls of the current event-loop pass.
+
+Ref<Object> OVEditingContext::shouldChangePropertyResultForPropertyID(const OVPropertyID& propertyID) const
+{
+    if (!shouldChangePropertyResults_)
+        return nullptr;
+    return Ref<Object>(shouldChangePropertyResults_->objectForKey(propertyID));
+}
+
+void OVEditingContext::setShouldChangePropertyResultForPropertyID(bool result, const OVPropertyID& propertyID)
+{
+    if (!shouldChangePropertyResults_)
+        shouldChangePropertyResults_ = MutableDictionary::dictionary();
+    shouldChangePropertyResults_->setObjectForKey(Number::numberWithBool(result).get(), propertyID);
+    if (clearShouldChangePropertyResultsScheduled_)
+        return;
+    clearShouldChangePropertyResultsScheduled_ = true;
+    auto* context = this;
+    scheduleDelayedCall(0, [context] { context->clearShouldChangePropertyResultForPropertyIDDic(); });
+}
+
+void OVEditingContext::clearShouldChangePropertyResultForPropertyIDDic()
+{
+    if (shouldChangePropertyResults_)
+        shouldChangePropertyResults_->removeAllObjects();
+    clearShouldChangePropertyResultsScheduled_ = false;
+}
+
+bool OVEditingContext::shouldOpenViewerForObjectID(OVObjectID& objectID)
+{
+    if (!openedObjectIDs_)
+        openedObjectIDs_ = MutableArray::array();
+    if (openedObjectIDs_->containsObject(&objectID))
+        return false;
+    openedObjectIDs_->addObject(&objectID);
+    Ref<OVObjectID> opened(&objectID);
+    auto* context = this;
+    scheduleDelayedCall(1.0, [context, opened] { context->removeObjectIDFromOpenedObjectIDs(*opened); });
+    return true;
+}
+
+void OVEditingContext::removeObjectIDFromOpenedObjectIDs(const OVObjectID& objectID)
+{
+    if (openedObjectIDs_)
+        openedObjectIDs_->removeObject(&objectID);
+}
+
+void OVEditingContext::scheduleDelayedCall(double delay, std::function<void()> call)
+{
+    MutableArray::Elements pending;
+    for (const auto& timer : *delayedCalls_)
+        if (static_cast<Timer*>(timer.get())->isValid())
+            pending.push_back(timer);
+    delayedCalls_ = MutableArray::withArray(*Array::withElements(std::move(pending)));
+    // The context invalidates the timer when it dies, so the raw pointer the call holds stays valid.
+    auto timer = Timer::scheduledTimer(delay, false, [call = std::move(call)](Timer&) { call(); });
+    delayedCalls_->addObject(timer.get());
+}
+
+// Store identity.
+
+void OVEditingContext::setRootDatabaseID(OVObjectID* objectID) { rootDatabaseID_ = objectID; }
+
+void OVEditingContext::setDatabaseObjectIDForUniqueIdent(OVObjectID* objectID, const String& ident)
+{
+    if (!uniqueIdentToDatabaseID_)
+        uniqueIdentToDatabaseID_ = MutableDictionary::dictionary();
+    if (objectID)
+        uniqueIdentToDatabaseID_->setObjectForKey(objectID, ident);
+    else
+        uniqueIdentToDatabaseID_->removeObjectForKey(ident);
+}
+
+OVObjectID* OVEditingContext::databaseObjectIDForUniqueIdent(const String& ident) const
+{
+    if (!uniqueIdentToDatabaseID_)
+        return nullptr;
+    return dynamic_cast<OVObjectID*>(uniqueIdentToDatabaseID_->objectForKey(ident));
+}
+
+Ref<String> OVEditingContext::entityNameForClassId(const Number&) const { return nullptr; }

@@ -1,0 +1,305 @@
+#pragma once
+
+#include "Entavo/Identities/OVIdentityContext.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Collections/Set.h"
+#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Values/Range.h"
+#include "Platform/Core/Values/String.h"
+
+#include <cstdint>
+#include <functional>
+
+class OVAttribute;
+class OVDatabaseChannel;
+class OVEntity;
+class OVFetchSpecification;
+class OVModel;
+class OVObject;
+class OVObjectID;
+class OVPropertyID;
+class OVQualifier;
+class OVRelationCarrier;
+class SRUndoManager;
+class TXProperty;
+
+// The unit of work of the object framework. Every enterprise object belongs to one editing
+// context, which finds objects by identity, key and value, takes part in every change of every
+// object (objectWillChange / objectDidChange), keeps the key-value lookup and fetch caches, knows
+// the editors that show its objects and holds the process-wide switches.
+//
+// The base class stores nothing: its storage operations answer nil, NO or nothing, and the
+// concrete contexts (database, form, flat file) override them. Main thread only.
+class OVEditingContext : public Object, public OVIdentityContext {
+    OBJECT_CLASS(OVEditingContext)
+public:
+    OVEditingContext();
+    ~OVEditingContext() override;
+
+    // The concrete context the model asks for: a flat-file context for adaptor name "FlatFile"
+    // (nil without "path"), else a database context. nil while those are not linked in.
+    static Ref<OVEditingContext> createEditingContextForModel(OVModel* model);
+    // Called on the instance the factory creates: keeps the model (and, for a flat-file context,
+    // the file path); NO drops the instance.
+    virtual bool initWithModel(OVModel* model, const String* path);
+    // Releases the editors, the deleted objects and the caches; subclasses release their own
+    // state first and end here.
+    virtual void shutdown();
+    virtual bool hasBeenShutdown() const { return false; }
+    bool contextWasShutDown() const noexcept { return contextWasShutDown_; }
+
+    // Accessors.
+    OVModel* model() const override { return model_.get(); }
+    void setModel(OVModel* model);
+    SRUndoManager* undoManager() const noexcept { return undoManager_.get(); }
+    void setUndoManager(SRUndoManager* undoManager);
+    const Ref<String>& sessionIdent() const noexcept { return sessionIdent_; }
+    void setSessionIdent(const String* ident);
+    int32_t accesslevel() const noexcept { return accesslevel_; }
+    void setAccesslevel(int32_t level) { accesslevel_ = level; }
+    virtual int32_t accessMode() const { return accessMode_; }
+    virtual void setAccessMode(int32_t mode) { accessMode_ = mode; }
+    void setUDPImpoprtDisabled(bool flag) { updImpoprtDisabled_ = flag; }
+    bool updImpoprtDisabled() const noexcept { return updImpoprtDisabled_; }
+    void setPopulatingChangesToRealObject(bool flag) { populatingChangesToRealObject_ = flag; }
+    bool populatingChangesToRealObject() const noexcept { return populatingChangesToRealObject_; }
+    bool isReadOnly() const { return accesslevel_ == 0; }
+    virtual bool isUpdateEnabled() const { return accesslevel_ != 0; }
+    virtual bool isInsertEnabled() const { return accesslevel_ != 0; }
+    virtual bool isDeleteEnabled() const { return accesslevel_ == 2; }
+    virtual Ref<String> databaseIdentifierString() const;
+    Ref<OVEntity> entityNamed(const String& name, bool extensiveSearch) const;
+    // A new object of the entity, not inserted; nil for a nil entity.
+    virtual Ref<OVObject> createObjectForEntity(OVEntity* entity);
+    void setClassReferenceForObject(OVObject& object);
+    // Applying changes of other clients (the change-ticket service sets it).
+    bool isUDPing() const noexcept { return isUDPing_; }
+    void setIsUDPing(bool flag) { isUDPing_ = flag; }
+
+    // Registry (answered by the concrete contexts). Fetch mode 0: objects in the context only;
+    // 1: the store may be read.
+    Ref<OVObject> objectForObjectID(const OVObjectID& objectID);
+    Ref<OVObject> objectForObjectIDFetch(const OVObjectID& objectID, bool fetch);
+    virtual Ref<OVObject> objectForObjectIDFetchMode(const OVObjectID& objectID, int fetchMode);
+    // One object per id in order; nil when any id yields none.
+    Ref<Array> objectsForObjectIDs(const Array& objectIDs, bool fetch = true);
+    Ref<OVObject> objectWithPrimaryKey(Object* primaryKey, const String& entityName,
+        bool includeInsertedObjects = true, bool excludeDeletedObjects = true, int fetchMode = 1);
+    virtual Ref<OVObject> objectWithPrimaryKeyFetchMode(Object* primaryKey, const String& entityName,
+        bool includeInsertedObjects, bool excludeDeletedObjects, int fetchMode);
+    Ref<Array> objectsWithFetchSpecification(OVFetchSpecification& fetchSpecification,
+        bool includeInsertion = true, int fetchMode = 1);
+    virtual Ref<Array> objectsWithFetchSpecificationFetchMode(OVFetchSpecification& fetchSpecification,
+        bool includeInsertion, int fetchMode);
+    virtual Ref<Array> objectsInContextWithFetchSpecification(OVFetchSpecification& fetchSpecification);
+    virtual bool insertObject(OVObject& object);
+    bool deleteObject(OVObject& object) { return deleteObjectForce(object, false); }
+    virtual bool deleteObjectForce(OVObject& object, bool force);
+    // From the last element to the first; NO at the first failure.
+    bool deleteObjects(const Array& objects, bool force = false);
+    virtual void removeObject(OVObject& object);
+    void removeObjects(const Array& objects);
+    virtual void saveChanges();
+    virtual void refetch();
+    void commit() { saveChanges(); }
+    void save() { saveChanges(); }
+    void rollback() { refetch(); }
+    virtual bool hasInsertedObjects() const { return false; }
+    virtual bool hasUpdatedObjects() const { return false; }
+    virtual bool hasDeletedObjects() const { return false; }
+    bool hasChanges() const { return hasInsertedObjects() || hasUpdatedObjects() || hasDeletedObjects(); }
+    bool isContextEdited() const { return hasChanges(); }
+    virtual bool isUpdatedObject(const OVObject& object) const;
+    virtual bool isInsertedObject(const OVObject& object) const;
+    virtual bool isInsertedObjects(const Array& objects) const;
+    virtual Ref<Object> generatePrimaryKeyForObject(OVObject& object);
+    virtual void discardFetchedObjects() {}
+    virtual void objectWillBeDiscarded(OVObject& object);
+    // Fills an invalid relation carrier of the object.
+    virtual void validateRelationCarrier(OVRelationCarrier& carrier, OVObject& object, const String& key);
+    // Loads the row of an invalid object.
+    virtual void validateAttributesOfObject(OVObject& object, bool snapshotMode);
+
+    // Deletion bookkeeping.
+    void setDeleting(bool flag);
+    bool isDeleting() const noexcept { return deleteCounter_ > 0; }
+    virtual bool isObjectBeingDeleted(const OVObject& object) const;
+    bool isEditing() const noexcept { return isEditing_; }
+    // Editors: display groups (anything answering "dataSource" whose "entity" is an OVEntity).
+    void addEditor(Object* editor);
+    void removeEditor(Object* editor);
+    Ref<Array> editorsForEntity(const OVEntity* entity) const;
+    void registerObjectForPostponedRelationshipSetting(OVObject& object);
+    void registerRequiredPrimaryKey(Object* primaryKey);
+    void postponeDeletionOfObject(OVObject* object, const String* backRelKey);
+    void setImportingXML(bool flag, int importKind);
+    bool importingXML() const noexcept { return importingXMLCounter_ != 0; }
+
+    // Change participation: every object announces each change before and after it.
+    virtual void objectWillChange(OVObject& object, const String* property);
+    virtual void objectDidChange(OVObject& object, const String* property);
+    virtual void objectRevertChange(OVObject& object, const String& property);
+    virtual void markObjectAsUpdated(OVObject& object);
+    virtual bool propertyHasBeenModifiedSinceLastSave(const String& key, OVObject& object);
+    // Posts "OVObjectsChangedInStoreNotification" with entity and property names.
+    void notifyObserversAboutChangesForEntity(const OVEntity& entity, const String* property = nullptr);
+    void notifyObserversAboutSaveChanges(Array* objectIDs = nullptr);
+    void notifyObserversAboutSave() { notifyObserversAboutSaveChanges(nullptr); }
+    void invalidateAllObjects();
+    virtual void collectGarbageAndInvalidate(bool invalidate);
+
+    // Users and rights. The user kinds compare upper-case names with fixed lists.
+    virtual Ref<OVObject> currentUser();
+    virtual Ref<String> currentUserName();
+    bool isSuperUser(const String& userName) const;
+    bool isPowerUser(const String& userName) const;
+    bool isAdvancedUser(const String& userName) const;
+    // Whether the user may change the object; the privilege checks come with the access rules.
+    virtual bool updateAccessGranted(OVObject& object, OVObject* user);
+
+    // Values read from the store: blob handles become data (the database context); the base
+    // answers the value unchanged.
+    virtual Ref<Object> importValue(Object* value, OVAttribute& attribute, OVObject& object);
+
+    // Derived values: bookkeeping the objects call; the dependency walk belongs to the database
+    // context, so the base answers nothing.
+    void increaseInvalidationDepthCounter() { ++invalidationDepthCounter_; }
+    void decreaseInvalidationDepthCounter() { --invalidationDepthCounter_; }
+    bool currentlyInvalidating() const noexcept { return invalidationDepthCounter_ > 0; }
+    // Records that an uncached derived property of the object was recomputed (not while applying
+    // other clients' changes).
+    virtual void registerUpdateOfNonCachedDerivedProperty(const String& property, OVObject& object);
+    // Object id → set of property names.
+    void extendValidatedObjectsFromDic(const Dictionary& validated);
+    const Ref<MutableDictionary>& validatedObjects() const noexcept { return validatedObjects_; }
+    virtual void registerValidationOfProperty(const String& property, OVObject& object);
+    // Invalidation dependencies of a property of an object (records with "object" and
+    // "propertyId"); nil in the base.
+    virtual Ref<Array> invalidationDependenciesForObject(OVObject& object, const String& property);
+    virtual void invalidateDependenciesOfObject(OVObject& object, const String& property, bool nonCachedOnly);
+    // Guards a dependency walk against cycles: NO when the same object and property are already
+    // under it.
+    bool registerInvalidationDepOperationForProperty(const String& property, OVObject& object);
+    void deregisterInvalidationDepOperationForProperty(const String& property, OVObject& object);
+    // Brings derived values up to date at the end of a change; nothing in the base.
+    virtual void updateDerivedValuesAfterChange(OVObject& object, const String* property);
+
+    // Lookups by key and value, cached per entity, key and value (misses included).
+    Ref<OVObject> objectForEntityName(const String& entityName, const String& key, Object* value,
+        bool fetch = true, bool caseSensitive = true);
+    void setObject(OVObject* object, const String& entityName, const String* key, Object* value);
+    Ref<Array> objectsForEntityName(const String& entityName, const String* key, Object* value);
+    // Rows of "TXState" by "key", created and inserted when missing.
+    Ref<OVObject> stateObjectForKey(const String* key);
+    Ref<Object> numValueOfStateObjectForKey(const String& key);
+    void setNumValueOfStateObjectForKey(Object* value, const String& key);
+
+    // Fetch-ident and validated-masters caches of the database context.
+    void setObjectsForFetchIdent(const Array& objects, uint32_t fetchIdent, const OVEntity& entity);
+    Ref<Array> objectsForFetchIdent(uint32_t fetchIdent, const OVEntity& entity) const;
+    void addValidatedMasters(const Array& objects, uint32_t fetchIdent, const String& key);
+    Ref<Array> validatedMastersForFetchIdent(uint32_t fetchIdent, const String& key, const OVEntity& entity) const;
+
+    // Should-change answers of the current event-loop pass, cleared at its end.
+    Ref<Object> shouldChangePropertyResultForPropertyID(const OVPropertyID& propertyID) const;
+    void setShouldChangePropertyResultForPropertyID(bool result, const OVPropertyID& propertyID);
+    void clearShouldChangePropertyResultForPropertyIDDic();
+
+    // YES at most once per second per object id.
+    bool shouldOpenViewerForObjectID(OVObjectID& objectID);
+    void removeObjectIDFromOpenedObjectIDs(const OVObjectID& objectID);
+
+    // Store identity.
+    void setRootDatabaseID(OVObjectID* objectID);
+    OVObjectID* rootDatabaseID() const noexcept { return rootDatabaseID_.get(); }
+    void setDatabaseObjectIDForUniqueIdent(OVObjectID* objectID, const String& ident);
+    OVObjectID* databaseObjectIDForUniqueIdent(const String& ident) const;
+
+    // Identity texts across processes.
+    Ref<String> entityNameForClassId(const Number& classId) const override;
+
+    // Process-wide switches.
+    static void setCacheBlobs(bool flag);
+    static bool cacheBlobs();
+    static void setDebugMode(bool flag);
+    static bool debugMode();
+    // Every set posts "UDPBroadCastingEnabledNotification" or "UDPBroadCastingDisabledNotification".
+    static void setUDPBroadcastingEnabled(bool flag);
+    static bool classUDPBroadcastingEnabled();
+    bool udpBroadcastingEnabled() const;
+    void setUDPBroadCastingExplicitlyDisabled(bool flag) { udpBroadCastingExplicitlyDisabled_ = flag; }
+    static void setSuppressSaveChangesExceptions(bool flag);
+    static bool suppressSaveChangesExceptions();
+    static void setSuppressCustomLogic(bool flag);
+    static bool suppressCustomLogic();
+    static void setSuppressObjectRefetchInWillChange(bool flag);
+    static bool suppressObjectRefetchInWillChange();
+    // A nesting counter: YES adds one, NO removes one (never below zero).
+    static void setSuppressDirectUpdateActivity(bool flag);
+    static bool suppressDirectUpdateActivity();
+    static void setUseReplicationClientInTools(bool flag);
+    static bool useReplicationClientInTools();
+
+    // Class-level naming of the model builders.
+    // The meta property rows are read by key: "name", "txpropertyId", "type.name" and the class
+    // and module through "backTo_TXClass_properties" and "backTo_TXModule_properties".
+    static Ref<String> propertyNameForValueInIntermediate();
+    static Ref<String> helpEntityNameForProperty(TXProperty& property, Object* application);
+    static Ref<String> helpEntityExternalNameForProperty(TXProperty& property);
+    static Ref<String> relationshipNameToHelpEntityForProperty(TXProperty& property);
+    static Ref<String> relationshipNameToDestEntityForProperty(TXProperty& property);
+    static Ref<String> relationshipNameToSourceEntityForProperty(TXProperty& property);
+    static Ref<String> relationshipNameFlattenedForProperty(TXProperty& property);
+    // "backTo_<class name>_<name>" with a property, else "backTo_<name>".
+    static Ref<String> backRelationshipNameForRelationshipWithName(const String& relationshipName, TXProperty* property);
+    static Ref<String> columnNameForAttribute(const String& attributeName);
+    static Ref<String> toDestRelationshipNameForRoleWithName(const String& roleName);
+
+protected:
+    Ref<OVModel> model_;
+    Ref<SRUndoManager> undoManager_;
+    Ref<MutableArray> deletedObjects_;
+    Ref<MutableArray> objectsCurrentlyBeingDeleted_;
+    bool isEditing_ = false;
+    bool isUDPing_ = false;
+
+private:
+    // Runs the call on the main run loop after the delay, unless the context dies first.
+    void scheduleDelayedCall(double delay, std::function<void()> call);
+
+    int32_t deleteCounter_ = 0;
+    Ref<MutableArray> editors_;
+    Ref<MutableArray> deleteRelationships_;
+    Ref<MutableDictionary> validatedObjects_;
+    int32_t accesslevel_ = 2;
+    Ref<MutableDictionary> shouldChangePropertyResults_;
+    bool clearShouldChangePropertyResultsScheduled_ = false;
+    // entity name → key → value → object or the null marker.
+    Ref<MutableDictionary> keyValueAccessCache_;
+    Ref<MutableDictionary> fetchIdentObjects_;
+    Ref<MutableDictionary> validatedMasters_;
+    uint32_t fetchCounter_ = 0;
+    Ref<MutableArray> deleteMessageObjectStack_;
+    Ref<MutableArray> postponedKillDics_;
+    uint32_t importingXMLCounter_ = 0;
+    bool populatingChangesToRealObject_ = false;
+    Ref<MutableArray> shouldChangePropertyRegister_;
+    Ref<String> sessionIdent_;
+    int32_t accessMode_ = 0;
+    Ref<MutableArray> openedObjectIDs_;
+    Ref<MutableArray> requestPrimKeysArray_;
+    bool udpBroadCastingExplicitlyDisabled_ = false;
+    bool contextWasShutDown_ = false;
+    bool updImpoprtDisabled_ = false;
+    Ref<MutableSet> postponedRelationshipObjects_;
+    int32_t invalidationDepthCounter_ = 0;
+    Ref<OVObjectID> rootDatabaseID_;
+    Ref<MutableDictionary> uniqueIdentToDatabaseID_;
+    bool primaryKeyGenerated_ = false;
+    // Scheduled delayed calls on this context, invalidated when it dies.
+    Ref<MutableArray> delayedCalls_;
+};
+
+// Two index ranges are mergeable when they intersect or one ends where the other begins.
+bool OVRangesMergable(Range first, Range second);

@@ -1,0 +1,646 @@
+#include "Entavo/Objects/OVObject.h"
+
+#include "Baserik/Collections/SRNull.h"
+#include "Baserik/Dates/SRSortOrdering.h"
+#include "Baserik/Formatters/FBFormatter.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Identities/OVEntityManager.h"
+#include "Entavo/Identities/OVGlobalID.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/Objects/OVCustomClassProtocol.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Entavo/Qualifiers/OVQualifierGeneration.h"
+#include "Entavo/Relationships/OVRelationCarrier.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <fmt/format.h>
+
+#include <set>
+
+DEFINE_CLASS(OVObject, Object,
+    c.method("valueForKey:", &OVObject::valueForKey);
+    c.method("takeValue:forKey:", static_cast<bool (OVObject::*)(Object*, const String*)>(&OVObject::takeValueForKey));
+    c.method("takeValueForKeyWithUndoDic:", &OVObject::takeValueForKeyWithUndoDic);
+    c.method("removeObjectFromRelationsipWithUndoDic:", &OVObject::removeObjectFromRelationsipWithUndoDic);
+    c.method("addObjectToRelationsipWithUndoDic:", &OVObject::addObjectToRelationsipWithUndoDic);
+    c.keyAccessor("entity", &OVObject::entity);
+    c.keyAccessor("primaryKey", &OVObject::primaryKey);
+    c.keyAccessor("representedObject", &OVObject::representedObject);
+    c.keyAccessor("lastModification", &OVObject::lastModification);
+    c.keyAccessor("wasCreatedVeryRecently", &OVObject::wasCreatedVeryRecently););
+
+namespace {
+
+constexpr int32_t AllPrivileges = 511;
+constexpr double VeryRecentSeconds = 20 * 60;
+
+// The calendar format that cuts a date to its day.
+const String& dayFormat()
+{
+    static const Ref<String> format = "%d.%m.%Y"_s;
+    return *format;
+}
+
+int32_t intValueOf(const Object* value)
+{
+    if (auto* number = as<const Number>(value))
+        return number->intValue();
+    if (auto* text = as<const String>(value))
+        return text->intValue();
+    return 0;
+}
+
+double doubleValueOf(const Object* value)
+{
+    if (auto* number = as<const Number>(value))
+        return number->doubleValue();
+    if (auto* text = as<const String>(value))
+        return text->doubleValue();
+    return 0;
+}
+
+// The model in which an object's entity names are looked up: its context's, else its entity's.
+OVModel* modelOf(const OVObject& object)
+{
+    if (auto* context = object.editingContext(); context && context->model())
+        return context->model();
+    return object.entity() ? object.entity()->model() : nullptr;
+}
+
+// The group of the last of the user's group links whose "default" is set; nil when none is.
+Ref<Object> defaultGroupOfUser(Object* user)
+{
+    if (!user)
+        return nullptr;
+    auto links = as<Array>(user->valueForKey(*"backTo_TXGroup_users_txgroup_users"_s));
+    if (!links)
+        return nullptr;
+    for (auto link = links->end(); link != links->begin();) {
+        --link;
+        auto isDefault = (*link)->valueForKey(*"default"_s);
+        if (isDefault && !Null::isNull(isDefault.get()))
+            return (*link)->valueForKey(*"txgroup"_s);
+    }
+    return nullptr;
+}
+
+// Holds the object's snapshot-taken flag set while awake-from-fetch runs.
+class SnapshotFlagHold {
+public:
+    explicit SnapshotFlagHold(bool& flag) : flag_(flag), wasSet_(flag) { flag_ = true; }
+    ~SnapshotFlagHold()
+    {
+        if (!wasSet_)
+            flag_ = false;
+    }
+    SnapshotFlagHold(const SnapshotFlagHold&) = delete;
+    SnapshotFlagHold& operator=(const SnapshotFlagHold&) = delete;
+
+private:
+    bool& flag_;
+    bool wasSet_;
+};
+
+void appendXML(OVObject& object, std::set<const OVObject*>& written, MutableString& xml);
+
+Ref<String> xmlOf(Object* value, std::set<const OVObject*>& written)
+{
+    auto* object = as<OVObject>(value);
+    if (!object)
+        return descriptionOf(value);
+    auto xml = MutableString::string();
+    appendXML(*object, written, *xml);
+    return xml;
+}
+
+void appendXML(OVObject& object, std::set<const OVObject*>& written, MutableString& xml)
+{
+    auto* entity = object.entity();
+    auto entityName = entity ? entity->name() : "OVObject"_s;
+    xml.appendFormat("<%@ id=\"%@\">", entityName, object.primaryKey());
+    if (!written.insert(&object).second || !entity) {
+        xml.appendFormat("</%@>", entityName);
+        return;
+    }
+    xml.appendUTF8("\n");
+    auto primaryKeyName = entity->primaryKeyAttributeName();
+    for (const auto& attribute : entity->allAttributes()) {
+        if (isEqual(attribute->name(), primaryKeyName))
+            continue;
+        xml.appendFormat("<%@>%@</%@>\n", attribute->name(), object.valueForKey(*attribute->name()), attribute->name());
+    }
+    for (const auto& relationship : entity->allRelationships()) {
+        auto name = relationship->name();
+        auto value = object.valueForKey(*name);
+        xml.appendFormat("<%@>", name);
+        if (auto* members = as<Array>(value.get())) {
+            // One member per line, as they are written, rather than the quoted list description.
+            for (const auto& member : *members)
+                xml.appendFormat("\n%@", xmlOf(member.get(), written));
+            if (!members->isEmpty())
+                xml.appendUTF8("\n");
+        } else if (value) {
+            xml.appendString(*xmlOf(value.get(), written));
+        }
+        xml.appendFormat("</%@>\n", name);
+    }
+    xml.appendFormat("</%@>", entityName);
+}
+
+} // namespace
+
+bool isDerivedFrom(const Class& cls, const Class& ancestor)
+{
+    for (const Class* current = &cls; current; current = current->superclass()) {
+        if (current == &ancestor)
+            return true;
+    }
+    return false;
+}
+
+OVObject::OVObject()
+    : valueDic_(MutableDictionary::dictionary())
+    , relationDic_(MutableDictionary::dictionary())
+{
+}
+
+OVObject::~OVObject() = default;
+
+// Creation.
+
+Ref<OVObject> OVObject::createObjectForEntity(OVEntity* entity)
+{
+    if (!entity)
+        return nullptr;
+    const Class* objectClass = &OVObject::staticClass();
+    if (auto className = entity->className(); className && className->length() > 0) {
+        const Class* named = classNamed(className->utf8());
+        if (named && named->hasFactory() && isDerivedFrom(*named, OVObject::staticClass()))
+            objectClass = named;
+    }
+    auto object = as<OVObject>(objectClass->createInstance());
+    if (!object || !object->initWithEntity(entity))
+        return nullptr;
+    return object;
+}
+
+bool OVObject::initWithEntity(OVEntity* entity)
+{
+    if (!entity)
+        return false;
+    entity_ = entity;
+    return true;
+}
+
+Ref<String> OVObject::stringForObjectValue(Object* value, const String& format)
+{
+    return FBFormatter::stringForObjectValue(value, format);
+}
+
+// Identity.
+
+OVObjectID* OVObject::objectID()
+{
+    if (objectID_)
+        return objectID_.get();
+    auto key = as<Number>(primaryKey());
+    if (!key || !entity_)
+        return nullptr;
+    objectID_ = OVObjectID::objectIDWithEntity(entity_.get(), key->unsignedIntValue());
+    return objectID_.get();
+}
+
+Ref<Object> OVObject::primaryKey()
+{
+    if (!isValid_ && objectID_)
+        return Number::numberWithUnsignedInt(objectID_->primaryKey());
+    auto name = entity_ ? entity_->primaryKeyAttributeName() : nullptr;
+    if (!name)
+        return nullptr;
+    return Ref<Object>(valueDic().objectForKey(*name));
+}
+
+OVObject& OVObject::setPrimaryKey(Object* primaryKey)
+{
+    auto name = entity_ ? entity_->primaryKeyAttributeName() : nullptr;
+    if (!name)
+        throw InternalInconsistencyException(fmt::format("{} has no primary-key attribute to set", description()->utf8()));
+    if (primaryKey)
+        valueDic_->setObjectForKey(primaryKey, *name);
+    else
+        valueDic_->removeObjectForKey(*name);
+    return *this;
+}
+
+Ref<OVGlobalID> OVObject::globalID()
+{
+    SRLog("%@ asked for globalID", this);
+    auto key = as<Number>(primaryKey());
+    if (!entity_ || !key)
+        return nullptr;
+    auto database = editingContext_ ? editingContext_->databaseIdentifierString() : nullptr;
+    return make<OVGlobalID>(entity_->name(), key, database);
+}
+
+Ref<String> OVObject::description() const
+{
+    // Read without reloading the row: a description must not touch the store.
+    Ref<Object> key;
+    if (objectID_)
+        key = Number::numberWithUnsignedInt(objectID_->primaryKey());
+    else if (auto name = entity_ ? entity_->primaryKeyAttributeName() : nullptr)
+        key = Ref<Object>(valueDic_->objectForKey(*name));
+    return String::format("%@ %@ (%@)", Object::description(), entity_ ? entity_->name() : nullptr, key);
+}
+
+void OVObject::setEntity(OVEntity* entity)
+{
+    entity_ = entity;
+}
+
+bool OVObject::isMemberOfEntity(const OVEntity* entity) const
+{
+    return entity_ && entity_->isMemberOfEntity(entity);
+}
+
+bool OVObject::isKindOfEntity(const OVEntity* entity) const
+{
+    if (!entity)
+        SRLog("%@ is being sent isKindOfEntity: %@", this, entity);
+    return entity_ && entity_->isKindOfEntity(entity);
+}
+
+bool OVObject::isKindOfEntityNamed(const String& name) const
+{
+    auto* model = modelOf(*this);
+    auto entity = model ? model->entityNamed(name) : nullptr;
+    return entity && isKindOfEntity(entity.get());
+}
+
+bool OVObject::isMemberOfEntityNamed(const String& name) const
+{
+    auto* model = modelOf(*this);
+    auto entity = model ? model->entityNamed(name) : nullptr;
+    return entity && isMemberOfEntity(entity.get());
+}
+
+bool OVObject::keyInList(const String& key, const Array* list) const
+{
+    if (!list)
+        return false;
+    for (const OVEntity* entity = entity_.get(); entity; entity = entity->parentEntity()) {
+        if (list->containsObject(String::format("%@::%@", entity->name(), &key).get()))
+            return true;
+    }
+    return false;
+}
+
+TXClass* OVObject::txclass() const
+{
+    return entity_ ? entity_->txclass() : nullptr;
+}
+
+// Editing context.
+
+void OVObject::setEditingContext(OVEditingContext* context)
+{
+    editingContext_ = context;
+}
+
+void OVObject::releaseEditingContext()
+{
+    Ref<OVObject> keepAlive(this);
+    OVEntityManager::manager().invalidatePropertyIDsForObject(this);
+    if (auto context = editingContext_)
+        context->objectWillBeDiscarded(*this);
+    editingContext_ = nullptr;
+    relationDic_->removeAllObjects();
+    remoteObjectCarrierDic_ = nullptr;
+}
+
+// Row state.
+
+bool OVObject::isUpdatedObject()
+{
+    return editingContext_ && editingContext_->isUpdatedObject(*this);
+}
+
+void OVObject::setValid()
+{
+    isValid_ = true;
+    isValidating_ = false;
+}
+
+void OVObject::setIsValidating()
+{
+    isValidating_ = true;
+}
+
+void OVObject::invalidate()
+{
+    for (const auto& [name, carrier] : *relationDic_) {
+        if (auto* relationCarrier = as<OVRelationCarrier>(carrier.get()))
+            relationCarrier->invalidate();
+    }
+    if (validDerivedAttributes_)
+        validDerivedAttributes_->removeAllObjects();
+    isValid_ = false;
+}
+
+void OVObject::markForValidateForSave()
+{
+    if (editingContext_)
+        editingContext_->objectDidChange(*this, nullptr);
+}
+
+void OVObject::markObjectAsUpdated()
+{
+    if (editingContext_)
+        editingContext_->markObjectAsUpdated(*this);
+}
+
+bool OVObject::propertyHasBeenModifiedSinceLastSave(const String& key)
+{
+    return editingContext_ && editingContext_->propertyHasBeenModifiedSinceLastSave(key, *this);
+}
+
+MutableDictionary& OVObject::valueDicWithSnapshotMode(bool snapshotMode)
+{
+    if (!isValid_ && !isValidating_ && !isInsertedObject_ && editingContext_) {
+        Ref<OVObject> keepAlive(this);
+        Ref<OVEditingContext> context = editingContext_;
+        setIsValidating();
+        try {
+            context->validateAttributesOfObject(*this, snapshotMode);
+        } catch (...) {
+            isValidating_ = false;
+            throw;
+        }
+        // A load that found no row must not leave the object waiting forever.
+        isValidating_ = false;
+    }
+    return *valueDic_;
+}
+
+void OVObject::setValueDic(const Dictionary& values)
+{
+    auto copied = MutableDictionary::withDictionary(values);
+    valueDic_->removeAllObjects();
+    valueDic_->addEntriesFromDictionary(*copied);
+    isValid_ = true;
+}
+
+// Snapshot.
+
+void OVObject::clearSnapshotDic()
+{
+    if (snapshotDic_)
+        snapshotDic_->removeAllObjects();
+    isInsertedObject_ = false;
+}
+
+void OVObject::transactionDidCommitOrFail()
+{
+    alreadySnapshotInFirstWillChange_ = false;
+    isInsertedObject_ = false;
+    snapshotDic_ = nullptr;
+}
+
+void OVObject::revertChangesUsingSnapshot()
+{
+    if (!snapshotDic_)
+        return;
+    auto snapshot = MutableDictionary::withDictionary(*snapshotDic_);
+    for (const auto& [key, value] : *snapshot) {
+        auto* name = as<String>(key.get());
+        if (!name)
+            continue;
+        setValueForKey(Null::isNull(value.get()) ? nullptr : value.get(), *name);
+        if (editingContext_)
+            editingContext_->objectRevertChange(*this, *name);
+    }
+}
+
+// Lifecycle.
+
+void OVObject::awakeFromInsertionInEditingContext(OVEditingContext& context)
+{
+    setEditingContext(&context);
+    setValid();
+    isInsertedObject_ = true;
+    if (isKindOfEntityNamed(*"TXObject"_s)) {
+        takeValueForKey(Date::date().get(), "creation"_s.get());
+        auto user = context.currentUser();
+        takeValueForKey(user.get(), "owner"_s.get());
+        takeValueForKey(defaultGroupOfUser(user.get()).get(), "group"_s.get());
+    }
+    if (auto* custom = customInstance())
+        custom->awakeFromInsertionInEditingContext(context, *this);
+}
+
+void OVObject::awakeFromFetchInEditingContextCall(OVEditingContext& context)
+{
+    SnapshotFlagHold hold(alreadySnapshotInFirstWillChange_);
+    awakeFromFetchInEditingContext(context);
+}
+
+void OVObject::awakeFromFetchInEditingContext(OVEditingContext& context)
+{
+    if (snapshotMode_)
+        return;
+    setEditingContext(&context);
+    if (!OVEditingContext::suppressCustomLogic()) {
+        if (auto* custom = customInstance())
+            custom->awakeFromFetchInEditingContext(context, *this);
+    }
+    if (!entity_ || entity_->isMetaEntity() || !txclass())
+        return;
+    auto classId = Ref<Object>(valueDic_->objectForKey("classId"));
+    if (valueDic_->objectForKey("txclassId") || !classId)
+        return;
+    takeValueForKeyForce(classId.get(), "txclassId"_s.get(), true);
+    SRLog("awakeFromFetchInEditingContext %@ populating classId -> txclassId ...", this);
+}
+
+// Transient values.
+
+void OVObject::setIVarObject(Object* value, const String& key)
+{
+    if (!value) {
+        removeIVarObjectForKey(key);
+        return;
+    }
+    if (!objectDic_)
+        objectDic_ = MutableDictionary::dictionary();
+    objectDic_->setObjectForKey(value, key);
+}
+
+Ref<Object> OVObject::iVarObjectForKey(const String& key) const
+{
+    return objectDic_ ? Ref<Object>(objectDic_->objectForKey(key)) : nullptr;
+}
+
+void OVObject::removeIVarObjectForKey(const String& key)
+{
+    if (objectDic_)
+        objectDic_->removeObjectForKey(key);
+}
+
+void OVObject::setIVarBOOL(bool flag, const String& key)
+{
+    if (flag)
+        setIVarObject(Number::numberWithInt(1).get(), key);
+    else
+        removeIVarObjectForKey(key);
+}
+
+bool OVObject::iVarBOOLForKey(const String& key) const
+{
+    return intValueOf(iVarObjectForKey(key).get()) > 0;
+}
+
+// Typed accessors.
+
+bool OVObject::boolForKey(const String& key)
+{
+    auto value = valueForKey(key);
+    if (!value)
+        return false;
+    if (auto* array = as<Array>(value.get()))
+        return array->count() > 0;
+    if (auto* number = as<Number>(value.get())) {
+        float floatValue = number->floatValue();
+        return floatValue > 0 || floatValue < 0;
+    }
+    if (auto* text = as<String>(value.get()))
+        return text->length() > 0;
+    return true;
+}
+
+Ref<Date> OVObject::dateForKey(const String& key)
+{
+    auto value = valueForKey(key);
+    if (!value)
+        return nullptr;
+    auto* date = as<Date>(value.get());
+    auto text = date ? date->descriptionWithCalendarFormat(dayFormat()) : descriptionOf(value.get());
+    return Date::dateWithStringCalendarFormat(*text, dayFormat());
+}
+
+int32_t OVObject::integerForKey(const String& key)
+{
+    return intValueOf(valueForKey(key).get());
+}
+
+float OVObject::floatForKey(const String& key)
+{
+    auto value = valueForKey(key);
+    if (auto* number = as<Number>(value.get()))
+        return number->floatValue();
+    if (auto* text = as<String>(value.get()))
+        return text->floatValue();
+    return 0;
+}
+
+double OVObject::doubleForKey(const String& key)
+{
+    return doubleValueOf(valueForKey(key).get());
+}
+
+bool OVObject::setInteger(int32_t value, const String& key)
+{
+    return takeValueForKey(Number::numberWithInt(value).get(), &key);
+}
+
+bool OVObject::setFloat(float value, const String& key)
+{
+    return takeValueForKey(Number::numberWithFloat(value).get(), &key);
+}
+
+bool OVObject::setDouble(double value, const String& key)
+{
+    return takeValueForKey(Number::numberWithDouble(value).get(), &key);
+}
+
+// Privileges.
+
+void OVObject::grantPrivileges(int32_t mask)
+{
+    auto current = valueForKey(*"privileges"_s);
+    setInteger((current ? intValueOf(current.get()) : AllPrivileges) | mask, *"privileges"_s);
+}
+
+void OVObject::withDrawPrivileges(int32_t mask)
+{
+    auto current = valueForKey(*"privileges"_s);
+    setInteger((current ? intValueOf(current.get()) : AllPrivileges) & ~mask, *"privileges"_s);
+}
+
+// Services.
+
+Ref<Array> OVObject::refetch()
+{
+    if (!entity_ || !editingContext_)
+        return nullptr;
+    auto fetchSpecification = OVFetchSpecification::fetchSpecificationWithEntityName(
+        entity_->name().get(), qualifierForObject(*entity_, this), nullptr);
+    return editingContext_->objectsWithFetchSpecification(*fetchSpecification);
+}
+
+Ref<Array> OVObject::valuesForDetailKey(const String& relationshipName, OVQualifier* additionalQualifier)
+{
+    auto relationship = entity_ ? entity_->findRelationshipNamed(relationshipName) : nullptr;
+    auto* destination = relationship ? relationship->destinationEntity() : nullptr;
+    if (!destination || !editingContext_)
+        return nullptr;
+    auto qualifier = destinationQualifierForObject(*relationship, this);
+    // Without a source value no destination row can exist.
+    if (!qualifier)
+        return Array::array();
+    if (additionalQualifier)
+        qualifier = OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects({qualifier, Ref<Object>(additionalQualifier)}));
+    auto fetchSpecification = OVFetchSpecification::fetchSpecificationWithEntityName(destination->name().get(), qualifier, nullptr);
+    return editingContext_->objectsWithFetchSpecification(*fetchSpecification);
+}
+
+Ref<Object> OVObject::lastModification()
+{
+    static const Ref<Array> byModification = Array::withObjects({SRSortOrdering::sortOrderingWithKey(*"modification"_s, true)});
+    auto modifications = as<Array>(valueForKey(*"objectModifications"_s));
+    if (!modifications || modifications->isEmpty())
+        return valueForKey(*"creation"_s);
+    auto sorted = sortedArrayUsingSortOrderings(*modifications, byModification.get());
+    return sorted->lastObject()->valueForKey(*"modification"_s);
+}
+
+bool OVObject::shouldPopulateDataWithRemoteModification(const Date* date)
+{
+    auto last = as<Date>(lastModification());
+    if (!date || !last)
+        return true;
+    return date->timeIntervalSinceDate(*last) > 0;
+}
+
+bool OVObject::wasCreatedVeryRecently()
+{
+    auto creation = as<Date>(valueForKey(*"creation"_s));
+    if (!creation)
+        return true;
+    return Date::date()->timeIntervalSinceDate(*creation) <= VeryRecentSeconds;
+}
+
+Ref<String> OVObject::xmlRepresentation()
+{
+    std::set<const OVObject*> written;
+    auto xml = MutableString::string();
+    appendXML(*this, written, *xml);
+    return xml;
+}

@@ -1,0 +1,260 @@
+#pragma once
+
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Values/String.h"
+
+#include <cstdint>
+#include <memory>
+
+class Date;
+class Exception;
+class OVAttribute;
+class OVCustomClassProtocol;
+class OVDatabaseChannel;
+class OVEditingContext;
+class OVEntity;
+class OVGlobalID;
+class OVObjectID;
+class OVQualifier;
+class OVRelationCarrier;
+class OVRelationship;
+class OVRemoteObjectCarrier;
+class TXClass;
+class TXProperty;
+
+// The one enterprise-object class: every business object and every meta row. An object knows its
+// entity, the editing context it is registered in, its attribute values, the carriers of its
+// relationships, a change snapshot and transient values. Behaviour per entity lives in the
+// entity's custom-logic instance (OVCustomClassProtocol), not in subclasses.
+//
+// Reads go through valueForKey (one fixed resolution order), changes through takeValueForKey and
+// its family (rights, rules, custom logic, snapshot, undo, store, notification). Objects are used
+// only on the main thread.
+//
+// Files: OVObject.cpp (data, creation, identity, row state, snapshot, transient values, typed
+// accessors, services), OVObjectValues.cpp (value resolution), OVObjectChanges.cpp (the change
+// sequence), OVObjectRelationships.cpp (carriers), OVObjectDerived.cpp (derived properties),
+// OVObjectCustomLogic.cpp (custom-logic entry points).
+class OVObject : public Object {
+    OBJECT_CLASS(OVObject)
+public:
+    OVObject();
+    ~OVObject() override;
+
+    // Creation. An instance of the class the entity names when that is OVObject or derives from
+    // it, else a plain OVObject; neither registered nor inserted. nil for a nil entity.
+    static Ref<OVObject> createObjectForEntity(OVEntity* entity);
+    // initWithEntity: — keeps the entity; answers NO for a nil entity (the caller drops the object).
+    virtual bool initWithEntity(OVEntity* entity);
+    static Ref<String> stringForObjectValue(Object* value, const String& format);
+
+    // Identity.
+    OVObjectID* objectID();
+    Ref<Object> primaryKey();
+    OVObject& setPrimaryKey(Object* primaryKey);
+    Ref<OVGlobalID> globalID();
+    Ref<String> description() const override;
+    OVEntity* entity() const noexcept { return entity_.get(); }
+    void setEntity(OVEntity* entity);
+    bool isMemberOfEntity(const OVEntity* entity) const;
+    bool isKindOfEntity(const OVEntity* entity) const;
+    bool isKindOfEntityNamed(const String& name) const;
+    bool isMemberOfEntityNamed(const String& name) const;
+    // YES when the list holds "<entity>::<key>" for the entity or any ancestor.
+    bool keyInList(const String& key, const Array* list) const;
+    // The entity's meta class row; nil for entities without one.
+    TXClass* txclass() const;
+
+    // Editing context and channel.
+    OVEditingContext* editingContext() const noexcept { return editingContext_.get(); }
+    void setEditingContext(OVEditingContext* context);
+    void releaseEditingContext();
+    OVDatabaseChannel* databaseChannel() const noexcept { return databaseChannel_; }
+    void setDatabaseChannel(OVDatabaseChannel* channel) { databaseChannel_ = channel; }
+
+    // Row state.
+    bool isInsertedObject() const noexcept { return isInsertedObject_; }
+    bool isUpdatedObject();
+    bool isValid() const noexcept { return isValid_; }
+    bool isValidating() const noexcept { return isValidating_; }
+    void setValid();
+    void setIsValidating();
+    void invalidateValueDic() { isValid_ = false; }
+    void setValueDicIsValid() { isValid_ = true; }
+    void setPreloadedObject() { preloadedObject_ = true; }
+    bool preloadedObject() const noexcept { return preloadedObject_; }
+    int32_t saveCounter() const noexcept { return saveCounter_; }
+    void increaseSavePointer() { ++saveCounter_; }
+    void setSuppressDeletion(bool flag) { suppressDeletion_ = flag; }
+    bool suppressDeletion() const noexcept { return suppressDeletion_; }
+    void setSnapShotMode(bool flag) { snapshotMode_ = flag; }
+    bool isFault() const noexcept { return isFault_; }
+    void setIsFault(bool flag) { isFault_ = flag; }
+    // Drops the relationship values, forgets current uncached derived values, marks the row invalid.
+    void invalidate();
+    void markForValidateForSave();
+    void markObjectAsUpdated();
+    bool propertyHasBeenModifiedSinceLastSave(const String& key);
+
+    // The value dictionary, loading the row first when it is invalid, not inserted and attached.
+    MutableDictionary& valueDic() { return valueDicWithSnapshotMode(false); }
+    MutableDictionary& valueDicWithoutAwakeFromFetch() { return valueDicWithSnapshotMode(true); }
+    MutableDictionary& valueDicWithSnapshotMode(bool snapshotMode);
+    // Replaces the values and marks the row valid.
+    void setValueDic(const Dictionary& values);
+    // The value dictionary as it is, never loading.
+    MutableDictionary& rawValueDic() { return *valueDic_; }
+
+    // Snapshot of the snapshot-type attributes before the first change since the last commit.
+    const Ref<MutableDictionary>& snapshotDic() const noexcept { return snapshotDic_; }
+    void clearSnapshotDic();
+    void transactionDidCommitOrFail();
+    void revertChangesUsingSnapshot();
+
+    // Lifecycle hooks sent by the editing contexts.
+    virtual void awakeFromInsertionInEditingContext(OVEditingContext& context);
+    void awakeFromFetchInEditingContextCall(OVEditingContext& context);
+    virtual void awakeFromFetchInEditingContext(OVEditingContext& context);
+
+    // Transient values, never saved.
+    void setIVarObject(Object* value, const String& key);
+    Ref<Object> iVarObjectForKey(const String& key) const;
+    void removeIVarObjectForKey(const String& key);
+    void setIVarBOOL(bool flag, const String& key);
+    bool iVarBOOLForKey(const String& key) const;
+
+    // Typed accessors through valueForKey and takeValueForKey.
+    bool boolForKey(const String& key);
+    Ref<Date> dateForKey(const String& key);
+    int32_t integerForKey(const String& key);
+    float floatForKey(const String& key);
+    double doubleForKey(const String& key);
+    bool setInteger(int32_t value, const String& key);
+    bool setFloat(float value, const String& key);
+    bool setDouble(double value, const String& key);
+
+    // Privilege bits of "privileges" (511 = all nine when unset).
+    void grantPrivileges(int32_t mask);
+    void withDrawPrivileges(int32_t mask);
+
+    // Services.
+    Ref<Array> refetch();
+    Ref<Array> valuesForDetailKey(const String& relationshipName, OVQualifier* additionalQualifier);
+    Ref<Object> lastModification();
+    bool shouldPopulateDataWithRemoteModification(const Date* date);
+    bool wasCreatedVeryRecently();
+    // A plain text dump; an object met again on the way is written as its opening and closing
+    // tag only, so cycles end.
+    Ref<String> xmlRepresentation();
+
+    // Value access (OVObjectValues.cpp).
+    // The fixed resolution order: key path, text suffixes, format suffix, assumed value,
+    // attribute, relationship, registered key accessor, custom-logic value, remote object,
+    // history value, transient value. Registered as "valueForKey:".
+    Ref<Object> valueForKey(const String& key);
+    Ref<Array> valuesForKeys(const Array& keys);
+    Ref<Array> objectsForKeys(const Array& keys) { return valuesForKeys(keys); }
+    Ref<Object> calculatedValueForKey(const String& key);
+    Ref<Object> proposedValueForKey(const String& key);
+    Ref<Object> tripleValueForKey(const String& key);
+    Ref<Data> derivedDataForKey(const String& key);
+    Ref<Object> representedObject();
+    OVRemoteObjectCarrier* remoteObjectCarrierForKey(const String& key);
+    void assumeValue(Object* value, const String* property);
+    void discardAssumptionForProperty(const String& property);
+    void setBlobIdent(const String* ident, const String& key);
+    Ref<String> blobIdentForKey(const String& key);
+
+    // The change sequence (OVObjectChanges.cpp). Setters answer YES when the value is stored or
+    // already equal, NO when refused. takeValueForKey is registered as "takeValue:forKey:".
+    bool shouldChangeProperty(const String& key);
+    bool shouldChangePropertyToValue(const String& key, Object* value);
+    bool takeValueForKey(Object* value, const String* key);
+    bool takeValueForKey(Object* value, const String* key, bool suppressForwardToInverseRelationship);
+    bool takeValueForKeyForce(Object* value, const String* key, bool force);
+    bool forceValue(Object* value, const String* key) { return takeValueForKeyForce(value, key, true); }
+    bool resetValueForKey(const String* key) { return takeValueForKeyForce(nullptr, key, true); }
+    bool takeValueForKey(Object* value, const String* key, bool suppressForwardToInverseRelationship, bool force);
+    // The raw setter for values from the store, other clients or a snapshot: the change runs with
+    // direct update activity suppressed.
+    void setValueForKey(Object* value, const String& key);
+    void willChangeProperty(const String* key);
+    void didChangeProperty(const String* key);
+    // Undo targets: dictionaries {"key", "value"} and {"key", "object"}.
+    void takeValueForKeyWithUndoDic(Dictionary& undoDic);
+    void removeObjectFromRelationsipWithUndoDic(Dictionary& undoDic);
+    void addObjectToRelationsipWithUndoDic(Dictionary& undoDic);
+
+    // Relationship carriers (OVObjectRelationships.cpp). The carrier of a relationship of the
+    // entity, created on first use; with shouldHaveOne an invalid carrier is filled through the
+    // editing context first.
+    OVRelationCarrier* relationCarrierForKey(const String& key) { return relationCarrierForKey(key, true); }
+    OVRelationCarrier* relationCarrierForKey(const String& key, bool shouldHaveOne);
+    bool isRelationshipFired(const String& key);
+    // Keeps both sides of a relationship in step: the member joins (leaves) this object's carrier
+    // and this object joins (leaves) the member's inverse carrier; the foreign key follows.
+    bool addObjectToBothSidesOfRelationshipWithKey(OVObject* object, const String& key,
+        bool suppressForwardToInverseRelationship, bool force);
+    bool removeObjectFromBothSidesOfRelationshipWithKey(OVObject* object, const String& key,
+        bool preventDeletion, bool suppressForwardToInverseRelationship, bool force);
+
+    // Derived properties (OVObjectDerived.cpp).
+    void invalidateDerivedProperty(Object* property) { invalidateDerivedProperty(property, true); }
+    void invalidateDerivedProperty(Object* property, bool validate);
+    void invalidateDerivedPropertyNamed(const String& name) { invalidateDerivedPropertyNamed(name, true); }
+    void invalidateDerivedPropertyNamed(const String& name, bool validate);
+    void invalidateDerivedProperties();
+    void invalidateDerivedPropertiesDependingOnOperandWithPrefix(const String& prefix);
+    void invalidateDerivedAttributes();
+    bool validateUncachedDerivedAttributeNamed(const String& name) { return validateUncachedDerivedAttributeNamed(name, false); }
+    bool validateUncachedDerivedAttributeNamed(const String& name, bool force);
+    void updateCachedDerivedProperties() { updateCachedDerivedProperties(true); }
+    void updateCachedDerivedProperties(bool includeUncached);
+    void recalculateAllDerivedNonCachedProperties();
+    bool derivedPropertyHasAlreadyBeenUpdatedDuringCurrentEventLoop(const String&) const { return false; }
+    void performPostponeHandling();
+
+    // Custom logic (OVObjectCustomLogic.cpp). nil while the context deletes the object.
+    OVCustomClassProtocol* customInstance() const;
+    Ref<Array> changePropertyRules() const;
+    Ref<Array> saveObjectRules() const;
+    Ref<Array> deleteObjectRules() const;
+    void objectWillBeDeleted();
+
+private:
+    // The entity's instance, also while the object is being deleted.
+    OVCustomClassProtocol* entityCustomInstance() const;
+    bool isBeingDeleted() const;
+
+    Ref<OVEditingContext> editingContext_;
+    OVDatabaseChannel* databaseChannel_ = nullptr;
+    bool isValid_ = false;
+    bool isValidating_ = false;
+    bool isInsertedObject_ = false;
+    bool alreadySnapshotInFirstWillChange_ = false;
+    Ref<OVEntity> entity_;
+    Ref<MutableDictionary> assumeDic_;
+    Ref<MutableDictionary> valueDic_;
+    Ref<MutableDictionary> relationDic_;
+    Ref<MutableDictionary> remoteObjectCarrierDic_;
+    Ref<MutableArray> validDerivedAttributes_;
+    Ref<MutableArray> postponedRelationshipSettings_;
+    bool suppressDeletion_ = false;
+    int32_t saveCounter_ = 0;
+    bool isFault_ = false;
+    Ref<MutableDictionary> objectDic_;
+    Ref<MutableArray> alreadyUpdatedProperties_;
+    Ref<MutableArray> postponedPropertyUpdates_;
+    bool preloadedObject_ = false;
+    Ref<OVObjectID> objectID_;
+    Ref<MutableDictionary> snapshotDic_;
+    bool snapshotMode_ = false;
+};
+
+// The notification posted after every change, with {"propertyName": key}.
+extern const char* const OVObjectDidChangeNotification;
+
+// YES when the ancestor is the class or one of its superclasses.
+bool isDerivedFrom(const Class& cls, const Class& ancestor);

@@ -1,0 +1,364 @@
+#include "Entavo/Objects/OVObject.h"
+
+#include "Baserik/Dates/SRSortOrdering.h"
+#include "Baserik/Formatters/FBFormatter.h"
+#include "Baserik/Images/ImageConversion.h"
+#include "Baserik/TextConversion/SRStringLatexExtension.h"
+#include "Baserik/Translations/SRInfoCenter.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Objects/OVCustomClassProtocol.h"
+#include "Entavo/Relationships/OVRelationCarrier.h"
+#include "Entavo/Relationships/OVRemoteObjectCarrier.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const char16_t Bullet = u'\u2022';
+const char16_t NoBreakSpace = u'\u00A0';
+
+Ref<Object> withoutNull(Ref<Object> value)
+{
+    return Null::isNull(value.get()) ? nullptr : value;
+}
+
+Ref<String> textOf(Object* value)
+{
+    if (auto* text = as<String>(value))
+        return Ref<String>(text);
+    return descriptionOf(value);
+}
+
+// The method registered as a side-effect-free accessor for the key; nullptr for any other method,
+// so that no key can call an operation.
+const Method* keyAccessorNamed(const Object& object, const String& key)
+{
+    auto selector = Selector::existing(key.utf8());
+    if (!selector)
+        return nullptr;
+    const Method* method = object.objectClass().method(*selector);
+    if (!method || method->kind != MethodKind::KeyAccessor || !method->argumentTypes.empty())
+        return nullptr;
+    return method;
+}
+
+Ref<String> withoutLeadingCharacter(Ref<String> line, char16_t character)
+{
+    if (line->length() > 0 && line->characterAtIndex(0) == character)
+        return line->substringFromIndex(1);
+    return line;
+}
+
+Ref<Array> linesOf(const String& text)
+{
+    return text.componentsSeparatedByString(*"\n"_s);
+}
+
+Ref<String> itemizedLaTeX(const String& text)
+{
+    auto lines = linesOf(text);
+    if (lines->count() < 2)
+        return latexRepresentation(text);
+    auto result = MutableString::withUTF8("\\begin{itemize}");
+    for (const auto& element : *lines) {
+        auto line = withoutLeadingCharacter(textOf(element.get()), Bullet);
+        line = withoutLeadingCharacter(line, NoBreakSpace);
+        if (line->length() > 0)
+            result->appendFormat(" \\item %@", latexRepresentation(*line));
+    }
+    result->appendUTF8(" \\end{itemize}");
+    return result;
+}
+
+Ref<String> lineBrokenLaTeX(const String& text)
+{
+    auto lines = linesOf(text);
+    if (lines->count() < 2)
+        return latexRepresentation(text);
+    auto result = MutableString::string();
+    for (const auto& element : *lines)
+        result->appendFormat("%@ \\\\ ", latexRepresentation(*textOf(element.get())));
+    return result;
+}
+
+// The value of the key without the suffix, turned into text by one of the text suffixes; nullopt
+// when the key carries none of them.
+std::optional<Ref<Object>> valueWithTextSuffix(OVObject& object, const String& key)
+{
+    using Conversion = Ref<Object> (*)(Object* value);
+    static const std::pair<Ref<String>, Conversion> suffixes[] = {
+        {"@translated"_s, [](Object* value) -> Ref<Object> {
+             return value ? SRInfoCenter::infoCenter().translationForKey(textOf(value).get()) : nullptr;
+         }},
+        {"@itimizedLaTeX"_s, [](Object* value) -> Ref<Object> { return value ? itemizedLaTeX(*textOf(value)) : nullptr; }},
+        {"@linebrokenLaTeX"_s, [](Object* value) -> Ref<Object> { return value ? lineBrokenLaTeX(*textOf(value)) : nullptr; }},
+    };
+    for (const auto& [suffix, convert] : suffixes) {
+        if (!key.hasSuffix(*suffix))
+            continue;
+        auto value = object.valueForKey(*key.substringToIndex(key.length() - suffix->length()));
+        return convert(value.get());
+    }
+    return std::nullopt;
+}
+
+Ref<Object> attributeValue(OVObject& object, OVAttribute& attribute, const String& key)
+{
+    Ref<Object> value;
+    if (attribute.isConcrete()) {
+        value = Ref<Object>(object.valueDic().objectForKey(key));
+    } else if (attribute.hasOperands()) {
+        if (object.validateUncachedDerivedAttributeNamed(key)) {
+            object.willChangeProperty(&key);
+            if (auto* context = object.editingContext())
+                context->registerUpdateOfNonCachedDerivedProperty(key, object);
+            object.didChangeProperty(&key);
+        }
+        value = Ref<Object>(object.rawValueDic().objectForKey(key));
+    } else {
+        value = object.calculatedValueForKey(key);
+    }
+    value = withoutNull(value);
+
+    if (auto* context = object.editingContext()) {
+        auto imported = context->importValue(value.get(), attribute, object);
+        if (imported.get() != value.get()) {
+            if (imported)
+                object.rawValueDic().setObjectForKey(imported.get(), key);
+            else
+                object.rawValueDic().removeObjectForKey(key);
+            return withoutNull(imported);
+        }
+    }
+    if (attribute.isRemoteBlobType()) {
+        if (auto* ident = as<String>(value.get())) {
+            object.setBlobIdent(ident, key);
+            return nullptr;
+        }
+    }
+    return value;
+}
+
+std::optional<Ref<Object>> historyValueForKey(OVObject& object, const String& key)
+{
+    auto selector = Selector::existing("valueForKey:atTime:");
+    auto* entity = object.entity();
+    if (!selector || !object.respondsToSelector(*selector) || !entity)
+        return std::nullopt;
+    if (!entity->findRelationshipNamed(*key.stringByAppendingString(*"History"_s)))
+        return std::nullopt;
+    return object.perform(*selector, {String::withCharacters(key.characters()), Date::date()});
+}
+
+// The translated names of the meta class's roles (by "txclassId") that the object has taken on.
+Ref<String> rolesString(OVObject& object)
+{
+    auto names = MutableArray::array();
+    auto* metaClass = object.txclass();
+    auto rolesSelector = Selector::existing("roles");
+    auto roleSelector = Selector::existing("role:");
+    if (!metaClass || !rolesSelector || !roleSelector || !metaClass->respondsToSelector(*rolesSelector)
+        || !object.respondsToSelector(*roleSelector))
+        return names->componentsJoinedByString(*", "_s);
+    static const Ref<Array> byClassId = Array::withObjects({SRSortOrdering::sortOrderingWithKey(*"txclassId"_s, true)});
+    auto roles = as<Array>(metaClass->perform(*rolesSelector));
+    auto sortedRoles = roles ? sortedArrayUsingSortOrderings(*roles, byClassId.get()) : Array::array();
+    for (const auto& role : *sortedRoles) {
+        auto name = role->valueForKey(*"name"_s);
+        if (name && object.perform(*roleSelector, {name}))
+            names->addObject(SRInfoCenter::infoCenter().translationForKey(textOf(name.get()).get()).get());
+    }
+    return names->componentsJoinedByString(*", "_s);
+}
+
+} // namespace
+
+Ref<Object> OVObject::valueForKey(const String& requestedKey)
+{
+    static const Ref<String> rolesStringKey = "rolesString"_s;
+    static const Ref<String> dotText = "."_s;
+    static const Ref<String> atText = "@"_s;
+    if (requestedKey.isEqualToString(rolesStringKey.get()))
+        return rolesString(*this);
+
+    auto dot = requestedKey.rangeOfString(*dotText);
+    if (dot.found()) {
+        auto head = valueForKey(*requestedKey.substringToIndex(dot.location));
+        if (!head || Null::isNull(head.get()))
+            return nullptr;
+        return head->valueForKey(*requestedKey.substringFromIndex(dot.location + 1));
+    }
+
+    const String* key = &requestedKey;
+    Ref<String> keyWithoutFormat;
+    FBFormatter* formatter = nullptr;
+    if (requestedKey.rangeOfString(*atText).found()) {
+        if (auto converted = valueWithTextSuffix(*this, requestedKey))
+            return *converted;
+        formatter = FBFormatter::formatterForKey(requestedKey, &keyWithoutFormat);
+        if (formatter)
+            key = keyWithoutFormat.get();
+    }
+    auto formatted = [formatter](Ref<Object> value) -> Ref<Object> {
+        return formatter ? formatter->stringForObjectValue(value.get()) : value;
+    };
+
+    if (assumeDic_) {
+        if (auto* assumed = assumeDic_->objectForKey(*key))
+            return formatted(withoutNull(Ref<Object>(assumed)));
+    }
+    if (!key || key->length() == 0)
+        return nullptr;
+
+    if (auto attribute = entity_ ? entity_->findAttributeNamed(*key) : nullptr)
+        return formatted(attributeValue(*this, *attribute, *key));
+
+    if (auto* carrier = relationCarrierForKey(*key, !isInsertedObject_))
+        return carrier->value();
+
+    if (const Method* accessor = keyAccessorNamed(*this, *key))
+        return formatted(accessor->invoke(*this, {}));
+
+    static const Ref<String> customLogicPrefix = "customLogicValue_"_s;
+    if (key->hasPrefix(*customLogicPrefix)) {
+        auto* custom = customInstance();
+        if (!custom || !custom->implementsCustomLogicValues())
+            return formatted(nullptr);
+        return formatted(custom->customLogicValueForKey(*key->substringFromIndex(customLogicPrefix->length()), *this));
+    }
+
+    if (auto* carrier = remoteObjectCarrierForKey(*key))
+        return carrier->remoteObject();
+
+    if (auto history = historyValueForKey(*this, *key))
+        return formatted(*history);
+
+    return formatted(iVarObjectForKey(*key));
+}
+
+Ref<Array> OVObject::valuesForKeys(const Array& keys)
+{
+    auto values = MutableArray::array();
+    for (const auto& key : keys) {
+        auto value = valueForKey(*textOf(key.get()));
+        if (!value)
+            return nullptr;
+        values->addObject(value.get());
+    }
+    return values;
+}
+
+Ref<Object> OVObject::calculatedValueForKey(const String& key)
+{
+    auto* custom = customInstance();
+    return custom ? custom->valueForKey(key, *this) : nullptr;
+}
+
+Ref<Object> OVObject::proposedValueForKey(const String& key)
+{
+    if (!isUpdatedObject())
+        return valueForKey(key);
+    return snapshotDic_ ? Ref<Object>(snapshotDic_->objectForKey(key)) : nullptr;
+}
+
+Ref<Object> OVObject::tripleValueForKey(const String& key)
+{
+    auto value = valueForKey(key);
+    if (!value)
+        return nullptr;
+    double number = 0;
+    if (auto* numeric = as<Number>(value.get()))
+        number = numeric->doubleValue();
+    else if (auto* text = as<String>(value.get()))
+        number = text->doubleValue();
+    return Number::numberWithDouble(std::round(number * 1000) / 1000);
+}
+
+Ref<Data> OVObject::derivedDataForKey(const String& key)
+{
+    auto at = key.rangeOfString(*"@"_s);
+    if (!entity_ || !at.found())
+        return nullptr;
+    auto resolution = key.substringFromIndex(at.location + 1);
+    if (!isValidImageResolution(*resolution))
+        return nullptr;
+    auto name = key.substringToIndex(at.location);
+    auto attribute = entity_->findAttributeNamed(*name);
+    if (!attribute || !attribute->isDataType())
+        return nullptr;
+    auto data = as<Data>(valueForKey(*name));
+    return data ? resizeImageToResolution(*data, *resolution) : nullptr;
+}
+
+Ref<Object> OVObject::representedObject()
+{
+    if (auto* metaClass = txclass(); metaClass && metaClass->hasStringRepresentationProperty())
+        return Ref<Object>(this);
+    if (auto name = entity_ ? entity_->careRelationshipName() : nullptr; name && name->length() > 0)
+        return valueForKey(*name);
+    return Ref<Object>(this);
+}
+
+OVRemoteObjectCarrier* OVObject::remoteObjectCarrierForKey(const String& key)
+{
+    if (remoteObjectCarrierDic_) {
+        if (auto* carrier = as<OVRemoteObjectCarrier>(remoteObjectCarrierDic_->objectForKey(key)))
+            return carrier;
+    }
+    auto selector = Selector::existing("remoteObjectForDatabaseId:entityName:primaryKey:");
+    if (!entity_ || !selector || !respondsToSelector(*selector))
+        return nullptr;
+    Ref<Object> values[3];
+    const char* suffixes[3] = {"DatabaseId", "EntityName", "PrimaryKey"};
+    for (int index = 0; index < 3; ++index) {
+        auto name = key.stringByAppendingString(*String::withUTF8(suffixes[index]));
+        if (!entity_->findAttributeNamed(*name))
+            return nullptr;
+        values[index] = valueForKey(*name);
+    }
+    auto carrier = make<OVRemoteObjectCarrier>();
+    if (values[0] && values[1] && values[2])
+        carrier->setRemoteObject(perform(*selector, {values[0], values[1], values[2]}));
+    if (!remoteObjectCarrierDic_)
+        remoteObjectCarrierDic_ = MutableDictionary::dictionary();
+    remoteObjectCarrierDic_->setObjectForKey(carrier.get(), key);
+    return carrier.get();
+}
+
+void OVObject::assumeValue(Object* value, const String* property)
+{
+    if (!property)
+        return;
+    if (!assumeDic_)
+        assumeDic_ = MutableDictionary::dictionary();
+    assumeDic_->setObjectForKey(value ? value : Null::null(), *property);
+}
+
+void OVObject::discardAssumptionForProperty(const String& property)
+{
+    if (assumeDic_)
+        assumeDic_->removeObjectForKey(property);
+}
+
+void OVObject::setBlobIdent(const String* ident, const String& key)
+{
+    auto identKey = key.stringByAppendingString(*"_blobIdent"_s);
+    if (ident)
+        valueDic_->setObjectForKey(const_cast<String*>(ident), *identKey);
+    else
+        valueDic_->removeObjectForKey(*identKey);
+}
+
+Ref<String> OVObject::blobIdentForKey(const String& key)
+{
+    if (auto* ident = as<String>(valueDic_->objectForKey(*key.stringByAppendingString(*"_blobIdent"_s))))
+        return Ref<String>(ident);
+    return Ref<String>(as<String>(valueDic_->objectForKey(key)));
+}

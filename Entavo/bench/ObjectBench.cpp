@@ -1,0 +1,118 @@
+// Reading and changing values of enterprise objects: a stored attribute, a formatted attribute, a
+// two-step key path, and a change through the whole change sequence (rights, rules, custom logic,
+// snapshot, undo record, notification) in an in-memory editing context with an undo manager.
+// Each benchmark iteration is one call on the next of the invoices, so the reported time is the
+// time per call. The argument is the number of invoices cycled through: a thousand stay in the
+// processor caches, a million do not.
+
+#include "Baserik/Undo/SRUndoManager.h"
+#include "Baserik/Undo/SRUndoOperation.h"
+#include "Entavo/tests/ObjectTestSupport.h"
+#include "Platform/Core/Values/DecimalNumber.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int InvoiceCount = 1000000;
+constexpr int CustomerCount = 10000;
+
+// The fixture model with the invoices, each with a number, an amount and one of the customers,
+// built once for all benchmarks.
+struct Invoices {
+    Invoices()
+    {
+        std::vector<Ref<OVObject>> customers;
+        for (int index = 0; index < CustomerCount; ++index)
+            customers.push_back(fixture.insert("Test_Customer", {{"name", text(fmt::format("Customer {}", index).c_str())}}));
+        objects.reserve(InvoiceCount);
+        for (int index = 0; index < InvoiceCount; ++index)
+            objects.push_back(fixture.insert("Test_Invoice",
+                {{"number", text(fmt::format("R-{}", index).c_str())},
+                    {"amount", DecimalNumber::decimalNumberWithMantissa(static_cast<unsigned>(index) * 7 + 1, -2, false)},
+                    {"customer", customers[index % CustomerCount]}}));
+        fixture.context->setUndoManager(undoManager.get());
+    }
+
+    static Invoices& shared()
+    {
+        static Invoices invoices;
+        return invoices;
+    }
+
+    ObjectFixture fixture;
+    Ref<SRUndoManager> undoManager = make<SRUndoManager>();
+    std::vector<Ref<OVObject>> objects;
+};
+
+void readValues(benchmark::State& state, const char* keyText)
+{
+    auto& objects = Invoices::shared().objects;
+    const auto count = static_cast<size_t>(state.range(0));
+    auto key = text(keyText);
+    if (!objects.front()->valueForKey(*key)) {
+        state.SkipWithError(fmt::format("{} answers nil", keyText).c_str());
+        return;
+    }
+    size_t index = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(objects[index]->valueForKey(*key));
+        if (++index == count)
+            index = 0;
+    }
+}
+
+void valueForKeyOfAStoredAttribute(benchmark::State& state) { readValues(state, "number"); }
+void valueForKeyOfAFormattedAttribute(benchmark::State& state) { readValues(state, "amount@moneyString"); }
+void valueForKeyOfAKeyPath(benchmark::State& state) { readValues(state, "customer.name"); }
+
+// Every pass over the invoices sets the other of two notes, so every call is a real change. An
+// unmeasured first pass makes every invoice changed already (its snapshot taken), so the figure is
+// that of a further change. The undo records are dropped after every million changes, outside the
+// measured time.
+void takeValueForKeyThroughTheChangeSequence(benchmark::State& state)
+{
+    auto& invoices = Invoices::shared();
+    auto& objects = invoices.objects;
+    const auto count = static_cast<size_t>(state.range(0));
+    auto key = text("note");
+    const Ref<String> notes[] = {text("first note"), text("second note")};
+    if (!objects.front()->takeValueForKey(text("check").get(), key.get()) || !invoices.undoManager->canUndo()) {
+        state.SkipWithError("the change was refused or left no undo record");
+        return;
+    }
+    bool stored = true;
+    for (size_t index = 0; index < count; ++index)
+        stored &= objects[index]->takeValueForKey(text("warm-up").get(), key.get());
+    invoices.undoManager->forgetAll();
+    size_t index = 0;
+    size_t pass = 0;
+    size_t recorded = 0;
+    for (auto _ : state) {
+        stored &= objects[index]->takeValueForKey(notes[pass % 2].get(), key.get());
+        if (++recorded == InvoiceCount) {
+            recorded = 0;
+            state.PauseTiming();
+            invoices.undoManager->forgetAll();
+            state.ResumeTiming();
+        }
+        if (++index < count)
+            continue;
+        index = 0;
+        ++pass;
+    }
+    if (!stored)
+        state.SkipWithError("a change was refused");
+}
+
+BENCHMARK(valueForKeyOfAStoredAttribute)->Arg(1000)->Arg(InvoiceCount);
+BENCHMARK(valueForKeyOfAFormattedAttribute)->Arg(1000)->Arg(InvoiceCount);
+BENCHMARK(valueForKeyOfAKeyPath)->Arg(1000)->Arg(InvoiceCount);
+BENCHMARK(takeValueForKeyThroughTheChangeSequence)->Arg(1000)->Arg(InvoiceCount);
+
+} // namespace
