@@ -64,7 +64,7 @@ bool isDateKind(int baseType) { return baseType == DateType || baseType == DateT
 
 bool textIs(const Ref<String>& text, std::string_view expected)
 {
-    return text && text->isEqualToString(String::withUTF8(expected).get());
+    return text && text->isEqualToASCII(expected);
 }
 
 bool textBeginsWith(const Ref<String>& text, std::string_view prefix)
@@ -291,7 +291,7 @@ bool OVAttribute::isSnapshotType() const
     return !(entity_ && name_ && entity_->isOptimisticLockingBlackListProperty(*name_));
 }
 
-bool OVAttribute::isRemoteBlobType() const { return textIs(externalType_, "VARCHAR") && isDataType(); }
+bool OVAttribute::isRemoteBlobType() const { return isDataType() && textIs(externalType_, "VARCHAR"); }
 bool OVAttribute::isDataType() const { return valueClassNamed(valueClassName_.get()) == OVValueClass::Data; }
 bool OVAttribute::isDateType() const { return valueClassNamed(valueClassName_.get()) == OVValueClass::CalendarDate; }
 bool OVAttribute::isStringObject() const { return textIs(externalType_, "CLOB") || textContains(externalType_, "CHAR"); }

@@ -30,15 +30,9 @@ namespace {
 constexpr std::string_view customLogicValuePrefix = "customLogicValue_";
 constexpr int32_t allPrivileges = 511;
 
-// Compares with ASCII names without converting the key.
 bool keyIsOneOf(const String& key, std::initializer_list<std::string_view> names)
 {
-    const std::u16string& characters = key.characters();
-    for (std::string_view name : names) {
-        if (characters.size() == name.size() && std::equal(name.begin(), name.end(), characters.begin()))
-            return true;
-    }
-    return false;
+    return std::any_of(names.begin(), names.end(), [&key](std::string_view name) { return key.isEqualToASCII(name); });
 }
 
 Object* nilForNull(Object* value) { return Null::isNull(value) ? nullptr : value; }

@@ -182,10 +182,9 @@ Ref<String> rolesString(OVObject& object)
 
 Ref<Object> OVObject::valueForKey(const String& requestedKey)
 {
-    static const Ref<String> rolesStringKey = "rolesString"_s;
     static const Ref<String> dotText = "."_s;
     static const Ref<String> atText = "@"_s;
-    if (requestedKey.isEqualToString(rolesStringKey.get()))
+    if (requestedKey.isEqualToASCII("rolesString"))
         return rolesString(*this);
 
     auto dot = requestedKey.rangeOfString(*dotText);

@@ -7,6 +7,7 @@
 #include "Platform/Core/Values/StringEncoding.h"
 #include "Platform/Core/Values/StringSearch.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <unicode/uchar.h>
@@ -142,6 +143,13 @@ std::string String::utf8() const
 bool String::isEqualToString(const String* other) const
 {
     return other && other->characters_ == characters_;
+}
+
+bool String::isEqualToASCII(std::string_view ascii) const noexcept
+{
+    return characters_.size() == ascii.size()
+        && std::equal(ascii.begin(), ascii.end(), characters_.begin(),
+            [](char letter, char16_t unit) { return static_cast<char16_t>(static_cast<unsigned char>(letter)) == unit; });
 }
 
 bool String::isEqual(const Object* other) const

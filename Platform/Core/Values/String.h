@@ -97,6 +97,9 @@ public:
     std::string utf8() const;
 
     bool isEqualToString(const String* other) const;
+    // Compares with an ASCII text without making a string of it (hot paths compare keys and type
+    // names with literals).
+    bool isEqualToASCII(std::string_view ascii) const noexcept;
     bool isEqual(const Object* other) const override;
     size_t hash() const override;
     Ref<String> description() const override;

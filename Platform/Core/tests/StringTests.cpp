@@ -74,6 +74,12 @@ TEST(String, EqualityHashAndCopies)
     EXPECT_FALSE(immutable->isEqual(Number::numberWithInt(1).get()));
     EXPECT_FALSE(immutable->isEqualToString(nullptr));
 
+    EXPECT_TRUE("status"_s->isEqualToASCII("status"));
+    EXPECT_TRUE(""_s->isEqualToASCII(""));
+    EXPECT_FALSE("status"_s->isEqualToASCII("statu"));
+    EXPECT_FALSE("status"_s->isEqualToASCII("Status"));
+    EXPECT_FALSE(immutable->isEqualToASCII("Schlussel"));
+
     std::unordered_set<Ref<Object>, ObjectHash, ObjectEqual> keys {immutable};
     EXPECT_TRUE(keys.contains(mutableText));
 
