@@ -95,7 +95,7 @@ public:
 
     // At most length bytes; waits up to timeout seconds (0: without limit) until something is
     // readable. Raises SRFileHandleTimeoutException or SRFileHandleReadException. When the peer
-    // closed, posts SRFileHandleDisconnectNotification (waiting until delivered) and answers nil.
+    // closed, queues SRFileHandleDisconnectNotification for the main thread and answers nil.
     Ref<Data> readDataOfLength(size_t length, double timeout);
     Ref<Data> readDataOfLength(size_t length);
     // Up to 16384 bytes, without time limit.
@@ -179,6 +179,7 @@ private:
     void receiveOnce();
     void reportAcceptError(int error);
     void post(const Ref<String>& name, Ref<Dictionary> userInfo, bool waitUntilDone);
+    void postPeerClosed();
 
     std::atomic<int> sock_ {-1};
     std::atomic<double> timeout_ {0};

@@ -1,5 +1,6 @@
 // Background threads that accept, read or receive once and report by notification on the main
 // thread. None restarts itself: the owner starts the next one when it has handled the report.
+// Each waits for the delivery of its report holding no lock, and nothing waits for these threads to end.
 
 #include "Baserik/Sockets/SRFileHandle.h"
 

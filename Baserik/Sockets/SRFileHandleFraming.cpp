@@ -81,7 +81,7 @@ Ref<Data> SRFileHandle::receiveData()
     bool peerClosed = false;
     auto message = receiveFrame(0, peerClosed);
     if (peerClosed)
-        post(SRFileHandleDisconnectNotification, nullptr, true);
+        postPeerClosed();
     return message;
 }
 
@@ -99,7 +99,7 @@ Ref<Data> SRFileHandle::responseForRequest(const Data& request, bool onewayMessa
         throw;
     }
     if (peerClosed)
-        post(SRFileHandleDisconnectNotification, nullptr, true);
+        postPeerClosed();
     return response;
 }
 

@@ -147,7 +147,7 @@ Ref<Data> SRFileHandle::readDataOfLength(size_t length, double timeout)
     bool peerClosed = false;
     auto data = readChunk(length, timeout, peerClosed, "readDataOfLength:timeout:");
     if (peerClosed)
-        post(SRFileHandleDisconnectNotification, nullptr, true);
+        postPeerClosed();
     return data;
 }
 
@@ -177,4 +177,13 @@ void SRFileHandle::post(const Ref<String>& name, Ref<Dictionary> userInfo, bool 
     RunLoop::performOnMainThread([self, name, userInfo] {
         NotificationCenter::defaultCenter().postNotificationName(*name, self.get(), userInfo.get());
     }, waitUntilDone);
+}
+
+void SRFileHandle::postPeerClosed()
+{
+    // The readers that run on the caller's thread do not wait for the delivery: the caller may hold
+    // a lock the main thread waits for (a client link's exchange lock), or the main thread may wait
+    // for the caller, and neither would go on. On the main thread, queuing keeps observers from
+    // running while the caller still holds its locks.
+    post(SRFileHandleDisconnectNotification, nullptr, false);
 }

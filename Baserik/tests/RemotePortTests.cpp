@@ -18,6 +18,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -48,10 +49,33 @@ DEFINE_CLASS(RemotePortCopyingRoot, Object,
     c.method("increment", &RemotePortCopyingRoot::increment);
     c.method("onMainThread", &RemotePortCopyingRoot::onMainThread););
 
+// Closes its client's connection from inside a call, as a server that goes away mid-call does.
+class RemotePortHangUpRoot : public Object {
+    OBJECT_CLASS(RemotePortHangUpRoot)
+public:
+    void setConnectionPort(SRPort* port) { port_ = port; }
+    int hangUp()
+    {
+        port_->handle().closeFile();
+        hungUp = true;
+        return 0;
+    }
+
+    bool hungUp = false;
+
+private:
+    SRPort* port_ = nullptr;
+};
+
+DEFINE_CLASS(RemotePortHangUpRoot, Object,
+    c.method("setConnectionPort:", &RemotePortHangUpRoot::setConnectionPort);
+    c.method("hangUp", &RemotePortHangUpRoot::hangUp););
+
 namespace {
 
 constexpr const char* EchoProtocol = "RemotePortEchoProtocol";
 constexpr const char* CopyingProtocol = "RemotePortCopyingProtocol";
+constexpr const char* HangUpProtocol = "RemotePortHangUpProtocol";
 
 int intOf(const Ref<Object>& object)
 {
@@ -184,6 +208,7 @@ protected:
         static const bool defined = [] {
             SRProtocol::define(EchoProtocol, {SRProtocol::method<int(int)>("echoInt:")});
             SRProtocol::define(CopyingProtocol, {SRProtocol::method<int()>("increment"), SRProtocol::method<bool()>("onMainThread")});
+            SRProtocol::define(HangUpProtocol, {SRProtocol::method<int()>("hangUp")});
             return true;
         }();
         (void)defined;
@@ -407,6 +432,28 @@ TEST_F(RemotePortTest, ADisconnectingClientsPortIsRemoved)
     EXPECT_TRUE(runMainLoopUntil([&] { return server->ports().empty(); }));
     EXPECT_EQ(disconnects, 1);
     NotificationCenter::defaultCenter().removeObserver(token.get());
+}
+
+// A call holds its connection until the answer comes; one that ends because the server closed
+// must not wait for the main thread, which may itself be waiting for that connection.
+TEST_F(RemotePortTest, ACallWhoseServerClosesEndsWithoutTheMainThread)
+{
+    auto root = make<RemotePortHangUpRoot>();
+    ASSERT_NO_FATAL_FAILURE(serve(root, HangUpProtocol));
+    auto call = std::async(std::launch::async, [&]() -> std::string {
+        auto proxy = connectRoot(port, HangUpProtocol);
+        if (!proxy)
+            return "no root proxy";
+        try {
+            proxy->forwardInvocation(Selector("hangUp"));
+            return "answered";
+        } catch (const SRFileHandleReadException&) {
+            return "connection lost";
+        }
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return root->hungUp; }));
+    EXPECT_TRUE(endsWithoutTheMainLoop(call)) << "the call waited for the main thread";
+    EXPECT_EQ(call.get(), "connection lost");
 }
 
 TEST_F(RemotePortTest, ServersSkipPortsThatAreTaken)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -239,6 +240,20 @@ TEST_F(SocketHandleTest, BackgroundReadReportsOnTheMainThreadAndThenTheDisconnec
     EXPECT_FALSE(recorder.received[2].userInfo);
     for (const auto& notification : recorder.received)
         EXPECT_TRUE(notification.onMainThread);
+}
+
+// A reader on a thread of its own may hold a lock the main thread waits for, or be waited for by the
+// main thread: it reports the disconnect without waiting for the main thread to deliver it.
+TEST_F(SocketHandleTest, ReaderOffTheMainThreadSeesTheDisconnectWithoutWaitingForTheMainThread)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    NotificationRecorder recorder(*client, {SRFileHandleDisconnectNotification});
+    accepted->closeFile();
+    auto read = std::async(std::launch::async, [&] { return client->readDataOfLength(100, 5); });
+    EXPECT_TRUE(endsWithoutTheMainLoop(read)) << "the read waited for the main thread";
+    EXPECT_FALSE(read.get());
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_TRUE(recorder.received[0].onMainThread);
 }
 
 TEST_F(SocketHandleTest, BackgroundReceiveDeliversOneFramedMessage)

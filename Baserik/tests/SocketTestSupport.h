@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -21,6 +22,17 @@ inline bool runMainLoopUntil(const std::function<bool()>& done, double seconds =
         RunLoop::main().runOnce(0.05);
     }
     return true;
+}
+
+// Waits for work on another thread without running the main loop, as a main thread does that
+// waits for that thread or for a lock it holds; true when the work ended within the limit. Then
+// runs the loop until the work ended, so that work waiting for the main thread cannot hang the tests.
+template <class T>
+bool endsWithoutTheMainLoop(const std::future<T>& work, double seconds = 5)
+{
+    bool ended = work.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
+    runMainLoopUntil([&] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60);
+    return ended;
 }
 
 // Records the notifications of the names that a handle posts, and on which thread they came.
