@@ -37,7 +37,8 @@ namespace {
 
     void appendText(std::vector<uint8_t>& bytes, std::string_view text)
     {
-        bytes.insert(bytes.end(), text.begin(), text.end());
+        const auto* start = reinterpret_cast<const uint8_t*>(text.data());
+        bytes.insert(bytes.end(), start, start + text.size());
     }
 
     bool startsWithMagic(std::span<const uint8_t> header)
@@ -79,24 +80,27 @@ std::optional<Sections> cut(std::span<const uint8_t> archive)
 }
 
 std::vector<uint8_t> assemble(std::string_view identText, std::string_view classIndexText, std::string_view contentText,
-    std::span<const uint8_t> dataStream)
+    std::span<const std::span<const uint8_t>> dataPieces)
 {
-    std::vector<uint8_t> header;
-    header.reserve(VersionedHeaderSize + classIndexText.size() + contentText.size());
-    appendText(header, Magic);
-    appendLength(header, classIndexText.size(), "class index");
-    appendLength(header, contentText.size(), "content text");
-    appendText(header, classIndexText);
-    appendText(header, contentText);
-
+    size_t dataLength = 0;
+    for (std::span<const uint8_t> piece : dataPieces)
+        dataLength += piece.size();
+    std::vector<uint8_t> headerLengths;
+    appendLength(headerLengths, classIndexText.size(), "class index");
+    appendLength(headerLengths, contentText.size(), "content text");
+    const size_t headerLength = VersionedHeaderSize + classIndexText.size() + contentText.size();
     std::vector<uint8_t> archive;
-    archive.reserve(ArchiveLengthsSize + identText.size() + header.size() + dataStream.size());
+    archive.reserve(ArchiveLengthsSize + identText.size() + headerLength + dataLength);
     appendLength(archive, identText.size(), "ident text");
-    appendLength(archive, header.size(), "header block");
-    appendLength(archive, dataStream.size(), "data stream");
+    appendLength(archive, headerLength, "header block");
+    appendLength(archive, dataLength, "data stream");
     appendText(archive, identText);
-    archive.insert(archive.end(), header.begin(), header.end());
-    archive.insert(archive.end(), dataStream.begin(), dataStream.end());
+    appendText(archive, Magic);
+    archive.insert(archive.end(), headerLengths.begin(), headerLengths.end());
+    appendText(archive, classIndexText);
+    appendText(archive, contentText);
+    for (std::span<const uint8_t> piece : dataPieces)
+        archive.insert(archive.end(), piece.begin(), piece.end());
     return archive;
 }
 

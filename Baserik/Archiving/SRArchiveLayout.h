@@ -31,9 +31,10 @@ struct Sections {
 // yet). Raises SRArchiveException when the header block's own lengths go beyond the block.
 std::optional<Sections> cut(std::span<const uint8_t> archive);
 
-// Raises SRArchiveException when a part reaches 2^31 bytes, which the format cannot express.
+// The data stream is the pieces one after the other. Raises SRArchiveException when a part reaches
+// 2^31 bytes, which the format cannot express.
 std::vector<uint8_t> assemble(std::string_view identText, std::string_view classIndexText, std::string_view contentText,
-    std::span<const uint8_t> dataStream);
+    std::span<const std::span<const uint8_t>> dataPieces);
 
 // The object's OpenStep property-list text in the archive's compact form: the platform's text with
 // every space, tab and line feed removed, in UTF-8.

@@ -1,6 +1,7 @@
 #include "Baserik/Archiving/SRArchiver.h"
 
 #include "Baserik/Archiving/SRArchiveClassNames.h"
+#include "Baserik/Archiving/SRArchiveCompactTexts.h"
 #include "Baserik/Archiving/SRArchiveException.h"
 #include "Baserik/Archiving/SRArchiveLayout.h"
 #include "Baserik/Archiving/SRArchiveScalarTexts.h"
@@ -20,12 +21,15 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <span>
 
 DEFINE_CLASS(SRArchiver, Object);
 
 namespace {
 
-constexpr std::string_view MissingObject = "<nil>";
+// A missing object's text, quoted as the property-list writer quotes it.
+constexpr std::string_view MissingObjectText = "\"<nil>\"";
 
 // The bytes that strings, data and numbers put into the data stream.
 std::string_view bytesOf(const Object& object, std::string_view className, std::string& storage)
@@ -37,6 +41,21 @@ std::string_view bytesOf(const Object& object, std::string_view className, std::
     return storage;
 }
 
+// Immutable data at least this long is not copied into the data stream but only into the archive.
+constexpr size_t DeferredDataLength = 64 * 1024;
+
+void appendBytes(std::vector<uint8_t>& stream, std::string_view bytes)
+{
+    const auto* start = reinterpret_cast<const uint8_t*>(bytes.data());
+    stream.insert(stream.end(), start, start + bytes.size());
+}
+
+void appendNumber(std::string& text, int64_t number)
+{
+    const fmt::format_int digits(number);
+    text.append(digits.data(), digits.size());
+}
+
 } // namespace
 
 SRArchiver::SRArchiver() = default;
@@ -44,26 +63,30 @@ SRArchiver::~SRArchiver() = default;
 
 void SRArchiver::encodeObject(const Object* object)
 {
-    if (!object || !isArchivable(object)) {
+    const ArchivedKind* kind = object ? &kindOf(*object) : nullptr;
+    if (!kind || !kind->archivable) {
         if (object)
             SRLog("Warning: %@ (%@) is not archivable!", String::withUTF8(object->className()), object);
         encodeMissingObject();
         return;
     }
-    const auto [found, isNew] = identifiers_.try_emplace(object, static_cast<uint32_t>(identifiers_.size()));
+    const auto [found, isNew] = identifiers_.try_emplace(object, nextIdentifier_);
     const uint32_t identifier = found->second;
     identStream_.push_back(identifier);
     if (!isNew)
         return;
+    ++nextIdentifier_;
     objects_.emplace_back(object);
 
-    const char* platformName = platform_archiving::archiveClassName(*object);
-    const std::string className = platformName ? platformName : normalizedArchiveClassName(object->className());
+    const std::string& className = kind->className;
     int64_t length = -1;
-    if (platform_archiving::isByteKind(className)) {
+    if (kind->byteKind) {
         std::string storage;
         const std::string_view bytes = bytesOf(*object, className, storage);
-        dataStream_.insert(dataStream_.end(), bytes.begin(), bytes.end());
+        if (bytes.size() >= DeferredDataLength && className == "NSData" && !as<const MutableData>(object))
+            deferredData_.push_back({dataStream_.size(), static_cast<const Data*>(object)});
+        else
+            appendBytes(dataStream_, bytes);
         length = static_cast<int64_t>(bytes.size());
     } else {
         if (depth_ >= SRUnarchiver::MaximumNestingDepth) {
@@ -72,7 +95,7 @@ void SRArchiver::encodeObject(const Object* object)
         }
         ++depth_;
         try {
-            if (platformName)
+            if (kind->platformClass)
                 platform_archiving::encodeContent(*object, *this);
             else
                 dynamic_cast<const SRArchivingProtocol&>(*object).encodeWithArchiver(*this);
@@ -83,6 +106,28 @@ void SRArchiver::encodeObject(const Object* object)
         --depth_;
     }
     contentStream_.push_back({static_cast<int32_t>(classIndexFor(className)), identifier, length});
+}
+
+SRArchiver::ArchivedKind SRArchiver::archivedKind(const Object& object)
+{
+    const char* platformName = platform_archiving::archiveClassName(object);
+    ArchivedKind kind {isArchivable(&object), platformName != nullptr, false,
+        platformName ? platformName : normalizedArchiveClassName(object.className())};
+    kind.byteKind = platform_archiving::isByteKind(kind.className);
+    return kind;
+}
+
+// The kind depends on the object's C++ type alone, except for the null value, which is one object.
+const SRArchiver::ArchivedKind& SRArchiver::kindOf(const Object& object)
+{
+    if (&object == Null::null()) {
+        static const ArchivedKind null = archivedKind(object);
+        return null;
+    }
+    const auto [found, isNew] = kinds_.try_emplace(typeid(object));
+    if (isNew)
+        found->second = archivedKind(object);
+    return found->second;
 }
 
 void SRArchiver::encodeData(const Data* data) { encodeObject(data); }
@@ -96,7 +141,15 @@ void SRArchiver::encodeMissingObject()
     contentStream_.push_back({-1, 0, -1});
 }
 
-void SRArchiver::encodeScalarText(std::string text) { encodeObject(String::withUTF8(text)); }
+// Written as a string object would be, without making one: a scalar's text is never shared, so it
+// needs no entry in the identity table either.
+void SRArchiver::encodeScalarText(std::string_view text)
+{
+    const uint32_t identifier = nextIdentifier_++;
+    identStream_.push_back(identifier);
+    appendBytes(dataStream_, text);
+    contentStream_.push_back({static_cast<int32_t>(classIndexFor("NSString")), identifier, static_cast<int64_t>(text.size())});
+}
 
 uint32_t SRArchiver::classIndexFor(const std::string& className)
 {
@@ -174,44 +227,62 @@ void SRArchiver::encodeBOOL(bool value, const String* key, MutableDictionary* di
         dictionary->setObjectForKey(Number::numberWithInt(value ? 1 : 0).get(), *key);
 }
 
+// The texts are written directly in the compact form that the property-list writer gives them
+// (arrays of bare numbers and of dictionaries with sorted keys); only a class index with names that
+// need quoting goes through the property-list writer.
 Ref<Data> SRArchiver::serializedRepresentation() const
 {
-    std::vector<Ref<String>> identifierTexts;
-    identifierTexts.reserve(identifiers_.size());
-    for (size_t identifier = 0; identifier < identifiers_.size(); ++identifier)
-        identifierTexts.push_back(String::withUTF8(fmt::format_int(identifier).str()));
-    const Ref<String> missingText = String::withUTF8(MissingObject);
+    std::string identText = "(";
+    identText.reserve(identStream_.size() * 7 + 2);
+    for (size_t index = 0; index < identStream_.size(); ++index) {
+        if (index > 0)
+            identText += ',';
+        if (identStream_[index] < 0)
+            identText += MissingObjectText;
+        else
+            appendNumber(identText, identStream_[index]);
+    }
+    identText += ')';
 
-    Array::Elements idents;
-    idents.reserve(identStream_.size());
-    for (int64_t identifier : identStream_)
-        idents.push_back(identifier < 0 ? missingText : identifierTexts[identifier]);
-
-    std::vector<Ref<String>> classIndexTexts;
-    auto classIndex = MutableDictionary::dictionary();
-    for (size_t index = 0; index < classNames_.size(); ++index) {
-        classIndexTexts.push_back(String::withUTF8(fmt::format_int(index).str()));
-        classIndex->setObjectForKey(classIndexTexts.back().get(), classNames_[index]);
+    std::optional<std::string> classIndexText = archive_compact_texts::classIndexText(classNames_);
+    if (!classIndexText) {
+        auto classIndex = MutableDictionary::dictionary();
+        for (size_t index = 0; index < classNames_.size(); ++index)
+            classIndex->setObjectForKey(String::withUTF8(fmt::format_int(index).str()).get(), classNames_[index]);
+        classIndexText = archive_layout::compactText(*classIndex);
     }
 
-    const Ref<String> classKey = "c"_s, identifierKey = "i"_s, lengthKey = "l"_s, classNameKey = "className"_s;
-    Array::Elements content;
-    content.reserve(contentStream_.size());
-    for (const ContentEntry& entry : contentStream_) {
-        auto fields = MutableDictionary::dictionary();
+    std::string contentText = "(";
+    contentText.reserve(contentStream_.size() * 22 + 2);
+    for (size_t index = 0; index < contentStream_.size(); ++index) {
+        const ContentEntry& entry = contentStream_[index];
+        if (index > 0)
+            contentText += ',';
         if (entry.classIndex < 0) {
-            fields->setObjectForKey(missingText.get(), *classNameKey);
-        } else {
-            fields->setObjectForKey(classIndexTexts[entry.classIndex].get(), *classKey);
-            fields->setObjectForKey(identifierTexts[entry.identifier].get(), *identifierKey);
-            if (entry.length >= 0)
-                fields->setObjectForKey(String::withUTF8(fmt::format_int(entry.length).str()).get(), *lengthKey);
+            contentText += "{className=";
+            contentText += MissingObjectText;
+            contentText += ";}";
+            continue;
         }
-        content.push_back(std::move(fields));
+        contentText += "{c=";
+        appendNumber(contentText, entry.classIndex);
+        contentText += ";i=";
+        appendNumber(contentText, entry.identifier);
+        if (entry.length >= 0) {
+            contentText += ";l=";
+            appendNumber(contentText, entry.length);
+        }
+        contentText += ";}";
     }
+    contentText += ')';
 
-    const std::string identText = archive_layout::compactText(*Array::withElements(std::move(idents)));
-    const std::string classIndexText = archive_layout::compactText(*classIndex);
-    const std::string contentText = archive_layout::compactText(*Array::withElements(std::move(content)));
-    return Data::withBytes(archive_layout::assemble(identText, classIndexText, contentText, dataStream_));
+    std::vector<std::span<const uint8_t>> dataPieces;
+    size_t copied = 0;
+    for (const DeferredData& deferred : deferredData_) {
+        dataPieces.push_back(std::span(dataStream_).subspan(copied, deferred.position - copied));
+        dataPieces.push_back(deferred.data->span());
+        copied = deferred.position;
+    }
+    dataPieces.push_back(std::span(dataStream_).subspan(copied));
+    return Data::withBytes(archive_layout::assemble(identText, *classIndexText, contentText, dataPieces));
 }

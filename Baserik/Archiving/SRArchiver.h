@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -74,19 +75,39 @@ private:
         int64_t length;
     };
 
+    // How objects of one C++ type are written.
+    struct ArchivedKind {
+        bool archivable = false;
+        // A platform value class, written by the archiver itself.
+        bool platformClass = false;
+        // Strings, data and numbers, whose bytes go into the data stream.
+        bool byteKind = false;
+        std::string className;
+    };
+    static ArchivedKind archivedKind(const Object& object);
+    const ArchivedKind& kindOf(const Object& object);
     void encodeMissingObject();
-    void encodeScalarText(std::string text);
+    void encodeScalarText(std::string_view text);
     uint32_t classIndexFor(const std::string& className);
 
-    // objectDic: keeps every written object alive, in the order of their identifiers.
+    // objectDic: keeps every written object alive, so that no other object takes its address.
     std::vector<Ref<const Object>> objects_;
     // identToIndexDic: identifiers by identity (the object's address).
     std::unordered_map<const Object*, uint32_t> identifiers_;
+    std::unordered_map<std::type_index, ArchivedKind> kinds_;
     std::unordered_map<std::string, uint32_t> classIndexes_;
     std::vector<std::string> classNames_;
     // -1 stands for a missing object.
     std::vector<int64_t> identStream_;
     std::vector<uint8_t> dataStream_;
+    // Large immutable data whose bytes belong at `position` of dataStream_; they are copied only into
+    // the archive (objects_ keeps the data alive).
+    struct DeferredData {
+        size_t position;
+        const Data* data;
+    };
+    std::vector<DeferredData> deferredData_;
     std::vector<ContentEntry> contentStream_;
+    uint32_t nextIdentifier_ = 0;
     size_t depth_ = 0;
 };

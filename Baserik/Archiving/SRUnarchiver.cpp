@@ -1,6 +1,7 @@
 #include "Baserik/Archiving/SRUnarchiver.h"
 
 #include "Baserik/Archiving/SRArchiveClassNames.h"
+#include "Baserik/Archiving/SRArchiveCompactTexts.h"
 #include "Baserik/Archiving/SRArchiveException.h"
 #include "Baserik/Archiving/SRArchiveLayout.h"
 #include "Baserik/Archiving/SRArchiveScalarTexts.h"
@@ -19,6 +20,7 @@
 
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 DEFINE_CLASS(SRUnarchiver, Object);
 
@@ -101,15 +103,71 @@ void SRUnarchiver::open(const archive_layout::Sections& sections)
 {
     version_ = sections.version;
     dataStream_ = sections.dataStream;
+    if (version_.empty() || !openCompact(sections))
+        openGeneric(sections);
+}
+
+bool SRUnarchiver::openCompact(const archive_layout::Sections& sections)
+{
+    auto idents = archive_compact_texts::scanIdents(sections.identText);
+    if (!idents)
+        return false;
+    const auto classes = archive_compact_texts::scanClassIndex(sections.classIndexText);
+    if (!classes)
+        return false;
+    const auto content = archive_compact_texts::scanContent(sections.contentText);
+    if (!content)
+        return false;
+
+    std::unordered_set<int64_t> classIndexes;
+    for (const auto& [name, index] : *classes)
+        classIndexes.insert(index);
+    // Writers number identifiers from 0; larger ones are left to the general reader.
+    const size_t slotCount = idents->size() + content->size();
+    for (int64_t identifier : *idents) {
+        if (identifier >= static_cast<int64_t>(slotCount))
+            return false;
+    }
+    for (const archive_compact_texts::Entry& entry : *content) {
+        if (entry.classIndex < 0)
+            continue;
+        if (entry.identifier >= static_cast<int64_t>(slotCount) || !classIndexes.contains(entry.classIndex))
+            return false;
+    }
+
+    identStream_ = std::move(*idents);
+    entries_.assign(slotCount, ContentEntry {});
+    objects_.resize(slotCount);
+    std::unordered_map<int64_t, int32_t> ownClassIndexes;
+    for (const auto& [name, index] : *classes)
+        ownClassIndexes[index] = static_cast<int32_t>(classIndexFor(name));
+    for (const archive_compact_texts::Entry& entry : *content) {
+        if (entry.classIndex >= 0)
+            entries_[entry.identifier] = {ownClassIndexes.at(entry.classIndex), entry.length.value_or(0)};
+    }
+    return true;
+}
+
+void SRUnarchiver::openGeneric(const archive_layout::Sections& sections)
+{
     const bool versioned = !version_.empty();
+    std::unordered_map<std::u16string, uint32_t> slots;
+    auto slotOf = [&](const std::u16string& text) {
+        const auto [found, isNew] = slots.try_emplace(text, static_cast<uint32_t>(identifierTexts_.size()));
+        if (isNew)
+            identifierTexts_.push_back(String(text).utf8());
+        return found->second;
+    };
 
     const Ref<Object> identList = archive_layout::parseText(sections.identText, "ident text");
     auto* idents = as<const Array>(identList.get());
     if (!idents)
         throw SRArchiveException("the ident text of the archive is no array");
     identStream_.reserve(idents->count());
-    for (const Ref<Object>& identifier : *idents)
-        identStream_.push_back(stringField(identifier.get(), "identifier").characters());
+    for (const Ref<Object>& identifier : *idents) {
+        const std::u16string& text = stringField(identifier.get(), "identifier").characters();
+        identStream_.push_back(text == MissingObject ? -1 : int64_t(slotOf(text)));
+    }
 
     std::unordered_map<std::u16string, std::string> classNames;
     if (versioned)
@@ -122,6 +180,7 @@ void SRUnarchiver::open(const archive_layout::Sections& sections)
     const Ref<String> identifierKey = versioned ? "i"_s : "ident"_s;
     const Ref<String> classNameKey = "className"_s, classIndexKey = "c"_s, lengthKey = "length"_s,
                       shortLengthKey = "l"_s;
+    std::vector<std::pair<uint32_t, ContentEntry>> slotEntries;
     for (const Ref<Object>& element : *content) {
         auto* fields = as<const Dictionary>(element.get());
         if (!fields)
@@ -131,7 +190,7 @@ void SRUnarchiver::open(const archive_layout::Sections& sections)
             continue;
         ContentEntry entry;
         if (const Object* className = fields->objectForKey(*classNameKey)) {
-            entry.className = stringField(className, "class name").utf8();
+            entry.classIndex = static_cast<int32_t>(classIndexFor(stringField(className, "class name").utf8()));
         } else if (const Object* classIndex = fields->objectForKey(*classIndexKey)) {
             const auto found = classNames.find(stringField(classIndex, "class index").characters());
             if (found == classNames.end()) {
@@ -139,7 +198,7 @@ void SRUnarchiver::open(const archive_layout::Sections& sections)
                     fmt::format("a content entry names the class index {}, which the archive does not have",
                         descriptionOf(classIndex)->utf8()));
             }
-            entry.className = found->second;
+            entry.classIndex = static_cast<int32_t>(classIndexFor(found->second));
         } else {
             throw SRArchiveException(
                 fmt::format("the content entry of identifier {} names no class", descriptionOf(identifier)->utf8()));
@@ -149,8 +208,28 @@ void SRUnarchiver::open(const archive_layout::Sections& sections)
             length = fields->objectForKey(*shortLengthKey);
         if (length)
             entry.length = lengthField(length);
-        entries_[stringField(identifier, "identifier").characters()] = std::move(entry);
+        const std::u16string& text = stringField(identifier, "identifier").characters();
+        // An entry under the missing object's text can never be asked for.
+        if (text != MissingObject)
+            slotEntries.emplace_back(slotOf(text), entry);
     }
+    entries_.resize(identifierTexts_.size());
+    objects_.resize(identifierTexts_.size());
+    for (const auto& [slot, entry] : slotEntries)
+        entries_[slot] = entry;
+}
+
+uint32_t SRUnarchiver::classIndexFor(const std::string& className)
+{
+    const auto [found, isNew] = classIndexes_.try_emplace(className, static_cast<uint32_t>(classes_.size()));
+    if (isNew)
+        classes_.push_back({className, aliasedArchiveClassName(className)});
+    return found->second;
+}
+
+std::string SRUnarchiver::identifierText(size_t slot) const
+{
+    return identifierTexts_.empty() ? std::to_string(slot) : identifierTexts_[slot];
 }
 
 Ref<Object> SRUnarchiver::decodeObject()
@@ -163,58 +242,57 @@ Ref<Object> SRUnarchiver::decodeObject()
         SRLog("No more objects to decode");
         return nullptr;
     }
-    const std::u16string& identifier = identStream_[decodingIdentIndex_];
-    if (identifier == MissingObject) {
+    const int64_t slot = identStream_[decodingIdentIndex_];
+    if (slot < 0) {
         ++decodingIdentIndex_;
         return nullptr;
     }
-    if (const auto decoded = objects_.find(identifier); decoded != objects_.end()) {
+    if (const Ref<Object>& decoded = objects_[slot]) {
         ++decodingIdentIndex_;
-        return decoded->second;
+        return decoded;
     }
-    const auto entry = entries_.find(identifier);
-    if (entry == entries_.end()) {
+    const ContentEntry& entry = entries_[slot];
+    if (entry.classIndex < 0) {
         throw SRArchiveException(fmt::format(
-            "the identifier {} at position {} has no content entry", String(identifier).utf8(), decodingIdentIndex_));
+            "the identifier {} at position {} has no content entry", identifierText(slot), decodingIdentIndex_));
     }
     ++decodingIdentIndex_;
-    return decodeNewObject(identifier, entry->second);
+    return decodeNewObject(slot, entry);
 }
 
-Ref<Object> SRUnarchiver::decodeNewObject(const std::u16string& identifier, const ContentEntry& entry)
+Ref<Object> SRUnarchiver::decodeNewObject(size_t slot, const ContentEntry& entry)
 {
-    const std::string className = aliasedArchiveClassName(entry.className);
+    const std::string& className = classes_[entry.classIndex].aliasedName;
     if (className == "NSString") {
         const std::string_view bytes = takeBytes(entry);
         Ref<String> string = String::withBytes(bytes.data(), bytes.size(), StringEncoding::UTF8);
         if (!string)
-            throw SRArchiveException(
-                fmt::format("the string of identifier {} is not UTF-8", String(identifier).utf8()));
-        objects_[identifier] = string;
+            throw SRArchiveException(fmt::format("the string of identifier {} is not UTF-8", identifierText(slot)));
+        objects_[slot] = string;
         return string;
     }
     if (className == "NSNumber") {
         Ref<Object> number = decodeNumberFromBytes(entry);
         if (number)
-            objects_[identifier] = number;
+            objects_[slot] = number;
         return number;
     }
     if (className == "NSData") {
         const std::string_view bytes = takeBytes(entry);
         Ref<Object> data = Data::withBytes(bytes.data(), bytes.size());
-        objects_[identifier] = data;
+        objects_[slot] = data;
         return data;
     }
     NestingLevel level(depth_);
-    auto remember = [&](const Ref<Object>& object) { objects_[identifier] = object; };
+    auto remember = [&](const Ref<Object>& object) { objects_[slot] = object; };
     if (auto platformObject = platform_archiving::decodeContent(className, *this, remember)) {
         remember(*platformObject);
         return *platformObject;
     }
-    return decodeArchivableObject(identifier, className);
+    return decodeArchivableObject(slot, className);
 }
 
-Ref<Object> SRUnarchiver::decodeArchivableObject(const std::u16string& identifier, const std::string& className)
+Ref<Object> SRUnarchiver::decodeArchivableObject(size_t slot, const std::string& className)
 {
     const Class* cls = classNamed(className);
     if (!cls || !cls->isArchivable())
@@ -224,7 +302,7 @@ Ref<Object> SRUnarchiver::decodeArchivableObject(const std::u16string& identifie
     if (!archivable)
         return unavailableClass(className, "Class %@ could not be instantiated from archive!");
     archivable->initWithArchiver(*this);
-    objects_[identifier] = object;
+    objects_[slot] = object;
     archivable->initializeFromArchiver(*this);
     return object;
 }
@@ -253,7 +331,7 @@ std::string_view SRUnarchiver::takeBytes(const ContentEntry& entry)
     const size_t available = dataStream_.size() - decodingStreamLocation_;
     if (entry.length > available) {
         throw SRArchiveException(fmt::format("the data stream ends at byte {}, an object of class {} needs {} more",
-            dataStream_.size(), entry.className, entry.length - available));
+            dataStream_.size(), classes_[entry.classIndex].name, entry.length - available));
     }
     const auto* start = reinterpret_cast<const char*>(dataStream_.data()) + decodingStreamLocation_;
     decodingStreamLocation_ += entry.length;

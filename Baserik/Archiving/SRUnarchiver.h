@@ -67,15 +67,27 @@ public:
     const std::string& version() const noexcept { return version_; }
 
 private:
+    // An archived class: its name in the archive and the name it is read as.
+    struct ArchivedClass {
+        std::string name;
+        std::string aliasedName;
+    };
     struct ContentEntry {
-        std::string className;
+        // Index into classes_; -1 when the identifier has no content entry.
+        int32_t classIndex = -1;
         uint64_t length = 0;
     };
 
     SRUnarchiver() = default;
     void open(const archive_layout::Sections& sections);
-    Ref<Object> decodeNewObject(const std::u16string& identifier, const ContentEntry& entry);
-    Ref<Object> decodeArchivableObject(const std::u16string& identifier, const std::string& className);
+    // The archive as SRArchiver writes it, read without the property-list parser; false (and
+    // nothing changed) when a text has another form.
+    bool openCompact(const archive_layout::Sections& sections);
+    void openGeneric(const archive_layout::Sections& sections);
+    uint32_t classIndexFor(const std::string& className);
+    std::string identifierText(size_t slot) const;
+    Ref<Object> decodeNewObject(size_t slot, const ContentEntry& entry);
+    Ref<Object> decodeArchivableObject(size_t slot, const std::string& className);
     Ref<Object> unavailableClass(const std::string& className, const char* message);
     Ref<Object> decodeNumberFromBytes(const ContentEntry& entry);
     std::string_view takeBytes(const ContentEntry& entry);
@@ -84,11 +96,17 @@ private:
     int decodeIntText();
 
     Ref<Data> archive_;
-    // objectDic: decoded objects by identifier.
-    std::unordered_map<std::u16string, Ref<Object>> objects_;
-    // typeDic: content entries by identifier.
-    std::unordered_map<std::u16string, ContentEntry> entries_;
-    std::vector<std::u16string> identStream_;
+    // Identifiers are numbered by slot: slots index objects_ and entries_. -1 in the ident stream
+    // stands for a missing object.
+    std::vector<int64_t> identStream_;
+    // objectDic: decoded objects by slot (nil while not decoded).
+    std::vector<Ref<Object>> objects_;
+    // typeDic: content entries by slot.
+    std::vector<ContentEntry> entries_;
+    std::vector<ArchivedClass> classes_;
+    std::unordered_map<std::string, uint32_t> classIndexes_;
+    // The identifier text of each slot; empty when the slot is the identifier's number.
+    std::vector<std::string> identifierTexts_;
     std::span<const uint8_t> dataStream_;
     std::string version_;
     size_t decodingIdentIndex_ = 0;

@@ -186,7 +186,11 @@ void SRPort::dataReceived(Notification& notification)
         return receiveNext();
 
     if (!rootObjectThreadSecure_) {
-        handleCommand(command, parameter.get());
+        try {
+            handleCommand(command, parameter.get());
+        } catch (const std::exception& exception) {
+            SRLog("Command %d raised %s", command, exception.what());
+        }
         return receiveNext();
     }
     Thread::detachNewThread([keepAlive, command, parameter] {

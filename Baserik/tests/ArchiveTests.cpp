@@ -1,6 +1,7 @@
 #include "Baserik/Archiving/ExceptionObject.h"
 #include "Baserik/Archiving/SRArchiveClassNames.h"
 #include "Baserik/Archiving/SRArchiveException.h"
+#include "Baserik/Archiving/SRArchiveLayout.h"
 #include "Baserik/Archiving/SRArchiver.h"
 #include "Baserik/Archiving/SRArchivingProtocol.h"
 #include "Baserik/Archiving/SRSerializer.h"
@@ -11,6 +12,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Collections/Set.h"
 #include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/PropertyLists/OpenStepPropertyListReader.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
@@ -453,6 +455,59 @@ TEST(ArchiveWriter, ObjectsThatCannotBeArchivedAreWrittenAsMissing)
     EXPECT_FALSE(SRSerializer::serializedObject(nullptr));
 }
 
+TEST(ArchiveWriter, WritesItsTextsAsThePropertyListWriterWouldAndLargeDataAsEncoded)
+{
+    std::vector<uint8_t> pattern(100 * 1024);
+    for (size_t index = 0; index < pattern.size(); ++index)
+        pattern[index] = static_cast<uint8_t>(index * 7);
+    Ref<Data> large = Data::withBytes(pattern);
+    Ref<MutableData> changing = MutableData::withData(*large);
+    LogCapture quiet;
+    Ref<Data> archive = archiveOf([&](SRArchiver& a) {
+        auto node = make<ArchiveTestNode>();
+        node->name = "node"_s;
+        node->count = 12;
+        a.encodeObject(Dictionary::withEntries({{"node"_s, node}, {"again"_s, node},
+            {"values"_s, Array::withObjects({DecimalNumber::decimalNumberWithString(*"9.75"_s), Null::null(),
+                             Date::dateWithYear(2020, 2, 29, 12, 0, 0, TimeZone::timeZoneForSecondsFromGMT(7200).get())})}}));
+        a.encodeRange(Range {1, 2});
+        a.encodeChar('\xe4');
+        a.encodeObject("a"_s);
+        a.encodeObject(large);
+        a.encodeObject(make<ArchiveTestPlain>());
+        a.encodeObject(changing);
+        // The archive holds the bytes of the data as it was encoded.
+        changing->appendBytes("z", 1);
+        changing->mutableBytes()[0] ^= 0xff;
+        a.encodeObject(large);
+        a.encodeObject("b"_s);
+    });
+    const ArchiveTexts texts = textsOf(*archive);
+    for (const std::string* text : {&texts.ident, &texts.classIndex, &texts.content}) {
+        const Ref<Object> parsed = OpenStepPropertyListReader::read(String::withUTF8(*text)->characters());
+        EXPECT_EQ(archive_layout::compactText(*parsed), *text);
+    }
+    const std::string largeBytes(large->view());
+    const std::string dataStream = texts.dataStream;
+    ASSERT_GT(dataStream.size(), 2 * largeBytes.size() + 2);
+    EXPECT_EQ(dataStream.substr(dataStream.size() - 2 * largeBytes.size() - 2), "a" + largeBytes + largeBytes + "b");
+
+    Ref<SRUnarchiver> unarchiver = unarchiverOf(*archive);
+    ASSERT_TRUE(unarchiver);
+    Ref<Dictionary> graph = as<Dictionary>(unarchiver->decodeObject());
+    ASSERT_TRUE(graph);
+    EXPECT_EQ(graph->objectForKey("node"), graph->objectForKey("again"));
+    EXPECT_EQ(unarchiver->decodeRange(), (Range {1, 2}));
+    EXPECT_EQ(unarchiver->decodeChar(), '\xe4');
+    EXPECT_TRUE(equalObjects(unarchiver->decodeObject(), "a"_s));
+    const Ref<Object> readLarge = unarchiver->decodeObject();
+    EXPECT_TRUE(equalObjects(readLarge, large));
+    EXPECT_FALSE(unarchiver->decodeObject());
+    EXPECT_TRUE(equalObjects(unarchiver->decodeObject(), large)) << "the mutable data as it was encoded";
+    EXPECT_EQ(unarchiver->decodeObject(), readLarge);
+    EXPECT_TRUE(equalObjects(unarchiver->decodeObject(), "b"_s));
+}
+
 TEST(ArchiveWriter, ClassNamesAreNormalised)
 {
     const std::vector<std::pair<const char*, const char*>> cases {
@@ -528,6 +583,46 @@ TEST(ArchiveReader, ReadsTheClassNamesOfOlderWriters)
         Ref<Object> read = SRDeserializer::deserializedObjectFromData(*archive);
         ASSERT_TRUE(read);
         EXPECT_TRUE(each.expected(*read)) << read->className() << " " << read->description()->utf8();
+    }
+}
+
+TEST(ArchiveReader, ReadsEveryTextualFormOfTheSameArchive)
+{
+    // An array (identifier 0) of a string, the same string again and a number; its count is "3".
+    struct Case {
+        const char* label;
+        const char* ident;
+        const char* classIndex;
+        const char* content;
+    };
+    const char* classIndex = "{NSArray=0;NSString=1;NSNumber=2;}";
+    const char* content = "({c=1;i=1;l=1;},{c=1;i=2;l=2;},{c=2;i=3;l=1;},{c=0;i=0;})";
+    const std::vector<Case> cases {
+        {"as written", "(0,1,2,2,3)", classIndex, content},
+        {"blanks and comments", "( 0, 1,\n 2, 2, 3 ) // identifiers", "{ NSArray = 0; NSString = 1; NSNumber = 2; }",
+            "( { c = 1; i = 1; l = 1; }, /* the string */ {c=1;i=2;l=2;},\n{c=2;i=3;l=1;},{c=0;i=0;} )"},
+        {"leading zeros name other identifiers", "(00,01,2,2,3)", classIndex,
+            "({c=1;i=01;l=1;},{c=1;i=1;l=9;},{c=1;i=2;l=2;},{c=2;i=3;l=1;},{c=0;i=00;})"},
+        {"sparse identifiers", "(999999999,1,2,2,3)", classIndex,
+            "({c=1;i=1;l=1;},{c=1;i=2;l=2;},{c=2;i=3;l=1;},{c=0;i=999999999;})"},
+        {"other key order and quotes", "(\"0\",1,'2',2,3)", classIndex,
+            "({l=1;i=\"1\";c=1;},{i=2;c=1;l=2;},{c=\"2\";i=3;l=1;},{i=0;c=0;})"},
+        {"trailing comma", "(0,1,2,2,3,)", classIndex, "({c=1;i=1;l=1;},{c=1;i=2;l=2;},{c=2;i=3;l=1;},{c=0;i=0;},)"},
+        {"class index with leading zero", "(0,1,2,2,3)", "{NSArray=00;NSString=1;NSNumber=2;}",
+            "({c=1;i=1;l=1;},{c=1;i=2;l=2;},{c=2;i=3;l=1;},{c=00;i=0;})"},
+        {"lengths with leading zeros", "(0,1,2,2,3)", classIndex,
+            "({c=1;i=1;l=001;},{c=1;i=2;l=02;},{c=2;i=3;l=1;},{c=0;i=0;})"},
+        {"entry of the missing object and an unused entry", "(0,1,2,2,3)", classIndex,
+            "({className=\"<nil>\";},{c=1;i=1;l=1;},{c=1;i=2;l=2;},{c=2;i=3;l=1;},{c=0;i=0;},{c=1;i=7;l=0;})"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.label);
+        Ref<SRUnarchiver> unarchiver = unarchiverOf(*versionedArchive(each.ident, each.classIndex, each.content, "3ab5"));
+        ASSERT_TRUE(unarchiver);
+        Ref<Array> array = as<Array>(unarchiver->decodeObject());
+        ASSERT_TRUE(array);
+        EXPECT_TRUE(equalObjects(array, Array::withObjects({"ab"_s, "ab"_s, Number::numberWithInt(5)})));
+        EXPECT_EQ(array->objectAtIndex(0), array->objectAtIndex(1)) << "a repeated identifier is the same object";
     }
 }
 
@@ -610,6 +705,8 @@ TEST(ArchiveReader, DamagedArchivesRaiseNamedErrors)
             "content entry"},
         {"unknown class index", versionedArchive("(0)", "{NSString=0;}", "({c=9;i=0;l=0;})", ""), Outcome::OpenFails,
             "class index 9"},
+        {"class named twice keeps its last index", versionedArchive("(0)", "{NSString=0;NSString=1;}", "({c=0;i=0;l=0;})", ""),
+            Outcome::OpenFails, "class index 0"},
         {"entry without class", versionedArchive("(0)", "{NSString=0;}", "({i=0;l=0;})", ""), Outcome::OpenFails,
             "names no class"},
         {"length no number", versionedArchive("(0)", "{NSString=0;}", "({c=0;i=0;l=x;})", ""), Outcome::OpenFails,

@@ -242,6 +242,9 @@ TEST_F(RemotePortTest, EveryMessageGetsExactlyItsOwnAnswer)
         ASSERT_NE(root, 0u);
         auto rootData = encodeProxy(root);
         auto invoke = [](Ref<Object> parameter) { return messageWithCommand(SRInvokeCommand, parameter.get()); };
+        // A parameter that describes itself without end: a dictionary that is its own key.
+        auto ownKey = MutableDictionary::dictionary();
+        ownKey->setObjectForKey("value"_s.get(), *ownKey);
 
         struct Case {
             const char* what;
@@ -259,10 +262,12 @@ TEST_F(RemotePortTest, EveryMessageGetsExactlyItsOwnAnswer)
             {"a release of an unknown identifier", messageWithCommand(SRReleaseCommand, Array::withObjects({encodeProxy(root + 1000)}).get()), 0, ""},
             {"a release of the root", messageWithCommand(SRReleaseCommand, Array::withObjects({rootData}).get()), 0, ""},
             {"a release without identifier", messageWithCommand(SRReleaseCommand, "junk"_s.get()), 0, ""},
+            {"a release of a dictionary that is its own key", messageWithCommand(SRReleaseCommand, ownKey.get()), 0, ""},
             {"a message of kind e", messageWithCommand(SRInvokeCommand, Exception("SRTestException", "sent by a client")), 0, ""},
             {"bytes that are no archive", Data::withString("no archive at all"), 0, ""},
             {"an empty frame", Data::data(), 0, ""},
             {"an invoke without array", invoke("echoInt:"_s), SRInvokeAnswer, "SRGeneralException"},
+            {"an invoke of a dictionary that is its own key", invoke(ownKey), SRInvokeAnswer, "InvalidArgumentException"},
             {"an unknown target", invoke(Array::withObjects({encodeProxy(root + 1000), "echoInt:"_s, Array::withObjects({intArgument(1)})})), SRInvokeAnswer, "SRGeneralException"},
             {"a four-byte target", invoke(Array::withObjects({Data::withString("1234"), "echoInt:"_s, Array::withObjects({intArgument(1)})})), SRInvokeAnswer, "SRGeneralException"},
             {"a selector no class has", invoke(Array::withObjects({rootData, "noSuchSelectorAnywhere:"_s, Array::withObjects({intArgument(1)})})), SRInvokeAnswer, "UnrecognizedSelectorException"},
@@ -282,6 +287,7 @@ TEST_F(RemotePortTest, EveryMessageGetsExactlyItsOwnAnswer)
             }
             EXPECT_EQ(RawClient::echoed(first), value);
         }
+        ownKey->removeAllObjects();
     });
 }
 

@@ -31,14 +31,31 @@ bool canWriteBare(std::u16string_view text)
         && text.find(u"//") == std::u16string_view::npos && text.find(u"/*") == std::u16string_view::npos;
 }
 
+// Levels written on this thread by all writers at work: sorting a dictionary's keys describes keys
+// that are no strings, which starts another writer, so a dictionary that is its own key would
+// otherwise nest without end.
+thread_local size_t levelsInProgress = 0;
+
+class NestingLevel {
+public:
+    NestingLevel()
+    {
+        if (levelsInProgress > MaximumNestingDepth) {
+            throw InvalidArgumentException(fmt::format(
+                "property list nested deeper than {} levels (does a collection contain itself?)", MaximumNestingDepth));
+        }
+        ++levelsInProgress;
+    }
+    ~NestingLevel() { --levelsInProgress; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+};
+
 class OpenStepWriter {
 public:
     void writeObject(const Object& object, size_t depth)
     {
-        if (depth > MaximumNestingDepth) {
-            throw InvalidArgumentException(fmt::format(
-                "property list nested deeper than {} levels (does a collection contain itself?)", MaximumNestingDepth));
-        }
+        const NestingLevel level;
         if (auto* string = as<const String>(&object))
             return writeString(string->characters());
         if (auto* dictionary = as<const Dictionary>(&object))

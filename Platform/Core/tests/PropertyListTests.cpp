@@ -155,6 +155,13 @@ TEST(PropertyListWriter, RefusesACollectionThatContainsItself)
     array->addObject(array.get());
     EXPECT_THROW(PropertyList::openStepText(array.get()), InvalidArgumentException);
     array->removeAllObjects();
+
+    // A key is sorted by its description, which writes the key with a writer of its own.
+    auto dictionary = MutableDictionary::dictionary();
+    dictionary->setObjectForKey("value"_s.get(), *dictionary);
+    EXPECT_THROW(PropertyList::openStepText(dictionary.get()), InvalidArgumentException);
+    EXPECT_THROW(dictionary->description(), InvalidArgumentException);
+    dictionary->removeAllObjects();
 }
 
 TEST(PropertyListReader, ReadsTheOpenStepSyntax)
