@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,8 +164,18 @@ Ref<Object> MutableData::copy() const { return make<Data>(bytes_); }
 
 void MutableData::appendBytes(const void* bytes, size_t length)
 {
-    std::vector<uint8_t> appended = bytesCopy(bytes, length);
-    bytes_.insert(bytes_.end(), appended.begin(), appended.end());
+    if (length == 0)
+        return;
+    auto* start = static_cast<const uint8_t*>(bytes);
+    const std::less_equal<const uint8_t*> notAfter;
+    const bool fromOwnBuffer = !bytes_.empty() && notAfter(bytes_.data(), start) && notAfter(start, &bytes_.back());
+    if (fromOwnBuffer) {
+        // Growing the buffer would move the bytes before they are read.
+        std::vector<uint8_t> appended = bytesCopy(bytes, length);
+        bytes_.insert(bytes_.end(), appended.begin(), appended.end());
+        return;
+    }
+    bytes_.insert(bytes_.end(), start, start + length);
 }
 
 void MutableData::appendData(const Data& data) { appendBytes(data.bytes(), data.length()); }
