@@ -565,7 +565,9 @@ void OVObject::didChangeProperty(const String* key)
         auto groups = MutableArray::array();
         auto owner = as<OVObject>(valueForKey(*"owner"_s));
         auto memberships = owner ? as<Array>(owner->valueForKey(*"backTo_TXGroup_users_txgroup_users"_s)) : nullptr;
-        for (const auto& membership : memberships ? *memberships : *Array::array()) {
+        if (!memberships)
+            memberships = Array::array();
+        for (const auto& membership : *memberships) {
             Ref<Object> group = membership->valueForKey(*"txgroup"_s);
             if (nilForNull(group.get()) && !groups->containsObject(group.get()))
                 groups->addObject(group.get());
