@@ -19,7 +19,15 @@ public:
     virtual bool isComplexKeyQualifier() const { return false; }
     virtual bool isNoResultQualifier() const { return false; }
     virtual bool evaluateWithObject(Object* object) const;
+    // Whether the condition refers to the meta-object columns that every meta-derived row carries.
     virtual bool doesReferenceTXObject() const { return false; }
+    // No qualifier has a form that depends on the schema: nil.
+    virtual Ref<OVQualifier> schemaBasedQualifierWithRootEntity(const OVEntity&) const { return nullptr; }
+
+    // The meta-object attributes ("classId", "creation", "groupId", "ownerId", "privileges") and
+    // relationships ("class", "owner", "group").
+    static const Ref<Array>& txobjectAttributeNames();
+    static const Ref<Array>& txobjectRelationshipNames();
 
     // The text parser. A syntax error raises InternalInconsistencyException ("Syntax Error ...");
     // a key the entity does not have is reported to the error manager and gives nil.
@@ -53,6 +61,8 @@ public:
     bool invert() const noexcept { return invert_; }
 
     bool isComplexKeyQualifier() const override;
+    // Unlike the other key qualifiers, also through the "owner" and "group" relationships.
+    bool doesReferenceTXObject() const override;
     bool evaluateWithObject(Object* object) const override;
     Ref<String> description() const override;
 
@@ -79,6 +89,7 @@ public:
     bool isComplexKeyQualifier() const override;
     // key <> key: a condition that never holds.
     bool isNoResultQualifier() const override;
+    bool doesReferenceTXObject() const override;
     bool evaluateWithObject(Object* object) const override;
     Ref<String> description() const override;
 
@@ -127,6 +138,7 @@ public:
     virtual bool allowKeyValueReplacement() const { return true; }
 
     bool isComplexKeyQualifier() const override;
+    bool doesReferenceTXObject() const override;
     bool evaluateWithObject(Object* object) const override;
     Ref<String> description() const override;
 
@@ -181,6 +193,7 @@ public:
     void setKey(Ref<String> key) { key_ = std::move(key); }
 
     bool isComplexKeyQualifier() const override;
+    bool doesReferenceTXObject() const override;
     bool evaluateWithObject(Object* object) const override;
     Ref<String> description() const override;
 
@@ -207,6 +220,7 @@ public:
     void setKey(Ref<String> key) { key_ = std::move(key); }
 
     bool isComplexKeyQualifier() const override;
+    bool doesReferenceTXObject() const override;
     bool evaluateWithObject(Object* object) const override;
     Ref<String> description() const override;
 
@@ -222,6 +236,8 @@ public:
     const Ref<MutableArray>& qualifiers() const noexcept { return qualifiers_; }
 
     bool isComplexKeyQualifier() const override;
+    // Whether any member does.
+    bool doesReferenceTXObject() const override;
 
 protected:
     OVCompoundQualifier() = default;

@@ -21,5 +21,7 @@ bool isKeyPath(const String& key);
 Ref<String> operatorText(const Selector& selector);
 // A value as the text syntax writes it: texts in single quotes, other values by description.
 Ref<String> valueText(const Object* value);
+// A meta-object attribute name, or a key path that contains "class.".
+bool isTXObjectKey(const String& key);
 
 } // namespace qualifier_detail

@@ -2,6 +2,7 @@
 
 #include "Baserik/Logging/SRDebugger.h"
 #include "Entavo/Model/OVModel.h"
+#include "Entavo/SQL/OVSQLNames.h"
 #include "Platform/Core/Runtime/Exception.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ Ref<OVRelationship> relationshipStep(const OVEntity* owner, const String& name, 
 
 Ref<String> OVSQLExpression::aliasedColumn(const OVEntity& entity, const String& columnName)
 {
-    auto column = String::withCharacters(quotedName(columnName));
+    auto column = String::withCharacters(quotedSQLName(columnName));
     if (!useAliases())
         return column;
     auto alias = aliasForEntity(entity);
@@ -157,13 +158,13 @@ Ref<String> OVSQLExpression::sqlStringForAttributePath(const OVEntity& root, con
         *attribute = final;
 
     if (!finalAlias.empty())
-        return String::format("%@.%@", String::withCharacters(finalAlias), String::withCharacters(quotedName(*final->columnName())));
+        return String::format("%@.%@", String::withCharacters(finalAlias), String::withCharacters(quotedSQLName(*final->columnName())));
     // The final column belongs to the alias recorded for the last relationship when the
     // attribute is declared by that destination entity, else to its own entity's table.
     if (final->entity() == relationships.back()->destinationEntity()) {
         auto pathAlias = aliasOfRelationshipPath(relationshipPathText(relationships));
         if (!pathAlias.empty())
-            return String::format("%@.%@", String::withCharacters(pathAlias), String::withCharacters(quotedName(*final->columnName())));
+            return String::format("%@.%@", String::withCharacters(pathAlias), String::withCharacters(quotedSQLName(*final->columnName())));
     }
     return sqlStringForAttribute(*final);
 }

@@ -3,6 +3,7 @@
 #include "Baserik/Logging/SRDebugger.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVModel.h"
+#include "Entavo/SQL/OVSQLNames.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
@@ -34,15 +35,6 @@ Ref<Array> aliasArray(const std::vector<std::u16string>& aliases)
 } // namespace
 
 OVSQLExpression::OVSQLExpression(OVEntity* entity) : entity_(entity) {}
-
-std::u16string OVSQLExpression::quotedName(const String& name)
-{
-    std::u16string quoted = u"\"";
-    for (char16_t character : name.characters())
-        if (character != u'"')
-            quoted += character;
-    return quoted + u"\"";
-}
 
 Ref<String> OVSQLExpression::valueTextOrNull(Ref<String> text)
 {
@@ -154,7 +146,7 @@ void OVSQLExpression::addCreateClauseForAttribute(const OVAttribute& attribute)
 {
     if (!attribute.columnName())
         throw InternalInconsistencyException("attribute " + (attribute.name() ? attribute.name()->utf8() : std::string("?")) + " has no column");
-    std::u16string clause = quotedName(*attribute.columnName());
+    std::u16string clause = quotedSQLName(*attribute.columnName());
     if (auto type = columnTypeStringForAttribute(attribute))
         clause += u" " + type->characters();
     auto nullClause = allowsNullClauseForConstraint(attribute.allowsNull());
@@ -165,12 +157,7 @@ void OVSQLExpression::addCreateClauseForAttribute(const OVAttribute& attribute)
 
 Ref<String> OVSQLExpression::fullyQualifiedNameForTable(const String& name, const String* schema)
 {
-    auto parts = name.componentsSeparatedByString(*"."_s);
-    if (parts->count() >= 2)
-        return stringOf(quotedName(*as<String>(parts->objectAtIndex(0))) + u"." + quotedName(*as<String>(parts->objectAtIndex(1))));
-    if (schema)
-        return stringOf(quotedName(*schema) + u"." + quotedName(name));
-    return stringOf(quotedName(name));
+    return ::fullyQualifiedNameForTable(name, schema);
 }
 
 Ref<String> OVSQLExpression::joinClauseForBranchIndex(int) { return nullptr; }

@@ -113,6 +113,7 @@ public:
     virtual Ref<Array> createViewStatementsForEntity(const OVEntity& entity);
     // Appends one column definition of a CREATE TABLE to the list: quoted column, type, null clause.
     void addCreateClauseForAttribute(const OVAttribute& attribute);
+    // The common naming rule of OVSQLNames.h unless an adaptor knows better.
     virtual Ref<String> fullyQualifiedNameForTable(const String& name, const String* schema);
     virtual Ref<String> joinClauseForBranchIndex(int branchIndex);
     virtual Ref<String> assembleJoinClause(const String& leftName, const String& rightName, int joinSemantic);
@@ -187,8 +188,6 @@ public:
 
 protected:
     Ref<String> tableNameForEntity(const OVEntity& entity);
-    // The name in double quotes, quote characters inside it removed.
-    static std::u16string quotedName(const String& name);
     // A value the hook renders as no text is written as NULL.
     static Ref<String> valueTextOrNull(Ref<String> text);
 

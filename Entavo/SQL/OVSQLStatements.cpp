@@ -1,22 +1,11 @@
 #include "Entavo/SQL/OVSQLExpression.h"
 
-#include "Baserik/Dates/SRSortOrdering.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
+#include "Entavo/Qualifiers/SRSortOrderingEntavoExtension.h"
 #include "Platform/Core/Runtime/Exception.h"
 
 namespace {
-
-// Sort keys on the meta-object columns are left out of ORDER BY: every meta-derived row carries
-// them, so they do not order one entity's rows.
-bool referencesTXObject(const String& key)
-{
-    static const char* const names[] = {"classId", "creation", "groupId", "ownerId", "privileges"};
-    for (const char* name : names)
-        if (key.isEqualToString(String::withUTF8(name).get()))
-            return true;
-    return key.rangeOfString(*"class."_s).location != NotFound;
-}
 
 void appendCondition(std::u16string& text, const String* condition)
 {
@@ -64,7 +53,7 @@ void OVSQLExpression::addSortOrderings(const Array& sortOrderings, bool skipUnse
         const String& key = *ordering->key();
         if (skipUnselectable) {
             auto attribute = entity_->findAttributeNamed(key, true);
-            if (referencesTXObject(key) || !attribute || !attribute->columnName())
+            if (doesReferenceTXObject(*ordering) || !attribute || !attribute->columnName())
                 continue;
         }
         Range lastPoint = key.rangeOfString(*"."_s, BackwardsSearch);
