@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <typeinfo>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -156,6 +157,11 @@ bool String::isEqual(const Object* other) const
 {
     if (other == this)
         return true;
+    if (!other)
+        return false;
+    // Keys of dictionaries are mostly plain strings: the exact type spares the cast.
+    if (typeid(*other) == typeid(String))
+        return isEqualToString(static_cast<const String*>(other));
     return isEqualToString(dynamic_cast<const String*>(other));
 }
 
