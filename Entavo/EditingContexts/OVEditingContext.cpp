@@ -19,15 +19,6 @@ DEFINE_CLASS(OVEditingContext, Object, );
 
 namespace {
 
-bool isTrue(const Object* value)
-{
-    if (auto* number = dynamic_cast<const Number*>(value))
-        return number->boolValue();
-    if (auto* text = dynamic_cast<const String*>(value))
-        return text->boolValue();
-    return false;
-}
-
 bool isEmptyValue(const Object* value)
 {
     if (!value || Null::isNull(value))
@@ -375,7 +366,7 @@ bool OVEditingContext::isPowerUser(const String& userName) const
 
 bool OVEditingContext::isAdvancedUser(const String& userName) const
 {
-    if (isTrue(UserDefaults::standardUserDefaults().objectForKey(*"allActAsAdvancedUsers"_s).get()))
+    if (UserDefaults::standardUserDefaults().boolForKey(*"allActAsAdvancedUsers"_s))
         return true;
     static const Ref<Set> names = Set::withObjects({"ROOT"_s, "ADMIN"_s, "MANAGER"_s, "SUPPORT"_s});
     return names->containsObject(&userName);

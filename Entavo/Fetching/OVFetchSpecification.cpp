@@ -24,15 +24,6 @@ Ref<String> copied(const String* text)
     return text ? String::withCharacters(text->characters()) : nullptr;
 }
 
-bool isTrue(const Object* value)
-{
-    if (auto* number = as<const Number>(value))
-        return number->boolValue();
-    if (auto* text = dynamic_cast<const String*>(value))
-        return text->boolValue();
-    return false;
-}
-
 // The one key-value qualifier on a plain key comparing with a number, else nil.
 const OVKeyValueQualifier* expandableQualifier(const OVQualifier* qualifier)
 {
@@ -68,7 +59,7 @@ int32_t OVFetchSpecification::defaultFetchLimit() { return defaultLimit; }
 
 int32_t OVFetchSpecification::fetchLimit() const
 {
-    return isTrue(UserDefaults::standardUserDefaults().objectForKey(*"FetchLimitEnabled"_s).get()) ? fetchLimit_ : 0;
+    return UserDefaults::standardUserDefaults().boolForKey(*"FetchLimitEnabled"_s) ? fetchLimit_ : 0;
 }
 
 void OVFetchSpecification::setUsePrimKeyConfinement(bool flag)

@@ -23,6 +23,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <set>
 
 DEFINE_CLASS(OVObject, Object,
@@ -553,6 +554,14 @@ float OVObject::floatForKey(const String& key)
 double OVObject::doubleForKey(const String& key)
 {
     return doubleValueOf(valueForKey(key).get());
+}
+
+Ref<Object> OVObject::tripleValueForKey(const String& key)
+{
+    auto value = valueForKey(key);
+    if (!value)
+        return nullptr;
+    return Number::numberWithDouble(std::round(doubleValueOf(value.get()) * 1000) / 1000);
 }
 
 bool OVObject::setInteger(int32_t value, const String& key)

@@ -131,6 +131,8 @@ public:
     int32_t integerForKey(const String& key);
     float floatForKey(const String& key);
     double doubleForKey(const String& key);
+    // The value rounded half away from zero to three decimals; nil stays nil.
+    Ref<Object> tripleValueForKey(const String& key);
     bool setInteger(int32_t value, const String& key);
     bool setFloat(float value, const String& key);
     bool setDouble(double value, const String& key);
@@ -158,7 +160,6 @@ public:
     Ref<Array> objectsForKeys(const Array& keys) { return valuesForKeys(keys); }
     Ref<Object> calculatedValueForKey(const String& key);
     Ref<Object> proposedValueForKey(const String& key);
-    Ref<Object> tripleValueForKey(const String& key);
     Ref<Data> derivedDataForKey(const String& key);
     Ref<Object> representedObject();
     OVRemoteObjectCarrier* remoteObjectCarrierForKey(const String& key);

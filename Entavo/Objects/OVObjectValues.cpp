@@ -16,7 +16,6 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -265,19 +264,6 @@ Ref<Object> OVObject::proposedValueForKey(const String& key)
     if (!isUpdatedObject())
         return valueForKey(key);
     return snapshotDic_ ? Ref<Object>(snapshotDic_->objectForKey(key)) : nullptr;
-}
-
-Ref<Object> OVObject::tripleValueForKey(const String& key)
-{
-    auto value = valueForKey(key);
-    if (!value)
-        return nullptr;
-    double number = 0;
-    if (auto* numeric = as<Number>(value.get()))
-        number = numeric->doubleValue();
-    else if (auto* text = as<String>(value.get()))
-        number = text->doubleValue();
-    return Number::numberWithDouble(std::round(number * 1000) / 1000);
 }
 
 Ref<Data> OVObject::derivedDataForKey(const String& key)

@@ -7,10 +7,10 @@
 
 using namespace qualifier_detail;
 
-DEFINE_CLASS(OVInQualifier, OVQualifier);
+DEFINE_CLASS(OVInQualifier, OVSingleKeyQualifier);
 DEFINE_CLASS(OVNotInQualifier, OVInQualifier);
 
-OVInQualifier::OVInQualifier(Ref<String> key, Ref<Array> array) : key_(std::move(key)), array_(std::move(array)) {}
+OVInQualifier::OVInQualifier(Ref<String> key, Ref<Array> array) : OVSingleKeyQualifier(std::move(key)), array_(std::move(array)) {}
 
 Ref<OVQualifier> OVInQualifier::normalised(const String& key, Ref<Array> array, bool negated)
 {
@@ -37,14 +37,9 @@ Ref<OVQualifier> OVInQualifier::qualifierWithKey(const String& key, Ref<Array> a
     return normalised(key, std::move(array), false);
 }
 
-bool OVInQualifier::isComplexKeyQualifier() const
-{
-    return isKeyPath(*key_);
-}
-
 bool OVInQualifier::evaluateWithObject(Object* object) const
 {
-    Ref<Object> value = valueOf(object, *key_);
+    Ref<Object> value = valueOf(object, *key());
     return value && array_->containsObject(value.get());
 }
 
@@ -56,7 +51,7 @@ Ref<String> OVInQualifier::description() const
             values->appendUTF8(", ");
         values->appendString(*valueText(element.get()));
     }
-    return String::format("%@ IN (%@)", key_, values);
+    return String::format("%@ IN (%@)", key(), values);
 }
 
 OVNotInQualifier::OVNotInQualifier(Ref<String> key, Ref<Array> array) : OVInQualifier(std::move(key), std::move(array)) {}

@@ -8,12 +8,18 @@
 
 using namespace qualifier_detail;
 
-DEFINE_CLASS(OVKeyValueQualifier, OVQualifier);
+DEFINE_CLASS(OVSingleKeyQualifier, OVQualifier);
+DEFINE_CLASS(OVKeyValueQualifier, OVSingleKeyQualifier);
 DEFINE_CLASS(OVKeyComparisonQualifier, OVQualifier);
-DEFINE_CLASS(OVKeyArrayQualifier, OVQualifier);
+DEFINE_CLASS(OVKeyArrayQualifier, OVSingleKeyQualifier);
+
+bool OVSingleKeyQualifier::isComplexKeyQualifier() const
+{
+    return isKeyPath(*key());
+}
 
 OVKeyValueQualifier::OVKeyValueQualifier(Ref<String> key, Selector selector, Ref<Object> value, bool casesensitive, bool invert)
-    : key_(std::move(key)), selector_(selector), value_(std::move(value)), casesensitive_(casesensitive), invert_(invert)
+    : OVSingleKeyQualifier(std::move(key)), selector_(selector), value_(std::move(value)), casesensitive_(casesensitive), invert_(invert)
 {
 }
 
@@ -25,15 +31,10 @@ Ref<OVQualifier> OVKeyValueQualifier::qualifierWithKey(
     return make<OVKeyValueQualifier>(as<String>(key.copy()), selector, std::move(value), casesensitive, invert);
 }
 
-bool OVKeyValueQualifier::isComplexKeyQualifier() const
-{
-    return isKeyPath(*key_);
-}
-
 bool OVKeyValueQualifier::evaluateWithObject(Object* object) const
 {
     // The null object as the value stands for nil, as it does in SQL.
-    Ref<Object> own = valueOf(object, *key_);
+    Ref<Object> own = valueOf(object, *key());
     Object* value = Null::isNull(value_.get()) ? nullptr : value_.get();
     if (selector_ == isEqualToSelector()) {
         if (!own || !value)
@@ -61,7 +62,7 @@ bool OVKeyValueQualifier::evaluateWithObject(Object* object) const
 
 Ref<String> OVKeyValueQualifier::description() const
 {
-    Ref<String> text = String::format("%@ %@ %@", key_, operatorText(selector_), valueText(value_.get()));
+    Ref<String> text = String::format("%@ %@ %@", key(), operatorText(selector_), valueText(value_.get()));
     return invert_ ? String::format("NOT (%@)", text) : text;
 }
 
@@ -101,7 +102,7 @@ Ref<String> OVKeyComparisonQualifier::description() const
 }
 
 OVKeyArrayQualifier::OVKeyArrayQualifier(Ref<String> key, bool all, Ref<Array> array)
-    : key_(std::move(key)), all_(all), array_(std::move(array))
+    : OVSingleKeyQualifier(std::move(key)), all_(all), array_(std::move(array))
 {
 }
 
@@ -110,11 +111,6 @@ Ref<OVKeyArrayQualifier> OVKeyArrayQualifier::qualifierWithKey(const String& key
     if (!array || array->count() == 0)
         return nullptr;
     return make<OVKeyArrayQualifier>(as<String>(key.copy()), all, std::move(array));
-}
-
-bool OVKeyArrayQualifier::isComplexKeyQualifier() const
-{
-    return isKeyPath(*key_);
 }
 
 namespace {
@@ -133,7 +129,7 @@ Ref<Array> objectIDsOf(const Array& objects)
 
 bool OVKeyArrayQualifier::evaluateWithObject(Object* object) const
 {
-    Ref<Array> related = as<Array>(valueOf(object, *key_));
+    Ref<Array> related = as<Array>(valueOf(object, *key()));
     if (!related)
         return false;
     Ref<Array> ownIDs = objectIDsOf(*related);
@@ -143,5 +139,5 @@ bool OVKeyArrayQualifier::evaluateWithObject(Object* object) const
 
 Ref<String> OVKeyArrayQualifier::description() const
 {
-    return String::format("%@ %@ %@", key_, all_ ? "containsAll" : "containsAny", array_);
+    return String::format("%@ %@ %@", key(), all_ ? "containsAll" : "containsAny", array_);
 }

@@ -7,31 +7,26 @@
 
 using namespace qualifier_detail;
 
-DEFINE_CLASS(OVKeyIsNullQualifier, OVQualifier);
+DEFINE_CLASS(OVKeyIsNullQualifier, OVSingleKeyQualifier);
 DEFINE_CLASS(OVFalseQualifier, OVKeyIsNullQualifier);
-DEFINE_CLASS(OVKeyIsNotNullQualifier, OVQualifier);
+DEFINE_CLASS(OVKeyIsNotNullQualifier, OVSingleKeyQualifier);
 DEFINE_CLASS(OVKeyIsNullOrZeroQualifier, OVOrQualifier);
 
-OVKeyIsNullQualifier::OVKeyIsNullQualifier(Ref<String> key) : key_(std::move(key)) {}
+OVKeyIsNullQualifier::OVKeyIsNullQualifier(Ref<String> key) : OVSingleKeyQualifier(std::move(key)) {}
 
 Ref<OVKeyIsNullQualifier> OVKeyIsNullQualifier::qualifierWithKey(const String& key)
 {
     return make<OVKeyIsNullQualifier>(as<String>(key.copy()));
 }
 
-bool OVKeyIsNullQualifier::isComplexKeyQualifier() const
-{
-    return isKeyPath(*key_);
-}
-
 bool OVKeyIsNullQualifier::evaluateWithObject(Object* object) const
 {
-    return !valueOf(object, *key_);
+    return !valueOf(object, *key());
 }
 
 Ref<String> OVKeyIsNullQualifier::description() const
 {
-    return String::format("%@ IS NULL", key_);
+    return String::format("%@ IS NULL", key());
 }
 
 OVFalseQualifier::OVFalseQualifier(Ref<String> key) : OVKeyIsNullQualifier(std::move(key)) {}
@@ -44,26 +39,21 @@ Ref<OVFalseQualifier> OVFalseQualifier::qualifierForEntity(const OVEntity& entit
     return make<OVFalseQualifier>(std::move(key));
 }
 
-OVKeyIsNotNullQualifier::OVKeyIsNotNullQualifier(Ref<String> key) : key_(std::move(key)) {}
+OVKeyIsNotNullQualifier::OVKeyIsNotNullQualifier(Ref<String> key) : OVSingleKeyQualifier(std::move(key)) {}
 
 Ref<OVKeyIsNotNullQualifier> OVKeyIsNotNullQualifier::qualifierWithKey(const String& key)
 {
     return make<OVKeyIsNotNullQualifier>(as<String>(key.copy()));
 }
 
-bool OVKeyIsNotNullQualifier::isComplexKeyQualifier() const
-{
-    return isKeyPath(*key_);
-}
-
 bool OVKeyIsNotNullQualifier::evaluateWithObject(Object* object) const
 {
-    return static_cast<bool>(valueOf(object, *key_));
+    return static_cast<bool>(valueOf(object, *key()));
 }
 
 Ref<String> OVKeyIsNotNullQualifier::description() const
 {
-    return String::format("%@ IS NOT NULL", key_);
+    return String::format("%@ IS NOT NULL", key());
 }
 
 Ref<OVKeyIsNullOrZeroQualifier> OVKeyIsNullOrZeroQualifier::qualifierWithKey(const String& key)

@@ -42,8 +42,26 @@ public:
     static Ref<String> stringForOperatorSelector(const Selector& selector);
 };
 
+// A condition on the value of one key (a key path is a complex key).
+class OVSingleKeyQualifier : public OVQualifier {
+    OBJECT_CLASS(OVSingleKeyQualifier)
+public:
+    const Ref<String>& key() const noexcept { return key_; }
+    void setKey(Ref<String> key) { key_ = std::move(key); }
+
+    bool isComplexKeyQualifier() const override;
+    // A meta-object attribute, or a key through "class".
+    bool doesReferenceTXObject() const override;
+
+protected:
+    explicit OVSingleKeyQualifier(Ref<String> key) : key_(std::move(key)) {}
+
+private:
+    Ref<String> key_;
+};
+
 // key <operator> value.
-class OVKeyValueQualifier : public OVQualifier {
+class OVKeyValueQualifier : public OVSingleKeyQualifier {
     OBJECT_CLASS(OVKeyValueQualifier)
 public:
     OVKeyValueQualifier(Ref<String> key, Selector selector, Ref<Object> value, bool casesensitive = true, bool invert = false);
@@ -52,22 +70,18 @@ public:
     static Ref<OVQualifier> qualifierWithKey(const String& key, const Selector& selector, Ref<Object> value,
         bool casesensitive = true, bool invert = false);
 
-    const Ref<String>& key() const noexcept { return key_; }
-    void setKey(Ref<String> key) { key_ = std::move(key); }
     const Selector& selector() const noexcept { return selector_; }
     bool hasSelector(const Selector& selector) const { return selector_ == selector; }
     const Ref<Object>& value() const noexcept { return value_; }
     bool isCasesensitive() const noexcept { return casesensitive_; }
     bool invert() const noexcept { return invert_; }
 
-    bool isComplexKeyQualifier() const override;
     // Unlike the other key qualifiers, also through the "owner" and "group" relationships.
     bool doesReferenceTXObject() const override;
     bool evaluateWithObject(Object* object) const override;
     Ref<String> description() const override;
 
 private:
-    Ref<String> key_;
     Selector selector_;
     Ref<Object> value_;
     bool casesensitive_;
@@ -101,30 +115,27 @@ private:
 
 // The to-many value of key holds all (or at least one) of the array's objects, compared by
 // their "objectID".
-class OVKeyArrayQualifier : public OVQualifier {
+class OVKeyArrayQualifier : public OVSingleKeyQualifier {
     OBJECT_CLASS(OVKeyArrayQualifier)
 public:
     OVKeyArrayQualifier(Ref<String> key, bool all, Ref<Array> array);
     // nil for a missing or empty array.
     static Ref<OVKeyArrayQualifier> qualifierWithKey(const String& key, bool all, Ref<Array> array);
 
-    const Ref<String>& key() const noexcept { return key_; }
-    void setKey(Ref<String> key) { key_ = std::move(key); }
     bool all() const noexcept { return all_; }
     const Ref<Array>& array() const noexcept { return array_; }
 
-    bool isComplexKeyQualifier() const override;
+    bool doesReferenceTXObject() const override { return false; }
     bool evaluateWithObject(Object* object) const override;
     Ref<String> description() const override;
 
 private:
-    Ref<String> key_;
     bool all_;
     Ref<Array> array_;
 };
 
 // key IN (values).
-class OVInQualifier : public OVQualifier {
+class OVInQualifier : public OVSingleKeyQualifier {
     OBJECT_CLASS(OVInQualifier)
 public:
     OVInQualifier(Ref<String> key, Ref<Array> array);
@@ -132,13 +143,9 @@ public:
     // never-true comparison key <> key.
     static Ref<OVQualifier> qualifierWithKey(const String& key, Ref<Array> array);
 
-    const Ref<String>& key() const noexcept { return key_; }
-    void setKey(Ref<String> key) { key_ = std::move(key); }
     const Ref<Array>& array() const noexcept { return array_; }
     virtual bool allowKeyValueReplacement() const { return true; }
 
-    bool isComplexKeyQualifier() const override;
-    bool doesReferenceTXObject() const override;
     bool evaluateWithObject(Object* object) const override;
     Ref<String> description() const override;
 
@@ -149,7 +156,6 @@ protected:
     static Ref<OVQualifier> normalised(const String& key, Ref<Array> array, bool negated);
 
 private:
-    Ref<String> key_;
     Ref<Array> array_;
 };
 
@@ -183,22 +189,14 @@ private:
 };
 
 // key IS NULL. The null object counts as a value.
-class OVKeyIsNullQualifier : public OVQualifier {
+class OVKeyIsNullQualifier : public OVSingleKeyQualifier {
     OBJECT_CLASS(OVKeyIsNullQualifier)
 public:
     explicit OVKeyIsNullQualifier(Ref<String> key);
     static Ref<OVKeyIsNullQualifier> qualifierWithKey(const String& key);
 
-    const Ref<String>& key() const noexcept { return key_; }
-    void setKey(Ref<String> key) { key_ = std::move(key); }
-
-    bool isComplexKeyQualifier() const override;
-    bool doesReferenceTXObject() const override;
     bool evaluateWithObject(Object* object) const override;
     Ref<String> description() const override;
-
-private:
-    Ref<String> key_;
 };
 
 // The entity's primary key IS NULL: matches no stored object.
@@ -210,22 +208,14 @@ public:
     static Ref<OVFalseQualifier> qualifierForEntity(const OVEntity& entity);
 };
 
-class OVKeyIsNotNullQualifier : public OVQualifier {
+class OVKeyIsNotNullQualifier : public OVSingleKeyQualifier {
     OBJECT_CLASS(OVKeyIsNotNullQualifier)
 public:
     explicit OVKeyIsNotNullQualifier(Ref<String> key);
     static Ref<OVKeyIsNotNullQualifier> qualifierWithKey(const String& key);
 
-    const Ref<String>& key() const noexcept { return key_; }
-    void setKey(Ref<String> key) { key_ = std::move(key); }
-
-    bool isComplexKeyQualifier() const override;
-    bool doesReferenceTXObject() const override;
     bool evaluateWithObject(Object* object) const override;
     Ref<String> description() const override;
-
-private:
-    Ref<String> key_;
 };
 
 // An and- or or-qualifier: members of the same kind contribute their members when it is made (an

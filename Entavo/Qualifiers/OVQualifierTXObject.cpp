@@ -50,11 +50,7 @@ bool OVKeyComparisonQualifier::doesReferenceTXObject() const
     return qualifier_detail::isTXObjectKey(*rightKey()) || qualifier_detail::isTXObjectKey(*leftKey());
 }
 
-bool OVInQualifier::doesReferenceTXObject() const { return qualifier_detail::isTXObjectKey(*key()); }
-
-bool OVKeyIsNullQualifier::doesReferenceTXObject() const { return qualifier_detail::isTXObjectKey(*key()); }
-
-bool OVKeyIsNotNullQualifier::doesReferenceTXObject() const { return qualifier_detail::isTXObjectKey(*key()); }
+bool OVSingleKeyQualifier::doesReferenceTXObject() const { return qualifier_detail::isTXObjectKey(*key()); }
 
 bool OVCompoundQualifier::doesReferenceTXObject() const
 {

@@ -25,14 +25,11 @@ Ref<String> likePattern(const String& pattern)
 
 Ref<String> OVSQLExpression::sqlStringForSelector(const Selector& selector)
 {
-    static const std::pair<const char*, const char*> operators[] = {
-        {"isEqualTo:", "="}, {"isNotEqualTo:", "<>"}, {"isLessThan:", "<"}, {"isGreaterThan:", ">"},
-        {"isLessThanOrEqualTo:", "<="}, {"isGreaterThanOrEqualTo:", ">="}, {"doesContain:", "contains"},
-        {"isLike:", "like"}};
-    for (const auto& [name, text] : operators)
-        if (selector.name() == name)
-            return String::withUTF8(text);
-    return nullptr;
+    // Descriptions write "!=" where SQL writes "<>"; the other operators read the same.
+    static const Selector isNotEqualTo("isNotEqualTo:");
+    if (selector == isNotEqualTo)
+        return "<>"_s;
+    return OVQualifier::stringForOperatorSelector(selector);
 }
 
 Ref<String> OVSQLExpression::whereClauseForQualifier(const OVQualifier* qualifier)

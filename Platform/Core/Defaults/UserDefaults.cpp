@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
 DEFINE_CLASS(UserDefaults, Object);
@@ -34,6 +35,16 @@ Ref<Object> UserDefaults::objectForKey(const String& key) const
 }
 
 Ref<String> UserDefaults::stringForKey(const String& key) const { return as<String>(objectForKey(key)); }
+
+bool UserDefaults::boolForKey(const String& key) const
+{
+    Ref<Object> value = objectForKey(key);
+    if (auto* number = as<Number>(value.get()))
+        return number->boolValue();
+    if (auto* text = as<String>(value.get()))
+        return text->boolValue();
+    return false;
+}
 
 void UserDefaults::setObjectForKey(Object* value, const String& key)
 {

@@ -23,6 +23,8 @@ public:
     Ref<Object> objectForKey(const String& key) const;
     // The value when it is a text, else nil.
     Ref<String> stringForKey(const String& key) const;
+    // The bool value of a number or text ("YES", "true", a non-zero number); NO otherwise.
+    bool boolForKey(const String& key) const;
     // Keeps an immutable copy of the value; nil removes the key.
     void setObjectForKey(Object* value, const String& key);
     // Removes the value set for the key; a registered value applies again.

@@ -26,6 +26,28 @@ TEST(UserDefaults, SetValuesHideRegisteredOnesUntilRemoved)
     EXPECT_EQ(defaults.objectForKey(*"Missing"_s), nullptr);
 }
 
+TEST(UserDefaults, BoolValuesOfNumbersAndTexts)
+{
+    UserDefaults defaults;
+    struct Case {
+        const char* name;
+        Ref<Object> value;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, false},
+        {"YES", "YES"_s, true},
+        {"NO", "NO"_s, false},
+        {"one", Number::numberWithInt(1), true},
+        {"zero", Number::numberWithInt(0), false},
+        {"a dictionary", Dictionary::dictionary(), false},
+    };
+    for (const auto& testCase : cases) {
+        defaults.setObjectForKey(testCase.value.get(), *"Flag"_s);
+        EXPECT_EQ(defaults.boolForKey(*"Flag"_s), testCase.expected) << testCase.name;
+    }
+}
+
 TEST(UserDefaults, KeepsACopyOfAMutableValue)
 {
     UserDefaults defaults;
