@@ -19,6 +19,7 @@ public:
     const Ref<Dictionary>& valueDic() const noexcept { return valueDic_; }
     const Ref<Object>& owner() const noexcept { return owner_; }
 
+    Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const override;
     Ref<String> description() const override;
 
 private:
