@@ -117,6 +117,9 @@ std::shared_ptr<Font::Face> makeFace(QRawFont prototype, bool symbolGlyphs)
 {
     auto face = std::make_shared<Font::Face>();
     face->prototype = std::move(prototype);
+    // Metrics at a size of one pixel per font unit keep the design's own numbers: Qt rounds them
+    // to 1/64 of a pixel, some to whole pixels.
+    face->prototype.setPixelSize(face->prototype.unitsPerEm());
     face->unitBox = fontBoxInUnits(face->prototype);
     face->glyphCount = glyphCountOf(face->prototype);
     if (symbolGlyphs) {
@@ -238,6 +241,7 @@ Font::Font(std::shared_ptr<const Face> face, Ref<String> name, double pointSize)
     : face_(std::move(face))
     , name_(std::move(name))
     , pointSize_(pointSize)
+    , scale_(pointSize / face_->prototype.unitsPerEm())
     , instance_(std::make_unique<Instance>(Instance {face_->prototype}))
 {
     instance_->raw.setPixelSize(pointSize);
@@ -273,18 +277,17 @@ double Font::systemFontSize() noexcept { return SystemFontSize; }
 double Font::smallSystemFontSize() noexcept { return SmallSystemFontSize; }
 double Font::labelFontSize() noexcept { return LabelFontSize; }
 
-double Font::ascender() const { return instance_->raw.ascent(); }
-double Font::descender() const { return -instance_->raw.descent(); }
-double Font::xHeight() const { return instance_->raw.xHeight(); }
-double Font::capHeight() const { return instance_->raw.capHeight(); }
-double Font::leading() const { return instance_->raw.leading(); }
+double Font::ascender() const { return face_->prototype.ascent() * scale_; }
+double Font::descender() const { return -face_->prototype.descent() * scale_; }
+double Font::xHeight() const { return face_->prototype.xHeight() * scale_; }
+double Font::capHeight() const { return face_->prototype.capHeight() * scale_; }
+double Font::leading() const { return face_->prototype.leading() * scale_; }
 double Font::defaultLineHeight() const { return ascender() - descender() + leading(); }
 
 Rect Font::boundingRectForFont() const
 {
-    const double scale = pointSize_ / face_->prototype.unitsPerEm();
     const QRectF& box = face_->unitBox;
-    return makeRect(box.x() * scale, box.y() * scale, box.width() * scale, box.height() * scale);
+    return makeRect(box.x() * scale_, box.y() * scale_, box.width() * scale_, box.height() * scale_);
 }
 
 size_t Font::numberOfGlyphs() const { return face_->symbolGlyphs() ? face_->realOfSymbol.size() : face_->glyphCount; }
@@ -323,22 +326,22 @@ std::vector<Glyph> Font::glyphsForCharacters(const String& string) const
 
 Rect Font::boundingRectForGlyph(Glyph glyph) const
 {
-    const QRectF box = instance_->raw.boundingRect(face_->realGlyph(glyph));
-    return makeRect(box.x(), -box.bottom(), box.width(), box.height());
+    const QRectF box = face_->prototype.boundingRect(face_->realGlyph(glyph));
+    return makeRect(box.x() * scale_, -box.bottom() * scale_, box.width() * scale_, box.height() * scale_);
 }
 
 Size Font::advancementForGlyph(Glyph glyph) const
 {
     const quint32 real = face_->realGlyph(glyph);
     QPointF advance;
-    instance_->raw.advancesForGlyphIndexes(&real, &advance, 1, QRawFont::UseDesignMetrics);
-    return makeSize(advance.x(), -advance.y());
+    face_->prototype.advancesForGlyphIndexes(&real, &advance, 1, QRawFont::UseDesignMetrics);
+    return makeSize(advance.x() * scale_, -advance.y() * scale_);
 }
 
 void Font::appendOutlineOfGlyph(Glyph glyph, Point origin, BezierPath& path) const
 {
-    const QPainterPath outline = instance_->raw.pathForGlyph(face_->realGlyph(glyph));
-    auto at = [&](const QPainterPath::Element& element) { return Point {origin.x + element.x, origin.y - element.y}; };
+    const QPainterPath outline = face_->prototype.pathForGlyph(face_->realGlyph(glyph));
+    auto at = [&](const QPainterPath::Element& element) { return Point {origin.x + element.x * scale_, origin.y - element.y * scale_}; };
     bool inContour = false;
     for (int index = 0; index < outline.elementCount(); ++index) {
         const QPainterPath::Element& element = outline.elementAt(index);

@@ -76,5 +76,6 @@ private:
     std::shared_ptr<const Face> face_;
     Ref<String> name_;
     double pointSize_;
+    double scale_; // points per font unit
     std::unique_ptr<Instance> instance_;
 };

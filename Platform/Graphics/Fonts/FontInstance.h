@@ -15,6 +15,7 @@
 
 // One face, shared by the fonts of all sizes made from it.
 struct Font::Face {
+    // The face at one pixel per font unit: its metrics are the design's.
     QRawFont prototype;
     QRectF unitBox;
     size_t glyphCount = 0;
@@ -39,6 +40,7 @@ struct Font::Face {
     bool isEncoded(Glyph glyph) const;
 };
 
+// The face at the font's size, for drawing.
 struct Font::Instance {
     QRawFont raw;
 };
