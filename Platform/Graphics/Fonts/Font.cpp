@@ -113,6 +113,19 @@ quint32 rawGlyphOfCharacter(const QRawFont& font, char32_t character)
     return glyphs[0];
 }
 
+// The same face as the font database knows it: only a face with a font file behind it is embedded
+// in PDF output as a font (with its text); a face loaded from data becomes outlines there.
+QRawFont drawingPrototypeOf(const Font::Face& face)
+{
+    QFont font(face.prototype.familyName());
+    font.setStyleName(face.prototype.styleName());
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QRawFont known = QRawFont::fromFont(font);
+    const bool same = known.isValid() && known.familyName() == face.prototype.familyName() && known.styleName() == face.prototype.styleName()
+        && glyphCountOf(known) == face.glyphCount && known.fontTable("head") == face.prototype.fontTable("head");
+    return same ? known : face.prototype;
+}
+
 std::shared_ptr<Font::Face> makeFace(QRawFont prototype, bool symbolGlyphs)
 {
     auto face = std::make_shared<Font::Face>();
@@ -122,6 +135,7 @@ std::shared_ptr<Font::Face> makeFace(QRawFont prototype, bool symbolGlyphs)
     face->prototype.setPixelSize(face->prototype.unitsPerEm());
     face->unitBox = fontBoxInUnits(face->prototype);
     face->glyphCount = glyphCountOf(face->prototype);
+    face->drawingPrototype = drawingPrototypeOf(*face);
     if (symbolGlyphs) {
         const std::span<const char32_t> characters = symbolGlyphCharacters();
         face->realOfSymbol.assign(characters.size(), 0);
@@ -242,7 +256,7 @@ Font::Font(std::shared_ptr<const Face> face, Ref<String> name, double pointSize)
     , name_(std::move(name))
     , pointSize_(pointSize)
     , scale_(pointSize / face_->prototype.unitsPerEm())
-    , instance_(std::make_unique<Instance>(Instance {face_->prototype}))
+    , instance_(std::make_unique<Instance>(Instance {face_->drawingPrototype}))
 {
     instance_->raw.setPixelSize(pointSize);
 }

@@ -17,6 +17,8 @@
 struct Font::Face {
     // The face at one pixel per font unit: its metrics are the design's.
     QRawFont prototype;
+    // The face as drawing uses it, sized for each font.
+    QRawFont drawingPrototype;
     QRectF unitBox;
     size_t glyphCount = 0;
     // Symbol faces: the face's glyph for each symbol-font glyph index, and the index of each
