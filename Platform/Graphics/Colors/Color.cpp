@@ -114,61 +114,21 @@ Ref<String> Color::colorSpaceName() const { return String::withUTF8(infoOf(space
 
 size_t Color::numberOfComponents() const noexcept { return infoOf(space_).componentCount + 1; }
 
-double Color::redComponent() const
+double Color::componentOfFamily(bool inFamily, size_t index, std::string_view name) const
 {
-    if (!isRGB(space_))
-        raiseWrongFamily(*this, "redComponent");
-    return components_[0];
+    if (!inFamily)
+        raiseWrongFamily(*this, name);
+    return components_[index];
 }
 
-double Color::greenComponent() const
-{
-    if (!isRGB(space_))
-        raiseWrongFamily(*this, "greenComponent");
-    return components_[1];
-}
-
-double Color::blueComponent() const
-{
-    if (!isRGB(space_))
-        raiseWrongFamily(*this, "blueComponent");
-    return components_[2];
-}
-
-double Color::cyanComponent() const
-{
-    if (space_ != Space::DeviceCMYK)
-        raiseWrongFamily(*this, "cyanComponent");
-    return components_[0];
-}
-
-double Color::magentaComponent() const
-{
-    if (space_ != Space::DeviceCMYK)
-        raiseWrongFamily(*this, "magentaComponent");
-    return components_[1];
-}
-
-double Color::yellowComponent() const
-{
-    if (space_ != Space::DeviceCMYK)
-        raiseWrongFamily(*this, "yellowComponent");
-    return components_[2];
-}
-
-double Color::blackComponent() const
-{
-    if (space_ != Space::DeviceCMYK)
-        raiseWrongFamily(*this, "blackComponent");
-    return components_[3];
-}
-
-double Color::whiteComponent() const
-{
-    if (!isWhite(space_))
-        raiseWrongFamily(*this, "whiteComponent");
-    return components_[0];
-}
+double Color::redComponent() const { return componentOfFamily(isRGB(space_), 0, "redComponent"); }
+double Color::greenComponent() const { return componentOfFamily(isRGB(space_), 1, "greenComponent"); }
+double Color::blueComponent() const { return componentOfFamily(isRGB(space_), 2, "blueComponent"); }
+double Color::cyanComponent() const { return componentOfFamily(space_ == Space::DeviceCMYK, 0, "cyanComponent"); }
+double Color::magentaComponent() const { return componentOfFamily(space_ == Space::DeviceCMYK, 1, "magentaComponent"); }
+double Color::yellowComponent() const { return componentOfFamily(space_ == Space::DeviceCMYK, 2, "yellowComponent"); }
+double Color::blackComponent() const { return componentOfFamily(space_ == Space::DeviceCMYK, 3, "blackComponent"); }
+double Color::whiteComponent() const { return componentOfFamily(isWhite(space_), 0, "whiteComponent"); }
 
 std::array<double, 4> Color::rgba() const noexcept
 {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <span>
+#include <string_view>
 
 class String;
 
@@ -92,6 +93,7 @@ public:
     Color(Space space, std::array<double, 5> components) noexcept : space_(space), components_(components) {}
 
 private:
+    double componentOfFamily(bool inFamily, size_t index, std::string_view name) const;
     static Ref<Color> withComponents(Space space, std::initializer_list<double> components);
 
     Space space_;

@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -47,6 +48,23 @@ size_t glyphCountOf(const QRawFont& font)
 {
     const QByteArray maxp = font.fontTable("maxp");
     return maxp.size() >= 6 ? bigEndian16(maxp, 4) : 0;
+}
+
+// Advance widths in font units from the "hhea" and "hmtx" tables: Qt loads each glyph for them at
+// the design size, where it caches nothing.
+std::vector<uint16_t> advanceWidthsOf(const QRawFont& font, size_t glyphCount)
+{
+    const QByteArray hhea = font.fontTable("hhea");
+    const QByteArray hmtx = font.fontTable("hmtx");
+    if (hhea.size() < 36 || glyphCount == 0)
+        return {};
+    const size_t metricCount = bigEndian16(hhea, 34);
+    if (metricCount == 0 || static_cast<size_t>(hmtx.size()) < 4 * metricCount)
+        return {};
+    std::vector<uint16_t> widths(glyphCount);
+    for (size_t glyph = 0; glyph < glyphCount; ++glyph)
+        widths[glyph] = bigEndian16(hmtx, static_cast<int>(4 * std::min(glyph, metricCount - 1)));
+    return widths;
 }
 
 // Custom glyph names of a version 2 "post" table (those beyond the 258 standard Macintosh names).
@@ -136,6 +154,7 @@ std::shared_ptr<Font::Face> makeFace(QRawFont prototype, bool symbolGlyphs)
     face->unitBox = fontBoxInUnits(face->prototype);
     face->glyphCount = glyphCountOf(face->prototype);
     face->drawingPrototype = drawingPrototypeOf(*face);
+    face->advanceWidths = advanceWidthsOf(face->prototype, face->glyphCount);
     if (symbolGlyphs) {
         const std::span<const char32_t> characters = symbolGlyphCharacters();
         face->realOfSymbol.assign(characters.size(), 0);
@@ -327,12 +346,19 @@ Glyph Font::glyphWithName(const String& name) const
 std::vector<Glyph> Font::glyphsForCharacters(const String& string) const
 {
     const std::u16string& characters = string.characters();
-    std::vector<Glyph> glyphs;
-    glyphs.reserve(characters.size());
+    std::vector<Glyph> glyphs(characters.size());
+    int count = static_cast<int>(glyphs.size());
+    if (!face_->symbolGlyphs()) {
+        std::vector<quint32> indexes(characters.size());
+        face_->prototype.glyphIndexesForChars(reinterpret_cast<const QChar*>(characters.data()), count, indexes.data(), &count);
+        glyphs.assign(indexes.begin(), indexes.begin() + count);
+        return glyphs;
+    }
+    glyphs.clear();
     for (size_t index = 0; index < characters.size(); ++index) {
         char32_t character = characters[index];
-        if (character >= 0xD800 && character < 0xDC00 && index + 1 < characters.size() && characters[index + 1] >= 0xDC00 && characters[index + 1] < 0xE000)
-            character = 0x10000 + ((character - 0xD800) << 10) + (characters[++index] - 0xDC00);
+        if (QChar::isHighSurrogate(character) && index + 1 < characters.size() && QChar::isLowSurrogate(characters[index + 1]))
+            character = QChar::surrogateToUcs4(static_cast<char16_t>(character), characters[++index]);
         glyphs.push_back(face_->glyphOfCharacter(character));
     }
     return glyphs;
@@ -346,10 +372,27 @@ Rect Font::boundingRectForGlyph(Glyph glyph) const
 
 Size Font::advancementForGlyph(Glyph glyph) const
 {
-    const quint32 real = face_->realGlyph(glyph);
-    QPointF advance;
-    face_->prototype.advancesForGlyphIndexes(&real, &advance, 1, QRawFont::UseDesignMetrics);
-    return makeSize(advance.x() * scale_, -advance.y() * scale_);
+    Size advancement;
+    getAdvancements(std::span<Size>(&advancement, 1), std::span<const Glyph>(&glyph, 1));
+    return advancement;
+}
+
+void Font::getAdvancements(std::span<Size> advancements, std::span<const Glyph> glyphs) const
+{
+    if (advancements.size() < glyphs.size())
+        throw InvalidArgumentException("room for " + std::to_string(advancements.size()) + " advancements of " + std::to_string(glyphs.size()) + " glyphs");
+    std::vector<quint32> real(glyphs.size());
+    std::transform(glyphs.begin(), glyphs.end(), real.begin(), [&](Glyph glyph) { return face_->realGlyph(glyph); });
+    const std::vector<uint16_t>& widths = face_->advanceWidths;
+    if (std::all_of(real.begin(), real.end(), [&](quint32 glyph) { return glyph < widths.size(); })) {
+        for (size_t index = 0; index < real.size(); ++index)
+            advancements[index] = makeSize(widths[real[index]] * scale_, 0);
+        return;
+    }
+    std::vector<QPointF> advances(glyphs.size());
+    face_->prototype.advancesForGlyphIndexes(real.data(), advances.data(), static_cast<int>(real.size()), QRawFont::UseDesignMetrics);
+    for (size_t index = 0; index < glyphs.size(); ++index)
+        advancements[index] = makeSize(advances[index].x() * scale_, -advances[index].y() * scale_);
 }
 
 void Font::appendOutlineOfGlyph(Glyph glyph, Point origin, BezierPath& path) const

@@ -61,6 +61,8 @@ public:
 
     Rect boundingRectForGlyph(Glyph glyph) const;
     Size advancementForGlyph(Glyph glyph) const;
+    // The advancements of the glyphs, one for each; advancements must hold as many as glyphs.
+    void getAdvancements(std::span<Size> advancements, std::span<const Glyph> glyphs) const;
     // Appends the glyph's outline, its origin at the point, to the path.
     void appendOutlineOfGlyph(Glyph glyph, Point origin, BezierPath& path) const;
 

@@ -21,6 +21,8 @@ struct Font::Face {
     QRawFont drawingPrototype;
     QRectF unitBox;
     size_t glyphCount = 0;
+    // Advance widths in font units by glyph; empty when the face has no horizontal metrics table.
+    std::vector<uint16_t> advanceWidths;
     // Symbol faces: the face's glyph for each symbol-font glyph index, and the index of each
     // character that has one. Empty for other faces.
     std::vector<quint32> realOfSymbol;

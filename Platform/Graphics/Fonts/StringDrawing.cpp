@@ -16,7 +16,8 @@ namespace {
 
 struct TextLine {
     std::vector<Glyph> glyphs;
-    std::vector<QPointF> positions;
+    QList<quint32> realGlyphs;
+    QList<QPointF> positions;
     double width = 0;
 };
 
@@ -48,10 +49,18 @@ std::vector<TextLine> layOutLines(const String& string, const Font& font)
     while (true) {
         const size_t lineEnd = std::min(characters.find_first_of(u"\r\n", lineStart), characters.size());
         TextLine& line = lines.emplace_back();
-        line.glyphs = font.glyphsForCharacters(*String::withCharacters(characters.substr(lineStart, lineEnd - lineStart)));
-        for (Glyph glyph : line.glyphs) {
+        line.glyphs = lineStart == 0 && lineEnd == characters.size()
+            ? font.glyphsForCharacters(string)
+            : font.glyphsForCharacters(*String::withCharacters(characters.substr(lineStart, lineEnd - lineStart)));
+        line.realGlyphs.reserve(line.glyphs.size());
+        for (Glyph glyph : line.glyphs)
+            line.realGlyphs.push_back(font.face().realGlyph(glyph));
+        std::vector<Size> advancements(line.glyphs.size());
+        font.getAdvancements(advancements, line.glyphs);
+        line.positions.reserve(line.glyphs.size());
+        for (const Size& advancement : advancements) {
             line.positions.emplace_back(line.width, 0);
-            line.width += font.advancementForGlyph(glyph).width;
+            line.width += advancement.width;
         }
         if (lineEnd == characters.size())
             break;
@@ -91,12 +100,8 @@ void drawAtPoint(const String& string, Point point, const Dictionary* attributes
         const double baseline = flipped ? top + offset : top - offset;
         QGlyphRun run;
         run.setRawFont(font->instance().raw);
-        QList<quint32> indexes;
-        indexes.reserve(static_cast<qsizetype>(line.glyphs.size()));
-        for (Glyph glyph : line.glyphs)
-            indexes.push_back(font->face().realGlyph(glyph));
-        run.setGlyphIndexes(indexes);
-        run.setPositions(QList<QPointF>(line.positions.begin(), line.positions.end()));
+        run.setGlyphIndexes(line.realGlyphs);
+        run.setPositions(line.positions);
         painter.save();
         painter.translate(point.x, baseline);
         // Glyphs are drawn with y downwards: an unflipped context turns them upright again.

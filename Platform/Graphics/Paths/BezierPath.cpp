@@ -200,52 +200,25 @@ void BezierPath::transformUsingAffineTransform(const AffineTransform& transform)
 }
 
 double BezierPath::lineWidth() const noexcept { return attributesSet_ & LineWidthSet ? lineWidth_ : defaultLineWidth(); }
-
-void BezierPath::setLineWidth(double width) noexcept
-{
-    lineWidth_ = width;
-    attributesSet_ |= LineWidthSet;
-}
-
 LineCapStyle BezierPath::lineCapStyle() const noexcept { return attributesSet_ & CapSet ? lineCap_ : defaultLineCapStyle(); }
-
-void BezierPath::setLineCapStyle(LineCapStyle style) noexcept
-{
-    lineCap_ = style;
-    attributesSet_ |= CapSet;
-}
-
 LineJoinStyle BezierPath::lineJoinStyle() const noexcept { return attributesSet_ & JoinSet ? lineJoin_ : defaultLineJoinStyle(); }
-
-void BezierPath::setLineJoinStyle(LineJoinStyle style) noexcept
-{
-    lineJoin_ = style;
-    attributesSet_ |= JoinSet;
-}
-
 double BezierPath::miterLimit() const noexcept { return attributesSet_ & MiterSet ? miterLimit_ : defaultMiterLimit(); }
-
-void BezierPath::setMiterLimit(double limit) noexcept
-{
-    miterLimit_ = limit;
-    attributesSet_ |= MiterSet;
-}
-
 double BezierPath::flatness() const noexcept { return attributesSet_ & FlatnessSet ? flatness_ : defaultFlatness(); }
-
-void BezierPath::setFlatness(double flatness) noexcept
-{
-    flatness_ = flatness;
-    attributesSet_ |= FlatnessSet;
-}
-
 WindingRule BezierPath::windingRule() const noexcept { return attributesSet_ & RuleSet ? windingRule_ : defaultWindingRule(); }
 
-void BezierPath::setWindingRule(WindingRule rule) noexcept
+template <class Value>
+void BezierPath::setAttribute(Value& attribute, Value value, AttributeBit bit) noexcept
 {
-    windingRule_ = rule;
-    attributesSet_ |= RuleSet;
+    attribute = value;
+    attributesSet_ |= bit;
 }
+
+void BezierPath::setLineWidth(double width) noexcept { setAttribute(lineWidth_, width, LineWidthSet); }
+void BezierPath::setLineCapStyle(LineCapStyle style) noexcept { setAttribute(lineCap_, style, CapSet); }
+void BezierPath::setLineJoinStyle(LineJoinStyle style) noexcept { setAttribute(lineJoin_, style, JoinSet); }
+void BezierPath::setMiterLimit(double limit) noexcept { setAttribute(miterLimit_, limit, MiterSet); }
+void BezierPath::setFlatness(double flatness) noexcept { setAttribute(flatness_, flatness, FlatnessSet); }
+void BezierPath::setWindingRule(WindingRule rule) noexcept { setAttribute(windingRule_, rule, RuleSet); }
 
 void BezierPath::setLineDash(std::span<const double> pattern, double phase)
 {

@@ -135,6 +135,8 @@ public:
 private:
     enum AttributeBit : uint8_t { LineWidthSet = 1, CapSet = 2, JoinSet = 4, MiterSet = 8, FlatnessSet = 16, RuleSet = 32 };
 
+    template <class Value>
+    void setAttribute(Value& attribute, Value value, AttributeBit bit) noexcept;
     void append(BezierPathElement kind, std::initializer_list<Point> points);
     void requireCurrentPoint(const char* operation) const;
 

@@ -29,7 +29,7 @@ Point pointOnCircle(Point center, double radius, double angle)
     return {center.x + radius * unit.x, center.y + radius * unit.y};
 }
 
-double length(Point vector) { return std::hypot(vector.x, vector.y); }
+double vectorLength(Point vector) { return std::hypot(vector.x, vector.y); }
 
 } // namespace
 
@@ -130,8 +130,8 @@ void BezierPath::appendBezierPathWithArcFromPoint(Point point1, Point point2, do
     const Point current = currentPoint();
     const Point toCurrent {current.x - point1.x, current.y - point1.y};
     const Point toPoint2 {point2.x - point1.x, point2.y - point1.y};
-    const double length1 = length(toCurrent);
-    const double length2 = length(toPoint2);
+    const double length1 = vectorLength(toCurrent);
+    const double length2 = vectorLength(toPoint2);
     const double cross = toCurrent.x * toPoint2.y - toCurrent.y * toPoint2.x;
     if (radius <= 0 || length1 == 0 || length2 == 0 || std::abs(cross) <= 1e-12 * length1 * length2) {
         lineToPoint(point1);
@@ -142,7 +142,7 @@ void BezierPath::appendBezierPathWithArcFromPoint(Point point1, Point point2, do
     const double halfAngle = std::acos(std::clamp(unit1.x * unit2.x + unit1.y * unit2.y, -1.0, 1.0)) / 2;
     const double tangentDistance = radius / std::tan(halfAngle);
     const Point bisector {unit1.x + unit2.x, unit1.y + unit2.y};
-    const double bisectorLength = length(bisector);
+    const double bisectorLength = vectorLength(bisector);
     const double centerDistance = radius / std::sin(halfAngle);
     const Point center {point1.x + bisector.x / bisectorLength * centerDistance, point1.y + bisector.y / bisectorLength * centerDistance};
     const Point tangent1 {point1.x + unit1.x * tangentDistance, point1.y + unit1.y * tangentDistance};
