@@ -168,11 +168,12 @@ std::shared_ptr<Font::Face> makeFace(QRawFont prototype, bool symbolGlyphs)
     return face;
 }
 
-// Faces are loaded once per process; the font file is read once.
+// Faces are loaded once per process and never unloaded: Qt's font machinery is gone when static
+// objects are destroyed at exit.
 std::shared_ptr<const Font::Face> faceOfFile(const FontFaceSpec& spec)
 {
     static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const Font::Face>, std::less<>> faces;
+    static auto& faces = *new std::map<std::string, std::shared_ptr<const Font::Face>, std::less<>>;
     const std::string path = installedFontPath(spec.fileName);
     if (path.empty())
         return nullptr;
@@ -191,7 +192,7 @@ std::shared_ptr<const Font::Face> faceOfFile(const FontFaceSpec& spec)
 std::shared_ptr<const Font::Face> faceOfInstalledFamily(const QString& family)
 {
     static std::mutex mutex;
-    static std::map<QString, std::shared_ptr<const Font::Face>> faces;
+    static auto& faces = *new std::map<QString, std::shared_ptr<const Font::Face>>;
     std::lock_guard lock(mutex);
     if (auto found = faces.find(family); found != faces.end())
         return found->second;

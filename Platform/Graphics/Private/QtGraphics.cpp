@@ -109,5 +109,3 @@ QPainter::CompositionMode qtCompositionMode(CompositingOperation operation)
     }
     return QPainter::CompositionMode_SourceOver;
 }
-
-QRectF qtRect(const Rect& rect) { return QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height); }

@@ -2,7 +2,6 @@
 
 // The Qt side of the graphics layer. Include only in .cpp files of Platform/Graphics.
 
-#include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Ref.h"
 #include "Platform/Graphics/Colors/Color.h"
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
@@ -53,4 +52,3 @@ QColor qtColor(const Color& color);
 QTransform qtTransform(const AffineTransformStruct& matrix);
 QPainterPath qtPath(const BezierPath& path);
 QPainter::CompositionMode qtCompositionMode(CompositingOperation operation);
-QRectF qtRect(const Rect& rect);
