@@ -73,39 +73,12 @@ Ref<GraphicsContext> GraphicsContext::graphicsContextWithBitmapImageRep(BitmapIm
 
 bool GraphicsContext::isFlipped() const noexcept { return implementation_->flipped; }
 
-CompositingOperation GraphicsContext::compositingOperation() const noexcept
-{
-    switch (implementation_->painter.compositionMode()) {
-    case QPainter::CompositionMode_Clear:
-        return CompositingOperation::Clear;
-    case QPainter::CompositionMode_Source:
-        return CompositingOperation::Copy;
-    case QPainter::CompositionMode_SourceIn:
-        return CompositingOperation::SourceIn;
-    case QPainter::CompositionMode_SourceOut:
-        return CompositingOperation::SourceOut;
-    case QPainter::CompositionMode_SourceAtop:
-        return CompositingOperation::SourceAtop;
-    case QPainter::CompositionMode_DestinationOver:
-        return CompositingOperation::DestinationOver;
-    case QPainter::CompositionMode_DestinationIn:
-        return CompositingOperation::DestinationIn;
-    case QPainter::CompositionMode_DestinationOut:
-        return CompositingOperation::DestinationOut;
-    case QPainter::CompositionMode_DestinationAtop:
-        return CompositingOperation::DestinationAtop;
-    case QPainter::CompositionMode_Xor:
-        return CompositingOperation::XOR;
-    case QPainter::CompositionMode_Plus:
-        return CompositingOperation::PlusLighter;
-    default:
-        return CompositingOperation::SourceOver;
-    }
-}
+CompositingOperation GraphicsContext::compositingOperation() const noexcept { return implementation_->state.compositingOperation; }
 
 void GraphicsContext::setCompositingOperation(CompositingOperation operation)
 {
     implementation_->painter.setCompositionMode(qtCompositionMode(operation));
+    implementation_->state.compositingOperation = operation;
 }
 
 bool GraphicsContext::shouldAntialias() const noexcept

@@ -13,7 +13,7 @@ GraphicsContext::Implementation::Implementation(QPaintDevice& device, const QTra
     : painter(&device)
     , flipped(isFlipped)
     , base(baseTransform)
-    , state {Color::blackColor(), Color::blackColor()}
+    , state {Color::blackColor(), Color::blackColor(), CompositingOperation::SourceOver}
     , target(std::move(drawingTarget))
 {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);

@@ -25,6 +25,7 @@ struct GraphicsContext::Implementation {
     struct State {
         Ref<Color> fillColor;
         Ref<Color> strokeColor;
+        CompositingOperation compositingOperation = CompositingOperation::SourceOver;
     };
 
     QPainter painter;

@@ -303,3 +303,18 @@ TEST(Bitmap, PixelsAndTheirErrors)
     EXPECT_EQ(opaque->samplesPerPixel(), 3u);
     EXPECT_EQ(opaque->colorAtX(0, 0)->description()->utf8(), "NSDeviceRGBColorSpace 1 1 1 1");
 }
+
+TEST_F(CanvasTest, CompositingOperationAndAntialiasingAreSavedWithTheState)
+{
+    EXPECT_EQ(context_->compositingOperation(), CompositingOperation::SourceOver);
+    EXPECT_TRUE(context_->shouldAntialias());
+    GraphicsContext::saveGraphicsState();
+    context_->setCompositingOperation(CompositingOperation::Copy);
+    context_->setShouldAntialias(false);
+    Color::redColor()->set();
+    BezierPath::bezierPathWithOvalInRect(makeRect(40, 40, 120, 120))->fill();
+    EXPECT_FALSE(isBlend(at(100, 159), Red));
+    GraphicsContext::restoreGraphicsState();
+    EXPECT_EQ(context_->compositingOperation(), CompositingOperation::SourceOver);
+    EXPECT_TRUE(context_->shouldAntialias());
+}
