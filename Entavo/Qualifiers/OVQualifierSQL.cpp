@@ -1,8 +1,9 @@
 // Each qualifier kind's side of rendering a WHERE clause: it hands itself to the expression's
 // builder for its kind (Entavo/SQL/OVSQLConditions.cpp), which owns the SQL text.
 
-#include "Entavo/Qualifiers/OVIntermediateQualifier.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
+
+#include "Entavo/Qualifiers/OVIntermediateQualifier.h"
 #include "Entavo/SQL/OVSQLExpression.h"
 #include "Platform/Core/Runtime/Exception.h"
 

@@ -77,10 +77,11 @@ bool FileWrapper::writeToFile(const String& path, bool atomically, bool updateFi
         }
     }
     if (auto failure = renameFailure(staging, target)) {
-        if (!aside.empty())
-            renameFailure(aside, target);
+        std::string reason = "cannot move " + staging + " to " + target + ": " + *failure;
+        if (!aside.empty() && renameFailure(aside, target))
+            reason += "; the old contents are at " + aside;
         fs::remove_all(staging, ignored);
-        return fail(error, "cannot move " + staging + " to " + target + ": " + *failure);
+        return fail(error, reason);
     }
     if (aside.empty())
         return true;
