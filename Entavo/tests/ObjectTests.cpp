@@ -342,12 +342,11 @@ TEST(ObjectServices, LastModificationFallsBackToCreation)
     EXPECT_FALSE(invoice->shouldPopulateDataWithRemoteModification(creation.get()));
 
     // Modification records, in any order: the latest counts.
-    auto records = Array::withObjects({
-        Dictionary::withEntries({{text("modification"), Date::dateWithYear(2024, 2, 1, 0, 0, 0, nullptr)}}),
-        Dictionary::withEntries({{text("modification"), Date::dateWithYear(2024, 5, 1, 0, 0, 0, nullptr)}}),
-        Dictionary::withEntries({{text("modification"), Date::dateWithYear(2024, 3, 1, 0, 0, 0, nullptr)}}),
-    });
-    invoice->setIVarObject(records.get(), *text("objectModifications"));
+    for (int month : {2, 5, 3}) {
+        auto record = fixture.insert("TXObjectModification", {{"modification", Date::dateWithYear(2024, month, 1, 0, 0, 0, nullptr)}});
+        invoice->addObjectToBothSidesOfRelationshipWithKey(record.get(), *text("objectModifications"), false, false);
+    }
+    EXPECT_EQ(as<Array>(invoice->valueForKey(*text("objectModifications")))->count(), 3u);
     EXPECT_TRUE(isEqual(invoice->lastModification(), Date::dateWithYear(2024, 5, 1, 0, 0, 0, nullptr)));
 }
 
@@ -407,7 +406,7 @@ TEST(ObjectLifecycle, AwakeFromFetchCallsCustomLogicUnlessInSnapshotMode)
         object.takeValueForKey(text("set while awaking").get(), text("note").get());
     };
     auto invoice = OVObject::createObjectForEntity(fixture.invoice.get());
-    invoice->setValueDic(*Dictionary::withEntries({{text("id"), Number::numberWithInt(40)}, {text("classId"), Number::numberWithInt(5)}}));
+    invoice->setValueDic(*Dictionary::withEntries({{text("txobjectId"), Number::numberWithInt(40)}, {text("classId"), Number::numberWithInt(5)}}));
     invoice->awakeFromFetchInEditingContextCall(*fixture.context);
     EXPECT_EQ(fixture.invoiceLogic->calls.awakeFromFetch, 1);
     EXPECT_EQ(invoice->editingContext(), fixture.context.get());
