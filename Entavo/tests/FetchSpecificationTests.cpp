@@ -1,9 +1,12 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 
+#include "Baserik/Archiving/SRArchiver.h"
+#include "Baserik/Archiving/SRUnarchiver.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/tests/ModelTestSupport.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <gtest/gtest.h>
@@ -111,10 +114,16 @@ TEST(FetchSpecification, ArchiveKeepsEntityNameAndDetailKeyOnly)
 {
     auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(String::withUTF8("Person").get(),
         keyValue("number", "isEqualTo:", Number::numberWithInt(7)), nullptr, String::withUTF8("orders").get());
-    auto restored = OVFetchSpecification::fetchSpecificationWithArchiveDictionary(*specification->archiveDictionary());
+    auto archiver = make<SRArchiver>();
+    archiver->encodeObject(specification);
+    auto unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(*archiver->serializedRepresentation());
+    ASSERT_TRUE(unarchiver);
+    auto restored = as<OVFetchSpecification>(unarchiver->decodeObject());
+    ASSERT_TRUE(restored);
     EXPECT_EQ(restored->entityName()->utf8(), "Person");
     EXPECT_EQ(restored->detailKey()->utf8(), "orders");
     EXPECT_EQ(restored->originalQualifier(), nullptr);
+    EXPECT_FALSE(restored->isExpandable());
 }
 
 TEST(FetchSpecification, EmptyUnionMatchesNothing)

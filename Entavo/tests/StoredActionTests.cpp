@@ -1,8 +1,15 @@
 #include "Entavo/Model/OVAction.h"
 
+#include "Baserik/Archiving/SRArchiveException.h"
+#include "Baserik/Archiving/SRArchiver.h"
+#include "Baserik/Archiving/SRUnarchiver.h"
 #include "Baserik/tests/LogCapture.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVValue.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -54,6 +61,20 @@ public:
 };
 DEFINE_CLASS(StoredMessageOther, Object, c.method("discardRole:", &StoredMessageOther::discardRole););
 
+// Writes its argument positions as texts, as a damaged or forged archive would hold them.
+class ForgedStoredAction : public OVAction {
+    OBJECT_CLASS(ForgedStoredAction)
+public:
+    void encodeWithArchiver(SRArchiver& archiver) const override
+    {
+        archiver.encodeObject(name());
+        archiver.encodeObject(selector());
+        archiver.encodeObject(nullptr);
+        archiver.encodeObject(Dictionary::withEntries({{"0"_s, "Customer"_s}}));
+    }
+};
+DEFINE_CLASS(ForgedStoredAction, OVAction, c.archivable(););
+
 namespace {
 
 Ref<OVAction> action(const char* name, const char* selector, std::initializer_list<std::pair<int, Ref<Object>>> stored)
@@ -64,6 +85,14 @@ Ref<OVAction> action(const char* name, const char* selector, std::initializer_li
     for (const auto& [index, argument] : stored)
         made->setArgument(argument.get(), index);
     return made;
+}
+
+Ref<Object> archivedAndRead(const Object& object)
+{
+    auto archiver = make<SRArchiver>();
+    archiver->encodeObject(&object);
+    auto unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(*archiver->serializedRepresentation());
+    return unarchiver ? unarchiver->decodeObject() : nullptr;
 }
 
 } // namespace
@@ -130,4 +159,44 @@ TEST(OVActionTest, KeepsItsFields)
     EXPECT_FALSE(made->argumentAtIndex(1));
     EXPECT_EQ(made->selector()->utf8(), "takeRole:");
     EXPECT_TRUE(made->valueForKey(*"name"_s)->isEqual("becomeCustomer"_s.get()));
+}
+
+TEST(StoredMessageArchive, ActionsAndValuesTravelWithTheirArgumentsButNotTheirEntity)
+{
+    auto entity = make<OVEntity>();
+    auto performed = action("combine", "combine:with:and:and:", {{0, "s0"_s}, {2, Number::numberWithInt(2)}});
+    auto computed = make<OVValue>();
+    computed->setName("isCustomer"_s.get());
+    computed->setSelector("hasRole:"_s.get());
+    computed->setArgument("Customer"_s.get(), 0);
+    LogCapture log;
+    for (OVStoredMessage* message : std::initializer_list<OVStoredMessage*> {performed.get(), computed.get()}) {
+        SCOPED_TRACE(message->name()->utf8());
+        message->setEntity(entity.get());
+        auto read = as<OVStoredMessage>(archivedAndRead(*message));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->className(), message->className());
+        EXPECT_TRUE(isEqual(read->name(), message->name()));
+        EXPECT_TRUE(isEqual(read->selector(), message->selector()));
+        EXPECT_EQ(read->storedArgumentCount(), message->storedArgumentCount());
+        for (int position = 0; position < 3; ++position)
+            EXPECT_TRUE(isEqual(read->argumentAtIndex(position), message->argumentAtIndex(position))) << position;
+        EXPECT_FALSE(read->entity());
+    }
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+
+    auto target = make<StoredMessageTarget>();
+    auto readAction = as<OVAction>(archivedAndRead(*performed));
+    readAction->performActionOnObject(*target, Array::withObjects({"A"_s, "B"_s}).get());
+    EXPECT_EQ(target->received, (std::vector<std::string> {"s0", "A", "2", "B"}));
+    auto readValue = as<OVValue>(archivedAndRead(*computed));
+    EXPECT_TRUE(isEqual(readValue->determineValueOnObject(*target, nullptr), Number::numberWithBool(true)));
+}
+
+TEST(StoredMessageArchive, AnArgumentPositionThatIsNoNumberIsRefused)
+{
+    auto forged = make<ForgedStoredAction>();
+    forged->setName("becomeCustomer"_s.get());
+    forged->setSelector("takeRole:"_s.get());
+    EXPECT_THROW(archivedAndRead(*forged), SRArchiveException);
 }
