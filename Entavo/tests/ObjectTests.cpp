@@ -86,8 +86,28 @@ TEST(ObjectIdentity, GlobalIDNamesEntityKeyAndDatabase)
     ASSERT_TRUE(globalID);
     EXPECT_TRUE(isEqual(globalID->entityName(), text("Test_Invoice")));
     EXPECT_TRUE(isEqual(globalID->primaryKey(), invoice->primaryKey()));
+    // Without a database identity row the context's fixed text stands in.
     EXPECT_TRUE(isEqual(globalID->uniqueDatabaseIdent(), fixture.context->databaseIdentifierString()));
     EXPECT_FALSE(OVObject::createObjectForEntity(fixture.invoice.get())->globalID());
+}
+
+TEST(ObjectIdentity, GlobalIDCarriesTheIdentityOfTheRootDatabaseRow)
+{
+    ObjectFixture fixture;
+    auto invoice = fixture.insert("Test_Invoice");
+    fixture.insert("TXDatabase", {{"identification", text("PEER1")}, {"name", text("Archive")}});
+    auto root = fixture.insert("TXDatabase", {{"identification", text("A1B2Y3")}});
+    fixture.insert("TXDatabase", {{"identification", text("PEER2")}, {"name", text("Documents")}});
+    EXPECT_TRUE(isEqual(invoice->globalID()->uniqueDatabaseIdent(), text("A1B2Y3")));
+    ASSERT_TRUE(fixture.context->rootDatabaseID());
+    EXPECT_TRUE(fixture.context->rootDatabaseID()->isEqual(root->objectID()));
+
+    // The row is remembered by its id: no further fetch, and a later row without name does not
+    // take its place.
+    const int fetches = fixture.context->fetchCount;
+    fixture.insert("TXDatabase", {{"identification", text("LATER")}, {"name", String::string()}});
+    EXPECT_TRUE(isEqual(fixture.context->uniqueDatabaseIdent(), text("A1B2Y3")));
+    EXPECT_EQ(fixture.context->fetchCount, fetches);
 }
 
 TEST(ObjectIdentity, DescriptionNamesEntityAndKeyWithoutLoading)
