@@ -1,12 +1,10 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 
-#include "Baserik/Archiving/SRArchiver.h"
-#include "Baserik/Archiving/SRUnarchiver.h"
+#include "Entavo/tests/ArchiveTestSupport.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/tests/ModelTestSupport.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
-#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <gtest/gtest.h>
@@ -114,11 +112,7 @@ TEST(FetchSpecification, ArchiveKeepsEntityNameAndDetailKeyOnly)
 {
     auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(String::withUTF8("Person").get(),
         keyValue("number", "isEqualTo:", Number::numberWithInt(7)), nullptr, String::withUTF8("orders").get());
-    auto archiver = make<SRArchiver>();
-    archiver->encodeObject(specification);
-    auto unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(*archiver->serializedRepresentation());
-    ASSERT_TRUE(unarchiver);
-    auto restored = as<OVFetchSpecification>(unarchiver->decodeObject());
+    auto restored = as<OVFetchSpecification>(archivedAndRead(*specification));
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->entityName()->utf8(), "Person");
     EXPECT_EQ(restored->detailKey()->utf8(), "orders");

@@ -2,14 +2,13 @@
 
 #include "Baserik/Archiving/SRArchiveException.h"
 #include "Baserik/Archiving/SRArchiver.h"
-#include "Baserik/Archiving/SRUnarchiver.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVValue.h"
+#include "Entavo/tests/ArchiveTestSupport.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -85,14 +84,6 @@ Ref<OVAction> action(const char* name, const char* selector, std::initializer_li
     for (const auto& [index, argument] : stored)
         made->setArgument(argument.get(), index);
     return made;
-}
-
-Ref<Object> archivedAndRead(const Object& object)
-{
-    auto archiver = make<SRArchiver>();
-    archiver->encodeObject(&object);
-    auto unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(*archiver->serializedRepresentation());
-    return unarchiver ? unarchiver->decodeObject() : nullptr;
 }
 
 } // namespace
