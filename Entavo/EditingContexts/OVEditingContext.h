@@ -235,9 +235,9 @@ public:
     void removeObjectForObjectID(const OVObjectID& objectID) { removeObjectForObjectIDNullifyReferences(objectID, false); }
     virtual void setObjectForObjectID(OVObject* object, const OVObjectID& objectID);
     virtual void selectChannel() {}
-    virtual void setCouldUseUnreliableReadChannel(bool) {}
-    virtual void setRequestingUser(OVObject*) {}
-    virtual void objectsGotDeletedExternallyWithUserInfo(Dictionary*) {}
+    virtual void setCouldUseUnreliableReadChannel(bool flag) {}
+    virtual void setRequestingUser(OVObject* user) {}
+    virtual void objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo) {}
     virtual Ref<Object> minForKey(const String& key, OVEntity& entity, OVQualifier* qualifier);
     virtual Ref<Object> maxForKey(const String& key, OVEntity& entity, OVQualifier* qualifier);
     virtual Ref<Number> numberOfObjectsForEntity(OVEntity& entity, OVQualifier* qualifier);
@@ -249,29 +249,30 @@ public:
     virtual Ref<String> entityNameForPropertyIdentification(const String& identification) const;
     virtual Ref<String> entityNameForPropertyId(const Number& propertyId) const;
     virtual Ref<Array> loadedObjectsOfEntity(OVEntity& entity);
-    virtual bool isPreloadedEntity(const OVEntity&) const { return false; }
+    virtual bool isPreloadedEntity(const OVEntity& entity) const { return false; }
     virtual bool hasTransaction() const { return false; }
-    virtual bool upgradeObject(OVObject&, OVEntity&) { return false; }
+    virtual bool upgradeObject(OVObject& object, OVEntity& destEntity) { return false; }
     // Rows read by the change-ticket import and the JSON import.
-    virtual bool validateObjectFromDic(const Dictionary&, OVEntity&, OVObject*, bool) { return false; }
-    virtual bool updateObjectFromDic(const Dictionary&, OVEntity&, OVObject*, bool) { return false; }
+    virtual bool validateObjectFromDic(const Dictionary& row, OVEntity& entity, OVObject* object, bool fetch) { return false; }
+    virtual bool updateObjectFromDic(const Dictionary& row, OVEntity& entity, OVObject* object, bool fetch) { return false; }
     virtual Ref<OVObject> insertObjectFromDic(const Dictionary& row, OVEntity& entity, OVObjectID* objectID);
     virtual Ref<OVObject> updatedObjectFromDic(const Dictionary& row, OVEntity& entity);
     virtual Ref<Array> updatedKeysForObject(OVObject& object);
     virtual Ref<Array> objectsForObjectIDsOfSameEntityWithoutDatabaseAccess(const Array& objectIDs);
     virtual Ref<Dictionary> valueDicForKeys(const Array& keys, OVObject& object);
-    virtual void addObjectToFlattenedRelationshipWithKey(OVObject&, const String&, OVObject&) {}
-    virtual void removeObjectFromFlattenedRelationshipWithKey(OVObject&, const String&, OVObject&) {}
-    virtual void fixPrimaryForEntity(OVEntity&) {}
+    virtual void addObjectToFlattenedRelationshipWithKey(OVObject& object, const String& key, OVObject& target) {}
+    virtual void removeObjectFromFlattenedRelationshipWithKey(OVObject& object, const String& key, OVObject& target) {}
+    virtual void fixPrimaryForEntity(OVEntity& entity) {}
     // Deletion markers of the relationships being walked and objects deleted before a save.
-    virtual void addDeleteRelationship(const String&) {}
-    virtual void removeDeleteRelationship(const String&) {}
-    virtual void addObjectsToBeDeletedBeforeSave(const Array&) {}
-    virtual void removeObjectsToBeDeletedBeforeSave(const Array&) {}
-    virtual void establishInsertedObject(OVObject&) {}
+    virtual void addDeleteRelationship(const String& marker) {}
+    virtual void removeDeleteRelationship(const String& marker) {}
+    virtual void addObjectsToBeDeletedBeforeSave(const Array& objects) {}
+    virtual void removeObjectsToBeDeletedBeforeSave(const Array& objects) {}
+    virtual void establishInsertedObject(OVObject& object) {}
     // The invalidation list of derived values (operand → records of dependants).
     virtual void buildInvalidationListForDerivedProperties() {}
-    virtual void addDependenceEntryForOperandProperty(TXProperty&, TXProperty&, Object*, const String*) {}
+    virtual void addDependenceEntryForOperandProperty(
+        TXProperty& operandProperty, TXProperty& refreshProperty, Object* application, const String* path) {}
     virtual Ref<Array> invalidationListDicEntryForOperandClass(TXClass& operandClass, TXProperty& operandProperty);
     virtual Ref<Dictionary> invalidationListDic() { return invalidationListDic_; }
 
