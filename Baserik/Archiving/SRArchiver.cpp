@@ -20,7 +20,6 @@
 #include <fmt/format.h>
 
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <span>
 
@@ -166,10 +165,7 @@ void SRArchiver::encodeBOOL(bool value) { encodeScalarText(value ? "YES" : "NO")
 
 void SRArchiver::encodeRange(Range range)
 {
-    // A range not found is written with the largest signed 64-bit location, as other writers do.
-    const long long location
-        = range.location == NotFound ? std::numeric_limits<long long>::max() : static_cast<long long>(range.location);
-    encodeScalarText(fmt::format("{}#{}", location, static_cast<long long>(range.length)));
+    encodeScalarText(fmt::format("{}#{}", signedLocation(range.location), static_cast<long long>(range.length)));
 }
 
 void SRArchiver::encodeShort(short value) { encodeScalarText(fmt::format_int(value).str()); }

@@ -19,7 +19,6 @@
 #include <fmt/format.h>
 
 #include <cstring>
-#include <limits>
 #include <unordered_set>
 
 DEFINE_CLASS(SRUnarchiver, Object);
@@ -388,8 +387,7 @@ Range SRUnarchiver::decodeRange()
     // Read in 64 bits, so that the location of a range not found comes back as such.
     const long long location = archive_scalars::scanLongLong(std::string_view(*text).substr(0, separator)).value_or(0);
     const long long length = archive_scalars::scanLongLong(std::string_view(*text).substr(separator + 1)).value_or(0);
-    return Range {location == std::numeric_limits<long long>::max() ? NotFound : static_cast<size_t>(location),
-        static_cast<size_t>(length)};
+    return Range {locationFromSigned(location), static_cast<size_t>(length)};
 }
 
 short SRUnarchiver::decodeShort() { return static_cast<short>(decodeIntText()); }
