@@ -72,8 +72,13 @@ void SRArchiver::encodeObject(const Object* object)
     const auto [found, isNew] = identifiers_.try_emplace(object, nextIdentifier_);
     const uint32_t identifier = found->second;
     identStream_.push_back(identifier);
-    if (!isNew)
+    if (!isNew) {
+        if (platformContentInProgress_.contains(identifier)) {
+            throw SRArchiveException(fmt::format(
+                "an {} that contains itself cannot be archived: no reader could build it", kind->className));
+        }
         return;
+    }
     ++nextIdentifier_;
     objects_.emplace_back(object);
 
@@ -88,6 +93,8 @@ void SRArchiver::encodeObject(const Object* object)
             appendBytes(dataStream_, bytes);
         length = static_cast<int64_t>(bytes.size());
     } else {
+        if (kind->platformClass)
+            platformContentInProgress_.insert(identifier);
         if (depth_ >= SRUnarchiver::MaximumNestingDepth) {
             throw SRArchiveException(fmt::format(
                 "objects nested deeper than {} levels cannot be archived", SRUnarchiver::MaximumNestingDepth));
@@ -104,6 +111,7 @@ void SRArchiver::encodeObject(const Object* object)
         }
         --depth_;
     }
+    platformContentInProgress_.erase(identifier);
     contentStream_.push_back({static_cast<int32_t>(classIndexFor(className)), identifier, length});
 }
 

@@ -247,6 +247,10 @@ Ref<Object> SRUnarchiver::decodeObject()
         return nullptr;
     }
     if (const Ref<Object>& decoded = objects_[slot]) {
+        if (collectionsBeingRead_.contains(slot)) {
+            throw SRArchiveException(fmt::format("the archive makes the {} of identifier {} contain itself",
+                classes_[entries_[slot].classIndex].name, identifierText(slot)));
+        }
         ++decodingIdentIndex_;
         return decoded;
     }
@@ -283,9 +287,16 @@ Ref<Object> SRUnarchiver::decodeNewObject(size_t slot, const ContentEntry& entry
         return data;
     }
     NestingLevel level(depth_);
-    auto remember = [&](const Ref<Object>& object) { objects_[slot] = object; };
-    if (auto platformObject = platform_archiving::decodeContent(className, *this, remember)) {
-        remember(*platformObject);
+    // A collection is registered before its elements are read. Should the reading fail, it stays
+    // marked: it is incomplete, so a later reference to it must fail too.
+    auto remember = [&](const Ref<Object>& object) {
+        objects_[slot] = object;
+        collectionsBeingRead_.insert(slot);
+    };
+    auto platformObject = platform_archiving::decodeContent(className, *this, remember);
+    collectionsBeingRead_.erase(slot);
+    if (platformObject) {
+        objects_[slot] = *platformObject;
         return *platformObject;
     }
     return decodeArchivableObject(slot, className);

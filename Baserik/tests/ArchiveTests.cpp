@@ -6,6 +6,7 @@
 #include "Baserik/Archiving/SRArchivingProtocol.h"
 #include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/Archiving/SRUnarchiver.h"
+#include "Baserik/tests/HandMadeArchives.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Baserik/tests/ObjectAssertions.h"
 #include "Platform/Core/Collections/Array.h"
@@ -99,21 +100,6 @@ std::string fixtureBytes(const char* name)
 }
 
 std::string bytesOf(const Data& data) { return std::string(data.view()); }
-
-std::string bigEndian(size_t length)
-{
-    return {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
-}
-
-// Archives assembled by hand, so that the reader is tested against the format and not against the writer.
-Ref<Data> versionedArchive(
-    const std::string& ident, const std::string& classIndex, const std::string& content, const std::string& dataStream)
-{
-    const std::string header
-        = "SRArchive_v01:" + bigEndian(classIndex.size()) + bigEndian(content.size()) + classIndex + content;
-    return Data::withString(bigEndian(ident.size()) + bigEndian(header.size()) + bigEndian(dataStream.size()) + ident
-        + header + dataStream);
-}
 
 Ref<Data> versionlessArchive(const std::string& ident, const std::string& content, const std::string& dataStream)
 {
@@ -296,14 +282,62 @@ TEST(ArchiveRoundTrip, SharedObjectsAndCyclesComeBackShared)
     EXPECT_TRUE(equalObjects(next->name, "second"_s));
     EXPECT_EQ(next->next.get(), node.get()) << "the cycle closes on the same object";
     next->next = nullptr;
+}
 
-    auto selfContaining = MutableArray::array();
-    selfContaining->addObject(selfContaining.get());
-    Ref<Array> readSelf = as<Array>(roundTrip(selfContaining.get()));
-    selfContaining->removeAllObjects();
-    ASSERT_TRUE(readSelf);
-    EXPECT_EQ(readSelf->objectAtIndex(0), readSelf.get());
-    as<MutableArray>(readSelf)->removeAllObjects();
+TEST(ArchiveCycles, ReaderRefusesCollectionsThatContainThemselves)
+{
+    // Identifier 0 is the collection; "1" its count.
+    struct Case {
+        const char* label;
+        const char* ident;
+        const char* classIndex;
+        const char* content;
+        const char* dataStream;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"array as its own element", "(0,1,0)", "{NSArray=1;NSString=0;}", "({c=0;i=1;l=1;},{c=1;i=0;})", "1",
+            "NSArray of identifier 0 contain itself"},
+        {"dictionary as its own value", "(0,1,2,0)", "{NSDictionary=1;NSString=0;}",
+            "({c=0;i=1;l=1;},{c=0;i=2;l=1;},{c=1;i=0;})", "1k", "NSDictionary of identifier 0 contain itself"},
+        {"dictionary as its own key", "(0,1,0,2)", "{NSMutableDictionary=1;NSString=0;}",
+            "({c=0;i=1;l=1;},{c=0;i=2;l=1;},{c=1;i=0;})", "1v", "NSMutableDictionary of identifier 0 contain itself"},
+        {"array through a dictionary", "(0,1,2,3,4,0)", "{NSArray=1;NSDictionary=2;NSString=0;}",
+            "({c=0;i=1;l=1;},{c=0;i=3;l=1;},{c=0;i=4;l=1;},{c=2;i=2;},{c=1;i=0;})", "11k",
+            "NSArray of identifier 0 contain itself"},
+        {"array through a node read in its second phase", "(0,1,2,3,4,5,0)",
+            "{ArchiveTestNode=2;NSArray=1;NSString=0;}",
+            "({c=0;i=1;l=1;},{c=0;i=3;l=1;},{c=0;i=4;l=1;},{c=0;i=5;l=3;},{c=2;i=2;},{c=1;i=0;})", "1n10.5",
+            "NSArray of identifier 0 contain itself"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.label);
+        Ref<SRUnarchiver> unarchiver = unarchiverOf(*versionedArchive(each.ident, each.classIndex, each.content, each.dataStream));
+        ASSERT_TRUE(unarchiver);
+        try {
+            unarchiver->decodeObject();
+            ADD_FAILURE() << "read";
+        } catch (const SRArchiveException& error) {
+            EXPECT_NE(error.reason().find(each.reason), std::string::npos) << error.reason();
+        }
+    }
+}
+
+TEST(ArchiveCycles, WriterRefusesCollectionsThatContainThemselves)
+{
+    auto array = MutableArray::array();
+    auto dictionary = MutableDictionary::dictionary();
+    array->addObject(dictionary.get());
+    dictionary->setObjectForKey(array.get(), "back");
+    EXPECT_THROW(SRSerializer::serializedObject(array.get()), SRArchiveException);
+    EXPECT_THROW(SRSerializer::serializedObject(dictionary.get()), SRArchiveException);
+    dictionary->removeAllObjects();
+
+    // Shared without a cycle is fine.
+    array->addObject(dictionary.get());
+    Ref<Array> read = as<Array>(roundTrip(array.get()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->objectAtIndex(0), read->objectAtIndex(1));
 }
 
 TEST(ArchiveRoundTrip, ValuesComeBackWithTheirKind)
