@@ -325,6 +325,28 @@ TEST(RemoteMessage, ExceptionsTravelAndNonArchivesRaiseCannotUnarchive)
     EXPECT_TRUE(log.contains("We could not unarchive data of length 10! Raising CANNOTUNARCHIVEEXCEPTION ..."));
 }
 
+TEST(RemoteMessage, DataArchivesAndUnarchivesObjects)
+{
+    auto array = Array::withObjects({"eins"_s, Number::numberWithInt(2), Data::withString("drei")});
+    auto archive = archivedObject(array.get());
+    ASSERT_TRUE(archive);
+    auto read = unarchivedObject(*archive);
+    EXPECT_TRUE(read && read->isEqual(array.get())) << (read ? descriptionOf(read.get())->utf8() : "nil");
+    EXPECT_FALSE(archivedObject(nullptr));
+    EXPECT_FALSE(unarchivedObject(*Data::withString("no archive")));
+}
+
+TEST(RemoteMessage, LocalObjectIdentifiersNameObjectsOfThisProcess)
+{
+    auto object = make<Object>();
+    auto other = make<Object>();
+    auto proxy = SRProxy::initWithLocal(object, nullptr);
+    ASSERT_TRUE(proxy->localObjectIdentifier());
+    EXPECT_EQ(proxy->localObjectIdentifier(), SRProxy::localObjectIdentifierForObject(object.get()));
+    EXPECT_NE(SRProxy::localObjectIdentifierForObject(object.get()), SRProxy::localObjectIdentifierForObject(other.get()));
+    EXPECT_EQ(SRProxy::localObjectIdentifierForObject(nullptr), std::nullopt);
+}
+
 TEST(RemoteMessage, IdentifiersAreEightBytesLittleEndian)
 {
     auto bytes = encodeProxy(0x0102030405060708ull);
