@@ -30,8 +30,11 @@ std::u16string withLineBreaksAs(const String& text, std::u16string_view lineBrea
     return result;
 }
 
-bool isHighSurrogate(char16_t character) { return character >= 0xd800 && character < 0xdc00; }
-bool isLowSurrogate(char16_t character) { return character >= 0xdc00 && character < 0xe000; }
+bool isSurrogatePairAt(std::u16string_view characters, size_t index)
+{
+    return index + 1 < characters.size() && characters[index] >= 0xd800 && characters[index] < 0xdc00
+        && characters[index + 1] >= 0xdc00 && characters[index + 1] < 0xe000;
+}
 
 size_t utf8Octets(char16_t character)
 {
@@ -90,7 +93,7 @@ Ref<String> iCalendarFoldedLines(const String& text)
             lineOctets = 0;
             continue;
         }
-        const bool pair = isHighSurrogate(character) && index + 1 < characters.size() && isLowSurrogate(characters[index + 1]);
+        const bool pair = isSurrogatePairAt(characters, index);
         const size_t octets = pair ? 4 : utf8Octets(character);
         if (lineOctets + octets > FoldedLineOctets) {
             result += u"\r\n ";
