@@ -74,11 +74,7 @@ namespace {
 
 Ref<String> templatePath(const String& name)
 {
-    auto type = "ics"_s;
-    if (auto path = pathForResource(name, type.get()))
-        return path;
-    auto ownResources = projectResourcesBundle(*"Baserik"_s);
-    return ownResources ? ownResources->pathForResource(name, type.get()) : nullptr;
+    return pathForResourceOfProject(name, "ics"_s.get(), *"Baserik"_s);
 }
 
 // iCalendar wants CR LF line ends. Every line end of the template becomes one, and a pair of line

@@ -263,3 +263,11 @@ Ref<String> pathForResource(const String& name, const String* type)
     }
     return nullptr;
 }
+
+Ref<String> pathForResourceOfProject(const String& name, const String* type, const String& projectKey)
+{
+    if (auto path = pathForResource(name, type))
+        return path;
+    Ref<Bundle> ownResources = projectResourcesBundle(projectKey);
+    return ownResources ? ownResources->pathForResource(name, type) : nullptr;
+}

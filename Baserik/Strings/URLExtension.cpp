@@ -7,26 +7,35 @@
 
 namespace {
 
+bool isASCIILetterOrDigit(char character)
+{
+    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') || (character >= '0' && character <= '9');
+}
+
 // Characters legal in a URL stay as they are: ASCII letters and digits, the unreserved marks
 // "-._~", the reserved delimiters ":/?#[]@!$&'()*+,;=" and "%", so that escapes already in the
 // text survive.
 bool isLegalInURL(char character)
 {
     constexpr std::string_view marks = "-._~:/?#[]@!$&'()*+,;=%";
-    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z')
-        || (character >= '0' && character <= '9') || marks.find(character) != std::string_view::npos;
+    return isASCIILetterOrDigit(character) || marks.find(character) != std::string_view::npos;
+}
+
+bool isUnreservedInURL(char character)
+{
+    return isASCIILetterOrDigit(character) || std::string_view("-._~").find(character) != std::string_view::npos;
 }
 
 } // namespace
 
-Ref<String> urlEncodedString(const String& self)
+Ref<String> percentEncodedString(const String& self, bool (*keeps)(char byte), bool blankAsPlus)
 {
     constexpr char hexDigits[] = "0123456789ABCDEF";
     std::string encoded;
     for (char byte : encodeUTF8Replacing(self.characters())) {
-        if (byte == ' ') {
+        if (byte == ' ' && blankAsPlus) {
             encoded += '+';
-        } else if (isLegalInURL(byte)) {
+        } else if (keeps(byte)) {
             encoded += byte;
         } else {
             auto value = static_cast<unsigned char>(byte);
@@ -35,5 +44,9 @@ Ref<String> urlEncodedString(const String& self)
     }
     return String::withUTF8(encoded);
 }
+
+Ref<String> urlEncodedString(const String& self) { return percentEncodedString(self, &isLegalInURL, true); }
+
+Ref<String> urlEncodedQueryValue(const String& self) { return percentEncodedString(self, &isUnreservedInURL, true); }
 
 DEFINE_CATEGORY(String, URLExtension, c.keyAccessor("urlEncodedString", &urlEncodedString););

@@ -1,15 +1,21 @@
 #pragma once
 
+#include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Baserik/Sockets/SRFileHandle.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <future>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Runs the main run loop until the condition holds; false when it still does not after the limit.
@@ -23,6 +29,52 @@ inline bool runMainLoopUntil(const std::function<bool()>& done, double seconds =
     }
     return true;
 }
+
+// Runs the client's steps on a thread of their own while this, the main, thread serves.
+inline void runClient(const std::function<void()>& steps)
+{
+    std::atomic<bool> done {false};
+    std::exception_ptr failure;
+    std::thread client([&] {
+        try {
+            steps();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    });
+    if (!runMainLoopUntil([&] { return done.load(); }, 60)) {
+        ADD_FAILURE() << "the client did not finish within a minute";
+        runMainLoopUntil([&] { return done.load(); }, 1000);
+    }
+    client.join();
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const std::exception& exception) {
+        ADD_FAILURE() << "the client raised " << exception.what();
+    }
+}
+
+// A server connection on 127.0.0.1 and a port the system chooses, offering the root object under
+// the protocol; the main run loop serves it.
+class LoopbackRootServer {
+public:
+    LoopbackRootServer(Ref<Object> root, const SRProtocol& protocol)
+    {
+        SRFileHandle::setServerBindAddress("127.0.0.1"_s.get());
+        connection = SRConnection::initWithPort(0);
+        SRFileHandle::setServerBindAddress(nullptr);
+        if (connection)
+            connection->setRootObject(std::move(root), &protocol);
+        else
+            ADD_FAILURE() << "no server connection on 127.0.0.1";
+    }
+
+    int port() const { return connection ? connection->port() : 0; }
+
+    Ref<SRConnection> connection;
+};
 
 // Waits for work on another thread without running the main loop, as a main thread does that
 // waits for that thread or for a lock it holds; true when the work ended within the limit. Then
