@@ -294,7 +294,6 @@ TEST_F(RemoteMessagingTest, AParameterThatWouldDescribeItselfToMegabytesIsAnswer
     int peakBefore = intOf(call("peakResidentKilobytes"));
     auto peer = SRFileHandle::initAsClientAtAddress("127.0.0.1"_s.get(), port, SRFileHandle::TCP, 10);
     ASSERT_TRUE(peer);
-    LogCapture log;
     for (const auto& [what, message, answered] : cases) {
         SCOPED_TRACE(what);
         EXPECT_LT(message->length(), 1024u);

@@ -141,6 +141,13 @@ TEST_F(ServiceReaderTest, AnswersLongerThanTheMaximumMessageLengthAreRefused)
         EXPECT_THROW(((*reader).*read)(), SRFileHandleReadException);
         EXPECT_EQ(reader->sock(), -1) << "the rest of the answer would be read as the next one";
     }
+
+    // A body of exactly the limit is taken whole.
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    write(chunkedHead + "200\r\n" + std::string(0x200, 'd') + "\r\n200\r\n" + std::string(0x200, 'e') + "\r\n0\r\n\r\n");
+    auto decoded = reader->readChunkedDataToEndOfSoap();
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->length(), 1024u);
 }
 
 TEST_F(ServiceReaderTest, EnvelopeReaderStopsAtTheEnvelopeEnd)
