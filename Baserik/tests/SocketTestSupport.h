@@ -57,15 +57,13 @@ inline void runClient(const std::function<void()>& steps)
     }
 }
 
-// A server connection on 127.0.0.1 and a port the system chooses, offering the root object under
-// the protocol; the main run loop serves it.
+// A server connection on the loopback address (where servers listen by default) and a port the
+// system chooses, offering the root object under the protocol; the main run loop serves it.
 class LoopbackRootServer {
 public:
     LoopbackRootServer(Ref<Object> root, const SRProtocol& protocol)
     {
-        SRFileHandle::setServerBindAddress("127.0.0.1"_s.get());
         connection = SRConnection::initWithPort(0);
-        SRFileHandle::setServerBindAddress(nullptr);
         if (connection)
             connection->setRootObject(std::move(root), &protocol);
         else
