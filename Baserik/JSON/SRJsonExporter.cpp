@@ -9,7 +9,9 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 DEFINE_CLASS(SRJsonExporter, Object);
 
@@ -84,8 +86,17 @@ private:
             || Null::isNull(&value);
     }
 
+    // A collection that contains itself has no text: its writing would not end.
+    void open(const Object& collection)
+    {
+        if (std::find(open_.begin(), open_.end(), &collection) != open_.end())
+            throw InvalidArgumentException(String::format("a %s that contains itself has no JSON text", collection.className())->utf8());
+        open_.push_back(&collection);
+    }
+
     void appendArray(const Array& array)
     {
+        open(array);
         text_ += u"[\n";
         bool first = true;
         for (const Ref<Object>& element : array) {
@@ -95,10 +106,12 @@ private:
             appendValue(element.get());
         }
         text_ += u"\n]\n";
+        open_.pop_back();
     }
 
     void appendDictionary(const Dictionary& dictionary)
     {
+        open(dictionary);
         text_ += u"{\n";
         bool first = true;
         for (const auto& [key, value] : dictionary) {
@@ -111,6 +124,7 @@ private:
             appendValue(value.get());
         }
         text_ += u"\n}\n";
+        open_.pop_back();
     }
 
     void appendPlainValue(const Object* value)
@@ -142,6 +156,8 @@ private:
 
     SRJsonExporter& exporter_;
     std::u16string text_;
+    // The collections being written, outermost first.
+    std::vector<const Object*> open_;
 };
 
 Ref<String> writtenWithExporter(const Object* value, SRJsonExporter& exporter)

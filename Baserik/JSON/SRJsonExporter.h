@@ -37,7 +37,8 @@ private:
 };
 
 // The JSON text of the value; a collection gets an exporter of its own. nil writes null. Raises
-// InvalidArgumentException for an object that has no JSON text (answers neither selector).
+// InvalidArgumentException for an object that has no JSON text (answers neither selector) and for
+// a collection that contains itself.
 Ref<String> jasonString(const Object* value);
 // The text of an array or dictionary, with the exporter handed down to its elements. Any other
 // value is written as jasonString writes it.

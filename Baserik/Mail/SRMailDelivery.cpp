@@ -28,7 +28,7 @@ struct Attachment {
     Ref<String> filename;
 };
 
-bool isASCII(const String& text) { return text.canBeConvertedToEncoding(StringEncoding::ASCII); }
+bool isASCIIText(const String& text) { return text.canBeConvertedToEncoding(StringEncoding::ASCII); }
 
 std::vector<Attachment> attachmentsOf(const Array* list)
 {
@@ -65,7 +65,7 @@ void appendText(MutableData& message, const char* text) { message.appendBytes(te
 
 const char* textPartHeaders(const String& body)
 {
-    return isASCII(body) ? "Content-Type: text/plain; charset=US-ASCII\n"
+    return isASCIIText(body) ? "Content-Type: text/plain; charset=US-ASCII\n"
                          : "Content-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n";
 }
 
@@ -94,7 +94,7 @@ Ref<Data> SRMailDelivery::messageFrom(const String& from, const String& to, cons
     appendText(*message, *String::format("From: %@\nTo: %@\nSubject: %@\n", encodedHeaderValue(from, 6), encodedHeaderValue(to, 4),
         encodedHeaderValue(subject, 9)));
     if (attachments.empty()) {
-        if (!isASCII(body)) {
+        if (!isASCIIText(body)) {
             appendText(*message, "MIME-Version: 1.0\n");
             appendText(*message, textPartHeaders(body));
         }

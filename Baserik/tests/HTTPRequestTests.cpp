@@ -10,12 +10,12 @@
 
 namespace {
 
-const Ref<String> Loopback = "127.0.0.1"_s;
+const Ref<String> LoopbackHost = "127.0.0.1"_s;
 
-std::string textOf(const Ref<Data>& data) { return data ? std::string(data->view()) : "(nil)"; }
+std::string replyText(const Ref<Data>& data) { return data ? std::string(data->view()) : "(nil)"; }
 
 // A port on which nothing listens.
-int closedPort()
+int closedHTTPPort()
 {
     int port;
     {
@@ -58,8 +58,8 @@ TEST(HTTPDigest, ExchangeAgainstAServerThatChallengesFirst)
     std::vector<std::string> clientNonces;
     for (int exchange = 0; exchange < 2; ++exchange) {
         FakeHTTPServer server({FakeHTTPServer::answer("401 Unauthorized", "denied", challenge), FakeHTTPServer::answer("200 OK", "JPEG-BYTES")});
-        Ref<Data> picture = SRHTTPRequest::digestAuthenticatedBody(*Loopback, server.port(), *"/picture"_s, *"admin"_s, *"s3cret"_s);
-        EXPECT_EQ(textOf(picture), "JPEG-BYTES");
+        Ref<Data> picture = SRHTTPRequest::digestAuthenticatedBody(*LoopbackHost, server.port(), *"/picture"_s, *"admin"_s, *"s3cret"_s);
+        EXPECT_EQ(replyText(picture), "JPEG-BYTES");
 
         auto requests = server.requests();
         ASSERT_EQ(requests.size(), 2u);
@@ -82,14 +82,14 @@ TEST(HTTPDigest, AcceptedAtOnceOrRefusedTwice)
 {
     {
         FakeHTTPServer server({FakeHTTPServer::answer("200 OK", "open")});
-        EXPECT_EQ(textOf(SRHTTPRequest::digestAuthenticatedBody(*Loopback, server.port(), *"/p"_s, *"u"_s, *"p"_s)), "open");
+        EXPECT_EQ(replyText(SRHTTPRequest::digestAuthenticatedBody(*LoopbackHost, server.port(), *"/p"_s, *"u"_s, *"p"_s)), "open");
         EXPECT_EQ(server.requests().size(), 1u);
     }
     LogCapture log;
     FakeHTTPServer server({FakeHTTPServer::answer("401 Unauthorized", "", "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", qop=auth\r\n")});
-    EXPECT_EQ(SRHTTPRequest::digestAuthenticatedBody(*Loopback, server.port(), *"/p"_s, *"u"_s, *"wrong"_s), nullptr);
+    EXPECT_EQ(SRHTTPRequest::digestAuthenticatedBody(*LoopbackHost, server.port(), *"/p"_s, *"u"_s, *"wrong"_s), nullptr);
     EXPECT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(SRHTTPRequest::digestAuthenticatedBody(*Loopback, closedPort(), *"/p"_s, *"u"_s, *"p"_s), nullptr);
+    EXPECT_EQ(SRHTTPRequest::digestAuthenticatedBody(*LoopbackHost, closedHTTPPort(), *"/p"_s, *"u"_s, *"p"_s), nullptr);
 }
 
 TEST(HTTPRequest, GetSendsTheAuthorizationAsGivenOrAsBasicCredential)
@@ -109,8 +109,8 @@ TEST(HTTPRequest, GetSendsTheAuthorizationAsGivenOrAsBasicCredential)
         SCOPED_TRACE(example.authorization ? example.authorization : "nil");
         FakeHTTPServer server({FakeHTTPServer::answer("200 OK", "fine")});
         Ref<String> authorization = example.authorization ? String::withUTF8(example.authorization) : nullptr;
-        Ref<Data> reply = SRHTTPRequest::sendGETRequest(nullptr, *Loopback, server.port(), *"/status"_s, authorization.get());
-        EXPECT_EQ(textOf(reply), FakeHTTPServer::answer("200 OK", "fine"));
+        Ref<Data> reply = SRHTTPRequest::sendGETRequest(nullptr, *LoopbackHost, server.port(), *"/status"_s, authorization.get());
+        EXPECT_EQ(replyText(reply), FakeHTTPServer::answer("200 OK", "fine"));
         ASSERT_EQ(server.requests().size(), 1u);
         EXPECT_EQ(server.requests()[0].header("Authorization"), example.header);
     }
@@ -119,8 +119,8 @@ TEST(HTTPRequest, GetSendsTheAuthorizationAsGivenOrAsBasicCredential)
 TEST(HTTPRequest, HeadsCountTheBodyInBytes)
 {
     FakeHTTPServer server({FakeHTTPServer::answer("200 OK", "")});
-    SRHTTPRequest::sendGETRequest(String::withUTF8("name=Müller").get(), *Loopback, server.port(), *"/find"_s);
-    SRHTTPRequest::sendPOSTRequest(String::withUTF8("name=Jürgen Groß").get(), *Loopback, server.port(), *"/store"_s, "c2VjcmV0"_s.get());
+    SRHTTPRequest::sendGETRequest(String::withUTF8("name=Müller").get(), *LoopbackHost, server.port(), *"/find"_s);
+    SRHTTPRequest::sendPOSTRequest(String::withUTF8("name=Jürgen Groß").get(), *LoopbackHost, server.port(), *"/store"_s, "c2VjcmV0"_s.get());
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].head,
@@ -140,8 +140,8 @@ TEST(HTTPRequest, MultipartPartsFollowTheirDelimiterWithoutALineBreakAfterTheCon
         {"Content-Disposition:"_s, "form-data; name=\"file\"; filename=\"a.txt\""_s},
         {"content"_s, Data::withString("line\r\n")},
     });
-    Ref<Data> reply = SRHTTPRequest::sendMultiFormData(*Array::withObjects({part}), *Loopback, server.port(), *"/upload"_s, nullptr);
-    EXPECT_EQ(textOf(reply), FakeHTTPServer::answer("200 OK", "stored"));
+    Ref<Data> reply = SRHTTPRequest::sendMultiFormData(*Array::withObjects({part}), *LoopbackHost, server.port(), *"/upload"_s, nullptr);
+    EXPECT_EQ(replyText(reply), FakeHTTPServer::answer("200 OK", "stored"));
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     const auto& request = requests[0];
@@ -156,20 +156,20 @@ TEST(HTTPRequest, MultipartPartsFollowTheirDelimiterWithoutALineBreakAfterTheCon
 TEST(HTTPRequest, NoConnectionGivesNil)
 {
     LogCapture log;
-    int port = closedPort();
-    EXPECT_EQ(SRHTTPRequest::sendGETRequest(nullptr, *Loopback, port, *"/"_s), nullptr);
-    EXPECT_EQ(SRHTTPRequest::sendPOSTRequest(nullptr, *Loopback, port, *"/"_s), nullptr);
-    EXPECT_EQ(SRHTTPRequest::sendMultiFormData(*Array::array(), *Loopback, port, *"/"_s), nullptr);
+    int port = closedHTTPPort();
+    EXPECT_EQ(SRHTTPRequest::sendGETRequest(nullptr, *LoopbackHost, port, *"/"_s), nullptr);
+    EXPECT_EQ(SRHTTPRequest::sendPOSTRequest(nullptr, *LoopbackHost, port, *"/"_s), nullptr);
+    EXPECT_EQ(SRHTTPRequest::sendMultiFormData(*Array::array(), *LoopbackHost, port, *"/"_s), nullptr);
 }
 
 TEST(HTTPRequest, AnswerHeadsForASmallServer)
 {
     Ref<Data> answer = SRHTTPRequest::HTTPResponseWithContentType(*"text/plain"_s, *"close"_s, Data::withString("Grüße").get());
-    EXPECT_EQ(textOf(answer), "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\nGrüße");
-    EXPECT_EQ(textOf(SRHTTPRequest::HTTPResponseWithContentType(*"text/plain"_s, *"close"_s, nullptr)),
+    EXPECT_EQ(replyText(answer), "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\nGrüße");
+    EXPECT_EQ(replyText(SRHTTPRequest::HTTPResponseWithContentType(*"text/plain"_s, *"close"_s, nullptr)),
         "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
 
-    std::string error = textOf(SRHTTPRequest::HTTPErrorWithContentType(*"application/json"_s, *"close"_s, *"no \"such\" row"_s));
+    std::string error = replyText(SRHTTPRequest::HTTPErrorWithContentType(*"application/json"_s, *"close"_s, *"no \"such\" row"_s));
     const std::string head = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: ";
     ASSERT_EQ(error.substr(0, head.size()), head);
     std::string body = error.substr(error.find("\r\n\r\n") + 4);

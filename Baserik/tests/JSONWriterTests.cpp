@@ -39,8 +39,8 @@ DEFINE_CLASS(JSONWriterPlainRecord, Object, c.method("jasonString", &JSONWriterP
 
 namespace {
 
-Ref<Object> text(const char* utf8) { return String::withUTF8(utf8); }
-Ref<Object> integer(int value) { return Number::numberWithInt(value); }
+Ref<Object> jsonText(const char* utf8) { return String::withUTF8(utf8); }
+Ref<Object> jsonInteger(int value) { return Number::numberWithInt(value); }
 
 TEST(JSONWriter, WritesEachKindOfValue)
 {
@@ -55,12 +55,12 @@ TEST(JSONWriter, WritesEachKindOfValue)
         {"empty dictionary", Dictionary::dictionary(), "{\n\n}\n"},
         {"array of a null, a truth value and a double", Array::withObjects({Null::null(), Number::numberWithBool(true), Number::numberWithDouble(2.5)}),
             "[\nnull,\n1,\n2.5\n]\n"},
-        {"dictionary holding an array", Dictionary::withEntries({{text("list"), Array::withObjects({integer(1)})}, {text("n"), integer(2)}}),
+        {"dictionary holding an array", Dictionary::withEntries({{jsonText("list"), Array::withObjects({jsonInteger(1)})}, {jsonText("n"), jsonInteger(2)}}),
             "{\n\"list\": [\n1\n]\n,\n\"n\": 2\n}\n"},
-        {"quotation marks and backslashes", text("say \"hi\" to C:\\temp"), R"("say \"hi\" to C:\\temp")"},
-        {"line breaks, tab and other control characters", text("a\nb\rc\td\x01"), R"("a\nb\rc\u0009d\u0001")"},
-        {"non-ASCII text stays as it is", text("Grüße €"), "\"Grüße €\""},
-        {"escaped key", Dictionary::withEntries({{text("k\"ey"), integer(1)}}), "{\n\"k\\\"ey\": 1\n}\n"},
+        {"quotation marks and backslashes", jsonText("say \"hi\" to C:\\temp"), R"("say \"hi\" to C:\\temp")"},
+        {"line breaks, tab and other control characters", jsonText("a\nb\rc\td\x01"), R"("a\nb\rc\u0009d\u0001")"},
+        {"non-ASCII text stays as it is", jsonText("Grüße €"), "\"Grüße €\""},
+        {"escaped key", Dictionary::withEntries({{jsonText("k\"ey"), jsonInteger(1)}}), "{\n\"k\\\"ey\": 1\n}\n"},
         {"data in Base64", Data::withString("hello"), "\"aGVsbG8=\""},
         {"date as its description", Date::dateWithYear(2024, 3, 5, 14, 7, 9, utc.get()), "\"2024-03-05 14:07:09 +0000\""},
         {"nil", nullptr, "null"},
@@ -74,11 +74,11 @@ TEST(JSONWriter, WritesEachKindOfValue)
 TEST(JSONWriter, TheSystemsReaderReadsWhatItWrites)
 {
     auto value = Dictionary::withEntries({
-        {text("quotes"), text("a \"quoted\" word, and \"another\"")},
-        {text("LaTeX"), text("\\begin{x} \\\\ \\frac12 \\newline \\u0041")},
-        {text("ends in a backslash"), text("C:\\temp\\")},
-        {text("controls"), text("line\nbreak\r\ttab\x01")},
-        {text("key with \"quotes\""), Array::withObjects({Null::null(), integer(-7), text("{[braces]}")})},
+        {jsonText("quotes"), jsonText("a \"quoted\" word, and \"another\"")},
+        {jsonText("LaTeX"), jsonText("\\begin{x} \\\\ \\frac12 \\newline \\u0041")},
+        {jsonText("ends in a backslash"), jsonText("C:\\temp\\")},
+        {jsonText("controls"), jsonText("line\nbreak\r\ttab\x01")},
+        {jsonText("key with \"quotes\""), Array::withObjects({Null::null(), jsonInteger(-7), jsonText("{[braces]}")})},
     });
     Ref<Object> read = jasonValue(*jasonString(value.get()));
     EXPECT_EQ(render(read.get()), render(value.get()));
@@ -97,8 +97,8 @@ TEST(JSONWriter, WriterStateReachesEveryNestedElementThatTakesIt)
     auto second = make<JSONWriterSharedRecord>();
     second->name = "second";
     auto value = Dictionary::withEntries({
-        {text("records"), Array::withObjects({first, Array::withObjects({second})})},
-        {text("plain"), make<JSONWriterPlainRecord>()},
+        {jsonText("records"), Array::withObjects({first, Array::withObjects({second})})},
+        {jsonText("plain"), make<JSONWriterPlainRecord>()},
     });
     EXPECT_EQ(jasonString(value.get())->utf8(), "{\n\"records\": [\n\"record\",\n[\n\"second\"\n]\n\n]\n,\n\"plain\": {\"plain\": 1}\n}\n");
     ASSERT_TRUE(first->seenExporter);
@@ -110,10 +110,13 @@ TEST(JSONWriter, WriterStateReachesEveryNestedElementThatTakesIt)
     EXPECT_EQ(exporter->reg().count(), 2u);
 }
 
-TEST(JSONWriter, AnObjectWithoutJSONTextIsRefused)
+TEST(JSONWriter, ValuesWithoutJSONTextAreRefused)
 {
-    auto value = Array::withObjects({make<Object>()});
-    EXPECT_THROW(jasonString(value.get()), InvalidArgumentException);
+    EXPECT_THROW(jasonString(Array::withObjects({make<Object>()}).get()), InvalidArgumentException);
+    auto selfContaining = MutableArray::array();
+    selfContaining->addObject(Dictionary::withEntries({{jsonText("inner"), selfContaining}}).get());
+    EXPECT_THROW(jasonString(selfContaining.get()), InvalidArgumentException);
+    selfContaining->removeAllObjects();
 }
 
 // What Python's json module reads from the writer's texts, written back in its canonical form.
@@ -128,9 +131,9 @@ TEST(JSONWriter, AnIndependentReaderAcceptsTheTexts)
         const char* canonical;
     };
     const Case cases[] = {
-        {Dictionary::withEntries({{text("k\"\\"), text("a\"b\\c\nd\te\x1f\u00e9")}, {text("n"), Null::null()}}),
+        {Dictionary::withEntries({{jsonText("k\"\\"), jsonText("a\"b\\c\nd\te\x1f\u00e9")}, {jsonText("n"), Null::null()}}),
             R"({"k\"\\": "a\"b\\c\nd\te\u001f\u00e9", "n": null})"},
-        {Array::withObjects({Array::array(), Dictionary::dictionary(), Number::numberWithBool(false), integer(12), Data::withString("\x01\xff")}),
+        {Array::withObjects({Array::array(), Dictionary::dictionary(), Number::numberWithBool(false), jsonInteger(12), Data::withString("\x01\xff")}),
             R"([[], {}, 0, 12, "Af8="])"},
     };
     for (const Case& example : cases) {

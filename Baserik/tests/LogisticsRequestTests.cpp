@@ -9,9 +9,9 @@
 
 namespace {
 
-std::string chunked(std::initializer_list<std::string_view> chunks)
+std::string chunkedAnswer(std::initializer_list<std::string_view> chunks)
 {
-    std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=ISO-8859-1\r\nTransfer-Encoding: chunked\r\n\r\n";
+    std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=ISO-8859-1\r\nTransfer-Encoding: chunkedAnswer\r\n\r\n";
     for (std::string_view chunk : chunks) {
         char length[16];
         std::snprintf(length, sizeof length, "%zx\r\n", chunk.size());
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(LogisticsRequest, PostsTheFilledTemplateAndUnescapesTheReply)
 {
-    FakeHTTPServer server({chunked({"<soap:Envelope><Result>&lt;Order&gt;4711 &amp; 4712&lt;/Order&gt;", "</Result></soap:Envelope>"})});
+    FakeHTTPServer server({chunkedAnswer({"<soap:Envelope><Result>&lt;Order&gt;4711 &amp; 4712&lt;/Order&gt;", "</Result></soap:Envelope>"})});
     useService(server.port());
     Ref<String> reply = make<SRCSSGeckoRequest>()->executeRequest();
     ASSERT_TRUE(reply);
@@ -59,7 +59,7 @@ TEST_F(LogisticsRequest, NoHostNoServiceOrAnEmptyReplyGiveNil)
 {
     EXPECT_EQ(make<SRCSSGeckoRequest>()->executeRequest(), nullptr);
     {
-        FakeHTTPServer server({chunked({})});
+        FakeHTTPServer server({chunkedAnswer({})});
         useService(server.port());
         EXPECT_EQ(make<SRCSSGeckoRequest>()->executeRequest(), nullptr);
         EXPECT_EQ(server.requests().size(), 1u);

@@ -1,5 +1,6 @@
 #include "Baserik/Mail/MailHeaderText.h"
 #include "Baserik/Mail/SRMailDelivery.h"
+#include "FixtureFiles.h"
 #include "LogCapture.h"
 
 #include "Platform/Core/Collections/Array.h"
@@ -17,21 +18,11 @@
 
 namespace {
 
-std::optional<std::string> readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
+Ref<Object> mailText(const char* utf8) { return String::withUTF8(utf8); }
 
-Ref<Object> text(const char* utf8) { return String::withUTF8(utf8); }
-
-Ref<Object> attachment(std::string_view bytes, const char* filename)
+Ref<Object> mailAttachment(std::string_view bytes, const char* filename)
 {
-    return Dictionary::withEntries({{"data"_s, Data::withString(bytes)}, {"filename"_s, text(filename)}});
+    return Dictionary::withEntries({{"data"_s, Data::withString(bytes)}, {"filename"_s, mailText(filename)}});
 }
 
 // A script in place of the mail transfer program: it keeps its arguments and the message it reads
@@ -58,7 +49,7 @@ protected:
         UserDefaults::standardUserDefaults().setObjectForKey(String::withUTF8(script).get(), *"SRMailDeliveryProgram"_s);
     }
 
-    std::optional<std::string> captured() const { return readFile(folder + "/message"); }
+    std::optional<std::string> captured() const { return readFileContents(folder + "/message"); }
 
     std::string folder;
     LogCapture log;
@@ -70,7 +61,7 @@ TEST_F(MailDelivery, PlainMailIsTheThreeHeadersAndTheText)
         ASSERT_TRUE(SRMailDelivery::sendMailFrom(*"office@example.org"_s, *"anna@example.org, ben@example.org"_s, *"Meeting"_s,
             *"Tomorrow at ten.\nBring the plans."_s, none.get()));
         EXPECT_EQ(captured(), "From: office@example.org\nTo: anna@example.org, ben@example.org\nSubject: Meeting\n\nTomorrow at ten.\nBring the plans.");
-        EXPECT_EQ(readFile(folder + "/arguments"), "-t\n");
+        EXPECT_EQ(readFileContents(folder + "/arguments"), "-t\n");
     }
 }
 
@@ -89,7 +80,7 @@ TEST_F(MailDelivery, MultipartMailMatchesGoldenFile)
     std::string binary;
     for (int byte = 0; byte < 256; ++byte)
         binary += static_cast<char>(byte);
-    auto attachments = Array::withObjects({attachment("%PDF-1.4 report", "/home/office/reports/report.pdf"), attachment(binary, "Übersicht \"März\".bin")});
+    auto attachments = Array::withObjects({mailAttachment("%PDF-1.4 report", "/home/office/reports/report.pdf"), mailAttachment(binary, "Übersicht \"März\".bin")});
     ASSERT_TRUE(SRMailDelivery::sendMailFrom(*"office@example.org"_s, *"anna@example.org"_s, *"Reports"_s, *"Hello,\nthe reports."_s,
         attachments.get()));
     std::optional<std::string> message = captured();
@@ -97,7 +88,7 @@ TEST_F(MailDelivery, MultipartMailMatchesGoldenFile)
     const std::string golden = TEST_FIXTURES_DIR "/mail/multipart.golden.eml";
     if (std::getenv("TESSARINE_REGENERATE_GOLDEN"))
         std::ofstream(golden, std::ios::binary) << *message;
-    EXPECT_EQ(message, readFile(golden));
+    EXPECT_EQ(message, readFileContents(golden));
 }
 
 // Python's email package reads the message as the mail programs of the recipients would.
@@ -113,7 +104,7 @@ for part in message.iter_attachments():
 sys.stdout.buffer.write('\n'.join(lines).encode('utf-8'))
 )py";
     const char* subject = "Bericht für März: Übersicht über die Lieferungen der Sägewerke in Österreich und Süddeutschland";
-    auto attachments = Array::withObjects({attachment("\x01\x02\xff", "Lieferschein Nr. 7 – Jürgen.pdf")});
+    auto attachments = Array::withObjects({mailAttachment("\x01\x02\xff", "Lieferschein Nr. 7 – Jürgen.pdf")});
     ASSERT_TRUE(SRMailDelivery::sendMailFrom(*"Jürgen <jg@example.org>"_s, *"anna@example.org"_s, *String::withUTF8(subject),
         *"Text"_s, attachments.get()));
     std::optional<std::string> message = captured();
@@ -126,7 +117,7 @@ sys.stdout.buffer.write('\n'.join(lines).encode('utf-8'))
     }
 
     Ref<Data> output;
-    int status = Task::run(*String::withUTF8(Python), Array::withObjects({"-c"_s, text(Decode), String::withUTF8(folder + "/message")}).get(),
+    int status = Task::run(*String::withUTF8(Python), Array::withObjects({"-c"_s, mailText(Decode), String::withUTF8(folder + "/message")}).get(),
         nullptr, &output, nullptr);
     if (status == -1)
         GTEST_SKIP() << Python << " is not available";
@@ -151,7 +142,7 @@ TEST_F(MailDelivery, LineBreaksInHeaderValuesRefuseTheMail)
     };
     for (const Case& example : cases) {
         SCOPED_TRACE(std::string(example.from) + "|" + example.to + "|" + example.subject + "|" + example.filename);
-        auto attachments = Array::withObjects({attachment("x", example.filename)});
+        auto attachments = Array::withObjects({mailAttachment("x", example.filename)});
         EXPECT_FALSE(SRMailDelivery::sendMailFrom(*String::withUTF8(example.from), *String::withUTF8(example.to),
             *String::withUTF8(example.subject), *"body"_s, attachments.get()));
         EXPECT_FALSE(captured());
@@ -173,7 +164,7 @@ TEST_F(MailDelivery, TheProgramsFailureIsReported)
 
 TEST_F(MailDelivery, FlatListsGiveAttachmentsOnlyForPairsOfBytesAndName)
 {
-    auto flat = Array::withObjects({Data::withString("one"), text("one.txt"), text("stray.txt"), Data::withString("two"), Data::withString("left")});
+    auto flat = Array::withObjects({Data::withString("one"), mailText("one.txt"), mailText("stray.txt"), Data::withString("two"), Data::withString("left")});
     ASSERT_TRUE(SRMailDelivery::sendMailFromAttachmentsAndFilenames(*"a@example.org"_s, *"b@example.org"_s, *"s"_s, *"b"_s, *flat));
     std::optional<std::string> message = captured();
     ASSERT_TRUE(message);

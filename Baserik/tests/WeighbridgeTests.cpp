@@ -35,8 +35,8 @@ namespace {
 // Identifier 000123, 5 March 2024 14:07:09, 12.50 kg, padded to 58 characters.
 const std::string FullTelegram = "ST,000123,05032024 140709,  12.50,kg,N,0000000000000000000";
 
-// The result rendered with the timestamp as its clock time, which reads the same in every zone.
-std::string rendered(const Dictionary* result)
+// The result renderedWeighing with the timestamp as its clock time, which reads the same in every zone.
+std::string renderedWeighing(const Dictionary* result)
 {
     if (!result)
         return "nil";
@@ -72,7 +72,7 @@ TEST_F(Weighbridge, FullTelegramGivesFourEntries)
 {
     ASSERT_EQ(FullTelegram.size(), 58u);
     Ref<Dictionary> result = weighingWith(FullTelegram);
-    EXPECT_EQ(rendered(result.get()), R"({uniqueIdent:"000123",timestamp:"2024-03-05 14:07:09",weight:d:12.5,unit:"kg"})");
+    EXPECT_EQ(renderedWeighing(result.get()), R"({uniqueIdent:"000123",timestamp:"2024-03-05 14:07:09",weight:d:12.5,unit:"kg"})");
     EXPECT_TRUE(log.contains("string: " + FullTelegram));
 }
 
@@ -103,7 +103,7 @@ TEST(WeighbridgeTelegram, FieldsAreReadUntilTheFirstThatCannotBe)
     for (const Case& example : cases) {
         SCOPED_TRACE(example.name);
         Ref<Dictionary> result = SRHarbourScaleController::weightingDicFromTelegram(*String::withUTF8(example.telegram));
-        EXPECT_EQ(rendered(result.get()), example.expected);
+        EXPECT_EQ(renderedWeighing(result.get()), example.expected);
     }
     EXPECT_TRUE(log.contains("Unexpected response of length 57: " + FullTelegram.substr(0, 57)));
 }

@@ -140,12 +140,15 @@ void scanItemList(const String& text, std::initializer_list<const char*> wrapper
     });
 }
 
-// The answer dictionary of the result element inside the response element that is the first
-// element of the body; nil when the body begins with another element.
-Ref<Object> resultDictionary(const String& text, const char* responseTag, const char* resultTag)
+// Hands the response the answer dictionary of the result element inside the response element,
+// when that is the first element of the body.
+template <class Response>
+void scanResult(const String& text, Response* response, const char* responseTag, const char* resultTag)
 {
-    Ref<String> response = contentsThroughWrappers(text, {}, responseTag);
-    return response ? scanDictionaryFromContentOfTag(*response, *String::withUTF8(resultTag)) : nullptr;
+    Ref<String> contents = response ? contentsThroughWrappers(text, {}, responseTag) : nullptr;
+    Ref<Object> result = contents ? scanDictionaryFromContentOfTag(*contents, *String::withUTF8(resultTag)) : nullptr;
+    if (result)
+        response->setResponseDic(result.get());
 }
 
 Object* answerEntry(Object* answer, const char* key)
@@ -281,40 +284,25 @@ void scanNavConceptGetMinMaxPosResponseFromString(const String& self, SRNavConce
 
 void scanNavConceptItemAddOrderResponseFromString(const String& self, SRNavConceptItemAddOrderResponse* response)
 {
-    if (!response)
-        return;
-    if (Ref<Object> result = resultDictionary(self, "ItemAddOrdersResponse", "ItemAddOrdersResult"))
-        response->setResponseDic(result.get());
+    scanResult(self, response, "ItemAddOrdersResponse", "ItemAddOrdersResult");
 }
 
 void scanNavConceptDeleteOrderResponseFromString(const String& self, SRNavConceptDeleteOrderResponse* response)
 {
-    if (!response)
-        return;
-    if (Ref<Object> result = resultDictionary(self, "DeleteOrdersResponse", "DeleteOrdersResult"))
-        response->setResponseDic(result.get());
+    scanResult(self, response, "DeleteOrdersResponse", "DeleteOrdersResult");
 }
 
 void scanNavConceptGetOrdersResponseFromString(const String& self, SRNavConceptGetOrdersResponse* response)
 {
-    if (!response)
-        return;
-    if (Ref<Object> result = resultDictionary(self, "GetOrdersResponse", "GetOrdersResult"))
-        response->setResponseDic(result.get());
+    scanResult(self, response, "GetOrdersResponse", "GetOrdersResult");
 }
 
 void scanNavConceptSendMessageResponseFromString(const String& self, SRNavConceptSendMessageResponse* response)
 {
-    if (!response)
-        return;
-    if (Ref<Object> result = resultDictionary(self, "SendMessageResponse", "SendMessageResult"))
-        response->setResponseDic(result.get());
+    scanResult(self, response, "SendMessageResponse", "SendMessageResult");
 }
 
 void scanNavConceptSendFileResponseFromString(const String& self, SRNavConceptSendFileResponse* response)
 {
-    if (!response)
-        return;
-    if (Ref<Object> result = resultDictionary(self, "SendFileResponse", "SendFileResult"))
-        response->setResponseDic(result.get());
+    scanResult(self, response, "SendFileResponse", "SendFileResult");
 }

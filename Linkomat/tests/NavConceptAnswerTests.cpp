@@ -1,4 +1,5 @@
 #include "Baserik/tests/CompactRendering.h"
+#include "Baserik/tests/FixtureFiles.h"
 #include "Linkomat/NavConcept/NavConceptExtension.h"
 #include "Linkomat/NavConcept/SRNavConceptResponses.h"
 
@@ -6,17 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
-Ref<String> fixture(const char* name)
+Ref<String> answerFixture(const char* name)
 {
-    std::ifstream file(std::string(TEST_FIXTURES_DIR "/") + name, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return String::withUTF8(contents.str());
+    return String::withUTF8(readFileContents(std::string(TEST_FIXTURES_DIR "/") + name).value_or(""));
 }
 
 std::string rendered(const Ref<Object>& value) { return render(value.get()); }
@@ -59,7 +55,7 @@ TEST(NavConceptAnswers, TagSearchGoesDepthFirstThenOnward)
 TEST(NavConceptAnswers, ItemListsFollowOnlyTheFirstElementOfEachLevel)
 {
     auto response = make<SRNavConceptGetCarsResponse>();
-    scanNavConceptGetCarsResponseFromString(*fixture("cars-answer.xml"), response.get());
+    scanNavConceptGetCarsResponseFromString(*answerFixture("cars-answer.xml"), response.get());
     EXPECT_EQ(rendered(Ref<Object>(response->carDics())),
         R"([{ID:"17",NAME:"MZ-AB 123",GROUPS:{GROUP:"timber"}},{ID:"18",NAME:"MZ-CD 456"},{ID:"19",NAME:"WI-EF 789 &amp; trailer"}])");
 
@@ -75,13 +71,13 @@ TEST(NavConceptAnswers, ItemListsFollowOnlyTheFirstElementOfEachLevel)
     scanNavConceptGetEventsResponseFromString(*"<Fault>x</Fault><Events><EVENTENTRYVALUES><VALUE><N>1</N></VALUE></EVENTENTRYVALUES></Events>"_s,
         events.get());
     EXPECT_EQ(events->eventDics(), nullptr);
-    scanNavConceptGetPosesResponseFromString(*fixture("cars-answer.xml"), nullptr);
+    scanNavConceptGetPosesResponseFromString(*answerFixture("cars-answer.xml"), nullptr);
 }
 
 TEST(NavConceptAnswers, RouteEntriesBecomePositionsWithTheirStartTimes)
 {
     auto response = make<SRNavConceptGetRoutesOverviewResponse>();
-    scanNavConceptGetRoutesOverviewResponseFromString(*fixture("routes-answer.xml"), response.get());
+    scanNavConceptGetRoutesOverviewResponseFromString(*answerFixture("routes-answer.xml"), response.get());
     ASSERT_TRUE(response->mapPresentableDics());
     ASSERT_EQ(response->mapPresentableDics()->count(), 2u);
     Object* first = response->mapPresentableDics()->objectAtIndex(0);

@@ -2,6 +2,7 @@
 // canned texts.
 
 #include "Baserik/tests/FakeHTTPServer.h"
+#include "Baserik/tests/FixtureFiles.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Linkomat/NavConcept/NavConceptExtension.h"
 #include "Linkomat/NavConcept/SRNavConceptJSONRequest.h"
@@ -17,21 +18,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 constexpr const char* DefaultClientKey = "8d1e4b07c25a96e3f0b7d2c84a19e65f03b7c2d9";
 constexpr const char* DefaultCredential = "Tq7Lx2WmRz9Kp4NvBs8Hd3FgYc6Jw1Ea5Uo0Vi7Xn2Qb";
 
-std::string fixture(const char* name)
-{
-    std::ifstream file(std::string(TEST_FIXTURES_DIR "/") + name, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
+std::string requestFixture(const char* name) { return readFileContents(std::string(TEST_FIXTURES_DIR "/") + name).value_or(""); }
 
 std::string soapAnswer(std::string_view body) { return FakeHTTPServer::answer("200 OK", body, "Content-Type: text/xml; charset=utf-8\r\n"); }
 
@@ -112,7 +105,7 @@ TEST_F(NavConceptService, LoginWithoutTheMarkersKeepsTheSessionItHad)
 // canned answer read into the response.
 TEST_F(NavConceptService, CarsOfASessionAreReadFromTheAnswer)
 {
-    FakeHTTPServer server({soapAnswer(fixture("cars-answer.xml"))});
+    FakeHTTPServer server({soapAnswer(requestFixture("cars-answer.xml"))});
     useService(server);
     auto request = initWithSessionIdent<SRNavConceptGetCarsRequest>("s-4711"_s.get());
     Ref<String> answer = request->executeRequest();

@@ -1,3 +1,4 @@
+#include "Baserik/tests/FixtureFiles.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Mapplet/MapServer/MapFileLayers.h"
 #include "Mapplet/MapServer/SRMap.h"
@@ -17,21 +18,10 @@
 #include <fstream>
 #include <numbers>
 #include <optional>
-#include <sstream>
 
 namespace {
 
 const std::string Fixtures = TEST_FIXTURES_DIR;
-
-std::optional<std::string> readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
 
 Ref<Object> point(double x, double y)
 {
@@ -96,7 +86,7 @@ TEST_F(MapServerRunner, QueryStringMatchesGoldenTextWithEveryValueEncoded)
     const std::string golden = Fixtures + "/query.golden.txt";
     if (std::getenv("TESSARINE_REGENERATE_GOLDEN"))
         std::ofstream(golden, std::ios::binary) << query;
-    EXPECT_EQ(query, readFile(golden));
+    EXPECT_EQ(query, readFileContents(golden));
     EXPECT_TRUE(log.contains("The features of the layer map_web_template are left out: the map configuration file defines no such layer"));
 }
 
@@ -113,7 +103,7 @@ TEST_F(MapServerRunner, RendersAndReadsThePagesPaths)
     controller->addFeatureToLayer("cities"_s.get(), "A&B"_s.get(), 8.5f, 49.5f);
     Ref<SRMap> map = render("");
     ASSERT_TRUE(map);
-    EXPECT_EQ(readFile(folder + "/query.txt"), controller->queryString(nullptr)->utf8());
+    EXPECT_EQ(readFileContents(folder + "/query.txt"), controller->queryString(nullptr)->utf8());
     EXPECT_EQ(map->name()->utf8(), "testmap");
     EXPECT_EQ(map->map()->utf8(), folder + "/testmap20240305140709.png");
     EXPECT_EQ(map->scalebar()->utf8(), folder + "/testmapsb20240305140709.png");
@@ -186,7 +176,7 @@ TEST_F(MapServerRunner, SmokeTestWithTheRealProgram)
     Ref<SRMap> map = controller->mapWithLowerLeft({8, 49.5}, {8.5, 50.5}, 400, 300);
     ::unsetenv("MAPSERVER_CONFIG_FILE");
     ASSERT_TRUE(map) << (log.lines.empty() ? "" : log.lines.back());
-    EXPECT_EQ(readFile(map->map()->utf8()).value_or("").substr(1, 3), "PNG");
+    EXPECT_EQ(readFileContents(map->map()->utf8()).value_or("").substr(1, 3), "PNG");
     EXPECT_NEAR(map->lowerLeft().y, 49.5, 0.01);
     EXPECT_NEAR(map->upperRight().y, 50.5, 0.01);
     EXPECT_LT(map->lowerLeft().x, 8);
