@@ -4,13 +4,13 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/CharacterClasses.h"
 
 #include <algorithm>
 #include <optional>
 
 namespace {
 
-constexpr size_t NoPosition = std::u16string_view::npos;
 constexpr std::u16string_view KeySeparator = u"\": ";
 
 Ref<String> stringFromView(std::u16string_view text) { return String::withCharacters(std::u16string(text)); }
@@ -26,14 +26,9 @@ Ref<String> withoutDoubleQuotes(std::u16string_view text)
     return String::withCharacters(std::move(result));
 }
 
-bool isWhitespace(char16_t character)
-{
-    return character == u' ' || character == u'\t' || character == u'\r' || character == u'\n';
-}
-
 size_t skipping(std::u16string_view text, size_t position, bool alsoCommas)
 {
-    while (position < text.size() && (isWhitespace(text[position]) || (alsoCommas && text[position] == u',')))
+    while (position < text.size() && (isASCIIWhitespace(text[position]) || (alsoCommas && text[position] == u',')))
         ++position;
     return position;
 }
@@ -47,12 +42,12 @@ std::optional<Range> balancingStop(std::u16string_view text, size_t from, std::u
     size_t position = from;
     while (true) {
         size_t close = closers.from(position);
-        if (close == NoPosition) {
+        if (close == std::u16string_view::npos) {
             SRLog("Missing closing bracket!");
             return std::nullopt;
         }
         size_t open = text.substr(0, close).find(opener, position);
-        if (open != NoPosition) {
+        if (open != std::u16string_view::npos) {
             ++depth;
             position = open + opener.size();
             continue;
@@ -64,16 +59,16 @@ std::optional<Range> balancingStop(std::u16string_view text, size_t from, std::u
 }
 
 // The position after the key separator and the key before it, for the member whose separator is
-// the first at or after `position`. Answers NoPosition when no separator follows; leaves the key
+// the first at or after `position`. Answers npos when no separator follows; leaves the key
 // nil (logging "Error B") when there is no double quote before the separator.
 size_t nextMember(std::u16string_view text, size_t position, NextOccurrence& separators, Ref<String>& key)
 {
     key = nullptr;
     size_t separator = separators.from(position);
-    if (separator == NoPosition)
-        return NoPosition;
+    if (separator == std::u16string_view::npos)
+        return std::u16string_view::npos;
     size_t keyQuote = text.substr(0, separator).rfind(u'"');
-    if (keyQuote == NoPosition || keyQuote < position) {
+    if (keyQuote == std::u16string_view::npos || keyQuote < position) {
         SRLog("Error B");
         return separator + KeySeparator.size();
     }
@@ -93,7 +88,7 @@ Ref<MutableDictionary> readDictionary(std::u16string_view text)
     while (position < text.size()) {
         Ref<String> key;
         size_t valueStart = nextMember(text, position, separators, key);
-        if (valueStart == NoPosition)
+        if (valueStart == std::u16string_view::npos)
             break;
         if (!key)
             return nullptr;
@@ -145,7 +140,7 @@ Ref<MutableArray> readArray(std::u16string_view text)
             elementEnd = stop->end();
         } else if (first == u'"') {
             size_t closing = text.find(u'"', position + 1);
-            if (closing == NoPosition)
+            if (closing == std::u16string_view::npos)
                 return array;
             array->addObject(stringFromView(text.substr(position + 1, closing - position - 1)).get());
             elementEnd = closing + 1;
@@ -154,7 +149,7 @@ Ref<MutableArray> readArray(std::u16string_view text)
             array->addObject(stringFromView(text.substr(position, elementEnd - position)).get());
         }
         size_t comma = commas.from(elementEnd);
-        if (comma == NoPosition)
+        if (comma == std::u16string_view::npos)
             break;
         position = comma + 1;
     }
@@ -216,12 +211,12 @@ Ref<MutableString> loggedObjectFromJSONString(const String& text)
     while (true) {
         Ref<String> key;
         size_t valueStart = nextMember(characters, position, separators, key);
-        if (valueStart == NoPosition)
+        if (valueStart == std::u16string_view::npos)
             return MutableString::withString(text);
         if (!key)
             return nullptr;
         size_t valueEnd = std::min(commas.from(valueStart), lineFeeds.from(valueStart));
-        if (valueEnd == NoPosition) {
+        if (valueEnd == std::u16string_view::npos) {
             SRLog("Error A");
             return nullptr;
         }

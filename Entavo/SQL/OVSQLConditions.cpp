@@ -11,11 +11,6 @@
 
 namespace {
 
-Ref<Object> valueOrNil(const Ref<Object>& value)
-{
-    return Null::isNull(value.get()) ? nullptr : value;
-}
-
 Ref<String> likePattern(const String& pattern)
 {
     return pattern.stringByReplacingOccurrencesOfString(*"*"_s, *"%"_s)->stringByReplacingOccurrencesOfString(*"?"_s, *"_"_s);
@@ -91,7 +86,7 @@ Ref<String> OVSQLExpression::sqlStringForKeyValueQualifier(const OVKeyValueQuali
     auto column = columnTextForKey(key, true, &attribute);
     if (!attribute)
         SRDebugger::shared().log(*String::format("%@ has no attribute %@", entity_->name(), &key));
-    Ref<Object> value = valueOrNil(qualifier.value());
+    Ref<Object> value = nilForNull(qualifier.value());
     if (value && qualifier.selector().name() == "isLike:")
         if (auto* pattern = as<String>(value.get()))
             value = likePattern(*pattern);

@@ -12,7 +12,7 @@ DEFINE_CLASS(FileWrapper, Object,
 
 namespace {
 
-bool fail(std::string* error, const std::string& reason)
+bool failWithReason(std::string* error, const std::string& reason)
 {
     if (error)
         *error = reason;
@@ -57,7 +57,7 @@ bool FileWrapper::writeToFile(const String& path, bool atomically, bool updateFi
     fs::rename(staging, target, code);
     if (code) {
         fs::remove_all(staging, code);
-        return fail(error, "cannot move " + staging + " to " + target + ": " + code.message());
+        return failWithReason(error, "cannot move " + staging + " to " + target + ": " + code.message());
     }
     return true;
 }
@@ -66,12 +66,12 @@ bool FileWrapper::writeTree(const std::string& path, bool updateFilenames, const
 {
     if (isRegularFile()) {
         if (!contents_->writeToFile(*String::withUTF8(path), false))
-            return fail(error, "cannot write " + path);
+            return failWithReason(error, "cannot write " + path);
     } else {
         std::error_code code;
         fs::create_directory(path, code);
         if (code)
-            return fail(error, "cannot create " + path + ": " + code.message());
+            return failWithReason(error, "cannot create " + path + ": " + code.message());
         for (const auto& [childName, child] : *children_) {
             auto& childWrapper = static_cast<FileWrapper&>(*child);
             auto& childFilename = static_cast<const String&>(*childName);

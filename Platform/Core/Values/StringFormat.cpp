@@ -80,7 +80,7 @@ double realOf(const Value& value)
     return 0;
 }
 
-std::u16string textOf(const Value& value)
+std::u16string formattedText(const Value& value)
 {
     if (const auto* object = std::get_if<const Object*>(&value)) {
         Ref<String> description = descriptionOf(*object);
@@ -131,9 +131,9 @@ struct Conversion {
     }
 };
 
-class Formatter {
+class FormatExpansion {
 public:
-    Formatter(std::string_view format, std::span<const FormatArgument> arguments)
+    FormatExpansion(std::string_view format, std::span<const FormatArgument> arguments)
         : format_(format), arguments_(arguments)
     {
     }
@@ -260,7 +260,7 @@ private:
         case '@':
         case 's':
         case 'S':
-            return appendText(conversion, textOf(argument));
+            return appendText(conversion, formattedText(argument));
         case 'c':
             return appendText(conversion, std::u16string(1, static_cast<unsigned char>(integerOf(argument))));
         case 'C':
@@ -318,5 +318,5 @@ private:
 
 Ref<String> String::withFormat(std::string_view format, std::initializer_list<FormatArgument> arguments)
 {
-    return make<String>(Formatter(format, {arguments.begin(), arguments.size()}).run());
+    return make<String>(FormatExpansion(format, {arguments.begin(), arguments.size()}).run());
 }
