@@ -89,17 +89,17 @@ DEFINE_CLASS(GSArchiveTestProbe, Object, c.archivable(););
 
 namespace {
 
-std::string fixturePath(const char* name) { return std::string(TEST_FIXTURES_DIR) + "/archives/" + name; }
+std::string archiveFixturePath(const char* name) { return std::string(TEST_FIXTURES_DIR) + "/archives/" + name; }
 
 std::string fixtureBytes(const char* name)
 {
-    std::ifstream file(fixturePath(name), std::ios::binary);
+    std::ifstream file(archiveFixturePath(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-std::string bytesOf(const Data& data) { return std::string(data.view()); }
+std::string bytesOfData(const Data& data) { return std::string(data.view()); }
 
-std::string bigEndian(size_t length)
+std::string archiveLengthBytes(size_t length)
 {
     return {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
 }
@@ -109,14 +109,14 @@ Ref<Data> versionedArchive(
     const std::string& ident, const std::string& classIndex, const std::string& content, const std::string& dataStream)
 {
     const std::string header
-        = "SRArchive_v01:" + bigEndian(classIndex.size()) + bigEndian(content.size()) + classIndex + content;
-    return Data::withString(bigEndian(ident.size()) + bigEndian(header.size()) + bigEndian(dataStream.size()) + ident
+        = "SRArchive_v01:" + archiveLengthBytes(classIndex.size()) + archiveLengthBytes(content.size()) + classIndex + content;
+    return Data::withString(archiveLengthBytes(ident.size()) + archiveLengthBytes(header.size()) + archiveLengthBytes(dataStream.size()) + ident
         + header + dataStream);
 }
 
 Ref<Data> versionlessArchive(const std::string& ident, const std::string& content, const std::string& dataStream)
 {
-    return Data::withString(bigEndian(ident.size()) + bigEndian(content.size()) + bigEndian(dataStream.size()) + ident
+    return Data::withString(archiveLengthBytes(ident.size()) + archiveLengthBytes(content.size()) + archiveLengthBytes(dataStream.size()) + ident
         + content + dataStream);
 }
 
@@ -135,7 +135,7 @@ size_t lengthAt(const std::string& bytes, size_t offset)
 
 ArchiveTexts textsOf(const Data& archive)
 {
-    const std::string bytes = bytesOf(archive);
+    const std::string bytes = bytesOfData(archive);
     const size_t identLength = lengthAt(bytes, 0), headerLength = lengthAt(bytes, 4), dataLength = lengthAt(bytes, 8);
     const std::string header = bytes.substr(12 + identLength, headerLength);
     const size_t classIndexLength = lengthAt(header, 14);
@@ -172,16 +172,16 @@ TEST(ArchiveFormat, WritesAnArrayOfAStringAndANumberByteForByte)
     // The golden file is built by hand from the format. To replace it with what the writer
     // produces: ARCHIVE_GOLDEN_REGENERATE=1 bin/BaserikTests --gtest_filter='ArchiveFormat.*'
     if (std::getenv("ARCHIVE_GOLDEN_REGENERATE"))
-        std::ofstream(fixturePath("array-ab-5.archive"), std::ios::binary) << bytesOf(*archive);
+        std::ofstream(archiveFixturePath("array-ab-5.archive"), std::ios::binary) << bytesOfData(*archive);
 
     const ArchiveTexts texts = textsOf(*archive);
     EXPECT_EQ(texts.ident, "(0,1,2,3)");
     EXPECT_EQ(texts.classIndex, "{NSArray=2;NSNumber=1;NSString=0;}");
     EXPECT_EQ(texts.content, "({c=0;i=1;l=1;},{c=0;i=2;l=2;},{c=1;i=3;l=1;},{c=2;i=0;})");
     EXPECT_EQ(texts.dataStream, "2ab5");
-    EXPECT_EQ(bytesOf(*archive).substr(0, 12), bigEndian(9) + bigEndian(113) + bigEndian(4));
+    EXPECT_EQ(bytesOfData(*archive).substr(0, 12), archiveLengthBytes(9) + archiveLengthBytes(113) + archiveLengthBytes(4));
     EXPECT_EQ(archive->length(), 138u);
-    EXPECT_EQ(bytesOf(*archive), fixtureBytes("array-ab-5.archive"));
+    EXPECT_EQ(bytesOfData(*archive), fixtureBytes("array-ab-5.archive"));
 }
 
 TEST(ArchiveFormat, ReadsTheGoldenArchive)
@@ -683,13 +683,13 @@ TEST(ArchiveReader, DamagedArchivesRaiseNamedErrors)
         {"cut inside the header", Data::withString(golden.substr(0, 80)), Outcome::NoArchive},
         {"cut inside the data stream", Data::withString(golden.substr(0, 137)), Outcome::NoArchive},
         {"lengths beyond the data",
-            Data::withString(bigEndian(0x7fffffff) + bigEndian(0x7fffffff) + bigEndian(0x7fffffff) + "(0)"),
+            Data::withString(archiveLengthBytes(0x7fffffff) + archiveLengthBytes(0x7fffffff) + archiveLengthBytes(0x7fffffff) + "(0)"),
             Outcome::NoArchive},
         {"header lengths beyond the block",
-            Data::withString(golden.substr(0, 35) + bigEndian(0x7fffffff) + golden.substr(39)), Outcome::OpenFails,
+            Data::withString(golden.substr(0, 35) + archiveLengthBytes(0x7fffffff) + golden.substr(39)), Outcome::OpenFails,
             "header block"},
         {"magic header of 22 bytes is content text",
-            versionlessArchive("()", "SRArchive_v01:" + bigEndian(0) + bigEndian(0), ""), Outcome::OpenFails,
+            versionlessArchive("()", "SRArchive_v01:" + archiveLengthBytes(0) + archiveLengthBytes(0), ""), Outcome::OpenFails,
             "content text"},
         {"unterminated ident text", versionedArchive("(0,1", "{NSString=0;}", "({c=0;i=0;l=0;})", ""),
             Outcome::OpenFails, "ident text"},
@@ -780,7 +780,7 @@ TEST(ArchiveReader, ClassesItMayNotCreateReadAsNilAndStopTheDecoding)
 
 TEST(ArchiveReader, SurvivesEveryTruncationAndByteFlip)
 {
-    const std::string valid = bytesOf(*richArchive());
+    const std::string valid = bytesOfData(*richArchive());
     {
         Ref<SRUnarchiver> unarchiver = unarchiverOf(*Data::withString(valid));
         ASSERT_TRUE(unarchiver);

@@ -105,7 +105,7 @@ TEST(SRGrid2DPoint, DescriptionShowsBothCoordinatesInUnits)
     EXPECT_TRUE(text.ends_with("> (1.5, -0.5)")) << text;
 }
 
-std::string bigEndian(size_t length)
+std::string frameLengthBytes(size_t length)
 {
     return {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
 }
@@ -117,8 +117,8 @@ TEST(SRGrid2DPoint, ArchivesAsTwoIntegersXThenY)
     const std::string ident = "(0,1,2)";
     const std::string classIndex = "{NSString=0;SRGrid2DPoint=1;}";
     const std::string content = "({c=0;i=1;l=2;},{c=0;i=2;l=2;},{c=1;i=0;})";
-    const std::string header = "SRArchive_v01:" + bigEndian(classIndex.size()) + bigEndian(content.size()) + classIndex + content;
-    const std::string stored = bigEndian(ident.size()) + bigEndian(header.size()) + bigEndian(4) + ident + header + "15-5";
+    const std::string header = "SRArchive_v01:" + frameLengthBytes(classIndex.size()) + frameLengthBytes(content.size()) + classIndex + content;
+    const std::string stored = frameLengthBytes(ident.size()) + frameLengthBytes(header.size()) + frameLengthBytes(4) + ident + header + "15-5";
 
     Ref<Data> archive = SRSerializer::serializedObject(SRGrid2DPoint::gridPointWithX(15, -5).get());
     EXPECT_EQ(archive->view(), stored);
