@@ -4,6 +4,7 @@
 #include "Baserik/Collections/SRMutableArrayAccess.h"
 #include "Baserik/Collections/SRNSMutableDictionaryExtension.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Logging/SRLogSink.h"
 #include "Baserik/tests/ObjectAssertions.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
@@ -11,6 +12,7 @@
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/TimeZone.h"
 #include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Logging/SRLogSink.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Platform/Core/Files/FileManager.h"

@@ -3,6 +3,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/CalendarFormat.h"
 #include "Platform/Core/Values/CivilCalendar.h"
+#include "Platform/Core/Values/TimeZone.h"
 
 #include <algorithm>
 #include <chrono>
