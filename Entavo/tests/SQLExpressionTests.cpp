@@ -404,7 +404,7 @@ TEST_F(SQLFixture, TheBaseWritesTextsAndNumbersAsLiterals)
         {text(R"('; DROP TABLE "COMPANY"; --)"), R"('''; DROP TABLE "COMPANY"; --')"},
         {text(R"(back\slash)"), R"('back\slash')"},
         {text("Stra\u00DFe \u20AC"), "'Stra\u00DFe \u20AC'"},
-        {number(-42), "-42"},
+        {integer(-42), "-42"},
         {Number::numberWithDouble(2.5), "2.5"},
         {Ref<Object>(Null::null()), nullptr},
         {nullptr, nullptr},
