@@ -1,6 +1,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/CollectionCycles.h"
 #include "Platform/Core/PropertyLists/OpenStepPropertyListWriter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
@@ -127,6 +128,9 @@ bool Dictionary::isEqualToDictionary(const Dictionary& other) const
 {
     if (count() != other.count())
         return false;
+    const CollectionComparison comparison(*this, other);
+    if (comparison.isRepeated())
+        return true;
     return std::all_of(entries_.begin(), entries_.end(),
         [&other](const Entry& entry) { return ::isEqual(entry.second.get(), other.objectForKey(*entry.first)); });
 }
@@ -144,7 +148,7 @@ size_t Dictionary::hash() const
 {
     size_t result = entries_.size();
     for (const Entry& entry : entries_)
-        result += entry.first->hash();
+        result += elementHash(*entry.first);
     return result;
 }
 
