@@ -66,7 +66,7 @@ TEST(NumberTexts, XMLRepresentationIsTheDecimalText)
     };
     const Case cases[] = {
         {Number::numberWithInt(-42), "-42"},
-        {number(2.5), "2.5"},
+        {doubleNumber(2.5), "2.5"},
         {Number::numberWithBool(true), "1"},
         {decimal("3.50"), "3.50"},
         {decimal("-0.001"), "-0.001"},
