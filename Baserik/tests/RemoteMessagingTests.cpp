@@ -275,7 +275,7 @@ TEST_F(RemoteMessagingTest, ArraysThatContainThemselvesAreRefusedAndTheServerSer
 
     // As the whole message, the server drops it unanswered and goes on reading.
     root->link()->exchange(*selfContainingMessage, true);
-    EXPECT_EQ(textOf(call("describeInt:char:", {number(3), Number::numberWithChar('c')})), "3 c");
+    EXPECT_EQ(stringText(call("describeInt:char:", {intNumber(3), Number::numberWithChar('c')})), "3 c");
     EXPECT_FALSE(server.hasEnded());
 
     // The writer refuses such an array before anything is sent.
