@@ -110,7 +110,7 @@ TEST_F(SocketHandleTest, FrameIsTheBigEndianLengthFollowedByTheMessage)
 TEST_F(SocketHandleTest, BytesBehindAFrameAreWhatTheNextReadGets)
 {
     ASSERT_NO_FATAL_FAILURE(connect());
-    client->writeData(*bytes(std::string_view("\0\0\0\3abc\0\0\0\2de" "plain bytes", 24)));
+    client->writeData(*dataOf(std::string_view("\0\0\0\3abc\0\0\0\2de" "plain bytes", 24)));
     EXPECT_EQ(accepted->receiveData()->view(), "abc");
     EXPECT_EQ(accepted->receiveData()->view(), "de");
     EXPECT_EQ(accepted->readDataOfLength(5, 5)->view(), "plain");
@@ -295,7 +295,7 @@ TEST_F(SocketHandleTest, ClosingTheHandleEndsItsBackgroundReceive)
     ASSERT_NO_FATAL_FAILURE(connect());
     NotificationRecorder recorder(*accepted, {SRFileHandleDataReadCompletionNotification, SRFileHandleDisconnectNotification, SRFileHandleTimeoutNotification});
     accepted->receiveDataInBackgroundAndNotify();
-    client->writeData(*bytes(std::string_view("\0\0\0\x0b" "hel", 7)));
+    client->writeData(*dataOf(std::string_view("\0\0\0\x0b" "hel", 7)));
     RunLoop::main().runOnce(0.1);
     std::thread([handle = accepted] { handle->closeFile(); }).join();
     ASSERT_TRUE(recorder.waitFor(1));
