@@ -6,6 +6,7 @@
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/CharacterClasses.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -15,12 +16,11 @@
 
 namespace {
 
-constexpr size_t NoPosition = std::u16string_view::npos;
 constexpr char16_t QuotationMark = u'"';
 constexpr char16_t LowDoubleQuotationMark = u'\u201E';
 constexpr char16_t RightDoubleQuotationMark = u'\u201D';
 
-bool isNoise(char16_t character)
+bool isJasonNoise(char16_t character)
 {
     return character == u'\n' || character == u' ' || character == u'\t' || character == u',';
 }
@@ -30,12 +30,6 @@ bool opensText(char16_t character)
     return character == QuotationMark || character == LowDoubleQuotationMark;
 }
 
-bool isHexDigit(char16_t character)
-{
-    return (character >= u'0' && character <= u'9') || (character >= u'a' && character <= u'f')
-        || (character >= u'A' && character <= u'F');
-}
-
 // The code unit of a "\uXXXX" escape at the position, if one is there.
 std::optional<char16_t> unicodeEscapeAt(std::u16string_view text, size_t position)
 {
@@ -43,24 +37,21 @@ std::optional<char16_t> unicodeEscapeAt(std::u16string_view text, size_t positio
         return std::nullopt;
     char16_t value = 0;
     for (size_t index = position + 2; index < position + 6; ++index) {
-        if (!isHexDigit(text[index]))
+        const int digit = hexDigitValue(text[index]);
+        if (digit < 0)
             return std::nullopt;
-        char16_t digit = text[index];
-        value = value * 16 + (digit <= u'9' ? digit - u'0' : (digit | 0x20) - u'a' + 10);
+        value = static_cast<char16_t>(value * 16 + digit);
     }
     return value;
 }
-
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // An escape sequence at the position: "\\", "\"" and "\/" stand for their second character,
 // "\n" and "\r" for line feed and carriage return, "\uXXXX" for its UTF-16 code unit (a surrogate
 // only as part of a high-low pair). Any other backslash stands for itself, so that texts written
 // before the writer escaped anything (LaTeX commands such as "\begin" or "\frac") come back.
-std::u16string unescaped(std::u16string_view text)
+std::u16string unescapedJasonText(std::u16string_view text)
 {
-    if (text.find(u'\\') == NoPosition)
+    if (text.find(u'\\') == std::u16string_view::npos)
         return std::u16string(text);
     std::u16string result;
     result.reserve(text.size());
@@ -115,14 +106,15 @@ bool isEscapedMark(std::u16string_view text, size_t position, size_t from)
 // of today's writer (it escapes line breaks).
 size_t closingMark(std::u16string_view text, size_t from, size_t end)
 {
-    for (size_t mark = text.find(QuotationMark, from); mark != NoPosition && mark < end; mark = text.find(QuotationMark, mark + 1)) {
+    for (size_t mark = text.find(QuotationMark, from); mark != std::u16string_view::npos && mark < end;
+         mark = text.find(QuotationMark, mark + 1)) {
         if (!isEscapedMark(text, mark, from))
             return mark;
         std::u16string_view after = text.substr(mark + 1, end - mark - 1);
         if (after.empty() || after[0] == u'\n' || after[0] == u'\r' || after.starts_with(u",\n"))
             return mark;
     }
-    return NoPosition;
+    return std::u16string_view::npos;
 }
 
 // The quoted text whose opening mark is at `start` and whose closing mark lies before `end`.
@@ -131,12 +123,12 @@ Ref<String> quotedText(std::u16string_view text, size_t start, size_t end, Range
     if (start >= end || !opensText(text[start]))
         return nullptr;
     size_t closing = closingMark(text, start + 1, end);
-    if (closing == NoPosition)
+    if (closing == std::u16string_view::npos)
         return nullptr;
     Range between {start + 1, closing - start - 1};
     if (range)
         *range = between;
-    return String::withCharacters(unescaped(text.substr(between.location, between.length)));
+    return String::withCharacters(unescapedJasonText(text.substr(between.location, between.length)));
 }
 
 // The first colon at or after the position and before `end` that stands outside quotation marks;
@@ -148,7 +140,7 @@ Range colonOutsideQuotationMarks(std::u16string_view text, size_t position, size
     bool inside = false;
     while (true) {
         size_t colon = colons.from(position);
-        if (colon == NoPosition || colon >= end)
+        if (colon == std::u16string_view::npos || colon >= end)
             return notFoundRange();
         size_t mark = quotationMarks.from(position);
         if (mark < colon && isEscapedMark(text, mark, start)) {
@@ -228,14 +220,14 @@ private:
     // Keys without escapes are shared; an escaped one is decoded and kept while the reader lives.
     const String& keyString(std::u16string_view key)
     {
-        if (key.find(u'\\') == NoPosition)
+        if (key.find(u'\\') == std::u16string_view::npos)
             return keys_[key];
-        return *escapedKeys_.emplace_back(String::withCharacters(unescaped(key)));
+        return *escapedKeys_.emplace_back(String::withCharacters(unescapedJasonText(key)));
     }
 
     size_t skippingNoise(size_t position, Range body) const
     {
-        while (position < body.end() && isNoise(text_[position]))
+        while (position < body.end() && isJasonNoise(text_[position]))
             ++position;
         return position;
     }
@@ -270,7 +262,7 @@ private:
             return value;
         }
         size_t wordEnd = position;
-        while (wordEnd < body.end() && !isNoise(text_[wordEnd]))
+        while (wordEnd < body.end() && !isJasonNoise(text_[wordEnd]))
             ++wordEnd;
         Ref<Object> value = wordValue(text_.substr(position, wordEnd - position));
         position = wordEnd;
@@ -286,7 +278,7 @@ private:
         if (word == u"true" || word == u"false")
             return word == u"true" ? yes : no;
         String text {std::u16string(word)};
-        if (word.find_first_of(u".eE") != NoPosition)
+        if (word.find_first_of(u".eE") != std::u16string_view::npos)
             return Number::numberWithDouble(text.doubleValue());
         return Number::numberWithLongLong(text.longLongValue());
     }
@@ -308,7 +300,7 @@ Ref<Object> jasonValue(const String& self)
     if (exceedsJSONNestingDepth(self.characters()))
         return nullptr;
     Ref<String> straightened;
-    if (self.characters().find(RightDoubleQuotationMark) != NoPosition)
+    if (self.characters().find(RightDoubleQuotationMark) != std::u16string_view::npos)
         straightened = self.stringByReplacingOccurrencesOfString(*String::withCharacter(RightDoubleQuotationMark), *"\""_s);
     std::u16string_view text = (straightened ? *straightened : self).characters();
     // The structure whose opening bracket comes first is read, if it is closed; else the other.
@@ -352,5 +344,5 @@ Ref<String> stringBetweenQuotationMarksInRange(const String& self, Range* range,
 
 void unescapeEscapedString(MutableString& self)
 {
-    self.mutableCharacters() = unescaped(self.characters());
+    self.mutableCharacters() = unescapedJasonText(self.characters());
 }
