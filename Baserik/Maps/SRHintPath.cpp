@@ -43,14 +43,14 @@ template <class Accessor>
 Ref<String> joinedNodeTexts(const Array* nodes, Accessor accessor, const char* separator)
 {
     std::u16string joined;
-    std::u16string_view between = String::withUTF8(separator)->characters();
+    Ref<String> between = String::withUTF8(separator);
     bool first = true;
     for (const Ref<Object>& element : nodes ? nodes->elements() : Array::Elements {}) {
         auto* node = as<SRMapNode>(element.get());
         if (!node)
             continue;
         if (!first)
-            joined += between;
+            joined += between->characters();
         joined += (node->*accessor)()->characters();
         first = false;
     }
