@@ -30,10 +30,13 @@ Ref<Dictionary> trackOfHintPath(const SRHintPath& path)
         if (SRMapNode* node = path.nodeAtIndex(static_cast<int32_t>(index)))
             points->addObject(Dictionary::withEntries({{"x"_s, node->x()}, {"y"_s, node->y()}}).get());
     }
+    // A path without colour, or without a dominant one, leaves its key out.
     auto track = MutableDictionary::dictionary();
     track->setObjectForKey(points.get(), "points");
-    track->setObjectForKey(path.colorString().get(), "colorString");
-    track->setObjectForKey(path.dominantColorName().get(), "dominantColorName");
+    if (Ref<String> colorString = path.colorString())
+        track->setObjectForKey(colorString.get(), "colorString");
+    if (path.dominantColorName())
+        track->setObjectForKey(path.dominantColorName().get(), "dominantColorName");
     return track;
 }
 

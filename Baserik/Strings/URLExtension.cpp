@@ -17,9 +17,10 @@ bool isLegalInURL(char character)
         || (character >= '0' && character <= '9') || marks.find(character) != std::string_view::npos;
 }
 
-bool isUnreservedInURL(char character)
+// What a form-encoded query value keeps as it is: none of these ends the value or adds a parameter.
+bool keepsInQueryValue(char character)
 {
-    constexpr std::string_view marks = "-._~";
+    constexpr std::string_view marks = "*-._~";
     return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z')
         || (character >= '0' && character <= '9') || marks.find(character) != std::string_view::npos;
 }
@@ -46,6 +47,6 @@ Ref<String> percentEncoded(const String& text, bool (*keeps)(char))
 
 Ref<String> urlEncodedString(const String& self) { return percentEncoded(self, &isLegalInURL); }
 
-Ref<String> urlEncodedQueryValue(const String& self) { return percentEncoded(self, &isUnreservedInURL); }
+Ref<String> urlEncodedQueryValue(const String& self) { return percentEncoded(self, &keepsInQueryValue); }
 
 DEFINE_CATEGORY(String, URLExtension, c.keyAccessor("urlEncodedString", &urlEncodedString););

@@ -22,10 +22,12 @@ public:
         return bytes + std::string(text);
     }
 
-    // The answer is written in pieces of pieceSize bytes (0: at once).
-    explicit FakeMapAndGuideServer(std::string answer, size_t pieceSize = 0)
+    // The answer is written in pieces of pieceSize bytes (0: at once). With holdOpen the server
+    // keeps the connection until the client closes it (at most five seconds).
+    explicit FakeMapAndGuideServer(std::string answer, size_t pieceSize = 0, bool holdOpen = false)
         : answer_(std::move(answer))
         , pieceSize_(pieceSize)
+        , holdOpen_(holdOpen)
         , server_([this](int socket) { serve(socket); })
     {
     }
@@ -52,11 +54,14 @@ private:
             requests_.push_back(text.value_or(""));
         }
         LoopbackServer::writeAll(socket, answer_, pieceSize_);
+        if (holdOpen_)
+            LoopbackServer::readExactly(socket, 1);
     }
 
     mutable std::mutex mutex_;
     std::string answer_;
     size_t pieceSize_;
+    bool holdOpen_;
     std::vector<std::string> requests_;
     LoopbackServer server_;
 };

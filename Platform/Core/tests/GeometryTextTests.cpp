@@ -6,8 +6,8 @@
 
 TEST(GeometryText, WritesBracedNumbersThatReadBackExactly)
 {
-    const Rect rect = makeRect(8.123456789012345, -49.98, 0.1 + 0.2, 1e-7);
-    EXPECT_EQ(textFromRect(rect)->utf8(), "{{8.123456789012345, -49.98}, {0.30000000000000004, 1e-07}}");
+    const Rect rect = makeRect(8.123456789012344, -49.98, 0.1 + 0.2, 1e-7);
+    EXPECT_EQ(textFromRect(rect)->utf8(), "{{8.123456789012344, -49.98}, {0.30000000000000004, 1e-07}}");
     EXPECT_EQ(rectFromText(*textFromRect(rect)), rect);
     EXPECT_EQ(textFromPoint(makePoint(8.5, 50))->utf8(), "{8.5, 50}");
     EXPECT_EQ(pointFromText(*textFromPoint(makePoint(-0.25, 1e300))), makePoint(-0.25, 1e300));
