@@ -6,6 +6,7 @@
 #include "Baserik/Locating/SRLocateResponse.h"
 #include "Baserik/Locating/SRLocateResponseAddress.h"
 #include "Baserik/Locating/SRLocateReverseRequest.h"
+#include "MapTestSupport.h"
 #include "ObjectAssertions.h"
 
 #include "Platform/Core/Collections/Array.h"
@@ -15,12 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string textOf(const Ref<Object>& value)
-{
-    auto text = as<String>(value);
-    return text ? text->utf8() : "nil";
-}
 
 Ref<String> optionalText(const char* text) { return text ? String::withUTF8(text) : nullptr; }
 
@@ -94,10 +89,10 @@ TEST_F(LocateRequestTest, SearchLineAndTemplateKeys)
         request->setCity(optionalText(testCase.city).get());
         request->setStreet(optionalText(testCase.street).get());
         EXPECT_EQ(request->searchString()->utf8(), testCase.searchString);
-        EXPECT_EQ(textOf(request->valueForKey(*"searchString"_s)), testCase.searchString);
-        EXPECT_EQ(textOf(request->valueForKey(*"street"_s)), testCase.streetKey) << testCase.searchString;
-        EXPECT_EQ(textOf(request->valueForKey(*"houseNumber"_s)), testCase.houseNumberKey) << testCase.searchString;
-        EXPECT_EQ(textOf(request->valueForKey(*"countryCode"_s)), testCase.countryCode ? testCase.countryCode : "D");
+        EXPECT_EQ(mapTextOf(request->valueForKey(*"searchString"_s)), testCase.searchString);
+        EXPECT_EQ(mapTextOf(request->valueForKey(*"street"_s)), testCase.streetKey) << testCase.searchString;
+        EXPECT_EQ(mapTextOf(request->valueForKey(*"houseNumber"_s)), testCase.houseNumberKey) << testCase.searchString;
+        EXPECT_EQ(mapTextOf(request->valueForKey(*"countryCode"_s)), testCase.countryCode ? testCase.countryCode : "D");
     }
     auto request = make<SRLocateRequest>();
     request->setStreet(""_s.get());
@@ -106,9 +101,9 @@ TEST_F(LocateRequestTest, SearchLineAndTemplateKeys)
 
     auto reverse = make<SRLocateReverseRequest>();
     reverse->setPoint(makePoint(8.5, 50.123456));
-    EXPECT_EQ(textOf(reverse->valueForKey(*"geoDecimalX"_s)), "850000");
-    EXPECT_EQ(textOf(reverse->valueForKey(*"geoDecimalY"_s)), "5012345");
-    EXPECT_EQ(textOf(reverse->valueForKey(*"radius"_s)), "100");
+    EXPECT_EQ(mapTextOf(reverse->valueForKey(*"geoDecimalX"_s)), "850000");
+    EXPECT_EQ(mapTextOf(reverse->valueForKey(*"geoDecimalY"_s)), "5012345");
+    EXPECT_EQ(mapTextOf(reverse->valueForKey(*"radius"_s)), "100");
     reverse->setRadius(Number::numberWithInt(250).get());
     EXPECT_TRUE(equalObjects(reverse->valueForKey(*"radius"_s), Number::numberWithInt(250)));
 }
@@ -141,7 +136,7 @@ TEST(LocateResponse, SuccessNeedsAnAddressOnlyForLocating)
     located->addResultAddress(addressAt(makePoint(8, 50), "X").get());
     EXPECT_TRUE(located->requestSucceeded());
     located->setXMLString(nullptr);
-    EXPECT_EQ(textOf(located->errorMessage()), "No response received!");
+    EXPECT_EQ(mapTextOf(located->errorMessage()), "No response received!");
     EXPECT_FALSE(located->requestSucceeded());
 }
 
@@ -212,7 +207,7 @@ TEST(LocateArchives, RequestsAndResponsesCrossTheArchive)
     response->addResultAddress(address.get());
     auto readResponse = as<SRLocateResponse>(copyThroughArchive(*response));
     ASSERT_NE(readResponse, nullptr);
-    EXPECT_EQ(textOf(readResponse->xmlString()), "<Response/>");
+    EXPECT_EQ(mapTextOf(readResponse->xmlString()), "<Response/>");
     EXPECT_EQ(readResponse->location(), makePoint(8.5, 50.25));
     EXPECT_EQ(readResponse->resultAddresses()->count(), 1u);
 
@@ -231,7 +226,7 @@ TEST(LocateArchives, RequestsAndResponsesCrossTheArchive)
     reverse->addResultAddress(address.get());
     auto readReverse = as<SRLocateReverseResponse>(copyThroughArchive(*reverse));
     ASSERT_NE(readReverse, nullptr);
-    EXPECT_EQ(textOf(readReverse->errorMessage()), "partly");
+    EXPECT_EQ(mapTextOf(readReverse->errorMessage()), "partly");
     EXPECT_EQ(readReverse->resultAddresses()->count(), 1u);
     EXPECT_EQ(readReverse->xmlString(), nullptr) << "answer text and position stay behind";
     EXPECT_EQ(readReverse->location(), Point {});

@@ -10,6 +10,7 @@
 #include "Baserik/Maps/SRMapNode.h"
 #include "FakeHTTPServer.h"
 #include "LogCapture.h"
+#include "MapTestSupport.h"
 #include "ObjectAssertions.h"
 #include "SocketTestSupport.h"
 
@@ -32,12 +33,6 @@ std::string envelope(const std::string& body)
 const std::string routeAnswer = envelope("<calculateRouteResponse><Route><TotalTime>5400</TotalTime><TotalLength>123400</TotalLength>"
                                          "<Polygon><Longitudes>600|660|720</Longitudes><Latitudes>3000|3060</Latitudes></Polygon>"
                                          "</Route></calculateRouteResponse>");
-
-std::string textOf(const Ref<Object>& value)
-{
-    auto text = as<String>(value);
-    return text ? text->utf8() : "nil";
-}
 
 // Points the Map24 settings at the stand-in server and puts everything back afterwards.
 class Map24Test : public ::testing::Test {
@@ -116,15 +111,15 @@ TEST_F(Map24Test, RouteTemplateAnswers)
     ASSERT_NE(via, nullptr);
     ASSERT_EQ(via->count(), 3u);
     EXPECT_EQ(as<SRMapNode>(via->objectAtIndex(0))->point(), makePoint(8.5, 50));
-    EXPECT_EQ(textOf(request->valueForKey(*"destination.x"_s)), "600.000000");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"destination.x"_s)), "600.000000");
     request->setVehicleKind(2);
-    EXPECT_EQ(textOf(request->valueForKey(*"speedProfile"_s)), "<Motorway>75</Motorway><CountryRoad>60</CountryRoad><CityRoad>40</CityRoad>");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"speedProfile"_s)), "<Motorway>75</Motorway><CountryRoad>60</CountryRoad><CityRoad>40</CityRoad>");
     request->setVehicleKind(0);
-    EXPECT_EQ(textOf(request->valueForKey(*"speedProfile"_s)), "<Motorway>140</Motorway><CountryRoad>80</CountryRoad><CityRoad>40</CityRoad>");
-    EXPECT_EQ(textOf(request->valueForKey(*"doNotGenerateNodes"_s)), "false");
-    EXPECT_EQ(textOf(request->valueForKey(*"doNotGenerateDescription"_s)), "true");
-    EXPECT_EQ(textOf(request->valueForKey(*"routeDetail"_s)), "false");
-    EXPECT_EQ(textOf(request->valueForKey(*"profile"_s)), "CarFast") << "other keys are the base class's";
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"speedProfile"_s)), "<Motorway>140</Motorway><CountryRoad>80</CountryRoad><CityRoad>40</CityRoad>");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"doNotGenerateNodes"_s)), "false");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"doNotGenerateDescription"_s)), "true");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"routeDetail"_s)), "false");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"profile"_s)), "CarFast") << "other keys are the base class's";
 
     request->clear();
     request->addNodeForPoint(makePoint(8, 50));
@@ -139,7 +134,7 @@ TEST_F(Map24Test, FaultsAndAnswersWithoutEnvelope)
     auto request = make<SRM24RouteRequest>();
     Ref<SRRouteResponse> response = request->executeRequest();
     ASSERT_NE(response, nullptr);
-    EXPECT_EQ(textOf(response->errorMessage()), "no route");
+    EXPECT_EQ(mapTextOf(response->errorMessage()), "no route");
 
     server.setReply(FakeHTTPServer::okReply("<html>maintenance</html>"));
     EXPECT_EQ(request->executeRequest(), nullptr);
@@ -196,7 +191,7 @@ TEST_F(Map24Test, AMapAnswerGivesSectionAndPicture)
     EXPECT_TRUE(equalObjects(request->valueForKey(*"centerOfMapYInMinutes"_s), Number::numberWithFloat(1800)));
     EXPECT_TRUE(equalObjects(request->valueForKey(*"mapWidthsInM"_s), Number::numberWithInt(96297)))
         << "a degree of longitude at 30 degrees north";
-    EXPECT_EQ(textOf(request->valueForKey(*"coordinateFormat"_s)), "GeoDecimal") << "other keys are the base class's";
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"coordinateFormat"_s)), "GeoDecimal") << "other keys are the base class's";
 
     Ref<SRMapResponse> response = request->executeRequest();
     ASSERT_NE(response, nullptr);

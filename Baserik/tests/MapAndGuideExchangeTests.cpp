@@ -14,6 +14,7 @@
 #include "Baserik/Routing/SRRouteResponse.h"
 #include "FakeMapAndGuideServer.h"
 #include "LogCapture.h"
+#include "MapTestSupport.h"
 #include "SocketTestSupport.h"
 
 #include "Platform/Core/Collections/Array.h"
@@ -32,7 +33,7 @@ const std::string mapAnswerText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<
 const std::string routeAnswerText = "<?xml version=\"1.0\"?><Response Status=\"0\"><Route Distance=\"12345\" Time=\"5400\">"
                                     "<List>850000 5000000 851000 5001000</List></Route></Response>";
 
-std::string fixtureBytes(const char* name)
+std::string mapFixtureBytes(const char* name)
 {
     Ref<Data> data = Data::withContentsOfFile(*String::withUTF8(std::string(TEST_FIXTURES_DIR "/maps/") + name));
     return data ? std::string(data->view()) : std::string();
@@ -41,13 +42,6 @@ std::string fixtureBytes(const char* name)
 std::string mapAnswerWithPicture(const std::string& text, const std::string& picture)
 {
     return FakeMapAndGuideServer::framed(text) + FakeMapAndGuideServer::framed(picture);
-}
-
-// "X" and "Y" in Mercator metres of a point in degrees.
-std::string mercatorAttributes(Point degrees)
-{
-    Point metres = SRMapRequest::mercatorFromGPS(degrees);
-    return fmt::format("X=\"{:.1f}\" Y=\"{:.1f}\"", metres.x, metres.y);
 }
 
 // A port on which nothing listens: one the system handed out and that was closed again.
@@ -131,7 +125,7 @@ protected:
 
 TEST_F(MapAndGuideExchangeTest, AMapRequestYieldsTheSectionAndThePicture)
 {
-    const std::string picture = fixtureBytes("red-pixel.png");
+    const std::string picture = mapFixtureBytes("red-pixel.png");
     ASSERT_EQ(picture.substr(1, 3), "PNG");
     FakeMapAndGuideServer server(mapAnswerWithPicture(mapAnswerText, picture));
     Ref<SRMapRequest> request = mapRequestFor(server.port(), "A & B <C>");
@@ -297,7 +291,7 @@ TEST_F(MapAndGuideExchangeTest, ARouteServerThatHangsUpEarlyIsReported)
 
 TEST_F(MapAndGuideExchangeTest, NotifyingMapExchangeAssemblesTextAndPicture)
 {
-    const std::string picture = fixtureBytes("red-pixel.png");
+    const std::string picture = mapFixtureBytes("red-pixel.png");
     FakeMapAndGuideServer server(mapAnswerWithPicture(mapAnswerText, picture), 16);
     Ref<SRMapRequest> request = mapRequestFor(server.port());
     RequestNotifications notifications(*request,

@@ -11,6 +11,7 @@
 #include "Baserik/Maps/SRMapResponse.h"
 #include "Baserik/Routing/SRRouteResponse.h"
 #include "LogCapture.h"
+#include "MapTestSupport.h"
 #include "ObjectAssertions.h"
 
 #include "Platform/Core/Collections/Array.h"
@@ -21,23 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
-
-namespace {
-
-std::string textOf(const Object* value)
-{
-    auto* text = as<const String>(value);
-    return text ? text->utf8() : "nil";
-}
-
-// "X" and "Y" attributes in Mercator metres of the point in degrees, as the server writes them.
-std::string mercatorAttributes(Point degrees)
-{
-    Point metres = SRMapRequest::mercatorFromGPS(degrees);
-    return fmt::format("X=\"{:.1f}\" Y=\"{:.1f}\"", metres.x, metres.y);
-}
-
-} // namespace
 
 TEST(MapAndGuideCoordinates, GeodecimalTexts)
 {
@@ -93,8 +77,8 @@ TEST(MapAndGuideKeyValuePairs, ItemsAnywhereInTheText)
         "<item><Value>ignored</Value><Key>Street</Key></item>"
         "<item><Key>City</Key><Value>Bonn</Value></item></Properties>"));
     EXPECT_EQ(pairs->count(), 2u);
-    EXPECT_EQ(textOf(pairs->objectForKey("City")), "Bonn") << "a later pair replaces an earlier one";
-    EXPECT_EQ(textOf(pairs->objectForKey("Zip")), "50667");
+    EXPECT_EQ(mapTextOf(pairs->objectForKey("City")), "Bonn") << "a later pair replaces an earlier one";
+    EXPECT_EQ(mapTextOf(pairs->objectForKey("Zip")), "50667");
     EXPECT_EQ(pairs->objectForKey("Street"), nullptr) << "a value before its key counts for nothing";
 }
 
@@ -136,7 +120,7 @@ TEST(MapAndGuideAnswers, ServerErrorsAreTheResponseStatus)
     scanMapResponseString(*"<Response Status=\"17\" Descr=\"map not found\"><VisibleMapSection left=\"800000\" top=\"5100000\" "
                            "right=\"900000\" bottom=\"5000000\"/></Response>"_s,
         failed.get());
-    EXPECT_EQ(textOf(failed->errorMessage().get()), "map not found");
+    EXPECT_EQ(mapTextOf(failed->errorMessage().get()), "map not found");
     EXPECT_EQ(failed->visibleMapSection(), Rect {}) << "a failed response shows nothing";
 
     auto withoutStatus = make<SRRouteResponse>();
@@ -166,10 +150,10 @@ TEST(MapAndGuideAnswers, RouteDistanceTimeNodesAndItems)
     EXPECT_NEAR(response->totalRect().size.width, 0.01, 1e-6);
     EXPECT_DOUBLE_EQ(response->totalTollDistance()->doubleValue(), 12.5);
     ASSERT_EQ(response->routeItems()->count(), 1u);
-    EXPECT_EQ(textOf(as<Dictionary>(response->routeItems()->objectAtIndex(0))->objectForKey("Street")), "Hauptstr.");
+    EXPECT_EQ(mapTextOf(as<Dictionary>(response->routeItems()->objectAtIndex(0))->objectForKey("Street")), "Hauptstr.");
     ASSERT_EQ(response->segments()->count(), 1u);
     auto* segment = as<Dictionary>(response->segments()->objectAtIndex(0));
-    EXPECT_EQ(textOf(segment->objectForKey("segId")), "s1");
+    EXPECT_EQ(mapTextOf(segment->objectForKey("segId")), "s1");
     EXPECT_EQ(as<Array>(segment->objectForKey("points"))->count(), 2u) << "the points directly inside the segment";
 }
 

@@ -9,6 +9,7 @@
 #include "Baserik/Maps/SRMapPresentableObject.h"
 #include "Baserik/Maps/SRRectFunctions.h"
 #include "LogCapture.h"
+#include "MapTestSupport.h"
 #include "ObjectAssertions.h"
 
 #include "Platform/Core/Collections/Array.h"
@@ -19,29 +20,6 @@
 #include "Platform/Graphics/Colors/Color.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-Ref<SRMapPresentableObject> presentableAt(double x, double y, const char* mark)
-{
-    Ref<SRMapPresentableObject> presentable = SRMapPresentableObject::initWithPoint(makePoint(x, y));
-    presentable->setMark(String::withUTF8(mark).get());
-    return presentable;
-}
-
-std::string textOf(const Ref<Object>& value)
-{
-    auto text = as<String>(value);
-    return text ? text->utf8() : "nil";
-}
-
-template <class T>
-Ref<T> throughArchive(const T& object)
-{
-    return as<T>(copyThroughArchive(object));
-}
-
-} // namespace
 
 TEST(MapNode, ValidityBoxesAreStrict)
 {
@@ -98,15 +76,15 @@ TEST(MapNode, KeyValueAnswers)
 {
     Ref<SRMapNode> node = SRMapNode::nodeWithPoint(makePoint(8.5, 50));
     EXPECT_TRUE(equalObjects(node->valueForKey(*"x"_s), Number::numberWithDouble(8.5)));
-    EXPECT_EQ(textOf(node->valueForKey(*"geoDecimalY"_s)), "5000000");
+    EXPECT_EQ(mapTextOf(node->valueForKey(*"geoDecimalY"_s)), "5000000");
     EXPECT_EQ(node->valueForKey(*"isVehicleMarkerAsNumber"_s), nullptr);
     EXPECT_EQ(node->valueForKey(*"noSuchKey"_s), nullptr) << "an unknown key answers nil";
-    std::string identity = textOf(node->valueForKey(*"uniqueIdent"_s));
+    std::string identity = mapTextOf(node->valueForKey(*"uniqueIdent"_s));
     EXPECT_EQ("Node_" + identity, node->uniqueIdent()->utf8());
 
     node->setVehicleMarker(true);
     EXPECT_TRUE(equalObjects(node->valueForKey(*"isVehicleMarkerAsNumber"_s), Number::numberWithInt(1)));
-    EXPECT_EQ(textOf(node->valueForKey(*"uniqueIdent"_s)), "Vehicle");
+    EXPECT_EQ(mapTextOf(node->valueForKey(*"uniqueIdent"_s)), "Vehicle");
 }
 
 TEST(MapNode, FormatSuffixesAndKeyPaths)
@@ -114,13 +92,13 @@ TEST(MapNode, FormatSuffixesAndKeyPaths)
     UserDefaults::standardUserDefaults().setObjectForKey(","_s.get(), *"NSDecimalSeparator"_s);
     FBFormatter::createFormatters();
     Ref<SRMapNode> node = SRMapNode::nodeWithPoint(makePoint(8.5, 50));
-    EXPECT_EQ(textOf(node->valueForKey(*"x@gpsString"_s)), "8,50000");
+    EXPECT_EQ(mapTextOf(node->valueForKey(*"x@gpsString"_s)), "8,50000");
     UserDefaults::standardUserDefaults().removeObjectForKey(*"NSDecimalSeparator"_s);
     FBFormatter::createFormatters();
 
     Ref<SRMapLocation> location = SRMapLocation::locationWithPresentableObject(presentableAt(8.5, 50, "Depot").get());
     ASSERT_NE(location, nullptr);
-    EXPECT_EQ(textOf(location->valueForKey(*"presentableObject.mark"_s)), "Depot");
+    EXPECT_EQ(mapTextOf(location->valueForKey(*"presentableObject.mark"_s)), "Depot");
 }
 
 TEST(MapNode, TruthOfKeys)
@@ -209,7 +187,7 @@ TEST(HintPath, ColourComponentsAndDominantColour)
     for (const Case& testCase : cases) {
         path->setColor(testCase.color.get());
         EXPECT_EQ(path->colorString()->utf8(), testCase.colorString);
-        EXPECT_EQ(textOf(path->dominantColorName()), testCase.dominant ? testCase.dominant : "nil") << testCase.colorString;
+        EXPECT_EQ(mapTextOf(path->dominantColorName()), testCase.dominant ? testCase.dominant : "nil") << testCase.colorString;
     }
     path->setColor(nullptr);
     EXPECT_EQ(path->redColor()->utf8(), "127") << "a nil colour leaves the texts";
@@ -233,10 +211,10 @@ TEST(HintPath, NodeTextsAndTemplateKeys)
     EXPECT_EQ(path->numberOfNodes(), 2u);
     EXPECT_EQ(path->nodeAtIndex(2), nullptr);
     EXPECT_EQ(path->storedWidthFactor(), 2.0f);
-    EXPECT_EQ(textOf(path->valueForKey(*"nodesString"_s)), "850000 5000000 851000 5001000");
-    EXPECT_EQ(textOf(path->valueForKey(*"xInMinutesNodesString"_s)), "510.000000|510.600000");
-    EXPECT_EQ(textOf(path->valueForKey(*"widthFactor"_s)), "1");
-    EXPECT_EQ(textOf(path->valueForKey(*"uniqueIdent"_s)).rfind("Path_", 0), 0u);
+    EXPECT_EQ(mapTextOf(path->valueForKey(*"nodesString"_s)), "850000 5000000 851000 5001000");
+    EXPECT_EQ(mapTextOf(path->valueForKey(*"xInMinutesNodesString"_s)), "510.000000|510.600000");
+    EXPECT_EQ(mapTextOf(path->valueForKey(*"widthFactor"_s)), "1");
+    EXPECT_EQ(mapTextOf(path->valueForKey(*"uniqueIdent"_s)).rfind("Path_", 0), 0u);
 }
 
 TEST(HintPath, ArchiveKeepsNodesAndComponentTexts)
@@ -291,7 +269,7 @@ TEST(MapPresentableDictionary, AnswersItsEntriesUnchanged)
     auto objects = Array::withObjects({Number::numberWithDouble(8.5), "50.25"_s, "Depot"_s, "12 trucks"_s});
     auto keys = Array::withObjects({"x"_s, "y"_s, "mark"_s, "a.b"_s, "spare"_s});
     Ref<SRMapPresentableDictionary> presentable = SRMapPresentableDictionary::initWithObjects(*objects, *keys);
-    EXPECT_EQ(textOf(presentable->valueForKey(*"a.b"_s)), "12 trucks") << "no key paths";
+    EXPECT_EQ(mapTextOf(presentable->valueForKey(*"a.b"_s)), "12 trucks") << "no key paths";
     EXPECT_EQ(presentable->integerForKey(*"a.b"_s), 12);
     EXPECT_EQ(presentable->integerForKey(*"missing"_s), 0);
     EXPECT_EQ(presentable->mark()->utf8(), "Depot");

@@ -10,6 +10,7 @@
 #include "Baserik/Maps/SRMapResponse.h"
 #include "Baserik/Routing/SRRouteResponse.h"
 #include "LogCapture.h"
+#include "MapTestSupport.h"
 #include "ObjectAssertions.h"
 
 #include "Platform/Core/Collections/Array.h"
@@ -25,19 +26,6 @@
 #include <cstdlib>
 
 namespace {
-
-std::string textOf(const Ref<Object>& value)
-{
-    auto text = as<String>(value);
-    return text ? text->utf8() : "nil";
-}
-
-Ref<SRMapPresentableObject> presentableAt(double x, double y, const char* mark)
-{
-    Ref<SRMapPresentableObject> presentable = SRMapPresentableObject::initWithPoint(makePoint(x, y));
-    presentable->setMark(String::withUTF8(mark).get());
-    return presentable;
-}
 
 // Puts the class-wide map server type back after a test.
 class MapRequestTest : public ::testing::Test {
@@ -199,18 +187,18 @@ TEST_F(MapRequestTest, RasterLayerAndLayerLines)
     EXPECT_TRUE(withoutRaster->rasterVisible()) << "an unavailable raster layer counts as shown";
     withoutRaster->setLayerVisible(MapLayer::Street, false);
     withoutRaster->setLayerVisible(MapLayer::Woodland, false);
-    EXPECT_EQ(textOf(withoutRaster->valueForKey(*"suppressLayersLine"_s)),
+    EXPECT_EQ(mapTextOf(withoutRaster->valueForKey(*"suppressLayersLine"_s)),
         "<Layer Name=\"Street\" Visible=\"false\"/>\n<Layer Name=\"WoodLand\" Visible=\"false\"/>\n");
 
     UserDefaults::standardUserDefaults().setObjectForKey("YES"_s.get(), *"SRMapRequest_RASTER"_s);
     auto withRaster = make<SRMapRequest>();
     EXPECT_FALSE(withRaster->rasterVisible());
     withRaster->setLayerVisible(MapLayer::Tunnel, false);
-    EXPECT_EQ(textOf(withRaster->valueForKey(*"suppressLayersLine"_s)),
+    EXPECT_EQ(mapTextOf(withRaster->valueForKey(*"suppressLayersLine"_s)),
         "<Layer Name=\"Tunnel\" Visible=\"false\"/>\n<Layer Name=\"Rasterlayer\" Visible=\"false\"/>\n");
     withRaster->setRasterVisible(true);
     withRaster->setLayerVisible(MapLayer::Town, true);
-    EXPECT_EQ(textOf(withRaster->valueForKey(*"suppressLayersLine"_s)),
+    EXPECT_EQ(mapTextOf(withRaster->valueForKey(*"suppressLayersLine"_s)),
         "<Layer Name=\"Town\" Visible=\"false\"/>\n<Layer Name=\"Street\" Visible=\"false\"/>\n"
         "<Layer Name=\"Rail\" Visible=\"false\"/>\n<Layer Name=\"Water\" Visible=\"false\"/>\n");
     EXPECT_TRUE(equalObjects(withRaster->perform(Selector("tunnelVisible")), Number::numberWithBool(false)));
@@ -224,25 +212,25 @@ TEST_F(MapRequestTest, TemplateAnswers)
     request->setVisibleRect(makeRect(8.48, 49.98, 0.04, 0.04));
     request->setImageSize(makeSize(640.7, 480.2));
     request->addTextMark("Here"_s.get(), makePoint(8.5, 50));
-    EXPECT_EQ(textOf(request->valueForKey(*"coordinateFormat"_s)), "GeoDecimal");
-    EXPECT_EQ(textOf(request->valueForKey(*"visibleRectLeft"_s)), "848000");
-    EXPECT_EQ(textOf(request->valueForKey(*"visibleRectTop"_s)), "5002000");
-    EXPECT_EQ(textOf(request->valueForKey(*"visibleRectRight"_s)), "852000");
-    EXPECT_EQ(textOf(request->valueForKey(*"imageSizeX"_s)), "640");
-    EXPECT_EQ(textOf(request->valueForKey(*"centerImage"_s)), "false");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"coordinateFormat"_s)), "GeoDecimal");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"visibleRectLeft"_s)), "848000");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"visibleRectTop"_s)), "5002000");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"visibleRectRight"_s)), "852000");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"imageSizeX"_s)), "640");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"centerImage"_s)), "false");
     EXPECT_TRUE(equalObjects(request->valueForKey(*"numberOfMarks"_s), Number::numberWithInt(1)));
     request->setDrawTextMarks(false);
     EXPECT_TRUE(equalObjects(request->valueForKey(*"numberOfMarks"_s), Number::numberWithInt(0)));
     EXPECT_TRUE(equalObjects(request->valueForKey(*"textMarks"_s), Array::array()));
     request->invalidateVisibleRect();
-    EXPECT_EQ(textOf(request->valueForKey(*"centerImage"_s)), "true");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"centerImage"_s)), "true");
     EXPECT_EQ(request->valueForKey(*"ipaddress"_s), nullptr);
 
     request->setCoordinateFormat(1);
     request->setVisibleRect(makeRect(944000.4, 6446000.9, 1000, 2000));
-    EXPECT_EQ(textOf(request->valueForKey(*"coordinateFormat"_s)), "Mercator");
-    EXPECT_EQ(textOf(request->valueForKey(*"visibleRectLeft"_s)), "944000");
-    EXPECT_EQ(textOf(request->valueForKey(*"visibleRectTop"_s)), "6448001");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"coordinateFormat"_s)), "Mercator");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"visibleRectLeft"_s)), "944000");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"visibleRectTop"_s)), "6448001");
 }
 
 TEST_F(MapRequestTest, SettingTheVisibleRectangleIsAnnounced)

@@ -7,6 +7,7 @@
 #include "Baserik/Routing/SRRouteRequest.h"
 #include "Baserik/Routing/SRRouteResponse.h"
 #include "Baserik/Routing/SRVehicleProfile.h"
+#include "MapTestSupport.h"
 #include "ObjectAssertions.h"
 
 #include "Platform/Core/Collections/Array.h"
@@ -17,12 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string textOf(const Ref<Object>& value)
-{
-    auto text = as<String>(value);
-    return text ? text->utf8() : "nil";
-}
 
 // Sets the class-wide route server type and the current vehicle profile for a test and puts
 // them back afterwards.
@@ -121,7 +116,7 @@ TEST_F(RouteRequestTest, TemplateAnswers)
     EXPECT_EQ(request->valueForKey(*"stations"_s), request->nodes());
     request->setVehicleKind(2);
     request->setTimeOptimized(true);
-    EXPECT_EQ(textOf(request->valueForKey(*"profile"_s)), "TruckSlow");
+    EXPECT_EQ(mapTextOf(request->valueForKey(*"profile"_s)), "TruckSlow");
     EXPECT_TRUE(equalObjects(request->valueForKey(*"optimization"_s), Number::numberWithInt(100)));
 }
 
