@@ -37,13 +37,11 @@ const std::string routeAnswer = envelope("<calculateRouteResponse><Route><TotalT
 // Points the Map24 settings at the stand-in server and puts everything back afterwards.
 class Map24Test : public ::testing::Test {
 protected:
-    void SetUp() override { SRFileHandle::setServerBindAddress("127.0.0.1"_s.get()); }
     void TearDown() override
     {
         for (const char* key : {"SRM24Request_ROUTEHOST", "SRM24Request_MAPHOST", "SRM24Request_PORT", "SRM24Request_MID"})
             UserDefaults::standardUserDefaults().removeObjectForKey(*String::withUTF8(key));
         SRRouteRequest::setServerType(savedRouteServerType_);
-        SRFileHandle::setServerBindAddress(nullptr);
     }
 
     void useServer(const FakeHTTPServer& server)

@@ -62,7 +62,6 @@ class UMNMapRequestTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SRFileHandle::setServerBindAddress("127.0.0.1"_s.get());
         server = SRConnection::initWithPort(0);
         ASSERT_NE(server, nullptr);
         server->setRootObject(root, &umnMapServerProtocol());
@@ -70,7 +69,6 @@ protected:
     void TearDown() override
     {
         server = nullptr;
-        SRFileHandle::setServerBindAddress(nullptr);
         UserDefaults::standardUserDefaults().removeObjectForKey(*"Durozuzo_IPADDRESS"_s);
         UserDefaults::standardUserDefaults().removeObjectForKey(*"Durozuzo_PORT"_s);
     }
