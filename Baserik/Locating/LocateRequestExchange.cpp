@@ -4,8 +4,6 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/MapServices/PTVFraming.h"
 #include "Baserik/MapServices/ServiceExchange.h"
-#include "Baserik/Routing/SRRouteRequest.h"
-#include "Baserik/Sockets/SRFileHandle.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Data.h"
@@ -73,29 +71,12 @@ bool LocateRequestExchange::sendRequest()
 
 void LocateRequestExchange::readCompleted(Notification* notification)
 {
-    Ref<Object> keepAlive(this);
-    auto* chunk = notification && notification->userInfo()
-        ? as<Data>(notification->userInfo()->objectForKey(*SRFileHandleNotificationDataItem))
-        : nullptr;
-    SRLog("!!!!!!readCompleted chunkLength %d", chunk ? static_cast<int>(chunk->length()) : 0);
-    switch (exchange_.takeNotification(notification, *this)) {
-    case PTVNotifyingExchange::Outcome::ReadingOn:
-        return;
-    case PTVNotifyingExchange::Outcome::Disconnected:
-        NotificationCenter::defaultCenter().postNotificationName(*SRRouteRequestServerDidDisconnectNotificationName, this);
-        return;
-    case PTVNotifyingExchange::Outcome::Complete: {
-        Ref<Data> message = exchange_.received();
-        handleReceivedMessage(message.get());
-        return;
-    }
-    }
+    exchange_.readCompleted(notification, *this, [this](Data* message) { handleReceivedMessage(message); });
 }
 
 void LocateRequestExchange::handleReceivedMessage(Data* message)
 {
     Ref<Object> keepAlive(this);
     response_ = responseFromAnswerText(exchange_.answerText(message).get());
-    exchange_.finish(*this);
-    NotificationCenter::defaultCenter().postNotificationName(*SRRouteRequestResponseAvailableNotificationName, this);
+    exchange_.finishWithResponse(*this);
 }

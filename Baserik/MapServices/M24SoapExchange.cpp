@@ -74,3 +74,9 @@ Ref<String> m24SoapAnswer(const String* host, int port, const String& body)
     SRLog("xmlString %@", xmlString);
     return xmlString;
 }
+
+Ref<String> m24SoapAnswerForRequest(Object& request, const String* preparedBody, const String& templateName, const String* host, int port)
+{
+    Ref<String> body = serviceRequestText(request, preparedBody, templateName);
+    return body ? m24SoapAnswer(host, port, *body) : nullptr;
+}

@@ -5,6 +5,7 @@
 
 #include "Platform/Core/Runtime/Ref.h"
 
+class Object;
 class String;
 
 // The host of route and locate requests ("SRM24Request_ROUTEHOST"), also named in the Host
@@ -18,3 +19,5 @@ int m24Port();
 // connection or an envelope. The body goes in ISO Latin-1, characters beyond it as character
 // references; Content-Length counts its bytes.
 Ref<String> m24SoapAnswer(const String* host, int port, const String& body);
+// The request's body (its prepared text, else its template filled) posted as m24SoapAnswer does.
+Ref<String> m24SoapAnswerForRequest(Object& request, const String* preparedBody, const String& templateName, const String* host, int port);

@@ -2,7 +2,6 @@
 
 #include "Baserik/MapServices/M24ResponseExtension.h"
 #include "Baserik/MapServices/M24SoapExchange.h"
-#include "Baserik/MapServices/ServiceExchange.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
 
@@ -26,8 +25,7 @@ Ref<String> SRM24LocateRequest::templateName() const { return "m24LocateRequest"
 Ref<SRLocateResponse> SRM24LocateRequest::executeRequest()
 {
     response_ = nullptr;
-    Ref<String> body = serviceRequestText(*this, request().get(), *templateName());
-    Ref<String> answer = body ? m24SoapAnswer(ipaddress().get(), port(), *body) : nullptr;
+    Ref<String> answer = m24SoapAnswerForRequest(*this, request().get(), *templateName(), ipaddress().get(), port());
     if (!answer)
         return nullptr;
     Ref<SRM24LocateResponse> response = SRM24LocateResponse::initWithXML(answer.get());

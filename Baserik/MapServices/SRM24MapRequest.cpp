@@ -3,7 +3,6 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/MapServices/M24ResponseExtension.h"
 #include "Baserik/MapServices/M24SoapExchange.h"
-#include "Baserik/MapServices/ServiceExchange.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
@@ -66,8 +65,7 @@ Ref<SRMapResponse> SRM24MapRequest::executeRequest()
     setMapResponse(nullptr);
     if (!determineVisibleRect())
         return nullptr;
-    Ref<String> body = serviceRequestText(*this, request().get(), *templateName());
-    Ref<String> answer = body ? m24SoapAnswer(ipaddress().get(), port(), *body) : nullptr;
+    Ref<String> answer = m24SoapAnswerForRequest(*this, request().get(), *templateName(), ipaddress().get(), port());
     if (!answer)
         return nullptr;
     Ref<SRM24MapResponse> response = SRM24MapResponse::initWithXML(answer.get());

@@ -2,7 +2,6 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/MapServices/M24SoapExchange.h"
-#include "Baserik/MapServices/ServiceExchange.h"
 #include "Baserik/Maps/SRMapNode.h"
 #include "Baserik/Markup/ElementScanOutputs.h"
 #include "Baserik/Markup/ElementWalk.h"
@@ -61,8 +60,7 @@ Ref<Object> SRM24RouteRequest::templateValueForKey(const String& key)
 Ref<SRRouteResponse> SRM24RouteRequest::executeRequest()
 {
     setRouteResponse(nullptr);
-    Ref<String> body = serviceRequestText(*this, request().get(), *templateName());
-    Ref<String> answer = body ? m24SoapAnswer(ipaddress().get(), port(), *body) : nullptr;
+    Ref<String> answer = m24SoapAnswerForRequest(*this, request().get(), *templateName(), ipaddress().get(), port());
     if (!answer)
         return nullptr;
     Ref<SRM24RouteResponse> response = SRM24RouteResponse::initWithXML(answer.get());

@@ -9,24 +9,11 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/StringEncoding.h"
 
-namespace {
-
-Ref<String> requestTemplatePath(const String& name)
-{
-    auto type = "template"_s;
-    if (auto path = pathForResource(name, type.get()))
-        return path;
-    auto ownResources = projectResourcesBundle(*"Baserik"_s);
-    return ownResources ? ownResources->pathForResource(name, type.get()) : nullptr;
-}
-
-} // namespace
-
 Ref<String> serviceRequestText(Object& request, const String* prepared, const String& templateName)
 {
     if (prepared)
         return Ref<String>(const_cast<String*>(prepared));
-    Ref<String> path = requestTemplatePath(templateName);
+    Ref<String> path = pathForResource(templateName, "template"_s.get(), *"Baserik"_s);
     Ref<String> text = path ? stringWithCONTENTSOfFile(*path) : nullptr;
     if (!text) {
         SRLog("No readable request template %@.template", &templateName);

@@ -46,6 +46,16 @@ namespace {
 
 std::atomic<int32_t> routeServerType {3};
 
+// A response read from the answer text; without a text it holds the error "No response received!".
+Ref<SRRouteResponse> routeResponseFromAnswer(const String* text)
+{
+    auto response = make<SRRouteResponse>();
+    if (text)
+        scanRouteResponseString(*text, response.get());
+    response->setXMLString(text);
+    return response;
+}
+
 } // namespace
 
 SRRouteRequest::SRRouteRequest()
@@ -179,12 +189,8 @@ Ref<SRRouteResponse> SRRouteRequest::executeRequest()
     else
         xmlString = String::withBytes(answer->bytes() + 4, answer->length() - 4, StringEncoding::UTF8);
     SRLog("xmlString %@", xmlString);
-    auto response = make<SRRouteResponse>();
-    if (xmlString)
-        scanRouteResponseString(*xmlString, response.get());
-    response->setXMLString(xmlString.get());
-    routeResponse_ = response;
-    return response;
+    routeResponse_ = routeResponseFromAnswer(xmlString.get());
+    return routeResponse_;
 }
 
 bool SRRouteRequest::sendRequest()
@@ -198,32 +204,14 @@ bool SRRouteRequest::sendRequest()
 
 void SRRouteRequest::readCompleted(Notification* notification)
 {
-    Ref<Object> keepAlive(this);
-    switch (exchange_.takeNotification(notification, *this)) {
-    case PTVNotifyingExchange::Outcome::ReadingOn:
-        return;
-    case PTVNotifyingExchange::Outcome::Disconnected:
-        NotificationCenter::defaultCenter().postNotificationName(*SRRouteRequestServerDidDisconnectNotificationName, this);
-        return;
-    case PTVNotifyingExchange::Outcome::Complete: {
-        Ref<Data> message = exchange_.received();
-        handleReceivedMessage(message.get());
-        return;
-    }
-    }
+    exchange_.readCompleted(notification, *this, [this](Data* message) { handleReceivedMessage(message); });
 }
 
 void SRRouteRequest::handleReceivedMessage(Data* message)
 {
     Ref<Object> keepAlive(this);
-    Ref<String> xmlString = exchange_.answerText(message);
-    auto response = make<SRRouteResponse>();
-    if (xmlString)
-        scanRouteResponseString(*xmlString, response.get());
-    response->setXMLString(xmlString.get());
-    routeResponse_ = response;
-    exchange_.finish(*this);
-    NotificationCenter::defaultCenter().postNotificationName(*SRRouteRequestResponseAvailableNotificationName, this);
+    routeResponse_ = routeResponseFromAnswer(exchange_.answerText(message).get());
+    exchange_.finishWithResponse(*this);
 }
 
 void SRRouteRequest::encodeWithArchiver(SRArchiver& archiver) const

@@ -85,6 +85,24 @@ private:
     bool allOnMainThread_ = true;
 };
 
+const std::initializer_list<Ref<String>> routeNotificationNames {
+    SRRouteRequestResponseAvailableNotificationName, SRRouteRequestServerDidDisconnectNotificationName};
+const std::initializer_list<Ref<String>> mapNotificationNames {
+    SRMapRequestResponseAvailableNotificationName, SRMapRequestServerDidDisconnectNotificationName};
+
+// Sends the request and answers the names of the notifications it posts, once as many came as
+// expected and a little more time passed; they must all come on the main thread.
+template <class Request>
+std::vector<std::string> notificationsOfSending(Request& request, std::initializer_list<Ref<String>> names, size_t expected = 1)
+{
+    RequestNotifications notifications(request, names);
+    EXPECT_TRUE(request.sendRequest());
+    EXPECT_TRUE(notifications.waitFor(expected));
+    notifications.settle();
+    EXPECT_TRUE(notifications.allOnMainThread());
+    return notifications.names();
+}
+
 // Points the map&guide settings at the stand-in server and puts them back afterwards.
 class MapAndGuideExchangeTest : public ::testing::Test {
 protected:
@@ -252,13 +270,8 @@ TEST_F(MapAndGuideExchangeTest, NotifyingRouteAndLocateExchangesReportOnTheMainT
 {
     FakeMapAndGuideServer server(FakeMapAndGuideServer::framed(routeAnswerText), 7);
     Ref<SRRouteRequest> request = routeRequestFor(server.port());
-    RequestNotifications notifications(*request,
-        {SRRouteRequestResponseAvailableNotificationName, SRRouteRequestServerDidDisconnectNotificationName});
-    EXPECT_TRUE(request->sendRequest());
-    ASSERT_TRUE(notifications.waitFor(1));
-    notifications.settle();
-    EXPECT_EQ(notifications.names(), std::vector<std::string> {"SRRouteRequestResponseAvailableNotificationName"});
-    EXPECT_TRUE(notifications.allOnMainThread());
+    EXPECT_EQ(notificationsOfSending(*request, routeNotificationNames),
+        std::vector<std::string> {"SRRouteRequestResponseAvailableNotificationName"});
     ASSERT_NE(request->routeResponse(), nullptr);
     EXPECT_DOUBLE_EQ(request->routeResponse()->distanceToDrive()->doubleValue(), 12.345);
     EXPECT_EQ(request->routeResponse()->nodes()->count(), 2u);
@@ -269,9 +282,8 @@ TEST_F(MapAndGuideExchangeTest, NotifyingRouteAndLocateExchangesReportOnTheMainT
     auto locate = make<SRLocateRequest>();
     locate->setIPAddress("127.0.0.1"_s.get());
     locate->setPort(locateServer.port());
-    RequestNotifications locateNotifications(*locate, {SRRouteRequestResponseAvailableNotificationName});
-    EXPECT_TRUE(locate->sendRequest());
-    ASSERT_TRUE(locateNotifications.waitFor(1));
+    EXPECT_EQ(notificationsOfSending(*locate, routeNotificationNames),
+        std::vector<std::string> {"SRRouteRequestResponseAvailableNotificationName"});
     ASSERT_NE(locate->locateResponse(), nullptr);
     EXPECT_EQ(locate->locateResponse()->resultAddresses()->count(), 1u);
 }
@@ -280,12 +292,8 @@ TEST_F(MapAndGuideExchangeTest, ARouteServerThatHangsUpEarlyIsReported)
 {
     FakeMapAndGuideServer server(FakeMapAndGuideServer::framed(routeAnswerText).substr(0, 30), 7);
     Ref<SRRouteRequest> request = routeRequestFor(server.port());
-    RequestNotifications notifications(*request,
-        {SRRouteRequestResponseAvailableNotificationName, SRRouteRequestServerDidDisconnectNotificationName});
-    EXPECT_TRUE(request->sendRequest());
-    ASSERT_TRUE(notifications.waitFor(1));
-    notifications.settle();
-    EXPECT_EQ(notifications.names(), std::vector<std::string> {"SRRouteRequestServerDidDisconnectNotificationName"});
+    EXPECT_EQ(notificationsOfSending(*request, routeNotificationNames),
+        std::vector<std::string> {"SRRouteRequestServerDidDisconnectNotificationName"});
     EXPECT_EQ(request->routeResponse(), nullptr);
 }
 
@@ -294,8 +302,7 @@ TEST_F(MapAndGuideExchangeTest, NotifyingMapExchangeAssemblesTextAndPicture)
     const std::string picture = mapFixtureBytes("red-pixel.png");
     FakeMapAndGuideServer server(mapAnswerWithPicture(mapAnswerText, picture), 16);
     Ref<SRMapRequest> request = mapRequestFor(server.port());
-    RequestNotifications notifications(*request,
-        {SRMapRequestResponseAvailableNotificationName, SRMapRequestServerDidDisconnectNotificationName});
+    RequestNotifications notifications(*request, mapNotificationNames);
     EXPECT_TRUE(request->sendRequest());
     EXPECT_TRUE(request->hasRunningRequest());
     ASSERT_TRUE(notifications.waitFor(1));
@@ -313,12 +320,8 @@ TEST_F(MapAndGuideExchangeTest, AMapAnswerWithoutPictureIsHandledAsSoonAsItsText
 {
     FakeMapAndGuideServer server(FakeMapAndGuideServer::framed("<Response Status=\"3\" Descr=\"no map\"/>"), 0, true);
     Ref<SRMapRequest> request = mapRequestFor(server.port());
-    RequestNotifications notifications(*request,
-        {SRMapRequestResponseAvailableNotificationName, SRMapRequestServerDidDisconnectNotificationName});
-    EXPECT_TRUE(request->sendRequest());
-    ASSERT_TRUE(notifications.waitFor(1));
-    notifications.settle();
-    EXPECT_EQ(notifications.names(), std::vector<std::string> {"SRMapRequestResponseAvailableNotificationName"})
+    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames),
+        std::vector<std::string> {"SRMapRequestResponseAvailableNotificationName"})
         << "handled before the server closed the connection";
     ASSERT_NE(request->mapResponse(), nullptr);
     EXPECT_EQ(request->mapResponse()->errorMessage()->utf8(), "no map");
@@ -329,12 +332,8 @@ TEST_F(MapAndGuideExchangeTest, AGarbledMapAnswerIsAskedForAgainAFewTimesOnly)
     std::string garbled = "<Response Status=\"0\"><?xml version=\"1.0\"?><Response Status=\"0\"/></Response>";
     FakeMapAndGuideServer server(mapAnswerWithPicture(garbled, "PICTURE"), 8);
     Ref<SRMapRequest> request = mapRequestFor(server.port());
-    RequestNotifications notifications(*request,
-        {SRMapRequestResponseAvailableNotificationName, SRMapRequestServerDidDisconnectNotificationName});
-    EXPECT_TRUE(request->sendRequest());
-    ASSERT_TRUE(notifications.waitFor(1));
-    notifications.settle();
-    EXPECT_EQ(notifications.names(), std::vector<std::string> {"SRMapRequestServerDidDisconnectNotificationName"});
+    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames),
+        std::vector<std::string> {"SRMapRequestServerDidDisconnectNotificationName"});
     EXPECT_EQ(server.connectionCount(), 4) << "the request and three resends";
     EXPECT_TRUE(log.contains("Something went wrong, we resend the request ..."));
     EXPECT_EQ(request->mapResponse(), nullptr);
@@ -344,12 +343,8 @@ TEST_F(MapAndGuideExchangeTest, AMapServerThatHangsUpEarly)
 {
     FakeMapAndGuideServer server(FakeMapAndGuideServer::framed(mapAnswerText).substr(0, 40), 16);
     Ref<SRMapRequest> request = mapRequestFor(server.port());
-    RequestNotifications notifications(*request,
-        {SRMapRequestResponseAvailableNotificationName, SRMapRequestServerDidDisconnectNotificationName});
-    EXPECT_TRUE(request->sendRequest());
-    ASSERT_TRUE(notifications.waitFor(2));
-    EXPECT_EQ(notifications.names(), (std::vector<std::string> {"SRMapRequestResponseAvailableNotificationName",
-                                         "SRMapRequestServerDidDisconnectNotificationName"}));
+    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames, 2),
+        (std::vector<std::string> {"SRMapRequestResponseAvailableNotificationName", "SRMapRequestServerDidDisconnectNotificationName"}));
     EXPECT_EQ(request->mapResponse(), nullptr) << "an incomplete text makes no response";
 
     Ref<SRMapRequest> unreachable = mapRequestFor(closedPort());
