@@ -231,4 +231,6 @@ TEST_F(Map24Test, TheBackgroundMapExchangeReportsOnTheMainThread)
                          "unreachable SRMapRequestServerDidDisconnectNotificationName"}));
     EXPECT_TRUE(onMainThread);
     EXPECT_NE(request->mapResponse(), nullptr);
+    EXPECT_TRUE(runMainLoopUntil([&] { return request->retainCount() == 1 && unreachable->retainCount() == 1; }))
+        << "the exchange threads let the requests go";
 }

@@ -113,10 +113,7 @@ TEST(MapGeometry, FittingNeedsContentUnlessTheRectangleWasSetByHand)
     Ref<SRMapRequest> withPath = requestWithLocations({makePoint(8.5, 50)});
     withPath->addHintPathForNodes(Array::withObjects({SRMapNode::initWithPoint(makePoint(-74, 40.7), false)}).get());
     EXPECT_TRUE(withPath->determineVisibleRectWithoutMargin());
-    bool reported = false;
-    for (const std::string& line : log.lines)
-        reported = reported || line.find("contains {-74, 40.7} at index 0") != std::string::npos;
-    EXPECT_TRUE(reported);
+    EXPECT_TRUE(log.containsText("contains {-74, 40.7} at index 0")) << "the path node outside the box is reported";
 }
 
 TEST(MapGeometry, PixelsAndDegrees)

@@ -234,5 +234,6 @@ TEST_F(UMNMapRequestTest, TheBackgroundExchangeReportsOnTheMainThread)
         EXPECT_EQ(exception != nullptr, outcome.exception) << outcome.notification;
         if (exception)
             EXPECT_EQ(exception->reason()->utf8(), "the map server has no data for this area");
+        EXPECT_TRUE(runMainLoopUntil([&] { return request->retainCount() == 1; })) << "the exchange thread lets the request go";
     }
 }
