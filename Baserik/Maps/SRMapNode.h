@@ -74,7 +74,6 @@ protected:
     virtual bool acceptsLocation(Point point) const;
     // Sets the point after checking it against acceptsLocation; NO (and logged) when refused.
     bool setCheckedPoint(Point point);
-    uint32_t identity() const noexcept { return identity_; }
 
 private:
     Point point_;
