@@ -232,8 +232,9 @@ TEST_F(UMNMapRequestTest, TheBackgroundExchangeReportsOnTheMainThread)
         EXPECT_TRUE(onMainThread);
         auto* exception = userInfo ? as<ExceptionObject>(userInfo->objectForKey("exception")) : nullptr;
         EXPECT_EQ(exception != nullptr, outcome.exception) << outcome.notification;
-        if (exception)
+        if (exception) {
             EXPECT_EQ(exception->reason()->utf8(), "the map server has no data for this area");
+        }
         EXPECT_TRUE(runMainLoopUntil([&] { return request->retainCount() == 1; })) << "the exchange thread lets the request go";
     }
 }
