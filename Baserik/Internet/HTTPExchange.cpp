@@ -15,11 +15,11 @@ Ref<Data> httpRequestWithBody(const String& head, const Data* body)
     return request;
 }
 
-Ref<Data> exchangeOverNewConnection(const String& host, int port, const Data& request, HTTPAnswerEnd end)
+Ref<Data> exchangeOverNewConnection(const String* host, int port, const Data& request, HTTPAnswerEnd end)
 {
-    Ref<SRFileHandle> handle = SRFileHandle::initAsClientAtAddress(&host, port);
+    Ref<SRFileHandle> handle = SRFileHandle::initAsClientAtAddress(host, port);
     if (!handle) {
-        SRLog("No connection to %@ port %d", &host, port);
+        SRLog("No connection to %@ port %d", host, port);
         return nullptr;
     }
     // Releasing the handle closes it also when a socket error raises.
@@ -37,7 +37,7 @@ Ref<Data> exchangeOverNewConnection(const String& host, int port, const Data& re
         break;
     }
     handle->closeFile();
-    return answer;
+    return answer ? answer : Data::data();
 }
 
 Ref<String> httpAnswerBody(const Data& answer, StringEncoding encoding)

@@ -20,10 +20,11 @@ enum class HTTPAnswerEnd {
 // the number of the body's bytes, an empty line and the body (none when nil).
 Ref<Data> httpRequestWithBody(const String& head, const Data* body);
 
-// Connects to the host and port, writes the request and reads the answer up to its end; nil when
-// no connection comes about (logged). The connection is closed before the answer is returned.
-// Socket errors raise the socket exceptions.
-Ref<Data> exchangeOverNewConnection(const String& host, int port, const Data& request, HTTPAnswerEnd end);
+// Connects to the host (nil: "localhost") and port, writes the request and reads the answer up to
+// its end; nil when no connection comes about (logged), empty data when nothing came back. The
+// connection is closed before the answer is returned. Socket errors raise the socket exceptions.
+// Also the exchange of services that are not HTTP but answer until they close the connection.
+Ref<Data> exchangeOverNewConnection(const String* host, int port, const Data& request, HTTPAnswerEnd end);
 
 // The text after the first empty line (CR LF CR LF) of an answer decoded in the encoding; nil when
 // there is none.

@@ -20,7 +20,7 @@ Ref<String> SRCSSGeckoRequest::executeRequest()
         return nullptr;
     Ref<String> head = String::format("POST /egecko/egeckointerface HTTP/1.1\r\nHost: %@\r\nContent-Type: text/xml; charset=utf-8\r\n", host);
     SRLog("request: %@%@", head, body);
-    Ref<Data> reply = exchangeOverNewConnection(*host, settingInteger("SRCSSGeckoPort", 8004),
+    Ref<Data> reply = exchangeOverNewConnection(host.get(), settingInteger("SRCSSGeckoPort", 8004),
         *httpRequestWithBody(*head, body->dataUsingEncoding(StringEncoding::UTF8).get()), HTTPAnswerEnd::Chunked);
     SRLog("data %d", reply ? static_cast<int>(reply->length()) : 0);
     if (!reply || reply->length() == 0)

@@ -104,7 +104,7 @@ Ref<Data> SRHTTPRequest::sendGETRequest(const String* body, const String& addres
         "GET %@ HTTP/1.1\r\nHost: %@\r\n%@Connection: close\r\nAccept: */*\r\nContent-Type: application/x-www-form-urlencoded\r\n", &file,
         &address, getAuthorization(authorization));
     Ref<Data> bodyData = body ? utf8Data(*body) : nullptr;
-    return exchangeOverNewConnection(address, port, *httpRequestWithBody(*head, bodyData.get()), HTTPAnswerEnd::EndOfFile);
+    return exchangeOverNewConnection(&address, port, *httpRequestWithBody(*head, bodyData.get()), HTTPAnswerEnd::EndOfFile);
 }
 
 Ref<Data> SRHTTPRequest::sendPOSTRequest(const String* body, const String& address, int port, const String& file, const String* credential)
@@ -113,7 +113,7 @@ Ref<Data> SRHTTPRequest::sendPOSTRequest(const String* body, const String& addre
         "POST %@ HTTP/1.1\r\nHost: %@\r\n%@Connection: close\r\nAccept: */*\r\nContent-Type: application/x-www-form-urlencoded\r\n", &file,
         &address, authorizationLine(credential, "Basic "));
     Ref<Data> bodyData = body ? utf8Data(*body) : nullptr;
-    Ref<Data> reply = exchangeOverNewConnection(address, port, *httpRequestWithBody(*head, bodyData.get()), HTTPAnswerEnd::EndOfFile);
+    Ref<Data> reply = exchangeOverNewConnection(&address, port, *httpRequestWithBody(*head, bodyData.get()), HTTPAnswerEnd::EndOfFile);
     SRLog("readDataToEndOfFile delivered data %d", reply ? static_cast<int>(reply->length()) : 0);
     return reply;
 }
@@ -124,7 +124,7 @@ Ref<Data> SRHTTPRequest::sendMultiFormData(const Array& parts, const String& add
     Ref<String> boundaryLine = String::format("----BaserikFormBoundary%@\r\n", ProcessInfo::processInfo().globallyUniqueString());
     Ref<String> head = String::format("POST %@ HTTP/1.1\r\nHost: %@\r\n%@Content-Type: multipart/form-data; boundary=%@", &file, &address,
         authorizationLine(credential, "Basic "), boundaryLine);
-    return exchangeOverNewConnection(address, port, *httpRequestWithBody(*head, multipartBody(parts, *boundaryLine).get()),
+    return exchangeOverNewConnection(&address, port, *httpRequestWithBody(*head, multipartBody(parts, *boundaryLine).get()),
         HTTPAnswerEnd::EndOfFile);
 }
 

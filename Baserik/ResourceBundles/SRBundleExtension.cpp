@@ -264,10 +264,10 @@ Ref<String> pathForResource(const String& name, const String* type)
     return nullptr;
 }
 
-Ref<String> pathForResourceOfProject(const String& name, const String* type, const String& projectKey)
+Ref<String> pathForResource(const String& name, const String* type, const String& projectKey)
 {
     if (auto path = pathForResource(name, type))
         return path;
-    Ref<Bundle> ownResources = projectResourcesBundle(projectKey);
+    auto ownResources = projectResourcesBundle(projectKey);
     return ownResources ? ownResources->pathForResource(name, type) : nullptr;
 }

@@ -21,9 +21,10 @@ bool isLegalInURL(char character)
     return isASCIILetterOrDigit(character) || marks.find(character) != std::string_view::npos;
 }
 
-bool isUnreservedInURL(char character)
+// What a form-encoded query value keeps as it is: none of these ends the value or adds a parameter.
+bool keepsInQueryValue(char character)
 {
-    return isASCIILetterOrDigit(character) || std::string_view("-._~").find(character) != std::string_view::npos;
+    return isASCIILetterOrDigit(character) || std::string_view("*-._~").find(character) != std::string_view::npos;
 }
 
 } // namespace
@@ -47,6 +48,6 @@ Ref<String> percentEncodedString(const String& self, bool (*keeps)(char byte), b
 
 Ref<String> urlEncodedString(const String& self) { return percentEncodedString(self, &isLegalInURL, true); }
 
-Ref<String> urlEncodedQueryValue(const String& self) { return percentEncodedString(self, &isUnreservedInURL, true); }
+Ref<String> urlEncodedQueryValue(const String& self) { return percentEncodedString(self, &keepsInQueryValue, true); }
 
 DEFINE_CATEGORY(String, URLExtension, c.keyAccessor("urlEncodedString", &urlEncodedString););

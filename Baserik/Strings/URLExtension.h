@@ -6,7 +6,7 @@
 // legal in a URL is percent-escaped as UTF-8 bytes.
 Ref<String> urlEncodedString(const String& self);
 
-// A name or value of a query string: every blank becomes "+", ASCII letters, digits and "-._~"
+// A name or value of a query string: every blank becomes "+", ASCII letters, digits and "*-._~"
 // stay, every other UTF-8 byte is percent-escaped; so "&", "=", "+" and "%" in it cannot end it
 // or add parameters.
 Ref<String> urlEncodedQueryValue(const String& self);

@@ -383,7 +383,7 @@ Ref<String> stringAfterFillingPlaceHoldersFromObject(const String& self, Object*
 
 Ref<String> filledTemplateResource(const String& name, const String& projectKey, Object* object, int documentFormat)
 {
-    Ref<String> path = pathForResourceOfProject(name, "template"_s.get(), projectKey);
+    Ref<String> path = pathForResource(name, "template"_s.get(), projectKey);
     Ref<String> source = path ? stringWithCONTENTSOfFile(*path) : nullptr;
     if (!source) {
         SRLog("The template %@ of %@ cannot be read", &name, &projectKey);

@@ -25,7 +25,7 @@ Ref<String> SRNavConceptJSONRequest::executeRequest()
     Ref<String> head = String::format("GET %s HTTP/1.1\r\nHost: %@\r\nConnection: close\r\nAccept: text/html\r\nAuthorization: Basic %@\r\n"
                                       "Content-Type: application/x-www-form-urlencoded\r\n",
         ShippingInvoicePath, host, settingString("NavConceptRESTCredential", DefaultRESTCredential));
-    Ref<Data> reply = exchangeOverNewConnection(*host, settingInteger("NavConceptRESTPort", 80),
+    Ref<Data> reply = exchangeOverNewConnection(host.get(), settingInteger("NavConceptRESTPort", 80),
         *httpRequestWithBody(*head, Data::withString("vehicleid=24841").get()), HTTPAnswerEnd::EndOfFile);
     return reply ? httpAnswerBody(*reply, StringEncoding::ISOLatin1) : nullptr;
 }

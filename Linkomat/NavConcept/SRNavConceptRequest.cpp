@@ -55,7 +55,7 @@ Ref<String> SRNavConceptRequest::executeRequest()
     if (!body)
         return nullptr;
     Ref<String> head = String::format("POST /V1.0.0.1/%@.asmx HTTP/1.1\r\nHost: %@\r\nContent-Type: text/xml; charset=utf-8\r\n", service, host);
-    Ref<Data> reply = exchangeOverNewConnection(*host, settingInteger("NavConceptServicePort", 80),
+    Ref<Data> reply = exchangeOverNewConnection(host.get(), settingInteger("NavConceptServicePort", 80),
         *httpRequestWithBody(*head, body->dataUsingEncoding(StringEncoding::UTF8).get()), HTTPAnswerEnd::ContentLength);
     return reply ? httpAnswerBody(*reply, StringEncoding::ISOLatin1) : nullptr;
 }
