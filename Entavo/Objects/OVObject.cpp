@@ -17,6 +17,7 @@
 #include "Entavo/Qualifiers/OVQualifierGeneration.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -378,15 +379,9 @@ MutableDictionary& OVObject::valueDicWithSnapshotMode(bool snapshotMode)
     if (!isValid_ && !isValidating_ && !isInsertedObject_ && editingContext_) {
         Ref<OVObject> keepAlive(this);
         Ref<OVEditingContext> context = editingContext_;
-        setIsValidating();
-        try {
-            context->validateAttributesOfObject(*this, snapshotMode);
-        } catch (...) {
-            isValidating_ = false;
-            throw;
-        }
-        // A load that found no row must not leave the object waiting forever.
-        isValidating_ = false;
+        // A load that failed or found no row must not leave the object waiting forever.
+        TemporaryChange validating(isValidating_, true);
+        context->validateAttributesOfObject(*this, snapshotMode);
     }
     return *valueDic_;
 }

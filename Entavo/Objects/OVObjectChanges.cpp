@@ -15,6 +15,7 @@
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -148,45 +149,6 @@ bool changeRulesAllow(OVObject& object, const String& key)
     return true;
 }
 
-// Holds an assumed value for the scope, so that dependent values computed meanwhile see it.
-class Assumption {
-public:
-    Assumption(OVObject& object, Object* value, const String& key) : object_(object), key_(key)
-    {
-        object_.assumeValue(value, &key_);
-    }
-    ~Assumption() { object_.discardAssumptionForProperty(key_); }
-    Assumption(const Assumption&) = delete;
-    Assumption& operator=(const Assumption&) = delete;
-
-private:
-    OVObject& object_;
-    const String& key_;
-};
-
-// Marks the object and property as under the dependency check for the scope; cycles stop there.
-class DependencyCheck {
-public:
-    DependencyCheck(OVEditingContext& context, OVObject& object, const String& key)
-        : context_(context), object_(object), key_(key), registered_(context.registerInvalidationDepOperationForProperty(key, object))
-    {
-    }
-    ~DependencyCheck()
-    {
-        if (registered_)
-            context_.deregisterInvalidationDepOperationForProperty(key_, object_);
-    }
-    DependencyCheck(const DependencyCheck&) = delete;
-    DependencyCheck& operator=(const DependencyCheck&) = delete;
-    bool registered() const noexcept { return registered_; }
-
-private:
-    OVEditingContext& context_;
-    OVObject& object_;
-    const String& key_;
-    bool registered_;
-};
-
 // Raises the process-wide direct-update suppression for the scope, also when an exception passes.
 class DirectUpdateSuppression {
 public:
@@ -234,9 +196,10 @@ bool dependentValuesAccept(OVObject& object, const String& key)
     Ref<TXProperty> property = metaClass ? metaClass->propertyNamed(key) : nullptr;
     if (!context || !property || property->suppressShouldChangePopulation())
         return true;
-    DependencyCheck check(*context, object, key);
-    if (!check.registered())
+    // The object and property stay marked as under the check for the scope; cycles stop there.
+    if (!context->registerInvalidationDepOperationForProperty(key, object))
         return true;
+    ScopeGuard checked([&] { context->deregisterInvalidationDepOperationForProperty(key, object); });
     Ref<Array> records = context->invalidationDependenciesForObject(object, key);
     if (!records)
         return true;
@@ -365,7 +328,9 @@ bool OVObject::shouldChangePropertyToValue(const String& key, Object* value)
         return false;
     }
 
-    Assumption assumption(*this, value, key);
+    // Dependent values computed meanwhile see the proposed value.
+    assumeValue(value, &key);
+    ScopeGuard assumed([&] { discardAssumptionForProperty(key); });
     return dependentValuesAccept(*this, key);
 }
 
