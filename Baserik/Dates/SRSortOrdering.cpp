@@ -38,11 +38,8 @@ Ref<Object> withoutNull(Ref<Object> value) { return Null::isNull(value.get()) ? 
 // precedence over a class's own valueForKey: (a dictionary's entries, for instance).
 Ref<Object> sortValue(Object& object, const String& key)
 {
-    if (std::optional<Selector> selector = Selector::existing(key.utf8())) {
-        const Method* method = object.objectClass().method(*selector);
-        if (method && method->kind == MethodKind::KeyAccessor && method->argumentTypes.empty())
-            return withoutNull(object.perform(*selector));
-    }
+    if (const Method* accessor = object.objectClass().keyAccessor(key))
+        return withoutNull(accessor->invoke(object, {}));
     return withoutNull(object.valueForKey(key));
 }
 

@@ -6,7 +6,7 @@
 #include "Baserik/Markup/XMLExtension.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
-DEFINE_CLASS(SRXMLObject, Object, c.method("valueForKey:", &SRXMLObject::childValueForKey););
+DEFINE_CLASS(SRXMLObject, Object);
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -126,7 +127,7 @@ void OVEditingContext::setClassReferenceForObject(OVObject& object)
     auto* txclass = object.entity() ? object.entity()->txclass() : nullptr;
     if (!txclass || txclass->isProtocolClass())
         return;
-    object.takeValueForKey(txclass, "class"_s.get());
+    object.takeValueForKey(txclass, &"class"_key);
 }
 
 // Registry: the concrete contexts answer; the base holds no objects.
@@ -239,8 +240,8 @@ Ref<Array> OVEditingContext::editorsForEntity(const OVEntity* entity) const
         return nullptr;
     auto editors = MutableArray::array();
     for (const auto& editor : *editors_) {
-        auto dataSource = editor->valueForKey(*"dataSource"_s);
-        auto editorEntity = dataSource ? as<OVEntity>(dataSource->valueForKey(*"entity"_s)) : nullptr;
+        auto dataSource = editor->valueForKey("dataSource"_key);
+        auto editorEntity = dataSource ? as<OVEntity>(dataSource->valueForKey("entity"_key)) : nullptr;
         if (editorEntity && editorEntity->isKindOfEntity(entity))
             editors->addObject(editor.get());
     }
@@ -366,7 +367,7 @@ bool OVEditingContext::isPowerUser(const String& userName) const
 
 bool OVEditingContext::isAdvancedUser(const String& userName) const
 {
-    if (UserDefaults::standardUserDefaults().boolForKey(*"allActAsAdvancedUsers"_s))
+    if (UserDefaults::standardUserDefaults().boolForKey("allActAsAdvancedUsers"_key))
         return true;
     static const Ref<Set> names = Set::withObjects({"ROOT"_s, "ADMIN"_s, "MANAGER"_s, "SUPPORT"_s});
     return names->containsObject(&userName);

@@ -21,6 +21,10 @@ public:
 
     Ref<String> description() const override;
 
+protected:
+    // Keys reach the value dictionary's entries.
+    Ref<Object> ownValueForKey(const String& key) override;
+
 private:
     Ref<OVRelationship> relationship_;
     Ref<Dictionary> valueDic_;
