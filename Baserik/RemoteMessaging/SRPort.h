@@ -2,6 +2,7 @@
 
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "Baserik/Sockets/SRFileHandle.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
 
 #include <cstdint>
 #include <mutex>
@@ -75,5 +76,5 @@ private:
     uint64_t nextIdentifier_ = 1;
     // Bytes of an unframed message that has not been readable yet.
     Ref<MutableData> pending_;
-    std::vector<Ref<Object>> observations_;
+    std::vector<ObserverToken> observations_;
 };

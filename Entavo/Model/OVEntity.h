@@ -60,8 +60,9 @@ public:
     const Ref<String>& externalName() const noexcept { return externalName_; }
     void setExternalName(const String* externalName);
     bool externalNameHasSchema() const;
-    OVModel* model() const noexcept { return model_; }
-    void setModel(OVModel* model) { model_ = model; }
+    // nil once the model is gone.
+    OVModel* model() const noexcept;
+    void setModel(OVModel* model);
     TXClass* txclass() const noexcept { return txclass_; }
     void setTXClass(TXClass* txclass) { txclass_ = txclass; }
     // The name is "TXObject", the entity that meta-derived entities descend from.
@@ -220,7 +221,7 @@ public:
     void addSubEntity(OVEntity* entity);
     void removeSubEntity(OVEntity* entity);
     const OVEntityList& subEntities() const noexcept { return subEntities_; }
-    OVEntity* parentEntity() const noexcept { return parentEntity_; }
+    OVEntity* parentEntity() const noexcept { return parentEntity_.get(); }
     void setParentEntity(OVEntity* entity) { parentEntity_ = entity; }
     OVEntity* rootEntity() const;
     // The entity, its parent, grandparent and so on.
@@ -295,12 +296,12 @@ private:
     Ref<String> name_;
     Ref<String> className_;
     Ref<String> externalName_;
-    OVModel* model_ = nullptr;
+    WeakRef<OVModel> model_;
     Ref<MutableDictionary> attributeDic_;
     Ref<MutableDictionary> relationshipDic_;
     Ref<OVAttribute> primaryKeyAttribute_;
     OVEntityList subEntities_;
-    OVEntity* parentEntity_ = nullptr;
+    WeakRef<OVEntity> parentEntity_;
     std::optional<OVAttributeList> remoteBlobTypeAttributes_;
     bool isMetaEntity_ = false;
     bool isHelpEntity_ = false;

@@ -71,7 +71,7 @@ OVAttributeList OVEntity::allAttributes(bool concrete, bool suppressTXObject) co
 OVAttributeList OVEntity::insertRowAttributes() const
 {
     OVAttributeList columns = concreteAttributes();
-    for (const OVEntity* ancestor = parentEntity_; ancestor && ancestor->txclass_; ancestor = ancestor->parentEntity_)
+    for (const OVEntity* ancestor = parentEntity(); ancestor && ancestor->txclass_; ancestor = ancestor->parentEntity())
         append(columns, ancestor->concreteAttributes());
     return columns;
 }
@@ -79,7 +79,7 @@ OVAttributeList OVEntity::insertRowAttributes() const
 OVAttributeList OVEntity::parentAttributes() const
 {
     OVAttributeList inherited;
-    for (const OVEntity* ancestor = parentEntity_; ancestor && ancestor->txclass_; ancestor = ancestor->parentEntity_)
+    for (const OVEntity* ancestor = parentEntity(); ancestor && ancestor->txclass_; ancestor = ancestor->parentEntity())
         append(inherited, ancestor->attributes());
     return inherited;
 }
