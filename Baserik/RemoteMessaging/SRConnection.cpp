@@ -33,6 +33,8 @@ namespace {
 
 SRConnection::~SRConnection()
 {
+    // Closing wakes the handle's threads, which report it; nobody is to hear that about a
+    // connection that is going.
     observations_.clear();
     if (isServer_)
         handle_->closeFile();

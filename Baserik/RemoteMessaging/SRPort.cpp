@@ -62,6 +62,8 @@ private:
 
 SRPort::~SRPort()
 {
+    // Closing wakes the handle's threads, which report it; nobody is to hear that about a
+    // port that is going.
     observations_.clear();
     handle_->closeFile();
 }

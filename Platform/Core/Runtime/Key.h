@@ -7,16 +7,16 @@
 #include <string_view>
 
 // An interned key: one immutable string object per text for the life of the process. A key
-// carries its hash and its kind, and is the identity under which its resolutions are remembered:
-// a class remembers the key accessor and key setter that a key reaches on it
-// (Class::keyAccessor, Class::keySetter); an entity's attribute slot for the key is remembered
-// the same way, by the entity under the key's identity.
+// carries its hash and its kind, and is the identity under which its resolutions are remembered
+// (ResolutionCache.h): a class remembers the methods a key reaches on it (Class::keyAccessor,
+// keySetter, derivedKeyAccessor); an entity's attribute slot for the key is to be remembered the
+// same way, by the entity under the key's identity.
 //
 // Keys named in code are constants, never a new string per call: "creation"_key (interned once per
 // call site) or Key::named kept in a static. Texts from outside (forms, templates, archives, the
 // network) are looked up with `existing`, which never grows the table; a text that no code and no
-// registration named is no key, and reaches no key accessor or setter. Every key-value operation
-// also takes a plain String.
+// registration named is no key, and reaches no method. Every key-value operation also takes a
+// plain String.
 class Key final : public String {
     OBJECT_CLASS(Key)
 public:
