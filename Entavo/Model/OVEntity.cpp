@@ -139,6 +139,10 @@ bool OVEntity::isTableEntity() const { return !txclass_ || txclass_->isTableClas
 
 OVModel* OVEntity::model() const noexcept { return model_.get(); }
 
+TXClass* OVEntity::txclass() const noexcept { return txclass_.get(); }
+
+void OVEntity::setTXClass(TXClass* txclass) { txclass_ = txclass; }
+
 void OVEntity::setModel(OVModel* model) { model_ = model; }
 
 OVEntity* OVEntity::tableEntity() const

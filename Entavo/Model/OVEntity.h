@@ -63,8 +63,9 @@ public:
     // nil once the model is gone.
     OVModel* model() const noexcept;
     void setModel(OVModel* model);
-    TXClass* txclass() const noexcept { return txclass_; }
-    void setTXClass(TXClass* txclass) { txclass_ = txclass; }
+    // The meta class row, not owned; nil once it is gone.
+    TXClass* txclass() const noexcept;
+    void setTXClass(TXClass* txclass);
     // The name is "TXObject", the entity that meta-derived entities descend from.
     bool isTXObjectEntity() const;
     // YES without meta class row, else whether the row's class owns a table.
@@ -314,7 +315,7 @@ private:
     Ref<MutableDictionary> valueDic_;
     Ref<String> careRelationshipName_;
     Ref<String> inverseCareRelationshipName_;
-    TXClass* txclass_ = nullptr;
+    WeakRef<TXClass> txclass_;
     Ref<Object> customInstance_;
     Ref<MutableArray> uniqueConstraints_;
     Ref<MutableArray> explicitIndexes_;

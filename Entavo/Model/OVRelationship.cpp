@@ -138,7 +138,7 @@ OVRelationship* OVRelationship::rootRelationship()
 {
     if (!rootRelationship_)
         rootRelationship_ = entity_ ? entity_->rootRelationshipForRelationship(*this).get() : this;
-    return rootRelationship_;
+    return rootRelationship_.get();
 }
 
 Ref<OVRelationship> OVRelationship::parentRelationship() const

@@ -146,5 +146,5 @@ private:
     bool validateToManyBackRelationship_ = false;
     bool isHistoryRelationship_ = false;
     Ref<String> toHelpRelationshipName_;
-    OVRelationship* rootRelationship_ = nullptr;
+    WeakRef<OVRelationship> rootRelationship_;
 };

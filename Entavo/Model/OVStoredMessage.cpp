@@ -1,5 +1,6 @@
 #include "Entavo/Model/OVStoredMessage.h"
 
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -9,6 +10,10 @@ DEFINE_CLASS(OVStoredMessage, Object,
     c.keyAccessor("selector", &OVStoredMessage::selector););
 
 void OVStoredMessage::setName(const String* name) { name_ = copiedString(name); }
+
+OVEntity* OVStoredMessage::entity() const noexcept { return entity_.get(); }
+
+void OVStoredMessage::setEntity(OVEntity* entity) { entity_ = entity; }
 
 void OVStoredMessage::setSelector(const String* selector)
 {

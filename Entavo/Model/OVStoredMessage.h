@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Core/Values/String.h"
 
 #include <map>
@@ -12,14 +13,14 @@ class OVEntity;
 // A named message of an entity to send later by name: the selector name and arguments fixed by
 // position, completed by arguments given when the message is sent. Entity actions and entity
 // values are stored messages. Only methods registered with the runtime for the receiver's class
-// can be reached. Owned by its entity; `entity` is a back reference.
+// can be reached. Owned by its entity; `entity` is a back link, nil once the entity is gone.
 class OVStoredMessage : public Object {
     OBJECT_CLASS(OVStoredMessage)
 public:
     const Ref<String>& name() const noexcept { return name_; }
     void setName(const String* name);
-    OVEntity* entity() const noexcept { return entity_; }
-    void setEntity(OVEntity* entity) { entity_ = entity; }
+    OVEntity* entity() const noexcept;
+    void setEntity(OVEntity* entity);
 
     const Ref<String>& selector() const noexcept { return selector_; }
     void setSelector(const String* selector);
@@ -46,5 +47,5 @@ private:
     Ref<String> name_;
     Ref<String> selector_;
     std::map<int, Ref<Object>> arguments_;
-    OVEntity* entity_ = nullptr;
+    WeakRef<OVEntity> entity_;
 };
