@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Core/Values/Geometry.h"
+#include "Platform/Core/Geometry/Geometry.h"
 
 // Geometry already lies on whole points where the system asks for ceiled values: these answer
 // their argument unchanged.

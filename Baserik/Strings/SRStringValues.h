@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Core/Values/Geometry.h"
+#include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>

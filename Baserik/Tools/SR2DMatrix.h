@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Runtime/Class.h"
-#include "Platform/Core/Values/Geometry.h"
+#include "Platform/Core/Geometry/Geometry.h"
 
 // A 2 × 2 matrix of single-precision numbers, row by row, for turning plane vectors (points)
 // when the map engine draws shapes.

@@ -2,7 +2,7 @@
 
 #include "Baserik/Archiving/SRArchivingProtocol.h"
 #include "Platform/Core/Runtime/Class.h"
-#include "Platform/Core/Values/Geometry.h"
+#include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>

@@ -47,7 +47,7 @@ struct OrderFixture : ObjectFixture {
         order->addAttribute(storedAttribute("number", "VARCHAR", "NSString").get());
         for (const char* derived : {"total", "label", "forget", "unregistered"})
             order->addAttribute(derivedAttribute(derived).get());
-        model->add(order.get());
+        model->addEntity(order.get());
         logic = as<Test_Order>(order->createCustomInstance().get());
     }
 

@@ -1,0 +1,112 @@
+#include "Platform/Graphics/Fonts/FontCatalog.h"
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+
+namespace {
+
+constexpr std::string_view LiberationPackage = "fonts-liberation2";
+constexpr std::string_view DejaVuCorePackage = "fonts-dejavu-core";
+constexpr std::string_view DejaVuExtraPackage = "fonts-dejavu-extra";
+
+struct NamedFace {
+    std::string_view name;
+    FontFaceSpec face;
+};
+
+// Helvetica and Courier map to faces with the same advance widths, so that measured texts keep
+// their lengths; the others to faces of the same kind.
+constexpr NamedFace systemFontNames[] = {
+    {"Helvetica", {"LiberationSans-Regular.ttf", LiberationPackage}},
+    {"Helvetica-Bold", {"LiberationSans-Bold.ttf", LiberationPackage}},
+    {"Helvetica-Oblique", {"LiberationSans-Italic.ttf", LiberationPackage}},
+    {"Helvetica-BoldOblique", {"LiberationSans-BoldItalic.ttf", LiberationPackage}},
+    {"Courier", {"LiberationMono-Regular.ttf", LiberationPackage}},
+    {"Courier New", {"LiberationMono-Regular.ttf", LiberationPackage}},
+    {"Monaco", {"DejaVuSansMono.ttf", DejaVuCorePackage}},
+    {"Verdana", {"DejaVuSans.ttf", DejaVuCorePackage}},
+    {"Tahoma", {"DejaVuSans.ttf", DejaVuCorePackage}},
+    {"Georgia-Italic", {"DejaVuSerif-Italic.ttf", DejaVuExtraPackage}},
+    {"Georgia-BoldItalic", {"DejaVuSerif-BoldItalic.ttf", DejaVuExtraPackage}},
+    {"Symbol", {"DejaVuSerif.ttf", DejaVuCorePackage, true}},
+};
+
+constexpr std::string_view fontFolders[] = {"/usr/share/fonts", "/usr/local/share/fonts"};
+
+std::map<std::string, std::string, std::less<>> scanFontFolders()
+{
+    std::map<std::string, std::string, std::less<>> paths;
+    for (std::string_view folder : fontFolders) {
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, error); !error && it != std::filesystem::recursive_directory_iterator();
+             it.increment(error)) {
+            if (it->is_regular_file(error))
+                paths.emplace(it->path().filename().string(), it->path().string());
+        }
+    }
+    return paths;
+}
+
+// Symbol-font glyph indexes of the system's formula drawing and the shapes they stand for:
+// parentheses, brackets, braces, angle brackets and bars with their top, middle, extension and
+// bottom pieces, summation and product signs, integral pieces and the accents.
+constexpr std::pair<unsigned, char32_t> symbolGlyphShapes[] = {
+    {8, U'('}, {9, U')'}, {30, U'['}, {31, U']'}, {33, U'{'}, {35, U'}'},
+    {45, U'\u2211'}, {46, U'\u220F'},                      // summation, product
+    {60, U'\u00AF'}, {70, U'\u02D8'},                      // macron, breve
+    {71, U'\u2320'}, {72, U'\u2321'}, {147, U'\u23AE'},    // integral top, bottom, extension
+    {117, U'\u02D9'}, {142, U'\u02C6'}, {143, U'\u02C7'}, {190, U'\u02DC'}, // dot, circumflex, caron, tilde
+    {149, U'\u23A1'}, {179, U'\u23A2'}, {150, U'\u23A3'},  // left bracket top, extension, bottom
+    {151, U'\u23A4'}, {181, U'\u23A5'}, {152, U'\u23A6'},  // right bracket
+    {156, U'\u27E9'}, {157, U'\u27E8'},                    // right and left angle bracket
+    {163, U'\u239B'}, {178, U'\u239C'}, {164, U'\u239D'},  // left parenthesis top, extension, bottom
+    {165, U'\u239E'}, {180, U'\u239F'}, {166, U'\u23A0'},  // right parenthesis
+    {168, U'\u23A7'}, {169, U'\u23A8'}, {170, U'\u23A9'},  // left brace top, middle, bottom
+    {171, U'\u23AA'},                                      // brace extension, also the bar
+    {172, U'\u23AB'}, {173, U'\u23AC'}, {174, U'\u23AD'},  // right brace top, middle, bottom
+};
+
+constexpr size_t SymbolGlyphCount = 191;
+
+constexpr std::array<char32_t, SymbolGlyphCount> makeSymbolGlyphTable()
+{
+    std::array<char32_t, SymbolGlyphCount> table {};
+    for (const auto& [glyph, character] : symbolGlyphShapes)
+        table[glyph] = character;
+    return table;
+}
+
+constexpr std::array<char32_t, SymbolGlyphCount> symbolGlyphTable = makeSymbolGlyphTable();
+
+} // namespace
+
+const FontFaceSpec SystemFontFace {"DejaVuSans.ttf", DejaVuCorePackage};
+const FontFaceSpec BoldSystemFontFace {"DejaVuSans-Bold.ttf", DejaVuCorePackage};
+
+const FontFaceSpec* fontFaceForSystemName(std::string_view name)
+{
+    for (const NamedFace& entry : systemFontNames) {
+        if (entry.name == name)
+            return &entry.face;
+    }
+    return nullptr;
+}
+
+std::string installedFontPath(std::string_view fileName)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::string, std::less<>> paths;
+    static bool scanned = false;
+    std::lock_guard lock(mutex);
+    if (!scanned) {
+        paths = scanFontFolders();
+        scanned = true;
+    }
+    auto found = paths.find(fileName);
+    return found == paths.end() ? std::string() : found->second;
+}
+
+std::span<const char32_t> symbolGlyphCharacters() { return symbolGlyphTable; }

@@ -1,0 +1,50 @@
+#pragma once
+
+// The Qt side of fonts. Include only in .cpp files of Platform/Graphics.
+
+#include "Platform/Graphics/Fonts/Font.h"
+
+#include <QRawFont>
+#include <QRectF>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// One face, shared by the fonts of all sizes made from it.
+struct Font::Face {
+    // The face at one pixel per font unit: its metrics are the design's.
+    QRawFont prototype;
+    // The face as drawing uses it, sized for each font.
+    QRawFont drawingPrototype;
+    QRectF unitBox;
+    size_t glyphCount = 0;
+    // Advance widths in font units by glyph; empty when the face has no horizontal metrics table.
+    std::vector<uint16_t> advanceWidths;
+    // Symbol faces: the face's glyph for each symbol-font glyph index, and the index of each
+    // character that has one. Empty for other faces.
+    std::vector<quint32> realOfSymbol;
+    std::unordered_map<char32_t, Glyph> symbolOfCharacter;
+
+    mutable std::once_flag namesLoaded;
+    mutable std::map<std::string, quint32, std::less<>> customNames;
+    mutable std::once_flag encodingLoaded;
+    mutable std::vector<bool> encodedGlyphs;
+
+    bool symbolGlyphs() const noexcept { return !realOfSymbol.empty(); }
+    quint32 realGlyph(Glyph glyph) const noexcept
+    {
+        if (!symbolGlyphs())
+            return glyph;
+        return glyph < realOfSymbol.size() ? realOfSymbol[glyph] : 0;
+    }
+    Glyph glyphOfCharacter(char32_t character) const;
+    bool isEncoded(Glyph glyph) const;
+};
+
+// The face at the font's size, for drawing.
+struct Font::Instance {
+    QRawFont raw;
+};
