@@ -58,10 +58,10 @@ Ref<Object> countedEntries()
     });
 }
 
-enum class Operation { Read, WriteEightThenRead, SortAscendingThenRead };
+enum class KeyOperation { Read, WriteEightThenRead, SortAscendingThenRead };
 
 // An array as "(a, b)" on one line.
-std::string text(const Ref<Object>& value)
+std::string oneLineText(const Ref<Object>& value)
 {
     if (auto array = as<Array>(value))
         return "(" + array->componentsJoinedByString(*", "_s)->utf8() + ")";
@@ -69,19 +69,19 @@ std::string text(const Ref<Object>& value)
 }
 
 // The description of the answer, or the name of the exception raised.
-std::string answer(Object& receiver, Operation operation, const String& key)
+std::string keyLookupAnswer(Object& receiver, KeyOperation operation, const String& key)
 {
     try {
         switch (operation) {
-        case Operation::Read:
-            return text(receiver.valueForKey(key));
-        case Operation::WriteEightThenRead:
+        case KeyOperation::Read:
+            return oneLineText(receiver.valueForKey(key));
+        case KeyOperation::WriteEightThenRead:
             receiver.takeValueForKey(Number::numberWithInt(8).get(), key);
-            return text(receiver.valueForKey(key));
-        case Operation::SortAscendingThenRead: {
+            return oneLineText(receiver.valueForKey(key));
+        case KeyOperation::SortAscendingThenRead: {
             auto orderings = Array::withObjects({SRSortOrdering::sortOrderingWithKey(key, true)});
             auto sorted = sortedArrayUsingSortOrderings(static_cast<Array&>(receiver), orderings.get());
-            return text(sorted->valueForKey(key));
+            return oneLineText(sorted->valueForKey(key));
         }
         }
     } catch (const Exception& exception) {
@@ -100,26 +100,26 @@ TEST(KeyLookup, EveryWayFromAKeyToAMethodTakesTheSameRoad)
     struct Case {
         const char* what;
         Ref<Object> (*receiver)();
-        Operation operation;
+        KeyOperation operation;
         const char* key;
         const char* expected;
     };
     const Case cases[] = {
-        {"object: key accessor", polygon, Operation::Read, "sides", "5"},
-        {"object: operation refused", polygon, Operation::Read, "reset", "UndefinedKeyException"},
-        {"object: undefined key", polygon, Operation::Read, "colour", "UndefinedKeyException"},
-        {"object: key setter", polygon, Operation::WriteEightThenRead, "sides", "8"},
-        {"object: no setter for an operation", polygon, Operation::WriteEightThenRead, "reset", "UndefinedKeyException"},
-        {"dictionary: entry", sidesEntry, Operation::Read, "sides", "7"},
-        {"dictionary: undefined key", sidesEntry, Operation::Read, "colour", "nil"},
-        {"dictionary: entry set", sidesEntry, Operation::WriteEightThenRead, "sides", "8"},
-        {"array: each element's key accessor", polygons, Operation::Read, "sides", "(5, 3, 4)"},
-        {"array: operation refused", polygons, Operation::Read, "reset", "UndefinedKeyException"},
-        {"array: undefined key", polygons, Operation::Read, "colour", "UndefinedKeyException"},
-        {"sort key: key accessor", polygons, Operation::SortAscendingThenRead, "sides", "(3, 4, 5)"},
-        {"sort key: operation refused", polygons, Operation::SortAscendingThenRead, "reset", "UndefinedKeyException"},
-        {"sort key: undefined key", polygons, Operation::SortAscendingThenRead, "colour", "UndefinedKeyException"},
-        {"sort key: a dictionary's key accessor before its entry", countedEntries, Operation::SortAscendingThenRead,
+        {"object: key accessor", polygon, KeyOperation::Read, "sides", "5"},
+        {"object: operation refused", polygon, KeyOperation::Read, "reset", "UndefinedKeyException"},
+        {"object: undefined key", polygon, KeyOperation::Read, "colour", "UndefinedKeyException"},
+        {"object: key setter", polygon, KeyOperation::WriteEightThenRead, "sides", "8"},
+        {"object: no setter for an operation", polygon, KeyOperation::WriteEightThenRead, "reset", "UndefinedKeyException"},
+        {"dictionary: entry", sidesEntry, KeyOperation::Read, "sides", "7"},
+        {"dictionary: undefined key", sidesEntry, KeyOperation::Read, "colour", "nil"},
+        {"dictionary: entry set", sidesEntry, KeyOperation::WriteEightThenRead, "sides", "8"},
+        {"array: each element's key accessor", polygons, KeyOperation::Read, "sides", "(5, 3, 4)"},
+        {"array: operation refused", polygons, KeyOperation::Read, "reset", "UndefinedKeyException"},
+        {"array: undefined key", polygons, KeyOperation::Read, "colour", "UndefinedKeyException"},
+        {"sort key: key accessor", polygons, KeyOperation::SortAscendingThenRead, "sides", "(3, 4, 5)"},
+        {"sort key: operation refused", polygons, KeyOperation::SortAscendingThenRead, "reset", "UndefinedKeyException"},
+        {"sort key: undefined key", polygons, KeyOperation::SortAscendingThenRead, "colour", "UndefinedKeyException"},
+        {"sort key: a dictionary's key accessor before its entry", countedEntries, KeyOperation::SortAscendingThenRead,
             "count", "(2, 1)"},
     };
     for (const Case& c : cases) {
@@ -128,7 +128,7 @@ TEST(KeyLookup, EveryWayFromAKeyToAMethodTakesTheSameRoad)
             Ref<String> plain = String::withUTF8(c.key);
             const String& key = interned ? static_cast<const String&>(Key::named(c.key)) : *plain;
             Ref<Object> receiver = c.receiver();
-            EXPECT_EQ(answer(*receiver, c.operation, key), c.expected) << c.what << (interned ? " (interned key)" : "");
+            EXPECT_EQ(keyLookupAnswer(*receiver, c.operation, key), c.expected) << c.what << (interned ? " (interned key)" : "");
             EXPECT_EQ(KeyLookupPolygon::resets, 0) << c.what;
         }
     }
