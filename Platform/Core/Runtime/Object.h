@@ -33,9 +33,6 @@ public:
             delete this;
     }
     uint32_t retainCount() const noexcept { return __atomic_load_n(&referenceCount_, __ATOMIC_RELAXED); }
-    // Retains the object unless its count is zero (it is dying, or nobody owns it yet); answers
-    // whether it did. Weak references use it to take hold of an object another thread may drop.
-    bool retainUnlessDying() const noexcept;
     // The link that the object's weak references share (WeakRef.h), made on the first one.
     WeakLink& weakLink() const;
 
@@ -89,6 +86,11 @@ protected:
     const Method* categoryReplacement(const Selector& selector) const;
 
 private:
+    friend class WeakLink;
+    // Retains the object unless its count is zero (it is dying, or nobody owns it yet); answers
+    // whether it did: a weak reference takes hold of an object another thread may drop.
+    bool retainUnlessDying() const noexcept;
+
     mutable uint32_t referenceCount_ = 0;
     mutable WeakLink* weakLink_ = nullptr;
 };
