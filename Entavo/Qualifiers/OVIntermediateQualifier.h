@@ -24,6 +24,7 @@ public:
     // object's help rows (reached through the inverse of the help entity's care relationship)
     // links it to the owner's key.
     bool evaluateWithObject(Object* object) const override;
+    Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const override;
     Ref<String> description() const override;
 
 protected:

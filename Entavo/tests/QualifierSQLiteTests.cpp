@@ -16,25 +16,6 @@
 
 namespace {
 
-// The value hook an adaptor would supply: texts as single-quoted literals with quotes doubled,
-// numbers in decimal, the null value as no text.
-class SQLiteValueExpression : public OVSQLExpression {
-public:
-    using OVSQLExpression::OVSQLExpression;
-    Ref<String> formatValue(Object* value, OVAttribute*) override
-    {
-        if (!value || Null::isNull(value))
-            return nullptr;
-        if (auto* string = as<String>(value)) {
-            std::string quoted = "'";
-            for (char character : string->utf8())
-                quoted += character == '\'' ? std::string("''") : std::string(1, character);
-            return text((quoted + "'").c_str());
-        }
-        return value->description();
-    }
-};
-
 // The integer values of the column in the rows that the statement selects.
 std::set<int> selectedValues(sqlite3* database, const std::string& statement, const char* columnName)
 {
@@ -106,7 +87,7 @@ protected:
 
     std::string selectStatement(const Ref<OVQualifier>& qualifier)
     {
-        auto expression = make<SQLiteValueExpression>(qualifierModel.invoice.get());
+        auto expression = make<OVSQLExpression>(qualifierModel.invoice.get());
         expression->prepareSelectExpressionWithFetchSpecification(
             *OVFetchSpecification::fetchSpecificationWithEntityName(text("Invoice").get(), qualifier, nullptr));
         return expression->statement()->utf8();
@@ -174,6 +155,33 @@ TEST_F(QualifierSQLiteTest, SQLSelectsTheRowsThatInMemoryEvaluationAccepts)
         SCOPED_TRACE(test.qualifier->description()->utf8());
         EXPECT_EQ(matchingNumbers(*test.qualifier, fixtureRows), test.matches);
         std::string statement = selectStatement(test.qualifier);
+        EXPECT_EQ(selectedValues(database, statement, "NUMBER"), test.matches) << statement;
+    }
+}
+
+// "%", "_" and "\" in a pattern a user typed are plain characters; only "*" and "?" are wildcards.
+TEST_F(QualifierSQLiteTest, LikePatternsFromUserTextMatchLiterally)
+{
+    execute("INSERT INTO INVOICE (NUMBER, CITY) VALUES (5, 'B_rlin'), (6, '100%'), (7, '1000'), (8, 'C:\\temp'), (9, 'C:\\\\temp');");
+    struct Case {
+        const char* pattern;
+        bool casesensitive;
+        std::set<int> matches;
+    };
+    const Case cases[] {
+        {"B_rlin", true, {5}},
+        {"b_RLIN", false, {5}},
+        {"B_*", true, {5}},
+        {"100%", true, {6}},
+        {"*%", true, {6}},
+        {"10?0", true, {7}},
+        {"C:\\temp", true, {8}},
+        {"C:\\\\*", true, {9}},
+        {"B?rlin", true, {2, 5}},
+    };
+    for (const Case& test : cases) {
+        auto qualifier = make<OVKeyValueQualifier>(text("city"), Selector("isLike:"), text(test.pattern), test.casesensitive);
+        std::string statement = selectStatement(qualifier);
         EXPECT_EQ(selectedValues(database, statement, "NUMBER"), test.matches) << statement;
     }
 }
@@ -247,7 +255,7 @@ protected:
 
     std::set<int> keysInSQLite(const Ref<OVQualifier>& qualifier)
     {
-        auto expression = make<SQLiteValueExpression>(fixture.user.get());
+        auto expression = make<OVSQLExpression>(fixture.user.get());
         expression->prepareSelectExpressionWithFetchSpecification(
             *OVFetchSpecification::fetchSpecificationWithEntityName(text("_User_").get(), qualifier, nullptr));
         return selectedValues(database, expression->statement()->utf8(), "USERID");
