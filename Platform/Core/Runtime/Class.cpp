@@ -48,20 +48,6 @@ std::string setterNameOf(const std::string& key)
     return name;
 }
 
-// Object registers "valueForKey:" and "takeValue:forKey:" once, calling the virtual key-value rule
-// that C++ callers reach too; a class with a rule of its own overrides the virtual. Only a category
-// may replace the selectors.
-void refuseOwnKeyValueSelector(const Class& cls, const Method& method)
-{
-    static const Selector valueForKey("valueForKey:");
-    static const Selector takeValueForKey("takeValue:forKey:");
-    if (!cls.superclass() || !method.category.empty() || !(method.selector == valueForKey || method.selector == takeValueForKey))
-        return;
-    throw InternalInconsistencyException(fmt::format("class {} registers {} as its own method; it overrides ownValueForKey "
-                                                     "or ownTakeValueForKey instead",
-        cls.name(), method.selector.name()));
-}
-
 // The method of the kind and argument count that the selector names on the class; nullptr for
 // none and for any other method.
 const Method* methodOfKind(const Class& cls, const std::optional<Selector>& selector, MethodKind kind, size_t argumentCount)
@@ -191,7 +177,6 @@ void Class::addMethods(std::vector<Method> methods)
     const MethodTable* current = state_->ownMethods.load(std::memory_order_relaxed);
     auto table = current ? std::make_unique<MethodTable>(*current) : std::make_unique<MethodTable>();
     for (Method& method : methods) {
-        refuseOwnKeyValueSelector(*this, method);
         const Method*& slot = (*table)[method.selector];
         if (slot && !slot->category.empty() && !method.category.empty() && slot->category != method.category) {
             writeLogLine(fmt::format("category {} replaces {} of class {}, which category {} replaced already",
@@ -243,3 +228,18 @@ std::vector<const Class*> Class::allClasses()
         classes.push_back(entry.second);
     return classes;
 }
+
+namespace runtime_detail {
+
+void checkKeyValueRegistration(const Class& cls, const Method& method)
+{
+    static const Selector valueForKey("valueForKey:");
+    static const Selector takeValueForKey("takeValue:forKey:");
+    if (!cls.superclass() || !method.category.empty() || !(method.selector == valueForKey || method.selector == takeValueForKey))
+        return;
+    throw InternalInconsistencyException(fmt::format(
+        "class {} registers {} as its own method; it overrides ownValueForKey or ownTakeValueForKey instead", cls.name(),
+        method.selector.name()));
+}
+
+} // namespace runtime_detail

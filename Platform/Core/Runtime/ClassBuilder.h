@@ -15,6 +15,10 @@
 namespace runtime_detail {
 
 void checkArgumentCount(const Selector& selector, size_t parameterCount);
+// Object registers "valueForKey:" and "takeValue:forKey:" once, calling the virtual key-value rule
+// that C++ callers reach too: a class with a rule of its own overrides the virtual, and only a
+// category may register the selectors again.
+void checkKeyValueRegistration(const Class& cls, const Method& method);
 
 template <class Result, class Call>
 Ref<Object> callAndBox(Call&& call)
@@ -117,6 +121,7 @@ private:
     {
         Method method = build(selector, kind, function);
         method.category = category_;
+        runtime_detail::checkKeyValueRegistration(class_, method);
         methods_.push_back(std::move(method));
         return *this;
     }

@@ -19,14 +19,6 @@ bool isEqualValue(Object& self, Object* other) { return self.isEqual(other); }
         fmt::format("{} does not respond to the selector {}", receiver.className(), selector.name()));
 }
 
-const Method& methodFor(const Object& receiver, const Selector& selector)
-{
-    const Method* method = receiver.objectClass().method(selector);
-    if (!method)
-        raiseUnrecognized(receiver, selector);
-    return *method;
-}
-
 } // namespace
 
 const Class& Object::staticClass()
