@@ -172,6 +172,8 @@ Class::KeyMethods Class::keyMethods(const String& key) const
 
 void Class::addMethods(std::vector<Method> methods)
 {
+    if (methods.empty())
+        return;
     auto& registry = methodRegistry();
     std::lock_guard lock(registry.mutex);
     const MethodTable* current = state_->ownMethods.load(std::memory_order_relaxed);
