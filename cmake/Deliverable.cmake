@@ -10,7 +10,24 @@ function(add_deliverable name)
     add_library(${name} SHARED ${sources})
   endif()
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  # Every symbol must come from the deliverable itself or from what it links: a call into a
+  # deliverable above it fails to link.
+  target_link_options(${name} PRIVATE LINKER:-z,defs)
+  expose_deliverable_headers(${name})
   install_deliverable_resources(${name})
+endfunction()
+
+# Headers are included by their path from the repository root ("Baserik/Strings/..."). Each
+# deliverable gets its own include folder in the build tree, holding only a link to its source
+# folder at that path, as its PUBLIC include directory: a target sees its own headers and those of
+# the deliverables it links, so an include of a deliverable above it does not compile.
+function(expose_deliverable_headers name)
+  file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(folder ${PROJECT_BINARY_DIR}/include/${name})
+  get_filename_component(parent ${folder}/${path} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${folder}/${path} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${folder})
 endfunction()
 
 # The deliverable's Resources/ folder becomes its resources bundle "<Name>Resources.bundle" in the

@@ -32,15 +32,13 @@ Ref<Date> distantPast()
     return Ref<Date>(date);
 }
 
-Ref<Object> withoutNull(Ref<Object> value) { return Null::isNull(value.get()) ? nullptr : value; }
-
 // A key that names a side-effect-free accessor of the object's class calls it, so that it takes
 // precedence over a class's own valueForKey: (a dictionary's entries, for instance).
 Ref<Object> sortValue(Object& object, const String& key)
 {
     if (const Method* accessor = object.objectClass().keyAccessor(key))
-        return withoutNull(accessor->invoke(object, {}));
-    return withoutNull(object.valueForKey(key));
+        return nilForNull(accessor->invoke(object, {}));
+    return nilForNull(object.valueForKey(key));
 }
 
 std::vector<const SRSortOrdering*> orderingsOf(const Array& orderings)

@@ -24,11 +24,6 @@ namespace {
 const char16_t Bullet = u'\u2022';
 const char16_t NoBreakSpace = u'\u00A0';
 
-Ref<Object> withoutNull(Ref<Object> value)
-{
-    return Null::isNull(value.get()) ? nullptr : value;
-}
-
 Ref<String> textOf(Object* value)
 {
     if (auto* text = as<String>(value))
@@ -122,7 +117,7 @@ Ref<Object> attributeValue(OVObject& object, OVAttribute& attribute, const Strin
     } else {
         value = object.calculatedValueForKey(key);
     }
-    value = withoutNull(value);
+    value = nilForNull(value);
 
     if (auto* context = object.editingContext()) {
         auto imported = context->importValue(value.get(), attribute, object);
@@ -131,7 +126,7 @@ Ref<Object> attributeValue(OVObject& object, OVAttribute& attribute, const Strin
                 object.rawValueDic().setObjectForKey(imported.get(), key);
             else
                 object.rawValueDic().removeObjectForKey(key);
-            return withoutNull(imported);
+            return nilForNull(imported);
         }
     }
     if (attribute.isRemoteBlobType()) {
@@ -200,7 +195,7 @@ Ref<Object> OVObject::ownValueForKey(const String& requestedKey)
 
     if (assumeDic_) {
         if (auto* assumed = assumeDic_->objectForKey(*key))
-            return formatted(withoutNull(Ref<Object>(assumed)));
+            return formatted(nilForNull(Ref<Object>(assumed)));
     }
     if (!key || key->length() == 0)
         return nullptr;
