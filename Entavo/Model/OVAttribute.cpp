@@ -9,6 +9,7 @@
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Entavo/Model/OVValueClass.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
 
@@ -102,9 +103,9 @@ Ref<OVAttribute> OVAttribute::attributeWithPropertyList(const Dictionary& proper
     attribute->setIsNumberOfAttribute(truthValueForKey(propertyList, "isNumberOfAttribute"));
     attribute->setIsForeignKey(truthValueForKey(propertyList, "isForeignKey"));
     attribute->setAllowsNull(!textIs(stringForKey(propertyList, "allowsNull"), "N"));
-    attribute->setWidth(static_cast<uint32_t>(std::max(0, integerForKey(propertyList, *"width"_s))));
+    attribute->setWidth(static_cast<uint32_t>(std::max(0, integerForKey(propertyList, "width"_key))));
     if (propertyList.objectForKey("baseType"))
-        attribute->setBaseType(integerForKey(propertyList, *"baseType"_s));
+        attribute->setBaseType(integerForKey(propertyList, "baseType"_key));
     return attribute;
 }
 
@@ -171,11 +172,11 @@ void OVAttribute::setTypeInfo(const Dictionary* typeInfo)
     if (!typeInfo)
         return;
     if (typeInfo->objectForKey("width"))
-        setWidth(static_cast<uint32_t>(std::max(0, integerForKey(*typeInfo, *"width"_s))));
+        setWidth(static_cast<uint32_t>(std::max(0, integerForKey(*typeInfo, "width"_key))));
     if (typeInfo->objectForKey("precision"))
-        setPrecision(static_cast<uint16_t>(integerForKey(*typeInfo, *"precision"_s)));
+        setPrecision(static_cast<uint16_t>(integerForKey(*typeInfo, "precision"_key)));
     if (typeInfo->objectForKey("scale"))
-        setScale(static_cast<int16_t>(integerForKey(*typeInfo, *"scale"_s)));
+        setScale(static_cast<int16_t>(integerForKey(*typeInfo, "scale"_key)));
     Object* format = typeInfo->objectForKey("format");
     Object* alignment = typeInfo->objectForKey("alignment");
     if (!format && !alignment)
@@ -246,7 +247,7 @@ OVAttribute* OVAttribute::rootAttribute()
     OVAttribute* root = this;
     if (!name_)
         return root;
-    for (OVEntity* entity = entity_; entity; entity = entity->parentEntity()) {
+    for (OVEntity* entity = entity_.get(); entity; entity = entity->parentEntity()) {
         if (auto declared = entity->attributeNamed(*name_))
             root = declared.get();
     }
@@ -281,6 +282,10 @@ bool OVAttribute::valueClassHasWidth(const String* valueClassName)
 {
     return valueClassNamed(valueClassName) == OVValueClass::String;
 }
+
+OVEntity* OVAttribute::entity() const noexcept { return entity_.get(); }
+
+void OVAttribute::setEntity(OVEntity* entity) { entity_ = entity; }
 
 bool OVAttribute::isPrimaryKey() const { return entity_ && entity_->primaryKeyAttribute().get() == this; }
 
