@@ -108,68 +108,71 @@ Ref<OVSQLExpression> OVDatabaseChannel::newExpression(OVEntity* entity)
     return OVSQLExpression::expressionOfClass(*expressionClassOrRaise(), entity);
 }
 
+Ref<OVSQLExpression> OVDatabaseChannel::preparedExpression(OVEntity& entity, const std::function<void(OVSQLExpression&)>& prepare)
+{
+    auto expression = newExpression(&entity);
+    prepare(*expression);
+    return expression;
+}
+
 Ref<OVSQLExpression> OVDatabaseChannel::selectStatementForFetchSpecification(const OVFetchSpecification& fetchSpecification,
     OVEntity& entity)
 {
-    auto expression = newExpression(&entity);
-    expression->prepareSelectExpressionWithFetchSpecification(fetchSpecification);
-    return expression;
+    return preparedExpression(entity, [&](OVSQLExpression& expression) {
+        expression.prepareSelectExpressionWithFetchSpecification(fetchSpecification);
+    });
 }
 
 Ref<OVSQLExpression> OVDatabaseChannel::selectStatementAForFetchSpecification(const OVFetchSpecification& fetchSpecification,
     OVEntity& entity)
 {
-    auto expression = newExpression(&entity);
-    expression->prepareSelectExpressionAWithFetchSpecification(fetchSpecification);
-    return expression;
+    return preparedExpression(entity, [&](OVSQLExpression& expression) {
+        expression.prepareSelectExpressionAWithFetchSpecification(fetchSpecification);
+    });
 }
 
 Ref<OVSQLExpression> OVDatabaseChannel::selectStatementBForFetchSpecification(const OVFetchSpecification& fetchSpecification,
     OVEntity& entity)
 {
-    auto expression = newExpression(&entity);
-    expression->prepareSelectExpressionBWithFetchSpecification(fetchSpecification);
-    return expression;
+    return preparedExpression(entity, [&](OVSQLExpression& expression) {
+        expression.prepareSelectExpressionBWithFetchSpecification(fetchSpecification);
+    });
 }
 
 Ref<OVSQLExpression> OVDatabaseChannel::selectStatementWithoutTXObjectJoinForFetchSpecification(
     const OVFetchSpecification& fetchSpecification, OVEntity& entity)
 {
-    auto expression = newExpression(&entity);
-    expression->prepareSelectExpressionWithoutTXObjectJoinWithFetchSpecification(fetchSpecification);
-    return expression;
+    return preparedExpression(entity, [&](OVSQLExpression& expression) {
+        expression.prepareSelectExpressionWithoutTXObjectJoinWithFetchSpecification(fetchSpecification);
+    });
 }
 
 Ref<OVSQLExpression> OVDatabaseChannel::selectStatementForAttributes(const OVAttributeList& attributes, bool lock,
     const OVFetchSpecification& fetchSpecification, OVEntity& entity)
 {
-    auto expression = newExpression(&entity);
-    expression->prepareSelectExpressionWithAttributes(attributes, lock, fetchSpecification);
-    return expression;
+    return preparedExpression(entity, [&](OVSQLExpression& expression) {
+        expression.prepareSelectExpressionWithAttributes(attributes, lock, fetchSpecification);
+    });
 }
 
 Ref<OVSQLExpression> OVDatabaseChannel::minStatementForKey(const String& key, const OVFetchSpecification& fetchSpecification,
     OVEntity& entity)
 {
-    auto expression = newExpression(&entity);
-    expression->prepareMinExpressionForKey(key, fetchSpecification);
-    return expression;
+    return preparedExpression(entity, [&](OVSQLExpression& expression) { expression.prepareMinExpressionForKey(key, fetchSpecification); });
 }
 
 Ref<OVSQLExpression> OVDatabaseChannel::maxStatementForKey(const String& key, const OVFetchSpecification& fetchSpecification,
     OVEntity& entity)
 {
-    auto expression = newExpression(&entity);
-    expression->prepareMaxExpressionForKey(key, fetchSpecification);
-    return expression;
+    return preparedExpression(entity, [&](OVSQLExpression& expression) { expression.prepareMaxExpressionForKey(key, fetchSpecification); });
 }
 
 Ref<OVSQLExpression> OVDatabaseChannel::countStatementWithFetchSpecification(const OVFetchSpecification& fetchSpecification,
     OVEntity& entity)
 {
-    auto expression = newExpression(&entity);
-    expression->prepareCountExpressionWithFetchSpecification(fetchSpecification);
-    return expression;
+    return preparedExpression(entity, [&](OVSQLExpression& expression) {
+        expression.prepareCountExpressionWithFetchSpecification(fetchSpecification);
+    });
 }
 
 Ref<OVSQLExpression> OVDatabaseChannel::updateStatementForRow(const Dictionary* row, OVQualifier* qualifier, OVEntity* entity)

@@ -217,6 +217,8 @@ protected:
 
 private:
     const Class* expressionClassOrRaise();
+    // A new expression of the adaptor's class for the entity, prepared by the function.
+    Ref<OVSQLExpression> preparedExpression(OVEntity& entity, const std::function<void(OVSQLExpression&)>& prepare);
     // Confirms (unless suppressed) and runs one group of statements in pessimistic mode; NO when
     // the user refused.
     bool runConfirmedStatements(const Array& statements);

@@ -3,6 +3,7 @@
 #include "Entavo/Adaptors/OVHostManager.h"
 
 #include "Baserik/tests/LogCapture.h"
+#include "Entavo/tests/ChannelTestSupport.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
@@ -27,22 +28,6 @@ namespace {
 
 std::string textOf(const Object* value) { return value ? descriptionOf(value)->utf8() : "(nil)"; }
 
-// A private bundles folder, removed with the fixture.
-class BundlesFolder {
-public:
-    BundlesFolder() : path(FileManager::defaultManager().createPrivateTemporaryDirectory()) {}
-    ~BundlesFolder() { FileManager::defaultManager().removeItemAtPath(*path); }
-    BundlesFolder(const BundlesFolder&) = delete;
-    BundlesFolder& operator=(const BundlesFolder&) = delete;
-
-    void addFolder(const char* name) const
-    {
-        ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*path->stringByAppendingPathComponent(*String::withUTF8(name)), false));
-    }
-
-    Ref<String> path;
-};
-
 bool loggedLineContaining(const LogCapture& log, const std::string& part)
 {
     for (const auto& line : log.lines)
@@ -55,9 +40,9 @@ bool loggedLineContaining(const LogCapture& log, const std::string& part)
 
 TEST(AdaptorManager, OnlyEntriesNamedLikeAdaptorBundlesAreTried)
 {
-    BundlesFolder folder;
+    ScratchFolder folder;
     for (const char* name : {"OVFakeBundle.bundle", "XOVOtherBundle.bundle", "OVNoBundle", "SRZlibBundle.bundle"})
-        folder.addFolder(name);
+        ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*(folder / name), false));
     OVAdaptorManager manager;
     LogCapture log;
     manager.loadBundlesInDir(*folder.path);
@@ -69,8 +54,8 @@ TEST(AdaptorManager, OnlyEntriesNamedLikeAdaptorBundlesAreTried)
 
 TEST(AdaptorManager, AFolderOthersMayWriteToIsNotLoadedFrom)
 {
-    BundlesFolder folder;
-    folder.addFolder("OVFakeBundle.bundle");
+    ScratchFolder folder;
+    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*(folder / "OVFakeBundle.bundle"), false));
     ASSERT_EQ(chmod(folder.path->utf8().c_str(), 0777), 0);
     OVAdaptorManager manager;
     LogCapture log;

@@ -1,9 +1,6 @@
 #include "Entavo/SQL/OVSQLExpression.h"
 
-#include "Entavo/Model/OVJoin.h"
-#include "Entavo/Objects/OVObject.h"
-#include "Entavo/tests/InMemoryEditingContext.h"
-#include "Entavo/tests/ModelTestSupport.h"
+#include "Entavo/tests/ObjectTestSupport.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -85,15 +82,7 @@ protected:
     static void join(OVEntity& source, const char* name, OVEntity& destination, const char* from, const char* to, int32_t rule,
         bool toMany)
     {
-        auto relationship = make<OVRelationship>();
-        relationship->setName(text(name).get());
-        relationship->addJoin(OVJoin::joinWithSourceAttribute(source.findAttributeNamed(*text(from)).get(),
-            destination.findAttributeNamed(*text(to)).get())
-                                  .get());
-        relationship->setDestinationEntity(&destination);
-        relationship->setToMany(toMany);
-        relationship->setDeleteRule(rule);
-        source.addRelationship(relationship.get());
+        addJoinRelationship(source, name, destination, from, to, toMany)->setDeleteRule(rule);
     }
 
     Ref<OVObject> insert(OVEntity& entity)

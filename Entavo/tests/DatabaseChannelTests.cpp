@@ -5,6 +5,7 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/SQL/OVSQLExpression.h"
+#include "Entavo/tests/ChannelTestSupport.h"
 #include "Entavo/tests/ModelTestSupport.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
@@ -15,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,30 +130,6 @@ Ref<Array> statements(std::initializer_list<const char*> texts)
         expressions.push_back(OVSQLExpression::expressionForString(*text(statement)));
     return Array::withElements(std::move(expressions));
 }
-
-// Counts the transaction notifications of one channel and keeps the last user info.
-struct TransactionObserver {
-    explicit TransactionObserver(OVDatabaseChannel& channel)
-    {
-        for (const char* name : {OVTransactionDidCommit, OVTransactionDidRollback})
-            tokens.push_back(NotificationCenter::defaultCenter().addObserverForName(text(name).get(), &channel,
-                [this](Notification& notification) {
-                    ++count;
-                    userInfo = notification.userInfo();
-                }));
-    }
-    ~TransactionObserver()
-    {
-        for (const auto& token : tokens)
-            NotificationCenter::defaultCenter().removeObserver(token.get());
-    }
-    TransactionObserver(const TransactionObserver&) = delete;
-    TransactionObserver& operator=(const TransactionObserver&) = delete;
-
-    int count = 0;
-    Ref<Dictionary> userInfo;
-    std::vector<Ref<Object>> tokens;
-};
 
 } // namespace
 
@@ -326,22 +301,22 @@ TEST(DatabaseChannel, ExpressionsRunInOrderAndTheFirstFailureRaises)
 TEST(DatabaseChannel, ACommitNotifiesWithTheUserNameAndAFailedOneNotAtAll)
 {
     auto channel = recordingChannel();
-    TransactionObserver observer(*channel);
+    TransactionNotifications notifications(*channel);
     channel->setHasTransaction(true);
     ASSERT_TRUE(channel->commit());
     EXPECT_FALSE(channel->hasTransaction());
-    EXPECT_EQ(observer.count, 1);
-    ASSERT_TRUE(observer.userInfo);
-    EXPECT_EQ(textOf(observer.userInfo->objectForKey("userName")), "ROOT");
+    EXPECT_EQ(notifications.names.size(), 1u);
+    ASSERT_TRUE(notifications.userInfo);
+    EXPECT_EQ(textOf(notifications.userInfo->objectForKey("userName")), "ROOT");
     EXPECT_TRUE(channel->commitAndNotify(false));
-    EXPECT_EQ(observer.count, 1) << "asked not to notify";
+    EXPECT_EQ(notifications.names.size(), 1u) << "asked not to notify";
 
     SRErrorManager::setRaiseImmediately(false);
     channel->failing = {"commit;"};
     channel->setHasTransaction(true);
     EXPECT_FALSE(channel->commit());
     EXPECT_TRUE(channel->hasTransaction()) << "the transaction is still open";
-    EXPECT_EQ(observer.count, 1) << "nothing is posted for a failed commit";
+    EXPECT_EQ(notifications.names.size(), 1u) << "nothing is posted for a failed commit";
     EXPECT_EQ(textOf(SRErrorManager::message().get()), "refused: commit;");
     SRErrorManager::setRaiseImmediately(true);
 }
@@ -351,10 +326,10 @@ TEST(DatabaseChannel, ACommitOfAChannelWithoutUserNotifiesWithoutUserInfo)
     auto channel = as<OVRecordingDatabaseChannel>(
         OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary({{"adaptorName", "Recording"}, {"port", "1"}})));
     ASSERT_TRUE(channel);
-    TransactionObserver observer(*channel);
+    TransactionNotifications notifications(*channel);
     channel->commit();
-    EXPECT_EQ(observer.count, 1);
-    EXPECT_FALSE(observer.userInfo);
+    EXPECT_EQ(notifications.names.size(), 1u);
+    EXPECT_FALSE(notifications.userInfo);
 }
 
 TEST(DatabaseChannel, LogOnPasswordsAreCheckedAgainstStoredDigests)
@@ -396,10 +371,6 @@ class SchemaUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        home = FileManager::defaultManager().createPrivateTemporaryDirectory();
-        if (const char* previous = std::getenv("HOME"))
-            previousHome = previous;
-        setenv("HOME", home->utf8().c_str(), 1);
         UserDefaults::standardUserDefaults().removeObjectForKey(*"SuppressSQLAffirmation"_s);
         OVDatabaseChannel::setSchemaConfirmation([this](const String& title, const String& question, const String& file) {
             confirmations.push_back(title.utf8() + " | " + question.utf8());
@@ -417,22 +388,17 @@ protected:
         OVDatabaseChannel::setSchemaConfirmation(nullptr);
         UserDefaults::standardUserDefaults().removeObjectForKey(*"SuppressSQLAffirmation"_s);
         SRErrorManager::setRaiseImmediately(true);
-        if (previousHome)
-            setenv("HOME", previousHome->c_str(), 1);
-        else
-            unsetenv("HOME");
-        FileManager::defaultManager().removeItemAtPath(*home);
     }
 
-    Ref<String> homeFile(const char* name) const { return home->stringByAppendingPathComponent(*text(name)); }
+    Ref<String> homeFile(const char* name) const { return home / name; }
     std::string contentsOf(const char* name) const
     {
         auto data = FileManager::defaultManager().contentsAtPath(*homeFile(name));
         return data ? std::string(data->view()) : "(missing)";
     }
 
-    Ref<String> home;
-    std::optional<std::string> previousHome;
+    ScratchFolder home;
+    ScopedHome homeMoved {*home.path};
     bool answer = true;
     std::vector<std::string> confirmations;
     std::string confirmedFile;
@@ -497,7 +463,7 @@ TEST_F(SchemaUpdateTest, WithoutAConfirmationStepNothingRuns)
 
 TEST_F(SchemaUpdateTest, StatementsThatCannotBeShownAreNotRun)
 {
-    setenv("HOME", homeFile("missing/folder")->utf8().c_str(), 1);
+    ScopedHome unwritable(*homeFile("missing/folder"));
     OVRecordingSQLExpression::schemaStatements = statements({"DROP TABLE A"});
     EXPECT_FALSE(channel->updateSchemaForModel(*model, true));
     EXPECT_TRUE(channel->executed.empty());

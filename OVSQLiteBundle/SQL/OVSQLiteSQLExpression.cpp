@@ -31,32 +31,15 @@ std::vector<std::u16string> unquotedNameParts(const String& name)
     return parts;
 }
 
-bool isIntegerType(TypeCode type)
-{
-    switch (type) {
-    case TypeCode::Bool:
-    case TypeCode::Char:
-    case TypeCode::UnsignedChar:
-    case TypeCode::Short:
-    case TypeCode::UnsignedShort:
-    case TypeCode::Int:
-    case TypeCode::UnsignedInt:
-    case TypeCode::LongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 int bindValue(sqlite3_stmt* statement, int index, Object* value)
 {
     if (!value || Null::isNull(value))
         return sqlite3_bind_null(statement, index);
     if (auto* number = as<Number>(value); number && !as<DecimalNumber>(value)) {
-        if (isIntegerType(number->objCType()))
-            return sqlite3_bind_int64(statement, index, number->longLongValue());
-        if (number->objCType() == TypeCode::Float || number->objCType() == TypeCode::Double)
+        if (number->isFloatingPoint())
             return sqlite3_bind_double(statement, index, number->doubleValue());
+        if (number->objCType() != TypeCode::UnsignedLongLong || number->unsignedLongLongValue() <= LLONG_MAX)
+            return sqlite3_bind_int64(statement, index, number->longLongValue());
     }
     if (auto* data = as<Data>(value))
         return sqlite3_bind_blob64(statement, index, data->bytes(), data->length(), SQLITE_TRANSIENT);

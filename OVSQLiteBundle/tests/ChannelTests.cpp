@@ -31,7 +31,7 @@ protected:
 
     Ref<OVSQLExpression> query(const char* sql) const { return OVSQLExpression::expressionForString(*text(sql)); }
 
-    DatabaseFolder folder;
+    ScratchFolder folder;
     Ref<String> file;
     Ref<OVDatabaseChannel> channel;
 };
@@ -182,7 +182,7 @@ TEST_F(ChannelTest, DeletingTheDatabaseRemovesTheOpenedFile)
 TEST(ChannelOpening, AFileNamedOnlyByItsPathHasNoUser)
 {
     loadSQLiteAdaptor();
-    DatabaseFolder folder;
+    ScratchFolder folder;
     auto file = folder / "Lonely.sqlite";
     auto channel = OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary({{"pathToDatabase", file.get()}}));
     ASSERT_TRUE(channel);
@@ -197,7 +197,7 @@ TEST(ChannelOpening, AFileNamedOnlyByItsPathHasNoUser)
 TEST(ChannelOpening, AFileThatCannotBeOpenedGivesNoChannel)
 {
     loadSQLiteAdaptor();
-    DatabaseFolder folder;
+    ScratchFolder folder;
     LogCapture log;
     EXPECT_FALSE(openChannel(*(folder / "missing/folder/Shop.sqlite")));
     bool logged = false;

@@ -95,7 +95,7 @@ protected:
         return rows;
     }
 
-    DatabaseFolder folder;
+    ScratchFolder folder;
     Ref<String> file;
     Ref<OVModel> model;
     Ref<OVDatabaseChannel> channel;

@@ -5,8 +5,6 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 
-#include <cstdlib>
-#include <optional>
 
 namespace {
 
@@ -28,7 +26,7 @@ protected:
         ProcessInfo::setRootPrefix(*previousRoot);
     }
 
-    void makeDatabaseFolder() const
+    void makeScratchFolder() const
     {
         ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*databases->stringByAppendingPathComponent(*"sub"_s), true));
     }
@@ -40,7 +38,7 @@ protected:
         return channel;
     }
 
-    DatabaseFolder root;
+    ScratchFolder root;
     Ref<String> previousRoot;
     Ref<String> databases;
     std::vector<std::string> output;
@@ -54,7 +52,7 @@ Ref<OVDatabaseChannel> channelForName(const char* name)
 
 } // namespace
 
-TEST_F(HostChannelTest, WithoutTheDatabaseFolderNoDatabaseOpens)
+TEST_F(HostChannelTest, WithoutTheScratchFolderNoDatabaseOpens)
 {
     EXPECT_FALSE(channelForName("Shop"));
     ASSERT_EQ(output.size(), 1u);
@@ -63,7 +61,7 @@ TEST_F(HostChannelTest, WithoutTheDatabaseFolderNoDatabaseOpens)
 
 TEST_F(HostChannelTest, ADatabaseNameNamesAFileOfTheFolder)
 {
-    makeDatabaseFolder();
+    makeScratchFolder();
     auto channel = channelForName("Shop");
     ASSERT_TRUE(channel);
     EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*databaseFile("Shop")));
@@ -75,7 +73,7 @@ TEST_F(HostChannelTest, ADatabaseNameNamesAFileOfTheFolder)
 
 TEST_F(HostChannelTest, TheHostManagerListsCreatesAndReportsDatabases)
 {
-    makeDatabaseFolder();
+    makeScratchFolder();
     ASSERT_TRUE(Data::withString("kept")->writeToFile(*databaseFile("Shop"), true));
     ASSERT_TRUE(Data::withString("")->writeToFile(*databaseFile("sub/Archive"), true));
     OVHostManager manager;
@@ -113,18 +111,11 @@ TEST_F(HostChannelTest, AChannelForOneFileKnowsOnlyThatFile)
 
 TEST_F(HostChannelTest, HomeBasedDatabasesLiveInTheHomeFolder)
 {
-    DatabaseFolder home;
-    std::optional<std::string> previousHome;
-    if (const char* value = std::getenv("HOME"))
-        previousHome = value;
-    setenv("HOME", home.path->utf8().c_str(), 1);
+    ScratchFolder home;
     {
+        ScopedHome homeMoved(*home.path);
         ScopedUserDefault homeBased("SQLiteHomeBased", Number::numberWithBool(true).get());
         EXPECT_TRUE(channelForName("Private"));
     }
-    if (previousHome)
-        setenv("HOME", previousHome->c_str(), 1);
-    else
-        unsetenv("HOME");
     EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*(home / "Library/SQLite/Databases/Private")));
 }

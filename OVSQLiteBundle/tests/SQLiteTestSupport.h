@@ -12,10 +12,10 @@
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/SQL/OVSQLExpression.h"
+#include "Entavo/tests/ChannelTestSupport.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
-#include "Platform/Core/Notifications/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -41,19 +41,6 @@ inline void loadSQLiteAdaptor()
 {
     ASSERT_TRUE(OVAdaptorManager::sharedManager().bundleDic()->objectForKey("SQLite")) << "OVSQLiteBundle.bundle is not loaded";
 }
-
-// A private folder, removed with the object.
-class DatabaseFolder {
-public:
-    DatabaseFolder() : path(FileManager::defaultManager().createPrivateTemporaryDirectory()) {}
-    ~DatabaseFolder() { FileManager::defaultManager().removeItemAtPath(*path); }
-    DatabaseFolder(const DatabaseFolder&) = delete;
-    DatabaseFolder& operator=(const DatabaseFolder&) = delete;
-
-    Ref<String> operator/(const char* name) const { return path->stringByAppendingPathComponent(*text(name)); }
-
-    Ref<String> path;
-};
 
 inline Ref<Dictionary> connectionDictionary(std::initializer_list<std::pair<const char*, const String*>> entries)
 {
@@ -139,33 +126,6 @@ inline std::vector<std::vector<std::string>> rowsInFile(const String& file, cons
     sqlite3_close(db);
     return rows;
 }
-
-// Counts the transaction notifications of one channel and keeps the last user info.
-class TransactionNotifications {
-public:
-    explicit TransactionNotifications(OVDatabaseChannel& channel)
-    {
-        for (const char* name : {OVTransactionDidCommit, OVTransactionDidRollback})
-            tokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(text(name).get(), &channel,
-                [this, name](Notification& notification) {
-                    names.emplace_back(name);
-                    userInfo = notification.userInfo();
-                }));
-    }
-    ~TransactionNotifications()
-    {
-        for (const auto& token : tokens_)
-            NotificationCenter::defaultCenter().removeObserver(token.get());
-    }
-    TransactionNotifications(const TransactionNotifications&) = delete;
-    TransactionNotifications& operator=(const TransactionNotifications&) = delete;
-
-    std::vector<std::string> names;
-    Ref<Dictionary> userInfo;
-
-private:
-    std::vector<Ref<Object>> tokens_;
-};
 
 // Sets a user default for the life of the object.
 class ScopedUserDefault {

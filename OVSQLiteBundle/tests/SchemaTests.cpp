@@ -33,7 +33,7 @@ protected:
         return secured;
     }
 
-    DatabaseFolder folder;
+    ScratchFolder folder;
     Ref<String> file;
     Ref<OVDatabaseChannel> channel;
     LogCapture log;

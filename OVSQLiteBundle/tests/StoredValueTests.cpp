@@ -25,7 +25,7 @@ protected:
         return OVSQLExpression::expressionOfClass(*Class::named("OVSQLiteSQLExpression"), article.get());
     }
 
-    DatabaseFolder folder;
+    ScratchFolder folder;
     Ref<OVDatabaseChannel> channel;
     Ref<OVModel> model;
     Ref<OVEntity> article;

@@ -28,7 +28,7 @@ protected:
 
     std::vector<std::vector<std::string>> users() const { return rowsInFile(*file, "SELECT USER_NAME, PASSWORD FROM META_USERS ORDER BY 1"); }
 
-    DatabaseFolder folder;
+    ScratchFolder folder;
     Ref<String> file;
     Ref<OVDatabaseChannel> channel;
     Ref<OVModel> model;
@@ -88,7 +88,7 @@ TEST_F(UserTest, TheStoredDigestDecidesTheLogOn)
 
 TEST_F(UserTest, WithoutTheUserTableNoUserIsCreated)
 {
-    DatabaseFolder other;
+    ScratchFolder other;
     auto empty = openChannel(*(other / "Empty.sqlite"));
     ASSERT_TRUE(empty);
     EXPECT_FALSE(empty->userTableExists());
@@ -116,7 +116,7 @@ TEST_F(UserTest, ANewPasswordGoesToTheUserObjectAndTheConnection)
 TEST(UserModel, TheModelLosesTheServerUserEntities)
 {
     loadSQLiteAdaptor();
-    DatabaseFolder folder;
+    ScratchFolder folder;
     auto channel = openChannel(*(folder / "Model.sqlite"));
     ASSERT_TRUE(channel);
     auto model = make<OVModel>();
