@@ -271,36 +271,30 @@ void OVDatabaseChannel::executeExpressions(const Array& expressions)
 
 Ref<Array> OVDatabaseChannel::fetchRowDictionariesWithSQLExpression(OVSQLExpression& select, Ref<String>* errorMessage)
 {
-    if (!executeSQLExpression(select, errorMessage)) {
-        finalizeFetch();
+    struct FinalizeAtEnd {
+        OVDatabaseChannel& channel;
+        ~FinalizeAtEnd() { channel.finalizeFetch(); }
+    } finalizeAtEnd {*this};
+    if (!executeSQLExpression(select, errorMessage))
         return nullptr;
-    }
-    Ref<Array> rows;
-    try {
-        rows = fetchRowsWithSQLExpression(select);
-    } catch (...) {
-        finalizeFetch();
-        throw;
-    }
-    finalizeFetch();
+    auto rows = fetchRowsWithSQLExpression(select);
     auto dictionaries = MutableArray::array();
     if (!rows || select.entityAttributesArray().empty())
         return dictionaries;
+    // Each value goes through readValue as convertRowToInternal would pass it, straight into the
+    // dictionary: no row is copied on the way.
     const OVSelectListRecord& record = select.entityAttributesArray().back();
-    auto names = MutableArray::array();
-    for (const auto& attribute : record.attributes)
-        names->addObject(attribute->name().get());
-    dictionaries->mutableElements().reserve(rows->count());
+    auto& elements = dictionaries->mutableElements();
+    elements.reserve(rows->count());
     for (const auto& element : *rows) {
-        auto* row = as<Array>(element.get());
-        const size_t end = std::min(row->count(), record.location + record.length);
-        Array::Elements slice(row->elements().begin() + static_cast<std::ptrdiff_t>(std::min(record.location, end)),
-            row->elements().begin() + static_cast<std::ptrdiff_t>(end));
-        auto values = convertRowToInternal(*Array::withElements(std::move(slice)), record.attributes);
+        const auto& values = as<Array>(element.get())->elements();
         auto dictionary = MutableDictionary::dictionary();
-        for (size_t index = 0; index < values->count(); ++index)
-            dictionary->setObjectForKey(values->objectAtIndex(index), *as<String>(names->objectAtIndex(index)));
-        dictionaries->mutableElements().push_back(dictionary);
+        for (size_t index = 0; index < record.length && record.location + index < values.size(); ++index) {
+            OVAttribute& attribute = *record.attributes[index];
+            auto value = readValue(values[record.location + index].get(), attribute, false);
+            dictionary->setObjectForKey(value ? value.get() : Null::null(), *attribute.name());
+        }
+        elements.push_back(std::move(dictionary));
     }
     return dictionaries;
 }

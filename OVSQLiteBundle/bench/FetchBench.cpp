@@ -6,6 +6,7 @@
 #include "Entavo/Adaptors/OVAdaptorManager.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/SQL/OVSQLExpression.h"
 #include "Platform/Core/Files/FileManager.h"
@@ -81,7 +82,7 @@ struct ArticleDatabase {
             "CREATE TABLE TEST_ARTICLE (ID INTEGER PRIMARY KEY, NAME TEXT, CODE TEXT, NOTE TEXT, PRICE TEXT, STOCK INTEGER, "
             "WEIGHT REAL, DELIVERED INTEGER, CHANGED INTEGER, COUNT INTEGER); BEGIN",
             nullptr, nullptr, nullptr);
-        for (int row = 1; row <= RowCount; ++row) {
+        for (long long row = 1; row <= RowCount; ++row) {
             auto insert = fmt::format("INSERT INTO TEST_ARTICLE VALUES ({0}, 'Article {0} of O#39;Brien', 'A-{0}', "
                                       "'Delivered in boxes of {1}, stacked on pallets', '{2}.{3:02}', {1}, {4}.5, {5}, {6}, {7})",
                 row, row % 97, row * 3, row % 100, row % 40, 1700000000 + row * 86400, 1700000000 + row * 61, row % 7);
