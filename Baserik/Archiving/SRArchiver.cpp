@@ -20,7 +20,6 @@
 #include <fmt/format.h>
 
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <span>
 
@@ -73,8 +72,13 @@ void SRArchiver::encodeObject(const Object* object)
     const auto [found, isNew] = identifiers_.try_emplace(object, nextIdentifier_);
     const uint32_t identifier = found->second;
     identStream_.push_back(identifier);
-    if (!isNew)
+    if (!isNew) {
+        if (platformContentInProgress_.contains(identifier)) {
+            throw SRArchiveException(fmt::format(
+                "an {} that contains itself cannot be archived: no reader could build it", kind->className));
+        }
         return;
+    }
     ++nextIdentifier_;
     objects_.emplace_back(object);
 
@@ -89,6 +93,8 @@ void SRArchiver::encodeObject(const Object* object)
             appendBytes(dataStream_, bytes);
         length = static_cast<int64_t>(bytes.size());
     } else {
+        if (kind->platformClass)
+            platformContentInProgress_.insert(identifier);
         if (depth_ >= SRUnarchiver::MaximumNestingDepth) {
             throw SRArchiveException(fmt::format(
                 "objects nested deeper than {} levels cannot be archived", SRUnarchiver::MaximumNestingDepth));
@@ -105,6 +111,7 @@ void SRArchiver::encodeObject(const Object* object)
         }
         --depth_;
     }
+    platformContentInProgress_.erase(identifier);
     contentStream_.push_back({static_cast<int32_t>(classIndexFor(className)), identifier, length});
 }
 
@@ -166,10 +173,7 @@ void SRArchiver::encodeBOOL(bool value) { encodeScalarText(value ? "YES" : "NO")
 
 void SRArchiver::encodeRange(Range range)
 {
-    // A range not found is written with the largest signed 64-bit location, as other writers do.
-    const long long location
-        = range.location == NotFound ? std::numeric_limits<long long>::max() : static_cast<long long>(range.location);
-    encodeScalarText(fmt::format("{}#{}", location, static_cast<long long>(range.length)));
+    encodeScalarText(fmt::format("{}#{}", signedLocation(range.location), static_cast<long long>(range.length)));
 }
 
 void SRArchiver::encodeShort(short value) { encodeScalarText(fmt::format_int(value).str()); }

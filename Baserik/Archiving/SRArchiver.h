@@ -7,6 +7,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class Data;
@@ -19,8 +20,8 @@ class String;
 // bytes into the data stream for strings, data and numbers, else through encodeWithArchiver), an
 // object met again only repeats its identifier, so shared objects stay shared. Scalars are written
 // as strings of their text. Objects that cannot be archived are written as missing, with a warning
-// in the log. The archiver keeps every written object alive until it goes, so identities stay
-// unique. One thread at a time.
+// in the log; a platform collection that contains itself raises SRArchiveException. The archiver
+// keeps every written object alive until it goes, so identities stay unique. One thread at a time.
 class SRArchiver : public Object {
     OBJECT_CLASS(SRArchiver)
 public:
@@ -110,4 +111,7 @@ private:
     std::vector<ContentEntry> contentStream_;
     uint32_t nextIdentifier_ = 0;
     size_t depth_ = 0;
+    // Identifiers of platform objects (arrays, dictionaries, ...) whose content is being written:
+    // none of them may refer back to itself, since readers refuse that.
+    std::unordered_set<uint32_t> platformContentInProgress_;
 };

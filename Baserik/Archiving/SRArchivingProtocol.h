@@ -33,6 +33,6 @@ public:
 
 // YES for the platform's value classes with archive content (strings, data, numbers, decimal
 // numbers, the null value, arrays, dictionaries, dates, time zones, notifications, exception
-// objects) and for objects of classes that implement SRArchivingProtocol and are registered as
-// archivable. Sets are not archivable.
+// objects, values) and for objects of classes that implement SRArchivingProtocol and are
+// registered as archivable. Sets are not archivable.
 bool isArchivable(const Object* object);

@@ -1,8 +1,10 @@
 #include "Baserik/Archiving/SRPlatformClassArchiving.h"
 
 #include "Baserik/Archiving/ExceptionObject.h"
+#include "Baserik/Archiving/SRArchiveException.h"
 #include "Baserik/Archiving/SRArchiver.h"
 #include "Baserik/Archiving/SRUnarchiver.h"
+#include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/Notification.h"
@@ -12,6 +14,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Core/Values/TimeZone.h"
+#include "Platform/Core/Values/Value.h"
 
 #include <fmt/format.h>
 
@@ -103,6 +106,23 @@ namespace {
         return zone ? zone : TimeZone::defaultTimeZone();
     }
 
+    // The type text, then the raw bytes. A type this process cannot hold reads as nil.
+    Ref<Object> decodeValue(SRUnarchiver& unarchiver)
+    {
+        const Ref<String> type = unarchiver.decodeString();
+        const Ref<Data> bytes = unarchiver.decodeData();
+        const std::string typeText = type ? type->utf8() : std::string();
+        const size_t size = Value::sizeOfObjCType(typeText);
+        if (size == 0) {
+            SRLog("implement upport for %s in %@", typeText.c_str(), "NSValue"_s);
+            return nullptr;
+        }
+        const size_t length = bytes ? bytes->length() : 0;
+        if (length != size)
+            throw SRArchiveException(fmt::format("a value of type {} needs {} bytes, the archive holds {}", typeText, size, length));
+        return Value::valueWithBytes(bytes->span(), typeText);
+    }
+
     Ref<Object> decodeNotification(SRUnarchiver& unarchiver)
     {
         Ref<String> name = unarchiver.decodeString();
@@ -144,6 +164,8 @@ const char* archiveClassName(const Object& object)
         return "NSNotification";
     if (as<const ExceptionObject>(&object))
         return "NSException";
+    if (as<const Value>(&object))
+        return "NSValue";
     return nullptr;
 }
 
@@ -175,6 +197,11 @@ void encodeContent(const Object& object, SRArchiver& archiver)
         archiver.encodeObject(exception->name());
         archiver.encodeObject(exception->reason());
         archiver.encodeObject(exception->userInfo());
+        return;
+    }
+    if (auto* value = as<const Value>(&object)) {
+        archiver.encodeObject(String::withUTF8(value->objCType()));
+        archiver.encodeObject(Data::withBytes(value->bytes()));
     }
 }
 
@@ -195,6 +222,8 @@ std::optional<Ref<Object>> decodeContent(std::string_view archiveClassName, SRUn
         return decodeNotification(unarchiver);
     if (archiveClassName == "NSException")
         return decodeException(unarchiver);
+    if (archiveClassName == "NSValue")
+        return decodeValue(unarchiver);
     return std::nullopt;
 }
 

@@ -16,7 +16,8 @@ namespace platform_archiving {
 
 // "NSString", "NSData" and "NSNumber" (decimal numbers included) for the kinds whose bytes go to
 // the data stream; "NSNull", "NSArray", "NSDictionary", "NSCalendarDate", "NSTimeZone",
-// "NSNotification" and "NSException" for the classes with content; nullptr for other objects.
+// "NSNotification", "NSException" and "NSValue" for the classes with content; nullptr for other
+// objects.
 const char* archiveClassName(const Object& object);
 bool isByteKind(std::string_view archiveClassName);
 

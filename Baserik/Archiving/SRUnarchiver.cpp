@@ -19,7 +19,6 @@
 #include <fmt/format.h>
 
 #include <cstring>
-#include <limits>
 #include <unordered_set>
 
 DEFINE_CLASS(SRUnarchiver, Object);
@@ -248,6 +247,10 @@ Ref<Object> SRUnarchiver::decodeObject()
         return nullptr;
     }
     if (const Ref<Object>& decoded = objects_[slot]) {
+        if (collectionsBeingRead_.contains(slot)) {
+            throw SRArchiveException(fmt::format("the archive makes the {} of identifier {} contain itself",
+                classes_[entries_[slot].classIndex].name, identifierText(slot)));
+        }
         ++decodingIdentIndex_;
         return decoded;
     }
@@ -284,9 +287,16 @@ Ref<Object> SRUnarchiver::decodeNewObject(size_t slot, const ContentEntry& entry
         return data;
     }
     NestingLevel level(depth_);
-    auto remember = [&](const Ref<Object>& object) { objects_[slot] = object; };
-    if (auto platformObject = platform_archiving::decodeContent(className, *this, remember)) {
-        remember(*platformObject);
+    // A collection is registered before its elements are read. Should the reading fail, it stays
+    // marked: it is incomplete, so a later reference to it must fail too.
+    auto remember = [&](const Ref<Object>& object) {
+        objects_[slot] = object;
+        collectionsBeingRead_.insert(slot);
+    };
+    auto platformObject = platform_archiving::decodeContent(className, *this, remember);
+    collectionsBeingRead_.erase(slot);
+    if (platformObject) {
+        objects_[slot] = *platformObject;
         return *platformObject;
     }
     return decodeArchivableObject(slot, className);
@@ -388,8 +398,7 @@ Range SRUnarchiver::decodeRange()
     // Read in 64 bits, so that the location of a range not found comes back as such.
     const long long location = archive_scalars::scanLongLong(std::string_view(*text).substr(0, separator)).value_or(0);
     const long long length = archive_scalars::scanLongLong(std::string_view(*text).substr(separator + 1)).value_or(0);
-    return Range {location == std::numeric_limits<long long>::max() ? NotFound : static_cast<size_t>(location),
-        static_cast<size_t>(length)};
+    return Range {locationFromSigned(location), static_cast<size_t>(length)};
 }
 
 short SRUnarchiver::decodeShort() { return static_cast<short>(decodeIntText()); }

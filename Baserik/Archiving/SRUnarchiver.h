@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class Data;
@@ -23,12 +24,13 @@ struct Sections;
 //
 // Archives come from other processes and from storage, so nothing in them is trusted: every length
 // is checked against the data, only the platform's value classes and classes registered as
-// archivable are created, nesting is bounded, and scalars are only ever read into their own types.
-// A damaged archive raises SRArchiveException; an element of an array or dictionary that reads
-// back as missing raises InvalidArgumentException. An object whose class this process does not
-// have (or may not create) reads as nil with "Class %@ not available!" in the log; since its content
-// stays unread, every later decode raises SRArchiveException instead of reading that content as
-// the following values. One thread at a time.
+// archivable are created, nesting is bounded, an array or dictionary that contains itself is
+// refused, and scalars are only ever read into their own types. A damaged archive raises
+// SRArchiveException; an element of an array or dictionary that reads back as missing raises
+// InvalidArgumentException. An object whose class this process does not have (or may not create)
+// reads as nil with "Class %@ not available!" in the log; since its content stays unread, every
+// later decode raises SRArchiveException instead of reading that content as the following values.
+// One thread at a time.
 class SRUnarchiver : public Object {
     OBJECT_CLASS(SRUnarchiver)
 public:
@@ -112,6 +114,10 @@ private:
     size_t decodingIdentIndex_ = 0;
     size_t decodingStreamLocation_ = 0;
     size_t depth_ = 0;
+    // Slots of arrays and dictionaries whose elements are being read. A reference to one of them
+    // would make it contain itself, which raises SRArchiveException: hashing or describing such a
+    // collection would never end, and the cycle would keep it alive.
+    std::unordered_set<size_t> collectionsBeingRead_;
     // The class of an object whose content could not be read; set, it stops further decoding.
     std::optional<std::string> unreadClassName_;
 };

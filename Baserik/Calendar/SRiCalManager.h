@@ -6,7 +6,10 @@
 // Writes calendar events as iCalendar text by filling a template resource of type "ics" (by
 // default "iCal") with the placeholder templates. One manager is made per export; the template
 // reaches the events under the key "events". The template's line ends become CR LF first, and
-// its blank lines disappear; line ends inside filled-in values stay as they are.
+// its blank lines disappear. The events' texts are written for iCalendar, so that no value can
+// break its line: TEXT values escaped, the attendee's name encoded for its quoted parameter, the
+// mail address as a URI; only the time texts, which are made for the template, stand as they
+// are. Lines longer than 75 octets are folded.
 //
 // The default template reads these keys of each event: iCalUniqueID, iCalStartTimeString and
 // iCalStopTimeString ("Europe/Berlin:" followed by "%Y%m%dT%H%M%S"), iCalStopTimeEntry (empty
@@ -26,6 +29,8 @@ public:
     static Ref<String> icsStringForEvents(const Ref<Array>& events, const String* icsTemplate);
 
     const Ref<Array>& events() const noexcept { return events_; }
+    // The events as the template reads them (the key "events"): their texts written for iCalendar.
+    Ref<Array> templateEvents() const;
 
 private:
     Ref<Array> events_;

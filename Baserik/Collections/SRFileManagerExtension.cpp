@@ -7,8 +7,11 @@ bool removeFileAtPath(FileManager& self, const String& path) { return self.remov
 bool writeToFile(FileWrapper& self, const String& path)
 {
     std::string reason;
-    if (self.writeToFile(path, true, true, &reason))
+    if (self.writeToFile(path, true, true, &reason)) {
+        if (!reason.empty())
+            SRLog("%@ writeToFile %@: %@", &self, &path, reason);
         return true;
+    }
     SRLog("%@ writeToFile %@ failed", &self, &path);
     SRLog("%@", reason);
     return false;

@@ -12,6 +12,13 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
+
 DEFINE_CLASS(SRUserDefaults, Object);
 
 namespace {
@@ -33,6 +40,75 @@ Ref<Dictionary> dictionaryOfFile(const String& path)
         SRLog("SRUserDefaults: %@ is no property list (%@)", &path, exception.reason());
         return nullptr;
     }
+}
+
+// The settings of a store's own file. A file that holds something other than a dictionary is
+// renamed aside before the store can write over it, so that nobody's settings are lost to a
+// damaged file.
+Ref<Dictionary> settingsKeepingDamagedFileAside(const String& path)
+{
+    if (auto settings = dictionaryOfFile(path))
+        return settings;
+    auto contents = Data::withContentsOfFile(path);
+    if (!contents || contents->length() == 0)
+        return nullptr;
+    auto aside = String::format("%@.damaged-%@", &path, ProcessInfo::processInfo().globallyUniqueString());
+    std::error_code error;
+    std::filesystem::rename(path.utf8(), aside->utf8(), error);
+    if (error)
+        SRLog("SRUserDefaults: %@ holds no settings dictionary and cannot be kept aside (%s); it will be replaced", &path, error.message());
+    else
+        SRLog("SRUserDefaults: %@ holds no settings dictionary; kept aside as %@", &path, aside);
+    return nullptr;
+}
+
+// An exclusive lock on "<file>.lock" beside a settings file, held while the store reads and
+// writes the file, so that processes sharing the file take turns. The lock file itself stays.
+class SettingsFileLock {
+public:
+    explicit SettingsFileLock(const String& settingsPath)
+        : descriptor_(::open((settingsPath.utf8() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (descriptor_ < 0)
+            return;
+        while (::flock(descriptor_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(descriptor_);
+                descriptor_ = -1;
+                return;
+            }
+        }
+    }
+    ~SettingsFileLock()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    SettingsFileLock(const SettingsFileLock&) = delete;
+    SettingsFileLock& operator=(const SettingsFileLock&) = delete;
+
+    bool held() const { return descriptor_ >= 0; }
+
+private:
+    int descriptor_;
+};
+
+// The file's current settings with this store's changes since it last read the file (`base`) laid
+// over them: keys it set or changed take its value, keys it removed go; keys that other processes
+// wrote meanwhile stay.
+Ref<MutableDictionary> mergedSettings(const Dictionary* current, const Dictionary& base, const Dictionary& mine)
+{
+    auto merged = current ? MutableDictionary::withDictionary(*current) : MutableDictionary::dictionary();
+    for (const auto& [key, value] : mine) {
+        Object* before = base.objectForKey(*key);
+        if (!before || !before->isEqual(value.get()))
+            merged->setObjectForKey(value.get(), *key);
+    }
+    for (const auto& [key, value] : base) {
+        if (!mine.objectForKey(*key))
+            merged->removeObjectForKey(*key);
+    }
+    return merged;
 }
 
 bool mayCopyApplicationKey()
@@ -66,11 +142,14 @@ SRUserDefaults& SRUserDefaults::userDefaults()
 
 Ref<SRUserDefaults> SRUserDefaults::withFile(const String& path)
 {
-    auto settings = dictionaryOfFile(path);
-    if (!settings)
-        settings = dictionaryOfFile(*pathInHome(*"SRUserDefaults"_s));
-    auto store = withDictionary(settings.get());
+    Ref<Dictionary> own;
+    {
+        SettingsFileLock lock(path);
+        own = settingsKeepingDamagedFileAside(path);
+    }
+    auto store = withDictionary(own ? own.get() : dictionaryOfFile(*pathInHome(*"SRUserDefaults"_s)).get());
     store->file_ = as<String>(path.copy());
+    store->fileSettings_ = own ? own : Dictionary::dictionary();
     return store;
 }
 
@@ -137,16 +216,30 @@ void SRUserDefaults::registerDefaults(const Dictionary& defaults)
     }
 }
 
-bool SRUserDefaults::synchronize() const
+bool SRUserDefaults::synchronize()
 {
     if (!file_)
         return false;
-    try {
-        return PropertyList::openStepText(defaults_.get())->writeToFile(*file_, true, StringEncoding::UTF8);
-    } catch (const Exception& exception) {
-        SRLog("SRUserDefaults: cannot write %@: %@", file_, exception.reason());
+    SettingsFileLock lock(*file_);
+    if (!lock.held()) {
+        SRLog("SRUserDefaults: cannot write %@: its lock file cannot be opened (%s)", file_, std::strerror(errno));
         return false;
     }
+    auto merged = mergedSettings(settingsKeepingDamagedFileAside(*file_).get(), *fileSettings_, *defaults_);
+    bool written = false;
+    try {
+        written = PropertyList::openStepText(merged.get())->writeToFile(*file_, true, StringEncoding::UTF8);
+        if (!written)
+            SRLog("SRUserDefaults: cannot write %@ (%s)", file_, std::strerror(errno));
+    } catch (const Exception& exception) {
+        SRLog("SRUserDefaults: cannot write %@: %@", file_, exception.reason());
+    }
+    if (!written)
+        return false;
+    defaults_->removeAllObjects();
+    defaults_->addEntriesFromDictionary(*merged);
+    fileSettings_ = merged;
+    return true;
 }
 
 void SRUserDefaults::populateToUserDefaults() const

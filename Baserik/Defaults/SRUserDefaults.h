@@ -9,7 +9,8 @@
 // stored centrally travel as one archived dictionary and are copied into the standard user
 // defaults with populateToUserDefaults.
 //
-// Not guarded: a store is used from one thread at a time.
+// Not guarded: a store is used from one thread at a time. Processes sharing a file are
+// coordinated by synchronize.
 class SRUserDefaults : public Object {
     OBJECT_CLASS(SRUserDefaults)
 public:
@@ -20,7 +21,9 @@ public:
     // the home folder.
     static SRUserDefaults& userDefaults();
     // The settings of the property-list file at the path, else of "SRUserDefaults" in the home
-    // folder, else none; synchronize writes to the path in every case.
+    // folder, else none; synchronize writes to the path in every case. A file at the path that
+    // holds no settings dictionary is renamed "<path>.damaged-<unique>" (and logged) rather than
+    // written over.
     static Ref<SRUserDefaults> withFile(const String& path);
     // A mutable copy of the dictionary (empty for nil); no file.
     static Ref<SRUserDefaults> withDictionary(const Dictionary* dictionary);
@@ -46,9 +49,12 @@ public:
     void registerDefaults(const Dictionary& defaults);
     const Ref<MutableDictionary>& defaults() const noexcept { return defaults_; }
 
-    // Writes the settings as a property list to the store's file, atomically; NO without a file
-    // or when writing fails.
-    bool synchronize() const;
+    // Writes the settings as a property list to the store's file, atomically; NO (logged) without
+    // a file or when writing fails. Processes sharing the file take turns: the file is read again
+    // under a lock and this store's changes since it last read it are laid over it, so keys that
+    // others wrote meanwhile stay, and the store then holds the merged settings. The file keeps
+    // its mode.
+    bool synchronize();
     // Copies the entries into the standard user defaults: the texts "YES" and "NO" as booleans,
     // "<int>n" as the 64-bit integer n, other values unchanged. The key "application" is copied
     // only by tools and by processes whose name contains "DORazuzeDadever".
@@ -57,4 +63,7 @@ public:
 private:
     Ref<MutableDictionary> defaults_;
     Ref<String> file_;
+    // The settings as last read from or written to the file: what synchronize's changes are
+    // measured against.
+    Ref<Dictionary> fileSettings_;
 };

@@ -5,6 +5,7 @@
 #include "Baserik/Formatters/FBValueFormatters.h"
 #include "Platform/Core/Formatters/DateFormatter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/AttributedString.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <array>
@@ -206,6 +207,16 @@ Ref<String> FBFormatter::stringForObjectValue(Object* value)
     if (dateFormatter_)
         return dateFormatter_->stringForObjectValue(value);
     return numberFormatter_ ? numberFormatter_->stringForObjectValue(value) : nullptr;
+}
+
+Ref<AttributedString> FBFormatter::attributedStringForObjectValue(Object* value, const Dictionary* defaultAttributes)
+{
+    if (dateFormatter_)
+        return dateFormatter_->attributedStringForObjectValue(value, defaultAttributes);
+    if (!value)
+        return nullptr;
+    Ref<String> text = stringForObjectValue(value);
+    return text ? make<AttributedString>(std::move(text), defaultAttributes) : nullptr;
 }
 
 bool FBFormatter::getObjectValue(Ref<Object>* value, const String* text, Ref<String>* errorDescription)

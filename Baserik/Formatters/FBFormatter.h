@@ -52,6 +52,10 @@ public:
 
     // The empty text for nil; else the date formatter's text, or the number formatter's.
     Ref<String> stringForObjectValue(Object* value) override;
+    // With a date formatter its answer (none: the platform's date formatter has no attributed
+    // form). Otherwise nil for nil and for a value without text, else the text of
+    // stringForObjectValue with the given attributes.
+    Ref<AttributedString> attributedStringForObjectValue(Object* value, const Dictionary* defaultAttributes) override;
     // With a date formatter its answer. Otherwise the number read from a non-empty text (nil when
     // it cannot be read) or nil for an empty text, with YES; NO with "Undefined error" when there
     // is no place for the result.

@@ -73,8 +73,15 @@ bool runConverter(Array::Elements arguments, const String& fromPath, const Strin
         Ref<String> source = absolutePath(fromPath);
         Ref<String> target = absolutePath(toPath);
         FileManager& files = FileManager::defaultManager();
-        if (files.fileExistsAtPath(*target))
+        bool targetIsFolder = false;
+        if (files.fileExistsAtPath(*target, &targetIsFolder)) {
+            // Only a file is replaced: a folder given as the target is a mistake, not a stale result.
+            if (targetIsFolder) {
+                SRLog("Image conversion of %@ refused: the target %@ is a folder", &fromPath, target);
+                return false;
+            }
             files.removeItemAtPath(*target);
+        }
         arguments.push_back(source);
         arguments.push_back(target);
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -66,7 +68,7 @@ std::optional<Range> balancingStop(std::u16string_view text, size_t from, std::u
 // The position after the key separator and the key before it, for the member whose separator is
 // the first at or after `position`. Answers NoPosition when no separator follows; leaves the key
 // nil (logging "Error B") when there is no double quote before the separator.
-size_t nextMember(std::u16string_view text, size_t position, NextOccurrence& separators, Ref<String>& key)
+size_t nextMember(std::u16string_view text, size_t position, NextOccurrence& separators, JSONKeyStrings& keys, const String*& key)
 {
     key = nullptr;
     size_t separator = separators.from(position);
@@ -77,96 +79,111 @@ size_t nextMember(std::u16string_view text, size_t position, NextOccurrence& sep
         SRLog("Error B");
         return separator + KeySeparator.size();
     }
-    key = stringFromView(text.substr(keyQuote + 1, separator - keyQuote - 1));
+    key = &keys[text.substr(keyQuote + 1, separator - keyQuote - 1)];
     return separator + KeySeparator.size();
 }
 
-Ref<MutableArray> readArray(std::u16string_view text);
-
-Ref<MutableDictionary> readDictionary(std::u16string_view text)
-{
-    auto dictionary = make<MutableDictionary>();
-    NextOccurrence separators(text, KeySeparator);
-    NextOccurrence commas(text, u",");
-    NextOccurrence lineFeeds(text, u"\n");
-    size_t position = 0;
-    while (position < text.size()) {
-        Ref<String> key;
-        size_t valueStart = nextMember(text, position, separators, key);
-        if (valueStart == NoPosition)
-            break;
-        if (!key)
-            return nullptr;
-        Ref<Object> value;
-        size_t valueEnd;
-        if (valueStart < text.size() && (text[valueStart] == u'{' || text[valueStart] == u'[')) {
-            bool isDictionary = text[valueStart] == u'{';
-            auto stop = balancingStop(text, valueStart + 1, isDictionary ? u"{" : u"[", isDictionary ? u"}" : u"]");
-            if (!stop)
-                return dictionary;
-            std::u16string_view inner = text.substr(valueStart + 1, stop->location - valueStart - 1);
-            value = isDictionary ? Ref<Object>(readDictionary(inner)) : Ref<Object>(readArray(inner));
-            valueEnd = stop->end();
-        } else {
-            valueEnd = std::min({commas.from(valueStart), lineFeeds.from(valueStart), text.size()});
-            value = withoutDoubleQuotes(text.substr(valueStart, valueEnd - valueStart));
-        }
-        if (value)
-            dictionary->setObjectForKey(value.get(), *key);
-        position = skipping(text, valueEnd, true);
-    }
-    return dictionary;
-}
-
-Ref<MutableArray> readArray(std::u16string_view text)
-{
-    auto array = make<MutableArray>();
-    // A broken first element makes the whole array unreadable; a later one ends it.
-    auto failed = [&]() { return array->isEmpty() ? Ref<MutableArray>() : array; };
-    NextOccurrence commas(text, u",");
-    size_t position = 0;
-    while ((position = skipping(text, position, false)) < text.size()) {
-        char16_t first = text[position];
-        size_t elementEnd;
-        if (first == u'{' || first == u'[') {
-            bool isDictionary = first == u'{';
-            auto stop = balancingStop(text, position + 1, isDictionary ? u"{" : u"[", isDictionary ? u"}" : u"]");
-            if (!stop) {
-                SRLog(isDictionary ? "Ouch B" : "Ouch D");
-                return failed();
+// Reads one text's nested dictionaries and arrays. The members of the dictionaries being read
+// wait on a stack, so that each dictionary is made once, with room for exactly what it holds.
+class JSONTextReader {
+public:
+    Ref<MutableDictionary> readDictionary(std::u16string_view text)
+    {
+        const size_t first = members_.size();
+        NextOccurrence separators(text, KeySeparator);
+        NextOccurrence commas(text, u",");
+        NextOccurrence lineFeeds(text, u"\n");
+        size_t position = 0;
+        while (position < text.size()) {
+            const String* key;
+            size_t valueStart = nextMember(text, position, separators, keys_, key);
+            if (valueStart == NoPosition)
+                break;
+            if (!key) {
+                members_.erase(members_.begin() + first, members_.end());
+                return nullptr;
             }
-            std::u16string_view inner = text.substr(position + 1, stop->location - position - 1);
-            Ref<Object> element = isDictionary ? Ref<Object>(readDictionary(inner)) : Ref<Object>(readArray(inner));
-            if (!element) {
-                SRLog(isDictionary ? "Ouch A" : "Ouch C");
-                return failed();
+            Ref<Object> value;
+            size_t valueEnd;
+            if (valueStart < text.size() && (text[valueStart] == u'{' || text[valueStart] == u'[')) {
+                bool isDictionary = text[valueStart] == u'{';
+                auto stop = balancingStop(text, valueStart + 1, isDictionary ? u"{" : u"[", isDictionary ? u"}" : u"]");
+                if (!stop)
+                    break;
+                std::u16string_view inner = text.substr(valueStart + 1, stop->location - valueStart - 1);
+                value = isDictionary ? Ref<Object>(readDictionary(inner)) : Ref<Object>(readArray(inner));
+                valueEnd = stop->end();
+            } else {
+                valueEnd = std::min({commas.from(valueStart), lineFeeds.from(valueStart), text.size()});
+                value = withoutDoubleQuotes(text.substr(valueStart, valueEnd - valueStart));
             }
-            array->addObject(element.get());
-            elementEnd = stop->end();
-        } else if (first == u'"') {
-            size_t closing = text.find(u'"', position + 1);
-            if (closing == NoPosition)
-                return array;
-            array->addObject(stringFromView(text.substr(position + 1, closing - position - 1)).get());
-            elementEnd = closing + 1;
-        } else {
-            elementEnd = std::min(commas.from(position), text.size());
-            array->addObject(stringFromView(text.substr(position, elementEnd - position)).get());
+            if (value)
+                members_.emplace_back(key, std::move(value));
+            position = skipping(text, valueEnd, true);
         }
-        size_t comma = commas.from(elementEnd);
-        if (comma == NoPosition)
-            break;
-        position = comma + 1;
+        auto dictionary = MutableDictionary::dictionaryWithCapacity(members_.size() - first);
+        for (size_t index = first; index < members_.size(); ++index)
+            dictionary->setObjectForKey(members_[index].second.get(), *members_[index].first);
+        members_.erase(members_.begin() + first, members_.end());
+        return dictionary;
     }
-    return array;
-}
+
+    Ref<MutableArray> readArray(std::u16string_view text)
+    {
+        auto array = make<MutableArray>();
+        // A broken first element makes the whole array unreadable; a later one ends it.
+        auto failed = [&]() { return array->isEmpty() ? Ref<MutableArray>() : array; };
+        NextOccurrence commas(text, u",");
+        size_t position = 0;
+        while ((position = skipping(text, position, false)) < text.size()) {
+            char16_t first = text[position];
+            size_t elementEnd;
+            if (first == u'{' || first == u'[') {
+                bool isDictionary = first == u'{';
+                auto stop = balancingStop(text, position + 1, isDictionary ? u"{" : u"[", isDictionary ? u"}" : u"]");
+                if (!stop) {
+                    SRLog(isDictionary ? "Ouch B" : "Ouch D");
+                    return failed();
+                }
+                std::u16string_view inner = text.substr(position + 1, stop->location - position - 1);
+                Ref<Object> element = isDictionary ? Ref<Object>(readDictionary(inner)) : Ref<Object>(readArray(inner));
+                if (!element) {
+                    SRLog(isDictionary ? "Ouch A" : "Ouch C");
+                    return failed();
+                }
+                array->addObject(element.get());
+                elementEnd = stop->end();
+            } else if (first == u'"') {
+                size_t closing = text.find(u'"', position + 1);
+                if (closing == NoPosition)
+                    return array;
+                array->addObject(stringFromView(text.substr(position + 1, closing - position - 1)).get());
+                elementEnd = closing + 1;
+            } else {
+                elementEnd = std::min(commas.from(position), text.size());
+                array->addObject(stringFromView(text.substr(position, elementEnd - position)).get());
+            }
+            size_t comma = commas.from(elementEnd);
+            if (comma == NoPosition)
+                break;
+            position = comma + 1;
+        }
+        return array;
+    }
+
+private:
+    JSONKeyStrings keys_;
+    std::vector<std::pair<const String*, Ref<Object>>> members_;
+};
 
 } // namespace
 
 Ref<Object> objectFromJSONString(const String& self)
 {
-    Ref<String> text = self.stringByReplacingOccurrencesOfString(*"\r\n"_s, *"\n"_s);
-    std::u16string_view characters = text->characters();
+    Ref<String> withLineFeeds;
+    if (self.characters().find(u"\r\n") != NoPosition)
+        withLineFeeds = self.stringByReplacingOccurrencesOfString(*"\r\n"_s, *"\n"_s);
+    std::u16string_view characters = withLineFeeds ? withLineFeeds->characters() : self.characters();
     if (exceedsJSONNestingDepth(characters))
         return nullptr;
     size_t arrayStart = characters.find(u'[');
@@ -183,21 +200,22 @@ Ref<Object> objectFromJSONString(const String& self)
         return nullptr;
     }
     std::u16string_view contents = characters.substr(start + 1, stop->location - start - 1);
-    return scanningArray ? Ref<Object>(readArray(contents)) : Ref<Object>(readDictionary(contents));
+    JSONTextReader reader;
+    return scanningArray ? Ref<Object>(reader.readArray(contents)) : Ref<Object>(reader.readDictionary(contents));
 }
 
 Ref<MutableArray> arrayFromJSONArrayContents(const String& self)
 {
     if (exceedsJSONNestingDepth(self.characters()))
         return nullptr;
-    return readArray(self.characters());
+    return JSONTextReader().readArray(self.characters());
 }
 
 Ref<MutableDictionary> dicFromJSONDictionaryContents(const String& self)
 {
     if (exceedsJSONNestingDepth(self.characters()))
         return nullptr;
-    return readDictionary(self.characters());
+    return JSONTextReader().readDictionary(self.characters());
 }
 
 Range stopRangeFromIndex(const String& self, size_t index, const String& openingString, const String& closingString)
@@ -212,10 +230,11 @@ Ref<MutableString> loggedObjectFromJSONString(const String& text)
     NextOccurrence separators(characters, KeySeparator);
     NextOccurrence commas(characters, u",");
     NextOccurrence lineFeeds(characters, u"\n");
+    JSONKeyStrings keys;
     size_t position = 0;
     while (true) {
-        Ref<String> key;
-        size_t valueStart = nextMember(characters, position, separators, key);
+        const String* key;
+        size_t valueStart = nextMember(characters, position, separators, keys, key);
         if (valueStart == NoPosition)
             return MutableString::withString(text);
         if (!key)

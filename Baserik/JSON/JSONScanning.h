@@ -2,8 +2,11 @@
 
 // Scanning support shared by the two JSON readers (NSStringJasonExtension.h, JSONExtension.h).
 
+#include "Platform/Core/Values/String.h"
+
 #include <cstddef>
 #include <string_view>
+#include <unordered_map>
 
 // The deepest nesting the JSON readers follow. Both read nested structures recursively, so a
 // deeper text would exhaust the stack.
@@ -35,4 +38,21 @@ private:
     std::u16string_view pattern_;
     size_t found_ = std::u16string_view::npos;
     bool searched_ = false;
+};
+
+// The keys met while reading one text: keys repeat from member to member, so each distinct key
+// becomes one string that all the dictionaries read share. The views must stay valid (they point
+// into the text being read).
+class JSONKeyStrings {
+public:
+    const String& operator[](std::u16string_view key)
+    {
+        Ref<String>& known = strings_[key];
+        if (!known)
+            known = String::withCharacters(std::u16string(key));
+        return *known;
+    }
+
+private:
+    std::unordered_map<std::u16string_view, Ref<String>> strings_;
 };

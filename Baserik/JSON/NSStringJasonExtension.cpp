@@ -10,6 +10,8 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -173,14 +175,15 @@ Range colonOutsideQuotationMarks(size_t position, size_t end, NextOccurrence& co
 }
 
 // Reads object and array bodies of one text. Positions are indexes into the text; a body is a
-// range of it, so nested structures are read in place.
+// range of it, so nested structures are read in place. The members of the objects being read wait
+// on a stack, so that each dictionary is made once, with room for exactly what it holds.
 class JasonReader {
 public:
-    explicit JasonReader(const String& text) : source_(text), text_(text.characters()) {}
+    explicit JasonReader(std::u16string_view text) : text_(text) {}
 
     Ref<MutableDictionary> readObjectBody(Range body)
     {
-        auto dictionary = make<MutableDictionary>();
+        const size_t first = members_.size();
         std::u16string_view bodyAndBefore = text_.substr(0, body.end());
         NextOccurrence colons(bodyAndBefore, u":");
         NextOccurrence quotationMarks(bodyAndBefore, u"\"");
@@ -196,11 +199,17 @@ public:
             if (position >= body.end())
                 break;
             std::optional<Ref<Object>> value = readValue(position, body, "dictionaryFromJasonBracesBody");
-            if (!value)
+            if (!value) {
+                members_.erase(members_.begin() + first, members_.end());
                 return nullptr;
+            }
             if (*value)
-                dictionary->setObjectForKey(value->get(), *String::withCharacters(std::u16string(key)));
+                members_.emplace_back(&keys_[key], std::move(*value));
         }
+        auto dictionary = MutableDictionary::dictionaryWithCapacity(members_.size() - first);
+        for (size_t index = first; index < members_.size(); ++index)
+            dictionary->setObjectForKey(members_[index].second.get(), *members_[index].first);
+        members_.erase(members_.begin() + first, members_.end());
         return dictionary;
     }
 
@@ -245,17 +254,14 @@ private:
             return Ref<Object>(text);
         }
         if (first == u'[' || first == u'{') {
-            // The bracket operation finds the closing bracket; the body is read in place.
-            Range range;
             bool isObject = first == u'{';
-            Ref<String> nested = isObject ? stringBetweenBracesInRange(source_, &range, position)
-                                          : stringBetweenBracketsInRange(source_, &range, position);
-            if (!nested || range.end() > body.end()) {
+            Range group;
+            Range inner = rangeInsideBrackets(text_, position, first, isObject ? u'}' : u']', false, &group);
+            if (!inner.found() || group.end() > body.end()) {
                 SRLog("%s: the %s at %d is not closed", readerName, isObject ? "object" : "array", (int)position);
                 return std::nullopt;
             }
-            position = range.end();
-            Range inner {range.location + 1, range.length - 2};
+            position = group.end();
             Ref<Object> value = isObject ? Ref<Object>(readObjectBody(inner)) : Ref<Object>(readArrayBody(inner));
             if (!value)
                 SRLog(isObject ? "Could create dictionaryFromJasonBracesBody!" : "Could create arrayFromJasonBracketsBody!");
@@ -273,16 +279,19 @@ private:
     {
         if (word == u"<SRNull>")
             return Ref<Object>(SRNull::null());
+        static const Ref<Number> yes = Number::numberWithBool(true);
+        static const Ref<Number> no = Number::numberWithBool(false);
         if (word == u"true" || word == u"false")
-            return Number::numberWithBool(word == u"true");
+            return word == u"true" ? yes : no;
         String text {std::u16string(word)};
         if (word.find_first_of(u".eE") != NoPosition)
             return Number::numberWithDouble(text.doubleValue());
         return Number::numberWithLongLong(text.longLongValue());
     }
 
-    const String& source_;
     std::u16string_view text_;
+    JSONKeyStrings keys_;
+    std::vector<std::pair<const String*, Ref<Object>>> members_;
 };
 
 Range wholeText(const String& text) { return {0, text.length()}; }
@@ -298,15 +307,16 @@ Ref<Object> jasonValue(const String& self)
     Ref<String> straightened;
     if (self.characters().find(RightDoubleQuotationMark) != NoPosition)
         straightened = self.stringByReplacingOccurrencesOfString(*String::withCharacter(RightDoubleQuotationMark), *"\""_s);
-    const String& text = straightened ? *straightened : self;
+    std::u16string_view text = (straightened ? *straightened : self).characters();
     // The structure whose opening bracket comes first is read, if it is closed; else the other.
-    bool objectFirst = text.characters().find(u'{') < text.characters().find(u'[');
+    // Doubled braces around a whole object ("{{...}}") count as one pair.
+    bool objectFirst = text.find(u'{') < text.find(u'[');
     for (bool object : {objectFirst, !objectFirst}) {
-        Ref<String> body = object ? stringBetweenBracesInRange(text, nullptr, 0) : stringBetweenBracketsInRange(text, nullptr, 0);
-        if (!body)
+        Range body = object ? rangeInsideBrackets(text, 0, u'{', u'}', true) : rangeInsideBrackets(text, 0, u'[', u']', false);
+        if (!body.found())
             continue;
-        JasonReader reader(*body);
-        return object ? Ref<Object>(reader.readObjectBody(wholeText(*body))) : Ref<Object>(reader.readArrayBody(wholeText(*body)));
+        JasonReader reader(text);
+        return object ? Ref<Object>(reader.readObjectBody(body)) : Ref<Object>(reader.readArrayBody(body));
     }
     return nullptr;
 }
@@ -315,14 +325,14 @@ Ref<MutableDictionary> dictionaryFromJasonBracesBody(const String& self)
 {
     if (exceedsJSONNestingDepth(self.characters()))
         return nullptr;
-    return JasonReader(self).readObjectBody(wholeText(self));
+    return JasonReader(self.characters()).readObjectBody(wholeText(self));
 }
 
 Ref<MutableArray> arrayFromJasonBracketsBody(const String& self)
 {
     if (exceedsJSONNestingDepth(self.characters()))
         return nullptr;
-    return JasonReader(self).readArrayBody(wholeText(self));
+    return JasonReader(self.characters()).readArrayBody(wholeText(self));
 }
 
 Range colonRangeInJasonStringFromIndex(const String& self, size_t index)

@@ -4,6 +4,7 @@
 #include "Baserik/Markup/ElementScanOutputs.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/StringSearch.h"
+#include "Platform/Core/Values/Value.h"
 
 #include <algorithm>
 
@@ -137,6 +138,26 @@ Ref<Object> SRString::valueForUndefinedKey(const String& key)
     return description()->valueForKey(key);
 }
 
+bool SRString::respondsToSelector(const Selector& selector) const
+{
+    return Object::respondsToSelector(selector) || completeString_->respondsToSelector(selector);
+}
+
+Ref<Object> SRString::forwardingTargetForSelector(const Selector& selector)
+{
+    return completeString_->respondsToSelector(selector) ? description() : nullptr;
+}
+
 DEFINE_CLASS(SRString, Object,
     c.keyAccessor("length", &SRString::length);
-    c.keyAccessor("completeString", &SRString::completeString););
+    c.keyAccessor("range", &SRString::range);
+    c.keyAccessor("completeString", &SRString::completeString);
+    c.method("characterAtIndex:", &SRString::characterAtIndex);
+    c.method("hasPrefix:", &SRString::hasPrefix);
+    c.method("hasSuffix:", &SRString::hasSuffix);
+    c.method("substringToIndex:", &SRString::substringToIndex);
+    c.method("substringFromIndex:", &SRString::substringFromIndex);
+    c.method("substringWithRange:", &SRString::substringWithRange);
+    c.method("rangeOfString:", static_cast<Range (SRString::*)(const String&) const>(&SRString::rangeOfString));
+    c.method("rangeOfString:options:range:",
+        static_cast<Range (SRString::*)(const String&, unsigned, Range) const>(&SRString::rangeOfString)););

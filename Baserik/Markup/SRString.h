@@ -53,8 +53,13 @@ public:
     bool scanTag(const String& tag, size_t startLoc, Range* trackRange, int* isStart, bool allowDirectStop,
         const String& closedStartMarker, const String& openStartMarker, const String& fullStopMarker) const;
 
-    // Keys a slice does not answer itself are asked of its text.
+    // Keys a slice does not answer itself are asked of its text. Likewise a string operation sent
+    // by name that the slice does not register itself goes to a plain string with the slice's text.
     Ref<Object> valueForUndefinedKey(const String& key) override;
+    bool respondsToSelector(const Selector& selector) const override;
+
+protected:
+    Ref<Object> forwardingTargetForSelector(const Selector& selector) override;
 
 private:
     Ref<SRString> slice(std::u16string_view characters) const;

@@ -28,7 +28,8 @@ double moneyStep(double value)
 DEFINE_CATEGORY(Number, SRNumberExtension,
     c.keyAccessor("roundedValue", &roundedValue);
     c.keyAccessor("roundedMoneyValue", &roundedMoneyValue);
-    c.keyAccessor("timeString", &timeString););
+    c.keyAccessor("timeString", &timeString);
+    c.keyAccessor("xmlRepresentation", static_cast<Ref<String> (*)(const Number&)>(&xmlRepresentation)););
 
 Ref<DecimalNumber> decimalWithDouble(double value)
 {
@@ -112,3 +113,5 @@ Ref<String> stringWithNumberOfBeforeCommaDigits(const Number& self, int before, 
         text.resize(std::min(text.size(), static_cast<size_t>(before) + after + 1));
     return String::withUTF8(sign + text);
 }
+
+Ref<String> xmlRepresentation(const Number& self) { return self.stringValue(); }

@@ -51,3 +51,6 @@ Ref<String> timeString(const Number& self);
 // the decimal point, then cut to that width (5.5 with 3 and 2 gives "005.50"; a minus sign stands
 // in front of the padding). A negative count leaves that side unpadded and the text uncut.
 Ref<String> stringWithNumberOfBeforeCommaDigits(const Number& self, int before, int after);
+
+// The number's decimal text (stringValue), also for decimal numbers ("3.50").
+Ref<String> xmlRepresentation(const Number& self);

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
 const Ref<String> SRClientDidDisconnectNotification = "SRClientDidDisconnectNotification"_s;
 
 DEFINE_CLASS(SRConnection, Object);
@@ -28,6 +31,18 @@ namespace {
 
 // Defined at load time, so that it can be found by name.
 [[maybe_unused]] const SRProtocol& clientAppManagementDefinition = clientAppManagementProtocol();
+
+// The port a listening socket is bound to; 0 when it cannot be read.
+int boundListeningPort(int socket)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+}
 
 } // namespace
 
@@ -47,7 +62,7 @@ Ref<SRConnection> SRConnection::initWithPort(int port, int ticketLength)
     Ref<SRConnection> connection(new SRConnection());
     connection->isServer_ = true;
     connection->handle_ = std::move(handle);
-    connection->port_ = port;
+    connection->port_ = port != 0 ? port : boundListeningPort(connection->handle_->sock());
     connection->ticketLength_ = ticketLength;
     connection->startAccepting();
     return connection;

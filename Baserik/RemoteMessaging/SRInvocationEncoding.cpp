@@ -97,7 +97,7 @@ Ref<Object> encodedObjectArgument(Object* argument, const SRRemoteLink& link)
         return identifierText(*identifier);
     }
     if (isArchivable(argument))
-        return SRSerializer::serializedObject(argument);
+        return archivedObject(argument);
     SRLog("object %@ class %s", argument, argument->className());
     throw SRGeneralException(String::format("Non codable local objects %@ as parameters are not supported!", argument)->utf8());
 }
@@ -110,7 +110,7 @@ Ref<Object> decodedArgument(TypeCode type, Object* element, SRPort& port)
         throw SRGeneralException(fmt::format("A scalar argument arrived as {}", element ? element->className() : "nil"));
     }
     if (auto* archive = as<Data>(element))
-        return SRDeserializer::deserializedObjectFromData(*archive);
+        return unarchivedObject(*archive);
     auto* text = as<String>(element);
     if (!text)
         throw SRGeneralException(fmt::format("An object argument arrived as {}", element ? element->className() : "nil"));
@@ -142,7 +142,7 @@ Ref<Object> decodedReturnValue(const SRMethodSignature& signature, Object* eleme
         return nullptr;
     if (auto* archive = as<Data>(element)) {
         if (signature.resultType == TypeCode::Object)
-            return SRDeserializer::deserializedObjectFromData(*archive);
+            return unarchivedObject(*archive);
         return unarchivedScalar(signature.resultType, *archive);
     }
     auto* text = as<String>(element);
@@ -174,6 +174,6 @@ Ref<Object> encodedReturnValue(const SRMethodSignature& signature, Object* resul
     if (!result)
         return nilElement();
     if (isArchivable(result))
-        return SRSerializer::serializedObject(result);
+        return archivedObject(result);
     return identifierText(port.handOut(result, SRProtocol::named(signature.resultProtocol)));
 }

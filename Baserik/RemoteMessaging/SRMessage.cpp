@@ -2,6 +2,7 @@
 
 #include "Baserik/Archiving/ExceptionObject.h"
 #include "Baserik/Archiving/SRArchiver.h"
+#include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/Archiving/SRUnarchiver.h"
 #include "Baserik/Data/SRDataExtension.h"
 #include "Baserik/Logging/SRLog.h"
@@ -63,6 +64,10 @@ bool extractCommand(const Data& data, int& command, Ref<Object>& parameter)
     command = readCommand;
     return true;
 }
+
+Ref<Data> archivedObject(const Object* object) { return SRSerializer::serializedObject(object); }
+
+Ref<Object> unarchivedObject(const Data& self) { return SRDeserializer::deserializedObjectFromData(self); }
 
 Ref<Data> encodeProxy(uint64_t identifier)
 {

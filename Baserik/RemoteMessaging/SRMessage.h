@@ -36,6 +36,12 @@ Ref<Data> messageWithCommand(int command, const Exception& exception);
 // CANNOTUNARCHIVEEXCEPTION for data that is no archive and SRArchiveException for a damaged one.
 bool extractCommand(const Data& message, int& command, Ref<Object>& parameter);
 
+// The archive of the object; nil for nil.
+Ref<Data> archivedObject(const Object* object);
+// The first object of the archive; nil when the data is no archive. Raises SRArchiveException for
+// a damaged one.
+Ref<Object> unarchivedObject(const Data& self);
+
 // Object identifiers on the wire: 8 bytes, little-endian.
 Ref<Data> encodeProxy(uint64_t identifier);
 // nullopt unless the data holds exactly 8 bytes.

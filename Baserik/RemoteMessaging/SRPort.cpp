@@ -121,11 +121,12 @@ uint64_t SRPort::handOut(Object* object, const SRProtocol* protocol)
 
 uint64_t SRPort::registerObject(Object* object, const SRProtocol* protocol)
 {
-    if (auto known = identifiers_.find(object); known != identifiers_.end())
+    const uint64_t localIdentifier = *SRProxy::localObjectIdentifierForObject(object);
+    if (auto known = identifiers_.find(localIdentifier); known != identifiers_.end())
         return known->second;
     uint64_t identifier = nextIdentifier_++;
     proxies_.emplace(identifier, Registration {SRProxy::initWithLocal(object, protocol)});
-    identifiers_.emplace(object, identifier);
+    identifiers_.emplace(localIdentifier, identifier);
     return identifier;
 }
 
@@ -147,7 +148,7 @@ void SRPort::removeProxy(uint64_t identifier)
     if (--entry->second.handedOut > 0)
         return;
     dropped = std::move(entry->second.proxy);
-    identifiers_.erase(dropped->realObject());
+    identifiers_.erase(*dropped->localObjectIdentifier());
     proxies_.erase(entry);
 }
 

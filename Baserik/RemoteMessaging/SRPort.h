@@ -68,10 +68,11 @@ private:
     Ref<SRFileHandle> handle_;
     bool rootObjectThreadSecure_ = false;
     uint64_t rootIdentifier_ = 0;
-    // The proxy table, guarded by tableLock_: registrations by identifier, identifiers by object.
+    // The proxy table, guarded by tableLock_: registrations by identifier, identifiers by local
+    // object identifier.
     std::mutex tableLock_;
     std::unordered_map<uint64_t, Registration> proxies_;
-    std::unordered_map<const Object*, uint64_t> identifiers_;
+    std::unordered_map<uint64_t, uint64_t> identifiers_;
     uint64_t nextIdentifier_ = 1;
     // Bytes of an unframed message that has not been readable yet.
     Ref<MutableData> pending_;

@@ -33,6 +33,13 @@ Ref<SRProxy> SRProxy::initWithLocal(Ref<Object> object, const SRProtocol* protoc
     return proxy;
 }
 
+std::optional<uint64_t> SRProxy::localObjectIdentifierForObject(const Object* object)
+{
+    if (!object)
+        return std::nullopt;
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object));
+}
+
 const SRMethodSignature* SRProxy::methodSignatureForSelector(const Selector& selector) const
 {
     return protocol_ ? protocol_->signatureForSelector(selector) : nullptr;

@@ -22,6 +22,12 @@ public:
     // A local proxy for the object, served under the protocol (nullptr: no operation).
     static Ref<SRProxy> initWithLocal(Ref<Object> object, const SRProtocol* protocol);
 
+    // The identity of an object within this process (its address), which the proxy table of a port
+    // finds the object's proxy by; nullopt for nil. It never crosses the wire.
+    static std::optional<uint64_t> localObjectIdentifierForObject(const Object* object);
+    // That of the local object; nullopt for a remote proxy.
+    std::optional<uint64_t> localObjectIdentifier() const { return localObjectIdentifierForObject(localObject_.get()); }
+
     // The object stood for; nil for a remote proxy.
     Object* realObject() const noexcept { return localObject_.get(); }
     bool isRemoteProxy() const noexcept { return !localObject_; }

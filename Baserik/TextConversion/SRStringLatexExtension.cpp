@@ -36,21 +36,28 @@ size_t matchingClose(std::u16string_view text, size_t opening, char16_t open, ch
 
 Ref<String> textBetween(const String& self, Range* range, size_t start, char16_t open, char16_t close, bool unwrapDoubled)
 {
-    std::u16string_view text = self.characters();
-    size_t opening = text.find(open, start);
-    size_t closing = opening == NoPosition ? NoPosition : matchingClose(text, opening, open, close);
-    if (closing == NoPosition)
+    Range inside = rangeInsideBrackets(self.characters(), start, open, close, unwrapDoubled, range);
+    if (!inside.found())
         return nullptr;
-    if (range)
-        *range = {opening, closing - opening + 1};
-    std::u16string_view inside = text.substr(opening + 1, closing - opening - 1);
-    while (unwrapDoubled && inside.size() >= 2 && inside.front() == open
-        && matchingClose(inside, 0, open, close) == inside.size() - 1)
-        inside = inside.substr(1, inside.size() - 2);
-    return String::withCharacters(std::u16string(inside));
+    return String::withCharacters(std::u16string(self.characters().substr(inside.location, inside.length)));
 }
 
 } // namespace
+
+Range rangeInsideBrackets(std::u16string_view text, size_t start, char16_t open, char16_t close, bool unwrapDoubled, Range* group)
+{
+    size_t opening = text.find(open, start);
+    size_t closing = opening == NoPosition ? NoPosition : matchingClose(text, opening, open, close);
+    if (closing == NoPosition)
+        return notFoundRange();
+    if (group)
+        *group = {opening, closing - opening + 1};
+    Range inside {opening + 1, closing - opening - 1};
+    while (unwrapDoubled && inside.length >= 2 && text[inside.location] == open
+        && matchingClose(text, inside.location, open, close) == inside.end() - 1)
+        inside = {inside.location + 1, inside.length - 2};
+    return inside;
+}
 
 void setMathMode(bool mathMode, bool tableMode)
 {

@@ -47,3 +47,8 @@ Ref<String> stringBetweenBraces(const String& self);
 Ref<String> stringBetweenBracesInRange(const String& self, Range* range, size_t start);
 // The same for "[...]", without removing doubled brackets, which are nested arrays in JSON.
 Ref<String> stringBetweenBracketsInRange(const String& self, Range* range, size_t start);
+// The range inside the first group of `open` ... `close` at or after `start`, as the two
+// operations above find it (every bracket counts, also inside quoted texts); not found when the
+// group is not closed. `group` receives the group's range, brackets included.
+Range rangeInsideBrackets(std::u16string_view text, size_t start, char16_t open, char16_t close, bool unwrapDoubled,
+    Range* group = nullptr);

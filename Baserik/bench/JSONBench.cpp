@@ -93,7 +93,9 @@ void stringFromUTF8(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(jasonValueReader)->Unit(benchmark::kMillisecond);
-BENCHMARK(jsonTextReader)->Unit(benchmark::kMillisecond);
-BENCHMARK(nlohmannJSON)->Unit(benchmark::kMillisecond);
+// Each reader first runs a while unmeasured, so that none pays for growing the process's heap
+// for the others (the first one measured would).
+BENCHMARK(jasonValueReader)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1);
+BENCHMARK(jsonTextReader)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1);
+BENCHMARK(nlohmannJSON)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1);
 BENCHMARK(stringFromUTF8)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "Baserik/Archiving/SRArchivingProtocol.h"
 #include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/Archiving/SRUnarchiver.h"
+#include "Baserik/tests/HandMadeArchives.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Baserik/tests/ObjectAssertions.h"
 #include "Platform/Core/Collections/Array.h"
@@ -20,6 +21,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/TimeZone.h"
+#include "Platform/Core/Values/Value.h"
 
 #include <gtest/gtest.h>
 
@@ -98,21 +100,6 @@ std::string fixtureBytes(const char* name)
 }
 
 std::string bytesOf(const Data& data) { return std::string(data.view()); }
-
-std::string bigEndian(size_t length)
-{
-    return {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
-}
-
-// Archives assembled by hand, so that the reader is tested against the format and not against the writer.
-Ref<Data> versionedArchive(
-    const std::string& ident, const std::string& classIndex, const std::string& content, const std::string& dataStream)
-{
-    const std::string header
-        = "SRArchive_v01:" + bigEndian(classIndex.size()) + bigEndian(content.size()) + classIndex + content;
-    return Data::withString(bigEndian(ident.size()) + bigEndian(header.size()) + bigEndian(dataStream.size()) + ident
-        + header + dataStream);
-}
 
 Ref<Data> versionlessArchive(const std::string& ident, const std::string& content, const std::string& dataStream)
 {
@@ -206,6 +193,67 @@ TEST(ArchiveFormat, ReadsTheVersionlessFormOfOlderWriters)
     EXPECT_EQ(unarchiver->decodeObject().get(), array->objectAtIndex(0)) << "a repeated identifier is the same object";
 }
 
+// Geometry as stored drawings hold it: points, a size, rectangles and ranges (one not found).
+Ref<Array> geometryValues()
+{
+    Ref<Value> corner = Value::valueWithPoint(makePoint(1.5, -2));
+    return Array::withObjects({corner, Value::valueWithRect(makeRect(0, 0, 210, 297)), Value::valueWithSize(makeSize(0.1, 3)),
+        Value::valueWithRange(Range {3, 4}), Value::valueWithRange(notFoundRange()), corner, "after"_s});
+}
+
+TEST(ArchiveFormat, WritesPointsRectsAndRangesByteForByte)
+{
+    Ref<Data> archive = SRSerializer::serializedObject(geometryValues().get());
+
+    // To replace the golden file with what the writer produces:
+    // ARCHIVE_GOLDEN_REGENERATE=1 bin/BaserikTests --gtest_filter='ArchiveFormat.*'
+    if (std::getenv("ARCHIVE_GOLDEN_REGENERATE"))
+        std::ofstream(fixturePath("geometry-values.archive"), std::ios::binary) << bytesOf(*archive);
+
+    // Each value is its type text and its raw bytes, little-endian.
+    const ArchiveTexts texts = textsOf(*archive);
+    EXPECT_EQ(texts.classIndex, "{NSArray=3;NSData=1;NSString=0;NSValue=2;}");
+    EXPECT_EQ(texts.dataStream.substr(0, 1 + 12 + 16),
+        "7{CGPoint=dd}" + std::string("\0\0\0\0\0\0\xf8\x3f\0\0\0\0\0\0\0\xc0", 16));
+    EXPECT_NE(texts.dataStream.find("{_NSRange=QQ}" + std::string("\xff\xff\xff\xff\xff\xff\xff\x7f\0\0\0\0\0\0\0\0", 16)),
+        std::string::npos);
+    EXPECT_EQ(bytesOf(*archive), fixtureBytes("geometry-values.archive"));
+}
+
+TEST(ArchiveFormat, ReadsGeometryValuesAndTheirOlderClassName)
+{
+    Ref<Array> read = as<Array>(SRDeserializer::deserializedObjectFromData(*Data::withString(fixtureBytes("geometry-values.archive"))));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(equalObjects(read, geometryValues()));
+    EXPECT_EQ(read->objectAtIndex(0), read->objectAtIndex(5)) << "the same value written twice is shared";
+    EXPECT_EQ(as<Value>(Ref<Object>(read->objectAtIndex(4)))->rangeValue(), notFoundRange());
+    EXPECT_EQ(bytesOf(*SRSerializer::serializedObject(read.get())), fixtureBytes("geometry-values.archive"))
+        << "written again byte for byte";
+
+    const std::string point = std::string("\0\0\0\0\0\0\x24\x40\0\0\0\0\0\0\x34\x40", 16);
+    Ref<Value> older = as<Value>(SRDeserializer::deserializedObjectFromData(*versionedArchive("(0,1,2)",
+        "{NSData=2;NSPointValue=0;NSString=1;}", "({c=1;i=1;l=12;},{c=2;i=2;l=16;},{c=0;i=0;})", "{CGPoint=dd}" + point)));
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->pointValue(), makePoint(10, 20));
+}
+
+TEST(ArchiveReader, ValuesOfTypesThisProcessCannotHoldReadAsNil)
+{
+    // A value of an unknown type, then a string: the value's content is read, so the string follows.
+    for (const char* type : {"{CGVector=dd}", "@"}) {
+        SCOPED_TRACE(type);
+        const std::string typeText = type;
+        LogCapture log;
+        Ref<SRUnarchiver> unarchiver = unarchiverOf(*versionedArchive("(0,1,2,3)", "{NSData=2;NSString=1;NSValue=0;}",
+            "({c=1;i=1;l=" + std::to_string(typeText.size()) + ";},{c=2;i=2;l=8;},{c=0;i=0;},{c=1;i=3;l=4;})",
+            typeText + "12345678next"));
+        ASSERT_TRUE(unarchiver);
+        EXPECT_FALSE(unarchiver->decodeObject());
+        EXPECT_EQ(log.lines, std::vector<std::string> {"implement upport for " + typeText + " in NSValue"});
+        EXPECT_TRUE(equalObjects(unarchiver->decodeObject(), "next"_s));
+    }
+}
+
 TEST(ArchiveRoundTrip, SharedObjectsAndCyclesComeBackShared)
 {
     auto shared = MutableArray::withArray(*Array::withObjects({"shared"_s}));
@@ -234,14 +282,62 @@ TEST(ArchiveRoundTrip, SharedObjectsAndCyclesComeBackShared)
     EXPECT_TRUE(equalObjects(next->name, "second"_s));
     EXPECT_EQ(next->next.get(), node.get()) << "the cycle closes on the same object";
     next->next = nullptr;
+}
 
-    auto selfContaining = MutableArray::array();
-    selfContaining->addObject(selfContaining.get());
-    Ref<Array> readSelf = as<Array>(roundTrip(selfContaining.get()));
-    selfContaining->removeAllObjects();
-    ASSERT_TRUE(readSelf);
-    EXPECT_EQ(readSelf->objectAtIndex(0), readSelf.get());
-    as<MutableArray>(readSelf)->removeAllObjects();
+TEST(ArchiveCycles, ReaderRefusesCollectionsThatContainThemselves)
+{
+    // Identifier 0 is the collection; "1" its count.
+    struct Case {
+        const char* label;
+        const char* ident;
+        const char* classIndex;
+        const char* content;
+        const char* dataStream;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"array as its own element", "(0,1,0)", "{NSArray=1;NSString=0;}", "({c=0;i=1;l=1;},{c=1;i=0;})", "1",
+            "NSArray of identifier 0 contain itself"},
+        {"dictionary as its own value", "(0,1,2,0)", "{NSDictionary=1;NSString=0;}",
+            "({c=0;i=1;l=1;},{c=0;i=2;l=1;},{c=1;i=0;})", "1k", "NSDictionary of identifier 0 contain itself"},
+        {"dictionary as its own key", "(0,1,0,2)", "{NSMutableDictionary=1;NSString=0;}",
+            "({c=0;i=1;l=1;},{c=0;i=2;l=1;},{c=1;i=0;})", "1v", "NSMutableDictionary of identifier 0 contain itself"},
+        {"array through a dictionary", "(0,1,2,3,4,0)", "{NSArray=1;NSDictionary=2;NSString=0;}",
+            "({c=0;i=1;l=1;},{c=0;i=3;l=1;},{c=0;i=4;l=1;},{c=2;i=2;},{c=1;i=0;})", "11k",
+            "NSArray of identifier 0 contain itself"},
+        {"array through a node read in its second phase", "(0,1,2,3,4,5,0)",
+            "{ArchiveTestNode=2;NSArray=1;NSString=0;}",
+            "({c=0;i=1;l=1;},{c=0;i=3;l=1;},{c=0;i=4;l=1;},{c=0;i=5;l=3;},{c=2;i=2;},{c=1;i=0;})", "1n10.5",
+            "NSArray of identifier 0 contain itself"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.label);
+        Ref<SRUnarchiver> unarchiver = unarchiverOf(*versionedArchive(each.ident, each.classIndex, each.content, each.dataStream));
+        ASSERT_TRUE(unarchiver);
+        try {
+            unarchiver->decodeObject();
+            ADD_FAILURE() << "read";
+        } catch (const SRArchiveException& error) {
+            EXPECT_NE(error.reason().find(each.reason), std::string::npos) << error.reason();
+        }
+    }
+}
+
+TEST(ArchiveCycles, WriterRefusesCollectionsThatContainThemselves)
+{
+    auto array = MutableArray::array();
+    auto dictionary = MutableDictionary::dictionary();
+    array->addObject(dictionary.get());
+    dictionary->setObjectForKey(array.get(), "back");
+    EXPECT_THROW(SRSerializer::serializedObject(array.get()), SRArchiveException);
+    EXPECT_THROW(SRSerializer::serializedObject(dictionary.get()), SRArchiveException);
+    dictionary->removeAllObjects();
+
+    // Shared without a cycle is fine.
+    array->addObject(dictionary.get());
+    Ref<Array> read = as<Array>(roundTrip(array.get()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->objectAtIndex(0), read->objectAtIndex(1));
 }
 
 TEST(ArchiveRoundTrip, ValuesComeBackWithTheirKind)
@@ -727,6 +823,10 @@ TEST(ArchiveReader, DamagedArchivesRaiseNamedErrors)
         {"notification that contains itself",
             versionedArchive(selfIdents, "{NSNotification=0;NSString=1;}", "({c=1;i=1;l=1;},{c=0;i=0;})", "n"),
             Outcome::DecodeFails, "deeper than 1000"},
+        {"value with fewer bytes than its type",
+            versionedArchive("(0,1,2)", "{NSData=2;NSString=1;NSValue=0;}",
+                "({c=1;i=1;l=12;},{c=2;i=2;l=8;},{c=0;i=0;})", "{CGPoint=dd}12345678"),
+            Outcome::DecodeFails, "needs 16 bytes, the archive holds 8"},
         {"missing array element",
             versionedArchive("(0,1,\"<nil>\")", "{NSArray=0;NSString=1;}", "({c=1;i=1;l=1;},{c=0;i=0;})", "1"),
             Outcome::InvalidElement, ""},

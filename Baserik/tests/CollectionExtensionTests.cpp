@@ -271,7 +271,9 @@ TEST(SRDictionaryExtension, DatesFromTexts)
     setLogSink(nullptr);
 
     EXPECT_TRUE(equalObjects(german, Date::dateWithYear(2025, 12, 24, 0, 0, 0, nullptr)));
-    EXPECT_TRUE(equalObjects(stamp, Date::dateWithYear(2025, 12, 24, 9, 30, 0, TimeZone::timeZoneForSecondsFromGMT(0).get())));
+    // The instant the offset fixes, shown in the default zone like every date read from a text.
+    auto written = Date::dateWithYear(2025, 12, 24, 9, 30, 0, TimeZone::timeZoneForSecondsFromGMT(0).get());
+    EXPECT_TRUE(equalObjects(stamp, written->dateWithTimeZone(nullptr)));
     for (const Ref<Date>& date : {german, stamp}) {
         ASSERT_TRUE(date);
         EXPECT_TRUE(equalObjects(date->timeZone(), TimeZone::defaultTimeZone()));

@@ -4,7 +4,9 @@
 #include "Baserik/tests/LogCapture.h"
 #include "Baserik/tests/ObjectAssertions.h"
 #include "Platform/Core/Formatters/DateFormatter.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/AttributedString.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -117,6 +119,39 @@ TEST(FBFormatter, ReadingWithoutDateFormatter)
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->utf8(), "Undefined error");
     EXPECT_TRUE(formatter->isPartialStringValid(*"x"_s, nullptr, nullptr));
+}
+
+TEST(FBFormatter, AttributedTextIsTheTextWithTheGivenAttributes)
+{
+    auto attributes = MutableDictionary::dictionary();
+    attributes->setObjectForKey("red"_s.get(), "color");
+    Ref<Number> number = Number::numberWithDouble(7.5);
+
+    auto money = make<FBFormatter>();
+    money->setNumberFormat(*"0.00"_s, "."_s.get(), nullptr);
+    Ref<AttributedString> text = money->attributedStringForObjectValue(number.get(), attributes.get());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->string()->utf8(), "7.50");
+    Range run;
+    EXPECT_TRUE(equalObjects(text->attributesAtIndex(3, &run), Dictionary::withEntries({{"color"_s, "red"_s}}).get()));
+    EXPECT_EQ(run, (Range {0, 4}));
+    attributes->setObjectForKey("blue"_s.get(), "color");
+    EXPECT_TRUE(equalObjects(text->attributesAtIndex(0, nullptr)->objectForKey("color"), "red"_s.get())) << "the attributes given then";
+    EXPECT_THROW(text->attributesAtIndex(4, nullptr), RangeException);
+
+    EXPECT_TRUE(money->attributedStringForObjectValue(number.get(), nullptr)->attributesAtIndex(0, nullptr)->isEmpty());
+    EXPECT_EQ(money->attributedStringForObjectValue(nullptr, attributes.get()), nullptr);
+    EXPECT_EQ(money->attributedStringForObjectValue("no number"_s.get(), attributes.get()), nullptr);
+
+    // A subclass's text is used.
+    auto prefixed = make<FBTPrefixFormatter>("Nr. ");
+    EXPECT_TRUE(equalObjects(prefixed->attributedStringForObjectValue(Number::numberWithInt(3).get(), nullptr),
+        make<AttributedString>("Nr. 3"_s, Dictionary::dictionary().get())));
+
+    // The platform's date formatter has no attributed form.
+    auto dates = make<FBFormatter>();
+    dates->setDateFormat(*"%d.%m.%Y"_s);
+    EXPECT_EQ(dates->attributedStringForObjectValue(Date::dateWithYear(2025, 12, 24, 0, 0, 0, nullptr).get(), attributes.get()), nullptr);
 }
 
 TEST(FBFormatter, ReadingWithDateFormatterAnswersItsResult)

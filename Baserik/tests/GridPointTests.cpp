@@ -1,6 +1,7 @@
 #include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/Tools/SR2DMatrix.h"
 #include "Baserik/Tools/SRGrid2DPoint.h"
+#include "Baserik/tests/HandMadeArchives.h"
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Values/Data.h"
@@ -105,20 +106,12 @@ TEST(SRGrid2DPoint, DescriptionShowsBothCoordinatesInUnits)
     EXPECT_TRUE(text.ends_with("> (1.5, -0.5)")) << text;
 }
 
-std::string bigEndian(size_t length)
-{
-    return {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
-}
-
 // Wire and node lists are stored in this form, so it is built here by hand: the class name and the
 // two integers x and y as texts, in that order.
 TEST(SRGrid2DPoint, ArchivesAsTwoIntegersXThenY)
 {
-    const std::string ident = "(0,1,2)";
-    const std::string classIndex = "{NSString=0;SRGrid2DPoint=1;}";
-    const std::string content = "({c=0;i=1;l=2;},{c=0;i=2;l=2;},{c=1;i=0;})";
-    const std::string header = "SRArchive_v01:" + bigEndian(classIndex.size()) + bigEndian(content.size()) + classIndex + content;
-    const std::string stored = bigEndian(ident.size()) + bigEndian(header.size()) + bigEndian(4) + ident + header + "15-5";
+    const std::string stored(versionedArchive("(0,1,2)", "{NSString=0;SRGrid2DPoint=1;}",
+        "({c=0;i=1;l=2;},{c=0;i=2;l=2;},{c=1;i=0;})", "15-5")->view());
 
     Ref<Data> archive = SRSerializer::serializedObject(SRGrid2DPoint::gridPointWithX(15, -5).get());
     EXPECT_EQ(archive->view(), stored);

@@ -187,6 +187,19 @@ TEST_F(ImageConversionWithConverter, FailedConversionsAnswerNoAndLeaveNoStaleTar
     EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*notConverted));
 }
 
+TEST_F(ImageConversionWithConverter, AFolderGivenAsTargetIsLeftAlone)
+{
+    Ref<String> target = pathFor("album.png");
+    Ref<String> inside = target->stringByAppendingPathComponent(*"photo.png"_s);
+    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*target, false));
+    ASSERT_TRUE(FileManager::defaultManager().createFileAtPath(*inside, Data::withString("a photo").get()));
+    LogCapture log;
+    EXPECT_FALSE(convertImageFrom(*redPNG, *target));
+    EXPECT_EQ(Data::withContentsOfFile(*inside)->view(), "a photo");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "Image conversion of " + redPNG->utf8() + " refused: the target " + target->utf8() + " is a folder");
+}
+
 TEST_F(ImageConversionWithConverter, ResizingAnswersTheDataUnchangedWhenItCannot)
 {
     Ref<Data> png = Data::withContentsOfFile(*redPNG);

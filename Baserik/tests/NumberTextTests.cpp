@@ -58,6 +58,25 @@ TEST(NumberTexts, TimeStringWritesHoursAndMinutes)
     EXPECT_EQ(as<String>(number(7.75)->valueForKey(*"timeString"_s))->utf8(), "07:45");
 }
 
+TEST(NumberTexts, XMLRepresentationIsTheDecimalText)
+{
+    struct Case {
+        Ref<Number> value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Number::numberWithInt(-42), "-42"},
+        {number(2.5), "2.5"},
+        {Number::numberWithBool(true), "1"},
+        {decimal("3.50"), "3.50"},
+        {decimal("-0.001"), "-0.001"},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(xmlRepresentation(*each.value)->utf8(), each.expected);
+        EXPECT_EQ(as<String>(each.value->valueForKey(*"xmlRepresentation"_s))->utf8(), each.expected) << "by key";
+    }
+}
+
 TEST(NumberTexts, FixedWidthTextPadsAndCuts)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Baserik/RemoteMessaging/SRMessage.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
+#include "HandMadeArchives.h"
 #include "LogCapture.h"
 #include "SocketTestSupport.h"
 
@@ -260,21 +261,46 @@ TEST_F(RemoteMessagingTest, AConnectionLostDuringACallRaisesInTheCaller)
     EXPECT_TRUE(runMainLoopUntil([&] { return server.hasEnded(); }));
 }
 
+TEST_F(RemoteMessagingTest, ArraysThatContainThemselvesAreRefusedAndTheServerServesOn)
+{
+    // An array that contains itself: identifier 0, its count "1", then identifier 0 again.
+    auto selfContaining = versionedArchive("(0,1,0)", "{NSArray=1;NSString=0;}", "({c=0;i=1;l=1;},{c=1;i=0;})", "1");
+    // The same array as the parameter of an invoke message (command "4", kind "p").
+    auto selfContainingMessage = versionedArchive("(0,1,2,3,2)", "{NSArray=1;NSString=0;}",
+        "({c=0;i=0;l=1;},{c=0;i=1;l=1;},{c=0;i=3;l=1;},{c=1;i=2;})", "4p1");
+    int command = 0;
+    Ref<Object> parameter;
+    EXPECT_EQ(raisedName([&] { extractCommand(*selfContainingMessage, command, parameter); }), "SRArchiveException");
+
+    // As an argument, the server's reader refuses it and answers with the exception.
+    auto invoke = messageWithCommand(SRInvokeCommand,
+        Array::withObjects({root->remoteObjectAsData(), "isNil:"_s, Array::withObjects({selfContaining})}).get());
+    auto answer = root->link()->exchange(*invoke, false);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(raisedName([&] { extractCommand(*answer, command, parameter); }), "SRArchiveException");
+
+    // As the whole message, the server drops it unanswered and goes on reading.
+    root->link()->exchange(*selfContainingMessage, true);
+    EXPECT_EQ(textOf(call("describeInt:char:", {number(3), Number::numberWithChar('c')})), "3 c");
+    EXPECT_FALSE(server.hasEnded());
+
+    // The writer refuses such an array before anything is sent.
+    auto array = MutableArray::array();
+    array->addObject(array.get());
+    EXPECT_EQ(raisedName([&] { call("isNil:", {array}); }), "SRArchiveException");
+    array->removeAllObjects();
+    EXPECT_EQ(intOf(call("isNil:", {array})), 0);
+}
+
 TEST(RemoteMessage, IsAnArchiveOfCommandKindAndParameter)
 {
     // Ident text, class index and content text of an archive with the strings "8" and "p" and
     // a missing object.
-    std::string idents = "(0,1,\"<nil>\")";
-    std::string classes = "{NSString=0;}";
-    std::string contents = "({c=0;i=0;l=1;},{c=0;i=1;l=1;},{className=\"<nil>\";})";
-    auto bigEndian = [](size_t length) {
-        return std::string {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
-    };
-    std::string header = "SRArchive_v01:" + bigEndian(classes.size()) + bigEndian(contents.size()) + classes + contents;
-    std::string expected = bigEndian(idents.size()) + bigEndian(header.size()) + bigEndian(2) + idents + header + "8p";
+    auto expected = versionedArchive("(0,1,\"<nil>\")", "{NSString=0;}",
+        "({c=0;i=0;l=1;},{c=0;i=1;l=1;},{className=\"<nil>\";})", "8p");
 
     auto message = messageWithCommand(SRUnknownCommandAnswer, nullptr);
-    EXPECT_EQ(message->view(), expected);
+    EXPECT_EQ(message->view(), expected->view());
 
     int command = 0;
     Ref<Object> parameter = "unchanged"_s;
@@ -297,6 +323,28 @@ TEST(RemoteMessage, ExceptionsTravelAndNonArchivesRaiseCannotUnarchive)
     LogCapture log;
     EXPECT_THROW(extractCommand(*Data::withString("no archive"), command, parameter), CANNOTUNARCHIVEEXCEPTION);
     EXPECT_TRUE(log.contains("We could not unarchive data of length 10! Raising CANNOTUNARCHIVEEXCEPTION ..."));
+}
+
+TEST(RemoteMessage, DataArchivesAndUnarchivesObjects)
+{
+    auto array = Array::withObjects({"eins"_s, Number::numberWithInt(2), Data::withString("drei")});
+    auto archive = archivedObject(array.get());
+    ASSERT_TRUE(archive);
+    auto read = unarchivedObject(*archive);
+    EXPECT_TRUE(read && read->isEqual(array.get())) << (read ? descriptionOf(read.get())->utf8() : "nil");
+    EXPECT_FALSE(archivedObject(nullptr));
+    EXPECT_FALSE(unarchivedObject(*Data::withString("no archive")));
+}
+
+TEST(RemoteMessage, LocalObjectIdentifiersNameObjectsOfThisProcess)
+{
+    auto object = make<Object>();
+    auto other = make<Object>();
+    auto proxy = SRProxy::initWithLocal(object, nullptr);
+    ASSERT_TRUE(proxy->localObjectIdentifier());
+    EXPECT_EQ(proxy->localObjectIdentifier(), SRProxy::localObjectIdentifierForObject(object.get()));
+    EXPECT_NE(SRProxy::localObjectIdentifierForObject(object.get()), SRProxy::localObjectIdentifierForObject(other.get()));
+    EXPECT_EQ(SRProxy::localObjectIdentifierForObject(nullptr), std::nullopt);
 }
 
 TEST(RemoteMessage, IdentifiersAreEightBytesLittleEndian)

@@ -7,6 +7,7 @@
 #include "Baserik/RemoteMessaging/SRMessage.h"
 #include "Baserik/RemoteMessaging/SRPort.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
+#include "HandMadeArchives.h"
 #include "LogCapture.h"
 #include "SocketTestSupport.h"
 
@@ -242,9 +243,12 @@ TEST_F(RemotePortTest, EveryMessageGetsExactlyItsOwnAnswer)
         ASSERT_NE(root, 0u);
         auto rootData = encodeProxy(root);
         auto invoke = [](Ref<Object> parameter) { return messageWithCommand(SRInvokeCommand, parameter.get()); };
-        // A parameter that describes itself without end: a dictionary that is its own key.
-        auto ownKey = MutableDictionary::dictionary();
-        ownKey->setObjectForKey("value"_s.get(), *ownKey);
+        // A message whose parameter is a dictionary that is its own key, which no reader accepts
+        // (and no writer writes): the command, kind "p", then identifier 2 as the first key of 2.
+        auto ownKeyMessage = [](int command) {
+            return versionedArchive("(0,1,2,3,2)", "{NSDictionary=1;NSString=0;}",
+                "({c=0;i=0;l=1;},{c=0;i=1;l=1;},{c=0;i=3;l=1;},{c=1;i=2;})", std::to_string(command) + "p1");
+        };
 
         struct Case {
             const char* what;
@@ -262,12 +266,12 @@ TEST_F(RemotePortTest, EveryMessageGetsExactlyItsOwnAnswer)
             {"a release of an unknown identifier", messageWithCommand(SRReleaseCommand, Array::withObjects({encodeProxy(root + 1000)}).get()), 0, ""},
             {"a release of the root", messageWithCommand(SRReleaseCommand, Array::withObjects({rootData}).get()), 0, ""},
             {"a release without identifier", messageWithCommand(SRReleaseCommand, "junk"_s.get()), 0, ""},
-            {"a release of a dictionary that is its own key", messageWithCommand(SRReleaseCommand, ownKey.get()), 0, ""},
+            {"a release of a dictionary that is its own key", ownKeyMessage(SRReleaseCommand), 0, ""},
             {"a message of kind e", messageWithCommand(SRInvokeCommand, Exception("SRTestException", "sent by a client")), 0, ""},
             {"bytes that are no archive", Data::withString("no archive at all"), 0, ""},
             {"an empty frame", Data::data(), 0, ""},
             {"an invoke without array", invoke("echoInt:"_s), SRInvokeAnswer, "SRGeneralException"},
-            {"an invoke of a dictionary that is its own key", invoke(ownKey), SRInvokeAnswer, "InvalidArgumentException"},
+            {"an invoke of a dictionary that is its own key", ownKeyMessage(SRInvokeCommand), 0, ""},
             {"an unknown target", invoke(Array::withObjects({encodeProxy(root + 1000), "echoInt:"_s, Array::withObjects({intArgument(1)})})), SRInvokeAnswer, "SRGeneralException"},
             {"a four-byte target", invoke(Array::withObjects({Data::withString("1234"), "echoInt:"_s, Array::withObjects({intArgument(1)})})), SRInvokeAnswer, "SRGeneralException"},
             {"a selector no class has", invoke(Array::withObjects({rootData, "noSuchSelectorAnywhere:"_s, Array::withObjects({intArgument(1)})})), SRInvokeAnswer, "UnrecognizedSelectorException"},
@@ -287,7 +291,6 @@ TEST_F(RemotePortTest, EveryMessageGetsExactlyItsOwnAnswer)
             }
             EXPECT_EQ(RawClient::echoed(first), value);
         }
-        ownKey->removeAllObjects();
     });
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/Value.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,32 @@ TEST(SRString, KeysItDoesNotAnswerGoToItsText)
     Ref<SRString> slice = SRString::stringWithString("id=42;"_s, Range {3, 2});
     EXPECT_EQ(as<Number>(slice->valueForKey(*"intValue"_s))->intValue(), 42);
     EXPECT_EQ(as<Number>(slice->valueForKey(*"length"_s))->intValue(), 2);
+}
+
+TEST(SRString, AnswersStringOperationsByName)
+{
+    Ref<SRString> slice = SRString::stringWithString("<a>Müller und Söhne</a>"_s, Range {3, 16});
+    auto text = [](const Ref<Object>& object) { return object ? descriptionOf(object.get())->utf8() : "nil"; };
+
+    // Operations the slice has itself answer relative to the slice, slices where they cut.
+    EXPECT_TRUE(slice->respondsToSelector(Selector("hasPrefix:")));
+    EXPECT_EQ(as<Number>(slice->perform(Selector("hasPrefix:"), {"Müller"_s}))->boolValue(), true);
+    EXPECT_EQ(as<Number>(slice->perform(Selector("hasPrefix:"), {"<a>"_s}))->boolValue(), false);
+    EXPECT_EQ(as<Number>(slice->perform(Selector("hasSuffix:"), {"Söhne"_s}))->boolValue(), true);
+    Ref<Object> tail = slice->perform(Selector("substringFromIndex:"), {Number::numberWithInt(11)});
+    EXPECT_TRUE(as<SRString>(tail));
+    EXPECT_EQ(text(tail), "Söhne");
+    EXPECT_EQ(as<Value>(slice->perform(Selector("rangeOfString:"), {"und"_s}))->rangeValue(), (Range {7, 3}));
+
+    // Every other string operation goes to a plain string with the slice's text.
+    EXPECT_TRUE(slice->respondsToSelector(Selector("uppercaseString")));
+    EXPECT_EQ(text(slice->perform(Selector("uppercaseString"))), "MÜLLER UND SÖHNE");
+    EXPECT_EQ(text(slice->perform(Selector("stringByAppendingString:"), {" KG"_s})), "Müller und Söhne KG");
+    EXPECT_EQ(as<Number>(slice->perform(Selector("isEqualToString:"), {"Müller und Söhne"_s}))->boolValue(), true);
+
+    // What strings do not answer, slices do not either.
+    EXPECT_FALSE(slice->respondsToSelector(Selector("objectAtIndex:")));
+    EXPECT_THROW(slice->perform(Selector("objectAtIndex:"), {Number::numberWithInt(0)}), UnrecognizedSelectorException);
 }
 
 TEST(TagScanner, MarkerSearchReportsTheEarliestMarkerAndItsKind)

@@ -331,3 +331,41 @@ TEST(ASCIIRepresentation, SpellsOutGermanLettersOnly)
 }
 
 } // namespace
+
+TEST(LatexGroups, TextBetweenBracketsFindsTheMatchingCloseAndUnwrapsDoubledBraces)
+{
+    struct Case {
+        const char* text;
+        size_t start;
+        const char* braces; // nullptr: not closed
+        Range group;
+        const char* brackets;
+    };
+    const Case cases[] = {
+        {"x{a}", 0, "a", {1, 3}, nullptr},
+        {"{{a}}", 0, "a", {0, 5}, nullptr},
+        {"{{{a}}}", 0, "a", {0, 7}, nullptr},
+        {"{{a}{b}}", 0, "{a}{b}", {0, 8}, nullptr},
+        {"{ {a} }", 0, " {a} ", {0, 7}, nullptr},
+        {"{a} {b}", 1, "b", {4, 3}, nullptr},
+        {"{a", 0, nullptr, {}, nullptr},
+        {"[[1], [2]] {x}", 0, "x", {11, 3}, "[1], [2]"},
+        {"[[1]]", 0, nullptr, {}, "[1]"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        auto text = String::withUTF8(test.text);
+        Range group;
+        auto braces = stringBetweenBracesInRange(*text, &group, test.start);
+        if (!test.braces) {
+            EXPECT_EQ(braces, nullptr);
+        } else {
+            ASSERT_TRUE(braces);
+            EXPECT_EQ(braces->utf8(), test.braces);
+            EXPECT_EQ(group.location, test.group.location);
+            EXPECT_EQ(group.length, test.group.length);
+        }
+        auto brackets = stringBetweenBracketsInRange(*text, nullptr, test.start);
+        EXPECT_EQ(brackets ? brackets->utf8() : "<nil>", test.brackets ? test.brackets : "<nil>");
+    }
+}

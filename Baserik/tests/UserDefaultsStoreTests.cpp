@@ -10,8 +10,13 @@
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -80,6 +85,116 @@ TEST_F(UserDefaultsStore, MissingFileFallsBackToTheCommonFileButWritesItsOwn)
     LogCapture log;
     EXPECT_EQ(SRUserDefaults::withFile(*inHome("broken"))->stringForKey(*"server"_s)->utf8(), "db.example")
         << "a file that is no property list falls back too";
+}
+
+TEST_F(UserDefaultsStore, ADamagedFileIsKeptAsideNotWrittenOver)
+{
+    for (const char* damaged : {"{ unterminated = ", "(\"a list\", \"not settings\")"}) {
+        SCOPED_TRACE(damaged);
+        auto path = inHome("damaged.plist");
+        writeInHome("damaged.plist", damaged);
+        LogCapture log;
+        auto store = SRUserDefaults::withFile(*path);
+        EXPECT_EQ(store->defaults()->count(), 0u);
+        store->setObjectForKey("new"_s.get(), *"written"_s);
+        ASSERT_TRUE(store->synchronize());
+
+        Ref<String> aside;
+        auto names = files.contentsOfDirectoryAtPath(*home);
+        for (const auto& name : *names)
+            if (static_cast<const String&>(*name).hasPrefix(*"damaged.plist.damaged-"_s))
+                aside = inHome(static_cast<const String&>(*name).utf8().c_str());
+        ASSERT_TRUE(aside) << "the damaged file is kept beside the new one";
+        EXPECT_EQ(Data::withContentsOfFile(*aside)->view(), damaged);
+        EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [&](const std::string& line) {
+            return line.find("kept aside as " + aside->utf8()) != std::string::npos;
+        })) << "the log says where it went";
+        EXPECT_TRUE(equalObjects(readDictionary(*path), Dictionary::withEntries({{"written"_s, "new"_s}})));
+        files.removeItemAtPath(*aside);
+    }
+}
+
+// Each child process adds its own key to one file at the same moment; none may be lost.
+TEST_F(UserDefaultsStore, ConcurrentWritersKeepEachOthersKeys)
+{
+    constexpr int Writers = 20;
+    auto path = inHome("shared.plist");
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < Writers; ++writer) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(start[1]);
+            char go;
+            bool started = read(start[0], &go, 1) == 0;
+            auto store = SRUserDefaults::withFile(*path);
+            store->setIntegerForKey(writer, *String::format("writer%d", writer));
+            _exit(started && store->synchronize() ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    close(start[0]);
+    close(start[1]); // lets them all go at once
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    auto written = readDictionary(*path);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->count(), size_t(Writers)) << written->description()->utf8();
+    for (int writer = 0; writer < Writers; ++writer)
+        EXPECT_TRUE(equalObjects(Ref<Object>(written->objectForKey(*String::format("writer%d", writer))), String::format("%d", writer)))
+            << "the property-list text keeps numbers as texts";
+}
+
+TEST_F(UserDefaultsStore, SynchronizingMergesWithWhatOthersWroteMeanwhile)
+{
+    auto path = inHome("settings.plist");
+    writeInHome("settings.plist", "{ kept = a; changed = b; removed = c; }");
+    auto mine = SRUserDefaults::withFile(*path);
+    auto theirs = SRUserDefaults::withFile(*path);
+    theirs->setObjectForKey("theirs"_s.get(), *"changed"_s);
+    theirs->setObjectForKey("new"_s.get(), *"added"_s);
+    ASSERT_TRUE(theirs->synchronize());
+
+    mine->removeObjectForKey(*"removed"_s);
+    mine->setObjectForKey("mine"_s.get(), *"own"_s);
+    ASSERT_TRUE(mine->synchronize());
+    auto expected = Dictionary::withEntries({{"kept"_s, "a"_s}, {"changed"_s, "theirs"_s}, {"own"_s, "mine"_s}, {"added"_s, "new"_s}});
+    EXPECT_TRUE(equalObjects(readDictionary(*path), expected)) << readDictionary(*path)->description()->utf8();
+    EXPECT_TRUE(equalObjects(mine->defaults(), expected)) << "the store holds what it wrote";
+}
+
+TEST_F(UserDefaultsStore, SynchronizingKeepsThePrivateModeOfTheFile)
+{
+    auto path = inHome("connection.plist");
+    writeInHome("connection.plist", "{ password = secret; }");
+    ASSERT_EQ(chmod(path->utf8().c_str(), 0600), 0);
+    auto store = SRUserDefaults::withFile(*path);
+    store->setObjectForKey("changed"_s.get(), *"password"_s);
+    ASSERT_TRUE(store->synchronize());
+    struct stat written {};
+    ASSERT_EQ(stat(path->utf8().c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, 0600u);
+}
+
+TEST_F(UserDefaultsStore, AFailedWriteIsLogged)
+{
+    ASSERT_TRUE(files.createDirectoryAtPath(*inHome("folder"), false));
+    // No folder for the lock file; a folder where the file should be.
+    for (const char* name : {"missing/settings.plist", "folder"}) {
+        auto path = inHome(name);
+        auto store = SRUserDefaults::withFile(*path);
+        store->setObjectForKey("x"_s.get(), *"key"_s);
+        LogCapture log;
+        EXPECT_FALSE(store->synchronize());
+        ASSERT_EQ(log.lines.size(), 1u) << name;
+        EXPECT_TRUE(log.lines[0].starts_with("SRUserDefaults: cannot write " + path->utf8())) << log.lines[0];
+    }
 }
 
 TEST_F(UserDefaultsStore, SharedStoreUsesTheProcessFile)

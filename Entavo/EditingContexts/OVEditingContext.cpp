@@ -2,11 +2,13 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Undo/SRUndoManager.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Identities/OVPropertyID.h"
 #include "Entavo/MetaModel/TXClass.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
@@ -509,6 +511,32 @@ void OVEditingContext::scheduleDelayedCall(double delay, std::function<void()> c
 // Store identity.
 
 void OVEditingContext::setRootDatabaseID(OVObjectID* objectID) { rootDatabaseID_ = objectID; }
+
+Ref<String> OVEditingContext::uniqueDatabaseIdent()
+{
+    auto root = rootDatabaseEntry();
+    return root ? as<String>(root->valueForKey(*"identification"_s)) : nullptr;
+}
+
+Ref<OVObject> OVEditingContext::rootDatabaseEntry()
+{
+    if (rootDatabaseID_) {
+        if (auto remembered = objectForObjectID(*rootDatabaseID_))
+            return remembered;
+    }
+    const auto entityName = "TXDatabase"_s;
+    if (!entityNamed(*entityName, false))
+        return nullptr;
+    auto withoutName = OVOrQualifier::qualifierWithQualifierArray(*Array::withObjects({
+        OVKeyIsNullQualifier::qualifierWithKey(*"name"_s),
+        OVKeyValueQualifier::qualifierWithKey(*"name"_s, Selector("isEqualTo:"), String::string()),
+    }));
+    auto rows = objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(entityName.get(), withoutName, nullptr));
+    auto root = rows ? Ref<OVObject>(as<OVObject>(rows->lastObject())) : nullptr;
+    if (root && root->objectID())
+        setRootDatabaseID(root->objectID());
+    return root;
+}
 
 void OVEditingContext::setDatabaseObjectIDForUniqueIdent(OVObjectID* objectID, const String& ident)
 {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+class Number;
 class OVAttribute;
 class OVDatabaseChannel;
 class OVEntity;
@@ -22,6 +23,7 @@ class OVPropertyID;
 class OVQualifier;
 class OVRelationCarrier;
 class SRUndoManager;
+class TXClass;
 class TXProperty;
 
 // The unit of work of the object framework. Every enterprise object belongs to one editing
@@ -64,11 +66,16 @@ public:
     bool updImpoprtDisabled() const noexcept { return updImpoprtDisabled_; }
     void setPopulatingChangesToRealObject(bool flag) { populatingChangesToRealObject_ = flag; }
     bool populatingChangesToRealObject() const noexcept { return populatingChangesToRealObject_; }
+    // Whether objects are being filled from a form context's objects; the form context answers.
+    virtual bool populatingObjectsFromFormContext() const { return false; }
     bool isReadOnly() const { return accesslevel_ == 0; }
     virtual bool isUpdateEnabled() const { return accesslevel_ != 0; }
     virtual bool isInsertEnabled() const { return accesslevel_ != 0; }
     virtual bool isDeleteEnabled() const { return accesslevel_ == 2; }
     virtual Ref<String> databaseIdentifierString() const;
+    // The identity of the store: the "identification" of its root "TXDatabase" row (the one
+    // without name), remembered by its object id; nil while the store has none.
+    Ref<String> uniqueDatabaseIdent();
     Ref<OVEntity> entityNamed(const String& name, bool extensiveSearch) const;
     // A new object of the entity, not inserted; nil for a nil entity.
     virtual Ref<OVObject> createObjectForEntity(OVEntity* entity);
@@ -94,7 +101,7 @@ public:
         bool includeInsertion, int fetchMode);
     virtual Ref<Array> objectsInContextWithFetchSpecification(OVFetchSpecification& fetchSpecification);
     virtual bool insertObject(OVObject& object);
-    bool deleteObject(OVObject& object) { return deleteObjectForce(object, false); }
+    virtual bool deleteObject(OVObject& object) { return deleteObjectForce(object, false); }
     virtual bool deleteObjectForce(OVObject& object, bool force);
     // From the last element to the first; NO at the first failure.
     bool deleteObjects(const Array& objects, bool force = false);
@@ -102,14 +109,14 @@ public:
     void removeObjects(const Array& objects);
     virtual void saveChanges();
     virtual void refetch();
-    void commit() { saveChanges(); }
+    virtual void commit() { saveChanges(); }
     void save() { saveChanges(); }
-    void rollback() { refetch(); }
+    virtual void rollback() { refetch(); }
     virtual bool hasInsertedObjects() const { return false; }
     virtual bool hasUpdatedObjects() const { return false; }
     virtual bool hasDeletedObjects() const { return false; }
     bool hasChanges() const { return hasInsertedObjects() || hasUpdatedObjects() || hasDeletedObjects(); }
-    bool isContextEdited() const { return hasChanges(); }
+    virtual bool isContextEdited() const { return hasChanges(); }
     virtual bool isUpdatedObject(const OVObject& object) const;
     virtual bool isInsertedObject(const OVObject& object) const;
     virtual bool isInsertedObjects(const Array& objects) const;
@@ -119,7 +126,7 @@ public:
     // Fills an invalid relation carrier of the object.
     virtual void validateRelationCarrier(OVRelationCarrier& carrier, OVObject& object, const String& key);
     // Loads the row of an invalid object.
-    virtual void validateAttributesOfObject(OVObject& object, bool snapshotMode);
+    virtual void validateAttributesOfObject(OVObject& object, bool snapshotMode = false);
 
     // Deletion bookkeeping.
     void setDeleting(bool flag);
@@ -135,6 +142,9 @@ public:
     void postponeDeletionOfObject(OVObject* object, const String* backRelKey);
     void setImportingXML(bool flag, int importKind);
     bool importingXML() const noexcept { return importingXMLCounter_ != 0; }
+    // The entities whose rows the change-ticket service is importing.
+    const Ref<Array>& entityNamesCurrentlyBeingImported() const noexcept { return entityNamesCurrentlyBeingImported_; }
+    void setEntityNamesCurrentlyBeingImported(Ref<Array> names) { entityNamesCurrentlyBeingImported_ = std::move(names); }
 
     // Change participation: every object announces each change before and after it.
     virtual void objectWillChange(OVObject& object, const String* property);
@@ -161,6 +171,7 @@ public:
     // Values read from the store: blob handles become data (the database context); the base
     // answers the value unchanged.
     virtual Ref<Object> importValue(Object* value, OVAttribute& attribute, OVObject& object);
+    virtual Ref<Object> importValue(Object* value, OVAttribute& attribute, OVDatabaseChannel& channel);
 
     // Derived values: bookkeeping the objects call; the dependency walk belongs to the database
     // context, so the base answers nothing.
@@ -219,6 +230,52 @@ public:
     // Identity texts across processes.
     Ref<String> entityNameForClassId(const Number& classId) const override;
 
+    // Store operations of the database and form contexts; the base answers nil, NO or nothing.
+    virtual void removeObjectForObjectIDNullifyReferences(const OVObjectID& objectID, bool nullifyReferences);
+    void removeObjectForObjectID(const OVObjectID& objectID) { removeObjectForObjectIDNullifyReferences(objectID, false); }
+    virtual void setObjectForObjectID(OVObject* object, const OVObjectID& objectID);
+    virtual void selectChannel() {}
+    virtual void setCouldUseUnreliableReadChannel(bool flag) {}
+    virtual void setRequestingUser(OVObject* user) {}
+    virtual void objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo) {}
+    virtual Ref<Object> minForKey(const String& key, OVEntity& entity, OVQualifier* qualifier);
+    virtual Ref<Object> maxForKey(const String& key, OVEntity& entity, OVQualifier* qualifier);
+    virtual Ref<Number> numberOfObjectsForEntity(OVEntity& entity, OVQualifier* qualifier);
+    virtual Ref<OVObject> userNamed(const String& name);
+    virtual bool userNamedHasPassword(const String& name, const String* password);
+    virtual Ref<OVObject> userForUserName(const String& name);
+    virtual Ref<TXClass> classNamed(const String& name, const String* module);
+    virtual Ref<String> entityNameForClassIdentification(const String& identification) const;
+    virtual Ref<String> entityNameForPropertyIdentification(const String& identification) const;
+    virtual Ref<String> entityNameForPropertyId(const Number& propertyId) const;
+    virtual Ref<Array> loadedObjectsOfEntity(OVEntity& entity);
+    virtual bool isPreloadedEntity(const OVEntity& entity) const { return false; }
+    virtual bool hasTransaction() const { return false; }
+    virtual bool upgradeObject(OVObject& object, OVEntity& destEntity) { return false; }
+    // Rows read by the change-ticket import and the JSON import.
+    virtual bool validateObjectFromDic(const Dictionary& row, OVEntity& entity, OVObject* object, bool fetch) { return false; }
+    virtual bool updateObjectFromDic(const Dictionary& row, OVEntity& entity, OVObject* object, bool fetch) { return false; }
+    virtual Ref<OVObject> insertObjectFromDic(const Dictionary& row, OVEntity& entity, OVObjectID* objectID);
+    virtual Ref<OVObject> updatedObjectFromDic(const Dictionary& row, OVEntity& entity);
+    virtual Ref<Array> updatedKeysForObject(OVObject& object);
+    virtual Ref<Array> objectsForObjectIDsOfSameEntityWithoutDatabaseAccess(const Array& objectIDs);
+    virtual Ref<Dictionary> valueDicForKeys(const Array& keys, OVObject& object);
+    virtual void addObjectToFlattenedRelationshipWithKey(OVObject& object, const String& key, OVObject& target) {}
+    virtual void removeObjectFromFlattenedRelationshipWithKey(OVObject& object, const String& key, OVObject& target) {}
+    virtual void fixPrimaryForEntity(OVEntity& entity) {}
+    // Deletion markers of the relationships being walked and objects deleted before a save.
+    virtual void addDeleteRelationship(const String& marker) {}
+    virtual void removeDeleteRelationship(const String& marker) {}
+    virtual void addObjectsToBeDeletedBeforeSave(const Array& objects) {}
+    virtual void removeObjectsToBeDeletedBeforeSave(const Array& objects) {}
+    virtual void establishInsertedObject(OVObject& object) {}
+    // The invalidation list of derived values (operand → records of dependants).
+    virtual void buildInvalidationListForDerivedProperties() {}
+    virtual void addDependenceEntryForOperandProperty(
+        TXProperty& operandProperty, TXProperty& refreshProperty, Object* application, const String* path) {}
+    virtual Ref<Array> invalidationListDicEntryForOperandClass(TXClass& operandClass, TXProperty& operandProperty);
+    virtual Ref<Dictionary> invalidationListDic() { return invalidationListDic_; }
+
     // Process-wide switches.
     static void setCacheBlobs(bool flag);
     static bool cacheBlobs();
@@ -265,6 +322,8 @@ protected:
     bool isUDPing_ = false;
 
 private:
+    // The root "TXDatabase" row: the remembered one, else the last row without name.
+    Ref<OVObject> rootDatabaseEntry();
     // Runs the call on the main run loop after the delay, unless the context dies first.
     void scheduleDelayedCall(double delay, std::function<void()> call);
 
@@ -296,6 +355,8 @@ private:
     int32_t invalidationDepthCounter_ = 0;
     Ref<OVObjectID> rootDatabaseID_;
     Ref<MutableDictionary> uniqueIdentToDatabaseID_;
+    Ref<Array> entityNamesCurrentlyBeingImported_;
+    Ref<MutableDictionary> invalidationListDic_ = MutableDictionary::dictionary();
     bool primaryKeyGenerated_ = false;
     // Scheduled delayed calls on this context, invalidated when it dies.
     Ref<MutableArray> delayedCalls_;

@@ -1,5 +1,7 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 
+#include "Baserik/Archiving/SRArchiver.h"
+#include "Baserik/Archiving/SRUnarchiver.h"
 #include "Baserik/Logging/SRDebugger.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
@@ -10,6 +12,7 @@
 #include <atomic>
 
 DEFINE_CLASS(OVFetchSpecification, Object,
+    c.archivable();
     c.keyAccessor("entityName", &OVFetchSpecification::entityName);
     c.keyAccessor("detailKey", &OVFetchSpecification::detailKey););
 DEFINE_CLASS(OVUnionFetchSpecification, OVFetchSpecification,
@@ -128,20 +131,21 @@ Ref<String> OVFetchSpecification::description() const
     return String::format("<Entity: %@ Qualifier: %@>", entityName_, qualifier_);
 }
 
-Ref<Dictionary> OVFetchSpecification::archiveDictionary() const
+void OVFetchSpecification::encodeWithArchiver(SRArchiver& archiver) const
 {
     auto dictionary = MutableDictionary::dictionary();
     if (entityName_)
         dictionary->setObjectForKey(entityName_.get(), "entityName");
     if (detailKey_)
         dictionary->setObjectForKey(detailKey_.get(), "detailKey");
-    return dictionary;
+    archiver.encodeObject(dictionary);
 }
 
-Ref<OVFetchSpecification> OVFetchSpecification::fetchSpecificationWithArchiveDictionary(const Dictionary& dictionary)
+void OVFetchSpecification::initWithArchiver(SRUnarchiver& unarchiver)
 {
-    return fetchSpecificationWithEntityName(as<String>(dictionary.objectForKey("entityName")), nullptr, nullptr,
-        as<String>(dictionary.objectForKey("detailKey")));
+    auto dictionary = as<Dictionary>(unarchiver.decodeObject());
+    entityName_ = dictionary ? copied(as<String>(dictionary->objectForKey("entityName"))) : nullptr;
+    detailKey_ = dictionary ? copied(as<String>(dictionary->objectForKey("detailKey"))) : nullptr;
 }
 
 OVUnionFetchSpecification::OVUnionFetchSpecification(const Array& fetchSpecifications)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Baserik/Archiving/SRArchivingProtocol.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Class.h"
@@ -14,7 +15,7 @@ class OVQualifier;
 // What to fetch: the objects of one entity (and its sub-entities) that satisfy a qualifier, in the
 // order of a list of sort orderings (SRSortOrdering), optionally limited, confined to primary keys
 // above a minimum, or restricted by a class-id qualifier (used only in SQL).
-class OVFetchSpecification : public Object {
+class OVFetchSpecification : public Object, public SRArchivingProtocol {
     OBJECT_CLASS(OVFetchSpecification)
 public:
     OVFetchSpecification();
@@ -59,9 +60,10 @@ public:
 
     Ref<String> description() const override;
 
-    // Archiving keeps the entity name and detail key only.
-    Ref<Dictionary> archiveDictionary() const;
-    static Ref<OVFetchSpecification> fetchSpecificationWithArchiveDictionary(const Dictionary& dictionary);
+    // An archive keeps the entity name and the detail key only, in one dictionary; qualifier,
+    // sort orderings, limit and confinement come back empty.
+    void encodeWithArchiver(SRArchiver& archiver) const override;
+    void initWithArchiver(SRUnarchiver& unarchiver) override;
 
 private:
     Ref<String> entityName_;

@@ -4,6 +4,7 @@
 #include "Platform/Core/Runtime/Class.h"
 
 class Number;
+class OVObject;
 class String;
 
 // Names an object across databases: entity name, primary key and the identity of the database
@@ -15,6 +16,10 @@ public:
     OVGlobalID() = default;
     OVGlobalID(Ref<String> entityName, Ref<Number> primaryKey, Ref<String> uniqueDatabaseIdent);
 
+    // The object's entity name and primary key with the identity of its editing context's store
+    // (uniqueDatabaseIdent); a store without identity row gives the context's
+    // databaseIdentifierString instead. nil without entity or numeric primary key.
+    static Ref<OVGlobalID> globalIDForObject(OVObject& object);
     // nil, with a log line, unless the text has exactly three "#"-separated parts. The key is read
     // as a 64-bit integer and cut to unsigned 32 bits.
     static Ref<OVGlobalID> globalIDWithStringRepresentation(const String* text);

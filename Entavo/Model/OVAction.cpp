@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-DEFINE_CLASS(OVAction, OVStoredMessage);
+DEFINE_CLASS(OVAction, OVStoredMessage, c.archivable(););
 
 Ref<Object> OVAction::performActionOnObject(Object& object, const Array* arguments) const
 {

@@ -1,8 +1,15 @@
 #include "Entavo/Model/OVStoredMessage.h"
 
+#include "Baserik/Archiving/SRArchiveException.h"
+#include "Baserik/Archiving/SRArchiver.h"
+#include "Baserik/Archiving/SRUnarchiver.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <fmt/format.h>
 
 DEFINE_CLASS(OVStoredMessage, Object,
     c.keyAccessor("name", &OVStoredMessage::name);
@@ -48,4 +55,33 @@ const Method* OVStoredMessage::methodOf(const Object& receiver) const
         return nullptr;
     auto selector = Selector::existing(selector_->utf8());
     return selector ? receiver.objectClass().method(*selector) : nullptr;
+}
+
+void OVStoredMessage::encodeWithArchiver(SRArchiver& archiver) const
+{
+    archiver.encodeObject(name_);
+    archiver.encodeObject(selector_);
+    archiver.encodeObject(nullptr);
+    auto arguments = MutableDictionary::dictionary();
+    for (const auto& [position, argument] : arguments_)
+        arguments->setObjectForKey(argument.get(), *Number::numberWithInt(position));
+    archiver.encodeObject(arguments);
+}
+
+void OVStoredMessage::initWithArchiver(SRUnarchiver& unarchiver)
+{
+    setName(unarchiver.decodeString().get());
+    setSelector(unarchiver.decodeString().get());
+    unarchiver.decodeObject();
+    arguments_.clear();
+    auto arguments = as<Dictionary>(unarchiver.decodeObject());
+    if (!arguments)
+        return;
+    for (const auto& [key, argument] : *arguments) {
+        auto* position = as<Number>(key.get());
+        if (!position)
+            throw SRArchiveException(fmt::format("stored message {}: argument position {} is no number",
+                name_ ? name_->utf8() : "", descriptionOf(key.get())->utf8()));
+        arguments_[position->intValue()] = argument;
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Baserik/Archiving/SRArchivingProtocol.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/String.h"
 
@@ -13,7 +14,11 @@ class OVEntity;
 // position, completed by arguments given when the message is sent. Entity actions and entity
 // values are stored messages. Only methods registered with the runtime for the receiver's class
 // can be reached. Owned by its entity; `entity` is a back reference.
-class OVStoredMessage : public Object {
+//
+// In an archive: four objects, the name, the selector, the entity and the stored arguments by
+// position. The entity is written as missing and read as none: the receiving side's entity takes
+// the message (an entity read from an archive would have no owner).
+class OVStoredMessage : public Object, public SRArchivingProtocol {
     OBJECT_CLASS(OVStoredMessage)
 public:
     const Ref<String>& name() const noexcept { return name_; }
@@ -38,6 +43,10 @@ public:
     // The method the receiver's class registers for the selector; nullptr when it registers none
     // (also when no class ever registered a selector of that name).
     const Method* methodOf(const Object& receiver) const;
+
+    void encodeWithArchiver(SRArchiver& archiver) const override;
+    // Raises SRArchiveException for a stored argument whose position is no number.
+    void initWithArchiver(SRUnarchiver& unarchiver) override;
 
 protected:
     OVStoredMessage() = default;

@@ -5,7 +5,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
-DEFINE_CLASS(OVValue, OVStoredMessage);
+DEFINE_CLASS(OVValue, OVStoredMessage, c.archivable(););
 
 Ref<Object> OVValue::determineValueOnObject(Object& object, const Array* arguments) const
 {

@@ -244,11 +244,7 @@ OVObject& OVObject::setPrimaryKey(Object* primaryKey)
 Ref<OVGlobalID> OVObject::globalID()
 {
     SRLog("%@ asked for globalID", this);
-    auto key = as<Number>(primaryKey());
-    if (!entity_ || !key)
-        return nullptr;
-    auto database = editingContext_ ? editingContext_->databaseIdentifierString() : nullptr;
-    return make<OVGlobalID>(entity_->name(), key, database);
+    return OVGlobalID::globalIDForObject(*this);
 }
 
 Ref<String> OVObject::description() const

@@ -8,6 +8,7 @@
 #include <optional>
 
 class OVEntity;
+class OVSQLExpression;
 
 // A condition on the objects of one entity: a tree built by code, by the text parser or by the
 // framework, evaluated in memory against objects and rendered into WHERE clauses. Keys are texts
@@ -23,6 +24,10 @@ public:
     virtual bool doesReferenceTXObject() const { return false; }
     // No qualifier has a form that depends on the schema: nil.
     virtual Ref<OVQualifier> schemaBasedQualifierWithRootEntity(const OVEntity&) const { return nullptr; }
+    // The condition of a WHERE clause: each kind calls back the expression's builder for its kind,
+    // so an adaptor's expression decides the text. The plain qualifier has no condition (nil); a
+    // kind without an SQL form raises rather than having its condition dropped.
+    virtual Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const;
 
     // The meta-object attributes ("classId", "creation", "groupId", "ownerId", "privileges") and
     // relationships ("class", "owner", "group").
@@ -79,6 +84,7 @@ public:
     // Unlike the other key qualifiers, also through the "owner" and "group" relationships.
     bool doesReferenceTXObject() const override;
     bool evaluateWithObject(Object* object) const override;
+    Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const override;
     Ref<String> description() const override;
 
 private:
@@ -105,6 +111,7 @@ public:
     bool isNoResultQualifier() const override;
     bool doesReferenceTXObject() const override;
     bool evaluateWithObject(Object* object) const override;
+    Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const override;
     Ref<String> description() const override;
 
 private:
@@ -127,6 +134,7 @@ public:
 
     bool doesReferenceTXObject() const override { return false; }
     bool evaluateWithObject(Object* object) const override;
+    Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const override;
     Ref<String> description() const override;
 
 private:
@@ -147,6 +155,7 @@ public:
     virtual bool allowKeyValueReplacement() const { return true; }
 
     bool evaluateWithObject(Object* object) const override;
+    Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const override;
     Ref<String> description() const override;
 
     // Above this many values the creation is reported (and done all the same).
@@ -169,6 +178,7 @@ public:
 
     bool allowKeyValueReplacement() const override { return false; }
     bool evaluateWithObject(Object* object) const override;
+    Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const override;
     Ref<String> description() const override;
 };
 
@@ -182,6 +192,7 @@ public:
 
     bool isComplexKeyQualifier() const override;
     bool evaluateWithObject(Object* object) const override;
+    Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const override;
     Ref<String> description() const override;
 
 private:
@@ -196,6 +207,7 @@ public:
     static Ref<OVKeyIsNullQualifier> qualifierWithKey(const String& key);
 
     bool evaluateWithObject(Object* object) const override;
+    Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const override;
     Ref<String> description() const override;
 };
 
@@ -215,6 +227,7 @@ public:
     static Ref<OVKeyIsNotNullQualifier> qualifierWithKey(const String& key);
 
     bool evaluateWithObject(Object* object) const override;
+    Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const override;
     Ref<String> description() const override;
 };
 
@@ -244,6 +257,7 @@ public:
 
     bool isNoResultQualifier() const override;
     bool evaluateWithObject(Object* object) const override;
+    Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const override;
     Ref<String> description() const override;
 };
 
@@ -254,6 +268,7 @@ public:
     static Ref<OVQualifier> qualifierWithQualifierArray(const Array& qualifiers);
 
     bool evaluateWithObject(Object* object) const override;
+    Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const override;
     Ref<String> description() const override;
 };
 
@@ -274,6 +289,7 @@ public:
 
     const Ref<String>& sql() const noexcept { return sql_; }
 
+    Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const override;
     Ref<String> description() const override { return sql_; }
 
 private:

@@ -16,9 +16,30 @@ Ref<Object> valueOrNil(const Ref<Object>& value)
     return Null::isNull(value.get()) ? nullptr : value;
 }
 
-Ref<String> likePattern(const String& pattern)
+constexpr char16_t LikeEscapeCharacter = u'\\';
+
+struct SQLLikePattern {
+    Ref<String> text;
+    // Whether the pattern needs an ESCAPE clause.
+    bool escaped = false;
+};
+
+// The qualifier's wildcards "*" and "?" become SQL's "%" and "_"; a "%" or "_" typed as a plain
+// character, and the escape character itself, are escaped so that they match only themselves.
+SQLLikePattern sqlLikePattern(const String& pattern)
 {
-    return pattern.stringByReplacingOccurrencesOfString(*"*"_s, *"%"_s)->stringByReplacingOccurrencesOfString(*"?"_s, *"_"_s);
+    SQLLikePattern result;
+    std::u16string text;
+    text.reserve(pattern.length());
+    for (char16_t character : pattern.characters()) {
+        if (character == u'%' || character == u'_' || character == LikeEscapeCharacter) {
+            text += LikeEscapeCharacter;
+            result.escaped = true;
+        }
+        text += character == u'*' ? u'%' : character == u'?' ? u'_' : character;
+    }
+    result.text = String::withCharacters(std::move(text));
+    return result;
 }
 
 } // namespace
@@ -34,37 +55,7 @@ Ref<String> OVSQLExpression::sqlStringForSelector(const Selector& selector)
 
 Ref<String> OVSQLExpression::whereClauseForQualifier(const OVQualifier* qualifier)
 {
-    if (!qualifier)
-        return nullptr;
-    if (auto* keyValue = dynamic_cast<const OVKeyValueQualifier*>(qualifier))
-        return sqlStringForKeyValueQualifier(*keyValue);
-    if (auto* comparison = dynamic_cast<const OVKeyComparisonQualifier*>(qualifier))
-        return sqlStringForKeyComparisonQualifier(*comparison);
-    if (auto* intermediate = dynamic_cast<const OVIntermediateQualifier*>(qualifier))
-        return sqlStringForIntermediateQualifier(*intermediate);
-    if (auto* keyArray = dynamic_cast<const OVKeyArrayQualifier*>(qualifier))
-        return sqlStringForKeyArrayQualifier(*keyArray);
-    if (auto* notIn = dynamic_cast<const OVNotInQualifier*>(qualifier))
-        return sqlStringForNotInQualifier(*notIn);
-    if (auto* in = dynamic_cast<const OVInQualifier*>(qualifier))
-        return sqlStringForInQualifier(*in);
-    if (auto* isNull = dynamic_cast<const OVKeyIsNullQualifier*>(qualifier))
-        return sqlStringForKeyIsNullQualifier(*isNull);
-    if (auto* isNotNull = dynamic_cast<const OVKeyIsNotNullQualifier*>(qualifier))
-        return sqlStringForKeyIsNotNullQualifier(*isNotNull);
-    if (auto* sql = dynamic_cast<const OVSQLQualifier*>(qualifier))
-        return sqlStringForSQLQualifier(*sql);
-    if (auto* conjunction = dynamic_cast<const OVAndQualifier*>(qualifier))
-        return sqlStringForConjoinedQualifiers(*conjunction->qualifiers());
-    if (auto* disjunction = dynamic_cast<const OVOrQualifier*>(qualifier))
-        return sqlStringForDisjoinedQualifiers(*disjunction->qualifiers());
-    if (auto* negation = dynamic_cast<const OVNotQualifier*>(qualifier)) {
-        auto inner = whereClauseForQualifier(negation->qualifier().get());
-        return inner ? String::format("NOT (%@)", inner) : nullptr;
-    }
-    if (&qualifier->objectClass() == &OVQualifier::staticClass())
-        return nullptr;
-    throw InvalidArgumentException("no SQL condition for a qualifier of class " + qualifier->className());
+    return qualifier ? qualifier->sqlStringForSQLExpression(*this) : nullptr;
 }
 
 Ref<String> OVSQLExpression::columnTextForKey(const String& key, bool allowPaths, Ref<OVAttribute>* attribute)
@@ -92,9 +83,14 @@ Ref<String> OVSQLExpression::sqlStringForKeyValueQualifier(const OVKeyValueQuali
     if (!attribute)
         SRDebugger::shared().log(*String::format("%@ has no attribute %@", entity_->name(), &key));
     Ref<Object> value = valueOrNil(qualifier.value());
-    if (value && qualifier.selector().name() == "isLike:")
-        if (auto* pattern = as<String>(value.get()))
-            value = likePattern(*pattern);
+    bool escapedPattern = false;
+    if (value && qualifier.selector().name() == "isLike:") {
+        if (auto* pattern = as<String>(value.get())) {
+            SQLLikePattern like = sqlLikePattern(*pattern);
+            value = like.text;
+            escapedPattern = like.escaped;
+        }
+    }
     if (!qualifier.isCasesensitive()) {
         column = String::format("UPPER(%@)", column);
         if (auto* string = as<String>(value.get()))
@@ -110,6 +106,8 @@ Ref<String> OVSQLExpression::sqlStringForKeyValueQualifier(const OVKeyValueQuali
         if (!operatorText)
             throw InvalidArgumentException("no SQL operator for " + qualifier.selector().name() + " on key " + key.utf8());
         condition = String::format("%@ %@ %@", column, operatorText, valueText);
+        if (escapedPattern)
+            condition = String::format("%@ ESCAPE %@", condition, sqlLiteralForString(*String::withCharacter(LikeEscapeCharacter)));
     }
     if (qualifier.invert())
         condition = String::format("NOT (%@)", condition);
@@ -135,7 +133,11 @@ Ref<String> OVSQLExpression::sqlStringForKeyComparisonQualifier(const OVKeyCompa
     return withBranchJoinClause(String::format("%@ is null", column));
 }
 
-Ref<String> OVSQLExpression::sqlStringForInQualifier(const OVInQualifier& qualifier)
+Ref<String> OVSQLExpression::sqlStringForInQualifier(const OVInQualifier& qualifier) { return inCondition(qualifier, false); }
+
+Ref<String> OVSQLExpression::sqlStringForNotInQualifier(const OVNotInQualifier& qualifier) { return inCondition(qualifier, true); }
+
+Ref<String> OVSQLExpression::inCondition(const OVInQualifier& qualifier, bool negated)
 {
     Ref<OVAttribute> attribute;
     auto column = columnTextForKey(*qualifier.key(), true, &attribute);
@@ -149,14 +151,7 @@ Ref<String> OVSQLExpression::sqlStringForInQualifier(const OVInQualifier& qualif
         values += valueText->characters();
     }
     auto list = String::withCharacters(std::move(values));
-    if (dynamic_cast<const OVNotInQualifier*>(&qualifier))
-        return withBranchJoinClause(String::format("NOT (%@ IN (%@))", column, list));
-    return withBranchJoinClause(String::format("%@ IN (%@)", column, list));
-}
-
-Ref<String> OVSQLExpression::sqlStringForNotInQualifier(const OVNotInQualifier& qualifier)
-{
-    return sqlStringForInQualifier(qualifier);
+    return withBranchJoinClause(String::format(negated ? "NOT (%@ IN (%@))" : "%@ IN (%@)", column, list));
 }
 
 Ref<String> OVSQLExpression::sqlStringForKeyIsNullQualifier(const OVKeyIsNullQualifier& qualifier)

@@ -7,6 +7,10 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <cmath>
 
 DEFINE_CLASS(OVSQLExpression, Object, c.keyAccessor("statement", &OVSQLExpression::statement););
 
@@ -99,7 +103,33 @@ Ref<String> OVSQLExpression::hookNotOverwritten(const char* selector) const
     return nullptr;
 }
 
-Ref<String> OVSQLExpression::formatValue(Object*, OVAttribute*) { return hookNotOverwritten("formatValue:forAttribute:"); }
+Ref<String> OVSQLExpression::sqlLiteralForString(const String& text)
+{
+    std::u16string literal;
+    literal.reserve(text.length() + 2);
+    literal += u'\'';
+    for (char16_t character : text.characters()) {
+        if (character == u'\'')
+            literal += u'\'';
+        literal += character;
+    }
+    literal += u'\'';
+    return String::withCharacters(std::move(literal));
+}
+
+Ref<String> OVSQLExpression::formatValue(Object* value, OVAttribute*)
+{
+    if (!value || Null::isNull(value))
+        return nullptr;
+    if (auto* text = as<String>(value))
+        return sqlLiteralForString(*text);
+    if (auto* number = as<Number>(value)) {
+        if (!std::isfinite(number->doubleValue()))
+            throw InvalidArgumentException("no SQL literal for the number " + number->description()->utf8());
+        return number->description();
+    }
+    return hookNotOverwritten("formatValue:forAttribute:");
+}
 
 Ref<String> OVSQLExpression::columnTypeStringForAttribute(const OVAttribute&)
 {

@@ -123,8 +123,11 @@ public:
     // The format with its first "%P" replaced by the text; the text itself for a nil format.
     static Ref<String> formatSQLString(const String* text, const String* format);
 
-    // Adaptor hooks. The base `formatValue` logs and answers nil (a nil value text makes a
-    // condition test for NULL).
+    // Adaptor hooks. The base `formatValue` writes texts as string literals
+    // (`sqlLiteralForString`) and finite numbers in decimal, and answers nil for nil and the null
+    // value (a nil value text makes a condition test for NULL); for other values, whose form
+    // depends on the database, it logs that the adaptor should write them and answers nil. A
+    // number that is not finite raises: SQL has no literal for it.
     virtual Ref<String> formatValue(Object* value, OVAttribute* attribute);
     virtual Ref<String> sqlStringForValue(Object* value, OVAttribute* attribute) { return formatValue(value, attribute); }
     virtual Ref<String> columnTypeStringForAttribute(const OVAttribute& attribute);
@@ -154,28 +157,33 @@ public:
     virtual Ref<String> assembleSelectStatement(bool lock, const String& columnList, const String& tableList,
         const String* whereClause, const String* joinClause, const String* orderByClause);
 
+    // The text as an SQL string literal: in single quotes, each single quote inside doubled.
+    static Ref<String> sqlLiteralForString(const String& text);
     // Operator text of a qualifier's selector ("=", "<>", "like", ...); nil for an unknown one.
     static Ref<String> sqlStringForSelector(const Selector& selector);
 
-    // The condition of a qualifier tree; nil for no qualifier or no condition. Raises for a kind
-    // that has no SQL form, rather than dropping the condition.
+    // The condition of a qualifier tree; nil for no qualifier or no condition. Each qualifier
+    // writes its own condition (`OVQualifier::sqlStringForSQLExpression`) by calling back the
+    // builder of its kind below; a kind without an SQL form raises rather than dropping the
+    // condition.
     Ref<String> whereClauseForQualifier(const OVQualifier* qualifier);
-    // Condition texts of the qualifier kinds.
-    Ref<String> sqlStringForKeyValueQualifier(const OVKeyValueQualifier& qualifier);
-    Ref<String> sqlStringForKeyComparisonQualifier(const OVKeyComparisonQualifier& qualifier);
-    Ref<String> sqlStringForInQualifier(const OVInQualifier& qualifier);
-    Ref<String> sqlStringForNotInQualifier(const OVNotInQualifier& qualifier);
-    Ref<String> sqlStringForKeyIsNullQualifier(const OVKeyIsNullQualifier& qualifier);
-    Ref<String> sqlStringForKeyIsNotNullQualifier(const OVKeyIsNotNullQualifier& qualifier);
-    Ref<String> sqlStringForSQLQualifier(const OVSQLQualifier& qualifier);
+    // Condition texts of the qualifier kinds; an adaptor overrides those its database writes
+    // differently.
+    virtual Ref<String> sqlStringForKeyValueQualifier(const OVKeyValueQualifier& qualifier);
+    virtual Ref<String> sqlStringForKeyComparisonQualifier(const OVKeyComparisonQualifier& qualifier);
+    virtual Ref<String> sqlStringForInQualifier(const OVInQualifier& qualifier);
+    virtual Ref<String> sqlStringForNotInQualifier(const OVNotInQualifier& qualifier);
+    virtual Ref<String> sqlStringForKeyIsNullQualifier(const OVKeyIsNullQualifier& qualifier);
+    virtual Ref<String> sqlStringForKeyIsNotNullQualifier(const OVKeyIsNotNullQualifier& qualifier);
+    virtual Ref<String> sqlStringForSQLQualifier(const OVSQLQualifier& qualifier);
     // A flattened to-many relationship over one intermediate entity holds all (or any) of the
     // objects: one sub-select on the intermediate table per object.
-    Ref<String> sqlStringForKeyArrayQualifier(const OVKeyArrayQualifier& qualifier);
+    virtual Ref<String> sqlStringForKeyArrayQualifier(const OVKeyArrayQualifier& qualifier);
     // The destinations of one owner along a flattened relationship: nested sub-selects from the
     // last relationship back to the owner's values.
-    Ref<String> sqlStringForIntermediateQualifier(const OVIntermediateQualifier& qualifier);
-    Ref<String> sqlStringForConjoinedQualifiers(const Array& qualifiers);
-    Ref<String> sqlStringForDisjoinedQualifiers(const Array& qualifiers);
+    virtual Ref<String> sqlStringForIntermediateQualifier(const OVIntermediateQualifier& qualifier);
+    virtual Ref<String> sqlStringForConjoinedQualifiers(const Array& qualifiers);
+    virtual Ref<String> sqlStringForDisjoinedQualifiers(const Array& qualifiers);
 
     // Columns and aliases.
     Ref<String> sqlStringForAttribute(const OVAttribute& attribute);
@@ -249,6 +257,7 @@ private:
     Ref<String> aliasedColumn(const OVEntity& entity, const String& columnName);
     Ref<String> columnTextForKey(const String& key, bool allowPaths, Ref<OVAttribute>* attribute);
     Ref<String> withBranchJoinClause(Ref<String> condition);
+    Ref<String> inCondition(const OVInQualifier& qualifier, bool negated);
     Ref<String> joinedConditions(const Array& qualifiers, const char* separator);
     Ref<OVQualifier> qualifierWithClassIdQualifier(const OVFetchSpecification& fetchSpecification) const;
     void prepareSelectCommon(const OVFetchSpecification& fetchSpecification, bool suppressTXObject);

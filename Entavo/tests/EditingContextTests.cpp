@@ -18,19 +18,6 @@
 
 namespace {
 
-// The fixture model plus the meta entity of the state objects.
-struct ContextFixture : ObjectFixture {
-    ContextFixture()
-    {
-        state = entityNamed("TXState", txObject.get());
-        state->addAttribute(storedAttribute("key", "VARCHAR", "NSString").get());
-        state->addAttribute(storedAttribute("numValue").get());
-        model->add(state.get());
-    }
-
-    Ref<OVEntity> state;
-};
-
 // Records every deletion it is asked for and refuses those of one object.
 class DeletionRecordingContext : public InMemoryEditingContext {
 public:
@@ -181,7 +168,7 @@ TEST(EditingContextTest, UserKindsCompareWithFixedLists)
 
 TEST(EditingContextTest, KeyValueLookupIsCachedIncludingMisses)
 {
-    ContextFixture fixture;
+    ObjectFixture fixture;
     auto& context = *fixture.context;
     auto acme = fixture.insert("Test_Customer", {{"name", text("Acme")}});
 
@@ -212,7 +199,7 @@ TEST(EditingContextTest, KeyValueLookupIsCachedIncludingMisses)
 
 TEST(EditingContextTest, ChangeForgetsOnlyTheChangedKeyOfTheChangedEntity)
 {
-    ContextFixture fixture;
+    ObjectFixture fixture;
     auto& context = *fixture.context;
     auto acme = fixture.insert("Test_Customer", {{"name", text("Acme")}, {"privileges", Number::numberWithInt(7)}});
     auto group = fixture.insert("TXGroup", {{"name", text("Nobody")}});
@@ -241,7 +228,7 @@ TEST(EditingContextTest, ChangeForgetsOnlyTheChangedKeyOfTheChangedEntity)
 
 TEST(EditingContextTest, LookupByKeyWithoutAttributeFiltersAllObjectsInMemory)
 {
-    ContextFixture fixture;
+    ObjectFixture fixture;
     auto first = fixture.insert("Test_Customer");
     auto second = fixture.insert("Test_Customer");
     first->setIVarObject(text("gold").get(), *text("tier"));
@@ -254,7 +241,7 @@ TEST(EditingContextTest, LookupByKeyWithoutAttributeFiltersAllObjectsInMemory)
 
 TEST(EditingContextTest, FindsRegisteredObjectsByIdentityAndKey)
 {
-    ContextFixture fixture;
+    ObjectFixture fixture;
     auto& context = *fixture.context;
     auto invoice = fixture.insert("Test_Invoice", {{"number", text("INV-7")}});
     auto customer = fixture.insert("Test_Customer", {{"name", text("Acme")}});
@@ -281,7 +268,7 @@ TEST(EditingContextTest, FindsRegisteredObjectsByIdentityAndKey)
 
 TEST(EditingContextTest, ObjectsForObjectIDsIsNilWhenAnyIdYieldsNothing)
 {
-    ContextFixture fixture;
+    ObjectFixture fixture;
     auto invoice = fixture.insert("Test_Invoice");
     auto missing = OVObjectID::objectIDWithEntity(fixture.invoice.get(), 999);
 
@@ -293,7 +280,7 @@ TEST(EditingContextTest, ObjectsForObjectIDsIsNilWhenAnyIdYieldsNothing)
 
 TEST(EditingContextTest, DeleteObjectsGoesFromLastToFirstAndStopsAtTheFirstFailure)
 {
-    ContextFixture fixture;
+    ObjectFixture fixture;
     auto context = make<DeletionRecordingContext>(fixture.model.get());
     std::vector<Ref<OVObject>> objects;
     for (int index = 0; index < 3; ++index) {
@@ -315,7 +302,7 @@ TEST(EditingContextTest, DeleteObjectsGoesFromLastToFirstAndStopsAtTheFirstFailu
 
 TEST(EditingContextTest, PostponedDeletionsRunWhenTheOutermostImportOfKindTwoEnds)
 {
-    ContextFixture fixture;
+    ObjectFixture fixture;
     auto context = make<DeletionRecordingContext>(fixture.model.get());
     auto customer = context->createObjectForEntity(fixture.customer.get());
     auto orphan = context->createObjectForEntity(fixture.invoice.get());
@@ -387,7 +374,7 @@ TEST(EditingContextTest, DestructionCancelsDelayedCalls)
 
 TEST(EditingContextTest, StateObjectIsInsertedOnceAndThenAnsweredFromTheCache)
 {
-    ContextFixture fixture;
+    ObjectFixture fixture;
     auto& context = *fixture.context;
     auto countStates = [&] {
         int count = 0;
@@ -414,7 +401,7 @@ TEST(EditingContextTest, StateObjectIsInsertedOnceAndThenAnsweredFromTheCache)
 
 TEST(EditingContextTest, FetchIdentCacheAnswersObjectsOfTheEntityAndRefusesOthers)
 {
-    ContextFixture fixture;
+    ObjectFixture fixture;
     auto& context = *fixture.context;
     auto invoice = fixture.insert("Test_Invoice");
     auto customer = fixture.insert("Test_Customer");
@@ -455,7 +442,7 @@ TEST(EditingContextTest, FetchIdentCacheAnswersObjectsOfTheEntityAndRefusesOther
 
 TEST(EditingContextTest, EditorsAreFoundByEntityIncludingSubEntities)
 {
-    ContextFixture fixture;
+    ObjectFixture fixture;
     auto& context = *fixture.context;
     auto invoiceEditor = make<TestEditor>();
     invoiceEditor->dataSource_->entity_ = fixture.invoice;
@@ -490,7 +477,7 @@ TEST(EditingContextTest, EditorsAreFoundByEntityIncludingSubEntities)
 
 TEST(EditingContextTest, ChangeNotificationCarriesEntityAndProperty)
 {
-    ContextFixture fixture;
+    ObjectFixture fixture;
     NotificationRecorder changes("OVObjectsChangedInStoreNotification");
     fixture.context->notifyObserversAboutChangesForEntity(*fixture.invoice, text("note").get());
     fixture.context->notifyObserversAboutChangesForEntity(*fixture.invoice);
@@ -512,7 +499,7 @@ TEST(EditingContextTest, ChangeNotificationCarriesEntityAndProperty)
 
 TEST(EditingContextTest, ObjectChangeNotifiesUnlessDirectUpdateActivityIsSuppressed)
 {
-    ContextFixture fixture;
+    ObjectFixture fixture;
     auto invoice = fixture.insert("Test_Invoice");
     NotificationRecorder changes("OVObjectsChangedInStoreNotification");
 
@@ -564,7 +551,7 @@ TEST(EditingContextTest, BroadcastingSwitchPostsAndCanBeDisabledPerContext)
 
 TEST(EditingContextTest, DerivedValueBookkeeping)
 {
-    ContextFixture fixture;
+    ObjectFixture fixture;
     auto& context = *fixture.context;
     auto invoice = fixture.insert("Test_Invoice");
 

@@ -1,5 +1,6 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 
+#include "Entavo/tests/ArchiveTestSupport.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/tests/ModelTestSupport.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -111,10 +112,12 @@ TEST(FetchSpecification, ArchiveKeepsEntityNameAndDetailKeyOnly)
 {
     auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(String::withUTF8("Person").get(),
         keyValue("number", "isEqualTo:", Number::numberWithInt(7)), nullptr, String::withUTF8("orders").get());
-    auto restored = OVFetchSpecification::fetchSpecificationWithArchiveDictionary(*specification->archiveDictionary());
+    auto restored = as<OVFetchSpecification>(archivedAndRead(*specification));
+    ASSERT_TRUE(restored);
     EXPECT_EQ(restored->entityName()->utf8(), "Person");
     EXPECT_EQ(restored->detailKey()->utf8(), "orders");
     EXPECT_EQ(restored->originalQualifier(), nullptr);
+    EXPECT_FALSE(restored->isExpandable());
 }
 
 TEST(FetchSpecification, EmptyUnionMatchesNothing)

@@ -2,7 +2,8 @@
 
 // An editing context that keeps its objects in memory, standing in for the database context in
 // tests: it assigns primary keys on insertion, finds objects by id, key and fetch specification,
-// records inserted and updated objects and fills relation carriers from the registered objects.
+// records inserted and updated objects until a save and fills relation carriers from the
+// registered objects.
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
@@ -98,6 +99,16 @@ public:
         return result;
     }
 
+    // Stores nothing: the inserted and updated objects become saved ones, whose relationships
+    // the context fills when they are used.
+    void saveChanges() override
+    {
+        for (const auto& element : *objects_)
+            static_cast<OVObject*>(element.get())->transactionDidCommitOrFail();
+        insertedObjects_->removeAllObjects();
+        updatedObjects_->removeAllObjects();
+    }
+
     bool hasInsertedObjects() const override { return insertedObjects_->count() != 0; }
     bool hasUpdatedObjects() const override { return updatedObjects_->count() != 0; }
     bool isInsertedObject(const OVObject& object) const override { return insertedObjects_->containsObject(&object); }
@@ -111,11 +122,16 @@ public:
     }
 
     // Fills the carrier with the registered objects whose destination attribute equals the
-    // object's source attribute (the relationship's first join).
+    // object's source attribute (the relationship's first join); a flattened relationship with
+    // the objects reached along its steps.
     void validateRelationCarrier(OVRelationCarrier& carrier, OVObject& object, const String& key) override
     {
         auto* entity = object.entity();
         auto relationship = entity ? entity->findRelationshipNamed(key) : nullptr;
+        if (relationship && relationship->isFlattened()) {
+            carrier.setFetchResult(*objectsAlongDefinition(object, *relationship->definitionArray()), &object, nullptr);
+            return;
+        }
         if (!relationship || relationship->joins().empty()) {
             carrier.setFetchResult(*Array::array(), &object, nullptr);
             return;
@@ -147,6 +163,23 @@ public:
     }
 
 private:
+    static Ref<Array> objectsAlongDefinition(OVObject& object, const Array& steps)
+    {
+        Ref<Array> reached = Array::withObjects({Ref<Object>(&object)});
+        for (const auto& step : steps) {
+            auto next = MutableArray::array();
+            for (const auto& element : *reached) {
+                auto value = element->valueForKey(*as<String>(step.get()));
+                if (auto* many = as<Array>(value.get()))
+                    next->addObjectsFromArray(*many);
+                else if (value)
+                    next->addObject(value.get());
+            }
+            reached = next;
+        }
+        return reached;
+    }
+
     Ref<MutableArray> objects_ = MutableArray::array();
     Ref<MutableSet> insertedObjects_ = MutableSet::set();
     Ref<MutableSet> updatedObjects_ = MutableSet::set();

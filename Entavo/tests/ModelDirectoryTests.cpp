@@ -285,9 +285,9 @@ TEST(ModelDirectory, ObjectStoreModelLoads)
 {
     auto model = OVModel::createObjectStoreModel();
     ASSERT_TRUE(model);
-    for (const char* name : {"TXObject", "TXClass", "TXProperty", "TXRelation", "TXRelationCategory", "TXObjectCounting",
-             "_User_", "TXGroup", "TXGroup_boxes", "TXGroup_forms", "TXGroup_users", "TXForm_users", "TXBox_users",
-             "TXLocalizedString"}) {
+    for (const char* name : {"TXObject", "TXClass", "TXProperty", "TXModule", "TXType", "TXRelation", "TXRelationCategory",
+             "TXObjectCounting", "TXObjectModification", "TXState", "TXDatabase", "_User_", "TXGroup", "TXGroup_boxes",
+             "TXGroup_forms", "TXGroup_users", "TXForm_users", "TXBox_users", "TXLocalizedString"}) {
         auto found = entity(*model, name);
         ASSERT_TRUE(found);
         EXPECT_TRUE(found->isMetaEntity()) << name;
@@ -297,9 +297,51 @@ TEST(ModelDirectory, ObjectStoreModelLoads)
     EXPECT_TRUE(entity(*model, "TXRelation")->hasUniqueConstraints());
     EXPECT_TRUE(entity(*model, "TXObjectCounting")->hasUniqueConstraints());
     EXPECT_EQ(entity(*model, "TXClass")->explicitIndexes()->count(), 2u);
-    EXPECT_TRUE(entity(*model, "TXObject")->attributeNamed(*utf8("creation")));
-    EXPECT_EQ(relationship(*model, "TXObject", "sources")->destinationEntity(), entity(*model, "TXRelation").get());
-    EXPECT_EQ(entity(*model, "TXClass")->parentEntity(), entity(*model, "TXObject").get());
+
+    // The keys the framework reads and writes on meta rows.
+    struct Key {
+        const char* entity;
+        const char* name;
+        const char* destination; // nullptr: an attribute
+    };
+    const Key keys[] {
+        {"TXObject", "txobjectId", nullptr}, {"TXObject", "classId", nullptr}, {"TXObject", "creation", nullptr},
+        {"TXObject", "groupId", nullptr}, {"TXObject", "ownerId", nullptr}, {"TXObject", "privileges", nullptr},
+        {"TXObject", "class", "TXClass"}, {"TXObject", "owner", "_User_"}, {"TXObject", "group", "TXGroup"},
+        {"TXObject", "sources", "TXRelation"}, {"TXObject", "objectModifications", "TXObjectModification"},
+        {"TXObjectModification", "modification", nullptr}, {"TXObjectModification", "modifier", "_User_"},
+        {"_User_", "userId", nullptr}, {"_User_", "username", nullptr},
+        {"_User_", "backTo_TXGroup_users_txgroup_users", "TXGroup_users"},
+        {"TXGroup", "txgroupId", nullptr}, {"TXGroup", "name", nullptr}, {"TXGroup", "txgroup_users", "TXGroup_users"},
+        {"TXGroup", "users", "_User_"}, {"TXGroup_users", "default", nullptr}, {"TXGroup_users", "txgroup", "TXGroup"},
+        {"TXGroup_users", "_user_", "_User_"}, {"TXState", "key", nullptr}, {"TXState", "numValue", nullptr},
+        {"TXDatabase", "identification", nullptr}, {"TXDatabase", "name", nullptr},
+        {"TXClass", "txclassId", nullptr}, {"TXClass", "name", nullptr}, {"TXClass", "identification", nullptr},
+        {"TXProperty", "txpropertyId", nullptr}, {"TXProperty", "name", nullptr},
+        {"TXProperty", "backTo_TXClass_properties", "TXClass"}, {"TXProperty", "backTo_TXModule_properties", "TXModule"},
+        {"TXProperty", "type", "TXType"}, {"TXType", "name", nullptr}, {"TXModule", "name", nullptr},
+    };
+    for (const Key& key : keys) {
+        SCOPED_TRACE(std::string(key.entity) + "." + key.name);
+        if (!key.destination) {
+            EXPECT_TRUE(entity(*model, key.entity)->attributeNamed(*utf8(key.name)));
+            continue;
+        }
+        EXPECT_EQ(relationship(*model, key.entity, key.name)->destinationEntity(), entity(*model, key.destination).get());
+    }
+    EXPECT_EQ(textOf(entity(*model, "TXObject")->primaryKeyAttributeName()), "txobjectId");
+    EXPECT_TRUE(relationship(*model, "TXGroup", "users")->isFlattened());
+    EXPECT_TRUE(entity(*model, "TXGroup_users")->isHelpEntity());
+    EXPECT_EQ(textOf(entity(*model, "TXGroup_users")->careRelationshipName()), "_user_");
+
+    // The reader only logs a join it cannot make; in the shipped model every join is made.
+    for (const auto& found : model->entities()) {
+        for (const auto& own : found->relationships()) {
+            SCOPED_TRACE(textOf(found->name()) + "." + textOf(own->name()));
+            EXPECT_TRUE(own->destinationEntity());
+            EXPECT_TRUE(own->isFlattened() || !own->joins().empty());
+        }
+    }
 
     std::vector<std::string> sorted;
     for (const auto& found : model->sortedEntities())

@@ -1,5 +1,3 @@
-#include "Baserik/Archiving/SRArchiver.h"
-#include "Baserik/Archiving/SRUnarchiver.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Entavo/Identities/OVEntityManager.h"
 #include "Entavo/Identities/OVGlobalID.h"
@@ -8,6 +6,7 @@
 #include "Entavo/Identities/OVPropertyID.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
+#include "Entavo/tests/ArchiveTestSupport.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
@@ -80,14 +79,6 @@ public:
     Ref<TestModel> model_ = make<TestModel>();
     std::map<int, std::string> classNames;
 };
-
-Ref<Object> archivedAndRead(const Object& object)
-{
-    auto archiver = make<SRArchiver>();
-    archiver->encodeObject(&object);
-    auto unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(*archiver->serializedRepresentation());
-    return unarchiver ? unarchiver->decodeObject() : nullptr;
-}
 
 TEST(EntityManager, NumbersTableEntitiesInOrderOfFirstUse)
 {

@@ -191,8 +191,8 @@ TEST_F(ObjectRules, SaveAndDeleteRulesExplainRefusals)
 {
     auto object = invoiceWith({{"number", text("R-1")}});
     object->setIVarObject(text("Invoice R-1").get(), *text("stringRepresentation"));
-    object->setIVarObject(Number::numberWithInt(42).get(), *text("txobjectId"));
     const std::string shown = object->description()->utf8();
+    const std::string key = descriptionOf(object->valueForKey(*text("txobjectId")).get())->utf8();
 
     auto number = keys({"number"});
     auto unsetKeys = keys({"customer", "note"});
@@ -205,7 +205,7 @@ TEST_F(ObjectRules, SaveAndDeleteRulesExplainRefusals)
     const std::vector<Case> cases = {
         {"save, unset property",
             [&](Ref<String>* message) { return OVSaveObjectRule::ruleWithIsNotSet(unsetKeys.get(), nullptr, false)->leaveWithObject(*object, message); },
-            true, "The object Invoice R-1 (42) of the entity Test_Invoice cannot be saved while customer, note is not set."},
+            true, "The object Invoice R-1 (" + key + ") of the entity Test_Invoice cannot be saved while customer, note is not set."},
         {"save, set property",
             [&](Ref<String>* message) { return OVSaveObjectRule::ruleWithIsNotSet(nullptr, number.get(), false)->leaveWithObject(*object, message); },
             true, "The object " + shown + " cannot be saved while number is set."},

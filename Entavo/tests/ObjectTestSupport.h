@@ -1,8 +1,8 @@
 #pragma once
 
-// The fixture model of the object tests, built in code: the common base entity "TXObject" with
-// owner, group, creation date and privileges; users, groups and their link rows; and the business
-// module "Test" with invoices and customers. The invoice entity has a custom-logic instance whose
+// The fixture model of the object tests: the shipped object-store model (the common base entity
+// "TXObject" with owner, group, creation date and privileges; users, groups and their link rows;
+// state and database identity rows) and the business module "Test" with invoices and customers. The invoice entity has a custom-logic instance whose
 // answers the tests configure and whose calls they count.
 
 #include "Baserik/Logging/SRLog.h"
@@ -162,31 +162,16 @@ inline Ref<OVAttribute> foreignKeyAttribute(const char* name)
     return attribute;
 }
 
-// The model, the custom-logic instances and an in-memory context over them.
+// The shipped object-store model plus the business module "Test", the custom-logic instances and
+// an in-memory context over them.
 struct ObjectFixture {
     ObjectFixture()
     {
-        model = make<TestModel>();
-
-        txObject = entityNamed("TXObject");
-        txObject->setClassName(text("OVObject").get());
-        auto objectKey = storedAttribute("id");
-        txObject->addAttribute(objectKey.get());
-        txObject->setPrimaryKeyAttribute(objectKey.get());
-        txObject->addAttribute(storedAttribute("creation", "TIMESTAMP", "NSCalendarDate").get());
-        txObject->addAttribute(foreignKeyAttribute("ownerId").get());
-        txObject->addAttribute(foreignKeyAttribute("groupId").get());
-        txObject->addAttribute(storedAttribute("privileges").get());
-
-        user = rootEntity("TXUser");
-        user->addAttribute(storedAttribute("username", "VARCHAR", "NSString").get());
-        group = rootEntity("TXGroup");
-        group->addAttribute(storedAttribute("name", "VARCHAR", "NSString").get());
-        groupUsers = rootEntity("TXGroup_users");
-        groupUsers->setIsHelpEntity(true);
-        groupUsers->addAttribute(foreignKeyAttribute("userId").get());
-        groupUsers->addAttribute(foreignKeyAttribute("txgroupId").get());
-        groupUsers->addAttribute(storedAttribute("default").get());
+        model = OVModel::createObjectStoreModel();
+        txObject = model->entityNamed(*text("TXObject"));
+        user = model->entityNamed(*text("_User_"));
+        group = model->entityNamed(*text("TXGroup"));
+        groupUsers = model->entityNamed(*text("TXGroup_users"));
 
         customer = entityNamed("Test_Customer", txObject.get());
         customer->addAttribute(storedAttribute("name", "VARCHAR", "NSString").get());
@@ -202,16 +187,11 @@ struct ObjectFixture {
         // Uncached and without operands: its value comes from the custom logic on every read.
         invoice->addAttribute(derivedAttribute("total").get());
 
-        for (const auto& entity : {txObject, user, group, groupUsers, customer, invoice})
-            model->add(entity.get());
+        for (const auto& entity : {customer, invoice})
+            model->addEntity(entity.get());
 
-        addJoinRelationship(*txObject, "owner", *user, "ownerId", "id", false);
-        addJoinRelationship(*txObject, "group", *group, "groupId", "id", false);
-        addJoinRelationship(*groupUsers, "user", *user, "userId", "id", false);
-        addJoinRelationship(*groupUsers, "txgroup", *group, "txgroupId", "id", false);
-        addJoinRelationship(*user, "backTo_TXGroup_users_txgroup_users", *groupUsers, "id", "userId", true);
-        addJoinRelationship(*invoice, "customer", *customer, "customerId", "id", false);
-        addJoinRelationship(*customer, "invoices", *invoice, "id", "customerId", true);
+        addJoinRelationship(*invoice, "customer", *customer, "customerId", "txobjectId", false);
+        addJoinRelationship(*customer, "invoices", *invoice, "txobjectId", "customerId", true);
 
         invoiceLogic = as<Test_Invoice>(invoice->createCustomInstance().get());
         if (invoiceLogic)
@@ -240,7 +220,7 @@ struct ObjectFixture {
     // link's "default" is set when isDefault.
     Ref<OVObject> insertUser(const char* username, OVObject* userGroup = nullptr, bool isDefault = true)
     {
-        auto newUser = insert("TXUser", {{"username", text(username)}});
+        auto newUser = insert("_User_", {{"username", text(username)}});
         if (userGroup)
             insertGroupLink(*newUser, *userGroup, isDefault);
         return newUser;
@@ -249,14 +229,14 @@ struct ObjectFixture {
     Ref<OVObject> insertGroupLink(OVObject& linkedUser, OVObject& linkedGroup, bool isDefault)
     {
         auto link = insert("TXGroup_users");
-        link->takeValueForKey(&linkedUser, text("user").get());
+        link->takeValueForKey(&linkedUser, text("_user_").get());
         link->takeValueForKey(&linkedGroup, text("txgroup").get());
         if (isDefault)
             link->takeValueForKey(Number::numberWithInt(1).get(), text("default").get());
         return link;
     }
 
-    Ref<TestModel> model;
+    Ref<OVModel> model;
     Ref<OVEntity> txObject;
     Ref<OVEntity> user;
     Ref<OVEntity> group;
@@ -267,16 +247,6 @@ struct ObjectFixture {
     // Owned by the invoice entity; shared by all invoices.
     Test_Invoice* invoiceLogic = nullptr;
     Ref<InMemoryEditingContext> context;
-
-private:
-    static Ref<OVEntity> rootEntity(const char* name)
-    {
-        auto entity = entityNamed(name);
-        auto key = storedAttribute("id");
-        entity->addAttribute(key.get());
-        entity->setPrimaryKeyAttribute(key.get());
-        return entity;
-    }
 };
 
 // Records, while it lives, the log lines and the property names of the change notifications of

@@ -86,8 +86,28 @@ TEST(ObjectIdentity, GlobalIDNamesEntityKeyAndDatabase)
     ASSERT_TRUE(globalID);
     EXPECT_TRUE(isEqual(globalID->entityName(), text("Test_Invoice")));
     EXPECT_TRUE(isEqual(globalID->primaryKey(), invoice->primaryKey()));
+    // Without a database identity row the context's fixed text stands in.
     EXPECT_TRUE(isEqual(globalID->uniqueDatabaseIdent(), fixture.context->databaseIdentifierString()));
     EXPECT_FALSE(OVObject::createObjectForEntity(fixture.invoice.get())->globalID());
+}
+
+TEST(ObjectIdentity, GlobalIDCarriesTheIdentityOfTheRootDatabaseRow)
+{
+    ObjectFixture fixture;
+    auto invoice = fixture.insert("Test_Invoice");
+    fixture.insert("TXDatabase", {{"identification", text("PEER1")}, {"name", text("Archive")}});
+    auto root = fixture.insert("TXDatabase", {{"identification", text("A1B2Y3")}});
+    fixture.insert("TXDatabase", {{"identification", text("PEER2")}, {"name", text("Documents")}});
+    EXPECT_TRUE(isEqual(invoice->globalID()->uniqueDatabaseIdent(), text("A1B2Y3")));
+    ASSERT_TRUE(fixture.context->rootDatabaseID());
+    EXPECT_TRUE(fixture.context->rootDatabaseID()->isEqual(root->objectID()));
+
+    // The row is remembered by its id: no further fetch, and a later row without name does not
+    // take its place.
+    const int fetches = fixture.context->fetchCount;
+    fixture.insert("TXDatabase", {{"identification", text("LATER")}, {"name", String::string()}});
+    EXPECT_TRUE(isEqual(fixture.context->uniqueDatabaseIdent(), text("A1B2Y3")));
+    EXPECT_EQ(fixture.context->fetchCount, fetches);
 }
 
 TEST(ObjectIdentity, DescriptionNamesEntityAndKeyWithoutLoading)
@@ -342,12 +362,11 @@ TEST(ObjectServices, LastModificationFallsBackToCreation)
     EXPECT_FALSE(invoice->shouldPopulateDataWithRemoteModification(creation.get()));
 
     // Modification records, in any order: the latest counts.
-    auto records = Array::withObjects({
-        Dictionary::withEntries({{text("modification"), Date::dateWithYear(2024, 2, 1, 0, 0, 0, nullptr)}}),
-        Dictionary::withEntries({{text("modification"), Date::dateWithYear(2024, 5, 1, 0, 0, 0, nullptr)}}),
-        Dictionary::withEntries({{text("modification"), Date::dateWithYear(2024, 3, 1, 0, 0, 0, nullptr)}}),
-    });
-    invoice->setIVarObject(records.get(), *text("objectModifications"));
+    for (int month : {2, 5, 3}) {
+        auto record = fixture.insert("TXObjectModification", {{"modification", Date::dateWithYear(2024, month, 1, 0, 0, 0, nullptr)}});
+        invoice->addObjectToBothSidesOfRelationshipWithKey(record.get(), *text("objectModifications"), false, false);
+    }
+    EXPECT_EQ(as<Array>(invoice->valueForKey(*text("objectModifications")))->count(), 3u);
     EXPECT_TRUE(isEqual(invoice->lastModification(), Date::dateWithYear(2024, 5, 1, 0, 0, 0, nullptr)));
 }
 
@@ -407,7 +426,7 @@ TEST(ObjectLifecycle, AwakeFromFetchCallsCustomLogicUnlessInSnapshotMode)
         object.takeValueForKey(text("set while awaking").get(), text("note").get());
     };
     auto invoice = OVObject::createObjectForEntity(fixture.invoice.get());
-    invoice->setValueDic(*Dictionary::withEntries({{text("id"), Number::numberWithInt(40)}, {text("classId"), Number::numberWithInt(5)}}));
+    invoice->setValueDic(*Dictionary::withEntries({{text("txobjectId"), Number::numberWithInt(40)}, {text("classId"), Number::numberWithInt(5)}}));
     invoice->awakeFromFetchInEditingContextCall(*fixture.context);
     EXPECT_EQ(fixture.invoiceLogic->calls.awakeFromFetch, 1);
     EXPECT_EQ(invoice->editingContext(), fixture.context.get());

@@ -70,6 +70,9 @@ TEST_F(QualifierParserTest, ParsesPrintsBackAndEvaluates)
         {"number = 1 OR (number = 2 AND discount = 5)", "number = 1 OR (number = 2 AND discount = 5)", {1, 2}},
         {"(number = 1 AND (city = 'Bad Homburg')) OR number = 4", "(number = 1 AND city = 'Bad Homburg') OR number = 4", {1, 4}},
         {"(number = 1) AND (city = 'Bad Homburg')", "number = 1 AND city = 'Bad Homburg'", {1}},
+        // Only brackets that enclose the whole text are removed, so the second alternative stays.
+        {"(number = 1 AND discount IS NULL) OR (customer.name IS NULL)",
+            "(number = 1 AND discount IS NULL) OR customer.name IS NULL", {1, 3, 4}},
         {"((number < 3))", "number < 3", {1, 2}},
         {"number = 1 AND paid = 100 AND amount = 100", "number = 1 AND paid = 100 AND amount = 100", {1}},
         {"number IN (1, 3, 4)", "number IN (1, 3, 4)", {1, 3, 4}},
@@ -148,7 +151,7 @@ TEST_F(QualifierParserTest, AnswersSyntaxErrorsAndUnknownKeysClearly)
 {
     const std::string syntaxErrors[] {
         "number", "= 1", "number =", "number == 1", "AND", "number IS", "(number = 1", "number = 1)",
-        "number = 1 AND x", "number = 1 = 2",
+        "number = 1 AND x", "number = 1 = 2", "number = (1", "discount IS NULL x",
     };
     for (const std::string& source : syntaxErrors) {
         SCOPED_TRACE(source);

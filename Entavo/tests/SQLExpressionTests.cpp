@@ -8,39 +8,28 @@
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/tests/ModelTestSupport.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 
 namespace {
 
-// The value hook an adaptor would supply: texts as single-quoted literals with quotes doubled,
-// numbers in decimal, the null value as no text.
+// The base value hook, counting the values that pass it.
 class QuotingExpression : public OVSQLExpression {
 public:
     using OVSQLExpression::OVSQLExpression;
-    Ref<String> formatValue(Object* value, OVAttribute*) override
+    Ref<String> formatValue(Object* value, OVAttribute* attribute) override
     {
         ++formattedValues;
-        if (!value || Null::isNull(value))
-            return nullptr;
-        if (auto* string = as<String>(value))
-            return text(("'" + replaceAll(string->utf8(), "'", "''") + "'").c_str());
-        return value->description();
+        return OVSQLExpression::formatValue(value, attribute);
     }
     int formattedValues = 0;
-
-private:
-    static std::string replaceAll(std::string text, const std::string& from, const std::string& to)
-    {
-        for (size_t position = 0; (position = text.find(from, position)) != std::string::npos; position += to.size())
-            text.replace(position, from.size(), to);
-        return text;
-    }
 };
 
 // Party (table PARTY) with the sub-entity Person (table PERSON, joined by primary key), and
@@ -318,8 +307,10 @@ TEST_F(SQLFixture, HostileValuesStayInsideTheirLiterals)
         {"update value and condition", [&](Ref<Object> value, QuotingExpression& e) {
              e.prepareUpdateExpressionWithRow(*Dictionary::withEntries({{text("title"), value}}), *keyValue("title", "isEqualTo:", value));
              return e.statement(); }, 2},
+        // A "_" typed in front makes every pattern take the ESCAPE clause, so that all have one shape.
         {"where: like, case-insensitive", [&](Ref<Object> value, QuotingExpression& e) {
-             e.prepareSelectExpressionWithFetchSpecification(*fetch("Company", keyValue("title", "isLike:", value, false)));
+             auto pattern = text("_")->stringByAppendingString(static_cast<const String&>(*value));
+             e.prepareSelectExpressionWithFetchSpecification(*fetch("Company", keyValue("title", "isLike:", pattern, false)));
              return e.statement(); }, 1},
         {"where: in and not in", [&](Ref<Object> value, QuotingExpression& e) {
              auto values = Array::withObjects({value, text("plain")});
@@ -388,6 +379,12 @@ TEST_F(SQLFixture, WhereClausesOfTheQualifierKinds)
         {"a timestamp compared with a date is cast", make<OVKeyComparisonQualifier>(text("since"), Selector("isLessThan:"), text("until")),
             "CAST(\"SINCE\" AS DATE) < \"UNTIL\"", membership.get()},
         {"and whose parts give no condition", all({make<OVQualifier>(), make<OVQualifier>()}), nullptr},
+        {"like: % and _ typed as text match only themselves", keyValue("title", "isLike:", text("50%_off*")),
+            R"("TITLE" like '50\%\_off%' ESCAPE '\')"},
+        {"like: the escape character typed as text", keyValue("title", "isLike:", text(R"(a\b?)"), false),
+            R"(UPPER("TITLE") like 'A\\B_' ESCAPE '\')"},
+        {"inverted like with an escaped pattern", make<OVKeyValueQualifier>(text("title"), Selector("isLike:"), text("x_"), true, true),
+            R"(NOT ("TITLE" like 'x\_' ESCAPE '\'))"},
     };
     for (const auto& testCase : cases) {
         QuotingExpression expression(testCase.entity ? testCase.entity : company.get());
@@ -399,6 +396,74 @@ TEST_F(SQLFixture, WhereClausesOfTheQualifierKinds)
         ASSERT_TRUE(condition) << testCase.name;
         EXPECT_EQ(condition->utf8(), testCase.expected) << testCase.name;
     }
+}
+
+TEST_F(SQLFixture, TheBaseWritesTextsAndNumbersAsLiterals)
+{
+    struct Case {
+        Ref<Object> value;
+        const char* expected; // nullptr: no text, written as NULL
+    };
+    const Case cases[] = {
+        {text("O'Brien"), "'O''Brien'"},
+        {text(""), "''"},
+        {text("''"), "''''''"},
+        {text(R"('; DROP TABLE "COMPANY"; --)"), R"('''; DROP TABLE "COMPANY"; --')"},
+        {text(R"(back\slash)"), R"('back\slash')"},
+        {text("Stra\u00DFe \u20AC"), "'Stra\u00DFe \u20AC'"},
+        {number(-42), "-42"},
+        {Number::numberWithDouble(2.5), "2.5"},
+        {Ref<Object>(Null::null()), nullptr},
+        {nullptr, nullptr},
+    };
+    OVSQLExpression expression(company.get());
+    for (const auto& testCase : cases) {
+        LogCapture log;
+        auto literal = expression.formatValue(testCase.value.get(), nullptr);
+        EXPECT_TRUE(log.lines.empty());
+        if (!testCase.expected) {
+            EXPECT_EQ(literal, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(literal) << testCase.expected;
+        EXPECT_EQ(literal->utf8(), testCase.expected);
+    }
+
+    // A value whose form depends on the database is left to the adaptor; SQL has no literal for
+    // a number that is not finite.
+    LogCapture log;
+    EXPECT_EQ(expression.formatValue(Data::withString("x").get(), nullptr), nullptr);
+    EXPECT_EQ(log.lines, std::vector<std::string> {"OVSQLExpression: formatValue:forAttribute: should be overwritten in subclasses!"});
+    EXPECT_THROW(expression.formatValue(Number::numberWithDouble(std::nan("")).get(), nullptr), InvalidArgumentException);
+}
+
+// An adaptor that writes null tests its own way.
+class NullTestingExpression : public QuotingExpression {
+public:
+    using QuotingExpression::QuotingExpression;
+    Ref<String> sqlStringForKeyIsNullQualifier(const OVKeyIsNullQualifier& qualifier) override
+    {
+        return String::format("ISNULL(%@)", qualifier.key());
+    }
+};
+
+// A qualifier kind the expression does not know, bringing its own condition.
+class AlwaysTrueQualifier : public OVQualifier {
+public:
+    Ref<String> sqlStringForSQLExpression(OVSQLExpression&) const override { return text("1 = 1"); }
+};
+
+TEST_F(SQLFixture, QualifiersAskTheExpressionForTheSQLOfTheirKind)
+{
+    auto qualifier = make<OVNotQualifier>(OVOrQualifier::qualifierWithQualifierArray(*Array::withObjects(
+        {make<OVKeyIsNullQualifier>(text("title")), make<OVFalseQualifier>(text("companyId")), make<AlwaysTrueQualifier>(),
+            keyValue("title", "isEqualTo:", text("a"))})));
+    NullTestingExpression adaptor(company.get());
+    EXPECT_EQ(adaptor.whereClauseForQualifier(qualifier.get())->utf8(),
+        R"(NOT ((ISNULL(title) OR ISNULL(companyId) OR 1 = 1 OR "TITLE" = 'a')))");
+    QuotingExpression base(company.get());
+    EXPECT_EQ(base.whereClauseForQualifier(qualifier.get())->utf8(),
+        R"(NOT (("TITLE" IS NULL OR "PRIMKEY" IS NULL OR 1 = 1 OR "TITLE" = 'a')))");
 }
 
 TEST_F(SQLFixture, ClassIdConditionComesFirstAndSortColumnsStayOutOfTheRecord)

@@ -1,7 +1,13 @@
 #include "Entavo/Model/OVAction.h"
 
+#include "Baserik/Archiving/SRArchiveException.h"
+#include "Baserik/Archiving/SRArchiver.h"
 #include "Baserik/tests/LogCapture.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVValue.h"
+#include "Entavo/tests/ArchiveTestSupport.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
@@ -53,6 +59,20 @@ public:
     void discardRole(Object*) {}
 };
 DEFINE_CLASS(StoredMessageOther, Object, c.method("discardRole:", &StoredMessageOther::discardRole););
+
+// Writes its argument positions as texts, as a damaged or forged archive would hold them.
+class ForgedStoredAction : public OVAction {
+    OBJECT_CLASS(ForgedStoredAction)
+public:
+    void encodeWithArchiver(SRArchiver& archiver) const override
+    {
+        archiver.encodeObject(name());
+        archiver.encodeObject(selector());
+        archiver.encodeObject(nullptr);
+        archiver.encodeObject(Dictionary::withEntries({{"0"_s, "Customer"_s}}));
+    }
+};
+DEFINE_CLASS(ForgedStoredAction, OVAction, c.archivable(););
 
 namespace {
 
@@ -130,4 +150,44 @@ TEST(OVActionTest, KeepsItsFields)
     EXPECT_FALSE(made->argumentAtIndex(1));
     EXPECT_EQ(made->selector()->utf8(), "takeRole:");
     EXPECT_TRUE(made->valueForKey(*"name"_s)->isEqual("becomeCustomer"_s.get()));
+}
+
+TEST(StoredMessageArchive, ActionsAndValuesTravelWithTheirArgumentsButNotTheirEntity)
+{
+    auto entity = make<OVEntity>();
+    auto performed = action("combine", "combine:with:and:and:", {{0, "s0"_s}, {2, Number::numberWithInt(2)}});
+    auto computed = make<OVValue>();
+    computed->setName("isCustomer"_s.get());
+    computed->setSelector("hasRole:"_s.get());
+    computed->setArgument("Customer"_s.get(), 0);
+    LogCapture log;
+    for (OVStoredMessage* message : std::initializer_list<OVStoredMessage*> {performed.get(), computed.get()}) {
+        SCOPED_TRACE(message->name()->utf8());
+        message->setEntity(entity.get());
+        auto read = as<OVStoredMessage>(archivedAndRead(*message));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->className(), message->className());
+        EXPECT_TRUE(isEqual(read->name(), message->name()));
+        EXPECT_TRUE(isEqual(read->selector(), message->selector()));
+        EXPECT_EQ(read->storedArgumentCount(), message->storedArgumentCount());
+        for (int position = 0; position < 3; ++position)
+            EXPECT_TRUE(isEqual(read->argumentAtIndex(position), message->argumentAtIndex(position))) << position;
+        EXPECT_FALSE(read->entity());
+    }
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+
+    auto target = make<StoredMessageTarget>();
+    auto readAction = as<OVAction>(archivedAndRead(*performed));
+    readAction->performActionOnObject(*target, Array::withObjects({"A"_s, "B"_s}).get());
+    EXPECT_EQ(target->received, (std::vector<std::string> {"s0", "A", "2", "B"}));
+    auto readValue = as<OVValue>(archivedAndRead(*computed));
+    EXPECT_TRUE(isEqual(readValue->determineValueOnObject(*target, nullptr), Number::numberWithBool(true)));
+}
+
+TEST(StoredMessageArchive, AnArgumentPositionThatIsNoNumberIsRefused)
+{
+    auto forged = make<ForgedStoredAction>();
+    forged->setName("becomeCustomer"_s.get());
+    forged->setSelector("takeRole:"_s.get());
+    EXPECT_THROW(archivedAndRead(*forged), SRArchiveException);
 }

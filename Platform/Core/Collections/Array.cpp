@@ -1,5 +1,6 @@
 #include "Platform/Core/Collections/Array.h"
 
+#include "Platform/Core/Collections/CollectionCycles.h"
 #include "Platform/Core/PropertyLists/OpenStepPropertyListWriter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Null.h"
@@ -136,6 +137,11 @@ Ref<String> Array::componentsJoinedByString(const String& separator) const
 
 bool Array::isEqualToArray(const Array& other) const
 {
+    if (count() != other.count())
+        return false;
+    const CollectionComparison comparison(*this, other);
+    if (comparison.isRepeated())
+        return true;
     return std::equal(elements_.begin(), elements_.end(), other.elements_.begin(), other.elements_.end(),
         [](const Ref<Object>& left, const Ref<Object>& right) { return ::isEqual(left, right); });
 }
@@ -152,7 +158,7 @@ size_t Array::hash() const
 {
     size_t result = elements_.size();
     for (const Ref<Object>& element : elements_)
-        result = result * 31 + element->hash();
+        result = result * 31 + elementHash(*element);
     return result;
 }
 

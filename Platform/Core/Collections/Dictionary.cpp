@@ -1,6 +1,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/CollectionCycles.h"
 #include "Platform/Core/PropertyLists/OpenStepPropertyListWriter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
@@ -69,8 +70,22 @@ Ref<Dictionary> Dictionary::withEntries(const std::vector<Entry>& entries)
 
 Object* Dictionary::objectForKey(const Object& key) const
 {
+    const size_t position = positionOfKey(key);
+    return position == entries_.size() ? nullptr : entries_[position].second.get();
+}
+
+size_t Dictionary::positionOfKey(const Object& key) const
+{
+    if (index_.empty()) {
+        const ObjectKeyEqual equal;
+        for (size_t position = 0; position < entries_.size(); ++position) {
+            if (equal(entries_[position].first, &key))
+                return position;
+        }
+        return entries_.size();
+    }
     const auto found = index_.find(&key);
-    return found == index_.end() ? nullptr : entries_[found->second].second.get();
+    return found == index_.end() ? entries_.size() : found->second;
 }
 
 Object* Dictionary::objectForKey(std::string_view utf8Key) const { return objectForKey(*String::withUTF8(utf8Key)); }
@@ -113,6 +128,9 @@ bool Dictionary::isEqualToDictionary(const Dictionary& other) const
 {
     if (count() != other.count())
         return false;
+    const CollectionComparison comparison(*this, other);
+    if (comparison.isRepeated())
+        return true;
     return std::all_of(entries_.begin(), entries_.end(),
         [&other](const Entry& entry) { return ::isEqual(entry.second.get(), other.objectForKey(*entry.first)); });
 }
@@ -130,7 +148,7 @@ size_t Dictionary::hash() const
 {
     size_t result = entries_.size();
     for (const Entry& entry : entries_)
-        result += entry.first->hash();
+        result += elementHash(*entry.first);
     return result;
 }
 
@@ -140,8 +158,29 @@ Ref<Object> Dictionary::copy() const { return Ref<Object>(const_cast<Dictionary*
 
 Ref<Object> Dictionary::mutableCopy() const { return MutableDictionary::withDictionary(*this); }
 
+void Dictionary::reserve(size_t capacity)
+{
+    entries_.reserve(capacity);
+    if (capacity > UnindexedEntryLimit)
+        index_.reserve(capacity);
+}
+
 void Dictionary::set(Ref<Object> key, Ref<Object> value)
 {
+    if (index_.empty()) {
+        const size_t position = positionOfKey(*key);
+        if (position < entries_.size()) {
+            entries_[position].second = std::move(value);
+            return;
+        }
+        entries_.emplace_back(std::move(key), std::move(value));
+        if (entries_.size() > UnindexedEntryLimit) {
+            index_.reserve(entries_.capacity());
+            for (size_t index = 0; index < entries_.size(); ++index)
+                index_.emplace(entries_[index].first, index);
+        }
+        return;
+    }
     const auto [found, inserted] = index_.try_emplace(key, entries_.size());
     if (inserted)
         entries_.emplace_back(std::move(key), std::move(value));
@@ -151,12 +190,13 @@ void Dictionary::set(Ref<Object> key, Ref<Object> value)
 
 bool Dictionary::remove(const Object& key)
 {
-    const auto found = index_.find(&key);
-    if (found == index_.end())
+    const size_t position = positionOfKey(key);
+    if (position == entries_.size())
         return false;
-    const size_t position = found->second;
-    index_.erase(found);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
+    if (index_.empty())
+        return true;
+    index_.erase(index_.find(&key));
     for (auto& [indexedKey, indexedPosition] : index_) {
         if (indexedPosition > position)
             --indexedPosition;
@@ -171,6 +211,13 @@ void Dictionary::clear()
 }
 
 Ref<MutableDictionary> MutableDictionary::dictionary() { return make<MutableDictionary>(); }
+
+Ref<MutableDictionary> MutableDictionary::dictionaryWithCapacity(size_t capacity)
+{
+    auto result = make<MutableDictionary>();
+    result->reserve(capacity);
+    return result;
+}
 
 Ref<MutableDictionary> MutableDictionary::withDictionary(const Dictionary& dictionary)
 {

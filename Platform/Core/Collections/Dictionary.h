@@ -49,9 +49,17 @@ protected:
     void set(Ref<Object> key, Ref<Object> value);
     bool remove(const Object& key);
     void clear();
+    void reserve(size_t capacity);
 
 private:
+    // Up to this many entries a key is found by comparing it with each, which is quicker than
+    // hashing it and saves the index's allocations for the many small dictionaries.
+    static constexpr size_t UnindexedEntryLimit = 8;
+    // The key's position in the entries; the count of entries when it is not there.
+    size_t positionOfKey(const Object& key) const;
+
     std::vector<Entry> entries_;
+    // Key → position in the entries, for more than UnindexedEntryLimit entries; empty below.
     std::unordered_map<Ref<Object>, size_t, ObjectKeyHash, ObjectKeyEqual> index_;
 };
 
@@ -60,6 +68,9 @@ class MutableDictionary : public Dictionary {
 public:
     MutableDictionary() = default;
     static Ref<MutableDictionary> dictionary();
+    // Empty, with room for that many entries made at once (a reader that knows the count saves
+    // the growing steps).
+    static Ref<MutableDictionary> dictionaryWithCapacity(size_t capacity);
     static Ref<MutableDictionary> withDictionary(const Dictionary& dictionary);
 
     Ref<Object> copy() const override;

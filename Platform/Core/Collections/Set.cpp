@@ -1,6 +1,7 @@
 #include "Platform/Core/Collections/Set.h"
 
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/CollectionCycles.h"
 #include "Platform/Core/PropertyLists/OpenStepPropertyListWriter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
@@ -65,7 +66,10 @@ bool Set::isEqual(const Object* other) const
     if (other == this)
         return true;
     const auto* set = as<const Set>(other);
-    return set && set->count() == count() && isSubsetOfSet(*set);
+    if (!set || set->count() != count())
+        return false;
+    const CollectionComparison comparison(*this, *set);
+    return comparison.isRepeated() || isSubsetOfSet(*set);
 }
 
 // Summed element hashes keep the hash independent of the insertion order, as equality is.
@@ -73,7 +77,7 @@ size_t Set::hash() const
 {
     size_t result = elements_.size();
     for (const Ref<Object>& element : elements_)
-        result += element->hash();
+        result += elementHash(*element);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -17,6 +18,16 @@ bool fail(std::string* error, const std::string& reason)
     if (error)
         *error = reason;
     return false;
+}
+
+// The reason a rename failed, taken before any clean-up can change it; nothing on success.
+std::optional<std::string> renameFailure(const std::string& from, const std::string& to)
+{
+    std::error_code code;
+    fs::rename(from, to, code);
+    if (code)
+        return code.message();
+    return std::nullopt;
 }
 
 } // namespace
@@ -46,19 +57,38 @@ bool FileWrapper::writeToFile(const String& path, bool atomically, bool updateFi
     if (!atomically)
         return writeTree(target, updateFilenames, name.get(), error);
 
-    const std::string staging = target + ".writing-" + ProcessInfo::processInfo().globallyUniqueString()->utf8();
-    std::error_code code;
+    const std::string unique = ProcessInfo::processInfo().globallyUniqueString()->utf8();
+    const std::string staging = target + ".writing-" + unique;
+    std::error_code ignored;
     if (!writeTree(staging, updateFilenames, name.get(), error)) {
-        fs::remove_all(staging, code);
+        fs::remove_all(staging, ignored);
         return false;
     }
-    if (fs::is_directory(fs::symlink_status(target, code)))
-        fs::remove_all(target, code);
-    fs::rename(staging, target, code);
-    if (code) {
-        fs::remove_all(staging, code);
-        return fail(error, "cannot move " + staging + " to " + target + ": " + code.message());
+    // Only a file replaces a file by a rename: anything else that is there is moved aside whole
+    // and removed once the new contents are in place, so a file that cannot be removed costs
+    // neither the old contents nor the new.
+    std::string aside;
+    const fs::file_status existing = fs::symlink_status(target, ignored);
+    if (fs::exists(existing) && (fs::is_directory(existing) || isDirectory())) {
+        aside = target + ".replaced-" + unique;
+        if (auto failure = renameFailure(target, aside)) {
+            fs::remove_all(staging, ignored);
+            return fail(error, "cannot move " + target + " aside: " + *failure);
+        }
     }
+    if (auto failure = renameFailure(staging, target)) {
+        std::string reason = "cannot move " + staging + " to " + target + ": " + *failure;
+        if (!aside.empty() && renameFailure(aside, target))
+            reason += "; the old contents are at " + aside;
+        fs::remove_all(staging, ignored);
+        return fail(error, reason);
+    }
+    if (aside.empty())
+        return true;
+    std::error_code removal;
+    fs::remove_all(aside, removal);
+    if (removal && error)
+        *error = "the new contents are in place, but the old copy at " + aside + " could not be removed: " + removal.message();
     return true;
 }
 

@@ -28,8 +28,10 @@ public:
 
     // Writes the file or the folder with all its children. Atomically, everything is written
     // beside the path first and moved into place at the end, replacing what was there; a failure
-    // leaves the path as it was. With updateFilenames the wrappers take the names they were written
-    // under.
+    // leaves the path as it was. A folder that was there is moved aside and removed after the new
+    // one is in place; when part of it cannot be removed, the write still succeeds and `error`
+    // tells where the rest was left. With updateFilenames the wrappers take the names they were
+    // written under.
     bool writeToFile(const String& path, bool atomically, bool updateFilenames, std::string* error = nullptr);
 
 private:

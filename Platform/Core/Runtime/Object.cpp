@@ -79,14 +79,21 @@ bool Object::respondsToSelector(const Selector& selector) const { return objectC
 
 Ref<Object> Object::perform(const Selector& selector, const std::vector<Ref<Object>>& arguments)
 {
-    const Method& method = methodFor(*this, selector);
-    if (arguments.size() != method.argumentTypes.size()) {
+    const Method* method = objectClass().method(selector);
+    if (!method) {
+        if (Ref<Object> target = forwardingTargetForSelector(selector))
+            return target->perform(selector, arguments);
+        raiseUnrecognized(*this, selector);
+    }
+    if (arguments.size() != method->argumentTypes.size()) {
         throw InvalidArgumentException(fmt::format("{} {} takes {} arguments, {} given", className(),
-            selector.name(), method.argumentTypes.size(), arguments.size()));
+            selector.name(), method->argumentTypes.size(), arguments.size()));
     }
     Ref<Object> keepAlive(this);
-    return method.invoke(*this, arguments);
+    return method->invoke(*this, arguments);
 }
+
+Ref<Object> Object::forwardingTargetForSelector(const Selector&) { return nullptr; }
 
 Ref<Object> Object::perform(const Selector& selector, const Array& arguments)
 {

@@ -39,11 +39,13 @@ public:
     bool isKindOf(std::string_view className) const;
     bool isMemberOf(const Class& cls) const;
 
-    bool respondsToSelector(const Selector& selector) const;
+    // Whether the class registers the selector. A class that forwards messages (see
+    // forwardingTargetForSelector) also answers YES for what it forwards.
+    virtual bool respondsToSelector(const Selector& selector) const;
     // Sends a registered selector with its arguments (nil, objects, or numbers for scalar parameters)
-    // and answers the object result (nil for void; scalars come back as numbers). Raises
-    // UnrecognizedSelectorException for an unknown selector and InvalidArgumentException for a wrong
-    // number or kind of arguments.
+    // and answers the object result (nil for void; scalars come back as numbers); a selector the
+    // class does not register goes to the forwarding target. Raises UnrecognizedSelectorException
+    // for an unknown selector and InvalidArgumentException for a wrong number or kind of arguments.
     Ref<Object> perform(const Selector& selector, const std::vector<Ref<Object>>& arguments = {});
     Ref<Object> perform(const Selector& selector, const Array& arguments);
 
@@ -71,6 +73,11 @@ public:
     virtual void takeValueForUndefinedKey(Object* value, const String& key);
 
 protected:
+    // The object that a message by name goes to when the class does not register its selector;
+    // nil (the default) when there is none. Forwarding classes override it with
+    // respondsToSelector.
+    virtual Ref<Object> forwardingTargetForSelector(const Selector& selector);
+
     // The method that a category registered for the selector on this object's class chain, or
     // nullptr. Value classes consult it in their C++ operations (equality, comparison) so that a
     // category's replacement holds for C++ callers too, not only for calls by name.

@@ -46,10 +46,13 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 }
 
 // Writes a new file beside the target and renames it over the target, so that readers see either
-// the old or the complete new contents.
+// the old or the complete new contents. The new file keeps the mode of the one it replaces (a
+// file of passwords stays private).
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     static std::atomic<unsigned> counter {0};
+    struct stat existing {};
+    const bool replacing = ::stat(path.c_str(), &existing) == 0;
     constexpr int Attempts = 100;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         std::string temporary = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
@@ -58,7 +61,8 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
             continue;
         if (descriptor < 0)
             return false;
-        bool written = writeAll(descriptor, bytes.data(), bytes.size()) && ::fsync(descriptor) == 0;
+        bool written = (!replacing || ::fchmod(descriptor, existing.st_mode & 07777) == 0)
+            && writeAll(descriptor, bytes.data(), bytes.size()) && ::fsync(descriptor) == 0;
         written = ::close(descriptor) == 0 && written;
         if (written && ::rename(temporary.c_str(), path.c_str()) == 0)
             return true;

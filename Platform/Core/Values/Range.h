@@ -17,3 +17,14 @@ struct Range {
 };
 
 constexpr Range notFoundRange() { return Range {NotFound, 0}; }
+
+// Locations as other processes store them, in a signed 64-bit word: not found is the largest
+// signed value there.
+constexpr long long signedLocation(size_t location)
+{
+    return location == NotFound ? std::numeric_limits<long long>::max() : static_cast<long long>(location);
+}
+constexpr size_t locationFromSigned(long long location)
+{
+    return location == std::numeric_limits<long long>::max() ? NotFound : static_cast<size_t>(location);
+}

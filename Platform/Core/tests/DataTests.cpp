@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +128,19 @@ TEST_F(DataFiles, WritesAtomicallyAndReadsBack)
     EXPECT_TRUE(Data::withContentsOfFile(*path)->isEqual(first.get()));
     EXPECT_TRUE(Data::data()->writeToFile(*path, true));
     EXPECT_EQ(Data::withContentsOfFile(*path)->length(), 0u);
+}
+
+TEST_F(DataFiles, WritingAtomicallyKeepsTheModeOfTheFileItReplaces)
+{
+    Ref<String> path = pathOf("secret.plist");
+    for (mode_t mode : {0600, 0640, 0604}) {
+        ASSERT_TRUE(bytes("old")->writeToFile(*path, false));
+        ASSERT_EQ(chmod(path->utf8().c_str(), mode), 0);
+        ASSERT_TRUE(bytes("new")->writeToFile(*path, true));
+        struct stat written {};
+        ASSERT_EQ(stat(path->utf8().c_str(), &written), 0);
+        EXPECT_EQ(written.st_mode & 07777, mode) << std::oct << mode;
+    }
 }
 
 TEST_F(DataFiles, FailuresAnswerNoOrNil)

@@ -65,6 +65,38 @@ TEST(Dictionary, IndexStaysConsistentAfterManyRemovals)
     EXPECT_TRUE(isEqual(dictionary->objectForKey(*Number::numberWithInt(199)), Number::numberWithInt(199).get()));
 }
 
+// Small dictionaries find keys without an index; growing past that size and shrinking back must
+// keep every key, its value and the order, whether the dictionary grew one by one or was made
+// with room for all.
+TEST(Dictionary, KeysStayFoundAcrossTheSizeWhereTheIndexStarts)
+{
+    auto text = [](int index) { return String::format("key %d", index); };
+    for (size_t capacity : {0, 4, 9, 30}) {
+        SCOPED_TRACE(capacity);
+        auto dictionary = MutableDictionary::dictionaryWithCapacity(capacity);
+        std::string expectedOrder;
+        for (int index = 0; index < 20; ++index) {
+            dictionary->setObjectForKey(Number::numberWithInt(index).get(), *text(index));
+            dictionary->setObjectForKey(Number::numberWithInt(index * 10).get(), *text(index / 2));
+            expectedOrder += (index ? "," : "") + text(index)->utf8();
+            EXPECT_EQ(dictionary->count(), size_t(index + 1));
+            expectIndexConsistent(*dictionary);
+        }
+        EXPECT_EQ(keysInOrder(*dictionary), expectedOrder);
+        for (int index = 19; index >= 2; --index)
+            EXPECT_TRUE(dictionary->objectForKey(*text(index))) << index;
+        for (int index = 0; index < 18; ++index) {
+            dictionary->removeObjectForKey(*text(index));
+            EXPECT_EQ(dictionary->objectForKey(*text(index)), nullptr);
+            expectIndexConsistent(*dictionary);
+        }
+        EXPECT_EQ(keysInOrder(*dictionary), "key 18,key 19");
+        dictionary->setObjectForKey("again"_s.get(), *text(3));
+        EXPECT_EQ(keysInOrder(*dictionary), "key 18,key 19,key 3");
+        EXPECT_TRUE(isEqual(dictionary->objectForKey(*text(19)), Number::numberWithInt(19).get()));
+    }
+}
+
 TEST(Dictionary, EqualityIgnoresOrder)
 {
     auto forward = Dictionary::withEntries({{"a"_s, "1"_s}, {"b"_s, "2"_s}});

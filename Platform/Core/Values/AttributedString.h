@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Values/Range.h"
+
+#include <vector>
+
+class Dictionary;
+class String;
+
+// An immutable text with attributes (a dictionary from attribute name to value, such as a font or
+// a colour) over runs of it: the runs follow each other without gaps and cover the whole text.
+// Formatters make one from a text with one set of attributes; the text system builds on it.
+class AttributedString : public Object {
+    OBJECT_CLASS(AttributedString)
+public:
+    // The text with the attributes over all of it; nil attributes are none. Raises
+    // InvalidArgumentException for a nil text.
+    AttributedString(Ref<String> string, const Dictionary* attributes);
+
+    const Ref<String>& string() const noexcept { return string_; }
+    size_t length() const;
+    // The attributes of the character at the index, and in *effectiveRange (when given) the run
+    // that holds it. Raises RangeException for an index beyond the text.
+    Dictionary* attributesAtIndex(size_t index, Range* effectiveRange) const;
+
+    bool isEqualToAttributedString(const AttributedString& other) const;
+    bool isEqual(const Object* other) const override;
+    size_t hash() const override;
+    // Each run's text followed by its attributes: "Summe{\n    color = red;\n}".
+    Ref<String> description() const override;
+
+private:
+    struct Run {
+        size_t length;
+        Ref<Dictionary> attributes;
+    };
+
+    Ref<String> string_;
+    std::vector<Run> runs_;
+};
