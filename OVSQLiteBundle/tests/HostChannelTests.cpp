@@ -26,7 +26,7 @@ protected:
         ProcessInfo::setRootPrefix(*previousRoot);
     }
 
-    void makeScratchFolder() const
+    void makeDatabaseFolder() const
     {
         ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*databases->stringByAppendingPathComponent(*"sub"_s), true));
     }
@@ -52,7 +52,7 @@ Ref<OVDatabaseChannel> channelForName(const char* name)
 
 } // namespace
 
-TEST_F(HostChannelTest, WithoutTheScratchFolderNoDatabaseOpens)
+TEST_F(HostChannelTest, WithoutTheDatabaseFolderNoDatabaseOpens)
 {
     EXPECT_FALSE(channelForName("Shop"));
     ASSERT_EQ(output.size(), 1u);
@@ -61,7 +61,7 @@ TEST_F(HostChannelTest, WithoutTheScratchFolderNoDatabaseOpens)
 
 TEST_F(HostChannelTest, ADatabaseNameNamesAFileOfTheFolder)
 {
-    makeScratchFolder();
+    makeDatabaseFolder();
     auto channel = channelForName("Shop");
     ASSERT_TRUE(channel);
     EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*databaseFile("Shop")));
@@ -73,7 +73,7 @@ TEST_F(HostChannelTest, ADatabaseNameNamesAFileOfTheFolder)
 
 TEST_F(HostChannelTest, TheHostManagerListsCreatesAndReportsDatabases)
 {
-    makeScratchFolder();
+    makeDatabaseFolder();
     ASSERT_TRUE(Data::withString("kept")->writeToFile(*databaseFile("Shop"), true));
     ASSERT_TRUE(Data::withString("")->writeToFile(*databaseFile("sub/Archive"), true));
     OVHostManager manager;
