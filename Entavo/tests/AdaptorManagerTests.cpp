@@ -26,9 +26,7 @@ DEFINE_CLASS(OVUnsortedHostChannel, OVHostChannel, );
 
 namespace {
 
-std::string textOf(const Object* value) { return value ? descriptionOf(value)->utf8() : "(nil)"; }
-
-bool loggedLineContaining(const LogCapture& log, const std::string& part)
+bool logMentions(const LogCapture& log, const std::string& part)
 {
     for (const auto& line : log.lines)
         if (line.find(part) != std::string::npos)
@@ -46,9 +44,9 @@ TEST(AdaptorManager, OnlyEntriesNamedLikeAdaptorBundlesAreTried)
     OVAdaptorManager manager;
     LogCapture log;
     manager.loadBundlesInDir(*folder.path);
-    EXPECT_TRUE(loggedLineContaining(log, "adaptorName Fake bundlePath " + folder.path->utf8() + "/OVFakeBundle.bundle"));
-    EXPECT_FALSE(loggedLineContaining(log, "adaptorName Other"));
-    EXPECT_FALSE(loggedLineContaining(log, "adaptorName No"));
+    EXPECT_TRUE(logMentions(log, "adaptorName Fake bundlePath " + folder.path->utf8() + "/OVFakeBundle.bundle"));
+    EXPECT_FALSE(logMentions(log, "adaptorName Other"));
+    EXPECT_FALSE(logMentions(log, "adaptorName No"));
     EXPECT_EQ(manager.adaptorNames()->count(), 0u) << "a bundle without module does not load";
 }
 
@@ -60,8 +58,8 @@ TEST(AdaptorManager, AFolderOthersMayWriteToIsNotLoadedFrom)
     OVAdaptorManager manager;
     LogCapture log;
     manager.loadBundlesInDir(*folder.path);
-    EXPECT_TRUE(loggedLineContaining(log, "may be changed by other users"));
-    EXPECT_FALSE(loggedLineContaining(log, "adaptorName Fake"));
+    EXPECT_TRUE(logMentions(log, "may be changed by other users"));
+    EXPECT_FALSE(logMentions(log, "adaptorName Fake"));
 }
 
 TEST(HostManager, QualifiedNamesSplitIntoAdaptorAndDatabase)

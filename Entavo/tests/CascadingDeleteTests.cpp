@@ -25,7 +25,7 @@ DEFINE_CLASS(OVCascadeTestExpression, OVSQLExpression, );
 
 namespace {
 
-std::vector<std::string> textsOf(const Array& statements)
+std::vector<std::string> statementTexts(const Array& statements)
 {
     std::vector<std::string> texts;
     for (const auto& statement : statements)
@@ -101,7 +101,7 @@ protected:
     std::vector<std::string> selectsFor(const char* entityName) const
     {
         auto* list = as<Array>(selects->objectForKey(entityName));
-        return list ? textsOf(*list) : std::vector<std::string> {};
+        return list ? statementTexts(*list) : std::vector<std::string> {};
     }
 
     Ref<OVEntity> customer, order, line, note, account, party, person, node;
@@ -119,7 +119,7 @@ TEST_F(CascadeFixture, CascadingPathsDeleteChildrenBeforeTheirOwnersAndTheObject
     Ref<OVSQLExpression> handedBack = OVSQLExpression::expressionForString(*"stale"_s);
     auto statements = deleteStatements(*first, 0, &handedBack);
     ASSERT_GE(statements->count(), 5u);
-    auto texts = textsOf(*statements);
+    auto texts = statementTexts(*statements);
     EXPECT_EQ(texts[0], "DELETE FROM \"ORDERLINE\" WHERE ORDERID IN (SELECT \"ID\" FROM \"ORDERS\" WHERE \"CUSTOMERID\" = 1)");
     EXPECT_EQ(texts[1], "DELETE FROM \"ORDERS\" WHERE \"CUSTOMERID\" = 1");
     EXPECT_EQ(texts[2], "DELETE FROM \"PARTY\" WHERE ID in (SELECT \"ID\" FROM \"PERSON\" WHERE \"CUSTOMERID\" = 1)")
@@ -152,7 +152,7 @@ TEST_F(CascadeFixture, ARecursiveRelationshipIsFollowedAsOftenAsAllowed)
 {
     auto root = insert(*node);
     Ref<OVSQLExpression> handedBack;
-    auto texts = textsOf(*deleteStatements(*root, 0, &handedBack));
+    auto texts = statementTexts(*deleteStatements(*root, 0, &handedBack));
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "DELETE FROM \"NODE\" WHERE PARENTID IN (SELECT \"ID\" FROM \"NODE\" WHERE \"PARENTID\" = 1)");
     EXPECT_EQ(texts[1], "DELETE FROM \"NODE\" WHERE \"PARENTID\" = 1");
@@ -169,7 +169,7 @@ TEST_F(CascadeFixture, KeysAbove32BitsAreKeptWhole)
     auto big = insert(*node);
     big->setPrimaryKey(Number::numberWithLongLong(5000000000LL).get());
     big->takeValueForKey(Number::numberWithLongLong(5000000000LL).get(), text("id").get());
-    auto texts = textsOf(*deleteStatements(*big, 0));
+    auto texts = statementTexts(*deleteStatements(*big, 0));
     EXPECT_EQ(texts[1], "DELETE FROM \"NODE\" WHERE \"PARENTID\" = 5000000000");
 }
 
@@ -186,7 +186,7 @@ TEST_F(CascadeFixture, WithoutCascadesOnlyTheObjectsOwnRowsGo)
     model->add(txObject.get());
     model->add(invoice.get());
     auto plain = insert(*invoice);
-    auto texts = textsOf(*deleteStatements(*plain, 0));
+    auto texts = statementTexts(*deleteStatements(*plain, 0));
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_NE(texts[0].find("DELETE FROM \"INVOICE\""), std::string::npos) << texts[0];
     EXPECT_NE(texts[1].find("DELETE FROM \"TXOBJECT\""), std::string::npos) << texts[1];

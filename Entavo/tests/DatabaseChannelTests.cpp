@@ -121,8 +121,6 @@ Ref<OVRecordingDatabaseChannel> recordingChannel(const char* user = "root", cons
     return channel;
 }
 
-std::string textOf(const Object* value) { return value ? descriptionOf(value)->utf8() : "(nil)"; }
-
 Ref<Array> statements(std::initializer_list<const char*> texts)
 {
     Array::Elements expressions;

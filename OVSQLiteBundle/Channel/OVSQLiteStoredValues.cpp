@@ -3,6 +3,7 @@
 #include "OVSQLiteBundle/Channel/OVSQLiteDatabaseChannel.h"
 
 #include "Baserik/Formatters/FBFormatter.h"
+#include "Entavo/MetaModel/TXType.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -10,12 +11,10 @@
 
 namespace {
 
-// Base types of the meta model's list.
-constexpr int MoneyBaseType = 1;
-constexpr int DateBaseType = 2;
-constexpr int DateTimeBaseType = 4;
-
-bool isDateBaseType(int baseType) { return baseType >= DateBaseType && baseType <= DateTimeBaseType; }
+bool isDateBaseType(int baseType)
+{
+    return baseType == TXType::DateType || baseType == TXType::TimeType || baseType == TXType::DateTimeType;
+}
 
 // Kept for the life of the process, so stored money texts keep one form whatever formatters are
 // made later.
@@ -76,7 +75,7 @@ Ref<Object> OVSQLiteDatabaseChannel::storedValue(Object* value, OVAttribute& att
 {
     Ref<Object> stored(value);
     const int baseType = attribute.baseType();
-    if (baseType == MoneyBaseType && as<Number>(value)) {
+    if (baseType == TXType::MoneyType && as<Number>(value)) {
         stored = moneyFormatter().stringForObjectValue(value);
     } else if (isDateBaseType(baseType)) {
         // Whole seconds toward zero, as 64-bit values: dates after 2038 keep their place.
@@ -92,7 +91,7 @@ Ref<Object> OVSQLiteDatabaseChannel::readValue(Object* value, OVAttribute& attri
 {
     Ref<Object> read = OVDatabaseChannel::readValue(value, attribute, convertHandle);
     const int baseType = attribute.baseType();
-    if (baseType == MoneyBaseType) {
+    if (baseType == TXType::MoneyType) {
         if (auto* text = as<String>(read.get()))
             read = moneyFormatter().objectValueForString(*text);
     } else if (isDateBaseType(baseType)) {

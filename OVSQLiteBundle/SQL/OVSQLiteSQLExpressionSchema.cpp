@@ -41,21 +41,21 @@ Ref<String> OVSQLiteSQLExpression::columnTypeStringForAttribute(const OVAttribut
 {
     auto& typed = const_cast<OVAttribute&>(attribute);
     switch (typed.baseType()) {
-    case 1: // Money
-    case 5: // String
-    case 6: // ShortString
-    case 9: // Text
+    case TXType::MoneyType:
+    case TXType::StringType:
+    case TXType::ShortStringType:
+    case TXType::TextType:
         return "TEXT"_s;
-    case 2: // Date
-    case 3: // Time
-    case 4: // DateTime
-    case 13: // Integer
-    case 14: // TinyInteger
+    case TXType::DateType:
+    case TXType::TimeType:
+    case TXType::DateTimeType:
+    case TXType::IntegerType:
+    case TXType::TinyIntegerType:
         return "INTEGER"_s;
-    case 11: // Float
+    case TXType::FloatType:
         return "REAL"_s;
-    case 15: // Data
-    case 17: // Blob
+    case TXType::DataType:
+    case TXType::BlobType:
         return "BLOB"_s;
     default:
         break;

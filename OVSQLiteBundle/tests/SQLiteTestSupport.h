@@ -26,8 +26,6 @@
 
 inline Ref<String> text(const char* utf8) { return String::withUTF8(utf8); }
 
-inline std::string textOf(const Object* value) { return value ? descriptionOf(value)->utf8() : "(nil)"; }
-
 inline std::vector<std::string> textsOf(const Array* values)
 {
     std::vector<std::string> texts;
