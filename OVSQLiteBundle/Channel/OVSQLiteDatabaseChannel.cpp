@@ -82,8 +82,7 @@ bool OVSQLiteDatabaseChannel::initWithConnectionDictionary(const Dictionary& con
     auto path = pathValue && !Null::isNull(pathValue) ? descriptionOf(pathValue) : nullptr;
     if (!OVDatabaseChannel::initWithConnectionDictionary(connectionDictionary, createSchema, mode) && !path)
         return false;
-    databasePath_ = path ? path : ""_s;
-    Ref<String> file = databasePath_->length() ? databasePath_ : nullptr;
+    Ref<String> file = path && path->length() ? path : nullptr;
     if (!file && database())
         file = OVSQLiteHostChannel::pathForDatabaseName(database().get());
     if (!file) {

@@ -2,7 +2,6 @@
 
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 
-#include <string>
 #include <vector>
 
 class OVSQLiteSQLExpression;
@@ -38,11 +37,6 @@ public:
     // "Can't open database: ...") when there is no path or the file cannot be opened.
     bool initWithConnectionDictionary(const Dictionary& connectionDictionary, bool createSchema, int32_t mode) override;
 
-    sqlite3* db() const noexcept { return db_; }
-    // The file the channel opened; nil after deleteDatabase.
-    const Ref<String>& openedPath() const noexcept { return openedPath_; }
-    Ref<String> adaptorName() const { return "SQLite"_s; }
-
     const Class* expressionClass() override;
     Ref<String> currentUser() override;
     bool shouldHaveROOTUser() override { return true; }
@@ -50,8 +44,6 @@ public:
     bool needsManualUserAuthentication() override { return true; }
     // Keeps the highest mode asked for while no transaction is open.
     bool setTransactionMode(int32_t mode) override;
-    // "BEGIN TRANSACTION"; NO with SQLite's message when it fails.
-    bool startTransaction(Ref<String>* errorMessage);
 
     bool executeSQLExpression(OVSQLExpression& expression, Ref<String>* errorMessage) override;
     // "COMMIT..." and "ROLLBACK..." go to commitAndNotify and rollbackAndNotify.
@@ -84,8 +76,6 @@ public:
     // its password digest.
     void customizeModel(OVModel& model) override;
     bool userTableExists() override;
-    // The names of the database's tables; nil when they cannot be read.
-    Ref<Array> existingTableNames();
     // Inserts a row for the upper-cased name, without password, unless there is one.
     void createUser(const String& user) override;
     // 128 upper-case hexadecimal digits: SHA-512 of the user name directly followed by the
@@ -106,6 +96,10 @@ public:
 
 private:
     bool openFile(const String& path);
+    // "BEGIN TRANSACTION"; NO with SQLite's message when it fails.
+    bool startTransaction(Ref<String>* errorMessage);
+    // The names of the database's tables; nil when they cannot be read.
+    Ref<Array> existingTableNames();
     void closeConnection();
     void finalizeAllStatements();
     // Prepares the statement on the stack, binds the expression's parameters (when given) and runs
@@ -116,7 +110,7 @@ private:
     bool endTransaction(const char* sql, const char* operation, bool notify);
     Ref<String> failureText(const String& statement, const char* operation) const;
 
-    Ref<String> databasePath_;
+    // The file the channel opened; nil after deleteDatabase.
     Ref<String> openedPath_;
     sqlite3* db_ = nullptr;
     // Prepared and not yet finalized; the last is the current statement.
