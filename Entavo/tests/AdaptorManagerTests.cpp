@@ -78,22 +78,22 @@ TEST(HostManager, QualifiedNamesSplitIntoAdaptorAndDatabase)
         Ref<String> databaseName;
         Ref<String> adaptorName;
         OVHostManager::databaseName(&databaseName, &adaptorName, *String::withUTF8(qualified));
-        EXPECT_EQ(textOf(adaptorName.get()), adaptor) << qualified;
-        EXPECT_EQ(textOf(databaseName.get()), database) << qualified;
+        EXPECT_EQ(textOfValue(adaptorName.get()), adaptor) << qualified;
+        EXPECT_EQ(textOfValue(databaseName.get()), database) << qualified;
         OVHostManager::databaseName(nullptr, &adaptorName, *String::withUTF8(qualified));
     }
-    EXPECT_EQ(textOf(OVHostManager::qualifiedDatabaseNameFromDatabase(*"Orders"_s, *"SQLite"_s).get()), "[SQLite]::Orders");
+    EXPECT_EQ(textOfValue(OVHostManager::qualifiedDatabaseNameFromDatabase(*"Orders"_s, *"SQLite"_s).get()), "[SQLite]::Orders");
 }
 
 TEST(HostManager, FullyQualifiedNamesSplitAtTheFirstAt)
 {
     auto fully = OVHostManager::fullyQualifiedDatabaseNameFromDatabase(*"[SQLite]::Orders"_s, *"db.example"_s);
-    EXPECT_EQ(textOf(fully.get()), "[SQLite]::Orders@db.example");
+    EXPECT_EQ(textOfValue(fully.get()), "[SQLite]::Orders@db.example");
     Ref<String> qualified;
     Ref<String> host;
     OVHostManager::qualifiedDatabaseName(&qualified, &host, *"[SQLite]::a@b@c"_s);
-    EXPECT_EQ(textOf(qualified.get()), "[SQLite]::a");
-    EXPECT_EQ(textOf(host.get()), "b@c");
+    EXPECT_EQ(textOfValue(qualified.get()), "[SQLite]::a");
+    EXPECT_EQ(textOfValue(host.get()), "b@c");
     OVHostManager::qualifiedDatabaseName(&qualified, &host, *"[SQLite]::Orders"_s);
     EXPECT_FALSE(qualified);
     EXPECT_FALSE(host);
@@ -104,8 +104,8 @@ TEST(HostChannel, QualifiedNamesComeSortedAndTheBaseAnswersNeutrally)
     auto channel = make<OVUnsortedHostChannel>();
     auto names = channel->availableQualifiedDatabaseNames();
     ASSERT_EQ(names->count(), 3u);
-    EXPECT_EQ(textOf(names->objectAtIndex(0)), "[Unsorted]::Archive");
-    EXPECT_EQ(textOf(names->objectAtIndex(2)), "[Unsorted]::Shop");
+    EXPECT_EQ(textOfValue(names->objectAtIndex(0)), "[Unsorted]::Archive");
+    EXPECT_EQ(textOfValue(names->objectAtIndex(2)), "[Unsorted]::Shop");
 
     OVHostChannel base;
     EXPECT_TRUE(base.initWithHostName(*"127.0.0.1"_s));

@@ -14,7 +14,7 @@
 #include <vector>
 
 // The value's description; "(nil)" for nil.
-inline std::string textOf(const Object* value) { return value ? descriptionOf(value)->utf8() : "(nil)"; }
+inline std::string textOfValue(const Object* value) { return value ? descriptionOf(value)->utf8() : "(nil)"; }
 
 // A private folder in the temporary directory, removed with the object.
 class ScratchFolder {

@@ -148,7 +148,7 @@ TEST(DatabaseChannel, FactoryFindsTheAdaptorClassByName)
     LogCapture log;
     for (const auto& [entries, made] : cases) {
         auto channel = OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary(entries));
-        EXPECT_EQ(channel != nullptr, made) << textOf(connectionDictionary(entries).get());
+        EXPECT_EQ(channel != nullptr, made) << textOfValue(connectionDictionary(entries).get());
         if (channel) {
             EXPECT_EQ(&channel->objectClass(), &OVRecordingDatabaseChannel::staticClass());
         }
@@ -164,10 +164,10 @@ TEST(DatabaseChannel, ConnectionDataIsCopiedWithDefaults)
             {"password", "pw"}}),
         true, OVDatabaseChannel::PessimisticMode);
     ASSERT_TRUE(channel);
-    EXPECT_EQ(textOf(channel->host().get()), "127.0.0.1");
-    EXPECT_EQ(textOf(channel->username().get()), "ROOT");
-    EXPECT_EQ(textOf(channel->password().get()), "pw");
-    EXPECT_EQ(textOf(channel->database().get()), "Shop");
+    EXPECT_EQ(textOfValue(channel->host().get()), "127.0.0.1");
+    EXPECT_EQ(textOfValue(channel->username().get()), "ROOT");
+    EXPECT_EQ(textOfValue(channel->password().get()), "pw");
+    EXPECT_EQ(textOfValue(channel->database().get()), "Shop");
     EXPECT_EQ(channel->transactionMode(), OVDatabaseChannel::PessimisticMode);
     EXPECT_FALSE(channel->hasTransaction());
     EXPECT_EQ(OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary({{"adaptorName", "Recording"},
@@ -242,7 +242,7 @@ TEST(DatabaseChannel, StatementsAreMadeByTheAdaptorsExpressionClass)
     EXPECT_EQ(&channel->deleteStatementWithQualifier(qualifier.get(), entity.get())->objectClass(), &recording);
     EXPECT_EQ(&channel->selectStatementForFetchSpecification(*specification, *entity)->objectClass(), &recording);
     EXPECT_EQ(&channel->countStatementWithFetchSpecification(*specification, *entity)->objectClass(), &recording);
-    EXPECT_EQ(textOf(channel->selectStatementForPrimaryKey(*entity).get()), "NEXT KEY OF Article");
+    EXPECT_EQ(textOfValue(channel->selectStatementForPrimaryKey(*entity).get()), "NEXT KEY OF Article");
 }
 
 TEST(DatabaseChannel, RowsToTheDatabaseAreConvertedValueByValue)
@@ -260,10 +260,10 @@ TEST(DatabaseChannel, RowsToTheDatabaseAreConvertedValueByValue)
     auto row = Dictionary::withEntries({{"name"_s, "O'Brien"_s}, {"code"_s, Number::numberWithInt(5)}, {"unknown"_s, "it's"_s}});
     auto converted = channel->convertRowToExternal(*row, *entity, nullptr);
     EXPECT_NE(converted.get(), row.get());
-    EXPECT_EQ(textOf(converted->objectForKey("name")), "O#39;Brien");
-    EXPECT_EQ(textOf(converted->objectForKey("code")), "5");
-    EXPECT_EQ(textOf(converted->objectForKey("unknown")), "it's") << "keys without attribute pass as they are";
-    EXPECT_EQ(textOf(row->objectForKey("name")), "O'Brien") << "the given row is not changed";
+    EXPECT_EQ(textOfValue(converted->objectForKey("name")), "O#39;Brien");
+    EXPECT_EQ(textOfValue(converted->objectForKey("code")), "5");
+    EXPECT_EQ(textOfValue(converted->objectForKey("unknown")), "it's") << "keys without attribute pass as they are";
+    EXPECT_EQ(textOfValue(row->objectForKey("name")), "O'Brien") << "the given row is not changed";
 }
 
 TEST(DatabaseChannel, RowsFromTheDatabaseAreConvertedByTheAdaptor)
@@ -275,8 +275,8 @@ TEST(DatabaseChannel, RowsFromTheDatabaseAreConvertedByTheAdaptor)
     auto row = Array::withObjects({"nil"_s, "lower"_s});
     auto converted = channel->convertRowToInternal(*row, attributes);
     EXPECT_TRUE(Null::isNull(converted->objectAtIndex(0))) << "nil becomes the null value";
-    EXPECT_EQ(textOf(converted->objectAtIndex(1)), "LOWER");
-    EXPECT_EQ(textOf(row->objectAtIndex(1)), "lower");
+    EXPECT_EQ(textOfValue(converted->objectAtIndex(1)), "LOWER");
+    EXPECT_EQ(textOfValue(row->objectAtIndex(1)), "lower");
 }
 
 TEST(DatabaseChannel, ExpressionsRunInOrderAndTheFirstFailureRaises)
@@ -305,7 +305,7 @@ TEST(DatabaseChannel, ACommitNotifiesWithTheUserNameAndAFailedOneNotAtAll)
     EXPECT_FALSE(channel->hasTransaction());
     EXPECT_EQ(notifications.names.size(), 1u);
     ASSERT_TRUE(notifications.userInfo);
-    EXPECT_EQ(textOf(notifications.userInfo->objectForKey("userName")), "ROOT");
+    EXPECT_EQ(textOfValue(notifications.userInfo->objectForKey("userName")), "ROOT");
     EXPECT_TRUE(channel->commitAndNotify(false));
     EXPECT_EQ(notifications.names.size(), 1u) << "asked not to notify";
 
@@ -315,7 +315,7 @@ TEST(DatabaseChannel, ACommitNotifiesWithTheUserNameAndAFailedOneNotAtAll)
     EXPECT_FALSE(channel->commit());
     EXPECT_TRUE(channel->hasTransaction()) << "the transaction is still open";
     EXPECT_EQ(notifications.names.size(), 1u) << "nothing is posted for a failed commit";
-    EXPECT_EQ(textOf(SRErrorManager::message().get()), "refused: commit;");
+    EXPECT_EQ(textOfValue(SRErrorManager::message().get()), "refused: commit;");
     SRErrorManager::setRaiseImmediately(true);
 }
 
@@ -355,7 +355,7 @@ TEST(DatabaseChannel, LogOnPasswordsAreCheckedAgainstStoredDigests)
         EXPECT_EQ(channel->acceptsLogOnPassword(), accepted) << password << " against " << (stored ? stored : "nothing");
         EXPECT_EQ(SRErrorManager::hasMessage(), !accepted);
         if (!accepted) {
-            EXPECT_EQ(textOf(SRErrorManager::message().get()), "Incorrect password for user ROOT. Access denied!");
+            EXPECT_EQ(textOfValue(SRErrorManager::message().get()), "Incorrect password for user ROOT. Access denied!");
         }
     }
     SRErrorManager::setRaiseImmediately(true);
@@ -466,7 +466,7 @@ TEST_F(SchemaUpdateTest, StatementsThatCannotBeShownAreNotRun)
     EXPECT_FALSE(channel->updateSchemaForModel(*model, true));
     EXPECT_TRUE(channel->executed.empty());
     EXPECT_TRUE(confirmations.empty());
-    EXPECT_NE(textOf(SRErrorManager::message().get()).find("could not be written"), std::string::npos);
+    EXPECT_NE(textOfValue(SRErrorManager::message().get()).find("could not be written"), std::string::npos);
 }
 
 TEST_F(SchemaUpdateTest, AFailingStatementOrCommitAnswersNoWithTheReason)
@@ -475,7 +475,7 @@ TEST_F(SchemaUpdateTest, AFailingStatementOrCommitAnswersNoWithTheReason)
     channel->failing = {"CREATE TABLE A"};
     EXPECT_FALSE(channel->updateSchemaForModel(*model, false));
     EXPECT_EQ(channel->executed, (std::vector<std::string> {"CREATE TABLE A"}));
-    EXPECT_EQ(textOf(SRErrorManager::message().get()), "refused: CREATE TABLE A");
+    EXPECT_EQ(textOfValue(SRErrorManager::message().get()), "refused: CREATE TABLE A");
 
     channel->executed.clear();
     channel->failing = {"commit;"};

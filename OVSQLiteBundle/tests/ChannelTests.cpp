@@ -26,7 +26,7 @@ protected:
     void run(const char* sql)
     {
         Ref<String> message;
-        ASSERT_TRUE(channel->executeDirectSQL(*text(sql), &message)) << textOf(message.get());
+        ASSERT_TRUE(channel->executeDirectSQL(*text(sql), &message)) << textOfValue(message.get());
     }
 
     Ref<OVSQLExpression> query(const char* sql) const { return OVSQLExpression::expressionForString(*text(sql)); }
@@ -50,7 +50,7 @@ TEST_F(ChannelTest, ASelectIsSteppedOnlyWhenItsRowsAreFetched)
     for (int index : {0, 1}) {
         auto* row = as<Array>(rows->objectAtIndex(index));
         EXPECT_EQ(as<Number>(row->objectAtIndex(0))->intValue(), index + 1);
-        EXPECT_EQ(textOf(row->objectAtIndex(1)), index ? "two" : "one");
+        EXPECT_EQ(textOfValue(row->objectAtIndex(1)), index ? "two" : "one");
     }
 
     auto none = query("SELECT ID FROM ITEMS WHERE ID > 10");
@@ -72,12 +72,12 @@ TEST_F(ChannelTest, AStatementThatFailsTellsWhyAndLeavesAHarmlessRecord)
     LogCapture log;
     Ref<String> message;
     EXPECT_FALSE(channel->executeSQLExpression(*query("SELEC nonsense"), &message));
-    EXPECT_EQ(textOf(message.get()).rfind("Some error occured while preparing SELEC nonsense in executeSQLExpression:errorMessage:: ", 0), 0u)
-        << textOf(message.get());
+    EXPECT_EQ(textOfValue(message.get()).rfind("Some error occured while preparing SELEC nonsense in executeSQLExpression:errorMessage:: ", 0), 0u)
+        << textOfValue(message.get());
     channel->finalizeFetch();
     channel->finalizeFetch();
     EXPECT_FALSE(channel->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (3, 'one')"), &message)) << "a unique constraint";
-    EXPECT_NE(textOf(message.get()).find("UNIQUE"), std::string::npos) << textOf(message.get());
+    EXPECT_NE(textOfValue(message.get()).find("UNIQUE"), std::string::npos) << textOfValue(message.get());
     EXPECT_THROW(channel->executeDirectSQL(*""_s, nullptr), InternalInconsistencyException);
     EXPECT_THROW(channel->executeExpressions(*Array::withObjects({query("INSERT INTO NOWHERE VALUES (1)")})), InternalInconsistencyException);
 }
@@ -91,7 +91,7 @@ TEST_F(ChannelTest, CommitAndRollbackWithoutTransactionOnlyNotify)
     EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit, OVTransactionDidRollback}));
     EXPECT_TRUE(log.contains("commit requested but we have no transaction. We better do not pass this to the database ..."));
     ASSERT_TRUE(notifications.userInfo);
-    EXPECT_EQ(textOf(notifications.userInfo->objectForKey("userName")), "ROOT");
+    EXPECT_EQ(textOfValue(notifications.userInfo->objectForKey("userName")), "ROOT");
 }
 
 TEST_F(ChannelTest, DirectCommitAndRollbackTextsEndTheTransaction)
@@ -135,7 +135,7 @@ TEST_F(ChannelTest, AStatementWhoseTransactionCannotBeginDoesNotRun)
     LogCapture log;
     Ref<String> message;
     EXPECT_FALSE(channel->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (4, 'four')"), &message));
-    EXPECT_NE(textOf(message.get()).find("BEGIN TRANSACTION failed"), std::string::npos) << textOf(message.get());
+    EXPECT_NE(textOfValue(message.get()).find("BEGIN TRANSACTION failed"), std::string::npos) << textOfValue(message.get());
     channel->setHasTransaction(true);
     ASSERT_TRUE(channel->commit());
     EXPECT_EQ(rowsInFile(*file, "SELECT ID FROM ITEMS WHERE ID > 2"), (std::vector<std::vector<std::string>> {{"3"}}));
@@ -154,7 +154,7 @@ TEST_F(ChannelTest, ASecondConnectionsLockIsWaitedFor)
     bool inserted = channel->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (8, 'eight')"), &message);
     releaser.join();
     sqlite3_close(other);
-    EXPECT_TRUE(inserted) << textOf(message.get());
+    EXPECT_TRUE(inserted) << textOfValue(message.get());
     EXPECT_TRUE(channel->commit());
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM ITEMS"), (std::vector<std::vector<std::string>> {{"4"}}));
 }

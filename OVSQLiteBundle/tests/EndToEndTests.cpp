@@ -70,7 +70,7 @@ protected:
     void execute(OVSQLExpression& expression)
     {
         Ref<String> message;
-        ASSERT_TRUE(channel->executeSQLExpression(expression, &message)) << textOf(message.get());
+        ASSERT_TRUE(channel->executeSQLExpression(expression, &message)) << textOfValue(message.get());
     }
 
     Ref<OVObject> insertArticle(std::initializer_list<std::pair<const char*, Ref<Object>>> values)
@@ -91,7 +91,7 @@ protected:
         auto select = channel->selectStatementForFetchSpecification(*specification, *model->entityNamed(*text(entityName)));
         Ref<String> message;
         auto rows = channel->fetchRowDictionariesWithSQLExpression(*select, &message);
-        EXPECT_TRUE(rows) << textOf(message.get());
+        EXPECT_TRUE(rows) << textOfValue(message.get());
         return rows;
     }
 
@@ -129,15 +129,15 @@ TEST_F(EndToEndTest, ArticlesAreInsertedFetchedUpdatedAndDeletedWithTheirValuesI
     ASSERT_TRUE(channel->commit());
     ASSERT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit}));
     ASSERT_TRUE(notifications.userInfo);
-    EXPECT_EQ(textOf(notifications.userInfo->objectForKey("userName")), "ROOT");
-    EXPECT_EQ(textOf(first->primaryKey().get()), "1");
-    EXPECT_EQ(textOf(second->primaryKey().get()), "2");
+    EXPECT_EQ(textOfValue(notifications.userInfo->objectForKey("userName")), "ROOT");
+    EXPECT_EQ(textOfValue(first->primaryKey().get()), "1");
+    EXPECT_EQ(textOfValue(second->primaryKey().get()), "2");
 
     // The file holds the stored forms.
     auto stored = rowsInFile(*file, "SELECT NAME, PRICE, STOCK, DELIVERED, CHANGED FROM TEST_ARTICLE WHERE ID = 1");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0][0], "O#39;Brien#39;s #34;Gute#34; Stra#DF;e");
-    EXPECT_EQ(stored[0][1], textOf(channel->writeValue(price.get(), *article->attributeNamed(*"price"_s)).get()));
+    EXPECT_EQ(stored[0][1], textOfValue(channel->writeValue(price.get(), *article->attributeNamed(*"price"_s)).get()));
     EXPECT_EQ(stored[0][2], "5000000000");
     EXPECT_EQ(stored[0][3], "4102444800");
     EXPECT_EQ(stored[0][4], "1700000000");
@@ -146,13 +146,13 @@ TEST_F(EndToEndTest, ArticlesAreInsertedFetchedUpdatedAndDeletedWithTheirValuesI
     auto rows = fetch("Test_Article", equals("name", name));
     ASSERT_EQ(rows->count(), 1u);
     auto* row = as<Dictionary>(rows->objectAtIndex(0));
-    EXPECT_TRUE(::isEqual(row->objectForKey("name"), name.get())) << textOf(row->objectForKey("name"));
-    EXPECT_TRUE(::isEqual(row->objectForKey("price"), price.get())) << textOf(row->objectForKey("price"));
+    EXPECT_TRUE(::isEqual(row->objectForKey("name"), name.get())) << textOfValue(row->objectForKey("name"));
+    EXPECT_TRUE(::isEqual(row->objectForKey("price"), price.get())) << textOfValue(row->objectForKey("price"));
     EXPECT_EQ(as<Number>(row->objectForKey("stock"))->longLongValue(), 5000000000LL);
     EXPECT_EQ(as<Date>(row->objectForKey("delivered"))->timeIntervalSince1970(), 4102444800.0);
     EXPECT_EQ(as<Date>(row->objectForKey("changed"))->timeIntervalSince1970(), 1700000000.0);
     EXPECT_TRUE(::isEqual(row->objectForKey("picture"), picture.get()));
-    EXPECT_EQ(textOf(row->objectForKey("note")), "two\nlines");
+    EXPECT_EQ(textOfValue(row->objectForKey("note")), "two\nlines");
     EXPECT_EQ(as<Number>(row->objectForKey("weight"))->doubleValue(), 2.5);
     EXPECT_TRUE(Null::isNull(as<Dictionary>(fetch("Test_Article", equals("id", Number::numberWithInt(2)))->objectAtIndex(0))->objectForKey("code")));
 
@@ -167,8 +167,8 @@ TEST_F(EndToEndTest, ArticlesAreInsertedFetchedUpdatedAndDeletedWithTheirValuesI
     ASSERT_TRUE(channel->commit());
     auto updatedRows = fetch("Test_Article", equals("id", Number::numberWithInt(1)));
     auto* updated = as<Dictionary>(updatedRows->objectAtIndex(0));
-    EXPECT_TRUE(::isEqual(updated->objectForKey("price"), newPrice.get())) << textOf(updated->objectForKey("price"));
-    EXPECT_EQ(textOf(updated->objectForKey("name")), "Caf\xC3\xA9 \"Sch\xC3\xB6n\"");
+    EXPECT_TRUE(::isEqual(updated->objectForKey("price"), newPrice.get())) << textOfValue(updated->objectForKey("price"));
+    EXPECT_EQ(textOfValue(updated->objectForKey("name")), "Caf\xC3\xA9 \"Sch\xC3\xB6n\"");
     EXPECT_EQ(as<Number>(updated->objectForKey("stock"))->longLongValue(), 5000000000LL) << "other columns stay";
 
     // Deleted.
@@ -192,7 +192,7 @@ TEST_F(EndToEndTest, RootSetsAPasswordThatTheNextLogOnNeeds)
     auto row = channel->convertRowToExternal(*rowOf(*root, {"password"}), *model->entityNamed(*"_User_"_s), root.get());
     execute(*channel->updateStatementForRow(row.get(), equals("username", "ROOT"_s).get(), model->entityNamed(*"_User_"_s).get()));
     ASSERT_TRUE(channel->commit());
-    EXPECT_EQ(rowsInFile(*file, "SELECT PASSWORD FROM META_USERS")[0][0], textOf(channel->digestedPassword(text("geheim").get(), text("ROOT").get()).get()));
+    EXPECT_EQ(rowsInFile(*file, "SELECT PASSWORD FROM META_USERS")[0][0], textOfValue(channel->digestedPassword(text("geheim").get(), text("ROOT").get()).get()));
 
     SRErrorManager::setRaiseImmediately(false);
     EXPECT_TRUE(openChannel(*file, "root", "geheim")->acceptsLogOnPassword());

@@ -86,7 +86,7 @@ TEST_F(HostChannelTest, TheHostManagerListsCreatesAndReportsDatabases)
     auto qualifiedNames = manager.availableQualifiedDatabaseNames();
     for (const auto& name : *qualifiedNames)
         if (descriptionOf(name.get())->hasPrefix(*"[SQLite]"_s))
-            names.push_back(textOf(name.get()));
+            names.push_back(textOfValue(name.get()));
     EXPECT_EQ(names, (std::vector<std::string> {"[SQLite]::Orders", "[SQLite]::Shop", "[SQLite]::sub", "[SQLite]::sub/Archive"}));
     EXPECT_EQ(manager.statusForDatabaseWithQualifiedDatabaseName(*"[SQLite]::Orders"_s), 2);
     EXPECT_EQ(manager.statusForDatabaseWithQualifiedDatabaseName(*"[SQLite]::Missing"_s), -1);
@@ -106,7 +106,7 @@ TEST_F(HostChannelTest, AChannelForOneFileKnowsOnlyThatFile)
     EXPECT_TRUE(channel->createDatabaseNamed(*"whatever"_s));
     EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*file));
     EXPECT_EQ(channel->statusForDatabaseNamed(*"whatever"_s), 2);
-    EXPECT_EQ(textOf(channel->adaptorName().get()), "SQLite");
+    EXPECT_EQ(textOfValue(channel->adaptorName().get()), "SQLite");
 }
 
 TEST_F(HostChannelTest, HomeBasedDatabasesLiveInTheHomeFolder)

@@ -30,7 +30,7 @@ inline std::vector<std::string> textsOf(const Array* values)
 {
     std::vector<std::string> texts;
     for (const auto& value : values ? values->elements() : Array::Elements {})
-        texts.push_back(textOf(value.get()));
+        texts.push_back(textOfValue(value.get()));
     return texts;
 }
 

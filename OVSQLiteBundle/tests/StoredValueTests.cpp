@@ -50,16 +50,16 @@ TEST_F(StoredValueTest, ValuesAreStoredInTheirStoredFormsAndReadBack)
         {"note", String::withUTF8("Stra\xC3\x9F" "e"), "Stra#DF;e", "Stra\xC3\x9F" "e"},
         {"name", "#39; stays"_s, "#39; stays", "' stays"},
         {"price", price, FBFormatter::stringForObjectValue(price.get(), *"moneyString"_s)->utf8(), "1234.50"},
-        {"delivered", dateAt(10), "10", textOf(dateAt(10).get())},
-        {"changed", dateAt(4102444800.0), "4102444800", textOf(dateAt(4102444800.0).get())},
-        {"changed", dateAt(-1.5), "-1", textOf(dateAt(-1).get())},
+        {"delivered", dateAt(10), "10", textOfValue(dateAt(10).get())},
+        {"changed", dateAt(4102444800.0), "4102444800", textOfValue(dateAt(4102444800.0).get())},
+        {"changed", dateAt(-1.5), "-1", textOfValue(dateAt(-1).get())},
         {"stock", Number::numberWithInt(5), "5", "5"},
     };
     for (const auto& [name, value, stored, read] : cases) {
         auto written = channel->writeValue(value.get(), attribute(name));
-        EXPECT_EQ(textOf(written.get()), stored) << name << " " << textOf(value.get());
-        EXPECT_EQ(textOf(channel->writeValue(written.get(), attribute(name)).get()), stored) << "storing a stored form changes nothing";
-        EXPECT_EQ(textOf(channel->readValue(written.get(), attribute(name), false).get()), read) << name;
+        EXPECT_EQ(textOfValue(written.get()), stored) << name << " " << textOfValue(value.get());
+        EXPECT_EQ(textOfValue(channel->writeValue(written.get(), attribute(name)).get()), stored) << "storing a stored form changes nothing";
+        EXPECT_EQ(textOfValue(channel->readValue(written.get(), attribute(name), false).get()), read) << name;
     }
 }
 
@@ -77,7 +77,7 @@ TEST_F(StoredValueTest, ValuesBecomeDenselyNumberedParametersAndNullsStayLiteral
     auto row = Dictionary::withEntries(
         {{"name"_s, "x'); DROP TABLE TEST_ARTICLE; --"_s}, {"code"_s, Ref<Object>(Null::null())}, {"stock"_s, Number::numberWithInt(5)}});
     auto insert = channel->insertStatementForRow(row.get(), article.get());
-    const std::string statement = textOf(insert.get());
+    const std::string statement = textOfValue(insert.get());
     EXPECT_NE(statement.find("VALUES (@p0, NULL, @p1)"), std::string::npos) << statement;
     EXPECT_EQ(statement.find("DROP"), std::string::npos) << "values never enter the text";
 }
@@ -98,8 +98,8 @@ TEST_F(StoredValueTest, TableNamesJoinSchemaAndTableAndAreQuoted)
         {"ORDERS\"; DROP TABLE X; --", nullptr, "\"ORDERS; DROP TABLE X; --\""},
     };
     for (const auto& [name, schema, qualified] : cases)
-        EXPECT_EQ(textOf(expression->fullyQualifiedNameForTable(*text(name), schema ? text(schema).get() : nullptr).get()), qualified)
+        EXPECT_EQ(textOfValue(expression->fullyQualifiedNameForTable(*text(name), schema ? text(schema).get() : nullptr).get()), qualified)
             << name;
     article->setExternalName(text("SALES.ORDERS").get());
-    EXPECT_EQ(textOf(channel->selectStatementForPrimaryKey(*article).get()), "SELECT max(ROWID)+1 FROM \"SALES_ORDERS\";");
+    EXPECT_EQ(textOfValue(channel->selectStatementForPrimaryKey(*article).get()), "SELECT max(ROWID)+1 FROM \"SALES_ORDERS\";");
 }

@@ -51,7 +51,7 @@ TEST_F(UserTest, AUserIsCreatedOnceUnderItsUpperCasedName)
 TEST_F(UserTest, AUserCreatedInsideAnOpenTransactionJoinsIt)
 {
     Ref<String> message;
-    ASSERT_TRUE(channel->executeDirectSQL(*"UPDATE META_USERS SET PASSWORD = NULL"_s, &message)) << textOf(message.get());
+    ASSERT_TRUE(channel->executeDirectSQL(*"UPDATE META_USERS SET PASSWORD = NULL"_s, &message)) << textOfValue(message.get());
     channel->createUser(*"guest"_s);
     ASSERT_TRUE(channel->commit());
     EXPECT_EQ(users(), (std::vector<std::vector<std::string>> {{"GUEST", "NULL"}}));
@@ -59,9 +59,9 @@ TEST_F(UserTest, AUserCreatedInsideAnOpenTransactionJoinsIt)
 
 TEST_F(UserTest, DigestsAreUpperCaseSHA512OfNameAndPassword)
 {
-    EXPECT_EQ(textOf(channel->digestedPassword(text("secret").get(), text("ROOT").get()).get()), rootSecretDigest);
-    EXPECT_EQ(textOf(channel->digestedPassword(text("").get(), text("ROOT").get()).get()), rootAloneDigest);
-    EXPECT_EQ(textOf(channel->digestedPassword(nullptr, text("ROOT").get()).get()), rootAloneDigest);
+    EXPECT_EQ(textOfValue(channel->digestedPassword(text("secret").get(), text("ROOT").get()).get()), rootSecretDigest);
+    EXPECT_EQ(textOfValue(channel->digestedPassword(text("").get(), text("ROOT").get()).get()), rootAloneDigest);
+    EXPECT_EQ(textOfValue(channel->digestedPassword(nullptr, text("ROOT").get()).get()), rootAloneDigest);
 }
 
 TEST_F(UserTest, TheStoredDigestDecidesTheLogOn)
@@ -76,13 +76,13 @@ TEST_F(UserTest, TheStoredDigestDecidesTheLogOn)
     ASSERT_EQ(sqlite3_exec(db, (std::string("UPDATE META_USERS SET PASSWORD = '") + rootSecretDigest + "'").c_str(), nullptr, nullptr, nullptr),
         SQLITE_OK);
     sqlite3_close(db);
-    EXPECT_EQ(textOf(channel->digestedPasswordForUser(*"root"_s).get()), rootSecretDigest);
+    EXPECT_EQ(textOfValue(channel->digestedPasswordForUser(*"root"_s).get()), rootSecretDigest);
     SRErrorManager::setRaiseImmediately(false);
     EXPECT_TRUE(openChannel(*file, "root", "secret")->acceptsLogOnPassword());
     EXPECT_FALSE(openChannel(*file, "root", "Secret")->acceptsLogOnPassword());
     SRErrorManager::clear();
     EXPECT_FALSE(openChannel(*file, "root", "")->acceptsLogOnPassword());
-    EXPECT_EQ(textOf(SRErrorManager::message().get()), "Incorrect password for user ROOT. Access denied!");
+    EXPECT_EQ(textOfValue(SRErrorManager::message().get()), "Incorrect password for user ROOT. Access denied!");
     SRErrorManager::setRaiseImmediately(true);
 }
 
@@ -105,12 +105,12 @@ TEST_F(UserTest, ANewPasswordGoesToTheUserObjectAndTheConnection)
     root->takeValueForKey(text("ROOT").get(), text("username").get());
 
     channel->setPassword(*"secret"_s, *"root"_s, *context);
-    EXPECT_EQ(textOf(root->valueForKey(*"password"_s).get()), rootSecretDigest);
-    EXPECT_EQ(textOf(model->connectionDictionary()->objectForKey("password")), "secret");
+    EXPECT_EQ(textOfValue(root->valueForKey(*"password"_s).get()), rootSecretDigest);
+    EXPECT_EQ(textOfValue(model->connectionDictionary()->objectForKey("password")), "secret");
 
     channel->setPassword(*"other"_s, *"nobody"_s, *context);
-    EXPECT_EQ(textOf(root->valueForKey(*"password"_s).get()), rootSecretDigest) << "no such user, nothing changes";
-    EXPECT_EQ(textOf(model->connectionDictionary()->objectForKey("password")), "secret");
+    EXPECT_EQ(textOfValue(root->valueForKey(*"password"_s).get()), rootSecretDigest) << "no such user, nothing changes";
+    EXPECT_EQ(textOfValue(model->connectionDictionary()->objectForKey("password")), "secret");
 }
 
 TEST(UserModel, TheModelLosesTheServerUserEntities)
@@ -139,7 +139,7 @@ TEST(UserModel, TheModelLosesTheServerUserEntities)
 
     for (int pass = 0; pass < 2; ++pass) {
         channel->customizeModel(*model);
-        EXPECT_EQ(textOf(user->externalName().get()), "META_USERS");
+        EXPECT_EQ(textOfValue(user->externalName().get()), "META_USERS");
         EXPECT_FALSE(user->isViewEntity());
         EXPECT_TRUE(user->relationships().empty());
         EXPECT_FALSE(user->attributeNamed(*"defaultGroupId"_s));
