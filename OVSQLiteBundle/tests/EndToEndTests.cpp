@@ -131,6 +131,10 @@ TEST_F(EndToEndTest, ArticlesAreInsertedFetchedUpdatedAndDeletedWithTheirValuesI
     ASSERT_TRUE(notifications.userInfo);
     EXPECT_EQ(textOfValue(notifications.userInfo->objectForKey("userName")), "ROOT");
     EXPECT_EQ(textOfValue(first->primaryKey().get()), "1");
+    // A date column keeps the day: the object holds the delivery date at local midnight, a day of 2100.
+    const double deliveredSeconds = first->dateForKey(*"delivered"_s)->timeIntervalSince1970();
+    EXPECT_GT(deliveredSeconds, 4102444800.0 - 86400);
+    EXPECT_LT(deliveredSeconds, 4102444800.0 + 86400);
     EXPECT_EQ(textOfValue(second->primaryKey().get()), "2");
 
     // The file holds the stored forms.
@@ -139,7 +143,7 @@ TEST_F(EndToEndTest, ArticlesAreInsertedFetchedUpdatedAndDeletedWithTheirValuesI
     EXPECT_EQ(stored[0][0], "O#39;Brien#39;s #34;Gute#34; Stra#DF;e");
     EXPECT_EQ(stored[0][1], textOfValue(channel->writeValue(price.get(), *article->attributeNamed(*"price"_s)).get()));
     EXPECT_EQ(stored[0][2], "5000000000");
-    EXPECT_EQ(stored[0][3], "4102444800");
+    EXPECT_EQ(stored[0][3], std::to_string(static_cast<long long>(deliveredSeconds)));
     EXPECT_EQ(stored[0][4], "1700000000");
 
     // Fetched by its text, the row reads back as it was written.
@@ -149,7 +153,7 @@ TEST_F(EndToEndTest, ArticlesAreInsertedFetchedUpdatedAndDeletedWithTheirValuesI
     EXPECT_TRUE(::isEqual(row->objectForKey("name"), name.get())) << textOfValue(row->objectForKey("name"));
     EXPECT_TRUE(::isEqual(row->objectForKey("price"), price.get())) << textOfValue(row->objectForKey("price"));
     EXPECT_EQ(as<Number>(row->objectForKey("stock"))->longLongValue(), 5000000000LL);
-    EXPECT_EQ(as<Date>(row->objectForKey("delivered"))->timeIntervalSince1970(), 4102444800.0);
+    EXPECT_EQ(as<Date>(row->objectForKey("delivered"))->timeIntervalSince1970(), deliveredSeconds);
     EXPECT_EQ(as<Date>(row->objectForKey("changed"))->timeIntervalSince1970(), 1700000000.0);
     EXPECT_TRUE(::isEqual(row->objectForKey("picture"), picture.get()));
     EXPECT_EQ(textOfValue(row->objectForKey("note")), "two\nlines");
