@@ -2,7 +2,7 @@
 // zlib stream (RFC 1950).
 
 #include "Baserik/Logging/SRLog.h"
-#include "Baserik/Sockets/SRFileHandle.h"
+#include "Baserik/Sockets/SRSocketSettings.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
 
@@ -29,7 +29,7 @@ Ref<Data> deflatedData(Data& self)
 // than the maximum message length, which stops a small stream from inflating without bound.
 Ref<Data> inflatedData(Data& self)
 {
-    const size_t limit = SRFileHandle::maximumMessageLength();
+    const size_t limit = SRSocketSettings::maximumMessageLength();
     z_stream stream {};
     if (inflateInit(&stream) != Z_OK)
         return nullptr;

@@ -5,12 +5,14 @@
 #include "Baserik/RemoteMessaging/SRPort.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
 #include "Baserik/Sockets/SRCompression.h"
+#include "Baserik/Sockets/SRSocketSettings.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
@@ -122,7 +124,7 @@ void SRConnection::startAccepting()
     SRConnection* self = this;
     observations_.push_back(center.addObserverForName(SRFileHandleConnectionAcceptedNotification.get(), handle_.get(),
         [self](Notification& notification) { self->clientAccepted(notification); }));
-    // Any failure but the one of no waiting client (which the handle retries) ends accepting.
+    // A failure that the handle does not retry ends accepting.
     observations_.push_back(center.addObserverForName(SRFileHandleErrorNotification.get(), handle_.get(),
         [](Notification& notification) { SRLog("_handleError  %@", notification.userInfo()); }));
     observations_.push_back(center.addObserverForName(SRPortDisconnectNotification.get(), nullptr,
@@ -134,13 +136,21 @@ void SRConnection::clientAccepted(Notification& notification)
 {
     auto* userInfo = notification.userInfo().get();
     auto* socket = userInfo ? as<Number>(userInfo->objectForKey(*SRFileHandleNotificationSocketItem)) : nullptr;
+    handle_->acceptConnectionInBackgroundAndNotify();
+    if (!socket)
+        return;
+    // Each client holds a descriptor, a port and the bytes of its frames: beyond the limit it is
+    // turned away at once rather than left waiting.
+    if (size_t limit = SRSocketSettings::connectionLimit(); ports_.size() >= limit) {
+        SRLog("A client of port %d is turned away: the limit of %lu clients is reached", port_, limit);
+        ::close(socket->intValue());
+        return;
+    }
     try {
-        if (socket)
-            ports_.push_back(SRPort::initWithRootObject(rootObject_, rootProtocol_, socket->intValue(), ticketLength_));
+        ports_.push_back(SRPort::initWithRootObject(rootObject_, rootProtocol_, socket->intValue(), ticketLength_));
     } catch (const std::exception& exception) {
         SRLog("A client could not be served: %s", exception.what());
     }
-    handle_->acceptConnectionInBackgroundAndNotify();
 }
 
 void SRConnection::portDisconnected(Notification& notification)

@@ -34,9 +34,11 @@ public:
 
     ~SRConnection() override;
 
-    // A server listening on the port at SRFileHandle's server bind address (port 0: a free port
-    // that the system chooses, answered by port()); nil when the port cannot be bound. The ticket
-    // length is that of the ports' handles.
+    // A server listening on the port at the server bind address (SRSocketSettings: the loopback
+    // address unless a wider one is set; port 0: a free port that the system chooses, answered by
+    // port()); nil when the port cannot be bound. The ticket length is that of the ports'
+    // handles. It serves at most the connection limit of clients at a time and turns further ones
+    // away.
     static Ref<SRConnection> initWithPort(int port, int ticketLength = 0);
     // A server on the first port from 10000 upward that can be bound, offering the object under
     // the protocol; the port number goes to port. nil when no port is free.

@@ -3,6 +3,7 @@
 #include "Baserik/Archiving/SRArchivingProtocol.h"
 #include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/RemoteMessaging/SRBoundedDescription.h"
 #include "Baserik/RemoteMessaging/SRMessage.h"
 #include "Baserik/RemoteMessaging/SRPort.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
@@ -119,7 +120,7 @@ Ref<Object> decodedArgument(TypeCode type, Object* element, SRPort& port)
     auto identifier = identifierFromText(*text);
     Ref<Object> object = identifier ? port.objectWithIdentifier(*identifier) : nullptr;
     if (!object)
-        throw SRGeneralException(String::format("No object is registered under the identifier %@", text)->utf8());
+        throw SRGeneralException(String::format("No object is registered under the identifier %@", boundedDescriptionOf(text))->utf8());
     return object;
 }
 
@@ -150,7 +151,7 @@ Ref<Object> decodedReturnValue(const SRMethodSignature& signature, Object* eleme
         return nullptr;
     auto identifier = identifierFromText(*text);
     if (signature.resultType != TypeCode::Object || !identifier)
-        throw SRGeneralException(String::format("The answer names no object: %@", text)->utf8());
+        throw SRGeneralException(String::format("The answer names no object: %@", boundedDescriptionOf(text))->utf8());
     return SRProxy::initWithTargetAsData(encodeProxy(*identifier), link, SRProtocol::named(signature.resultProtocol));
 }
 

@@ -6,6 +6,7 @@
 #include "Baserik/Archiving/SRUnarchiver.h"
 #include "Baserik/Data/SRDataExtension.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/RemoteMessaging/SRBoundedDescription.h"
 
 #include <algorithm>
 
@@ -56,7 +57,7 @@ bool extractCommand(const Data& data, int& command, Ref<Object>& parameter)
         auto carried = unarchiver->decodeObject();
         if (auto exception = as<ExceptionObject>(carried))
             exception->raise();
-        throw SRGeneralException(String::format("An exception message carries %@ instead of an exception", carried)->utf8());
+        throw SRGeneralException(String::format("An exception message carries %@ instead of an exception", boundedDescriptionOf(carried.get()))->utf8());
     }
     if (kind != 'p')
         return false;

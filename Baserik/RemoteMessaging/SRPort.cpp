@@ -1,16 +1,17 @@
 #include "Baserik/RemoteMessaging/SRPort.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/RemoteMessaging/SRBoundedDescription.h"
 #include "Baserik/RemoteMessaging/SRInvocationEncoding.h"
 #include "Baserik/RemoteMessaging/SRMessage.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
 #include "Baserik/RemoteMessaging/SRRemoteLink.h"
 #include "Baserik/Sockets/SRCompression.h"
+#include "Baserik/Sockets/SRSocketSettings.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Threads/Thread.h"
 
 #include <fmt/format.h>
 
@@ -18,7 +19,8 @@ const Ref<String> SRPortDisconnectNotification = "SRPortDisconnectNotification"_
 
 DEFINE_CLASS(SRPort, Object);
 
-// What an invoke named, for the log line and the answer of a failed call.
+// What an invoke named, for the log line and the answer of a failed call: the selector name as
+// the peer's texts are described.
 struct SRPort::InvokeRequest {
     std::string selectorName = "(unknown)";
     bool oneway = false;
@@ -71,6 +73,7 @@ Ref<SRPort> SRPort::initWithRootObject(Ref<Object> root, const SRProtocol* proto
 {
     Ref<SRPort> port(new SRPort());
     port->handle_ = SRFileHandle::initWithSocket(socket);
+    port->handle_->setReceiveTimeouts(SRSocketSettings::idleTimeout(), SRSocketSettings::frameTimeout());
     sendFramesWithoutDelay(*port->handle_);
     port->observeHandle();
     Ref<Object> served = root;
@@ -173,7 +176,7 @@ void SRPort::dataReceived(Notification& notification)
     } catch (const CANNOTUNARCHIVEEXCEPTION&) {
         // A framed message is complete, so one that cannot be read is dropped; unframed bytes may
         // be the start of a message and wait for the rest, up to the largest message.
-        bool mayGrow = handle_->ticketLength() != 0 && message->length() < SRFileHandle::maximumMessageLength();
+        bool mayGrow = handle_->ticketLength() != 0 && message->length() < SRSocketSettings::maximumMessageLength();
         if (!mayGrow)
             pending_ = nullptr;
         else if (!pending_)
@@ -194,7 +197,7 @@ void SRPort::dataReceived(Notification& notification)
         }
         return receiveNext();
     }
-    Thread::detachNewThread([keepAlive, command, parameter] {
+    commandThread_.run([keepAlive, command, parameter] {
         try {
             keepAlive->handleCommand(command, parameter.get());
         } catch (const std::exception& exception) {
@@ -269,8 +272,8 @@ Ref<Data> SRPort::performInvoke(Object* parameter, InvokeRequest& request)
     auto* selectorName = elements && elements->count() == 3 ? as<String>((*elements)[1]) : nullptr;
     auto* encoded = elements && elements->count() == 3 ? as<Array>((*elements)[2]) : nullptr;
     if (!targetData || !selectorName || !encoded)
-        throw SRGeneralException(String::format("An invoke needs an array of target, selector name and arguments, not %@", parameter)->utf8());
-    request.selectorName = selectorName->utf8();
+        throw SRGeneralException(String::format("An invoke needs an array of target, selector name and arguments, not %@", boundedDescriptionOf(parameter))->utf8());
+    request.selectorName = boundedDescriptionOf(selectorName)->utf8();
 
     auto identifier = decodeProxy(*targetData);
     Ref<SRProxy> target;
@@ -281,7 +284,7 @@ Ref<Data> SRPort::performInvoke(Object* parameter, InvokeRequest& request)
     }
     if (!target)
         throw SRGeneralException(fmt::format("No object is registered under the target of {}", request.selectorName));
-    auto selector = Selector::existing(request.selectorName);
+    auto selector = Selector::existing(selectorName->utf8());
     const SRMethodSignature* signature = selector ? target->methodSignatureForSelector(*selector) : nullptr;
     if (!signature) {
         throw UnrecognizedSelectorException(fmt::format("{} is not an operation of the protocol {} that the object is served under",
@@ -307,7 +310,7 @@ void SRPort::handleRelease(Object* parameter)
     auto* identifierData = elements && elements->count() > 0 ? as<Data>(elements->firstObject()) : nullptr;
     auto identifier = identifierData ? decodeProxy(*identifierData) : std::nullopt;
     if (!identifier) {
-        SRLog("A release names no identifier: %@", parameter);
+        SRLog("A release names no identifier: %@", boundedDescriptionOf(parameter));
         return;
     }
     removeProxy(*identifier);

@@ -2,6 +2,7 @@
 
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "Baserik/Sockets/SRFileHandle.h"
+#include "Baserik/Sockets/SRSerialThread.h"
 
 #include <cstdint>
 #include <mutex>
@@ -16,7 +17,11 @@ extern const Ref<String> SRPortDisconnectNotification;
 
 // The server side of one accepted client: reads its commands one at a time, performs its invokes
 // on the served object and sends the answers. Commands run on the main thread, or, when the root
-// object adopts SRThreadSecureCopying, on threads of their own against a copy made for this client.
+// object adopts SRThreadSecureCopying, on a thread of the port's own against a copy made for this
+// client.
+//
+// A client that sends nothing for the idle time-out, or stops inside a message for the frame
+// time-out (SRSocketSettings), is disconnected.
 //
 // The port owns its handle and its proxy table: the objects it handed out to its client, each
 // under the protocol it was served under. An identifier from the client is only ever looked up in
@@ -76,5 +81,7 @@ private:
     uint64_t nextIdentifier_ = 1;
     // Bytes of an unframed message that has not been readable yet.
     Ref<MutableData> pending_;
+    // Runs the commands of a thread-secure port.
+    SRSerialThread commandThread_;
     std::vector<Ref<Object>> observations_;
 };

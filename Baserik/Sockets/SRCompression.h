@@ -13,6 +13,6 @@ bool dataCanCompress();
 bool loadCompressionBundle();
 // The compressed bytes; nil when data objects cannot compress.
 Ref<Data> zippedData(const Data& self);
-// The uncompressed bytes; nil for damaged input, for more than SRFileHandle's maximum message
+// The uncompressed bytes; nil for damaged input, for more than the maximum message
 // length of output, or when data objects cannot decompress.
 Ref<Data> unzippedData(const Data& self);

@@ -2,7 +2,9 @@
 
 #include "Baserik/Collections/NSProcessInfoExtension.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Sockets/SRBytesInFlight.h"
 #include "Baserik/Sockets/SRCompression.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 #include <arpa/inet.h>
@@ -23,14 +25,6 @@ const Ref<String> SRFileHandleNotificationDataItem = "SRFileHandleNotificationDa
 
 DEFINE_CLASS(SRFileHandle, Object);
 
-namespace {
-
-std::mutex settingsMutex;
-Ref<String> configuredBindAddress;
-std::atomic<size_t> maximumLength {SRFileHandle::DefaultMaximumMessageLength};
-
-} // namespace
-
 SRFileHandle::SRFileHandle(int socket, double timeout) : sock_(socket), timeout_(timeout) {}
 
 SRFileHandle::~SRFileHandle()
@@ -49,28 +43,6 @@ double SRFileHandle::defaultTimeout()
     return isTool() ? 960 : 290;
 }
 
-void SRFileHandle::setServerBindAddress(const String* address)
-{
-    std::lock_guard guard(settingsMutex);
-    configuredBindAddress = address ? as<String>(address->copy()) : nullptr;
-}
-
-Ref<String> SRFileHandle::serverBindAddress()
-{
-    std::lock_guard guard(settingsMutex);
-    return configuredBindAddress;
-}
-
-void SRFileHandle::setMaximumMessageLength(size_t length)
-{
-    maximumLength = length;
-}
-
-size_t SRFileHandle::maximumMessageLength()
-{
-    return maximumLength.load();
-}
-
 void SRFileHandle::setTimeout(double seconds)
 {
     timeout_ = seconds;
@@ -81,6 +53,12 @@ void SRFileHandle::setTimeout(double seconds)
         return;
     setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
+void SRFileHandle::setReceiveTimeouts(double idle, double frame)
+{
+    idleTimeout_ = idle;
+    frameTimeout_ = frame;
 }
 
 void SRFileHandle::shutdown()
@@ -104,12 +82,23 @@ void SRFileHandle::closeFile()
         closing_ = true;
         ::shutdown(socket, SHUT_RDWR);
     }
-    std::scoped_lock users(readLock_, writeLock_);
-    std::lock_guard closing(closeLock_);
-    if (sock_.load() != socket)
-        return;
-    sock_ = -1;
-    ::close(socket);
+    // A receive may be waiting for its frame's bytes in flight rather than on the socket.
+    SRBytesInFlight::wakeWaiters();
+    {
+        std::scoped_lock users(readLock_, writeLock_);
+        std::lock_guard closing(closeLock_);
+        if (sock_.load() != socket)
+            return;
+        // The run loop must not watch the number once another socket may get it.
+        watchSocket(false);
+        sock_ = -1;
+        ::close(socket);
+    }
+    // A background receive under way ends as the peer's closing would end it.
+    if (receivesOnMainLoop_) {
+        Ref<SRFileHandle> self(this);
+        RunLoop::performOnMainThread([self] { self->finishMainLoopReceive(SRFileHandleDisconnectNotification); }, false);
+    }
 }
 
 Ref<String> SRFileHandle::remoteIPAddress() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Baserik/Sockets/SRSerialThread.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
@@ -8,7 +9,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 DECLARE_EXCEPTION(SRFileHandleWriteException);
 DECLARE_EXCEPTION(SRFileHandleTimeoutException);
@@ -32,14 +35,16 @@ extern const Ref<String> SRFileHandleNotificationSocketItem;
 extern const Ref<String> SRFileHandleNotificationDataItem;
 
 // One BSD socket: a TCP server that accepts clients, a TCP or UDP client, or a UDP multicast
-// sender or receiver. It adds time limits, background threads that accept, read or receive once
-// and report by notification on the main thread, the framing of remote messaging (a 4-byte
-// big-endian length, then that many bytes, compressed when compression is on) and readers for
-// the HTTP and SOAP answers of outside services.
+// sender or receiver. It adds time limits, background work that accepts, reads or receives once
+// per start and reports by notification on the main thread, the framing of remote messaging (a
+// 4-byte big-endian length, then that many bytes, compressed when compression is on) and readers
+// for the HTTP and SOAP answers of outside services. Its limits are SRSocketSettings.
 //
-// The handle owns its socket until closeFile or its release. Background threads keep the handle
-// alive while they run; closeFile wakes them. Writers are serialised by one lock, readers (and
-// the accept thread) by another, so one read and one write may run at once.
+// The handle owns its socket until closeFile or its release. A background receive runs on the
+// main run loop, which reads whenever the socket is readable; accepting and background reads
+// each have one thread, made on their first start and ended with the handle. Background work
+// keeps the handle alive while it runs, and closeFile ends it. Writers are serialised by one
+// lock, readers (and the accept) by another, so one read and one write may run at once.
 //
 // The creation operations are class operations answering a new handle, or nil when the socket
 // cannot be set up.
@@ -47,14 +52,13 @@ class SRFileHandle : public Object {
     OBJECT_CLASS(SRFileHandle)
 public:
     enum ConnectionType { TCP = 0, UDP = 1 };
-    static constexpr size_t DefaultMaximumMessageLength = 64 * 1024 * 1024;
 
     // A handle without a socket.
     SRFileHandle() = default;
     ~SRFileHandle() override;
 
     // Listens on the port (UDP sockets only bind). The address argument is not used: servers bind
-    // to serverBindAddress(). reusePort sets address reuse.
+    // to SRSocketSettings::serverBindAddress(). reusePort sets address reuse.
     static Ref<SRFileHandle> initAsServerAtAddress(const String* address, int port, int type = TCP, bool reusePort = true);
     // Connects to the host (nil or empty: "localhost"), trying each resolved address for one
     // second. The timeout becomes the handle's timeout.
@@ -68,14 +72,6 @@ public:
 
     // Waiting limit of the process: 290 seconds in an application, 960 in a tool.
     static double defaultTimeout();
-    // Where servers bind: a dotted IPv4 address, nil for every local address (the default).
-    // Class-wide; set it before creating servers.
-    static void setServerBindAddress(const String* address);
-    static Ref<String> serverBindAddress();
-    // The largest framed message received (compressed or not) and the largest that decompression
-    // produces; a longer frame closes the connection. Class-wide, 64 MiB by default.
-    static void setMaximumMessageLength(size_t length);
-    static size_t maximumMessageLength();
 
     // The socket descriptor; -1 when there is none or after closeFile.
     int sock() const noexcept { return sock_.load(); }
@@ -87,6 +83,10 @@ public:
     // exactly that many bytes.
     int ticketLength() const noexcept { return ticketLength_.load(); }
     void setTicketLength(int ticketLength) { ticketLength_ = ticketLength; }
+    // Limits of background receives in seconds, 0 (the default) for none: how long to wait for
+    // the next message to begin, and for a begun one to end. A receive that runs out posts
+    // SRFileHandleTimeoutNotification; the limits are checked every tenth of a second.
+    void setReceiveTimeouts(double idle, double frame);
 
     // Writes all bytes, waiting at most defaultTimeout() each time the socket is not writable.
     // Raises SRFileHandleTimeoutException or SRFileHandleWriteException.
@@ -103,7 +103,10 @@ public:
     // Everything until the peer closes; nil when nothing came.
     Ref<Data> readDataToEndOfFile();
 
-    // Each starts one background thread unless one of its kind runs already.
+    // Each starts one operation of its kind in the background unless one runs already. Errors of
+    // accepting that pass (an interruption, an aborted client, no descriptor left) are retried,
+    // with a growing pause while descriptors are short; the others are reported. A receive needs
+    // the main run loop to run.
     void acceptConnectionInBackgroundAndNotify();
     void readInBackgroundAndNotify();
     bool readInBackgroundAndNotifyThreadIsRunning();
@@ -123,9 +126,10 @@ public:
     // Writes the message as one frame. Raises SRFileHandleWriteException for a message longer
     // than the maximum message length.
     void sendMessage(const Data& message);
-    // One message by the ticket length. A frame longer than the maximum closes the handle and
-    // raises SRFileHandleReadException. nil when the peer closed or a compressed message cannot
-    // be decompressed.
+    // One message by the ticket length. A frame longer than the maximum message length or the
+    // limit of bytes in flight closes the handle and raises SRFileHandleReadException; a frame
+    // waits until its bytes fit within that limit. nil when the peer closed or a compressed
+    // message cannot be decompressed.
     Ref<Data> receiveData();
     // Sends the request and answers the next message, waiting at most timeout() for each part of
     // it; nil without reading for a one-way message. A wait that runs out closes the handle (so
@@ -142,7 +146,8 @@ public:
     Ref<Data> waitForUDPResponse();
 
     // Readers of HTTP and SOAP answers; each read waits at most 15 seconds and a time-out ends
-    // the reading instead of raising.
+    // the reading instead of raising. An answer longer than the maximum message length closes the
+    // handle and raises SRFileHandleReadException.
     Ref<Data> readSoapDataOfLength(size_t length);
     // The head and the body of the length its Content-Length announces (without one: until the
     // peer closes or a read times out).
@@ -160,15 +165,33 @@ private:
         std::mutex lock;
         bool running = false;
     };
+    // How long a framed receive waits, in seconds (0: without limit): for its first byte, for each
+    // later read, and for the whole frame from its first byte.
+    struct FrameWaits {
+        double begin = 0;
+        double eachRead = 0;
+        double whole = 0;
+    };
+    class FrameClock;
+    class FrameReader;
+    // The background receive under way on the main run loop.
+    struct MainLoopReceive;
 
     explicit SRFileHandle(int socket, double timeout);
 
     static Ref<SRFileHandle> connectClient(const String& host, int port, int type, double timeout, bool mayRetryAlias);
 
-    // Reads without posting; peerClosed tells that the peer closed.
-    Ref<Data> readChunk(size_t length, double timeout, bool& peerClosed, const char* operation);
-    Ref<Data> readExactly(size_t count, double timeout, bool& peerClosed);
-    Ref<Data> receiveFrame(double timeout, bool& peerClosed);
+    // Reads without posting; peerClosed tells that the peer closed. Bytes read ahead come first;
+    // mayReadAhead (reads of a stream's frames) takes what is there beyond the length as well.
+    Ref<Data> readChunk(size_t length, double timeout, bool& peerClosed, const char* operation, bool mayReadAhead = false);
+    // Like readChunk without waiting: nil also when nothing is there.
+    Ref<Data> readAvailable(size_t length, bool& peerClosed, bool mayReadAhead);
+    Ref<Data> receivePiece(int socket, size_t length, int flags, bool& peerClosed, bool mayReadAhead);
+    Ref<Data> takeReadAhead(size_t length);
+    Ref<Data> receiveFrame(const FrameWaits& waits, bool& peerClosed);
+    // Closes the handle and raises SRFileHandleReadException with the reason, for input whose rest
+    // cannot be trusted.
+    [[noreturn]] void refuseInput(const Ref<String>& reason);
     void waitUntilReadable(int socket, double timeout, const char* operation);
     void waitUntilWritable(int socket, const char* operation);
 
@@ -176,19 +199,41 @@ private:
     static void finishBackground(BackgroundFlag& flag);
     void acceptOnce();
     void readOnce();
-    void receiveOnce();
     void reportAcceptError(int error);
+    // The background receive, on the main thread: it reads what has come whenever the socket is
+    // readable, and checks its time limits and waiting reservation in a sweep over all such
+    // receives of the process.
+    void beginMainLoopReceive();
+    void continueMainLoopReceive();
+    void checkMainLoopReceive();
+    void finishMainLoopReceive(const Ref<String>& outcome, Ref<Dictionary> userInfo = nullptr);
+    void watchSocket(bool watching);
+    static void sweepMainLoopReceives();
     void post(const Ref<String>& name, Ref<Dictionary> userInfo, bool waitUntilDone);
     void postPeerClosed();
 
     std::atomic<int> sock_ {-1};
     std::atomic<double> timeout_ {0};
-    BackgroundFlag receiveThread_;
-    BackgroundFlag readThread_;
-    BackgroundFlag acceptThread_;
+    std::atomic<double> idleTimeout_ {0};
+    std::atomic<double> frameTimeout_ {0};
+    BackgroundFlag receiving_;
+    BackgroundFlag reading_;
+    BackgroundFlag accepting_;
+    SRSerialThread readThread_;
+    SRSerialThread acceptThread_;
+    // Main thread only.
+    std::shared_ptr<MainLoopReceive> mainLoopReceive_;
+    // A background receive was started: closing must end it on the main thread.
+    std::atomic<bool> receivesOnMainLoop_ {false};
     std::mutex writeLock_;
     // Recursive so that a framed receive holds it across its partial reads.
     std::recursive_mutex readLock_;
+    // Bytes received beyond what a frame read asked for, from readAheadStart_ on (empty when all
+    // are taken); under readLock_.
+    std::vector<uint8_t> readAhead_;
+    size_t readAheadStart_ = 0;
+    // The socket as the main run loop watches it, -1 when it does not; under readLock_.
+    int watchedSocket_ = -1;
     // Serialises closing, so that no one shuts down a descriptor number closed meanwhile.
     std::mutex closeLock_;
     // Set when closeFile shuts the socket down, so the accept it wakes is not logged as an error.

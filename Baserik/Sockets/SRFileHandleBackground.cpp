@@ -1,20 +1,24 @@
-// Background threads that accept, read or receive once and report by notification on the main
-// thread. None restarts itself: the owner starts the next one when it has handled the report.
-// Each waits for the delivery of its report holding no lock, and nothing waits for these threads to end.
+// Background work that accepts or reads once per start and reports by notification on the main
+// thread (background receives of framed messages run on the main run loop itself). Each kind runs
+// on one thread of the handle, made on its first start. None restarts itself: the owner starts the
+// next operation when it has handled the report. Each waits for the delivery of its report holding
+// no lock, and nothing waits for these threads to end.
 
 #include "Baserik/Sockets/SRFileHandle.h"
 
 #include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
-#include "Platform/Core/Threads/Thread.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <sys/socket.h>
+#include <thread>
 
 namespace {
 
-enum class AcceptFailure { Report, Retry, Ignore };
+enum class AcceptFailure { Report, RetryFromMainThread, RetryAtOnce, RetryAfterPause };
 
 struct AcceptError {
     int error;
@@ -23,21 +27,26 @@ struct AcceptError {
 };
 
 // What is logged for an accept error, and what follows. Errors not listed log "Undefined error %d"
-// and are reported.
+// and are reported. An interruption and a client that gave up pass at once; a process out of
+// descriptors waits until others are closed.
 constexpr AcceptError acceptErrors[] = {
-    {EINTR, "A signal interrupted the call", AcceptFailure::Report},
+    {EINTR, "A signal interrupted the call", AcceptFailure::RetryAtOnce},
     {EBADF, nullptr, AcceptFailure::Report},
     {EFAULT, "addr or addrlen is an invalid pointer, or addrlen is too small", AcceptFailure::Report},
     {EINVAL, "listen() was not invoked prior to accept()", AcceptFailure::Report},
-    {EMFILE, "Cannot open a file: OPEN_MAX file descriptors are currently open in the calling process", AcceptFailure::Report},
-    {EAGAIN, "The socket is marked as non-blocking and no connections are present to be accepted", AcceptFailure::Retry},
+    {EMFILE, "Cannot open a file: OPEN_MAX file descriptors are currently open in the calling process", AcceptFailure::RetryAfterPause},
+    {ENFILE, "Cannot open a file: the system's limit of open files is reached", AcceptFailure::RetryAfterPause},
+    {EAGAIN, "The socket is marked as non-blocking and no connections are present to be accepted", AcceptFailure::RetryFromMainThread},
     {ENOTSOCK, "The descriptor is not a socket", AcceptFailure::Report},
     {ENOPROTOOPT, "A bad option or level was specified when getting or setting options for a protocol", AcceptFailure::Report},
     {ENETDOWN, "The network subsystem has failed", AcceptFailure::Report},
-    {ECONNABORTED, nullptr, AcceptFailure::Ignore},
+    {ECONNABORTED, nullptr, AcceptFailure::RetryAtOnce},
     {ENOBUFS, "No buffer space is available", AcceptFailure::Report},
     {EOPNOTSUPP, "The referenced socket is not a type that supports connection-oriented service", AcceptFailure::Report},
 };
+
+constexpr std::chrono::milliseconds FirstAcceptPause {10};
+constexpr std::chrono::milliseconds LongestAcceptPause {1000};
 
 const AcceptError* acceptErrorFor(int error)
 {
@@ -46,6 +55,12 @@ const AcceptError* acceptErrorFor(int error)
             return &entry;
     }
     return nullptr;
+}
+
+AcceptFailure acceptFailureFor(int error)
+{
+    const AcceptError* known = acceptErrorFor(error);
+    return known ? known->then : AcceptFailure::Report;
 }
 
 } // namespace
@@ -67,46 +82,57 @@ void SRFileHandle::finishBackground(BackgroundFlag& flag)
 
 void SRFileHandle::acceptConnectionInBackgroundAndNotify()
 {
-    if (!startBackground(acceptThread_))
+    if (!startBackground(accepting_))
         return;
     Ref<SRFileHandle> self(this);
-    Thread::detachNewThread([self] { self->acceptOnce(); });
+    acceptThread_.run([self] { self->acceptOnce(); });
 }
 
 void SRFileHandle::readInBackgroundAndNotify()
 {
-    if (!startBackground(readThread_))
+    if (!startBackground(reading_))
         return;
     Ref<SRFileHandle> self(this);
-    Thread::detachNewThread([self] { self->readOnce(); });
+    readThread_.run([self] { self->readOnce(); });
 }
 
 bool SRFileHandle::readInBackgroundAndNotifyThreadIsRunning()
 {
-    std::lock_guard guard(readThread_.lock);
-    return readThread_.running;
-}
-
-void SRFileHandle::receiveDataInBackgroundAndNotify()
-{
-    if (!startBackground(receiveThread_))
-        return;
-    Ref<SRFileHandle> self(this);
-    Thread::detachNewThread([self] { self->receiveOnce(); });
+    std::lock_guard guard(reading_.lock);
+    return reading_.running;
 }
 
 void SRFileHandle::acceptOnce()
 {
-    int accepted;
+    int accepted = -1;
     int error = 0;
-    {
-        // Held so that closeFile does not close the descriptor under the waiting accept.
-        std::lock_guard guard(readLock_);
-        int socket = sock_.load();
-        accepted = socket < 0 ? -1 : ::accept4(socket, nullptr, nullptr, SOCK_CLOEXEC);
-        error = socket < 0 ? EBADF : errno;
+    int failures = 0;
+    auto pause = FirstAcceptPause;
+    while (true) {
+        {
+            // Held so that closeFile does not close the descriptor under the waiting accept.
+            std::lock_guard guard(readLock_);
+            int socket = sock_.load();
+            accepted = socket < 0 ? -1 : ::accept4(socket, nullptr, nullptr, SOCK_CLOEXEC);
+            error = socket < 0 ? EBADF : errno;
+        }
+        AcceptFailure then = acceptFailureFor(error);
+        bool passes = then == AcceptFailure::RetryAtOnce || then == AcceptFailure::RetryAfterPause;
+        if (accepted >= 0 || closing_ || !passes)
+            break;
+        // Logged at the first failure only: a run of them lasts as long as descriptors are short.
+        if (failures++ == 0) {
+            if (const char* line = acceptErrorFor(error)->line)
+                SRLog("%s", line);
+        }
+        if (then == AcceptFailure::RetryAfterPause) {
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, LongestAcceptPause);
+        }
     }
-    finishBackground(acceptThread_);
+    if (accepted >= 0 && failures > 0)
+        SRLog("Accepting again after %d failed attempts", failures);
+    finishBackground(accepting_);
     try {
         if (accepted >= 0)
             post(SRFileHandleConnectionAcceptedNotification, Dictionary::withEntries({{SRFileHandleNotificationSocketItem, Number::numberWithInt(accepted)}}), false);
@@ -132,10 +158,7 @@ void SRFileHandle::reportAcceptError(int error)
     else if (known->line)
         SRLog("%s", known->line);
 
-    AcceptFailure then = known ? known->then : AcceptFailure::Report;
-    if (then == AcceptFailure::Ignore)
-        return;
-    if (then == AcceptFailure::Retry) {
+    if (acceptFailureFor(error) == AcceptFailure::RetryFromMainThread) {
         Ref<SRFileHandle> self(this);
         RunLoop::performOnMainThread([self] { self->acceptConnectionInBackgroundAndNotify(); }, false);
         return;
@@ -161,42 +184,10 @@ void SRFileHandle::readOnce()
         SRLog("localException %s", exception.what());
         outcome = SRFileHandleDisconnectNotification;
     }
-    finishBackground(readThread_);
+    finishBackground(reading_);
     try {
         if (peerClosed)
             post(SRFileHandleDisconnectNotification, nullptr, true);
-        post(outcome, userInfo, true);
-    } catch (const std::exception& exception) {
-        SRLog("localException %s", exception.what());
-    }
-}
-
-void SRFileHandle::receiveOnce()
-{
-    Ref<String> outcome;
-    Ref<Dictionary> userInfo;
-    try {
-        bool peerClosed = false;
-        auto message = receiveFrame(0, peerClosed);
-        if (message) {
-            userInfo = Dictionary::withEntries({{SRFileHandleNotificationDataItem, message}});
-            outcome = SRFileHandleDataReadCompletionNotification;
-        } else if (peerClosed) {
-            outcome = SRFileHandleDisconnectNotification;
-        } else {
-            // A message that does not decompress leaves the stream unusable.
-            closeFile();
-            outcome = SRFileHandleDisconnectNotification;
-        }
-    } catch (const SRFileHandleTimeoutException&) {
-        outcome = SRFileHandleTimeoutNotification;
-    } catch (const std::exception& exception) {
-        SRLog("localException %s", exception.what());
-        SRLog("_receiveDataInBackgroundAndNotifyThread preparing SRFileHandleDisconnectNotification ...");
-        outcome = SRFileHandleDisconnectNotification;
-    }
-    finishBackground(receiveThread_);
-    try {
         post(outcome, userInfo, true);
     } catch (const std::exception& exception) {
         SRLog("localException %s", exception.what());

@@ -4,12 +4,18 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Sockets/SRCompression.h"
+#include "Baserik/Sockets/SRFileHandleFrameReader.h"
+#include "Baserik/Sockets/SRSocketSettings.h"
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace {
 
 constexpr size_t UDPResponseLength = 549;
+// What a receive with the ticket length -1 takes at most.
+constexpr size_t AvailableLength = 16384;
 
 void appendBigEndianLength(MutableData& frame, size_t length)
 {
@@ -36,7 +42,7 @@ void SRFileHandle::sendMessage(const Data& message)
             throw SRFileHandleWriteException("The message could not be compressed: data objects do not answer zippedData");
         body = compressed.get();
     }
-    size_t limit = std::min<size_t>(maximumMessageLength(), std::numeric_limits<uint32_t>::max());
+    size_t limit = std::min<size_t>(SRSocketSettings::maximumMessageLength(), std::numeric_limits<uint32_t>::max());
     if (body->length() > limit)
         throw SRFileHandleWriteException(String::format("A message of %lu bytes exceeds the maximum message length of %lu bytes", body->length(), limit)->utf8());
     auto frame = MutableData::data();
@@ -46,40 +52,121 @@ void SRFileHandle::sendMessage(const Data& message)
     writeData(*frame);
 }
 
-Ref<Data> SRFileHandle::receiveFrame(double timeout, bool& peerClosed)
+SRFileHandle::FrameClock::FrameClock(const FrameWaits& waits) : waits_(waits), started_(Clock::now()) {}
+
+double SRFileHandle::FrameClock::nextWait() const
+{
+    if (!begun_)
+        return waits_.begin;
+    if (waits_.whole <= 0)
+        return waits_.eachRead;
+    double left = std::chrono::duration<double>(deadline_ - Clock::now()).count();
+    if (left <= 0)
+        throw SRFileHandleTimeoutException(expiry()->utf8());
+    return waits_.eachRead > 0 ? std::min(waits_.eachRead, left) : left;
+}
+
+bool SRFileHandle::FrameClock::hasExpired(Clock::time_point now) const
+{
+    if (!begun_)
+        return waits_.begin > 0 && now - started_ > std::chrono::duration<double>(waits_.begin);
+    return waits_.whole > 0 && now > deadline_;
+}
+
+Ref<String> SRFileHandle::FrameClock::expiry() const
+{
+    if (!begun_)
+        return String::format("No message began within %g seconds", waits_.begin);
+    return String::format("A frame was not complete within %g seconds", waits_.whole);
+}
+
+void SRFileHandle::FrameClock::noteFirstByte()
+{
+    if (begun_)
+        return;
+    begun_ = true;
+    deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(waits_.whole));
+}
+
+SRFileHandle::FrameReader::FrameReader(SRFileHandle& handle, const FrameWaits& waits)
+    : handle_(handle), clock_(waits), ticket_(handle.ticketLength()), collected_(MutableData::data())
+{
+}
+
+size_t SRFileHandle::FrameReader::wanted() const
+{
+    if (ticket_ == -1)
+        return AvailableLength;
+    if (ticket_ > 0)
+        return static_cast<size_t>(ticket_) - collected_->length();
+    return (headerRead_ ? frameLength_ : 4) - collected_->length();
+}
+
+void SRFileHandle::FrameReader::take(const Data& piece)
+{
+    clock_.noteFirstByte();
+    collected_->appendData(piece);
+    if (ticket_ != 0) {
+        complete_ = ticket_ == -1 || collected_->length() == static_cast<size_t>(ticket_);
+        return;
+    }
+    if (!headerRead_ && collected_->length() == 4) {
+        // The rest of the stream cannot be trusted after a frame that may not be read, and reading
+        // on would mean taking that many bytes: the connection ends here.
+        frameLength_ = messageLengthFromData(*collected_);
+        if (size_t maximum = SRSocketSettings::maximumMessageLength(); frameLength_ > maximum)
+            handle_.refuseInput(String::format("A frame of %u bytes was announced, more than the maximum message length of %lu bytes; the connection is closed", frameLength_, maximum));
+        if (size_t inFlight = SRSocketSettings::bytesInFlightLimit(); frameLength_ > inFlight)
+            handle_.refuseInput(String::format("A frame of %u bytes was announced, more than the limit of bytes in flight of %lu bytes; the connection is closed", frameLength_, inFlight));
+        headerRead_ = true;
+        collected_ = MutableData::data();
+    }
+    complete_ = headerRead_ && collected_->length() == frameLength_;
+}
+
+Ref<Data> SRFileHandle::FrameReader::message()
+{
+    if (ticket_ != 0 || !handle_.useCompression())
+        return collected_;
+    auto message = unzippedData(*collected_);
+    if (!message)
+        SRLog("A message of %u bytes could not be decompressed", frameLength_);
+    return message;
+}
+
+void SRFileHandle::refuseInput(const Ref<String>& reason)
+{
+    SRLog("%@", reason);
+    closeFile();
+    throw SRFileHandleReadException(reason->utf8());
+}
+
+Ref<Data> SRFileHandle::receiveFrame(const FrameWaits& waits, bool& peerClosed)
 {
     std::lock_guard guard(readLock_);
-    int ticket = ticketLength();
-    if (ticket == -1)
-        return readChunk(16384, timeout, peerClosed, "receiveData");
-    if (ticket > 0)
-        return readExactly(static_cast<size_t>(ticket), timeout, peerClosed);
-
-    auto header = readExactly(4, timeout, peerClosed);
-    if (!header)
-        return nullptr;
-    uint32_t length = messageLengthFromData(*header);
-    if (length > maximumMessageLength()) {
-        // The rest of the stream cannot be trusted, and reading on would mean taking that many
-        // bytes: the connection ends here.
-        auto reason = String::format("A frame of %u bytes was announced, more than the maximum message length of %lu bytes; the connection is closed", length, maximumMessageLength());
-        SRLog("%@", reason);
-        closeFile();
-        throw SRFileHandleReadException(reason->utf8());
+    FrameReader reader(*this, waits);
+    while (!reader.isComplete()) {
+        if (reader.awaitsReservation()) {
+            auto reserved = SRBytesInFlight::reserve(reader.frameLength(), reader.clock().nextWait(), [this] { return closing_.load(); }, reader.reservation());
+            if (reserved == SRBytesInFlight::Outcome::TimedOut)
+                throw SRFileHandleTimeoutException(String::format("The %u bytes of a frame did not fit within the limit of bytes in flight in time", reader.frameLength())->utf8());
+            if (reserved == SRBytesInFlight::Outcome::Abandoned)
+                return nullptr;
+            reader.noteReserved();
+            continue;
+        }
+        auto piece = readChunk(reader.wanted(), reader.clock().nextWait(), peerClosed, reader.operation(), reader.mayReadAhead());
+        if (!piece)
+            return nullptr;
+        reader.take(*piece);
     }
-    auto body = readExactly(length, timeout, peerClosed);
-    if (!body || !useCompression())
-        return body;
-    auto message = unzippedData(*body);
-    if (!message)
-        SRLog("A message of %u bytes could not be decompressed", length);
-    return message;
+    return reader.message();
 }
 
 Ref<Data> SRFileHandle::receiveData()
 {
     bool peerClosed = false;
-    auto message = receiveFrame(0, peerClosed);
+    auto message = receiveFrame(FrameWaits {}, peerClosed);
     if (peerClosed)
         postPeerClosed();
     return message;
@@ -93,7 +180,7 @@ Ref<Data> SRFileHandle::responseForRequest(const Data& request, bool onewayMessa
     bool peerClosed = false;
     Ref<Data> response;
     try {
-        response = receiveFrame(timeout(), peerClosed);
+        response = receiveFrame(FrameWaits {timeout(), timeout(), 0}, peerClosed);
     } catch (const SRFileHandleTimeoutException&) {
         closeFile();
         throw;

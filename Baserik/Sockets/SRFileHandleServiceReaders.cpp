@@ -4,8 +4,10 @@
 
 #include "Baserik/Data/SRDataExtension.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Sockets/SRSocketSettings.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +15,8 @@ namespace {
 
 constexpr size_t PieceLength = 16384;
 constexpr double ServiceReadTimeout = 15;
+// A chunk-length line is logged up to this many bytes; it is a few hexadecimal digits when sound.
+constexpr size_t LoggedChunkLineLength = 40;
 
 Range wholeRange(const Data& data) { return Range {0, data.length()}; }
 
@@ -26,6 +30,13 @@ bool dropHead(MutableData& buffer)
         return false;
     buffer.replaceBytesInRange(Range {0, blankLine.location + blankLine.length}, nullptr, 0);
     return true;
+}
+
+// The first line of the head: other lines may carry cookies and tokens, which stay out of the log.
+Ref<String> statusLine(const Data& answer, size_t headLength)
+{
+    Range lineEnd = rangeOfCString(answer, "\r\n", 0, Range {0, headLength});
+    return String::withData(*answer.subdataWithRange(Range {0, lineEnd.found() ? lineEnd.location : headLength}), StringEncoding::ISOLatin1);
 }
 
 // The total length of an answer whose head is complete and announces its body length: the head
@@ -45,10 +56,16 @@ bool expectedAnswerLength(const Data& answer, size_t& expected)
     if (!lineEnd.found())
         return false;
     std::string digits(answer.view().substr(digitsStart, lineEnd.location - digitsStart));
-    SRLog("firstChunkXML: %@", String::withData(*answer.subdataWithRange(Range {0, headLength}), StringEncoding::ISOLatin1));
+    SRLog("firstChunkXML: %@", statusLine(answer, headLength));
     SRLog("lengthString: %s", digits);
-    expected = headLength + std::strtoull(digits.c_str(), nullptr, 10);
+    unsigned long long bodyLength = std::strtoull(digits.c_str(), nullptr, 10);
+    expected = bodyLength > SIZE_MAX - headLength ? SIZE_MAX : headLength + static_cast<size_t>(bodyLength);
     return true;
+}
+
+Ref<String> answerTooLong(size_t maximum)
+{
+    return String::format("An answer of more than %lu bytes, the maximum message length, was refused; the connection is closed", maximum);
 }
 
 } // namespace
@@ -65,6 +82,7 @@ Ref<Data> SRFileHandle::readSoapDataOfLength(size_t length)
 
 Ref<Data> SRFileHandle::readDataToEndOfSoap()
 {
+    const size_t maximum = SRSocketSettings::maximumMessageLength();
     auto collected = MutableData::data();
     size_t expected = 0;
     bool lengthKnown = false;
@@ -75,6 +93,8 @@ Ref<Data> SRFileHandle::readDataToEndOfSoap()
         collected->appendData(*piece);
         if (!lengthKnown)
             lengthKnown = expectedAnswerLength(*collected, expected);
+        if (collected->length() > maximum || (lengthKnown && expected > maximum))
+            refuseInput(answerTooLong(maximum));
     }
     if (lengthKnown && collected->length() >= expected)
         SRLog("We received the full %lu bytes", expected);
@@ -91,7 +111,7 @@ long long SRFileHandle::expectedChunkLengthFromData(MutableData& buffer)
     std::string hexString(buffer.view().substr(0, lineFeed.location));
     if (!hexString.empty() && hexString.back() == '\r')
         hexString.pop_back();
-    SRLog("hexString %s", hexString);
+    SRLog("hexString %s", hexString.substr(0, LoggedChunkLineLength));
     buffer.replaceBytesInRange(Range {0, lineFeed.location + 1}, nullptr, 0);
     unsigned long long length = std::strtoull(hexString.c_str(), nullptr, 16);
     return length > LLONG_MAX ? LLONG_MAX : static_cast<long long>(length);
@@ -99,6 +119,7 @@ long long SRFileHandle::expectedChunkLengthFromData(MutableData& buffer)
 
 Ref<Data> SRFileHandle::readChunkedDataToEndOfSoap()
 {
+    const size_t maximum = SRSocketSettings::maximumMessageLength();
     auto buffer = MutableData::data();
     auto body = MutableData::data();
     bool headDropped = false;
@@ -112,6 +133,8 @@ Ref<Data> SRFileHandle::readChunkedDataToEndOfSoap()
                 if (chunkLength < 0)
                     break;
                 SRLog("currentChunkLength %lld", chunkLength);
+                if (static_cast<unsigned long long>(chunkLength) > maximum - body->length())
+                    refuseInput(answerTooLong(maximum));
             }
             if (chunkLength == 0)
                 return body;
@@ -127,15 +150,22 @@ Ref<Data> SRFileHandle::readChunkedDataToEndOfSoap()
         if (!piece)
             return body;
         buffer->appendData(*piece);
+        // Beside the rest of the body the buffer holds at most the line breaks and the piece that
+        // goes beyond the current chunk.
+        if (buffer->length() > maximum - body->length() + PieceLength)
+            refuseInput(answerTooLong(maximum));
     }
 }
 
 Ref<Data> SRFileHandle::readDataToEndOfEnvelope()
 {
     static const Ref<Data> envelopeEnd = Data::withString("</S:Envelope>");
+    const size_t maximum = SRSocketSettings::maximumMessageLength();
     auto collected = MutableData::data();
     while (auto piece = readSoapDataOfLength(PieceLength)) {
         collected->appendData(*piece);
+        if (collected->length() > maximum)
+            refuseInput(answerTooLong(maximum));
         SRLog("retData now has %lu bytes", collected->length());
         if (rangeOfData(*collected, *envelopeEnd).found())
             break;

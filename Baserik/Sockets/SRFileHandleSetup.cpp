@@ -5,6 +5,7 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Sockets/SRHostsFile.h"
+#include "Baserik/Sockets/SRSocketSettings.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -61,11 +62,7 @@ bool setBlocking(int socket, bool blocking)
 // The server bind address setting as an IPv4 address; false (logged) when it is none.
 bool bindAddressSetting(in_addr& address)
 {
-    auto text = SRFileHandle::serverBindAddress();
-    if (!text) {
-        address.s_addr = htonl(INADDR_ANY);
-        return true;
-    }
+    auto text = SRSocketSettings::serverBindAddress();
     if (inet_pton(AF_INET, text->utf8().c_str(), &address) == 1)
         return true;
     SRLog("The server bind address '%@' is no IPv4 address", text);

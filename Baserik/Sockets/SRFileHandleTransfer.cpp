@@ -19,6 +19,9 @@ constexpr size_t AvailableDataLength = 16384;
 // One receive takes at most this much, so that a length announced by the peer allocates nothing
 // before the bytes are there.
 constexpr size_t LargestSingleReceive = 1024 * 1024;
+// Reads of frames shorter than this take what is there up to this length at once, so that the
+// length and the body of a small frame (and the start of the next) come in one receive.
+constexpr size_t ReadAheadLength = 16384;
 
 const char* pollErrorName(int error)
 {
@@ -82,11 +85,14 @@ void SRFileHandle::writeData(const Data& data)
     std::lock_guard guard(writeLock_);
     size_t written = 0;
     while (written < data.length()) {
+        // The wait with its time limit is needed only once the socket's buffer is full.
         int socket = sock_.load();
-        if (socket >= 0)
+        ssize_t sent = socket < 0 ? -1 : ::send(socket, data.bytes() + written, data.length() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && socket >= 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             waitUntilWritable(socket, "writeData:");
-        ssize_t sent = socket < 0 ? -1 : ::send(socket, data.bytes() + written, data.length() - written, MSG_NOSIGNAL);
-        if (sent < 0 && socket >= 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        }
+        if (sent < 0 && socket >= 0 && errno == EINTR)
             continue;
         if (sent < 0) {
             SRLog("send/write failed: %s", socket < 0 ? "no socket" : strerror(errno));
@@ -103,43 +109,68 @@ void SRFileHandle::writeString(const String& string)
     writeData(*Data::withBytes(bytes.data(), bytes.size()));
 }
 
-Ref<Data> SRFileHandle::readChunk(size_t length, double timeout, bool& peerClosed, const char* operation)
+Ref<Data> SRFileHandle::readChunk(size_t length, double timeout, bool& peerClosed, const char* operation, bool mayReadAhead)
 {
     std::lock_guard guard(readLock_);
+    if (!readAhead_.empty())
+        return takeReadAhead(length);
     int socket = sock_.load();
     if (socket < 0) {
         SRLog("No valid socket! We are leaving ...");
         return nullptr;
     }
     waitUntilReadable(socket, timeout, operation);
-    std::vector<uint8_t> buffer(std::min(length, LargestSingleReceive));
+    return receivePiece(socket, length, 0, peerClosed, mayReadAhead);
+}
+
+Ref<Data> SRFileHandle::readAvailable(size_t length, bool& peerClosed, bool mayReadAhead)
+{
+    std::lock_guard guard(readLock_);
+    if (!readAhead_.empty())
+        return takeReadAhead(length);
+    int socket = sock_.load();
+    if (socket < 0)
+        return nullptr;
+    return receivePiece(socket, length, MSG_DONTWAIT, peerClosed, mayReadAhead);
+}
+
+// One receive; nil when the peer closed (peerClosed) or, without waiting, when nothing is there.
+Ref<Data> SRFileHandle::receivePiece(int socket, size_t length, int flags, bool& peerClosed, bool mayReadAhead)
+{
+    bool readsAhead = mayReadAhead && length < ReadAheadLength;
+    std::vector<uint8_t> buffer;
+    std::vector<uint8_t>& target = readsAhead ? readAhead_ : buffer;
+    target.resize(readsAhead ? ReadAheadLength : std::min(length, LargestSingleReceive));
     ssize_t received;
     do
-        received = ::recv(socket, buffer.data(), buffer.size(), 0);
+        received = ::recv(socket, target.data(), target.size(), flags);
     while (received < 0 && errno == EINTR);
+    int error = received < 0 ? errno : 0;
+    target.resize(static_cast<size_t>(std::max<ssize_t>(received, 0)));
+    if (received < 0 && (flags & MSG_DONTWAIT) && (error == EAGAIN || error == EWOULDBLOCK))
+        return nullptr;
     if (received < 0) {
-        int error = errno;
         throw SRFileHandleReadException(String::format("recv() call returned error: %i: %s: %i", error, strerror(error), 4)->utf8());
     }
     if (received == 0 && length > 0) {
         peerClosed = true;
         return nullptr;
     }
-    buffer.resize(static_cast<size_t>(received));
+    if (readsAhead)
+        return takeReadAhead(length);
     return Data::withBytes(std::move(buffer));
 }
 
-Ref<Data> SRFileHandle::readExactly(size_t count, double timeout, bool& peerClosed)
+Ref<Data> SRFileHandle::takeReadAhead(size_t length)
 {
-    std::lock_guard guard(readLock_);
-    auto collected = MutableData::data();
-    while (collected->length() < count) {
-        auto piece = readChunk(count - collected->length(), timeout, peerClosed, "readDataOfLength:timeout:");
-        if (!piece)
-            return nullptr;
-        collected->appendData(*piece);
+    size_t count = std::min(length, readAhead_.size() - readAheadStart_);
+    auto piece = Data::withBytes(readAhead_.data() + readAheadStart_, count);
+    readAheadStart_ += count;
+    if (readAheadStart_ == readAhead_.size()) {
+        readAhead_.clear();
+        readAheadStart_ = 0;
     }
-    return collected;
+    return piece;
 }
 
 Ref<Data> SRFileHandle::readDataOfLength(size_t length, double timeout)

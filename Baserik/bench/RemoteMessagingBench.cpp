@@ -1,16 +1,25 @@
-// Remote messaging on loopback: round trips of a small invoke, and the throughput of a large data
-// argument. The server runs in this process, its run loop on a thread of its own.
+// Remote messaging on loopback: round trips of a small invoke beside a bare TCP ping-pong of the
+// same frame sizes (the anchor), and the throughput of a large data argument. The server runs in
+// this process, its run loop on a thread of its own.
 
+#include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/RemoteMessaging/SRConnection.h"
+#include "Baserik/RemoteMessaging/SRMessage.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
 #include <future>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 class RemoteBenchRoot : public Object {
     OBJECT_CLASS(RemoteBenchRoot)
@@ -43,7 +52,6 @@ public:
         std::promise<int> ready;
         loop_ = std::thread([this, &ready] {
             RunLoop::markMainThread();
-            SRFileHandle::setServerBindAddress("127.0.0.1"_s.get());
             int port = 0;
             server_ = SRConnection::createConnectionForObject(make<RemoteBenchRoot>(), &benchProtocol(), port);
             ready.set_value(server_ ? port : 0);
@@ -90,6 +98,79 @@ void BM_SmallInvokeRoundTrip(benchmark::State& state)
     state.counters["round_trips_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SmallInvokeRoundTrip)->UseRealTime();
+
+// The frames of one small invoke: the request and its answer, each with its 4-byte length.
+struct InvokeFrameSizes {
+    size_t request;
+    size_t answer;
+};
+
+InvokeFrameSizes smallInvokeFrameSizes()
+{
+    int value = 1;
+    auto argument = SRSerializer::serializedValueOfObjCType(TypeCode::Int, &value);
+    auto request = messageWithCommand(SRInvokeCommand, Array::withObjects({encodeProxy(1), "echoInt:"_s, Array::withObjects({argument})}).get());
+    auto answer = messageWithCommand(SRInvokeAnswer, Array::withObjects({argument}).get());
+    return {4 + request->length(), 4 + answer->length()};
+}
+
+bool transfer(int socket, uint8_t* bytes, size_t count, bool sending)
+{
+    for (size_t done = 0; done < count;) {
+        ssize_t moved = sending ? ::send(socket, bytes + done, count - done, MSG_NOSIGNAL) : ::recv(socket, bytes + done, count - done, 0);
+        if (moved <= 0)
+            return false;
+        done += static_cast<size_t>(moved);
+    }
+    return true;
+}
+
+void sendWithoutDelay(int socket)
+{
+    int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+// The anchor of the invoke round trip: a thread that answers each request-sized ping on loopback
+// with an answer-sized pong, nothing decoded, over blocking sockets without delay.
+void BM_BareTCPPingPong(benchmark::State& state)
+{
+    auto sizes = smallInvokeFrameSizes();
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0
+        || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(listener);
+        return state.SkipWithError("no loopback socket");
+    }
+    std::thread echo([listener, sizes] {
+        int peer = ::accept(listener, nullptr, nullptr);
+        sendWithoutDelay(peer);
+        std::vector<uint8_t> request(sizes.request), answer(sizes.answer);
+        while (transfer(peer, request.data(), request.size(), false) && transfer(peer, answer.data(), answer.size(), true)) {
+        }
+        ::close(peer);
+    });
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    sendWithoutDelay(client);
+    std::vector<uint8_t> request(sizes.request), answer(sizes.answer);
+    for (auto _ : state) {
+        if (!transfer(client, request.data(), request.size(), true) || !transfer(client, answer.data(), answer.size(), false)) {
+            state.SkipWithError("the echo thread stopped");
+            break;
+        }
+    }
+    ::close(client);
+    echo.join();
+    ::close(listener);
+    state.counters["round_trips_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(std::to_string(sizes.request) + " bytes out, " + std::to_string(sizes.answer) + " back");
+}
+BENCHMARK(BM_BareTCPPingPong)->UseRealTime();
 
 void BM_TenMegabyteDataArgument(benchmark::State& state)
 {

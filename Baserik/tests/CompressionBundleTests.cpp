@@ -1,7 +1,8 @@
 #include "Baserik/Sockets/SRCompression.h"
-#include "Baserik/Sockets/SRFileHandle.h"
 #include "LogCapture.h"
 #include "SocketTestSupport.h"
+
+#include "Platform/Core/Values/Number.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@ protected:
         loaded = loadCompressionBundle();
     }
     void SetUp() override { ASSERT_TRUE(loaded) << "SRZlibBundle.bundle is built into " TEST_BINARY_DIR "/testroot/Library/Bundles"; }
-    void TearDown() override { SRFileHandle::setMaximumMessageLength(SRFileHandle::DefaultMaximumMessageLength); }
 
     static inline bool loaded = false;
 };
@@ -54,11 +54,13 @@ TEST_F(CompressionBundleTest, InflatingStopsAtTheMaximumMessageLength)
 {
     auto bomb = zippedData(*Data::withString(std::string(1024 * 1024, '\0')));
     ASSERT_LT(bomb->length(), 2048u);
-    SRFileHandle::setMaximumMessageLength(1024 * 1024 - 1);
-    LogCapture log;
-    EXPECT_FALSE(unzippedData(*bomb));
-    EXPECT_TRUE(log.contains("unzippedData: the data inflates to more than 1048575 bytes"));
-    SRFileHandle::setMaximumMessageLength(1024 * 1024);
+    {
+        ScopedUserDefault limit("SRMaximumMessageLength", Number::numberWithInt(1024 * 1024 - 1));
+        LogCapture log;
+        EXPECT_FALSE(unzippedData(*bomb));
+        EXPECT_TRUE(log.contains("unzippedData: the data inflates to more than 1048575 bytes"));
+    }
+    ScopedUserDefault limit("SRMaximumMessageLength", Number::numberWithInt(1024 * 1024));
     EXPECT_EQ(unzippedData(*bomb)->length(), 1024u * 1024u);
 }
 

@@ -3,6 +3,7 @@
 
 #include "server/RemoteTestProtocols.h"
 
+#include "Baserik/Archiving/SRArchiver.h"
 #include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Baserik/RemoteMessaging/SRMessage.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
@@ -22,6 +23,9 @@
 #include <unistd.h>
 
 namespace {
+
+// An invoke of the shared array this deep is 859 bytes; described in full it took 245 MB.
+constexpr int SharedArrayDepth = 20;
 
 Ref<Object> number(int value) { return Number::numberWithInt(value); }
 
@@ -95,7 +99,6 @@ protected:
 
     void SetUp() override
     {
-        SRFileHandle::setServerBindAddress("127.0.0.1"_s.get());
         port = server.launch();
         ASSERT_GE(port, SRConnection::FirstServerPort);
         connection = SRConnection::initWithPort(port, *"localhost"_s);
@@ -104,7 +107,6 @@ protected:
         ASSERT_TRUE(root);
         root->setProtocolForProxy(SRProtocol::named(RemoteTestProtocolName));
     }
-    void TearDown() override { SRFileHandle::setServerBindAddress(nullptr); }
 
     Ref<Object> call(const char* selector, const std::vector<Ref<Object>>& arguments = {})
     {
@@ -259,6 +261,64 @@ TEST_F(RemoteMessagingTest, AConnectionLostDuringACallRaisesInTheCaller)
     LogCapture log;
     EXPECT_EQ(raisedName([&] { call("quitWithoutAnswer"); }), "SRFileHandleReadException");
     EXPECT_TRUE(runMainLoopUntil([&] { return server.hasEnded(); }));
+}
+
+// An array whose two elements are one array, and so on down: archived, each level is written
+// once, so the message stays small, but a description of it lists every path.
+Ref<Object> deeplySharedArray(int depth)
+{
+    Ref<Object> level = "leaf"_s;
+    for (int step = 0; step < depth; ++step)
+        level = Array::withObjects({level, level});
+    return level;
+}
+
+// A message that is small on the wire but would describe itself to hundreds of megabytes is
+// answered at once, in bounded memory, in every place where a port reports what it cannot use.
+TEST_F(RemoteMessagingTest, AParameterThatWouldDescribeItselfToMegabytesIsAnsweredAtOnce)
+{
+    auto shared = deeplySharedArray(SharedArrayDepth);
+    SRArchiver exceptionKind;
+    exceptionKind.encodeInt(SRInvokeCommand);
+    exceptionKind.encodeChar('e');
+    exceptionKind.encodeObject(shared);
+    struct Case {
+        const char* what;
+        Ref<Data> message;
+        bool answered;
+    };
+    std::vector<Case> cases {
+        {"an invoke", messageWithCommand(SRInvokeCommand, shared.get()), true},
+        {"a release", messageWithCommand(SRReleaseCommand, shared.get()), false},
+        {"an exception message carrying no exception", exceptionKind.serializedRepresentation(), false},
+    };
+    int peakBefore = intOf(call("peakResidentKilobytes"));
+    auto peer = SRFileHandle::initAsClientAtAddress("127.0.0.1"_s.get(), port, SRFileHandle::TCP, 10);
+    ASSERT_TRUE(peer);
+    for (const auto& [what, message, answered] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_LT(message->length(), 1024u);
+        auto answer = peer->responseForRequest(*message, !answered);
+        if (!answered)
+            continue;
+        ASSERT_TRUE(answer);
+        try {
+            int command = 0;
+            Ref<Object> parameter;
+            extractCommand(*answer, command, parameter);
+            ADD_FAILURE() << "answered without an exception";
+        } catch (const Exception& exception) {
+            EXPECT_EQ(exception.name(), "SRGeneralException");
+            EXPECT_LT(exception.reason().size(), 1024u) << exception.reason().substr(0, 200);
+        }
+    }
+    // The port has read every message and goes on answering.
+    auto rootAnswer = peer->responseForRequest(*messageWithCommand(SRRootProxyCommand, nullptr));
+    int command = 0;
+    Ref<Object> parameter;
+    ASSERT_TRUE(rootAnswer && extractCommand(*rootAnswer, command, parameter));
+    EXPECT_EQ(command, SRRootProxyAnswer);
+    EXPECT_LT(intOf(call("peakResidentKilobytes")) - peakBefore, 64 * 1024) << "kilobytes more at the server's peak";
 }
 
 TEST_F(RemoteMessagingTest, ArraysThatContainThemselvesAreRefusedAndTheServerServesOn)

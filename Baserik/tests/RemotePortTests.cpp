@@ -19,6 +19,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <random>
 #include <thread>
@@ -214,12 +215,7 @@ protected:
         }();
         (void)defined;
     }
-    void SetUp() override { SRFileHandle::setServerBindAddress("127.0.0.1"_s.get()); }
-    void TearDown() override
-    {
-        server = nullptr;
-        SRFileHandle::setServerBindAddress(nullptr);
-    }
+    void TearDown() override { server = nullptr; }
 
     void serve(Ref<Object> root, const char* protocol)
     {
@@ -463,6 +459,89 @@ TEST_F(RemotePortTest, ACallWhoseServerClosesEndsWithoutTheMainThread)
     ASSERT_TRUE(runMainLoopUntil([&] { return root->hungUp; }));
     EXPECT_TRUE(endsWithoutTheMainLoop(call)) << "the call waited for the main thread";
     EXPECT_EQ(call.get(), "connection lost");
+}
+
+// A client that says nothing, or announces a frame and stops inside it, loses its connection once
+// the idle or the frame time-out has passed; a client that keeps talking stays.
+TEST_F(RemotePortTest, SilentAndStalledClientsAreDroppedAfterTheirTimeOuts)
+{
+    ScopedUserDefault idle("SRConnectionIdleTimeout", Number::numberWithDouble(1));
+    ScopedUserDefault frame("SRFrameTimeout", Number::numberWithDouble(1));
+    ASSERT_NO_FATAL_FAILURE(serve(make<RemotePortEchoRoot>(), EchoProtocol));
+    runClient([&] {
+        RawClient silent(port);
+        RawClient stalled(port);
+        RawClient talking(port);
+        ASSERT_TRUE(silent.handle && stalled.handle && talking.handle);
+        stalled.handle->writeData(*Data::withString(std::string_view("\0\0\0\x64" "ten bytes!", 14)));
+        uint64_t root = talking.rootIdentifier();
+        for (int call = 0; call < 8; ++call) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            talking.sendMessages({RawClient::echoMessage(root, call)});
+            ASSERT_EQ(RawClient::echoed(talking.readAnswer()), call);
+        }
+        for (auto* dropped : {&silent, &stalled})
+            EXPECT_FALSE(dropped->handle->readDataOfLength(100, 5)) << "the port kept the connection";
+    });
+}
+
+TEST_F(RemotePortTest, ClientsBeyondTheConnectionLimitAreTurnedAway)
+{
+    ScopedUserDefault limit("SRServerConnectionLimit", Number::numberWithInt(2));
+    ASSERT_NO_FATAL_FAILURE(serve(make<RemotePortEchoRoot>(), EchoProtocol));
+    runClient([&] {
+        RawClient first(port);
+        RawClient second(port);
+        ASSERT_NE(first.rootIdentifier(), 0u);
+        ASSERT_NE(second.rootIdentifier(), 0u);
+        RawClient third(port);
+        ASSERT_TRUE(third.handle);
+        EXPECT_FALSE(third.handle->readDataOfLength(100, 5)) << "a third client was served";
+
+        // Once a client has gone, the next one is served; its port goes on the main thread, so a
+        // client arriving before that may still be turned away.
+        first.handle->closeFile();
+        bool served = false;
+        for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+            RawClient next(port);
+            try {
+                served = next.rootIdentifier() != 0;
+            } catch (const SRFileHandleReadException&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        EXPECT_TRUE(served);
+    });
+    EXPECT_TRUE(log.containsText("the limit of 2 clients"));
+}
+
+// Frames are read only while the bytes of all frames being received stay within the limit: the
+// second client's frame waits until the first client's frame is complete.
+TEST_F(RemotePortTest, FramesWaitWhileTheBytesInFlightAreAtTheirLimit)
+{
+    size_t frameLength = RawClient::echoMessage(1, 1)->length();
+    ScopedUserDefault limit("SRBytesInFlightLimit", Number::numberWithLongLong(static_cast<long long>(frameLength * 3 / 2)));
+    ASSERT_NO_FATAL_FAILURE(serve(make<RemotePortEchoRoot>(), EchoProtocol));
+    runClient([&] {
+        RawClient first(port);
+        RawClient second(port);
+        uint64_t root = first.rootIdentifier();
+        ASSERT_NE(root, 0u);
+        ASSERT_EQ(second.rootIdentifier(), root);
+        auto firstFrame = MutableData::data();
+        uint32_t length = htonl(static_cast<uint32_t>(frameLength));
+        firstFrame->appendBytes(&length, sizeof length);
+        firstFrame->appendData(*RawClient::echoMessage(root, 1));
+        size_t half = firstFrame->length() / 2;
+        first.handle->writeData(*firstFrame->subdataWithRange(Range {0, half}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+        second.sendMessages({RawClient::echoMessage(root, 2)});
+        EXPECT_THROW(second.handle->readDataOfLength(4, 0.5), SRFileHandleTimeoutException) << "the second frame was read while the first held the bytes in flight";
+        first.handle->writeData(*firstFrame->subdataWithRange(Range {half, firstFrame->length() - half}));
+        EXPECT_EQ(RawClient::echoed(first.readAnswer()), 1);
+        EXPECT_EQ(RawClient::echoed(second.readAnswer()), 2);
+    });
 }
 
 TEST_F(RemotePortTest, ServersSkipPortsThatAreTaken)

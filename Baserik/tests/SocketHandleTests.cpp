@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <future>
 #include <netinet/in.h>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -35,17 +38,12 @@ int boundPort(int socket)
     return ntohs(address.sin_port);
 }
 
-// A server on 127.0.0.1 at the first free port from 10000 upward, a client connected to it and
-// the server's end of that connection, accepted in the background.
+// A server (on the loopback address, where servers bind by default) at the first free port from
+// 10000 upward, a client connected to it and the server's end of that connection, accepted in the
+// background.
 class SocketHandleTest : public ::testing::Test {
 protected:
-    void SetUp() override { SRFileHandle::setServerBindAddress("127.0.0.1"_s.get()); }
-    void TearDown() override
-    {
-        SRFileHandle::setServerBindAddress(nullptr);
-        SRFileHandle::setMaximumMessageLength(SRFileHandle::DefaultMaximumMessageLength);
-        closeAll();
-    }
+    void TearDown() override { closeAll(); }
 
     void closeAll()
     {
@@ -106,6 +104,22 @@ TEST_F(SocketHandleTest, FrameIsTheBigEndianLengthFollowedByTheMessage)
     ASSERT_TRUE(wire);
     EXPECT_EQ(wire->view(), std::string_view("\0\0\0\3abc", 7));
     EXPECT_EQ(messageLengthFromData(*wire), 3u);
+}
+
+// A frame read takes what has come at once; what lies behind the frame is what the next read gets,
+// whichever kind of read it is.
+TEST_F(SocketHandleTest, BytesBehindAFrameAreWhatTheNextReadGets)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    client->writeData(*bytes(std::string_view("\0\0\0\3abc\0\0\0\2de" "plain bytes", 24)));
+    EXPECT_EQ(accepted->receiveData()->view(), "abc");
+    EXPECT_EQ(accepted->receiveData()->view(), "de");
+    EXPECT_EQ(accepted->readDataOfLength(5, 5)->view(), "plain");
+    EXPECT_EQ(accepted->readDataOfLength(100, 5)->view(), " bytes");
+    client->sendMessage(*repetitiveText(100000));
+    client->writeString(*"after"_s);
+    EXPECT_TRUE(accepted->receiveData()->isEqual(repetitiveText(100000).get()));
+    EXPECT_EQ(accepted->readDataOfLength(100, 5)->view(), "after");
 }
 
 TEST(MessageLength, IsTheFirstFourBytesBigEndian)
@@ -171,7 +185,7 @@ TEST_F(SocketHandleTest, FrameLongerThanTheMaximumClosesTheConnection)
         uint32_t announced;
         bool delivered;
     };
-    SRFileHandle::setMaximumMessageLength(16);
+    ScopedUserDefault limit("SRMaximumMessageLength", Number::numberWithInt(16));
     for (const auto& [announced, delivered] : {Case {16, true}, Case {17, false}, Case {0xffffffff, false}}) {
         SCOPED_TRACE(announced);
         ASSERT_NO_FATAL_FAILURE(connect());
@@ -276,6 +290,20 @@ TEST_F(SocketHandleTest, BackgroundReceiveDeliversOneFramedMessage)
     EXPECT_EQ(recorder.received[1].name, "SRFileHandleDisconnectNotification");
 }
 
+// Closing the handle ends a receive under way as the peer's closing would, also from another thread.
+TEST_F(SocketHandleTest, ClosingTheHandleEndsItsBackgroundReceive)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    NotificationRecorder recorder(*accepted, {SRFileHandleDataReadCompletionNotification, SRFileHandleDisconnectNotification, SRFileHandleTimeoutNotification});
+    accepted->receiveDataInBackgroundAndNotify();
+    client->writeData(*bytes(std::string_view("\0\0\0\x0b" "hel", 7)));
+    RunLoop::main().runOnce(0.1);
+    std::thread([handle = accepted] { handle->closeFile(); }).join();
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(recorder.names(), std::vector<std::string> {"SRFileHandleDisconnectNotification"});
+    EXPECT_TRUE(recorder.received[0].onMainThread);
+}
+
 TEST_F(SocketHandleTest, ClosingAListeningHandleEndsItsWaitingAccept)
 {
     server = serverOnFirstFreePort();
@@ -323,17 +351,77 @@ TEST_F(SocketHandleTest, WritingToAGonePeerRaisesTheWriteException)
     EXPECT_THROW(accepted->writeData(*chunk), SRFileHandleWriteException);
 }
 
-TEST_F(SocketHandleTest, ServersBindToTheConfiguredAddress)
+TEST_F(SocketHandleTest, ServersBindTheLoopbackAddressUnlessASettingNamesAnother)
 {
-    server = serverOnFirstFreePort();
+    struct Case {
+        const char* setting;
+        uint32_t bound;
+    };
+    for (const auto& [setting, bound] : {Case {nullptr, INADDR_LOOPBACK}, Case {"0.0.0.0", INADDR_ANY}, Case {"127.0.0.1", INADDR_LOOPBACK}}) {
+        SCOPED_TRACE(setting ? setting : "no setting");
+        std::optional<ScopedUserDefault> configured;
+        if (setting)
+            configured.emplace("SRServerBindAddress", String::withUTF8(setting));
+        auto listening = SRFileHandle::initAsServerAtAddress(nullptr, 0);
+        ASSERT_TRUE(listening);
+        sockaddr_in address {};
+        socklen_t length = sizeof address;
+        getsockname(listening->sock(), reinterpret_cast<sockaddr*>(&address), &length);
+        EXPECT_EQ(address.sin_addr.s_addr, htonl(bound));
+    }
+
+    ScopedUserDefault broken("SRServerBindAddress", "not an address"_s);
+    EXPECT_FALSE(SRFileHandle::initAsServerAtAddress(nullptr, 0));
+    EXPECT_TRUE(log.contains("The server bind address 'not an address' is no IPv4 address"));
+}
+
+// Lowers the limit of open descriptors to those open now, so that no new one can be opened, while
+// it lives.
+class NoFreeDescriptors {
+public:
+    explicit NoFreeDescriptors(int anyOpenDescriptor)
+    {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        int lowestFree = fcntl(anyOpenDescriptor, F_DUPFD_CLOEXEC, 0);
+        ::close(lowestFree);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~NoFreeDescriptors() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+    NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+private:
+    rlimit saved_ {};
+};
+
+// A client that arrives while the process has no descriptor left waits in the queue; the server
+// accepts it once descriptors are free again.
+TEST_F(SocketHandleTest, AcceptingResumesWhenDescriptorsAreFreeAgain)
+{
+    server = SRFileHandle::initAsServerAtAddress(nullptr, 0);
     ASSERT_TRUE(server);
     sockaddr_in address {};
-    socklen_t length = sizeof address;
-    getsockname(server->sock(), reinterpret_cast<sockaddr*>(&address), &length);
-    EXPECT_EQ(address.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
-
-    SRFileHandle::setServerBindAddress("not an address"_s.get());
-    EXPECT_FALSE(SRFileHandle::initAsServerAtAddress(nullptr, port + 1));
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(boundPort(server->sock())));
+    int waiting = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(waiting, 0);
+    NotificationRecorder recorder(*server, {SRFileHandleConnectionAcceptedNotification, SRFileHandleErrorNotification});
+    // The run loop makes its wake-up descriptor on first use.
+    RunLoop::main().runOnce(0);
+    {
+        NoFreeDescriptors exhausted(waiting);
+        server->acceptConnectionInBackgroundAndNotify();
+        ASSERT_EQ(::connect(waiting, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_TRUE(runMainLoopUntil([&] { return log.containsText("Cannot open a file"); })) << "the accept did not run out of descriptors";
+    }
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(recorder.names(), std::vector<std::string> {"SRFileHandleConnectionAcceptedNotification"});
+    if (auto socket = as<Number>(Ref<Object>(recorder.received[0].userInfo->objectForKey(*SRFileHandleNotificationSocketItem))))
+        ::close(socket->intValue());
+    ::close(waiting);
 }
 
 // Multicast needs a route for 224.0.0.0/4; containers often have none.

@@ -2,6 +2,9 @@
 #include "Baserik/Sockets/SRHostsFile.h"
 #include "LogCapture.h"
 #include "ResourceTestTree.h"
+#include "SocketTestSupport.h"
+
+#include "Platform/Core/Values/Number.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,54 @@ TEST_F(ServiceReaderTest, AnswerWithContentLengthEndsWithItsBodyWithoutWaiting)
     ASSERT_TRUE(received);
     EXPECT_EQ(received->view(), answer);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "waited for more than the announced body";
+}
+
+// Heads carry cookies and tokens: only the status line reaches the log.
+TEST_F(ServiceReaderTest, AnswerHeadIsLoggedByItsStatusLineOnly)
+{
+    std::string answer = "HTTP/1.1 200 OK\r\nSet-Cookie: session=secret-cookie\r\nAuthorization: Bearer secret-token\r\nContent-Length: 2\r\n\r\nok";
+    write(answer);
+    auto received = reader->readDataToEndOfSoap();
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->view(), answer);
+    EXPECT_TRUE(log.containsText("HTTP/1.1 200 OK"));
+    EXPECT_FALSE(log.containsText("secret"));
+}
+
+TEST_F(ServiceReaderTest, AnswersLongerThanTheMaximumMessageLengthAreRefused)
+{
+    ScopedUserDefault limit("SRMaximumMessageLength", Number::numberWithInt(1024));
+    // Beyond the limit also by more than the piece that a reader takes at once.
+    const std::string beyond(40000, 'a');
+    const std::string chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string wire;
+        Ref<Data> (SRFileHandle::*read)();
+    };
+    for (const auto& [name, wire, read] : std::vector<Case> {
+             {"announced length", "HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\nabc", &SRFileHandle::readDataToEndOfSoap},
+             {"head without end", "HTTP/1.1 200 OK\r\nX-Filler: " + beyond, &SRFileHandle::readDataToEndOfSoap},
+             {"body until the end", "HTTP/1.1 200 OK\r\n\r\n" + beyond, &SRFileHandle::readDataToEndOfSoap},
+             {"chunk length", chunkedHead + "40000000\r\n" + beyond, &SRFileHandle::readChunkedDataToEndOfSoap},
+             {"chunk length line without end", chunkedHead + beyond, &SRFileHandle::readChunkedDataToEndOfSoap},
+             {"chunks adding up", chunkedHead + "300\r\n" + std::string(0x300, 'b') + "\r\n300\r\n" + std::string(0x300, 'c') + "\r\n0\r\n\r\n", &SRFileHandle::readChunkedDataToEndOfSoap},
+             {"envelope without end", "<S:Envelope>" + beyond, &SRFileHandle::readDataToEndOfEnvelope},
+         }) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(reopen());
+        write(wire);
+        writer->closeFile();
+        EXPECT_THROW(((*reader).*read)(), SRFileHandleReadException);
+        EXPECT_EQ(reader->sock(), -1) << "the rest of the answer would be read as the next one";
+    }
+
+    // A body of exactly the limit is taken whole.
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    write(chunkedHead + "200\r\n" + std::string(0x200, 'd') + "\r\n200\r\n" + std::string(0x200, 'e') + "\r\n0\r\n\r\n");
+    auto decoded = reader->readChunkedDataToEndOfSoap();
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->length(), 1024u);
 }
 
 TEST_F(ServiceReaderTest, EnvelopeReaderStopsAtTheEnvelopeEnd)

@@ -42,12 +42,7 @@ const SRProtocol& fetchSpecificationProtocol()
 
 class RemoteFetchSpecification : public ::testing::Test {
 protected:
-    void SetUp() override { SRFileHandle::setServerBindAddress("127.0.0.1"_s.get()); }
-    void TearDown() override
-    {
-        server = nullptr;
-        SRFileHandle::setServerBindAddress(nullptr);
-    }
+    void TearDown() override { server = nullptr; }
 
     Ref<SRConnection> server;
 };

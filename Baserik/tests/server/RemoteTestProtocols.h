@@ -33,6 +33,7 @@ inline std::vector<SRProtocol::MethodDescription> remoteTestMethods()
         P::method<void(Ref<Number>, Ref<String>)>("registerPort:forApplicationIdentifier:"),
         P::method<Ref<String>()>("registeredApplication"),
         P::method<int()>("quitWithoutAnswer"),
+        P::method<int()>("peakResidentKilobytes"),
     };
 }
 

@@ -1,7 +1,7 @@
 // The server process of the remote-messaging tests: offers a RemoteTestRoot under
-// RemoteTestProtocol on the first free port from 10000 upward (bound to 127.0.0.1), prints the port
-// and writes it to the file named by its one argument. It ends when its last client has gone, or
-// after two minutes.
+// RemoteTestProtocol on the first free port from 10000 upward (on the loopback address), prints
+// the port and writes it to the file named by its one argument. It ends when its last client has
+// gone, or after two minutes.
 
 #include "RemoteTestProtocols.h"
 
@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -61,6 +62,12 @@ public:
     void registerPort(Ref<Number> port, Ref<String> identifier) { registered_ = String::format("%@=%@", identifier, port); }
     Ref<String> registeredApplication() { return registered_; }
     int quitWithoutAnswer() { std::_Exit(0); }
+    int peakResidentKilobytes()
+    {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<int>(usage.ru_maxrss);
+    }
 
 private:
     int lastNotedValue_ = 0;
@@ -83,7 +90,8 @@ DEFINE_CLASS(RemoteTestRoot, Object,
     c.method("refusedCalls", &RemoteTestRoot::refusedCalls);
     c.method("registerPort:forApplicationIdentifier:", &RemoteTestRoot::registerPort);
     c.method("registeredApplication", &RemoteTestRoot::registeredApplication);
-    c.method("quitWithoutAnswer", &RemoteTestRoot::quitWithoutAnswer););
+    c.method("quitWithoutAnswer", &RemoteTestRoot::quitWithoutAnswer);
+    c.method("peakResidentKilobytes", &RemoteTestRoot::peakResidentKilobytes););
 
 int main(int argc, char** argv)
 {
@@ -93,7 +101,6 @@ int main(int argc, char** argv)
         return 2;
     }
     defineRemoteTestProtocols();
-    SRFileHandle::setServerBindAddress("127.0.0.1"_s.get());
     int port = 0;
     auto server = SRConnection::createConnectionForObject(make<RemoteTestRoot>(), SRProtocol::named(RemoteTestProtocolName), port);
     if (!server) {

@@ -116,6 +116,10 @@ void RunLoop::enqueue(std::function<void()> function)
 
 void RunLoop::wake()
 {
+    // The main thread is not waiting in poll() while it runs this, and its next pass sees what
+    // changed: a write would only cost a pass.
+    if (isMainThread())
+        return;
     uint64_t one = 1;
     // A full counter already means a pending wake-up, so a failed write loses nothing.
     [[maybe_unused]] auto written = write(wakeDescriptor_, &one, sizeof one);

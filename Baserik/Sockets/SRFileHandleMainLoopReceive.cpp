@@ -1,0 +1,172 @@
+// The background receive of framed messages on the main run loop. The main thread reads what has
+// come whenever the socket is readable, without waiting, and posts the message when it is
+// complete; a connection thus costs no thread, and its message reaches the main thread without
+// passing another. One sweep over all receives of the process checks their time limits and retries
+// those waiting for their bytes in flight.
+
+#include "Baserik/Sockets/SRFileHandle.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/Sockets/SRFileHandleFrameReader.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/RunLoop/Timer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+struct SRFileHandle::MainLoopReceive {
+    MainLoopReceive(SRFileHandle& handle, const FrameWaits& waits) : reader(handle, waits) {}
+
+    FrameReader reader;
+};
+
+namespace {
+
+// How often the sweep runs while receives are under way: the precision of their time limits.
+constexpr double ReceiveSweepInterval = 0.1;
+
+// The handles with a background receive under way, and the timer of their sweep. Main thread only;
+// never destroyed, so that no handle outlives the run loop at exit.
+struct MainLoopReceives {
+    std::vector<Ref<SRFileHandle>> handles;
+    Ref<Timer> sweep;
+};
+
+MainLoopReceives& mainLoopReceives()
+{
+    static auto* receives = new MainLoopReceives();
+    return *receives;
+}
+
+} // namespace
+
+void SRFileHandle::receiveDataInBackgroundAndNotify()
+{
+    if (!startBackground(receiving_))
+        return;
+    receivesOnMainLoop_ = true;
+    if (RunLoop::isMainThread())
+        return beginMainLoopReceive();
+    Ref<SRFileHandle> self(this);
+    RunLoop::performOnMainThread([self] { self->beginMainLoopReceive(); }, false);
+}
+
+void SRFileHandle::beginMainLoopReceive()
+{
+    mainLoopReceive_ = std::make_shared<MainLoopReceive>(*this, FrameWaits {idleTimeout_.load(), 0, frameTimeout_.load()});
+    auto& receives = mainLoopReceives();
+    receives.handles.emplace_back(this);
+    if (!receives.sweep)
+        receives.sweep = Timer::scheduledTimer(ReceiveSweepInterval, true, [](Timer&) { sweepMainLoopReceives(); });
+    {
+        std::lock_guard guard(readLock_);
+        if (readAhead_.empty() && sock_.load() >= 0) {
+            watchSocket(true);
+            return;
+        }
+    }
+    // The bytes read ahead may hold the whole message; a closed socket ends the receive.
+    continueMainLoopReceive();
+}
+
+void SRFileHandle::continueMainLoopReceive()
+{
+    auto receive = mainLoopReceive_;
+    if (!receive)
+        return;
+    Ref<SRFileHandle> keepAlive(this);
+    auto& reader = receive->reader;
+    Ref<String> outcome;
+    Ref<Dictionary> userInfo;
+    try {
+        std::lock_guard guard(readLock_);
+        while (!reader.isComplete()) {
+            if (reader.awaitsReservation()) {
+                // The sweep tries again; meanwhile the socket's readiness is of no use.
+                if (!SRBytesInFlight::tryReserve(reader.frameLength(), reader.reservation()))
+                    return watchSocket(false);
+                reader.noteReserved();
+                continue;
+            }
+            bool peerClosed = false;
+            auto piece = readAvailable(reader.wanted(), peerClosed, reader.mayReadAhead());
+            if (peerClosed || sock_.load() < 0)
+                break;
+            if (!piece)
+                return watchSocket(true);
+            reader.take(*piece);
+        }
+        outcome = SRFileHandleDisconnectNotification;
+        if (reader.isComplete()) {
+            if (auto message = reader.message()) {
+                outcome = SRFileHandleDataReadCompletionNotification;
+                userInfo = Dictionary::withEntries({{SRFileHandleNotificationDataItem, message}});
+            } else {
+                // A message that does not decompress leaves the stream unusable.
+                closeFile();
+            }
+        }
+    } catch (const std::exception& exception) {
+        SRLog("localException %s", exception.what());
+        SRLog("_receiveDataInBackgroundAndNotifyThread preparing SRFileHandleDisconnectNotification ...");
+        outcome = SRFileHandleDisconnectNotification;
+    }
+    finishMainLoopReceive(outcome, userInfo);
+}
+
+void SRFileHandle::sweepMainLoopReceives()
+{
+    auto& receives = mainLoopReceives();
+    if (receives.handles.empty()) {
+        receives.sweep->invalidate();
+        receives.sweep = nullptr;
+        return;
+    }
+    // Copied: finishing a receive removes its handle.
+    auto handles = receives.handles;
+    for (const auto& handle : handles)
+        handle->checkMainLoopReceive();
+}
+
+void SRFileHandle::checkMainLoopReceive()
+{
+    auto receive = mainLoopReceive_;
+    if (!receive)
+        return;
+    if (receive->reader.clock().hasExpired(std::chrono::steady_clock::now())) {
+        SRLog("%@; the connection's receive times out", receive->reader.clock().expiry());
+        return finishMainLoopReceive(SRFileHandleTimeoutNotification);
+    }
+    if (receive->reader.awaitsReservation())
+        continueMainLoopReceive();
+}
+
+void SRFileHandle::finishMainLoopReceive(const Ref<String>& outcome, Ref<Dictionary> userInfo)
+{
+    if (!mainLoopReceive_)
+        return;
+    Ref<SRFileHandle> keepAlive(this);
+    mainLoopReceive_ = nullptr;
+    {
+        std::lock_guard guard(readLock_);
+        watchSocket(false);
+    }
+    auto& handles = mainLoopReceives().handles;
+    handles.erase(std::find(handles.begin(), handles.end(), this));
+    finishBackground(receiving_);
+    post(outcome, std::move(userInfo), true);
+}
+
+void SRFileHandle::watchSocket(bool watching)
+{
+    int socket = sock_.load();
+    if (watching && watchedSocket_ < 0 && socket >= 0 && !closing_) {
+        Ref<SRFileHandle> self(this);
+        RunLoop::main().addFileDescriptor(socket, [self] { self->continueMainLoopReceive(); });
+        watchedSocket_ = socket;
+    } else if (!watching && watchedSocket_ >= 0) {
+        RunLoop::main().removeFileDescriptor(watchedSocket_);
+        watchedSocket_ = -1;
+    }
+}
