@@ -288,7 +288,7 @@ Ref<Array> OVDatabaseChannel::fetchRowDictionariesWithSQLExpression(OVSQLExpress
     elements.reserve(rows->count());
     for (const auto& element : *rows) {
         const auto& values = as<Array>(element.get())->elements();
-        auto dictionary = MutableDictionary::dictionary();
+        auto dictionary = MutableDictionary::dictionaryWithCapacity(record.length);
         for (size_t index = 0; index < record.length && record.location + index < values.size(); ++index) {
             OVAttribute& attribute = *record.attributes[index];
             auto value = readValue(values[record.location + index].get(), attribute, false);
