@@ -6,11 +6,17 @@ function(add_deliverable name)
   list(FILTER sources EXCLUDE REGEX "/(tests|bench)/")
   if(ARG_MODULE)
     add_library(${name} MODULE ${sources})
-    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
-    install_plugin_bundle(${name})
   else()
     add_library(${name} SHARED ${sources})
-    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  endif()
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  # Every symbol must come from the deliverable itself or from what it links: a call into a
+  # deliverable above it fails to link.
+  target_link_options(${name} PRIVATE LINKER:-z,defs)
+  expose_deliverable_headers(${name})
+  if(ARG_MODULE)
+    install_plugin_bundle(${name})
+  else()
     install_deliverable_resources(${name})
   endif()
 endfunction()
@@ -34,16 +40,30 @@ endfunction()
 
 # The targets a test or benchmark program links for a deliverable: a library itself; for a
 # plug-in, only what the plug-in links (the program loads the plug-in at run time, as the system
-# does) and a build dependency on it.
+# does), the plug-in's include folder and a build dependency on it.
 function(deliverable_program_links program name result)
   get_target_property(type ${name} TYPE)
   if(type STREQUAL "MODULE_LIBRARY")
     add_dependencies(${program} ${name})
+    target_include_directories(${program} PRIVATE ${PROJECT_BINARY_DIR}/include/${name})
     get_target_property(links ${name} INTERFACE_LINK_LIBRARIES)
     set(${result} ${links} PARENT_SCOPE)
   else()
     set(${result} ${name} PARENT_SCOPE)
   endif()
+endfunction()
+
+# Headers are included by their path from the repository root ("Baserik/Strings/..."). Each
+# deliverable gets its own include folder in the build tree, holding only a link to its source
+# folder at that path, as its PUBLIC include directory: a target sees its own headers and those of
+# the deliverables it links, so an include of a deliverable above it does not compile.
+function(expose_deliverable_headers name)
+  file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(folder ${PROJECT_BINARY_DIR}/include/${name})
+  get_filename_component(parent ${folder}/${path} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${folder}/${path} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${folder})
 endfunction()
 
 # The deliverable's Resources/ folder becomes its resources bundle "<Name>Resources.bundle" in the

@@ -1,5 +1,7 @@
 #include "Baserik/Archiving/SRArchiveScalarTexts.h"
 
+#include "Platform/Core/Values/CharacterClasses.h"
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -9,18 +11,10 @@ namespace archive_scalars {
 
 namespace {
 
-    bool isBlank(char character)
-    {
-        return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\f'
-            || character == '\v';
-    }
-
-    bool isDigit(char character) { return character >= '0' && character <= '9'; }
-
     std::string_view withoutLeadingBlanks(std::string_view text)
     {
         size_t start = 0;
-        while (start < text.size() && isBlank(text[start]))
+        while (start < text.size() && isCSpace(text[start]))
             ++start;
         return text.substr(start);
     }
@@ -28,12 +22,12 @@ namespace {
     // The magnitude of the leading digits, saturated at the largest unsigned value; nullopt without digits.
     std::optional<unsigned long long> leadingMagnitude(std::string_view digits)
     {
-        if (digits.empty() || !isDigit(digits.front()))
+        if (digits.empty() || !isASCIIDigit(digits.front()))
             return std::nullopt;
         constexpr unsigned long long largest = std::numeric_limits<unsigned long long>::max();
         unsigned long long magnitude = 0;
         for (char character : digits) {
-            if (!isDigit(character))
+            if (!isASCIIDigit(character))
                 break;
             const unsigned digit = character - '0';
             magnitude = magnitude > (largest - digit) / 10 ? largest : magnitude * 10 + digit;
@@ -48,7 +42,7 @@ namespace {
             text.remove_prefix(1);
         const std::string_view unsignedPart = text.starts_with('-') ? text.substr(1) : text;
         // from_chars would also take "inf" and "nan", which are no numbers of an archive.
-        if (unsignedPart.empty() || !(isDigit(unsignedPart.front()) || unsignedPart.front() == '.'))
+        if (unsignedPart.empty() || !(isASCIIDigit(unsignedPart.front()) || unsignedPart.front() == '.'))
             return std::nullopt;
         Floating value = 0;
         const auto [end, error]

@@ -57,7 +57,7 @@ Ref<Object> dictionaryValueForKey(Dictionary& self, const String& key)
 
 // Makes the text readable with "." as decimal separator: the separator is the comma when there is
 // a comma and no point, or the last comma comes after the last point; the other one groups.
-Ref<String> withDecimalPoint(const String& text)
+Ref<String> numberTextWithDecimalPoint(const String& text)
 {
     const std::u16string& characters = text.characters();
     size_t lastComma = characters.rfind(u',');
@@ -191,19 +191,19 @@ Ref<Number> longLongNumberForKey(const Dictionary& self, const String& key)
 Ref<Number> floatNumberForKey(const Dictionary& self, const String& key)
 {
     return numberForKey(self, key,
-        [](const String& text) { return Number::numberWithFloat(withDecimalPoint(text)->floatValue()); });
+        [](const String& text) { return Number::numberWithFloat(numberTextWithDecimalPoint(text)->floatValue()); });
 }
 
 Ref<Number> doubleNumberForKey(const Dictionary& self, const String& key)
 {
     return numberForKey(self, key,
-        [](const String& text) { return Number::numberWithDouble(withDecimalPoint(text)->doubleValue()); });
+        [](const String& text) { return Number::numberWithDouble(numberTextWithDecimalPoint(text)->doubleValue()); });
 }
 
 Ref<Number> moneyNumberForKey(const Dictionary& self, const String& key)
 {
     return numberForKey(self, key,
-        [](const String& text) { return DecimalNumber::decimalWithDouble(withDecimalPoint(text)->doubleValue()); });
+        [](const String& text) { return DecimalNumber::decimalWithDouble(numberTextWithDecimalPoint(text)->doubleValue()); });
 }
 
 Ref<Date> dateForKey(const Dictionary& self, const String& key)

@@ -1,7 +1,8 @@
 #include "Baserik/Data/SRDataExtension.h"
 
-#include "Baserik/Strings/HexDigits.h"
+#include "Platform/Core/Values/CharacterClasses.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Base64.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,85 +15,7 @@ DEFINE_CATEGORY(Data, SRDataExtension,
 
 namespace {
 
-constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char upperHexDigits[] = "0123456789ABCDEF";
-
-int base64Value(uint32_t character)
-{
-    if (character >= 'A' && character <= 'Z')
-        return int(character - 'A');
-    if (character >= 'a' && character <= 'z')
-        return int(character - 'a' + 26);
-    if (character >= '0' && character <= '9')
-        return int(character - '0' + 52);
-    if (character == '+')
-        return 62;
-    if (character == '/')
-        return 63;
-    return -1;
-}
-
-// Works on bytes and on UTF-16 code units alike; anything outside the alphabet is skipped.
-template <class Characters>
-std::vector<uint8_t> decodeBase64(const Characters& characters)
-{
-    std::vector<uint8_t> bytes;
-    bytes.reserve(characters.size() / 4 * 3);
-    uint32_t group = 0;
-    int pending = 0;
-    for (auto character : characters) {
-        auto code = static_cast<uint32_t>(character);
-        if (code == '=') {
-            if (pending == 1 || pending == 2)
-                bytes.push_back(uint8_t(group << (6 * (4 - pending)) >> 16));
-            if (pending == 3) {
-                uint32_t bits = group << 6;
-                bytes.push_back(uint8_t(bits >> 16));
-                bytes.push_back(uint8_t(bits >> 8));
-            }
-            return bytes;
-        }
-        int value = base64Value(code);
-        if (value < 0)
-            continue;
-        group = (group << 6) | uint32_t(value);
-        if (++pending == 4) {
-            bytes.push_back(uint8_t(group >> 16));
-            bytes.push_back(uint8_t(group >> 8));
-            bytes.push_back(uint8_t(group));
-            group = 0;
-            pending = 0;
-        }
-    }
-    return bytes;
-}
-
-std::string encodeBase64(const Data& data, size_t lineLength)
-{
-    const uint8_t* bytes = data.bytes();
-    size_t length = data.length();
-    std::string text;
-    text.reserve((length + 2) / 3 * 4 + (lineLength ? length / lineLength + 2 : 0));
-    size_t lineCharacters = 0;
-    for (size_t index = 0; index < length; index += 3) {
-        size_t groupLength = std::min<size_t>(3, length - index);
-        uint32_t group = uint32_t(bytes[index]) << 16;
-        if (groupLength > 1)
-            group |= uint32_t(bytes[index + 1]) << 8;
-        if (groupLength > 2)
-            group |= bytes[index + 2];
-        text += base64Alphabet[(group >> 18) & 63];
-        text += base64Alphabet[(group >> 12) & 63];
-        text += groupLength > 1 ? base64Alphabet[(group >> 6) & 63] : '=';
-        text += groupLength > 2 ? base64Alphabet[group & 63] : '=';
-        lineCharacters += 4;
-        if (lineLength > 0 && lineCharacters >= lineLength) {
-            text += '\n';
-            lineCharacters = 0;
-        }
-    }
-    return text;
-}
 
 bool isReadableByte(uint8_t byte)
 {
@@ -120,22 +43,22 @@ Ref<Data> dataWithBase64EncodedString(const String* text)
 {
     if (!text)
         return nullptr;
-    return make<Data>(decodeBase64(text->characters()));
+    return make<Data>(decodeBase64Leniently(text->characters()));
 }
 
 Ref<String> base64EncodingWithLineLength(const Data& self, size_t lineLength)
 {
-    return String::withUTF8(encodeBase64(self, lineLength));
+    return String::withUTF8(encodeBase64(self.span(), lineLength));
 }
 
 Ref<Data> encodedBase64Data(const Data& self)
 {
-    return Data::withString(encodeBase64(self, 0));
+    return Data::withString(encodeBase64(self.span(), 0));
 }
 
 Ref<Data> decodedBase64Data(const Data& self)
 {
-    return make<Data>(decodeBase64(self.span()));
+    return make<Data>(decodeBase64Leniently(self.span()));
 }
 
 Ref<Data> decodeQuotedPrintable(const Data& data, bool inHeader)

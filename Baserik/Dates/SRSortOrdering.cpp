@@ -32,8 +32,6 @@ Ref<Date> distantPast()
     return Ref<Date>(date);
 }
 
-Ref<Object> withoutNull(Ref<Object> value) { return Null::isNull(value.get()) ? nullptr : value; }
-
 // A key that names a side-effect-free accessor of the object's class calls it, so that it takes
 // precedence over a class's own valueForKey: (a dictionary's entries, for instance).
 Ref<Object> sortValue(Object& object, const String& key)
@@ -41,9 +39,9 @@ Ref<Object> sortValue(Object& object, const String& key)
     if (std::optional<Selector> selector = Selector::existing(key.utf8())) {
         const Method* method = object.objectClass().method(*selector);
         if (method && method->kind == MethodKind::KeyAccessor && method->argumentTypes.empty())
-            return withoutNull(object.perform(*selector));
+            return nilForNull(object.perform(*selector));
     }
-    return withoutNull(object.valueForKey(key));
+    return nilForNull(object.valueForKey(key));
 }
 
 std::vector<const SRSortOrdering*> orderingsOf(const Array& orderings)

@@ -13,9 +13,9 @@ namespace {
 
 Ref<String> today(const char* calendarFormat) { return Date::date()->descriptionWithCalendarFormat(*String::withUTF8(calendarFormat)); }
 
-bool contains(const String& text, char16_t character) { return text.characters().find(character) != std::u16string::npos; }
+bool formatContains(const String& text, char16_t character) { return text.characters().find(character) != std::u16string::npos; }
 
-bool isTimeFormat(const String& calendarFormat) { return contains(calendarFormat, u':') && !contains(calendarFormat, u'.'); }
+bool isTimeFormat(const String& calendarFormat) { return formatContains(calendarFormat, u':') && !formatContains(calendarFormat, u'.'); }
 
 // "ddmm", "ddmmyy" and "ddmmyyyy" with points; any other text is taken as a day of this month.
 Ref<String> completedDay(const String& text)

@@ -23,7 +23,7 @@ struct RegisteredFormatter {
     Ref<FBFormatter> formatter;
 };
 
-// The formatters in lookup order; filled through registry().
+// The formatters in lookup order; filled through formatterRegistry().
 std::vector<RegisteredFormatter>& registeredFormatters()
 {
     static std::vector<RegisteredFormatter> formatters;
@@ -42,7 +42,7 @@ void putFormatter(std::u16string formatKey, Ref<FBFormatter> formatter)
 }
 
 // The registry, built on first use.
-std::vector<RegisteredFormatter>& registry()
+std::vector<RegisteredFormatter>& formatterRegistry()
 {
     [[maybe_unused]] static const bool created = (FBFormatter::createFormatters(), true);
     return registeredFormatters();
@@ -50,7 +50,7 @@ std::vector<RegisteredFormatter>& registry()
 
 FBFormatter* registeredFormatter(std::u16string_view formatKey)
 {
-    for (const RegisteredFormatter& entry : registry()) {
+    for (const RegisteredFormatter& entry : formatterRegistry()) {
         if (entry.formatKey == formatKey)
             return entry.formatter.get();
     }
@@ -115,7 +115,7 @@ void FBFormatter::createFormatters()
 
 void FBFormatter::registerFormatter(const String& formatKey, Ref<FBFormatter> formatter)
 {
-    registry();
+    formatterRegistry();
     if (formatter)
         putFormatter(formatKey.characters(), std::move(formatter));
 }

@@ -34,7 +34,7 @@ Ref<String> userDecimalSeparator()
     return platformDecimalSeparator();
 }
 
-bool contains(std::u16string_view text, char16_t character) { return text.find(character) != std::u16string_view::npos; }
+bool textContains(std::u16string_view text, char16_t character) { return text.find(character) != std::u16string_view::npos; }
 
 std::u16string withoutCommas(std::u16string_view text)
 {
@@ -154,7 +154,7 @@ void FBNumberFormatter::setFormat(const String& pattern)
     size_t sectionStart = characters.rfind(u';');
     format_ = sectionStart == std::u16string::npos ? as<String>(pattern.copy()) : pattern.substringFromIndex(sectionStart + 1);
     std::u16string_view section = format_->characters();
-    if (!contains(section, u','))
+    if (!textContains(section, u','))
         thousandSeparator_ = nullptr;
     if (section == AccumulatedTimePattern) {
         numberOfAfterCommaDigits_ = 2;
@@ -218,7 +218,7 @@ Ref<Object> FBNumberFormatter::objectValueForString(const String& text) const
             return Number::numberWithFloat(std::round(*hours * 4) * 0.25f);
         pattern = AccumulatedTimeNumberPattern;
     }
-    if (contains(pattern, u'E')) {
+    if (textContains(pattern, u'E')) {
         Ref<DecimalNumber> decimal = DecimalNumber::decimalNumberWithString(*String::withCharacters(imported));
         return decimal->isNotANumber() ? nullptr : decimal;
     }
@@ -265,7 +265,7 @@ Ref<String> FBNumberFormatter::exportString(const String& text) const
 Ref<String> FBNumberFormatter::importString(const String& text) const
 {
     std::u16string_view characters = text.characters();
-    bool shortTextWithPoint = contains(characters, u'.') && !contains(characters, u',') && characters.size() < 5;
+    bool shortTextWithPoint = textContains(characters, u'.') && !textContains(characters, u',') && characters.size() < 5;
     if (charactersOf(decimalSeparator_) == u"," && shortTextWithPoint)
         return String::withCharacters(std::u16string(characters));
     return String::withCharacters(

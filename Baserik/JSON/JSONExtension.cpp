@@ -4,6 +4,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/CharacterClasses.h"
 
 #include <algorithm>
 #include <optional>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr size_t NoPosition = std::u16string_view::npos;
 constexpr std::u16string_view KeySeparator = u"\": ";
 
 Ref<String> stringFromView(std::u16string_view text) { return String::withCharacters(std::u16string(text)); }
@@ -28,14 +28,9 @@ Ref<String> withoutDoubleQuotes(std::u16string_view text)
     return String::withCharacters(std::move(result));
 }
 
-bool isWhitespace(char16_t character)
-{
-    return character == u' ' || character == u'\t' || character == u'\r' || character == u'\n';
-}
-
 size_t skipping(std::u16string_view text, size_t position, bool alsoCommas)
 {
-    while (position < text.size() && (isWhitespace(text[position]) || (alsoCommas && text[position] == u',')))
+    while (position < text.size() && (isASCIIWhitespace(text[position]) || (alsoCommas && text[position] == u',')))
         ++position;
     return position;
 }
@@ -49,12 +44,12 @@ std::optional<Range> balancingStop(std::u16string_view text, size_t from, std::u
     size_t position = from;
     while (true) {
         size_t close = closers.from(position);
-        if (close == NoPosition) {
+        if (close == std::u16string_view::npos) {
             SRLog("Missing closing bracket!");
             return std::nullopt;
         }
         size_t open = text.substr(0, close).find(opener, position);
-        if (open != NoPosition) {
+        if (open != std::u16string_view::npos) {
             ++depth;
             position = open + opener.size();
             continue;
@@ -66,16 +61,16 @@ std::optional<Range> balancingStop(std::u16string_view text, size_t from, std::u
 }
 
 // The position after the key separator and the key before it, for the member whose separator is
-// the first at or after `position`. Answers NoPosition when no separator follows; leaves the key
+// the first at or after `position`. Answers npos when no separator follows; leaves the key
 // nil (logging "Error B") when there is no double quote before the separator.
 size_t nextMember(std::u16string_view text, size_t position, NextOccurrence& separators, JSONKeyStrings& keys, const String*& key)
 {
     key = nullptr;
     size_t separator = separators.from(position);
-    if (separator == NoPosition)
-        return NoPosition;
+    if (separator == std::u16string_view::npos)
+        return std::u16string_view::npos;
     size_t keyQuote = text.substr(0, separator).rfind(u'"');
-    if (keyQuote == NoPosition || keyQuote < position) {
+    if (keyQuote == std::u16string_view::npos || keyQuote < position) {
         SRLog("Error B");
         return separator + KeySeparator.size();
     }
@@ -97,7 +92,7 @@ public:
         while (position < text.size()) {
             const String* key;
             size_t valueStart = nextMember(text, position, separators, keys_, key);
-            if (valueStart == NoPosition)
+            if (valueStart == std::u16string_view::npos)
                 break;
             if (!key) {
                 members_.erase(members_.begin() + first, members_.end());
@@ -155,7 +150,7 @@ public:
                 elementEnd = stop->end();
             } else if (first == u'"') {
                 size_t closing = text.find(u'"', position + 1);
-                if (closing == NoPosition)
+                if (closing == std::u16string_view::npos)
                     return array;
                 array->addObject(stringFromView(text.substr(position + 1, closing - position - 1)).get());
                 elementEnd = closing + 1;
@@ -164,7 +159,7 @@ public:
                 array->addObject(stringFromView(text.substr(position, elementEnd - position)).get());
             }
             size_t comma = commas.from(elementEnd);
-            if (comma == NoPosition)
+            if (comma == std::u16string_view::npos)
                 break;
             position = comma + 1;
         }
@@ -181,7 +176,7 @@ private:
 Ref<Object> objectFromJSONString(const String& self)
 {
     Ref<String> withLineFeeds;
-    if (self.characters().find(u"\r\n") != NoPosition)
+    if (self.characters().find(u"\r\n") != std::u16string_view::npos)
         withLineFeeds = self.stringByReplacingOccurrencesOfString(*"\r\n"_s, *"\n"_s);
     std::u16string_view characters = withLineFeeds ? withLineFeeds->characters() : self.characters();
     if (exceedsJSONNestingDepth(characters))
@@ -235,12 +230,12 @@ Ref<MutableString> loggedObjectFromJSONString(const String& text)
     while (true) {
         const String* key;
         size_t valueStart = nextMember(characters, position, separators, keys, key);
-        if (valueStart == NoPosition)
+        if (valueStart == std::u16string_view::npos)
             return MutableString::withString(text);
         if (!key)
             return nullptr;
         size_t valueEnd = std::min(commas.from(valueStart), lineFeeds.from(valueStart));
-        if (valueEnd == NoPosition) {
+        if (valueEnd == std::u16string_view::npos) {
             SRLog("Error A");
             return nullptr;
         }

@@ -6,6 +6,7 @@
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/CharacterClasses.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -15,12 +16,11 @@
 
 namespace {
 
-constexpr size_t NoPosition = std::u16string_view::npos;
 constexpr char16_t QuotationMark = u'"';
 constexpr char16_t LowDoubleQuotationMark = u'\u201E';
 constexpr char16_t RightDoubleQuotationMark = u'\u201D';
 
-bool isNoise(char16_t character)
+bool isJasonNoise(char16_t character)
 {
     return character == u'\n' || character == u' ' || character == u'\t' || character == u',';
 }
@@ -30,12 +30,6 @@ bool opensText(char16_t character)
     return character == QuotationMark || character == LowDoubleQuotationMark;
 }
 
-bool isHexDigit(char16_t character)
-{
-    return (character >= u'0' && character <= u'9') || (character >= u'a' && character <= u'f')
-        || (character >= u'A' && character <= u'F');
-}
-
 // The code unit of a "\uXXXX" escape at the position, if one is there.
 std::optional<char16_t> unicodeEscapeAt(std::u16string_view text, size_t position)
 {
@@ -43,16 +37,13 @@ std::optional<char16_t> unicodeEscapeAt(std::u16string_view text, size_t positio
         return std::nullopt;
     char16_t value = 0;
     for (size_t index = position + 2; index < position + 6; ++index) {
-        if (!isHexDigit(text[index]))
+        const int digit = hexDigitValue(text[index]);
+        if (digit < 0)
             return std::nullopt;
-        char16_t digit = text[index];
-        value = value * 16 + (digit <= u'9' ? digit - u'0' : (digit | 0x20) - u'a' + 10);
+        value = static_cast<char16_t>(value * 16 + digit);
     }
     return value;
 }
-
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Every run of backslashes directly before `follower` is dropped. Replacing "\x" by "x" until no
 // "\x" is left has the same result, in one pass.
@@ -128,9 +119,9 @@ std::u16string collapsingBackslashRuns(std::u16string_view text)
     return result;
 }
 
-std::u16string unescaped(std::u16string_view text)
+std::u16string unescapedJasonText(std::u16string_view text)
 {
-    if (text.find(u'\\') == NoPosition)
+    if (text.find(u'\\') == std::u16string_view::npos)
         return std::u16string(text);
     std::u16string result = droppingBackslashesBefore(text, u'/');
     result = decodingLetterEscapes(result);
@@ -144,12 +135,12 @@ Ref<String> quotedText(std::u16string_view text, size_t start, size_t end, Range
     if (start >= end || !opensText(text[start]))
         return nullptr;
     size_t closing = text.find(QuotationMark, start + 1);
-    if (closing == NoPosition || closing >= end)
+    if (closing == std::u16string_view::npos || closing >= end)
         return nullptr;
     Range between {start + 1, closing - start - 1};
     if (range)
         *range = between;
-    return String::withCharacters(unescaped(text.substr(between.location, between.length)));
+    return String::withCharacters(unescapedJasonText(text.substr(between.location, between.length)));
 }
 
 // The first colon at or after the position and before `end` that stands outside quotation marks.
@@ -158,7 +149,7 @@ Range colonOutsideQuotationMarks(size_t position, size_t end, NextOccurrence& co
     bool inside = false;
     while (true) {
         size_t colon = colons.from(position);
-        if (colon == NoPosition || colon >= end)
+        if (colon == std::u16string_view::npos || colon >= end)
             return notFoundRange();
         size_t mark = quotationMarks.from(position);
         if (mark < colon) {
@@ -233,7 +224,7 @@ public:
 private:
     size_t skippingNoise(size_t position, Range body) const
     {
-        while (position < body.end() && isNoise(text_[position]))
+        while (position < body.end() && isJasonNoise(text_[position]))
             ++position;
         return position;
     }
@@ -268,7 +259,7 @@ private:
             return value;
         }
         size_t wordEnd = position;
-        while (wordEnd < body.end() && !isNoise(text_[wordEnd]))
+        while (wordEnd < body.end() && !isJasonNoise(text_[wordEnd]))
             ++wordEnd;
         Ref<Object> value = wordValue(text_.substr(position, wordEnd - position));
         position = wordEnd;
@@ -284,7 +275,7 @@ private:
         if (word == u"true" || word == u"false")
             return word == u"true" ? yes : no;
         String text {std::u16string(word)};
-        if (word.find_first_of(u".eE") != NoPosition)
+        if (word.find_first_of(u".eE") != std::u16string_view::npos)
             return Number::numberWithDouble(text.doubleValue());
         return Number::numberWithLongLong(text.longLongValue());
     }
@@ -305,7 +296,7 @@ Ref<Object> jasonValue(const String& self)
     if (exceedsJSONNestingDepth(self.characters()))
         return nullptr;
     Ref<String> straightened;
-    if (self.characters().find(RightDoubleQuotationMark) != NoPosition)
+    if (self.characters().find(RightDoubleQuotationMark) != std::u16string_view::npos)
         straightened = self.stringByReplacingOccurrencesOfString(*String::withCharacter(RightDoubleQuotationMark), *"\""_s);
     std::u16string_view text = (straightened ? *straightened : self).characters();
     // The structure whose opening bracket comes first is read, if it is closed; else the other.
@@ -349,5 +340,5 @@ Ref<String> stringBetweenQuotationMarksInRange(const String& self, Range* range,
 
 void unescapeEscapedString(MutableString& self)
 {
-    self.mutableCharacters() = unescaped(self.characters());
+    self.mutableCharacters() = unescapedJasonText(self.characters());
 }

@@ -1,4 +1,5 @@
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Logging/SRLogSink.h"
 
 #include <chrono>
 #include <cstdio>

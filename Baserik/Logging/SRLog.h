@@ -2,7 +2,6 @@
 
 #include "Platform/Core/Values/String.h"
 
-#include <functional>
 #include <string_view>
 
 // Writes one line to the process log: by default to stderr, prefixed with the time, the process
@@ -14,8 +13,3 @@ void SRLog(std::string_view format, const Arguments&... arguments)
 {
     SRLogString(*String::format(format, arguments...));
 }
-
-// Replaces where log lines go (the message without prefix); nullptr restores stderr. Tests use it
-// to read what was logged.
-using LogSink = std::function<void(const String& message)>;
-void setLogSink(LogSink sink);

@@ -1,20 +1,15 @@
 #include "Baserik/Markup/TagScanner.h"
 
+#include "Platform/Core/Values/CharacterClasses.h"
+
 #include <algorithm>
 #include <string>
 
 namespace {
 
-constexpr size_t NoPosition = std::u16string_view::npos;
-
-bool isBlankOrLineBreak(char16_t character)
-{
-    return character == u' ' || character == u'\t' || character == u'\n' || character == u'\r';
-}
-
 size_t skipBlanksAndLineBreaks(std::u16string_view text, size_t position)
 {
-    while (position < text.size() && isBlankOrLineBreak(text[position]))
+    while (position < text.size() && isASCIIWhitespace(text[position]))
         ++position;
     return position;
 }
@@ -57,7 +52,7 @@ std::optional<TagMarker> elementMarkerAt(std::u16string_view text, size_t positi
 // The first "/>" or '">' in [from, end).
 std::optional<TagMarker> nextStop(std::u16string_view text, size_t from, size_t end)
 {
-    for (size_t close = text.find(u'>', from + 1); close != NoPosition && close < end; close = text.find(u'>', close + 1)) {
+    for (size_t close = text.find(u'>', from + 1); close != std::u16string_view::npos && close < end; close = text.find(u'>', close + 1)) {
         if (text[close - 1] == u'/')
             return TagMarker {TagDirectStop, {close - 1, 2}};
         if (text[close - 1] == u'"')
@@ -70,7 +65,7 @@ std::optional<TagMarker> nextStop(std::u16string_view text, size_t from, size_t 
 bool directStopCloses(std::u16string_view text, const TagMarker& stop, std::u16string_view name)
 {
     size_t tagStart = text.substr(0, stop.range.location).rfind(u'<');
-    return tagStart != NoPosition && nameAt(text, tagStart + 1, name);
+    return tagStart != std::u16string_view::npos && nameAt(text, tagStart + 1, name);
 }
 
 // The stop tag that ends the element `name` whose contents begin at `contentsStart`. Start tags
@@ -130,13 +125,13 @@ std::vector<ElementScan::Attribute> readAttributes(std::u16string_view text)
     while (true) {
         position = skipBlanksAndLineBreaks(text, position);
         size_t equals = text.find(u'=', position);
-        if (position >= text.size() || equals == NoPosition || equals == position)
+        if (position >= text.size() || equals == std::u16string_view::npos || equals == position)
             break;
         std::u16string_view key = text.substr(position, equals - position);
         position = equals + 1;
         if (position < text.size() && (text[position] == u'"' || text[position] == u'\'')) {
             size_t close = text.find(text[position], position + 1);
-            size_t valueEnd = close == NoPosition ? text.size() : close;
+            size_t valueEnd = close == std::u16string_view::npos ? text.size() : close;
             store(key, text.substr(position + 1, valueEnd - position - 1));
             position = std::min(valueEnd + 1, text.size());
             skipBlanksAndQuotes();
@@ -144,7 +139,7 @@ std::vector<ElementScan::Attribute> readAttributes(std::u16string_view text)
         }
         position = skipBlanksAndLineBreaks(text, position);
         size_t blank = text.find(u' ', position);
-        if (blank == NoPosition) {
+        if (blank == std::u16string_view::npos) {
             store(key, text.substr(position));
             break;
         }
@@ -160,7 +155,7 @@ std::u16string_view afterXMLDeclaration(std::u16string_view text)
     if (!text.starts_with(u"<?xml"))
         return text;
     size_t end = text.find(u"?>");
-    return end == NoPosition ? text : text.substr(end + 2);
+    return end == std::u16string_view::npos ? text : text.substr(end + 2);
 }
 
 } // namespace
@@ -184,9 +179,9 @@ ElementScan TagScanner::scanElement(std::u16string_view wholeText, size_t startL
     scan.startLocation = std::min(startLocation, text.size());
 
     size_t open = text.find(u'<', scan.startLocation);
-    if (options.skipClosingTagAtStart && open != NoPosition && open + 1 < text.size() && text[open + 1] == u'/')
+    if (options.skipClosingTagAtStart && open != std::u16string_view::npos && open + 1 < text.size() && text[open + 1] == u'/')
         open = text.find(u'<', open + 1);
-    if (open == NoPosition || open + 1 >= text.size())
+    if (open == std::u16string_view::npos || open + 1 >= text.size())
         return scan;
     scan.elementStart = open;
 
@@ -216,7 +211,7 @@ ElementScan TagScanner::scanElement(std::u16string_view wholeText, size_t startL
         return emptyElement(nameEnd + 2);
     case u' ': {
         size_t close = text.find(u'>', nameEnd);
-        if (close == NoPosition) {
+        if (close == std::u16string_view::npos) {
             scan.outcome = ElementScan::Outcome::UnterminatedStartTag;
             return scan;
         }
@@ -249,7 +244,7 @@ std::optional<TagMarker> TagScanner::nextElementMarker(std::u16string_view text,
     bool withStops)
 {
     std::optional<TagMarker> found;
-    for (size_t open = text.find(u'<', from); open != NoPosition; open = text.find(u'<', open + 1)) {
+    for (size_t open = text.find(u'<', from); open != std::u16string_view::npos; open = text.find(u'<', open + 1)) {
         if ((found = elementMarkerAt(text, open, name)))
             break;
     }
@@ -265,10 +260,10 @@ std::optional<TagMarker> TagScanner::nextMarker(std::u16string_view text, size_t
 {
     std::optional<TagMarker> earliest;
     auto consider = [&](int kind, std::u16string_view marker) {
-        size_t location = marker.empty() ? NoPosition : text.find(marker, from);
-        if (location != NoPosition && (!earliest || location < earliest->range.location))
+        size_t location = marker.empty() ? std::u16string_view::npos : text.find(marker, from);
+        if (location != std::u16string_view::npos && (!earliest || location < earliest->range.location))
             earliest = TagMarker {kind, {location, marker.size()}};
-        return location != NoPosition;
+        return location != std::u16string_view::npos;
     };
     consider(TagOpenStart, openStartMarker);
     consider(TagClosedStart, closedStartMarker);

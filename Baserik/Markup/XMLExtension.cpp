@@ -105,6 +105,6 @@ Ref<Array> componentsSeparatedBySpace(const String& self)
 }
 
 DEFINE_CATEGORY(String, XMLExtension,
-    c.keyAccessor("xmlRepresentation", &xmlRepresentation);
+    c.keyAccessor("xmlRepresentation", static_cast<Ref<String> (*)(const String&)>(&xmlRepresentation));
     c.keyAccessor("quotedXMLString", &quotedXMLString);
     c.keyAccessor("unquotedXMLString", &unquotedXMLString););

@@ -13,7 +13,7 @@ struct Registry {
     std::map<std::string, std::unique_ptr<SRProtocol>, std::less<>> protocols;
 };
 
-Registry& registry()
+Registry& protocolRegistry()
 {
     static Registry* shared = new Registry;
     return *shared;
@@ -71,7 +71,7 @@ const SRProtocol& SRProtocol::define(std::string name, const std::vector<MethodD
         checkDescription(name, description);
         protocol->methods_.insert_or_assign(Selector(description.selector), description.signature);
     }
-    auto& shared = registry();
+    auto& shared = protocolRegistry();
     std::lock_guard guard(shared.mutex);
     auto [entry, inserted] = shared.protocols.try_emplace(name, std::move(protocol));
     if (!inserted)
@@ -81,7 +81,7 @@ const SRProtocol& SRProtocol::define(std::string name, const std::vector<MethodD
 
 const SRProtocol* SRProtocol::named(std::string_view name)
 {
-    auto& shared = registry();
+    auto& shared = protocolRegistry();
     std::lock_guard guard(shared.mutex);
     auto entry = shared.protocols.find(name);
     return entry == shared.protocols.end() ? nullptr : entry->second.get();

@@ -61,7 +61,7 @@ Ref<String> messageTablePath(const Bundle& bundle, const String& languageKey)
     return path;
 }
 
-std::u16string unescaped(std::u16string_view value)
+std::u16string unescapedMessage(std::u16string_view value)
 {
     std::u16string result;
     result.reserve(value.size());
@@ -90,7 +90,7 @@ void readEntry(std::u16string_view line, MutableDictionary& table)
     std::u16string_view value = line.substr(divider + separator.size());
     size_t lastKept = value.find_last_not_of(quoteAndSemicolon);
     value = value.substr(0, lastKept == std::u16string_view::npos ? 0 : lastKept + 1);
-    table.setObjectForKey(String::withCharacters(unescaped(value)).get(), *String::withCharacters(std::u16string(key)));
+    table.setObjectForKey(String::withCharacters(unescapedMessage(value)).get(), *String::withCharacters(std::u16string(key)));
 }
 
 Ref<Dictionary> readMessageTable(const String& text)

@@ -2,7 +2,7 @@
 
 #include "Baserik/Data/SRDataExtension.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Baserik/Strings/HexDigits.h"
+#include "Platform/Core/Values/CharacterClasses.h"
 #include "Platform/Core/Values/StringEncoding.h"
 
 #include <algorithm>

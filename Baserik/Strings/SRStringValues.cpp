@@ -2,7 +2,7 @@
 
 #include "Baserik/Numbers/SRNumberExtension.h"
 
-#include "Baserik/Strings/HexDigits.h"
+#include "Platform/Core/Values/CharacterClasses.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
@@ -14,7 +14,7 @@
 namespace {
 
 // The value of the hexadecimal digits, or -1 when a character is no such digit.
-long long hexValue(std::u16string_view digits, HexDigitCase digitCase)
+long long hexNumberValue(std::u16string_view digits, HexDigitCase digitCase)
 {
     unsigned long long value = 0;
     for (char16_t character : digits) {
@@ -28,7 +28,7 @@ long long hexValue(std::u16string_view digits, HexDigitCase digitCase)
 
 // Turns either decimal notation into the one the C library reads: "1.234,56" and "1,234.56"
 // both into "1234.56", "7,5" into "7.5".
-std::u16string withDecimalPoint(std::u16string text)
+std::u16string digitsWithDecimalPoint(std::u16string text)
 {
     size_t firstComma = text.find(u',');
     size_t firstPoint = text.find(u'.');
@@ -46,7 +46,7 @@ std::u16string withDecimalPoint(std::u16string text)
 
 double valueWithEitherDecimalSeparator(const String& text)
 {
-    return String::withCharacters(withDecimalPoint(text.characters()))->doubleValue();
+    return String::withCharacters(digitsWithDecimalPoint(text.characters()))->doubleValue();
 }
 
 } // namespace
@@ -83,14 +83,14 @@ float hoursFromTimeString(const String& self)
 
 int32_t integerFromHexRepresentation(const String& self)
 {
-    return static_cast<int32_t>(hexValue(self.characters(), HexDigitCase::Either));
+    return static_cast<int32_t>(hexNumberValue(self.characters(), HexDigitCase::Either));
 }
 
 uint8_t charFromHexRepresentation(const String& self)
 {
     if (self.length() != 2)
         return 0;
-    return static_cast<uint8_t>(std::max(0LL, hexValue(self.characters(), HexDigitCase::UpperOnly)));
+    return static_cast<uint8_t>(std::max(0LL, hexNumberValue(self.characters(), HexDigitCase::UpperOnly)));
 }
 
 char16_t unicharFromHexRepresentation(const String& self)
@@ -101,7 +101,7 @@ char16_t unicharFromHexRepresentation(const String& self)
         digits.remove_prefix(2);
     if (digits.size() != 4)
         return 0;
-    return static_cast<char16_t>(std::max(0LL, hexValue(digits, HexDigitCase::UpperOnly)));
+    return static_cast<char16_t>(std::max(0LL, hexNumberValue(digits, HexDigitCase::UpperOnly)));
 }
 
 Ref<Data> dataFromHexRepresentation(const String& self)
@@ -110,7 +110,7 @@ Ref<Data> dataFromHexRepresentation(const String& self)
     std::vector<uint8_t> bytes;
     bytes.reserve(text.size() / 2);
     for (size_t index = 0; index + 1 < text.size(); index += 2) {
-        long long byte = hexValue(text.substr(index, 2), HexDigitCase::UpperOnly);
+        long long byte = hexNumberValue(text.substr(index, 2), HexDigitCase::UpperOnly);
         if (byte < 0)
             return nullptr;
         bytes.push_back(static_cast<uint8_t>(byte));

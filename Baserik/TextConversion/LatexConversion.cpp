@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr size_t NoPosition = std::u16string::npos;
 constexpr std::u16string_view LineBreakMarkup = u"<CR>";
 // Stands for a "<CR>" until runs of line feeds have been shortened, then becomes "\newline".
 constexpr std::u16string_view LineBreakMarker = u"\ncarriage\nreturn\n";
@@ -26,7 +25,7 @@ bool isSubscriptDigit(char16_t character)
 
 // Characters the conversion replaces itself, which the compatibility composition must leave
 // alone (it would turn "²" and "₂" into plain digits and a no-break space into a blank).
-bool keptThroughComposition(char16_t character)
+bool keptOutOfLatexComposition(char16_t character)
 {
     return isSuperscriptDigit(character) || isSubscriptDigit(character) || unicodeToLatex(true).hasKeyStartingWith(character);
 }
@@ -34,7 +33,7 @@ bool keptThroughComposition(char16_t character)
 void replaceLineBreakMarkup(std::u16string_view text, std::u16string& result)
 {
     size_t copiedUpTo = 0;
-    for (size_t found = text.find(LineBreakMarkup); found != NoPosition; found = text.find(LineBreakMarkup, copiedUpTo)) {
+    for (size_t found = text.find(LineBreakMarkup); found != std::u16string_view::npos; found = text.find(LineBreakMarkup, copiedUpTo)) {
         result.append(text.substr(copiedUpTo, found - copiedUpTo));
         SRLog("Found <CR> at {%lu, %lu}", result.size(), LineBreakMarkup.size());
         result.append(LineBreakMarker);
@@ -75,9 +74,9 @@ void convertHeadings(std::u16string_view text, std::u16string& result, std::u16s
     std::u16string_view closer, std::u16string_view command)
 {
     size_t copiedUpTo = 0;
-    for (size_t open = text.find(opener); open != NoPosition; open = text.find(opener, copiedUpTo)) {
+    for (size_t open = text.find(opener); open != std::u16string_view::npos; open = text.find(opener, copiedUpTo)) {
         size_t close = text.find(closer, open + opener.size());
-        if (close == NoPosition)
+        if (close == std::u16string_view::npos)
             break;
         result.append(text.substr(copiedUpTo, open - copiedUpTo));
         result.append(command);
@@ -135,7 +134,7 @@ void applyScriptRules(std::u16string_view text, std::u16string& result, bool tex
 void applyVectorArrow(std::u16string& text)
 {
     size_t arrow = text.find(u'\u20D7');
-    if (arrow != NoPosition)
+    if (arrow != std::u16string_view::npos)
         text.replace(0, arrow + 1, uR"(\vec{)" + text.substr(0, arrow) + u"}");
 }
 
@@ -210,7 +209,7 @@ void replaceUnicodesWithLatex(std::u16string& text, bool textVariant)
 
 std::u16string latexFromText(std::u16string_view source, const LatexConversionOptions& options)
 {
-    TextRewriter rewriter(compatibilityComposed(source, keptThroughComposition));
+    TextRewriter rewriter(compatibilityComposed(source, keptOutOfLatexComposition));
     rewriter.rewrite(replaceLineBreakMarkup);
     rewriter.rewrite(latexSpecialCharacters());
     applyUnicodeRules(rewriter, !options.mathMode);

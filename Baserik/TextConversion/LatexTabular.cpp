@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr size_t NoPosition = std::u16string_view::npos;
-
 using Row = std::vector<std::u16string_view>;
 
 // A bullet item is never a table row, also once the bullet is in its LaTeX form and the
@@ -25,20 +23,20 @@ bool isBulletLine(std::u16string_view line)
 
 bool isRow(std::u16string_view line)
 {
-    return line.find(u'\t') != NoPosition && !isBulletLine(line);
+    return line.find(u'\t') != std::u16string_view::npos && !isBulletLine(line);
 }
 
 size_t lineStart(std::u16string_view text, size_t position)
 {
     size_t lineFeed = text.rfind(u'\n', position);
-    return lineFeed == NoPosition ? 0 : lineFeed + 1;
+    return lineFeed == std::u16string_view::npos ? 0 : lineFeed + 1;
 }
 
 // Just after the line feed that ends the line holding `position`.
 size_t lineEnd(std::u16string_view text, size_t position)
 {
     size_t lineFeed = text.find(u'\n', position);
-    return lineFeed == NoPosition ? text.size() : lineFeed + 1;
+    return lineFeed == std::u16string_view::npos ? text.size() : lineFeed + 1;
 }
 
 Row cellsOf(std::u16string_view line)
@@ -47,8 +45,8 @@ Row cellsOf(std::u16string_view line)
     Row cells;
     for (size_t start = 0;;) {
         size_t tab = line.find(u'\t', start);
-        cells.push_back(line.substr(start, tab == NoPosition ? NoPosition : tab - start));
-        if (tab == NoPosition)
+        cells.push_back(line.substr(start, tab == std::u16string_view::npos ? std::u16string_view::npos : tab - start));
+        if (tab == std::u16string_view::npos)
             return cells;
         start = tab + 1;
     }
@@ -81,7 +79,7 @@ void convertTabSeparatedLinesToTables(std::u16string_view text, std::u16string& 
 {
     result.clear();
     size_t copiedUpTo = 0;
-    for (size_t tab = text.find(u'\t'); tab != NoPosition;) {
+    for (size_t tab = text.find(u'\t'); tab != std::u16string_view::npos;) {
         size_t start = lineStart(text, tab);
         size_t end = lineEnd(text, tab);
         if (isBulletLine(text.substr(start, end - start))) {

@@ -24,7 +24,7 @@ const ReplacementTable& htmlConversion(bool replaceLineFeeds)
 
 // Characters with an entity of their own stay out of the compatibility composition, which
 // would turn "²" into "2" and "¼" into "1⁄4".
-bool keptThroughComposition(char16_t character)
+bool keptOutOfHTMLComposition(char16_t character)
 {
     return unicodeToHTML().hasKeyStartingWith(character);
 }
@@ -46,7 +46,7 @@ Ref<String> htmlRepresentation(const String& self)
 
 Ref<String> htmlRepresentationReplaceLineFeeds(const String& self, bool replaceLineFeeds)
 {
-    std::u16string composed = compatibilityComposed(self.characters(), keptThroughComposition);
+    std::u16string composed = compatibilityComposed(self.characters(), keptOutOfHTMLComposition);
     return String::withCharacters(htmlConversion(replaceLineFeeds).apply(composed));
 }
 

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr size_t NoPosition = std::u16string_view::npos;
 
 struct LatexSwitches {
     bool mathMode = false;
@@ -21,7 +20,7 @@ LatexSwitches& switches()
     return current;
 }
 
-// The brace that closes the one at `opening`; NoPosition when the text ends first.
+// The brace that closes the one at `opening`; npos when the text ends first.
 size_t matchingClose(std::u16string_view text, size_t opening, char16_t open, char16_t close)
 {
     int depth = 0;
@@ -31,7 +30,7 @@ size_t matchingClose(std::u16string_view text, size_t opening, char16_t open, ch
         else if (text[position] == close && --depth == 0)
             return position;
     }
-    return NoPosition;
+    return std::u16string_view::npos;
 }
 
 Ref<String> textBetween(const String& self, Range* range, size_t start, char16_t open, char16_t close, bool unwrapDoubled)
@@ -47,8 +46,8 @@ Ref<String> textBetween(const String& self, Range* range, size_t start, char16_t
 Range rangeInsideBrackets(std::u16string_view text, size_t start, char16_t open, char16_t close, bool unwrapDoubled, Range* group)
 {
     size_t opening = text.find(open, start);
-    size_t closing = opening == NoPosition ? NoPosition : matchingClose(text, opening, open, close);
-    if (closing == NoPosition)
+    size_t closing = opening == std::u16string_view::npos ? std::u16string_view::npos : matchingClose(text, opening, open, close);
+    if (closing == std::u16string_view::npos)
         return notFoundRange();
     if (group)
         *group = {opening, closing - opening + 1};

@@ -5,19 +5,15 @@
 #include "Baserik/Markup/TagScanner.h"
 #include "Baserik/Markup/XMLExtension.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/CharacterClasses.h"
 
 DEFINE_CLASS(SRXMLObject, Object, c.method("valueForKey:", &SRXMLObject::childValueForKey););
 
 namespace {
 
-bool isNoise(char16_t character)
-{
-    return character == u'\r' || character == u'\n' || character == u' ' || character == u'\t';
-}
-
 size_t skippingNoise(std::u16string_view text, size_t position)
 {
-    while (position < text.size() && isNoise(text[position]))
+    while (position < text.size() && isASCIIWhitespace(text[position]))
         ++position;
     return position;
 }

@@ -1,6 +1,7 @@
 #include "Baserik/JSON/JSONExtension.h"
 #include "Baserik/JSON/NSStringJasonExtension.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Logging/SRLogSink.h"
 #include "Platform/Core/Collections/Array.h"
 
 #include <benchmark/benchmark.h>

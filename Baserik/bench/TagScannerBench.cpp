@@ -1,4 +1,5 @@
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Logging/SRLogSink.h"
 #include "Baserik/Markup/SRString.h"
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Platform/Core/Collections/Dictionary.h"

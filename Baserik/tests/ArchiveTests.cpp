@@ -91,15 +91,15 @@ DEFINE_CLASS(GSArchiveTestProbe, Object, c.archivable(););
 
 namespace {
 
-std::string fixturePath(const char* name) { return std::string(TEST_FIXTURES_DIR) + "/archives/" + name; }
+std::string archiveFixturePath(const char* name) { return std::string(TEST_FIXTURES_DIR) + "/archives/" + name; }
 
 std::string fixtureBytes(const char* name)
 {
-    std::ifstream file(fixturePath(name), std::ios::binary);
+    std::ifstream file(archiveFixturePath(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-std::string bytesOf(const Data& data) { return std::string(data.view()); }
+std::string bytesOfData(const Data& data) { return std::string(data.view()); }
 
 Ref<Data> versionlessArchive(const std::string& ident, const std::string& content, const std::string& dataStream)
 {
@@ -122,7 +122,7 @@ size_t lengthAt(const std::string& bytes, size_t offset)
 
 ArchiveTexts textsOf(const Data& archive)
 {
-    const std::string bytes = bytesOf(archive);
+    const std::string bytes = bytesOfData(archive);
     const size_t identLength = lengthAt(bytes, 0), headerLength = lengthAt(bytes, 4), dataLength = lengthAt(bytes, 8);
     const std::string header = bytes.substr(12 + identLength, headerLength);
     const size_t classIndexLength = lengthAt(header, 14);
@@ -159,16 +159,16 @@ TEST(ArchiveFormat, WritesAnArrayOfAStringAndANumberByteForByte)
     // The golden file is built by hand from the format. To replace it with what the writer
     // produces: ARCHIVE_GOLDEN_REGENERATE=1 bin/BaserikTests --gtest_filter='ArchiveFormat.*'
     if (std::getenv("ARCHIVE_GOLDEN_REGENERATE"))
-        std::ofstream(fixturePath("array-ab-5.archive"), std::ios::binary) << bytesOf(*archive);
+        std::ofstream(archiveFixturePath("array-ab-5.archive"), std::ios::binary) << bytesOfData(*archive);
 
     const ArchiveTexts texts = textsOf(*archive);
     EXPECT_EQ(texts.ident, "(0,1,2,3)");
     EXPECT_EQ(texts.classIndex, "{NSArray=2;NSNumber=1;NSString=0;}");
     EXPECT_EQ(texts.content, "({c=0;i=1;l=1;},{c=0;i=2;l=2;},{c=1;i=3;l=1;},{c=2;i=0;})");
     EXPECT_EQ(texts.dataStream, "2ab5");
-    EXPECT_EQ(bytesOf(*archive).substr(0, 12), bigEndian(9) + bigEndian(113) + bigEndian(4));
+    EXPECT_EQ(bytesOfData(*archive).substr(0, 12), bigEndian(9) + bigEndian(113) + bigEndian(4));
     EXPECT_EQ(archive->length(), 138u);
-    EXPECT_EQ(bytesOf(*archive), fixtureBytes("array-ab-5.archive"));
+    EXPECT_EQ(bytesOfData(*archive), fixtureBytes("array-ab-5.archive"));
 }
 
 TEST(ArchiveFormat, ReadsTheGoldenArchive)
@@ -208,7 +208,7 @@ TEST(ArchiveFormat, WritesPointsRectsAndRangesByteForByte)
     // To replace the golden file with what the writer produces:
     // ARCHIVE_GOLDEN_REGENERATE=1 bin/BaserikTests --gtest_filter='ArchiveFormat.*'
     if (std::getenv("ARCHIVE_GOLDEN_REGENERATE"))
-        std::ofstream(fixturePath("geometry-values.archive"), std::ios::binary) << bytesOf(*archive);
+        std::ofstream(archiveFixturePath("geometry-values.archive"), std::ios::binary) << bytesOfData(*archive);
 
     // Each value is its type text and its raw bytes, little-endian.
     const ArchiveTexts texts = textsOf(*archive);
@@ -217,7 +217,7 @@ TEST(ArchiveFormat, WritesPointsRectsAndRangesByteForByte)
         "7{CGPoint=dd}" + std::string("\0\0\0\0\0\0\xf8\x3f\0\0\0\0\0\0\0\xc0", 16));
     EXPECT_NE(texts.dataStream.find("{_NSRange=QQ}" + std::string("\xff\xff\xff\xff\xff\xff\xff\x7f\0\0\0\0\0\0\0\0", 16)),
         std::string::npos);
-    EXPECT_EQ(bytesOf(*archive), fixtureBytes("geometry-values.archive"));
+    EXPECT_EQ(bytesOfData(*archive), fixtureBytes("geometry-values.archive"));
 }
 
 TEST(ArchiveFormat, ReadsGeometryValuesAndTheirOlderClassName)
@@ -227,7 +227,7 @@ TEST(ArchiveFormat, ReadsGeometryValuesAndTheirOlderClassName)
     EXPECT_TRUE(equalObjects(read, geometryValues()));
     EXPECT_EQ(read->objectAtIndex(0), read->objectAtIndex(5)) << "the same value written twice is shared";
     EXPECT_EQ(as<Value>(Ref<Object>(read->objectAtIndex(4)))->rangeValue(), notFoundRange());
-    EXPECT_EQ(bytesOf(*SRSerializer::serializedObject(read.get())), fixtureBytes("geometry-values.archive"))
+    EXPECT_EQ(bytesOfData(*SRSerializer::serializedObject(read.get())), fixtureBytes("geometry-values.archive"))
         << "written again byte for byte";
 
     const std::string point = std::string("\0\0\0\0\0\0\x24\x40\0\0\0\0\0\0\x34\x40", 16);
@@ -880,7 +880,7 @@ TEST(ArchiveReader, ClassesItMayNotCreateReadAsNilAndStopTheDecoding)
 
 TEST(ArchiveReader, SurvivesEveryTruncationAndByteFlip)
 {
-    const std::string valid = bytesOf(*richArchive());
+    const std::string valid = bytesOfData(*richArchive());
     {
         Ref<SRUnarchiver> unarchiver = unarchiverOf(*Data::withString(valid));
         ASSERT_TRUE(unarchiver);

@@ -4,6 +4,7 @@
 #include "Baserik/Collections/SRMutableArrayAccess.h"
 #include "Baserik/Collections/SRNSMutableDictionaryExtension.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Logging/SRLogSink.h"
 #include "Baserik/tests/ObjectAssertions.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
@@ -11,6 +12,8 @@
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/TimeZone.h"
+#include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +37,6 @@ DEFINE_CLASS(CETAppender, Object,
 
 namespace {
 
-Ref<Object> null() { return Ref<Object>(Null::null()); }
-Ref<Object> integer(long long value) { return Number::numberWithLongLong(value); }
-Ref<Array> array(std::initializer_list<Ref<Object>> objects) { return Array::withObjects(objects); }
 Ref<Array> letters(const char* text)
 {
     Array::Elements elements;
@@ -44,7 +44,6 @@ Ref<Array> letters(const char* text)
         elements.push_back(String::withUTF8(std::string_view(character, 1)));
     return Array::withElements(std::move(elements));
 }
-Ref<Dictionary> dictionary(std::initializer_list<Dictionary::Entry> entries) { return Dictionary::withEntries(entries); }
 
 } // namespace
 

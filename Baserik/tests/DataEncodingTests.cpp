@@ -1,4 +1,5 @@
 #include "Baserik/Data/SRDataExtension.h"
+#include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,7 @@
 
 namespace {
 
-Ref<Data> bytesOf(std::string_view text)
-{
-    return Data::withString(text);
-}
-
-std::string textOf(const Ref<Data>& data)
+std::string textOfData(const Ref<Data>& data)
 {
     return data ? std::string(data->view()) : "<nil>";
 }
@@ -37,10 +33,10 @@ TEST(DataEncoding, Base64MatchesTheRFC4648VectorsBothWays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base64);
-        EXPECT_EQ(base64EncodingWithLineLength(*bytesOf(c.bytes), 0)->utf8(), c.base64);
-        EXPECT_EQ(textOf(encodedBase64Data(*bytesOf(c.bytes))), c.base64);
-        EXPECT_EQ(textOf(dataWithBase64EncodedString(String::withUTF8(c.base64).get())), c.bytes);
-        EXPECT_EQ(textOf(decodedBase64Data(*bytesOf(c.base64))), c.bytes);
+        EXPECT_EQ(base64EncodingWithLineLength(*dataOf(c.bytes), 0)->utf8(), c.base64);
+        EXPECT_EQ(textOfData(encodedBase64Data(*dataOf(c.bytes))), c.base64);
+        EXPECT_EQ(textOfData(dataWithBase64EncodedString(String::withUTF8(c.base64).get())), c.bytes);
+        EXPECT_EQ(textOfData(decodedBase64Data(*dataOf(c.base64))), c.bytes);
     }
 }
 
@@ -61,10 +57,10 @@ TEST(DataEncoding, Base64DecodingStopsAtTheFirstFillAndDropsAnUnfilledLastGroup)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base64);
-        EXPECT_EQ(textOf(dataWithBase64EncodedString(String::withUTF8(c.base64).get())), c.bytes);
+        EXPECT_EQ(textOfData(dataWithBase64EncodedString(String::withUTF8(c.base64).get())), c.bytes);
     }
     EXPECT_EQ(dataWithBase64EncodedString(nullptr), nullptr);
-    EXPECT_EQ(textOf(dataWithBase64EncodedString(String::withCharacters(u"Zm\u00e49v").get())), "foo");
+    EXPECT_EQ(textOfData(dataWithBase64EncodedString(String::withCharacters(u"Zm\u00e49v").get())), "foo");
 }
 
 TEST(DataEncoding, Base64LinesBreakBetweenGroupsOnceTheLineLengthIsReached)
@@ -79,7 +75,7 @@ TEST(DataEncoding, Base64LinesBreakBetweenGroupsOnceTheLineLengthIsReached)
     std::vector<uint8_t> fiftySeven(sixty.begin(), sixty.begin() + 57);
     EXPECT_EQ(base64EncodingWithLineLength(*make<Data>(fiftySeven), 76)->utf8(), oneLine.substr(0, 76) + "\n");
     // Lines never split a group: a length of 5 breaks after the second group of four.
-    EXPECT_EQ(base64EncodingWithLineLength(*bytesOf("foobarfoobar"), 5)->utf8(), "Zm9vYmFy\nZm9vYmFy\n");
+    EXPECT_EQ(base64EncodingWithLineLength(*dataOf("foobarfoobar"), 5)->utf8(), "Zm9vYmFy\nZm9vYmFy\n");
 }
 
 TEST(DataEncoding, QuotedPrintableDecodesEscapesAndSoftBreaks)
@@ -104,35 +100,35 @@ TEST(DataEncoding, QuotedPrintableDecodesEscapesAndSoftBreaks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.encoded);
-        EXPECT_EQ(textOf(decodeQuotedPrintable(*bytesOf(c.encoded), c.inHeader)), c.decoded);
+        EXPECT_EQ(textOfData(decodeQuotedPrintable(*dataOf(c.encoded), c.inHeader)), c.decoded);
     }
-    EXPECT_EQ(textOf(decodedQuotedPrintableData(*bytesOf("a_b=3D"))), "a_b=");
+    EXPECT_EQ(textOfData(decodedQuotedPrintableData(*dataOf("a_b=3D"))), "a_b=");
 }
 
 TEST(DataEncoding, HexRepresentationReadsPlainDigitsAndSQLLiterals)
 {
     const std::string bytes("\x00\xab\x7f\x10", 4);
-    EXPECT_EQ(hexRepresentation(*bytesOf(bytes))->utf8(), "00AB7F10");
-    EXPECT_EQ(xmlRepresentation(*bytesOf(bytes))->utf8(), "00AB7F10");
+    EXPECT_EQ(hexRepresentation(*dataOf(bytes))->utf8(), "00AB7F10");
+    EXPECT_EQ(xmlRepresentation(*dataOf(bytes))->utf8(), "00AB7F10");
     for (const char* text : {"00AB7F10", "00ab7f10", "X'00AB7F10'", "x'00ab7F10'"}) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(textOf(dataWithHexRepresentation(*String::withUTF8(text))), bytes);
+        EXPECT_EQ(textOfData(dataWithHexRepresentation(*String::withUTF8(text))), bytes);
     }
-    EXPECT_EQ(textOf(dataWithHexRepresentation(*"X''"_s)), "");
-    EXPECT_EQ(textOf(dataWithHexRepresentation(*"ABC"_s)), "\xab");
+    EXPECT_EQ(textOfData(dataWithHexRepresentation(*"X''"_s)), "");
+    EXPECT_EQ(textOfData(dataWithHexRepresentation(*"ABC"_s)), "\xab");
     EXPECT_EQ(dataWithHexRepresentation(*"0G"_s), nullptr);
 }
 
 TEST(DataEncoding, StringRepresentationWritesOtherBytesAsHexInAngleBrackets)
 {
     const std::string readable = "Az09+*/-#.;:,= \"'";
-    EXPECT_EQ(stringRepresentation(*bytesOf(readable))->utf8(), readable);
-    EXPECT_EQ(stringRepresentation(*bytesOf(std::string("a\nb\x00<_\xff", 7)))->utf8(), "a<0A>b<00><3C><5F><FF>");
+    EXPECT_EQ(stringRepresentation(*dataOf(readable))->utf8(), readable);
+    EXPECT_EQ(stringRepresentation(*dataOf(std::string("a\nb\x00<_\xff", 7)))->utf8(), "a<0A>b<00><3C><5F><FF>");
 }
 
 TEST(DataEncoding, DescriptionAndXMLRepresentationAreReachableByKey)
 {
-    Ref<Data> data = bytesOf("\x01\x02\x03");
+    Ref<Data> data = dataOf("\x01\x02\x03");
     EXPECT_EQ(dataDescription(*data)->utf8(), "<data of length 3>");
     auto description = as<String>(data->valueForKey(*"description"_s));
     ASSERT_TRUE(description);

@@ -7,6 +7,8 @@
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Number.h"
+#include "StringTestSupport.h"
+#include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +17,6 @@
 
 namespace {
 
-Ref<Object> number(double value) { return Number::numberWithDouble(value); }
-Ref<Object> text(const char* utf8) { return String::withUTF8(utf8); }
 // Monday 29 December 2025, 14:05:09, in the default time zone.
 Ref<Object> mondayAfternoon() { return Date::dateWithYear(2025, 12, 29, 14, 5, 9, nullptr); }
 

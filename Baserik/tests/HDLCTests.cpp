@@ -11,11 +11,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes byteVector(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 TEST(HDLCFraming, CheckSequenceOfTheNineDigitsIsTheCatalogueCheckValue)
 {
-    EXPECT_EQ(hdlcFrameCheckSequence(bytesOf("123456789")), 0x6F91);
+    EXPECT_EQ(hdlcFrameCheckSequence(byteVector("123456789")), 0x6F91);
 }
 
 // Expected frames come from a bitwise CRC written independently of the table-driven one.
@@ -27,7 +27,7 @@ TEST(HDLCFraming, FramesAreEscapedWithTheirCheckSequenceAndReadBack)
         Bytes frame;
     };
     const std::vector<Case> cases = {
-        {"nine digits", bytesOf("123456789"), {'1', '2', '3', '4', '5', '6', '7', '8', '9', 0x91, 0x6F}},
+        {"nine digits", byteVector("123456789"), {'1', '2', '3', '4', '5', '6', '7', '8', '9', 0x91, 0x6F}},
         {"empty payload", {}, {0xFF, 0xFF}},
         {"flag byte in payload", {0x7E}, {0x7D, 0x6E, 0x7D, 0x6E, 0x95}},
         {"escape byte in payload", {0x7D}, {0x7D, 0x6D, 0xE5, 0xA7}},

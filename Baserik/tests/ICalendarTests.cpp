@@ -8,6 +8,7 @@
 #include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/TimeZone.h"
+#include "StringTestSupport.h"
 
 #include <string>
 #include <vector>
@@ -21,8 +22,6 @@ Ref<Array> eventsWithSubjects(std::initializer_list<const char*> subjects)
         events.push_back(Dictionary::withEntries({{"subject"_s, String::withUTF8(subject)}}));
     return Array::withElements(std::move(events));
 }
-
-std::string utf8OrNil(const Ref<String>& text) { return text ? text->utf8() : "nil"; }
 
 // Templates of type "ics" in a resources bundle registered for the test.
 class ICalendarTemplates : public ResourceTestTree {

@@ -15,7 +15,7 @@ namespace {
 
 // All bytes of the literal, embedded zeros included.
 template <size_t Size>
-std::string bytes(const char (&literal)[Size])
+std::string literalBytes(const char (&literal)[Size])
 {
     return std::string(literal, Size - 1);
 }
@@ -28,13 +28,13 @@ TEST(ImageType, RecognisesImagesByTheirLeadingBytes)
         const char* type;
     };
     const std::vector<Case> cases = {
-        {"GIF 89a", bytes("GIF89a\x01\x00\x01\x00"), "gif"},
-        {"GIF 87a", bytes("GIF87a\x01\x00\x01\x00"), "gif"},
+        {"GIF 89a", literalBytes("GIF89a\x01\x00\x01\x00"), "gif"},
+        {"GIF 87a", literalBytes("GIF87a\x01\x00\x01\x00"), "gif"},
         {"PDF header", "%PDF-1.4\n", "pdf"},
         {"PNG signature", "\x89PNG\r\n\x1a\n", "png"},
-        {"big-endian TIFF", bytes("MM\x00\x2a\x00\x00\x00\x08"), "tiff"},
-        {"little-endian TIFF", bytes("II\x2a\x00\x08\x00\x00\x00"), "tiff"},
-        {"JPEG", bytes("\xFF\xD8\xFF\xE0\x00\x10JFIF"), "jpg"},
+        {"big-endian TIFF", literalBytes("MM\x00\x2a\x00\x00\x00\x08"), "tiff"},
+        {"little-endian TIFF", literalBytes("II\x2a\x00\x08\x00\x00\x00"), "tiff"},
+        {"JPEG", literalBytes("\xFF\xD8\xFF\xE0\x00\x10JFIF"), "jpg"},
         {"seven bytes of a GIF", "GIF89a\x01", nullptr},
         {"empty", "", nullptr},
     };
@@ -50,7 +50,7 @@ TEST(ImageType, RecognisesImagesByTheirLeadingBytes)
 TEST(ImageType, UnknownDataIsLoggedWithItsFirstBytes)
 {
     LogCapture log;
-    EXPECT_FALSE(imageType(*Data::withString(bytes("BM\x36\x00\x0c\x00\x00\x00"))));
+    EXPECT_FALSE(imageType(*Data::withString(literalBytes("BM\x36\x00\x0c\x00\x00\x00"))));
     EXPECT_EQ(log.lines, std::vector<std::string> {"No idea what this is: 424D36000C"});
 }
 

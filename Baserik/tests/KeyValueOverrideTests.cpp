@@ -6,6 +6,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
+#include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -61,17 +62,6 @@ DEFINE_CLASS(KVTOperationElement, Object, c.method("amount", &KVTOperationElemen
 DEFINE_CLASS(KVTLookupElement, Object, c.method("objectForKey:", &KVTLookupElement::objectForKey););
 DEFINE_CLASS(OVObjectKVTDouble, Object, c.keyAccessor("name", &OVObjectKVTDouble::name););
 DEFINE_CLASS(KVTBracketFormatter, FBFormatter);
-
-namespace {
-
-Ref<Object> null() { return Ref<Object>(Null::null()); }
-Ref<Object> number(double value) { return Number::numberWithDouble(value); }
-
-Ref<Array> array(std::initializer_list<Ref<Object>> objects) { return Array::withObjects(objects); }
-
-Ref<Dictionary> dictionary(std::initializer_list<Dictionary::Entry> entries) { return Dictionary::withEntries(entries); }
-
-} // namespace
 
 TEST(NullValueForKey, AnswersNilForEveryKey)
 {

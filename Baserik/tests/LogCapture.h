@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Logging/SRLogSink.h"
 
 #include <algorithm>
 #include <mutex>

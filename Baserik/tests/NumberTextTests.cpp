@@ -11,7 +11,7 @@
 
 namespace {
 
-Ref<Number> number(double value) { return Number::numberWithDouble(value); }
+Ref<Number> doubleNumber(double value) { return Number::numberWithDouble(value); }
 Ref<Number> decimal(const char* text) { return DecimalNumber::decimalNumberWithString(*String::withUTF8(text)); }
 
 // Sets the user's decimal separator while it lives.
@@ -54,8 +54,8 @@ TEST(NumberTexts, TimeStringWritesHoursAndMinutes)
         {-1.5, "-01:30"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(timeString(*number(c.hours))->utf8(), c.expected) << c.hours;
-    EXPECT_EQ(as<String>(number(7.75)->valueForKey(*"timeString"_s))->utf8(), "07:45");
+        EXPECT_EQ(timeString(*doubleNumber(c.hours))->utf8(), c.expected) << c.hours;
+    EXPECT_EQ(as<String>(doubleNumber(7.75)->valueForKey(*"timeString"_s))->utf8(), "07:45");
 }
 
 TEST(NumberTexts, XMLRepresentationIsTheDecimalText)
@@ -66,7 +66,7 @@ TEST(NumberTexts, XMLRepresentationIsTheDecimalText)
     };
     const Case cases[] = {
         {Number::numberWithInt(-42), "-42"},
-        {number(2.5), "2.5"},
+        {doubleNumber(2.5), "2.5"},
         {Number::numberWithBool(true), "1"},
         {decimal("3.50"), "3.50"},
         {decimal("-0.001"), "-0.001"},
@@ -86,14 +86,14 @@ TEST(NumberTexts, FixedWidthTextPadsAndCuts)
         const char* expected;
     };
     const Case cases[] = {
-        {number(5.5), 3, 2, "005.50"},
+        {doubleNumber(5.5), 3, 2, "005.50"},
         {Number::numberWithInt(5), 3, 2, "005.00"},
-        {number(1234.5678), 3, 2, "1234.5"},
-        {number(0.125), 1, 2, "0.12"},
-        {number(5.5), -1, 2, "5.50"},
-        {number(5.5), 3, -1, "005.5"},
+        {doubleNumber(1234.5678), 3, 2, "1234.5"},
+        {doubleNumber(0.125), 1, 2, "0.12"},
+        {doubleNumber(5.5), -1, 2, "5.50"},
+        {doubleNumber(5.5), 3, -1, "005.5"},
         {Number::numberWithInt(5), -1, -1, "5."},
-        {number(-5.5), 3, 2, "-005.50"},
+        {doubleNumber(-5.5), 3, 2, "-005.50"},
         {decimal("1.50"), 2, 3, "01.500"},
     };
     for (const Case& c : cases) {
@@ -111,36 +111,36 @@ TEST(NumberTexts, MoneyAndQuantityTextsFollowTheUserSeparator)
         const char* expected;
     };
     const Case cases[] = {
-        {",", Money, number(1234.5), "1.234,50"},
-        {",", Money, number(-1234.5), "-1.234,50"},
-        {",", Money, number(-123.4), "-123,40"},
-        {",", Money, number(1234567.891), "1.234.567,89"},
-        {",", Money, number(0.125), "0,13"},
-        {",", Money, number(-0.125), "-0,12"},
-        {",", Money, number(0), "0,00"},
-        {".", Money, number(1234.5), "1,234.50"},
-        {".", Money, number(-1234567.5), "-1,234,567.50"},
-        {"", Money, number(1234.5), "1,234.50"},
-        {",", Quantity, number(1234.5678), "1.234,568"},
-        {".", Quantity, number(1234.5678), "1,234.568"},
-        {".", Quantity, number(-0.0005), "0.000"},
+        {",", Money, doubleNumber(1234.5), "1.234,50"},
+        {",", Money, doubleNumber(-1234.5), "-1.234,50"},
+        {",", Money, doubleNumber(-123.4), "-123,40"},
+        {",", Money, doubleNumber(1234567.891), "1.234.567,89"},
+        {",", Money, doubleNumber(0.125), "0,13"},
+        {",", Money, doubleNumber(-0.125), "-0,12"},
+        {",", Money, doubleNumber(0), "0,00"},
+        {".", Money, doubleNumber(1234.5), "1,234.50"},
+        {".", Money, doubleNumber(-1234567.5), "-1,234,567.50"},
+        {"", Money, doubleNumber(1234.5), "1,234.50"},
+        {",", Quantity, doubleNumber(1234.5678), "1.234,568"},
+        {".", Quantity, doubleNumber(1234.5678), "1,234.568"},
+        {".", Quantity, doubleNumber(-0.0005), "0.000"},
         // Doubles round by their binary value, decimals by their decimal digits.
-        {",", Money, number(1.005), "1,00"},
+        {",", Money, doubleNumber(1.005), "1,00"},
         {",", Money, decimal("1.005"), "1,01"},
         {",", Money, decimal("-1.005"), "-1,00"},
         {".", Quantity, decimal("1234567"), "1,234,567.000"},
-        {",", WholeNumber, number(2.5), "3"},
-        {",", WholeNumber, number(-2.5), "-2"},
-        {",", WholeNumber, number(1234567.4), "1.234.567"},
-        {".", WholeNumber, number(3e9), "3,000,000,000"},
-        {",", WholeNumber, roundedMoneyValue(*number(1234567.89)), "1.200.000"},
-        {",", "0.00", number(1234.5), "1234,50"},
-        {",", "Time", number(7.75), "7:45"},
-        {",", "AccTime", number(1.125), "1,13"},
-        {",", "0.00E", number(0.00123), "1,23E-3"},
-        {",", "0.00E", number(-0.5), "-5,00E-1"},
-        {".", "0.00E", number(12.5), "12.50E0"},
-        {".", "0.00E3", number(12345), "12.35E3"},
+        {",", WholeNumber, doubleNumber(2.5), "3"},
+        {",", WholeNumber, doubleNumber(-2.5), "-2"},
+        {",", WholeNumber, doubleNumber(1234567.4), "1.234.567"},
+        {".", WholeNumber, doubleNumber(3e9), "3,000,000,000"},
+        {",", WholeNumber, roundedMoneyValue(*doubleNumber(1234567.89)), "1.200.000"},
+        {",", "0.00", doubleNumber(1234.5), "1234,50"},
+        {",", "Time", doubleNumber(7.75), "7:45"},
+        {",", "AccTime", doubleNumber(1.125), "1,13"},
+        {",", "0.00E", doubleNumber(0.00123), "1,23E-3"},
+        {",", "0.00E", doubleNumber(-0.5), "-5,00E-1"},
+        {".", "0.00E", doubleNumber(12.5), "12.50E0"},
+        {".", "0.00E3", doubleNumber(12345), "12.35E3"},
     };
     for (const Case& c : cases) {
         Ref<FBNumberFormatter> formatter = formatterWithSeparator(c.separator, c.pattern);
@@ -155,7 +155,7 @@ TEST(NumberTexts, FormattingAnswersNilForNonNumbersAndWithoutPattern)
 {
     auto formatter = make<FBNumberFormatter>();
     LogCapture log;
-    EXPECT_EQ(formatter->stringForObjectValue(number(1).get()), nullptr);
+    EXPECT_EQ(formatter->stringForObjectValue(doubleNumber(1).get()), nullptr);
     EXPECT_EQ(log.lines.size(), 1u);
     formatter->setFormat(*String::withUTF8(Money));
     EXPECT_EQ(formatter->stringForObjectValue("12"_s.get()), nullptr);
@@ -173,9 +173,9 @@ TEST(NumberTexts, FixedDigitTextHasExactlyTheDigitsAskedFor)
         {nullptr, 0, ""},
         {nullptr, 2, "0.00"},
         {Number::numberWithInt(3), 2, "3.00"},
-        {number(2.5), 0, "3"},
-        {number(-2.5), 0, "-2"},
-        {number(-0.4), 0, "0"},
+        {doubleNumber(2.5), 0, "3"},
+        {doubleNumber(-2.5), 0, "-2"},
+        {doubleNumber(-0.4), 0, "0"},
         {decimal("2.5"), 3, "2.500"},
         {decimal("-2.5"), 0, "-2"},
         {decimal("0.0049"), 2, "0.00"},

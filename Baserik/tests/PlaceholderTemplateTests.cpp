@@ -2,12 +2,15 @@
 #include "Baserik/Templates/NSStringPlaceHolderExtension.h"
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Baserik/tests/LogCapture.h"
+#include "FixtureFiles.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
+#include "StringTestSupport.h"
+#include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +34,6 @@ public:
 DEFINE_CLASS(TPLSwitchboard, Object, c.method("boolForKey:", &TPLSwitchboard::boolForKey););
 
 namespace {
-
-Ref<Object> number(double value) { return Number::numberWithDouble(value); }
-Ref<Object> integer(int value) { return Number::numberWithInt(value); }
-Ref<Object> text(const char* utf8) { return String::withUTF8(utf8); }
-Ref<Object> array(std::initializer_list<Ref<Object>> objects) { return Array::withObjects(objects); }
-Ref<Object> dictionary(std::initializer_list<Dictionary::Entry> entries) { return Dictionary::withEntries(entries); }
 
 std::string filled(const char* templateText, Object* object, int documentFormat = PlainTextDocumentFormat)
 {
@@ -78,15 +75,7 @@ void expectFilled(const Case* cases, size_t count, Object* object)
         EXPECT_EQ(filled(cases[index].templateText, object, cases[index].documentFormat), cases[index].expected) << cases[index].name;
 }
 
-std::string fixturePath(const std::string& name) { return std::string(TEST_FIXTURES_DIR) + "/templates/" + name; }
-
-std::optional<std::string> readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
+std::string templateFixturePath(const std::string& name) { return std::string(TEST_FIXTURES_DIR) + "/templates/" + name; }
 
 // The German decimal separator in the shared formatters while it lives.
 class GermanSeparators {
@@ -304,12 +293,12 @@ TEST(PlaceholderTemplateGolden, LatexInvoiceMatchesGoldenFile)
         {"closing"_s, text("Mit freundlichen Grüßen")},
     });
 
-    std::optional<std::string> source = readFile(fixturePath("invoice.template.tex"));
+    std::optional<std::string> source = readFileContents(templateFixturePath("invoice.template.tex"));
     ASSERT_TRUE(source);
     std::string result = stringAfterFillingPlaceHoldersFromObject(*String::withUTF8(*source), invoice.get(), LaTeXDocumentFormat)->utf8();
     if (std::getenv("TESSARINE_REGENERATE_GOLDEN"))
-        std::ofstream(fixturePath("invoice.golden.tex"), std::ios::binary) << result;
-    std::optional<std::string> golden = readFile(fixturePath("invoice.golden.tex"));
+        std::ofstream(templateFixturePath("invoice.golden.tex"), std::ios::binary) << result;
+    std::optional<std::string> golden = readFileContents(templateFixturePath("invoice.golden.tex"));
     ASSERT_TRUE(golden) << "missing golden file invoice.golden.tex";
     EXPECT_EQ(result, *golden);
     EXPECT_TRUE(log.lines.empty());

@@ -27,15 +27,9 @@ namespace {
 // An invoke of the shared array this deep is 859 bytes; described in full it took 245 MB.
 constexpr int SharedArrayDepth = 20;
 
-Ref<Object> number(int value) { return Number::numberWithInt(value); }
+Ref<Object> intNumber(int value) { return Number::numberWithInt(value); }
 
-int intOf(const Ref<Object>& object)
-{
-    auto value = as<Number>(object);
-    return value ? value->intValue() : -999;
-}
-
-std::string textOf(const Ref<Object>& object)
+std::string stringText(const Ref<Object>& object)
 {
     auto text = as<String>(object);
     return text ? text->utf8() : "(not a string)";
@@ -141,7 +135,7 @@ TEST_F(RemoteMessagingTest, CallsCrossIntactWithAndWithoutCompression)
         }
         EXPECT_EQ(connection->remotePointerSize(), 8);
 
-        EXPECT_EQ(textOf(call("describeInt:char:", {number(-7), Number::numberWithChar('x')})), "-7 x");
+        EXPECT_EQ(stringText(call("describeInt:char:", {intNumber(-7), Number::numberWithChar('x')})), "-7 x");
         EXPECT_EQ(intOf(call("isNil:", {nullptr})), 1);
         EXPECT_EQ(intOf(call("isNil:", {"text"_s})), 0);
 
@@ -166,7 +160,7 @@ TEST_F(RemoteMessagingTest, CallsCrossIntactWithAndWithoutCompression)
         }
 
         // A one-way call gets no answer, so the next call reads its own.
-        EXPECT_FALSE(call("noteValue:", {number(compressed ? 31 : 13)}));
+        EXPECT_FALSE(call("noteValue:", {intNumber(compressed ? 31 : 13)}));
         EXPECT_EQ(intOf(call("lastNotedValue")), compressed ? 31 : 13);
     }
 }
@@ -186,7 +180,7 @@ TEST_F(RemoteMessagingTest, CompressionStaysOffWhenTheServerCannotCompress)
     auto otherRoot = other->rootProxy();
     ASSERT_TRUE(otherRoot);
     otherRoot->setProtocolForProxy(SRProtocol::named(RemoteTestProtocolName));
-    EXPECT_EQ(textOf(otherRoot->forwardInvocation(Selector("describeInt:char:"), {number(0), Number::numberWithChar('z')})), "0 z");
+    EXPECT_EQ(stringText(otherRoot->forwardInvocation(Selector("describeInt:char:"), {intNumber(0), Number::numberWithChar('z')})), "0 z");
 }
 
 TEST_F(RemoteMessagingTest, SelectorsOutsideTheProtocolAreRefused)
@@ -220,7 +214,7 @@ TEST_F(RemoteMessagingTest, ArgumentsThatCannotCrossRaiseBeforeAnythingIsSent)
         LogCapture log;
         EXPECT_EQ(raisedName([&] { call("isNil:", {argument}); }), "SRGeneralException") << what;
     }
-    EXPECT_EQ(textOf(call("describeInt:char:", {number(5), Number::numberWithChar('y')})), "5 y");
+    EXPECT_EQ(stringText(call("describeInt:char:", {intNumber(5), Number::numberWithChar('y')})), "5 y");
 }
 
 TEST_F(RemoteMessagingTest, ReleasesDropTheServersRegistrationAfterTheLastProxy)
@@ -253,7 +247,7 @@ TEST_F(RemoteMessagingTest, RegisteringAProcessTellsTheApplicationItsPort)
     EXPECT_TRUE(registered->isServer());
     EXPECT_GE(registered->port(), SRConnection::FirstServerPort);
     EXPECT_NE(registered->port(), port);
-    EXPECT_EQ(textOf(call("registeredApplication")), "/Applications/Editor.app=" + std::to_string(registered->port()));
+    EXPECT_EQ(stringText(call("registeredApplication")), "/Applications/Editor.app=" + std::to_string(registered->port()));
 }
 
 TEST_F(RemoteMessagingTest, AConnectionLostDuringACallRaisesInTheCaller)
@@ -341,7 +335,7 @@ TEST_F(RemoteMessagingTest, ArraysThatContainThemselvesAreRefusedAndTheServerSer
 
     // As the whole message, the server drops it unanswered and goes on reading.
     root->link()->exchange(*selfContainingMessage, true);
-    EXPECT_EQ(textOf(call("describeInt:char:", {number(3), Number::numberWithChar('c')})), "3 c");
+    EXPECT_EQ(stringText(call("describeInt:char:", {intNumber(3), Number::numberWithChar('c')})), "3 c");
     EXPECT_FALSE(server.hasEnded());
 
     // The writer refuses such an array before anything is sent.

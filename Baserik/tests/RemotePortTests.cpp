@@ -79,12 +79,6 @@ constexpr const char* EchoProtocol = "RemotePortEchoProtocol";
 constexpr const char* CopyingProtocol = "RemotePortCopyingProtocol";
 constexpr const char* HangUpProtocol = "RemotePortHangUpProtocol";
 
-int intOf(const Ref<Object>& object)
-{
-    auto value = as<Number>(object);
-    return value ? value->intValue() : -999;
-}
-
 Ref<Data> intArgument(int value) { return SRSerializer::serializedValueOfObjCType(TypeCode::Int, &value); }
 
 // Runs the client's steps on a thread of their own while this, the main, thread serves.

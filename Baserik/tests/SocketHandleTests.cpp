@@ -2,6 +2,7 @@
 #include "Baserik/Sockets/SRFileHandle.h"
 #include "LogCapture.h"
 #include "SocketTestSupport.h"
+#include "ValueTestSupport.h"
 
 #include "Platform/Core/Values/Number.h"
 
@@ -18,8 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-Ref<Data> bytes(std::string_view text) { return Data::withString(text); }
 
 Ref<Data> repetitiveText(size_t length)
 {
@@ -86,7 +85,7 @@ protected:
 TEST_F(SocketHandleTest, FramedMessagesCrossTheConnectionUnchanged)
 {
     ASSERT_NO_FATAL_FAILURE(connect());
-    for (const auto& message : {bytes(""), bytes("hello"), repetitiveText(3 * 1024 * 1024)}) {
+    for (const auto& message : {dataOf(""), dataOf("hello"), repetitiveText(3 * 1024 * 1024)}) {
         client->sendMessage(*message);
         auto received = accepted->receiveData();
         ASSERT_TRUE(received) << message->length();
@@ -97,7 +96,7 @@ TEST_F(SocketHandleTest, FramedMessagesCrossTheConnectionUnchanged)
 TEST_F(SocketHandleTest, FrameIsTheBigEndianLengthFollowedByTheMessage)
 {
     ASSERT_NO_FATAL_FAILURE(connect());
-    client->sendMessage(*bytes("abc"));
+    client->sendMessage(*dataOf("abc"));
     // A positive ticket length reads exactly that many bytes without framing.
     accepted->setTicketLength(7);
     auto wire = accepted->receiveData();
@@ -111,7 +110,7 @@ TEST_F(SocketHandleTest, FrameIsTheBigEndianLengthFollowedByTheMessage)
 TEST_F(SocketHandleTest, BytesBehindAFrameAreWhatTheNextReadGets)
 {
     ASSERT_NO_FATAL_FAILURE(connect());
-    client->writeData(*bytes(std::string_view("\0\0\0\3abc\0\0\0\2de" "plain bytes", 24)));
+    client->writeData(*dataOf(std::string_view("\0\0\0\3abc\0\0\0\2de" "plain bytes", 24)));
     EXPECT_EQ(accepted->receiveData()->view(), "abc");
     EXPECT_EQ(accepted->receiveData()->view(), "de");
     EXPECT_EQ(accepted->readDataOfLength(5, 5)->view(), "plain");
@@ -146,8 +145,8 @@ TEST_F(SocketHandleTest, ResponseForRequestAnswersTheNextMessageAndOneWayReadsNo
             peer->sendMessage(*Data::withString("answer to " + std::string(request->view())));
         }
     });
-    EXPECT_EQ(client->responseForRequest(*bytes("first"))->view(), "answer to first");
-    EXPECT_FALSE(client->responseForRequest(*bytes("one-way"), true));
+    EXPECT_EQ(client->responseForRequest(*dataOf("first"))->view(), "answer to first");
+    EXPECT_FALSE(client->responseForRequest(*dataOf("one-way"), true));
     // The answer to the one-way message is still waiting and is what comes next.
     EXPECT_EQ(client->receiveData()->view(), "answer to one-way");
     echo.join();
@@ -170,7 +169,7 @@ TEST_F(SocketHandleTest, UnansweredRequestTimesOutAndClosesTheConnection)
     ASSERT_TRUE(client);
     EXPECT_EQ(client->timeout(), 0.2);
     try {
-        client->responseForRequest(*bytes("anyone?"));
+        client->responseForRequest(*dataOf("anyone?"));
         FAIL() << "no exception";
     } catch (const SRFileHandleTimeoutException& exception) {
         EXPECT_STREQ(exception.what(), "SRFileHandleTimeoutException: select() call in readDataOfLength:timeout: timed out after 0 seconds.");
@@ -215,7 +214,7 @@ TEST_F(SocketHandleTest, CompressedMessagesCrossWhenBothEndsCompress)
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(client->setUseCompression(true));
     ASSERT_TRUE(accepted->setUseCompression(true));
-    for (const auto& message : {bytes(""), bytes("x"), repetitiveText(1024 * 1024)}) {
+    for (const auto& message : {dataOf(""), dataOf("x"), repetitiveText(1024 * 1024)}) {
         client->sendMessage(*message);
         auto received = accepted->receiveData();
         ASSERT_TRUE(received);
@@ -276,8 +275,8 @@ TEST_F(SocketHandleTest, BackgroundReceiveDeliversOneFramedMessage)
     NotificationRecorder recorder(*accepted, {SRFileHandleDataReadCompletionNotification, SRFileHandleDisconnectNotification});
     accepted->receiveDataInBackgroundAndNotify();
     // Written in two pieces: the receive waits for the whole frame.
-    client->writeData(*bytes(std::string_view("\0\0\0\x0b" "hello", 9)));
-    client->writeData(*bytes(" world"));
+    client->writeData(*dataOf(std::string_view("\0\0\0\x0b" "hello", 9)));
+    client->writeData(*dataOf(" world"));
     ASSERT_TRUE(recorder.waitFor(1));
     EXPECT_EQ(recorder.names(), std::vector<std::string> {"SRFileHandleDataReadCompletionNotification"});
     auto message = as<Data>(Ref<Object>(recorder.received[0].userInfo->objectForKey(*SRFileHandleNotificationDataItem)));
@@ -296,7 +295,7 @@ TEST_F(SocketHandleTest, ClosingTheHandleEndsItsBackgroundReceive)
     ASSERT_NO_FATAL_FAILURE(connect());
     NotificationRecorder recorder(*accepted, {SRFileHandleDataReadCompletionNotification, SRFileHandleDisconnectNotification, SRFileHandleTimeoutNotification});
     accepted->receiveDataInBackgroundAndNotify();
-    client->writeData(*bytes(std::string_view("\0\0\0\x0b" "hel", 7)));
+    client->writeData(*dataOf(std::string_view("\0\0\0\x0b" "hel", 7)));
     RunLoop::main().runOnce(0.1);
     std::thread([handle = accepted] { handle->closeFile(); }).join();
     ASSERT_TRUE(recorder.waitFor(1));

@@ -5,6 +5,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/Values/Number.h"
 
 #include <chrono>
 #include <functional>
@@ -12,6 +13,13 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+// The int value of a number answer; -999 for anything else.
+inline int intOf(const Ref<Object>& object)
+{
+    auto value = as<Number>(object);
+    return value ? value->intValue() : -999;
+}
 
 // Runs the main run loop until the condition holds; false when it still does not after the limit.
 inline bool runMainLoopUntil(const std::function<bool()>& done, double seconds = 5)

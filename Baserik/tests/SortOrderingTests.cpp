@@ -7,6 +7,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/TimeZone.h"
+#include "StringTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 namespace {
 
 Ref<Object> num(double value) { return Number::numberWithDouble(value); }
-Ref<Object> text(const char* value) { return String::withUTF8(value); }
 Ref<Object> day(int dayOfMonth) { return Date::dateWithYear(2024, 3, dayOfMonth, 12, 0, 0, TimeZone::timeZoneForSecondsFromGMT(0).get()); }
 
 // A row with an "id" and a value under `key`; a nil value leaves the key out.

@@ -3,6 +3,7 @@
 #include "Baserik/Markup/TagScanner.h"
 #include "Baserik/Markup/XMLExtension.h"
 #include "LogCapture.h"
+#include "ObjectAssertions.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Exception.h"
@@ -20,16 +21,11 @@ namespace {
 
 using Attributes = std::map<std::string, std::string>;
 
-std::string text(const Object* object)
-{
-    return object ? object->description()->utf8() : "nil";
-}
-
 Attributes attributesOf(const Dictionary* dictionary)
 {
     Attributes attributes;
     for (const auto& [key, value] : *dictionary)
-        attributes[text(key.get())] = text(value.get());
+        attributes[describe(key.get())] = describe(value.get());
     return attributes;
 }
 
@@ -95,23 +91,23 @@ TEST(TagScanner, StringsAndSlicesScanElementsAlike)
             EXPECT_EQ(name, nullptr);
             EXPECT_EQ(sliceName, nullptr);
             if (!element.left.empty()) {
-                EXPECT_EQ(text(left.get()), element.left);
-                EXPECT_EQ(text(sliceLeft.get()), element.left);
+                EXPECT_EQ(describe(left.get()), element.left);
+                EXPECT_EQ(describe(sliceLeft.get()), element.left);
             }
             continue;
         }
-        EXPECT_EQ(text(contents.get()), *element.contents);
-        EXPECT_EQ(text(name.get()), element.name);
+        EXPECT_EQ(describe(contents.get()), *element.contents);
+        EXPECT_EQ(describe(name.get()), element.name);
         EXPECT_EQ(attributesOf(attributes.get()), element.attributes);
-        EXPECT_EQ(text(left.get()), element.left);
-        EXPECT_EQ(text(right.get()), element.right);
+        EXPECT_EQ(describe(left.get()), element.left);
+        EXPECT_EQ(describe(right.get()), element.right);
         EXPECT_EQ(stop, element.stop);
 
-        EXPECT_EQ(text(sliceContents.get()), *element.contents);
-        EXPECT_EQ(text(sliceName.get()), element.name);
+        EXPECT_EQ(describe(sliceContents.get()), *element.contents);
+        EXPECT_EQ(describe(sliceName.get()), element.name);
         EXPECT_EQ(attributesOf(sliceAttributes.get()), element.attributes);
-        EXPECT_EQ(text(sliceLeft.get()), element.left);
-        EXPECT_EQ(text(sliceRight.get()), element.right);
+        EXPECT_EQ(describe(sliceLeft.get()), element.left);
+        EXPECT_EQ(describe(sliceRight.get()), element.right);
         EXPECT_EQ(sliceStop, element.stop);
     }
 }
@@ -122,7 +118,7 @@ TEST(TagScanner, StartOutsideTextLeavesOutputsAlone)
     Ref<String> left = "untouched"_s;
     EXPECT_EQ(contentsForTag(*"<a>t</a>"_s, &name, nullptr, 8, nullptr, nullptr, &left), nullptr);
     EXPECT_EQ(name, nullptr);
-    EXPECT_EQ(text(left.get()), "untouched");
+    EXPECT_EQ(describe(left.get()), "untouched");
 }
 
 TEST(TagScanner, WithoutIgnoringLinefeedsTheNameMustFollowDirectly)
@@ -138,9 +134,9 @@ TEST(TagScanner, StringsPassOverAClosingTagAtTheStartButSlicesStop)
     Ref<String> name;
     Ref<String> left;
     size_t startContents = 0;
-    EXPECT_EQ(text(contentsForTag(*input, &name, nullptr, 0, nullptr, &startContents, &left).get()), "x");
-    EXPECT_EQ(text(name.get()), "c");
-    EXPECT_EQ(text(left.get()), "</b>");
+    EXPECT_EQ(describe(contentsForTag(*input, &name, nullptr, 0, nullptr, &startContents, &left).get()), "x");
+    EXPECT_EQ(describe(name.get()), "c");
+    EXPECT_EQ(describe(left.get()), "</b>");
     EXPECT_EQ(startContents, 7u);
 
     EXPECT_EQ(SRString::stringWithString(input)->contentsForTag(&name, nullptr), nullptr);
@@ -364,7 +360,7 @@ TEST(XMLExtension, SplitsAtBlanksOutsideQuotes)
         ASSERT_TRUE(parts);
         std::vector<std::string> found;
         for (const Ref<Object>& part : *parts)
-            found.push_back(text(part.get()));
+            found.push_back(describe(part.get()));
         EXPECT_EQ(found, *each.parts);
     }
 }

@@ -2,6 +2,7 @@
 #include "Baserik/TextConversion/SRStringAsciiExtension.h"
 #include "Baserik/TextConversion/SRStringHTMLExtension.h"
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
+#include "FixtureFiles.h"
 #include "LogCapture.h"
 #include "Platform/Core/Collections/Dictionary.h"
 
@@ -40,17 +41,9 @@ public:
 
 // Golden files: <input>.<conversion>.txt beside <input>.input.txt, compared byte for byte.
 // Regenerate deliberately: TESSARINE_REGENERATE_GOLDEN=1 bin/BaserikTests --gtest_filter='TextConversionGolden.*'
-std::string fixturePath(const std::string& name)
+std::string conversionFixturePath(const std::string& name)
 {
     return std::string(TEST_FIXTURES_DIR) + "/textconversion/" + name;
-}
-
-std::optional<std::string> readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 TEST(TextConversionGolden, CorpusMatchesGoldenFiles)
@@ -69,7 +62,7 @@ TEST(TextConversionGolden, CorpusMatchesGoldenFiles)
     };
     bool regenerate = std::getenv("TESSARINE_REGENERATE_GOLDEN") != nullptr;
     for (const char* input : {"umlauts", "specials", "markup"}) {
-        std::optional<std::string> source = readFile(fixturePath(std::string(input) + ".input.txt"));
+        std::optional<std::string> source = readFileContents(conversionFixturePath(std::string(input) + ".input.txt"));
         ASSERT_TRUE(source) << input;
         Ref<String> text = String::withUTF8(*source);
         for (const Conversion& conversion : conversions) {
@@ -77,8 +70,8 @@ TEST(TextConversionGolden, CorpusMatchesGoldenFiles)
             SCOPED_TRACE(goldenName);
             std::string converted = conversion.convert(*text)->utf8();
             if (regenerate)
-                std::ofstream(fixturePath(goldenName), std::ios::binary) << converted;
-            std::optional<std::string> golden = readFile(fixturePath(goldenName));
+                std::ofstream(conversionFixturePath(goldenName), std::ios::binary) << converted;
+            std::optional<std::string> golden = readFileContents(conversionFixturePath(goldenName));
             ASSERT_TRUE(golden) << "missing golden file " << goldenName;
             EXPECT_EQ(converted, *golden);
         }

@@ -4,13 +4,12 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/Null.h"
+#include "StringTestSupport.h"
+#include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-Ref<Object> text(const char* utf8) { return String::withUTF8(utf8); }
-Ref<Object> null() { return Ref<Object>(Null::null()); }
 
 Ref<Dictionary> keyTranslations()
 {

@@ -108,7 +108,7 @@ Ref<OVSQLExpression> OVDatabaseChannel::newExpression(OVEntity* entity)
     return OVSQLExpression::expressionOfClass(*expressionClassOrRaise(), entity);
 }
 
-Ref<OVSQLExpression> OVDatabaseChannel::preparedExpression(OVEntity& entity, const std::function<void(OVSQLExpression&)>& prepare)
+Ref<OVSQLExpression> OVDatabaseChannel::preparedExpression(OVEntity& entity, FunctionRef<void(OVSQLExpression&)> prepare)
 {
     auto expression = newExpression(&entity);
     prepare(*expression);

@@ -3,6 +3,7 @@
 #include "Entavo/Model/OVAttribute.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Support/FunctionRef.h"
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>
@@ -218,7 +219,7 @@ protected:
 private:
     const Class* expressionClassOrRaise();
     // A new expression of the adaptor's class for the entity, prepared by the function.
-    Ref<OVSQLExpression> preparedExpression(OVEntity& entity, const std::function<void(OVSQLExpression&)>& prepare);
+    Ref<OVSQLExpression> preparedExpression(OVEntity& entity, FunctionRef<void(OVSQLExpression&)> prepare);
     // Confirms (unless suppressed) and runs one group of statements in pessimistic mode; NO when
     // the user refused.
     bool runConfirmedStatements(const Array& statements);

@@ -298,9 +298,7 @@ public:
     static void setUseReplicationClientInTools(bool flag);
     static bool useReplicationClientInTools();
 
-    // Class-level naming of the model builders.
-    // The meta property rows are read by key: "name", "txpropertyId", "type.name" and the class
-    // and module through "backTo_TXClass_properties" and "backTo_TXModule_properties".
+    // The model builders' naming rules (OVNaming), offered here under their class-level names.
     static Ref<String> propertyNameForValueInIntermediate();
     static Ref<String> helpEntityNameForProperty(TXProperty& property, Object* application);
     static Ref<String> helpEntityExternalNameForProperty(TXProperty& property);

@@ -62,7 +62,7 @@ Ref<OVObject> OVEditingContext::objectForEntityName(const String& entityName, co
         auto* keyCache = entityCache ? dynamic_cast<Dictionary*>(entityCache->objectForKey(key)) : nullptr;
         auto* cached = keyCache && value ? keyCache->objectForKey(*value) : nullptr;
         if (cached)
-            return Null::isNull(cached) ? nullptr : Ref<OVObject>(dynamic_cast<OVObject*>(cached));
+            return Ref<OVObject>(dynamic_cast<OVObject*>(nilForNull(cached)));
     }
     if (!fetch)
         return nullptr;

@@ -1,75 +1,54 @@
-// The naming rules by which the model builders derive help entities, relationships and columns
-// from meta property rows and attribute names.
+// The model layer's naming rules, offered as the editing context's class operations.
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
 
-#include "Entavo/MetaModel/TXProperty.h"
+#include "Entavo/Model/OVNaming.h"
 
 #include <algorithm>
 
-namespace {
-
-Ref<Object> valueOf(TXProperty& property, const char* keyPath)
-{
-    return property.valueForKeyPath(*String::format("%s", keyPath));
-}
-
-Ref<Object> classNameOf(TXProperty& property) { return valueOf(property, "backTo_TXClass_properties.name"); }
-
-Ref<Object> propertyName(TXProperty& property)
-{
-    if (auto name = property.name())
-        return name;
-    return valueOf(property, "name");
-}
-
-} // namespace
-
-Ref<String> OVEditingContext::propertyNameForValueInIntermediate() { return "value"_s; }
+Ref<String> OVEditingContext::propertyNameForValueInIntermediate() { return OVNaming::propertyNameForValueInIntermediate(); }
 
 Ref<String> OVEditingContext::helpEntityNameForProperty(TXProperty& property, Object* application)
 {
-    auto name = String::format("%@_%@", classNameOf(property), propertyName(property));
-    if (!application)
-        return name;
-    return String::format("%@_%@", valueOf(property, "backTo_TXModule_properties.name"), name);
+    return OVNaming::helpEntityNameForProperty(property, application);
 }
 
 Ref<String> OVEditingContext::helpEntityExternalNameForProperty(TXProperty& property)
 {
-    return String::format("H%@_%@", valueOf(property, "backTo_TXClass_properties.txclassId"), valueOf(property, "txpropertyId"));
+    return OVNaming::helpEntityExternalNameForProperty(property);
 }
 
 Ref<String> OVEditingContext::relationshipNameToHelpEntityForProperty(TXProperty& property)
 {
-    return String::format("%@_%@", classNameOf(property), propertyName(property))->lowercaseString();
+    return OVNaming::relationshipNameToHelpEntityForProperty(property);
 }
 
 Ref<String> OVEditingContext::relationshipNameToDestEntityForProperty(TXProperty& property)
 {
-    return String::format("%@", valueOf(property, "type.name"))->lowercaseString();
+    return OVNaming::relationshipNameToDestEntityForProperty(property);
 }
 
 Ref<String> OVEditingContext::relationshipNameToSourceEntityForProperty(TXProperty& property)
 {
-    return String::format("%@", classNameOf(property))->lowercaseString();
+    return OVNaming::relationshipNameToSourceEntityForProperty(property);
 }
 
 Ref<String> OVEditingContext::relationshipNameFlattenedForProperty(TXProperty& property)
 {
-    return String::format("%@", propertyName(property));
+    return OVNaming::relationshipNameFlattenedForProperty(property);
 }
 
 Ref<String> OVEditingContext::backRelationshipNameForRelationshipWithName(const String& relationshipName, TXProperty* property)
 {
-    if (!property)
-        return String::format("backTo_%@", &relationshipName);
-    return String::format("backTo_%@_%@", classNameOf(*property), &relationshipName);
+    return OVNaming::backRelationshipNameForRelationshipWithName(relationshipName, property);
 }
 
-Ref<String> OVEditingContext::columnNameForAttribute(const String& attributeName) { return attributeName.uppercaseString(); }
+Ref<String> OVEditingContext::columnNameForAttribute(const String& attributeName) { return OVNaming::columnNameForAttribute(attributeName); }
 
-Ref<String> OVEditingContext::toDestRelationshipNameForRoleWithName(const String& roleName) { return roleName.lowercaseString(); }
+Ref<String> OVEditingContext::toDestRelationshipNameForRoleWithName(const String& roleName)
+{
+    return OVNaming::toDestRelationshipNameForRoleWithName(roleName);
+}
 
 bool OVRangesMergable(Range first, Range second)
 {

@@ -41,7 +41,7 @@ std::vector<Ref<Element>> valuesOf(const Dictionary* table)
 }
 
 template <class Element>
-Ref<Element> entryOf(const Dictionary* table, const String& name)
+Ref<Element> tableEntry(const Dictionary* table, const String& name)
 {
     return table ? Ref<Element>(static_cast<Element*>(table->objectForKey(name))) : nullptr;
 }
@@ -250,11 +250,11 @@ void OVEntity::removeAttribute(const String& name) { attributeDic_->removeObject
 
 void OVEntity::removeRelationship(const String& name) { relationshipDic_->removeObjectForKey(name); }
 
-Ref<OVAttribute> OVEntity::attributeNamed(const String& name) const { return entryOf<OVAttribute>(attributeDic_.get(), name); }
+Ref<OVAttribute> OVEntity::attributeNamed(const String& name) const { return tableEntry<OVAttribute>(attributeDic_.get(), name); }
 
 Ref<OVRelationship> OVEntity::relationshipNamed(const String& name) const
 {
-    return entryOf<OVRelationship>(relationshipDic_.get(), name);
+    return tableEntry<OVRelationship>(relationshipDic_.get(), name);
 }
 
 OVAttributeList OVEntity::attributes() const { return valuesOf<OVAttribute>(attributeDic_.get()); }
@@ -301,7 +301,7 @@ void OVEntity::removeAction(const String& name)
         actionDic_->removeObjectForKey(name);
 }
 
-Ref<OVAction> OVEntity::actionNamed(const String& name) const { return entryOf<OVAction>(actionDic_.get(), name); }
+Ref<OVAction> OVEntity::actionNamed(const String& name) const { return tableEntry<OVAction>(actionDic_.get(), name); }
 
 std::vector<Ref<OVAction>> OVEntity::actions() const { return valuesOf<OVAction>(actionDic_.get()); }
 
@@ -328,7 +328,7 @@ void OVEntity::removeValue(const String& name)
         valueDic_->removeObjectForKey(name);
 }
 
-Ref<OVValue> OVEntity::valueNamed(const String& name) const { return entryOf<OVValue>(valueDic_.get(), name); }
+Ref<OVValue> OVEntity::valueNamed(const String& name) const { return tableEntry<OVValue>(valueDic_.get(), name); }
 
 std::vector<Ref<OVValue>> OVEntity::values() const { return valuesOf<OVValue>(valueDic_.get()); }
 

@@ -1,13 +1,13 @@
 #include "Entavo/Model/OVEntity.h"
 
 #include "Baserik/Logging/SRLog.h"
-#include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/MetaModel/TXClass.h"
 #include "Entavo/MetaModel/TXProperty.h"
 #include "Entavo/MetaModel/TXType.h"
 #include "Entavo/Model/OVAction.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVModel.h"
+#include "Entavo/Model/OVNaming.h"
 #include "Entavo/Model/OVValue.h"
 #include "Platform/Core/Runtime/Exception.h"
 
@@ -85,12 +85,12 @@ Ref<OVEntity> OVEntity::entityWithTXClass(TXClass& txclass)
     auto keyName = txclass.shouldBeSubclassOfTXObject() || txclass.isProtocolClass()
         ? "txobjectId"_s
         : String::format("%@Id", className->lowercaseString());
-    auto primaryKey = keyAttribute(*keyName, *OVEditingContext::columnNameForAttribute(*keyName));
+    auto primaryKey = keyAttribute(*keyName, *OVNaming::columnNameForAttribute(*keyName));
     entity->addAttribute(primaryKey.get());
     entity->setPrimaryKeyAttribute(primaryKey.get());
 
     auto classKeyName = "txclassId"_s;
-    entity->addAttribute(keyAttribute(*classKeyName, *OVEditingContext::columnNameForAttribute(*classKeyName)).get());
+    entity->addAttribute(keyAttribute(*classKeyName, *OVNaming::columnNameForAttribute(*classKeyName)).get());
     entity->addExplicitIndexAttributes(Array::withObjects({classKeyName}).get());
     return entity;
 }
@@ -99,7 +99,7 @@ Ref<OVAttribute> OVEntity::addAttributeWithName(const String& name, const String
 {
     auto attribute = make<OVAttribute>();
     attribute->setName(&name);
-    attribute->setColumnName(OVEditingContext::columnNameForAttribute(name).get());
+    attribute->setColumnName(OVNaming::columnNameForAttribute(name).get());
     attribute->setTypeInfoForType(type);
     attribute->setAllowsNull(allowsNull);
     if (width != 0)
@@ -110,7 +110,7 @@ Ref<OVAttribute> OVEntity::addAttributeWithName(const String& name, const String
 
 Ref<OVAttribute> OVEntity::addForeignKeyWithName(const String& name, const String* columnName)
 {
-    auto attribute = keyAttribute(name, columnName ? *columnName : *OVEditingContext::columnNameForAttribute(name));
+    auto attribute = keyAttribute(name, columnName ? *columnName : *OVNaming::columnNameForAttribute(name));
     attribute->setIsForeignKey(true);
     addAttribute(attribute.get());
     return attribute;
@@ -189,14 +189,14 @@ void OVEntity::addRole(TXClass& roleClass, const Object* application)
         txobjectEntity->addSubEntity(roleEntity.get());
 
     auto roleKey = addForeignKeyForRole(roleClass);
-    auto toRoleName = OVEditingContext::toDestRelationshipNameForRoleWithName(*roleName);
+    auto toRoleName = OVNaming::toDestRelationshipNameForRoleWithName(*roleName);
     auto toRole = newRelationship(*toRoleName, toRoleSettings);
     addRelationship(toRole.get());
     if (auto join = OVJoin::joinWithSourceAttribute(roleKey.get(), roleEntity->primaryKeyAttribute().get()))
         toRole->addJoin(join.get());
 
     auto backKey = roleEntity->addForeignKeyForEntity(*this);
-    auto backFromRole = newRelationship(*OVEditingContext::backRelationshipNameForRelationshipWithName(*toRoleName, nullptr), backFromRoleSettings);
+    auto backFromRole = newRelationship(*OVNaming::backRelationshipNameForRelationshipWithName(*toRoleName, nullptr), backFromRoleSettings);
     backFromRole->setIsBackRelationship(true);
     roleEntity->addRelationship(backFromRole.get());
     if (auto join = OVJoin::joinWithSourceAttribute(backKey.get(), primaryKeyAttribute().get()))

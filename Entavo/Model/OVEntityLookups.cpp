@@ -29,7 +29,7 @@ bool joinsSameAttributes(const OVRelationship& relationship, const OVAttribute* 
     return relationship.sourceAttribute().get() == source && relationship.destinationAttribute().get() == destination;
 }
 
-bool contains(const OVRelationshipList& list, const OVRelationship* relationship)
+bool listContains(const OVRelationshipList& list, const OVRelationship* relationship)
 {
     return std::find(list.begin(), list.end(), relationship) != list.end();
 }
@@ -216,7 +216,7 @@ OVRelationshipList OVEntity::relevantRelationshipsForRelationship(const OVRelati
     auto destination = relationship.destinationAttribute();
     for (const OVEntity* entity = parentOnly ? parentEntity_ : this; entity; entity = entity->parentEntity_) {
         for (const auto& candidate : entity->relationships()) {
-            if (joinsSameAttributes(*candidate, source.get(), destination.get()) && !contains(relevant, candidate.get()))
+            if (joinsSameAttributes(*candidate, source.get(), destination.get()) && !listContains(relevant, candidate.get()))
                 relevant.push_back(candidate);
         }
     }
@@ -284,7 +284,7 @@ OVRelationshipList OVEntity::allRelationshipsVisitChildren() const
 {
     OVRelationshipList all = allRelationships();
     for (const auto& relationship : relationshipsVisitChildren()) {
-        if (!contains(all, relationship.get()))
+        if (!listContains(all, relationship.get()))
             all.push_back(relationship);
     }
     return all;

@@ -52,16 +52,16 @@ bool writeDictionaryFile(const Dictionary& contents, const String& path)
 }
 
 template <class Value>
-Ref<Value> entryOf(const Dictionary& dictionary, std::string_view key)
+Ref<Value> directoryEntry(const Dictionary& dictionary, std::string_view key)
 {
     return as<Value>(Ref<Object>(dictionary.objectForKey(key)));
 }
 
 Ref<MutableArray> mutableArrayEntry(MutableDictionary& dictionary, std::string_view key)
 {
-    if (auto list = entryOf<MutableArray>(dictionary, key))
+    if (auto list = directoryEntry<MutableArray>(dictionary, key))
         return list;
-    auto list = entryOf<Array>(dictionary, key);
+    auto list = directoryEntry<Array>(dictionary, key);
     auto copy = list ? MutableArray::withArray(*list) : MutableArray::array();
     dictionary.setObjectForKey(copy.get(), key);
     return copy;
@@ -72,7 +72,7 @@ Ref<MutableArray> mutableArrayEntry(MutableDictionary& dictionary, std::string_v
 void mergeEntityFile(MutableDictionary& recorded, const Dictionary& file)
 {
     for (const char* key : {"attributes", "relationships"}) {
-        if (auto more = entryOf<Array>(file, key))
+        if (auto more = directoryEntry<Array>(file, key))
             mutableArrayEntry(recorded, key)->addObjectsFromArray(*more);
     }
 }
@@ -134,7 +134,7 @@ void addJoinedRelationship(OVModel& model, OVEntity& entity, const Dictionary& e
     if (semantic >= 0)
         relationship->setJoinSemantic(semantic);
     setCommonFlags(*relationship, entry);
-    for (const auto& joinEntry : dictionariesOf(entryOf<Array>(entry, "joins").get())) {
+    for (const auto& joinEntry : dictionariesOf(directoryEntry<Array>(entry, "joins").get())) {
         auto sourceName = stringForKey(*joinEntry, "sourceAttribute");
         auto destinationAttributeName = stringForKey(*joinEntry, "destinationAttribute");
         auto source = sourceName ? entity.findAttributeNamed(*sourceName) : nullptr;
@@ -185,16 +185,16 @@ void readEntityProperties(OVModel& model, const Dictionary& entry)
         if (auto inverseCare = stringForKey(entry, "inverseCareRelationshipName"))
             entity->setInverseCareRelationshipName(inverseCare.get());
     }
-    auto userInfo = entryOf<Dictionary>(entry, "userInfo");
+    auto userInfo = directoryEntry<Dictionary>(entry, "userInfo");
     if (userInfo)
         entity->setUserInfo(userInfo);
     if (!stringForKey(entry, "careRelationshipName") && userInfo) {
         if (auto care = stringForKey(*userInfo, "careRelationshipName"))
             entity->setCareRelationshipName(care.get());
     }
-    for (const auto& group : elementsOf<Array>(entryOf<Array>(entry, "uniqueConstraints").get()))
+    for (const auto& group : elementsOf<Array>(directoryEntry<Array>(entry, "uniqueConstraints").get()))
         entity->addUniqueConstraintAttributes(group.get());
-    for (const auto& group : elementsOf<Array>(entryOf<Array>(entry, "explicitIndexes").get()))
+    for (const auto& group : elementsOf<Array>(directoryEntry<Array>(entry, "explicitIndexes").get()))
         entity->addExplicitIndexAttributes(group.get());
 }
 
@@ -212,7 +212,7 @@ bool OVModel::readModelNamed(const String& name, MutableDictionary& collector)
 bool OVModel::readModelWithPath(const String& path, MutableDictionary& collector)
 {
     auto index = readDictionaryFile(*indexFilePath(path));
-    auto entityDic = entryOf<MutableDictionary>(collector, "entityDic");
+    auto entityDic = directoryEntry<MutableDictionary>(collector, "entityDic");
     if (!entityDic) {
         entityDic = MutableDictionary::dictionary();
         collector.setObjectForKey(entityDic.get(), "entityDic");
@@ -226,10 +226,10 @@ bool OVModel::readModelWithPath(const String& path, MutableDictionary& collector
     collector.setObjectForKey(path.copy().get(), "path");
     if (auto adaptorName = stringForKey(*index, "adaptorName"))
         collector.setObjectForKey(adaptorName.get(), "adaptorName");
-    if (auto connection = entryOf<Dictionary>(*index, "connectionDictionary"))
+    if (auto connection = directoryEntry<Dictionary>(*index, "connectionDictionary"))
         collector.setObjectForKey(MutableDictionary::withDictionary(*connection).get(), "connectionDictionary");
 
-    for (const auto& indexEntry : dictionariesOf(entryOf<Array>(*index, "entities").get())) {
+    for (const auto& indexEntry : dictionariesOf(directoryEntry<Array>(*index, "entities").get())) {
         auto name = stringForKey(*indexEntry, "name");
         auto filePath = entityFilePath(path, name ? *name : *String::withUTF8(""));
         auto file = name ? readDictionaryFile(*filePath) : nullptr;
@@ -237,7 +237,7 @@ bool OVModel::readModelWithPath(const String& path, MutableDictionary& collector
             SRLog("%@ could not be opened!", filePath);
             return false;
         }
-        if (auto recorded = entryOf<MutableDictionary>(*entityDic, name->utf8()))
+        if (auto recorded = directoryEntry<MutableDictionary>(*entityDic, name->utf8()))
             mergeEntityFile(*recorded, *file);
         else
             entityDic->setObjectForKey(MutableDictionary::withDictionary(*file).get(), *name);
@@ -256,21 +256,21 @@ Ref<OVEntity> entityOfEntry(const OVModel& model, const Dictionary& entry)
 // The relationship entries of an entity dictionary; none when the entry names no entity.
 std::vector<Ref<Dictionary>> relationshipEntries(const OVEntity* entity, const Dictionary& entry)
 {
-    return entity ? dictionariesOf(entryOf<Array>(entry, "relationships").get()) : std::vector<Ref<Dictionary>>{};
+    return entity ? dictionariesOf(directoryEntry<Array>(entry, "relationships").get()) : std::vector<Ref<Dictionary>>{};
 }
 
 // The property list that initializeFromPropertyList: takes, from what the reading steps gathered.
 Ref<Dictionary> propertyListFromCollector(const Dictionary& collector)
 {
     auto entities = MutableArray::array();
-    if (auto entityDic = entryOf<Dictionary>(collector, "entityDic")) {
+    if (auto entityDic = directoryEntry<Dictionary>(collector, "entityDic")) {
         for (const auto& [name, entry] : *entityDic)
             entities->addObject(entry.get());
     }
     auto list = MutableDictionary::dictionary();
     list->setObjectForKey(entities.get(), "entities");
-    if (auto connection = entryOf<MutableDictionary>(collector, "connectionDictionary")) {
-        if (auto adaptorName = entryOf<String>(collector, "adaptorName"))
+    if (auto connection = directoryEntry<MutableDictionary>(collector, "connectionDictionary")) {
+        if (auto adaptorName = directoryEntry<String>(collector, "adaptorName"))
             connection->setObjectForKey(adaptorName.get(), "adaptorName");
         list->setObjectForKey(connection.get(), "connectionDictionary");
     }
@@ -318,8 +318,8 @@ Ref<OVModel> OVModel::modelWithPropertyList(const Dictionary& propertyList)
 
 bool OVModel::initializeFromPropertyList(const Dictionary& propertyList)
 {
-    auto entries = dictionariesOf(entryOf<Array>(propertyList, "entities").get());
-    auto connection = entryOf<Dictionary>(propertyList, "connectionDictionary");
+    auto entries = dictionariesOf(directoryEntry<Array>(propertyList, "entities").get());
+    auto connection = directoryEntry<Dictionary>(propertyList, "connectionDictionary");
     setConnectionDictionary(connection ? *connection : *Dictionary::dictionary());
 
     try {
@@ -340,7 +340,7 @@ bool OVModel::initializeFromPropertyList(const Dictionary& propertyList)
             auto entity = entityOfEntry(*this, *entry);
             for (const auto& relationship : relationshipEntries(entity.get(), *entry)) {
                 auto name = stringForKey(*relationship, "name");
-                auto joins = entryOf<Array>(*relationship, "joins");
+                auto joins = directoryEntry<Array>(*relationship, "joins");
                 if (name && joins && !joins->isEmpty() && !entity->relationshipNamed(*name))
                     addJoinedRelationship(*this, *entity, *relationship);
             }

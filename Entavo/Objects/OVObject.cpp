@@ -420,7 +420,7 @@ void OVObject::revertChangesUsingSnapshot()
         auto* name = as<String>(key.get());
         if (!name)
             continue;
-        setValueForKey(Null::isNull(value.get()) ? nullptr : value.get(), *name);
+        setValueForKey(nilForNull(value.get()), *name);
         if (editingContext_)
             editingContext_->objectRevertChange(*this, *name);
     }

@@ -35,8 +35,6 @@ bool keyIsOneOf(const String& key, std::initializer_list<std::string_view> names
     return std::any_of(names.begin(), names.end(), [&key](std::string_view name) { return key.isEqualToASCII(name); });
 }
 
-Object* nilForNull(Object* value) { return Null::isNull(value) ? nullptr : value; }
-
 // The changes of other clients, of deletions and of form proxies are not checked again.
 bool changesGoUnchecked(const OVEditingContext* context, const String& key)
 {

@@ -31,8 +31,6 @@ private:
     Ref<OVEditingContext> context_;
 };
 
-Object* nilForNull(Object* value) { return Null::isNull(value) ? nullptr : value; }
-
 // A to-one value changed when it is another object; a to-many value when the lists differ.
 bool relationshipValueChanged(const Object* before, const Object* after, bool isToMany)
 {

@@ -23,11 +23,6 @@ namespace {
 const char16_t Bullet = u'\u2022';
 const char16_t NoBreakSpace = u'\u00A0';
 
-Ref<Object> withoutNull(Ref<Object> value)
-{
-    return Null::isNull(value.get()) ? nullptr : value;
-}
-
 Ref<String> textOf(Object* value)
 {
     if (auto* text = as<String>(value))
@@ -124,7 +119,7 @@ Ref<Object> attributeValue(OVObject& object, OVAttribute& attribute, const Strin
     } else {
         value = object.calculatedValueForKey(key);
     }
-    value = withoutNull(value);
+    value = nilForNull(value);
 
     if (auto* context = object.editingContext()) {
         auto imported = context->importValue(value.get(), attribute, object);
@@ -133,7 +128,7 @@ Ref<Object> attributeValue(OVObject& object, OVAttribute& attribute, const Strin
                 object.rawValueDic().setObjectForKey(imported.get(), key);
             else
                 object.rawValueDic().removeObjectForKey(key);
-            return withoutNull(imported);
+            return nilForNull(imported);
         }
     }
     if (attribute.isRemoteBlobType()) {
@@ -210,7 +205,7 @@ Ref<Object> OVObject::valueForKey(const String& requestedKey)
 
     if (assumeDic_) {
         if (auto* assumed = assumeDic_->objectForKey(*key))
-            return formatted(withoutNull(Ref<Object>(assumed)));
+            return formatted(nilForNull(Ref<Object>(assumed)));
     }
     if (!key || key->length() == 0)
         return nullptr;

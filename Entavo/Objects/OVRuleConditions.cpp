@@ -23,8 +23,7 @@ bool isToManyKey(const OVObject& object, const String& key)
 // The null value stands for a missing value, so it counts as nil.
 Ref<Object> ruleValue(OVObject& object, const String& key)
 {
-    auto value = object.valueForKey(key);
-    return Null::isNull(value.get()) ? nullptr : value;
+    return nilForNull(object.valueForKey(key));
 }
 
 bool isUnset(const OVObject& object, const String& key, const Object* value)

@@ -35,7 +35,7 @@ bool OVKeyValueQualifier::evaluateWithObject(Object* object) const
 {
     // The null object as the value stands for nil, as it does in SQL.
     Ref<Object> own = valueOf(object, *key());
-    Object* value = Null::isNull(value_.get()) ? nullptr : value_.get();
+    Object* value = nilForNull(value_.get());
     if (selector_ == isEqualToSelector()) {
         if (!own || !value)
             return !own && !value;

@@ -15,8 +15,7 @@ namespace {
 
 Ref<Object> primaryKeyOf(Object* object, const String& primaryKeyName)
 {
-    Ref<Object> key = object ? object->valueForKey(primaryKeyName) : nullptr;
-    return Null::isNull(key.get()) ? nullptr : key;
+    return object ? nilForNull(object->valueForKey(primaryKeyName)) : nullptr;
 }
 
 } // namespace

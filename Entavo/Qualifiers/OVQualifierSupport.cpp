@@ -35,8 +35,7 @@ Ref<Object> valueOf(Object* object, const String& key)
     if (!object)
         return nullptr;
     // A stored null arrives as the null object; it is nil here, as NULL is in SQL.
-    Ref<Object> value = object->valueForKeyPath(key);
-    return Null::isNull(value.get()) ? nullptr : value;
+    return nilForNull(object->valueForKeyPath(key));
 }
 
 bool sendOperator(Object& value, const Selector& selector, Object* argument)

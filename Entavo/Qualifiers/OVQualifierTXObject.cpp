@@ -6,7 +6,7 @@
 
 namespace {
 
-bool contains(const String& key, const String& part)
+bool keyContains(const String& key, const String& part)
 {
     return key.rangeOfString(part).location != NotFound;
 }
@@ -32,7 +32,7 @@ const Ref<Array>& OVQualifier::txobjectRelationshipNames()
 
 bool qualifier_detail::isTXObjectKey(const String& key)
 {
-    return isTXObjectAttributeName(key) || contains(key, *"class."_s);
+    return isTXObjectAttributeName(key) || keyContains(key, *"class."_s);
 }
 
 bool OVKeyValueQualifier::doesReferenceTXObject() const
@@ -40,7 +40,7 @@ bool OVKeyValueQualifier::doesReferenceTXObject() const
     if (isTXObjectAttributeName(*key()))
         return true;
     for (const Ref<Object>& name : *txobjectRelationshipNames())
-        if (contains(*key(), *String::format("%@.", name)))
+        if (keyContains(*key(), *String::format("%@.", name)))
             return true;
     return false;
 }

@@ -11,11 +11,6 @@
 
 namespace {
 
-Ref<Object> valueOrNil(const Ref<Object>& value)
-{
-    return Null::isNull(value.get()) ? nullptr : value;
-}
-
 constexpr char16_t LikeEscapeCharacter = u'\\';
 
 struct SQLLikePattern {
@@ -82,7 +77,7 @@ Ref<String> OVSQLExpression::sqlStringForKeyValueQualifier(const OVKeyValueQuali
     auto column = columnTextForKey(key, true, &attribute);
     if (!attribute)
         SRDebugger::shared().log(*String::format("%@ has no attribute %@", entity_->name(), &key));
-    Ref<Object> value = valueOrNil(qualifier.value());
+    Ref<Object> value = nilForNull(qualifier.value());
     bool escapedPattern = false;
     if (value && qualifier.selector().name() == "isLike:") {
         if (auto* pattern = as<String>(value.get())) {

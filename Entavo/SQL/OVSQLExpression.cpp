@@ -16,11 +16,6 @@ DEFINE_CLASS(OVSQLExpression, Object, c.keyAccessor("statement", &OVSQLExpressio
 
 namespace {
 
-Ref<String> stringOf(std::u16string characters)
-{
-    return String::withCharacters(std::move(characters));
-}
-
 void appendToList(std::u16string& list, const String& item)
 {
     if (!list.empty())
@@ -32,7 +27,7 @@ Ref<Array> aliasArray(const std::vector<std::u16string>& aliases)
 {
     Array::Elements elements;
     for (const auto& alias : aliases)
-        elements.push_back(stringOf(alias));
+        elements.push_back(String::withCharacters(alias));
     return Array::withElements(std::move(elements));
 }
 
@@ -66,8 +61,8 @@ void OVSQLExpression::setStatement(const String* statement)
     statement_ = statement ? String::withCharacters(statement->characters()) : nullptr;
 }
 
-Ref<String> OVSQLExpression::listString() const { return stringOf(listString_); }
-Ref<String> OVSQLExpression::joinClauseString() const { return stringOf(joinClauseString_); }
+Ref<String> OVSQLExpression::listString() const { return String::withCharacters(listString_); }
+Ref<String> OVSQLExpression::joinClauseString() const { return String::withCharacters(joinClauseString_); }
 
 bool OVSQLExpression::isEqual(const Object* other) const
 {
@@ -93,7 +88,7 @@ Ref<String> OVSQLExpression::formatSQLString(const String* sqlString, const Stri
         return String::withCharacters(characters);
     std::u16string result = characters;
     result.replace(position, 2, sqlString->characters());
-    return stringOf(std::move(result));
+    return String::withCharacters(std::move(result));
 }
 
 Ref<String> OVSQLExpression::hookNotOverwritten(const char* selector) const
@@ -191,7 +186,7 @@ Ref<String> OVSQLExpression::createClauseForAttribute(const OVAttribute& attribu
     auto nullClause = allowsNullClauseForConstraint(attribute.allowsNull());
     if (nullClause && nullClause->length())
         clause += u" " + nullClause->characters();
-    return stringOf(std::move(clause));
+    return String::withCharacters(std::move(clause));
 }
 
 void OVSQLExpression::addCreateClauseForAttribute(const OVAttribute& attribute)
@@ -263,7 +258,7 @@ Ref<String> OVSQLExpression::registerEntity(const OVEntity& entity, bool forceNe
         return aliasForTableName(*tableName);
     }
     table->aliases.push_back(nextAlias());
-    return stringOf(table->aliases.back());
+    return String::withCharacters(table->aliases.back());
 }
 
 // A table with several aliases answers its first: the entity's own rows. The further aliases
@@ -272,10 +267,10 @@ Ref<String> OVSQLExpression::aliasForTableName(const String& tableName)
 {
     if (branchIndex_ >= 0 && branchIndex_ < static_cast<int>(branches_.size()))
         if (auto* table = findTable(branches_[branchIndex_], tableName.characters()))
-            return stringOf(table->aliases.front());
+            return String::withCharacters(table->aliases.front());
     for (auto branch = branches_.rbegin(); branch != branches_.rend(); ++branch)
         if (auto* table = findTable(*branch, tableName.characters()))
-            return stringOf(table->aliases.front());
+            return String::withCharacters(table->aliases.front());
     return nullptr;
 }
 
@@ -291,7 +286,7 @@ Ref<String> OVSQLExpression::aliasForTableName(const String& tableName, int bran
     if (table->aliases.size() > 1)
         SRDebugger::shared().log(*String::format("### Warning: multiple aliases for %@ --> (%@)", &tableName,
             aliasArray(table->aliases)->componentsJoinedByString(*", "_s)));
-    return stringOf(table->aliases.back());
+    return String::withCharacters(table->aliases.back());
 }
 
 Ref<String> OVSQLExpression::aliasForEntity(const OVEntity& entity, int branchIndex)
@@ -305,7 +300,7 @@ Ref<Dictionary> OVSQLExpression::aliasToTableNameDic() const
     for (const auto& branch : branches_)
         for (const auto& table : branch.tables)
             for (const auto& alias : table.aliases)
-                dictionary->setObjectForKey(stringOf(table.tableName).get(), *stringOf(alias));
+                dictionary->setObjectForKey(String::withCharacters(table.tableName).get(), *String::withCharacters(alias));
     return dictionary;
 }
 
@@ -313,8 +308,8 @@ Ref<Dictionary> OVSQLExpression::aliasesByTableNameDic()
 {
     auto dictionary = MutableDictionary::dictionary();
     for (const auto& table : currentBranch().tables) {
-        Ref<Object> aliases = table.aliases.size() == 1 ? Ref<Object>(stringOf(table.aliases.front())) : Ref<Object>(aliasArray(table.aliases));
-        dictionary->setObjectForKey(aliases.get(), *stringOf(table.tableName));
+        Ref<Object> aliases = table.aliases.size() == 1 ? Ref<Object>(String::withCharacters(table.aliases.front())) : Ref<Object>(aliasArray(table.aliases));
+        dictionary->setObjectForKey(aliases.get(), *String::withCharacters(table.tableName));
     }
     return dictionary;
 }
@@ -323,7 +318,7 @@ Ref<Dictionary> OVSQLExpression::aliasesByRelationshipPath()
 {
     auto dictionary = MutableDictionary::dictionary();
     for (const auto& [path, alias] : currentBranch().aliasesByRelationshipPath)
-        dictionary->setObjectForKey(stringOf(alias).get(), *stringOf(path));
+        dictionary->setObjectForKey(String::withCharacters(alias).get(), *String::withCharacters(path));
     return dictionary;
 }
 
@@ -382,7 +377,7 @@ Ref<String> OVSQLExpression::tableListWithRootEntity(const OVEntity& entity)
                     list += u",";
                 list += table.tableName + u" as " + alias;
             }
-    return stringOf(std::move(list));
+    return String::withCharacters(std::move(list));
 }
 
 void OVSQLExpression::addJoinClause(const String& leftName, const String& rightName, int joinSemantic)
@@ -399,7 +394,7 @@ void OVSQLExpression::joinExpression()
         branchIndex_ = static_cast<int>(index);
         Branch& branch = branches_[index];
         for (const auto& [path, destinationAlias] : branch.aliasesByRelationshipPath) {
-            auto names = stringOf(path)->componentsSeparatedByString(*"."_s);
+            auto names = String::withCharacters(path)->componentsSeparatedByString(*"."_s);
             const OVEntity* current = entity_.get();
             Ref<OVRelationship> relationship;
             for (const auto& name : *names) {
@@ -422,17 +417,17 @@ void OVSQLExpression::joinExpression()
                 for (size_t other = 0; !table && other < branches_.size(); ++other)
                     table = findTable(branches_[other], tableName->characters());
                 if (table)
-                    sourceAlias = stringOf(table->aliases.front());
+                    sourceAlias = String::withCharacters(table->aliases.front());
             } else {
                 for (const auto& [otherPath, alias] : branch.aliasesByRelationshipPath)
                     if (otherPath == path.substr(0, lastPoint))
-                        sourceAlias = stringOf(alias);
+                        sourceAlias = String::withCharacters(alias);
             }
             if (!sourceAlias)
                 continue;
             for (const auto& join : relationship->joins())
                 addJoinClause(*String::format("%@.%@", sourceAlias, join->sourceAttribute()->columnName()),
-                    *String::format("%@.%@", stringOf(destinationAlias), join->destinationAttribute()->columnName()),
+                    *String::format("%@.%@", String::withCharacters(destinationAlias), join->destinationAttribute()->columnName()),
                     relationship->joinSemantic());
         }
         for (OVEntity* child : branch.inheritanceEntities) {
@@ -444,8 +439,8 @@ void OVSQLExpression::joinExpression()
             auto* parentTable = findTable(branch, tableNameForEntity(*parent)->characters());
             if (!childTable || !parentTable)
                 continue;
-            addJoinClause(*String::format("%@.%@", stringOf(childTable->aliases.front()), child->primaryKeyAttribute()->columnName()),
-                *String::format("%@.%@", stringOf(parentTable->aliases.front()), parent->primaryKeyAttribute()->columnName()), 0);
+            addJoinClause(*String::format("%@.%@", String::withCharacters(childTable->aliases.front()), child->primaryKeyAttribute()->columnName()),
+                *String::format("%@.%@", String::withCharacters(parentTable->aliases.front()), parent->primaryKeyAttribute()->columnName()), 0);
         }
     }
     branchIndex_ = preferredBranch;

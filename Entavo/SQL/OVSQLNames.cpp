@@ -10,8 +10,6 @@
 
 namespace {
 
-Ref<String> stringOf(std::u16string characters) { return String::withCharacters(std::move(characters)); }
-
 const String& partAt(const Array& parts, size_t index) { return *as<String>(parts.objectAtIndex(index)); }
 
 Ref<Array> unquotedParts(const String& name)
@@ -82,17 +80,17 @@ Ref<String> fullyQualifiedNameForTable(const String& name, const String* schema)
 {
     auto parts = name.componentsSeparatedByString(*"."_s);
     if (parts->count() >= 2)
-        return stringOf(quotedSQLName(partAt(*parts, 0)) + u"." + quotedSQLName(partAt(*parts, 1)));
+        return String::withCharacters(quotedSQLName(partAt(*parts, 0)) + u"." + quotedSQLName(partAt(*parts, 1)));
     if (schema)
-        return stringOf(quotedSQLName(*schema) + u"." + quotedSQLName(name));
-    return stringOf(quotedSQLName(name));
+        return String::withCharacters(quotedSQLName(*schema) + u"." + quotedSQLName(name));
+    return String::withCharacters(quotedSQLName(name));
 }
 
 Ref<String> fullyQualifiedNameForView(const String& name, const String* schema) { return fullyQualifiedNameForTable(name, schema); }
 
 Ref<String> fullyQualifiedNameForColumn(const String& column, const String& table, const String* schema)
 {
-    return stringOf(fullyQualifiedNameForTable(table, schema)->characters() + u"." + quotedSQLName(column));
+    return String::withCharacters(fullyQualifiedNameForTable(table, schema)->characters() + u"." + quotedSQLName(column));
 }
 
 // R is the last relationship, Q the one before it. When R does not start at Q's destination, it
@@ -105,7 +103,7 @@ Ref<String> whereClauseForPath(const OVRelationshipList& relationships, long lon
     const OVJoin& join = firstJoin(last);
     const String& destinationColumn = columnOf(join.destinationAttribute().get());
     if (relationships.size() < 2)
-        return stringOf(quotedSQLName(destinationColumn) + u" = " + String::withUTF8(std::to_string(key))->characters());
+        return String::withCharacters(quotedSQLName(destinationColumn) + u" = " + String::withUTF8(std::to_string(key))->characters());
 
     const OVEntity* previousDestination = relationships[relationships.size() - 2]->destinationEntity();
     const bool sameEntity = previousDestination == last.entity();
@@ -117,7 +115,7 @@ Ref<String> whereClauseForPath(const OVRelationshipList& relationships, long lon
         text += primaryKeyColumnOf(last.entity()).characters() + u" IN (SELECT " + primaryKeyColumnOf(previousDestination).characters()
             + u" FROM " + externalNameOf(previousDestination).characters() + u" WHERE ";
     OVRelationshipList shorter(relationships.begin(), relationships.end() - 1);
-    return stringOf(text + whereClauseForPath(shorter, key, bracketCounter)->characters());
+    return String::withCharacters(text + whereClauseForPath(shorter, key, bracketCounter)->characters());
 }
 
 Ref<String> stringAfterRemovingAllOccurancesOf(const String& self, const String& text)

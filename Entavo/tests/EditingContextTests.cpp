@@ -1,6 +1,7 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/tests/LogCapture.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Identities/OVPropertyID.h"
 #include "Entavo/tests/ObjectTestSupport.h"
@@ -36,16 +37,6 @@ public:
 };
 
 // Captures the log lines written while it lives.
-struct LogCapture {
-    LogCapture()
-    {
-        setLogSink([this](const String& message) { lines.push_back(message.utf8()); });
-    }
-    ~LogCapture() { setLogSink(nullptr); }
-    bool contains(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-
-    std::vector<std::string> lines;
-};
 
 // Collects the notifications of one name.
 struct NotificationRecorder {
@@ -60,7 +51,7 @@ struct NotificationRecorder {
     std::vector<Ref<Notification>> received;
 };
 
-std::string textOf(const Object* value) { return value ? descriptionOf(value)->utf8() : "(nil)"; }
+std::string descriptionText(const Object* value) { return value ? descriptionOf(value)->utf8() : "(nil)"; }
 
 } // namespace
 
@@ -90,8 +81,8 @@ TEST(EditingContextTest, NewContextAllowsEverythingAndCarriesTheProcessName)
 {
     auto context = make<OVEditingContext>();
     EXPECT_EQ(context->accesslevel(), 2);
-    EXPECT_EQ(textOf(context->sessionIdent().get()), ProcessInfo::processInfo().processName()->utf8());
-    EXPECT_EQ(textOf(context->databaseIdentifierString().get()), "Object Browser");
+    EXPECT_EQ(descriptionText(context->sessionIdent().get()), ProcessInfo::processInfo().processName()->utf8());
+    EXPECT_EQ(descriptionText(context->databaseIdentifierString().get()), "Object Browser");
     EXPECT_FALSE(context->hasChanges());
 }
 
@@ -352,11 +343,11 @@ TEST(EditingContextTest, ShouldChangeResultsLastOneEventLoopPass)
     EXPECT_EQ(context.shouldChangePropertyResultForPropertyID(*propertyID), nullptr);
     context.setShouldChangePropertyResultForPropertyID(false, *propertyID);
     context.setShouldChangePropertyResultForPropertyID(true, *OVPropertyID::propertyIDWithObjectId(5, 10));
-    EXPECT_EQ(textOf(context.shouldChangePropertyResultForPropertyID(*OVPropertyID::propertyIDWithObjectId(5, 9)).get()), "0");
+    EXPECT_EQ(descriptionText(context.shouldChangePropertyResultForPropertyID(*OVPropertyID::propertyIDWithObjectId(5, 9)).get()), "0");
     RunLoop::main().runOnce(0.05);
     EXPECT_EQ(context.shouldChangePropertyResultForPropertyID(*propertyID), nullptr);
     context.setShouldChangePropertyResultForPropertyID(true, *propertyID);
-    EXPECT_EQ(textOf(context.shouldChangePropertyResultForPropertyID(*propertyID).get()), "1");
+    EXPECT_EQ(descriptionText(context.shouldChangePropertyResultForPropertyID(*propertyID).get()), "1");
     RunLoop::main().runOnce(0.05);
     EXPECT_EQ(context.shouldChangePropertyResultForPropertyID(*propertyID), nullptr) << "a new pass schedules a new clearing";
 }
@@ -387,7 +378,7 @@ TEST(EditingContextTest, StateObjectIsInsertedOnceAndThenAnsweredFromTheCache)
     auto state = context.stateObjectForKey(text("lastImport").get());
     ASSERT_TRUE(state);
     EXPECT_EQ(countStates(), 1);
-    EXPECT_EQ(textOf(state->valueForKey(*text("key")).get()), "lastImport");
+    EXPECT_EQ(descriptionText(state->valueForKey(*text("key")).get()), "lastImport");
 
     const int before = context.fetchCount;
     EXPECT_EQ(context.stateObjectForKey(text("lastImport").get()), state);
@@ -395,7 +386,7 @@ TEST(EditingContextTest, StateObjectIsInsertedOnceAndThenAnsweredFromTheCache)
     EXPECT_EQ(countStates(), 1);
 
     context.setNumValueOfStateObjectForKey(Number::numberWithInt(12).get(), *text("lastImport"));
-    EXPECT_EQ(textOf(context.numValueOfStateObjectForKey(*text("lastImport")).get()), "12");
+    EXPECT_EQ(descriptionText(context.numValueOfStateObjectForKey(*text("lastImport")).get()), "12");
     EXPECT_EQ(countStates(), 1);
 }
 
@@ -487,14 +478,14 @@ TEST(EditingContextTest, ChangeNotificationCarriesEntityAndProperty)
     EXPECT_EQ(changes.received[0]->object().get(), fixture.context.get());
     ASSERT_TRUE(withProperty);
     EXPECT_EQ(withProperty->count(), 3u);
-    EXPECT_EQ(textOf(withProperty->objectForKey("entityName")), "Test_Invoice");
-    EXPECT_EQ(textOf(withProperty->objectForKey("fullPropertyName")), "Test_Invoice::note");
-    EXPECT_EQ(textOf(withProperty->objectForKey("propertyName")), "note");
+    EXPECT_EQ(descriptionText(withProperty->objectForKey("entityName")), "Test_Invoice");
+    EXPECT_EQ(descriptionText(withProperty->objectForKey("fullPropertyName")), "Test_Invoice::note");
+    EXPECT_EQ(descriptionText(withProperty->objectForKey("propertyName")), "note");
 
     auto* withoutProperty = changes.received[1]->userInfo().get();
     ASSERT_TRUE(withoutProperty);
     EXPECT_EQ(withoutProperty->count(), 1u);
-    EXPECT_EQ(textOf(withoutProperty->objectForKey("entityName")), "Test_Invoice");
+    EXPECT_EQ(descriptionText(withoutProperty->objectForKey("entityName")), "Test_Invoice");
 }
 
 TEST(EditingContextTest, ObjectChangeNotifiesUnlessDirectUpdateActivityIsSuppressed)
@@ -505,7 +496,7 @@ TEST(EditingContextTest, ObjectChangeNotifiesUnlessDirectUpdateActivityIsSuppres
 
     ASSERT_TRUE(invoice->takeValueForKey(text("first").get(), text("note").get()));
     ASSERT_EQ(changes.received.size(), 1u);
-    EXPECT_EQ(textOf(changes.received[0]->userInfo()->objectForKey("fullPropertyName")), "Test_Invoice::note");
+    EXPECT_EQ(descriptionText(changes.received[0]->userInfo()->objectForKey("fullPropertyName")), "Test_Invoice::note");
     EXPECT_TRUE(fixture.context->isEditing());
 
     OVEditingContext::setSuppressDirectUpdateActivity(true);

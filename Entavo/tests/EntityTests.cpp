@@ -35,7 +35,7 @@ Ref<Array> texts(std::initializer_list<const char*> utf8)
     return Array::withElements(std::move(elements));
 }
 
-std::string reasonOf(const std::function<void()>& action)
+std::string inconsistencyReason(const std::function<void()>& action)
 {
     try {
         action();
@@ -64,12 +64,12 @@ TEST(OVEntityTest, NamesAreUniqueAmongOwnAttributesAndRelationships)
     invoice->addRelationship(make<TestRelationship>("customer", customer.get()).get());
     invoice->addAttribute(storedAttribute("number").get());
 
-    EXPECT_EQ(reasonOf([&] { invoice->addAttribute(storedAttribute("customer").get()); }),
+    EXPECT_EQ(inconsistencyReason([&] { invoice->addAttribute(storedAttribute("customer").get()); }),
         "The attribute customer cannot be added to the entity Invoice: the name is already used by an attribute or "
         "relationship.");
     {
         LogCapture log;
-        EXPECT_EQ(reasonOf([&] { invoice->addRelationship(make<TestRelationship>("number", customer.get()).get()); }),
+        EXPECT_EQ(inconsistencyReason([&] { invoice->addRelationship(make<TestRelationship>("number", customer.get()).get()); }),
             "The relationship to Customer cannot be added as number to the entity Invoice: the name is already used by "
             "an attribute or relationship.");
         ASSERT_EQ(log.lines.size(), 2u);
@@ -92,7 +92,7 @@ TEST(OVEntityTest, NamesAreUniqueAmongOwnAttributesAndRelationships)
     EXPECT_EQ(action->entity(), invoice.get());
     auto again = make<OVAction>();
     again->setName(text("print").get());
-    EXPECT_EQ(reasonOf([&] { invoice->addAction(again.get()); }),
+    EXPECT_EQ(inconsistencyReason([&] { invoice->addAction(again.get()); }),
         "The name print is already used by an action or value of the entity Invoice.");
     auto value = make<OVValue>();
     value->setName(text("print").get());
@@ -103,7 +103,7 @@ TEST(OVEntityTest, NamesAreUniqueAmongOwnAttributesAndRelationships)
 
     // The texts follow the user's language.
     setUserLanguage(1);
-    auto german = reasonOf([&] { invoice->addAttribute(storedAttribute("customer").get()); });
+    auto german = inconsistencyReason([&] { invoice->addAttribute(storedAttribute("customer").get()); });
     setUserLanguage(0);
     EXPECT_EQ(german, "Das Attribut customer kann nicht zur Entität Invoice hinzugefügt werden: der Name ist bereits ein "
                       "Attribut oder eine Beziehung.");
@@ -512,7 +512,7 @@ TEST(OVEntityTest, KindsOfEntities)
     EXPECT_FALSE(company->isKindOfEntity(nullptr));
     EXPECT_TRUE(log.contains("Warning: isKindOfEntity called with argument nil"));
 
-    EXPECT_EQ(reasonOf([&] { company->isKindOfEntityNamed(*text("Business")); }), "OVEntity should have ivar _model set!");
+    EXPECT_EQ(inconsistencyReason([&] { company->isKindOfEntityNamed(*text("Business")); }), "OVEntity should have ivar _model set!");
     auto model = make<TestModel>();
     model->add(root.get());
     model->add(company.get());
@@ -675,9 +675,9 @@ TEST(OVEntityTest, ColumnNamesAndPropertiesForKeys)
     LogCapture log;
     auto label = entity->attributeNamed(*text("label"));
     auto expected = "No columnName for attribute " + label->description()->utf8() + " label Item key label";
-    EXPECT_EQ(reasonOf([&] { entity->columnNamesForKeys(*texts({"code", "label"})); }), expected);
+    EXPECT_EQ(inconsistencyReason([&] { entity->columnNamesForKeys(*texts({"code", "label"})); }), expected);
     EXPECT_TRUE(log.contains(expected));
-    EXPECT_EQ(reasonOf([&] { entity->columnNamesForKeys(*texts({"nothing"})); }),
+    EXPECT_EQ(inconsistencyReason([&] { entity->columnNamesForKeys(*texts({"nothing"})); }),
         "No columnName for attribute (null) (null) Item key nothing");
 
     EXPECT_EQ(entity->propertiesForKeys(*texts({"code", "supplier"}))->count(), 2u);

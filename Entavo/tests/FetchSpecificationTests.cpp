@@ -2,7 +2,7 @@
 
 #include "Entavo/tests/ArchiveTestSupport.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
-#include "Entavo/tests/ModelTestSupport.h"
+#include "Entavo/tests/QualifierTestSupport.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Values/Number.h"
@@ -10,11 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-Ref<OVQualifier> keyValue(const char* key, const char* selector, Ref<Object> value)
-{
-    return make<OVKeyValueQualifier>(String::withUTF8(key), Selector(selector), value);
-}
 
 Ref<OVFetchSpecification> fetch(Ref<OVQualifier> qualifier, bool expandable = true)
 {

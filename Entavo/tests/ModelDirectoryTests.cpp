@@ -2,6 +2,7 @@
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Logging/SRLogSink.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Platform/Core/Files/FileManager.h"
@@ -19,16 +20,16 @@ namespace {
 
 Ref<String> fixturePath(const char* name) { return String::withUTF8(std::string(TEST_FIXTURES_DIR) + "/models/" + name); }
 
-Ref<String> utf8(const char* text) { return String::withUTF8(text); }
+Ref<String> stringWithUTF8(const char* text) { return String::withUTF8(text); }
 
-std::string textOf(const Ref<String>& text) { return text ? text->utf8() : "(nil)"; }
+std::string utf8OrNil(const Ref<String>& text) { return text ? text->utf8() : "(nil)"; }
 
 // A private folder removed with the fixture.
 class TemporaryFolder {
 public:
     TemporaryFolder() : path_(FileManager::defaultManager().createPrivateTemporaryDirectory()) {}
     ~TemporaryFolder() { FileManager::defaultManager().removeItemAtPath(*path_); }
-    Ref<String> operator/(const char* name) const { return path_->stringByAppendingPathComponent(*utf8(name)); }
+    Ref<String> operator/(const char* name) const { return path_->stringByAppendingPathComponent(*stringWithUTF8(name)); }
 
 private:
     Ref<String> path_;
@@ -37,13 +38,13 @@ private:
 void writeText(const String& path, const char* text) { ASSERT_TRUE(Data::withString(text)->writeToFile(path, true)); }
 
 // Captures log lines while alive.
-class LogCapture {
+class LogPartCapture {
 public:
-    LogCapture()
+    LogPartCapture()
     {
         setLogSink([this](const String& line) { lines.push_back(line.utf8()); });
     }
-    ~LogCapture() { setLogSink(nullptr); }
+    ~LogPartCapture() { setLogSink(nullptr); }
     bool contains(const std::string& part) const
     {
         for (const auto& line : lines) {
@@ -57,14 +58,14 @@ public:
 
 Ref<OVEntity> entity(const OVModel& model, const char* name)
 {
-    auto found = model.entityNamed(*utf8(name));
+    auto found = model.entityNamed(*stringWithUTF8(name));
     EXPECT_TRUE(found) << name;
     return found;
 }
 
 Ref<OVRelationship> relationship(const OVModel& model, const char* entityName, const char* name)
 {
-    auto found = entity(model, entityName)->relationshipNamed(*utf8(name));
+    auto found = entity(model, entityName)->relationshipNamed(*stringWithUTF8(name));
     EXPECT_TRUE(found) << entityName << "." << name;
     return found;
 }
@@ -78,32 +79,32 @@ void expectKeptProperties(const OVModel& model)
     auto order = entity(model, "Order");
     auto line = entity(model, "OrderLine");
 
-    EXPECT_EQ(textOf(party->externalName()), "PARTY");
+    EXPECT_EQ(utf8OrNil(party->externalName()), "PARTY");
     EXPECT_EQ(customer->parentEntity(), party.get());
-    EXPECT_EQ(textOf(customer->primaryKeyAttributeName()), "id");
+    EXPECT_EQ(utf8OrNil(customer->primaryKeyAttributeName()), "id");
     // The second of "primaryKeyAttributes" wins over "primaryKeyAttribute".
-    EXPECT_EQ(textOf(order->primaryKeyAttributeName()), "id");
+    EXPECT_EQ(utf8OrNil(order->primaryKeyAttributeName()), "id");
     EXPECT_TRUE(customer->isRoleEntity());
     EXPECT_TRUE(order->isHelpEntity());
     EXPECT_TRUE(line->isViewEntity());
     EXPECT_FALSE(party->isMetaEntity());
-    EXPECT_EQ(textOf(party->careRelationshipName()), "caretaker");
-    EXPECT_EQ(textOf(customer->inverseCareRelationshipName()), "customers");
+    EXPECT_EQ(utf8OrNil(party->careRelationshipName()), "caretaker");
+    EXPECT_EQ(utf8OrNil(customer->inverseCareRelationshipName()), "customers");
     ASSERT_TRUE(party->hasUniqueConstraints());
-    EXPECT_TRUE(party->uniqueConstraints()->isEqual(Array::withObjects({Array::withObjects({utf8("name"), utf8("id")})}).get()));
+    EXPECT_TRUE(party->uniqueConstraints()->isEqual(Array::withObjects({Array::withObjects({stringWithUTF8("name"), stringWithUTF8("id")})}).get()));
     ASSERT_TRUE(party->hasExplicitIndexes());
-    EXPECT_TRUE(party->explicitIndexes()->isEqual(Array::withObjects({Array::withObjects({utf8("name")})}).get()));
+    EXPECT_TRUE(party->explicitIndexes()->isEqual(Array::withObjects({Array::withObjects({stringWithUTF8("name")})}).get()));
 
-    EXPECT_EQ(textOf(party->attributeNamed(*utf8("name"))->externalType()), "VARCHAR(40)");
-    EXPECT_EQ(party->attributeNamed(*utf8("name"))->width(), 40u);
-    EXPECT_TRUE(order->attributeNamed(*utf8("customerId"))->isForeignKey());
-    EXPECT_FALSE(party->attributeNamed(*utf8("displayName"))) << "an attribute without column is not read";
-    EXPECT_FALSE(party->attributeNamed(*utf8("blank")));
+    EXPECT_EQ(utf8OrNil(party->attributeNamed(*stringWithUTF8("name"))->externalType()), "VARCHAR(40)");
+    EXPECT_EQ(party->attributeNamed(*stringWithUTF8("name"))->width(), 40u);
+    EXPECT_TRUE(order->attributeNamed(*stringWithUTF8("customerId"))->isForeignKey());
+    EXPECT_FALSE(party->attributeNamed(*stringWithUTF8("displayName"))) << "an attribute without column is not read";
+    EXPECT_FALSE(party->attributeNamed(*stringWithUTF8("blank")));
 
     auto orders = relationship(model, "Customer", "orders");
     ASSERT_EQ(orders->joins().size(), 1u);
     EXPECT_EQ(orders->destinationEntity(), order.get());
-    EXPECT_EQ(orders->sourceAttribute(), party->attributeNamed(*utf8("id"))) << "the join uses the inherited key";
+    EXPECT_EQ(orders->sourceAttribute(), party->attributeNamed(*stringWithUTF8("id"))) << "the join uses the inherited key";
     EXPECT_EQ(orders->deleteRule(), OVRelationship::DeleteRuleCascade);
     EXPECT_EQ(orders->joinSemantic(), OVRelationship::LeftOuterJoin);
     EXPECT_TRUE(orders->isToMany());
@@ -128,7 +129,7 @@ void expectKeptProperties(const OVModel& model)
 
 TEST(ModelDirectory, ReadsFixtureAndKeepsWhatTheFormatHoldsAcrossAWrite)
 {
-    LogCapture log;
+    LogPartCapture log;
     auto read = OVModel::modelWithPath(*fixturePath("Shop.eomodeld"));
     ASSERT_TRUE(read);
     EXPECT_TRUE(log.contains("Error while creating relationship Order::customer"));
@@ -138,13 +139,13 @@ TEST(ModelDirectory, ReadsFixtureAndKeepsWhatTheFormatHoldsAcrossAWrite)
     auto party = entity(*read, "Party");
     EXPECT_TRUE(party->suppressImportExport());
     EXPECT_TRUE(party->userInfo());
-    EXPECT_EQ(textOf(party->className()), "Party") << "class names are not read";
-    EXPECT_FALSE(party->attributeNamed(*utf8("name"))->allowsNull());
-    EXPECT_TRUE(party->attributeNamed(*utf8("nickname"))->allowsNull()) << "only the letter N forbids NULL";
-    EXPECT_EQ(party->attributeNamed(*utf8("balance"))->width(), 10u);
+    EXPECT_EQ(utf8OrNil(party->className()), "Party") << "class names are not read";
+    EXPECT_FALSE(party->attributeNamed(*stringWithUTF8("name"))->allowsNull());
+    EXPECT_TRUE(party->attributeNamed(*stringWithUTF8("nickname"))->allowsNull()) << "only the letter N forbids NULL";
+    EXPECT_EQ(party->attributeNamed(*stringWithUTF8("balance"))->width(), 10u);
     relationship(*read, "Customer", "orders")->setValidateToManyBackRelationship(true);
     relationship(*read, "Customer", "orders")->setIsBackRelationship(true);
-    party->setClassName(utf8("PartyObject").get());
+    party->setClassName(stringWithUTF8("PartyObject").get());
 
     TemporaryFolder folder;
     auto copyPath = folder / "Shop.eomodeld";
@@ -160,9 +161,9 @@ TEST(ModelDirectory, ReadsFixtureAndKeepsWhatTheFormatHoldsAcrossAWrite)
     auto partyBack = entity(*back, "Party");
     EXPECT_FALSE(partyBack->suppressImportExport());
     EXPECT_FALSE(partyBack->userInfo());
-    EXPECT_EQ(textOf(partyBack->className()), "Party");
-    EXPECT_TRUE(partyBack->attributeNamed(*utf8("name"))->allowsNull());
-    EXPECT_EQ(partyBack->attributeNamed(*utf8("balance"))->width(), 0u) << "only text attributes keep their width";
+    EXPECT_EQ(utf8OrNil(partyBack->className()), "Party");
+    EXPECT_TRUE(partyBack->attributeNamed(*stringWithUTF8("name"))->allowsNull());
+    EXPECT_EQ(partyBack->attributeNamed(*stringWithUTF8("balance"))->width(), 0u) << "only text attributes keep their width";
     EXPECT_FALSE(relationship(*back, "Customer", "orders")->isBackRelationship());
     EXPECT_FALSE(relationship(*back, "Customer", "orders")->validateToManyBackRelationship());
 }
@@ -198,8 +199,8 @@ TEST(ModelDirectory, KeepsTheModelsAdaptorNameAndDropsTheSessionName)
 {
     auto read = OVModel::modelWithPath(*fixturePath("Shop.eomodeld"));
     ASSERT_TRUE(read);
-    EXPECT_EQ(textOf(read->adaptorName()), "SQLite") << "the index's adaptor name wins";
-    EXPECT_EQ(textOf(read->database()), "shop");
+    EXPECT_EQ(utf8OrNil(read->adaptorName()), "SQLite") << "the index's adaptor name wins";
+    EXPECT_EQ(utf8OrNil(read->database()), "shop");
     EXPECT_FALSE(read->sessionName());
 
     TemporaryFolder folder;
@@ -207,9 +208,9 @@ TEST(ModelDirectory, KeepsTheModelsAdaptorNameAndDropsTheSessionName)
     ASSERT_TRUE(read->writeToFile(*copyPath));
     auto index = as<Dictionary>(PropertyList::propertyListFromData(*Data::withContentsOfFile(*(folder / "Shop.eomodeld/index.eomodeld"))));
     ASSERT_TRUE(index);
-    EXPECT_EQ(textOf(as<String>(Ref<Object>(index->objectForKey("adaptorName")))), "SQLite");
-    EXPECT_EQ(textOf(as<String>(Ref<Object>(index->objectForKey("EOModelVersion")))), "2.1");
-    EXPECT_EQ(textOf(OVModel::modelWithPath(*copyPath)->adaptorName()), "SQLite");
+    EXPECT_EQ(utf8OrNil(as<String>(Ref<Object>(index->objectForKey("adaptorName")))), "SQLite");
+    EXPECT_EQ(utf8OrNil(as<String>(Ref<Object>(index->objectForKey("EOModelVersion")))), "2.1");
+    EXPECT_EQ(utf8OrNil(OVModel::modelWithPath(*copyPath)->adaptorName()), "SQLite");
 }
 
 TEST(ModelDirectory, UnreadableDirectoriesGiveNoModel)
@@ -242,28 +243,28 @@ TEST(ModelDirectory, UnreadableDirectoriesGiveNoModel)
             writeText(*(folder / "Case.eomodeld/index.eomodeld"), testCase.index);
         if (testCase.entityFile)
             writeText(*(folder / "Case.eomodeld/Thing.plist"), testCase.entityFile);
-        LogCapture log;
+        LogPartCapture log;
         auto model = OVModel::modelWithPath(*path);
         EXPECT_EQ(bool(model), testCase.readable);
         if (!model) {
             EXPECT_TRUE(log.contains("Model could not be created from file (a)"));
             continue;
         }
-        EXPECT_EQ(textOf(model->adaptorName()), textOf(testCase.adaptorName ? utf8(testCase.adaptorName) : nullptr));
-        EXPECT_TRUE(model->entityNamed(*utf8("Thing")));
+        EXPECT_EQ(utf8OrNil(model->adaptorName()), utf8OrNil(testCase.adaptorName ? stringWithUTF8(testCase.adaptorName) : nullptr));
+        EXPECT_TRUE(model->entityNamed(*stringWithUTF8("Thing")));
     }
 }
 
 TEST(Model, PropertyListEntriesWithoutNameAreSkipped)
 {
-    auto list = PropertyList::propertyListFromString(*utf8(
+    auto list = PropertyList::propertyListFromString(*stringWithUTF8(
         "{entities = ({relationships = ({name = r; definition = a.b;});}, {name = Thing; parent = Nowhere;});"
         " connectionDictionary = {databaseName = crm;};}"));
     auto model = OVModel::modelWithPropertyList(*as<Dictionary>(list));
     ASSERT_TRUE(model);
     EXPECT_EQ(model->entities().size(), 1u);
-    EXPECT_FALSE(model->entityNamed(*utf8("Thing"))->parentEntity());
-    EXPECT_EQ(textOf(model->database()), "crm");
+    EXPECT_FALSE(model->entityNamed(*stringWithUTF8("Thing"))->parentEntity());
+    EXPECT_EQ(utf8OrNil(model->database()), "crm");
 }
 
 TEST(ModelDirectory, WritingIntoAFileThatBlocksTheDirectoryAnswersNo)
@@ -291,7 +292,7 @@ TEST(ModelDirectory, ObjectStoreModelLoads)
         auto found = entity(*model, name);
         ASSERT_TRUE(found);
         EXPECT_TRUE(found->isMetaEntity()) << name;
-        EXPECT_EQ(found->suppressImportExport(), OVModel::importExportExclusionList().containsObject(utf8(name).get())) << name;
+        EXPECT_EQ(found->suppressImportExport(), OVModel::importExportExclusionList().containsObject(stringWithUTF8(name).get())) << name;
         EXPECT_TRUE(found->primaryKeyAttribute()) << name;
     }
     EXPECT_TRUE(entity(*model, "TXRelation")->hasUniqueConstraints());
@@ -324,20 +325,20 @@ TEST(ModelDirectory, ObjectStoreModelLoads)
     for (const Key& key : keys) {
         SCOPED_TRACE(std::string(key.entity) + "." + key.name);
         if (!key.destination) {
-            EXPECT_TRUE(entity(*model, key.entity)->attributeNamed(*utf8(key.name)));
+            EXPECT_TRUE(entity(*model, key.entity)->attributeNamed(*stringWithUTF8(key.name)));
             continue;
         }
         EXPECT_EQ(relationship(*model, key.entity, key.name)->destinationEntity(), entity(*model, key.destination).get());
     }
-    EXPECT_EQ(textOf(entity(*model, "TXObject")->primaryKeyAttributeName()), "txobjectId");
+    EXPECT_EQ(utf8OrNil(entity(*model, "TXObject")->primaryKeyAttributeName()), "txobjectId");
     EXPECT_TRUE(relationship(*model, "TXGroup", "users")->isFlattened());
     EXPECT_TRUE(entity(*model, "TXGroup_users")->isHelpEntity());
-    EXPECT_EQ(textOf(entity(*model, "TXGroup_users")->careRelationshipName()), "_user_");
+    EXPECT_EQ(utf8OrNil(entity(*model, "TXGroup_users")->careRelationshipName()), "_user_");
 
     // The reader only logs a join it cannot make; in the shipped model every join is made.
     for (const auto& found : model->entities()) {
         for (const auto& own : found->relationships()) {
-            SCOPED_TRACE(textOf(found->name()) + "." + textOf(own->name()));
+            SCOPED_TRACE(utf8OrNil(found->name()) + "." + utf8OrNil(own->name()));
             EXPECT_TRUE(own->destinationEntity());
             EXPECT_TRUE(own->isFlattened() || !own->joins().empty());
         }
@@ -348,12 +349,12 @@ TEST(ModelDirectory, ObjectStoreModelLoads)
         sorted.push_back(found->name()->utf8());
     EXPECT_EQ(sorted, (std::vector<std::string>{"TXGroup", "TXRelationCategory", "_User_"}));
     model->removeUserEntities();
-    EXPECT_TRUE(model->entityNamed(*utf8("TXObject"))) << "meta entities stay";
+    EXPECT_TRUE(model->entityNamed(*stringWithUTF8("TXObject"))) << "meta entities stay";
 
-    auto byName = OVModel::modelWithModelName(*utf8("ObjectStore"));
+    auto byName = OVModel::modelWithModelName(*stringWithUTF8("ObjectStore"));
     ASSERT_TRUE(byName);
-    EXPECT_FALSE(byName->entityNamed(*utf8("TXObject"))->isMetaEntity()) << "only the object-store model marks meta entities";
-    EXPECT_FALSE(OVModel::modelWithModelName(*utf8("NoSuchModel")));
+    EXPECT_FALSE(byName->entityNamed(*stringWithUTF8("TXObject"))->isMetaEntity()) << "only the object-store model marks meta entities";
+    EXPECT_FALSE(OVModel::modelWithModelName(*stringWithUTF8("NoSuchModel")));
 }
 
 TEST(Model, EntityLookupAndRegistration)
@@ -361,16 +362,16 @@ TEST(Model, EntityLookupAndRegistration)
     auto model = make<OVModel>();
     for (const char* name : {"CRM_Invoice", "Invoice2", "SDM_Order", "CRM_Order"}) {
         auto added = make<OVEntity>();
-        added->setName(utf8(name).get());
+        added->setName(stringWithUTF8(name).get());
         model->addEntity(added.get());
         EXPECT_EQ(added->model(), model.get());
     }
-    EXPECT_FALSE(model->entityNamed(*utf8("Invoice"))) << "a plain lookup never searches";
-    EXPECT_EQ(textOf(model->entityNamed(*utf8("Invoice"), true)->name()), "CRM_Invoice");
-    EXPECT_FALSE(model->entityNamed(*utf8("Order"), true)) << "two entities end in _Order";
+    EXPECT_FALSE(model->entityNamed(*stringWithUTF8("Invoice"))) << "a plain lookup never searches";
+    EXPECT_EQ(utf8OrNil(model->entityNamed(*stringWithUTF8("Invoice"), true)->name()), "CRM_Invoice");
+    EXPECT_FALSE(model->entityNamed(*stringWithUTF8("Order"), true)) << "two entities end in _Order";
 
     auto duplicate = make<OVEntity>();
-    duplicate->setName(utf8("CRM_Order").get());
+    duplicate->setName(stringWithUTF8("CRM_Order").get());
     try {
         model->addEntity(duplicate.get());
         ADD_FAILURE() << "a taken name must raise";
@@ -378,37 +379,37 @@ TEST(Model, EntityLookupAndRegistration)
         EXPECT_NE(exception.reason().find("entity named CRM_Order"), std::string::npos) << exception.reason();
     }
 
-    auto removed = model->entityNamed(*utf8("SDM_Order"));
+    auto removed = model->entityNamed(*stringWithUTF8("SDM_Order"));
     model->removeEntity(removed.get());
     EXPECT_FALSE(removed->model());
-    EXPECT_EQ(textOf(model->entityNamed(*utf8("Order"), true)->name()), "CRM_Order");
+    EXPECT_EQ(utf8OrNil(model->entityNamed(*stringWithUTF8("Order"), true)->name()), "CRM_Order");
 }
 
 TEST(Model, ConnectionDictionaryAndJsonTables)
 {
     auto model = make<OVModel>();
-    model->setHost(utf8("db.local").get(), utf8("crm").get(), nullptr, utf8("admin").get(), nullptr);
-    EXPECT_EQ(textOf(model->host()), "db.local");
-    model->setValuesFromConnectionDic(*Dictionary::withEntries({{utf8("path"), utf8("/data")}}));
+    model->setHost(stringWithUTF8("db.local").get(), stringWithUTF8("crm").get(), nullptr, stringWithUTF8("admin").get(), nullptr);
+    EXPECT_EQ(utf8OrNil(model->host()), "db.local");
+    model->setValuesFromConnectionDic(*Dictionary::withEntries({{stringWithUTF8("path"), stringWithUTF8("/data")}}));
     EXPECT_FALSE(model->database()) << "a dictionary without databaseName removes it";
-    EXPECT_EQ(textOf(model->username()), "admin");
+    EXPECT_EQ(utf8OrNil(model->username()), "admin");
     model->setUsername(nullptr);
     EXPECT_FALSE(model->username());
 
     auto parent = make<OVEntity>();
-    parent->setName(utf8("Party").get());
+    parent->setName(stringWithUTF8("Party").get());
     auto child = make<OVEntity>();
-    child->setName(utf8("Customer").get());
+    child->setName(stringWithUTF8("Customer").get());
     parent->addSubEntity(child.get());
-    auto table = Dictionary::withEntries({{utf8("name"), utf8("fullName")}});
-    model->setJsonTranslationDic(table.get(), utf8("Party").get());
+    auto table = Dictionary::withEntries({{stringWithUTF8("name"), stringWithUTF8("fullName")}});
+    model->setJsonTranslationDic(table.get(), stringWithUTF8("Party").get());
     EXPECT_EQ(model->jsonTranslationDicForEntity(*child), table);
-    EXPECT_FALSE(model->jsonTranslationDicForEntityNamed(*utf8("Customer")));
+    EXPECT_FALSE(model->jsonTranslationDicForEntityNamed(*stringWithUTF8("Customer")));
 
-    model->setJsonEntityMap(Dictionary::withEntries({{utf8("CRM_Customer"), utf8("customer")}}));
-    EXPECT_EQ(textOf(as<String>(Ref<Object>(model->inverseJsonEntityMap()->objectForKey("customer")))), "CRM_Customer");
-    model->setJsonEntityMap(Dictionary::withEntries({{utf8("CRM_Party"), utf8("customer")}}));
-    EXPECT_EQ(textOf(as<String>(Ref<Object>(model->inverseJsonEntityMap()->objectForKey("customer")))), "CRM_Party");
+    model->setJsonEntityMap(Dictionary::withEntries({{stringWithUTF8("CRM_Customer"), stringWithUTF8("customer")}}));
+    EXPECT_EQ(utf8OrNil(as<String>(Ref<Object>(model->inverseJsonEntityMap()->objectForKey("customer")))), "CRM_Customer");
+    model->setJsonEntityMap(Dictionary::withEntries({{stringWithUTF8("CRM_Party"), stringWithUTF8("customer")}}));
+    EXPECT_EQ(utf8OrNil(as<String>(Ref<Object>(model->inverseJsonEntityMap()->objectForKey("customer")))), "CRM_Party");
 }
 
 } // namespace

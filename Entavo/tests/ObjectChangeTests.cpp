@@ -22,7 +22,7 @@ bool contains(const String* text, const char* part)
     return text && text->utf8().find(part) != std::string::npos;
 }
 
-std::string utf8(const Object* value)
+std::string descriptionUTF8(const Object* value)
 {
     auto description = descriptionOf(value);
     return description ? description->utf8() : "nil";
@@ -89,7 +89,7 @@ protected:
         f.context->setCurrentUser(user);
     }
 
-    std::string note() { return utf8(invoice->valueForKey(*text("note")).get()); }
+    std::string note() { return descriptionUTF8(invoice->valueForKey(*text("note")).get()); }
 
     ObjectFixture f;
     Ref<OVObject> invoice;
@@ -122,7 +122,7 @@ TEST_F(ObjectChangeTest, ForcedSetSkipsTheChecksButSnapshotsRecordsUndoAndNotifi
     EXPECT_EQ(f.invoiceLogic->calls.shouldChangeProperty, 0);
     EXPECT_EQ(f.invoiceLogic->calls.shouldChangePropertyToValue, 0);
     ASSERT_NE(invoice->snapshotDic(), nullptr);
-    EXPECT_EQ(utf8(invoice->snapshotDic()->objectForKey("note")), "first");
+    EXPECT_EQ(descriptionUTF8(invoice->snapshotDic()->objectForKey("note")), "first");
     EXPECT_TRUE(f.context->undoManager()->canUndo());
     EXPECT_EQ(recorder.changeNotifications, std::vector<std::string>({"note"}));
     EXPECT_EQ(f.invoiceLogic->changedKeys, std::vector<std::string>({"note"}));
@@ -210,7 +210,7 @@ TEST_F(ObjectChangeTest, ChangeRuleRefusesWithItsMessageUnlessTheUserMayOverride
         EXPECT_EQ(invoice->takeValueForKey(text("second").get(), text("note").get()), testCase.expected);
         EXPECT_EQ(note(), testCase.expected ? "second" : "first");
         auto messages = SRErrorManager::errorMessage();
-        EXPECT_TRUE(contains(messages.get(), "Test_Invoice::note")) << utf8(messages.get());
+        EXPECT_TRUE(contains(messages.get(), "Test_Invoice::note")) << descriptionUTF8(messages.get());
         EXPECT_EQ(contains(messages.get(), "We change the value anyway (back door)!!"), testCase.expected);
         EXPECT_EQ(recorder.loggedLineContaining("against the rule"), testCase.expected);
     }
@@ -321,7 +321,7 @@ TEST_F(ObjectChangeTest, SnapshotIsTakenAtTheFirstChangeAfterACommitOnly)
     invoice->takeValueForKey(text("third").get(), text("note").get());
     invoice->takeValueForKey(text("fourth").get(), text("note").get());
     ASSERT_NE(invoice->snapshotDic(), nullptr);
-    EXPECT_EQ(utf8(invoice->snapshotDic()->objectForKey("note")), "second");
+    EXPECT_EQ(descriptionUTF8(invoice->snapshotDic()->objectForKey("note")), "second");
     EXPECT_TRUE(Null::isNull(invoice->snapshotDic()->objectForKey("number")));
     EXPECT_EQ(invoice->snapshotDic()->objectForKey("total"), nullptr);
 }
@@ -410,7 +410,7 @@ TEST(ObjectChangeDependencyTest, ADependentValueItsObjectRefusesStopsTheChange)
         f.invoiceLogic->calls = {};
         const auto value = text(refused ? "third" : "second");
         EXPECT_EQ(invoice->takeValueForKey(value.get(), text("note").get()), !refused);
-        EXPECT_EQ(utf8(invoice->valueForKey(*text("note")).get()), "second");
+        EXPECT_EQ(descriptionUTF8(invoice->valueForKey(*text("note")).get()), "second");
         // Asked for the note and for the dependent total.
         EXPECT_EQ(f.invoiceLogic->calls.shouldChangePropertyToValue, 2);
         EXPECT_EQ(f.invoiceLogic->calls.valueForKey, 1);

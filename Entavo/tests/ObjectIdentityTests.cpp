@@ -50,14 +50,14 @@ Ref<String> uniqueEntityName(const std::string& stem)
     return String::withUTF8(stem + std::to_string(++counter));
 }
 
-Ref<OVEntity> entityNamed(const String& name)
+Ref<OVEntity> newEntityNamed(const String& name)
 {
     auto entity = make<OVEntity>();
     entity->setName(&name);
     return entity;
 }
 
-class TestModel : public OVModel {
+class IdentityTestModel : public OVModel {
 public:
     Ref<OVEntity> entityNamed(const String& name) const override
     {
@@ -76,19 +76,19 @@ public:
     }
     OVModel* model() const override { return model_.get(); }
 
-    Ref<TestModel> model_ = make<TestModel>();
+    Ref<IdentityTestModel> model_ = make<IdentityTestModel>();
     std::map<int, std::string> classNames;
 };
 
 TEST(EntityManager, NumbersTableEntitiesInOrderOfFirstUse)
 {
     auto& manager = OVEntityManager::manager();
-    auto customer = entityNamed(*uniqueEntityName("Customer"));
-    auto supplier = entityNamed(*uniqueEntityName("Supplier"));
+    auto customer = newEntityNamed(*uniqueEntityName("Customer"));
+    auto supplier = newEntityNamed(*uniqueEntityName("Supplier"));
     // Two sub-entities without a table of their own are numbered by their root.
-    auto article = entityNamed(*uniqueEntityName("Article"));
-    auto tool = entityNamed(*uniqueEntityName("Tool"));
-    auto part = entityNamed(*uniqueEntityName("Part"));
+    auto article = newEntityNamed(*uniqueEntityName("Article"));
+    auto tool = newEntityNamed(*uniqueEntityName("Tool"));
+    auto part = newEntityNamed(*uniqueEntityName("Part"));
     article->addSubEntity(tool.get());
     article->addSubEntity(part.get());
 
@@ -108,7 +108,7 @@ TEST(EntityManager, NumbersTableEntitiesInOrderOfFirstUse)
 TEST(EntityManager, UnknownIdentifiersHaveNoName)
 {
     auto& manager = OVEntityManager::manager();
-    int32_t newest = manager.identifierForEntity(entityNamed(*uniqueEntityName("Newest")).get());
+    int32_t newest = manager.identifierForEntity(newEntityNamed(*uniqueEntityName("Newest")).get());
     LogCapture log;
     EXPECT_FALSE(manager.entityNameForIdentifier(newest - 1));
     EXPECT_FALSE(manager.entityNameForIdentifier(1));
@@ -202,7 +202,7 @@ TEST(ObjectID, ReadsAndWritesItsExternalText)
 {
     TestContext context;
     auto customerName = uniqueEntityName("Customer");
-    auto customer = entityNamed(*customerName);
+    auto customer = newEntityNamed(*customerName);
     context.model_->entities[customerName->utf8()] = customer;
     int32_t customers = OVEntityManager::manager().identifierForEntity(customer.get());
     const std::string name = customerName->utf8();
@@ -242,7 +242,7 @@ TEST(ObjectID, NamesItsEntityThroughManagerOrContext)
 {
     TestContext context;
     context.classNames[42] = "CRM_Invoice";
-    auto entity = entityNamed(*uniqueEntityName("Named"));
+    auto entity = newEntityNamed(*uniqueEntityName("Named"));
     auto managed = OVObjectID::objectIDWithEntity(entity.get(), 3);
     EXPECT_TRUE(isEqual(managed->entityName(), entity->name()));
     EXPECT_TRUE(isEqual(managed->entityNameWithEditingContext(&context), entity->name()));

@@ -1,4 +1,5 @@
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Logging/SRLogSink.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Entavo/Objects/OVChangePropertyRule.h"
 #include "Entavo/Objects/OVDeleteObjectRule.h"
@@ -24,7 +25,7 @@ Ref<Array> keys(std::initializer_list<const char*> names)
     return list;
 }
 
-std::string textOf(const Ref<String>& message) { return message ? message->utf8() : "nil"; }
+std::string messageText(const Ref<String>& message) { return message ? message->utf8() : "nil"; }
 
 class ObjectRules : public ::testing::Test {
 public:
@@ -175,7 +176,7 @@ TEST_F(ObjectRules, ChangeRulesApplyToTheirPropertiesAndExplainRefusals)
         SCOPED_TRACE(testCase.name);
         Ref<String> message = text("left from before");
         EXPECT_EQ(testCase.rule->leaveForPropertyName(*text(testCase.property), *object, &message), testCase.decides);
-        EXPECT_EQ(textOf(message), testCase.message ? testCase.message : "nil");
+        EXPECT_EQ(messageText(message), testCase.message ? testCase.message : "nil");
         EXPECT_EQ(testCase.rule->leaveForPropertyName(*text(testCase.property), *object, nullptr), testCase.decides);
     }
 
@@ -184,7 +185,7 @@ TEST_F(ObjectRules, ChangeRulesApplyToTheirPropertiesAndExplainRefusals)
     OVChangePropertyRule::ruleWithPropertyName(text("number").get(), none.get(), none.get(), false)
         ->leaveForPropertyName(*text("number"), *object, &german);
     setUserLanguage(0);
-    EXPECT_EQ(textOf(german), "Test_Invoice::number kann nicht geändert werden.");
+    EXPECT_EQ(messageText(german), "Test_Invoice::number kann nicht geändert werden.");
 }
 
 TEST_F(ObjectRules, SaveAndDeleteRulesExplainRefusals)
@@ -236,7 +237,7 @@ TEST_F(ObjectRules, SaveAndDeleteRulesExplainRefusals)
         SCOPED_TRACE(testCase.name);
         Ref<String> message = text("left from before");
         EXPECT_EQ(testCase.leave(&message), testCase.decides);
-        EXPECT_EQ(textOf(message), testCase.message);
+        EXPECT_EQ(messageText(message), testCase.message);
         EXPECT_EQ(testCase.leave(nullptr), testCase.decides);
     }
 }
@@ -260,7 +261,7 @@ TEST_F(ObjectRules, DiagnosticsNameTheDecidingPropertyAndBuildNoUnaskedMessage)
     ASSERT_TRUE(message);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "object " + object->description()->utf8() + " name customer value (null)");
-    EXPECT_EQ(lines[1], "change rule for note decided by the set property number: " + textOf(message));
+    EXPECT_EQ(lines[1], "change rule for note decided by the set property number: " + messageText(message));
     EXPECT_EQ(lines[2], "change rule for note decided by the set property number: (null)");
 }
 

@@ -6,6 +6,7 @@
 // answers the tests configure and whose calls they count.
 
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Logging/SRLogSink.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Objects/OVCustomClassProtocol.h"
 #include "Entavo/Objects/OVObject.h"

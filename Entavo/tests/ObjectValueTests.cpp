@@ -52,7 +52,7 @@ public:
     }
 };
 
-std::string describe(const Ref<Object>& value)
+std::string describeValue(const Ref<Object>& value)
 {
     return value ? descriptionOf(value.get())->utf8() : "(nil)";
 }
@@ -89,13 +89,13 @@ TEST(ObjectValues, FormatSuffixFormatsAttributeValues)
 
     auto money = invoice->valueForKey(*text("amount@moneyString"));
     ASSERT_TRUE(as<String>(money));
-    EXPECT_EQ(describe(money), describe(FBFormatter::stringForObjectValue(invoice->valueForKey(*text("amount")).get(), *text("moneyString"))));
-    EXPECT_NE(describe(money), describe(invoice->valueForKey(*text("amount"))));
+    EXPECT_EQ(describeValue(money), describeValue(FBFormatter::stringForObjectValue(invoice->valueForKey(*text("amount")).get(), *text("moneyString"))));
+    EXPECT_NE(describeValue(money), describeValue(invoice->valueForKey(*text("amount"))));
 
     // A format name the registry does not know: the whole key goes on and ends as a transient value.
     EXPECT_FALSE(invoice->valueForKey(*text("amount@noSuchFormat")));
     invoice->setIVarObject(text("transient").get(), *text("amount@noSuchFormat"));
-    EXPECT_EQ(describe(invoice->valueForKey(*text("amount@noSuchFormat"))), "transient");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("amount@noSuchFormat"))), "transient");
 }
 
 TEST(ObjectValues, RelationshipValuesAreNeverFormatted)
@@ -113,9 +113,9 @@ TEST(ObjectValues, KeyPathsAndTranslation)
     auto customer = fixture.insert("Test_Customer", {{"name", text("Miller")}});
     auto invoice = fixture.insert("Test_Invoice", {{"customer", customer}});
 
-    EXPECT_EQ(describe(invoice->valueForKey(*text("customer.name"))), "Miller");
-    EXPECT_EQ(describe(invoice->valueForKey(*text("customer.name@translated"))), "Müller");
-    EXPECT_EQ(describe(invoice->valueForKey(*text("customer.name@uppercaseString"))), "MILLER");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("customer.name"))), "Miller");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("customer.name@translated"))), "Müller");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("customer.name@uppercaseString"))), "MILLER");
     // A path through a missing object ends in nil.
     auto lonely = fixture.insert("Test_Invoice");
     EXPECT_FALSE(lonely->valueForKey(*text("customer.name@translated")));
@@ -131,17 +131,17 @@ TEST(ObjectValues, LaTeXSuffixes)
         std::string expected;
     };
     const Case cases[] = {
-        {"plain & simple", "note@itimizedLaTeX", describe(latexRepresentation(*text("plain & simple")))},
+        {"plain & simple", "note@itimizedLaTeX", describeValue(latexRepresentation(*text("plain & simple")))},
         {"", "note@itimizedLaTeX", ""},
         {"first\nsecond", "note@itimizedLaTeX", R"(\begin{itemize} \item first \item second \end{itemize})"},
         {"\u2022\u00A0first\n\u2022\u00A0\n\u2022second", "note@itimizedLaTeX",
             R"(\begin{itemize} \item first \item second \end{itemize})"},
-        {"one line", "note@linebrokenLaTeX", describe(latexRepresentation(*text("one line")))},
+        {"one line", "note@linebrokenLaTeX", describeValue(latexRepresentation(*text("one line")))},
         {"a\n\nb", "note@linebrokenLaTeX", R"(a \\  \\ b \\ )"},
     };
     for (const auto& testCase : cases) {
         invoice->takeValueForKey(text(testCase.note).get(), text("note").get());
-        EXPECT_EQ(describe(invoice->valueForKey(*text(testCase.key))), testCase.expected) << testCase.note;
+        EXPECT_EQ(describeValue(invoice->valueForKey(*text(testCase.key))), testCase.expected) << testCase.note;
     }
     invoice->takeValueForKey(nullptr, text("note").get());
     EXPECT_FALSE(invoice->valueForKey(*text("note@itimizedLaTeX")));
@@ -154,10 +154,10 @@ TEST(ObjectValues, AssumedValuesHideStoredOnes)
     invoice->assumeValue(nullptr, text("note").get());
     EXPECT_FALSE(invoice->valueForKey(*text("note")));
     invoice->assumeValue(text("assumed").get(), text("note").get());
-    EXPECT_EQ(describe(invoice->valueForKey(*text("note"))), "assumed");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("note"))), "assumed");
     invoice->assumeValue(text("ignored").get(), nullptr);
     invoice->discardAssumptionForProperty(*text("note"));
-    EXPECT_EQ(describe(invoice->valueForKey(*text("note"))), "stored");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("note"))), "stored");
 }
 
 TEST(ObjectValues, RelationshipWinsOverMethodAndOnlyAccessorsAreReached)
@@ -170,8 +170,8 @@ TEST(ObjectValues, RelationshipWinsOverMethodAndOnlyAccessorsAreReached)
     ASSERT_TRUE(typed);
 
     EXPECT_EQ(invoice->valueForKey(*text("customer")).get(), customer.get());
-    EXPECT_EQ(describe(invoice->valueForKey(*text("summary"))), "summary text");
-    EXPECT_EQ(describe(invoice->valueForKey(*text("summary@uppercaseString"))), "SUMMARY TEXT");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("summary"))), "summary text");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("summary@uppercaseString"))), "SUMMARY TEXT");
 
     // Operations are not key accessors: the keys end as (missing) transient values.
     EXPECT_FALSE(invoice->valueForKey(*text("wipeNote")));
@@ -192,8 +192,8 @@ TEST(ObjectValues, DerivedAndCustomLogicValues)
 
     // Uncached without operands: asked of the custom logic on every read, never stored.
     int before = fixture.invoiceLogic->calls.valueForKey;
-    EXPECT_EQ(describe(invoice->valueForKey(*text("total"))), "42");
-    EXPECT_EQ(describe(invoice->calculatedValueForKey(*text("total"))), "42");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("total"))), "42");
+    EXPECT_EQ(describeValue(invoice->calculatedValueForKey(*text("total"))), "42");
     EXPECT_EQ(fixture.invoiceLogic->calls.valueForKey, before + 2);
     EXPECT_FALSE(invoice->rawValueDic().objectForKey("total"));
 
@@ -202,7 +202,7 @@ TEST(ObjectValues, DerivedAndCustomLogicValues)
     EXPECT_FALSE(invoice->valueForKey(*text("customLogicValue_rating")));
     EXPECT_EQ(fixture.invoiceLogic->calls.customLogicValueForKey, 0);
     fixture.invoiceLogic->answersCustomLogicValues = true;
-    EXPECT_EQ(describe(invoice->valueForKey(*text("customLogicValue_rating"))), "good");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("customLogicValue_rating"))), "good");
     EXPECT_EQ(fixture.invoiceLogic->calls.customLogicValueForKey, 1);
 }
 
@@ -216,8 +216,8 @@ TEST(ObjectValues, ValuesForKeysNeedEveryValue)
     auto values = invoice->objectsForKeys(*keys);
     ASSERT_TRUE(values);
     ASSERT_EQ(values->count(), 2u);
-    EXPECT_EQ(describe(Ref<Object>(values->objectAtIndex(0))), "A-1");
-    EXPECT_EQ(describe(Ref<Object>(values->objectAtIndex(1))), "paid");
+    EXPECT_EQ(describeValue(Ref<Object>(values->objectAtIndex(0))), "A-1");
+    EXPECT_EQ(describeValue(Ref<Object>(values->objectAtIndex(1))), "paid");
 }
 
 TEST(ObjectValues, TripleValueRoundsHalfAwayFromZero)
@@ -237,8 +237,8 @@ TEST(ObjectValues, TripleValueRoundsHalfAwayFromZero)
     for (const auto& testCase : cases) {
         invoice->setIVarObject(testCase.value.get(), *text("measure"));
         auto triple = as<Number>(invoice->tripleValueForKey(*text("measure")));
-        ASSERT_TRUE(triple) << describe(testCase.value);
-        EXPECT_DOUBLE_EQ(triple->doubleValue(), testCase.expected) << describe(testCase.value);
+        ASSERT_TRUE(triple) << describeValue(testCase.value);
+        EXPECT_DOUBLE_EQ(triple->doubleValue(), testCase.expected) << describeValue(testCase.value);
     }
     invoice->setIVarObject(nullptr, *text("measure"));
     EXPECT_FALSE(invoice->tripleValueForKey(*text("measure")));
@@ -251,15 +251,15 @@ TEST(ObjectValues, ProposedValueIsTheSnapshotOfAnUpdatedObject)
     auto untouched = fixture.insert("TXGroup");
     untouched->rawValueDic().setObjectForKey(text("Sales").get(), "name");
     ASSERT_FALSE(untouched->isUpdatedObject());
-    EXPECT_EQ(describe(untouched->proposedValueForKey(*text("name"))), "Sales");
+    EXPECT_EQ(describeValue(untouched->proposedValueForKey(*text("name"))), "Sales");
 
     auto invoice = fixture.insert("Test_Invoice", {{"number", text("A-1")}});
     invoice->transactionDidCommitOrFail();
 
     invoice->takeValueForKey(text("A-2").get(), text("number").get());
     ASSERT_TRUE(invoice->isUpdatedObject());
-    EXPECT_EQ(describe(invoice->proposedValueForKey(*text("number"))), "A-1");
-    EXPECT_EQ(describe(invoice->valueForKey(*text("number"))), "A-2");
+    EXPECT_EQ(describeValue(invoice->proposedValueForKey(*text("number"))), "A-1");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("number"))), "A-2");
 }
 
 TEST(ObjectValues, DerivedDataNeedsADataAttributeAndAResolution)
@@ -295,9 +295,9 @@ TEST(ObjectValues, BlobIdentsAndRepresentedObject)
 {
     ObjectFixture fixture;
     auto invoice = fixture.insert("Test_Invoice", {{"note", text("blob-17")}});
-    EXPECT_EQ(describe(invoice->blobIdentForKey(*text("note"))), "blob-17");
+    EXPECT_EQ(describeValue(invoice->blobIdentForKey(*text("note"))), "blob-17");
     invoice->setBlobIdent(text("blob-18").get(), *text("note"));
-    EXPECT_EQ(describe(invoice->blobIdentForKey(*text("note"))), "blob-18");
+    EXPECT_EQ(describeValue(invoice->blobIdentForKey(*text("note"))), "blob-18");
     EXPECT_FALSE(invoice->blobIdentForKey(*text("privileges")));
 
     EXPECT_EQ(invoice->representedObject().get(), invoice.get());
@@ -323,8 +323,8 @@ TEST(ObjectValues, RemoteAndHistoryValues)
     ASSERT_TRUE(typed);
 
     // The carrier is made once per key and keeps its remote object.
-    EXPECT_EQ(describe(invoice->valueForKey(*text("partner"))), "db2/Test_Order/9");
-    EXPECT_EQ(describe(invoice->valueForKey(*text("partner@uppercaseString"))), "db2/Test_Order/9");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("partner"))), "db2/Test_Order/9");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("partner@uppercaseString"))), "db2/Test_Order/9");
     EXPECT_EQ(typed->remoteLookups, 1);
 
     // A key whose three attributes are incomplete gets no carrier and falls through.
@@ -332,8 +332,8 @@ TEST(ObjectValues, RemoteAndHistoryValues)
     EXPECT_FALSE(invoice->valueForKey(*text("half")));
 
     // A key with a history relationship reads the value at the current time.
-    EXPECT_EQ(describe(invoice->valueForKey(*text("price"))), "price then");
-    EXPECT_EQ(describe(invoice->valueForKey(*text("price@uppercaseString"))), "PRICE THEN");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("price"))), "price then");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("price@uppercaseString"))), "PRICE THEN");
     EXPECT_FALSE(invoice->valueForKey(*text("cost")));
 }
 
@@ -343,10 +343,10 @@ TEST(ObjectValues, RolesStringJoinsTheTranslatedRolesInClassOrder)
     ObjectFixture fixture;
     fixture.invoice->setClassName(text("ValueTestsInvoice").get());
     auto plain = fixture.insert("Test_Invoice");
-    EXPECT_EQ(describe(plain->valueForKey(*text("rolesString"))), "");
+    EXPECT_EQ(describeValue(plain->valueForKey(*text("rolesString"))), "");
 
     auto row = make<RolesClassRow>();
     fixture.invoice->setTXClass(row.get());
     auto invoice = fixture.insert("Test_Invoice");
-    EXPECT_EQ(describe(invoice->valueForKey(*text("rolesString"))), "Kunde, Supplier");
+    EXPECT_EQ(describeValue(invoice->valueForKey(*text("rolesString"))), "Kunde, Supplier");
 }

@@ -39,6 +39,11 @@ struct QualifierFixtureModel {
     }
 };
 
+inline Ref<OVQualifier> keyValue(const char* key, const char* selector, Ref<Object> value, bool caseSensitive = true)
+{
+    return make<OVKeyValueQualifier>(text(key), Selector(selector), value, caseSensitive);
+}
+
 inline Ref<Number> integer(long long value) { return Number::numberWithLongLong(value); }
 inline Ref<Number> real(double value) { return Number::numberWithDouble(value); }
 

@@ -25,7 +25,7 @@ DEFINE_CLASS(CarrierElement, Object,
 
 namespace {
 
-std::vector<std::string> textsOf(const Object* value)
+std::vector<std::string> textsOfArray(const Object* value)
 {
     std::vector<std::string> texts;
     for (const auto& element : *as<Array>(Ref<Object>(const_cast<Object*>(value))))
@@ -42,31 +42,31 @@ TEST(RelationCarrierTest, ToManyKeepsOneListAndEqualMembersOnce)
     EXPECT_FALSE(carrier->isValid());
     Ref<Object> list = carrier->value();
     ASSERT_NE(as<MutableArray>(list), nullptr);
-    EXPECT_TRUE(textsOf(list.get()).empty());
+    EXPECT_TRUE(textsOfArray(list.get()).empty());
 
     carrier->addObject(copyOf("a").get());
     carrier->addObject(copyOf("a").get());
     carrier->addObject(copyOf("b").get());
     EXPECT_TRUE(carrier->isValid());
-    EXPECT_EQ(textsOf(carrier->value().get()), (std::vector<std::string> {"a", "b"}));
+    EXPECT_EQ(textsOfArray(carrier->value().get()), (std::vector<std::string> {"a", "b"}));
     EXPECT_TRUE(carrier->containsObject(copyOf("b").get()));
 
     carrier->setValue(copyOf("ignored").get());
-    EXPECT_EQ(textsOf(carrier->value().get()), (std::vector<std::string> {"a", "b"}));
+    EXPECT_EQ(textsOfArray(carrier->value().get()), (std::vector<std::string> {"a", "b"}));
 
     // A fetch may deliver duplicates; removing drops every equal member.
     carrier->invalidate();
     EXPECT_FALSE(carrier->isValid());
     carrier->setFetchResult(*Array::withObjects({copyOf("a"), copyOf("b"), copyOf("a")}), nullptr, nullptr);
-    EXPECT_EQ(textsOf(carrier->value().get()), (std::vector<std::string> {"a", "b", "a"}));
+    EXPECT_EQ(textsOfArray(carrier->value().get()), (std::vector<std::string> {"a", "b", "a"}));
     carrier->removeObject(copyOf("a").get());
-    EXPECT_EQ(textsOf(carrier->value().get()), (std::vector<std::string> {"b"}));
+    EXPECT_EQ(textsOfArray(carrier->value().get()), (std::vector<std::string> {"b"}));
     EXPECT_FALSE(carrier->containsObject(copyOf("a").get()));
 
     carrier->invalidate();
     EXPECT_FALSE(carrier->isValid());
     EXPECT_EQ(carrier->value(), list);
-    EXPECT_TRUE(textsOf(list.get()).empty());
+    EXPECT_TRUE(textsOfArray(list.get()).empty());
 }
 
 TEST(RelationCarrierTest, ToOneComparesByIdentity)

@@ -6,7 +6,7 @@
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Qualifiers/OVIntermediateQualifier.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
-#include "Entavo/tests/ModelTestSupport.h"
+#include "Entavo/tests/QualifierTestSupport.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
@@ -128,13 +128,6 @@ protected:
     Ref<TestModel> model;
 };
 
-Ref<OVQualifier> keyValue(const char* key, const char* selector, Ref<Object> value, bool casesensitive = true)
-{
-    return make<OVKeyValueQualifier>(text(key), Selector(selector), value, casesensitive);
-}
-
-Ref<Number> number(long long value) { return Number::numberWithLongLong(value); }
-
 TEST_F(SQLFixture, GoldenStatementTexts)
 {
     auto byFirstName = keyValue("firstName", "isEqualTo:", text("Ann"));
@@ -196,7 +189,7 @@ TEST_F(SQLFixture, GoldenStatementTexts)
             [&] {
                 auto e = make<QuotingExpression>(person.get());
                 e->prepareSelectExpressionWithFetchSpecification(*fetch("Person", make<OVKeyArrayQualifier>(text("manager.companies"), true,
-                    Array::withObjects({Dictionary::withEntries({{text("companyId"), number(7)}})}))));
+                    Array::withObjects({Dictionary::withEntries({{text("companyId"), integer(7)}})}))));
                 return e->statement();
             },
             "SELECT t1.\"PRIMKEY\", t1.\"NAME\", t0.\"FIRSTNAME\", t0.\"EMPLOYERID\", t0.\"MANAGERID\", t0.\"FORMEREMPLOYERID\""
@@ -240,7 +233,7 @@ TEST_F(SQLFixture, GoldenStatementTexts)
             "SELECT MAX(t0.\"PRIMKEY\") FROM \"COMPANY\" as t0;"},
         {"insert leaves out keys that are no attribute",
             [&] {
-                auto row = Dictionary::withEntries({{text("companyId"), number(7)}, {text("nickname"), text("x")}, {text("title"), text("Acme")}});
+                auto row = Dictionary::withEntries({{text("companyId"), integer(7)}, {text("nickname"), text("x")}, {text("title"), text("Acme")}});
                 auto e = make<QuotingExpression>(company.get());
                 e->prepareInsertExpressionWithRow(*row);
                 return e->statement();
@@ -249,14 +242,14 @@ TEST_F(SQLFixture, GoldenStatementTexts)
         {"update",
             [&] {
                 auto e = make<QuotingExpression>(company.get());
-                e->prepareUpdateExpressionWithRow(*Dictionary::withEntries({{text("title"), text("Acme")}}), *keyValue("companyId", "isEqualTo:", number(7)));
+                e->prepareUpdateExpressionWithRow(*Dictionary::withEntries({{text("title"), text("Acme")}}), *keyValue("companyId", "isEqualTo:", integer(7)));
                 return e->statement();
             },
             "UPDATE \"COMPANY\" SET \"TITLE\" = 'Acme' WHERE \"PRIMKEY\" = 7;"},
         {"delete",
             [&] {
                 auto e = make<QuotingExpression>(company.get());
-                e->prepareDeleteExpressionForQualifier(*keyValue("companyId", "isEqualTo:", number(7)));
+                e->prepareDeleteExpressionForQualifier(*keyValue("companyId", "isEqualTo:", integer(7)));
                 return e->statement();
             },
             "DELETE FROM \"COMPANY\" WHERE \"PRIMKEY\" = 7"},
@@ -302,7 +295,7 @@ TEST_F(SQLFixture, HostileValuesStayInsideTheirLiterals)
     };
     const Position positions[] = {
         {"insert value", [&](Ref<Object> value, QuotingExpression& e) {
-             e.prepareInsertExpressionWithRow(*Dictionary::withEntries({{text("title"), value}, {text("companyId"), number(1)}}));
+             e.prepareInsertExpressionWithRow(*Dictionary::withEntries({{text("title"), value}, {text("companyId"), integer(1)}}));
              return e.statement(); }, 2},
         {"update value and condition", [&](Ref<Object> value, QuotingExpression& e) {
              e.prepareUpdateExpressionWithRow(*Dictionary::withEntries({{text("title"), value}}), *keyValue("title", "isEqualTo:", value));
@@ -349,8 +342,8 @@ TEST_F(SQLFixture, WhereClausesOfTheQualifierKinds)
         {"equal to nil", keyValue("title", "isEqualTo:", nullptr), "\"TITLE\" IS NULL"},
         {"not equal to nil", keyValue("title", "isNotEqualTo:", nullptr), "\"TITLE\" IS NOT NULL"},
         {"not equal to the null value", keyValue("title", "isNotEqualTo:", Ref<Object>(Null::null())), "\"TITLE\" IS NOT NULL"},
-        {"inverted", make<OVKeyValueQualifier>(text("companyId"), Selector("isEqualTo:"), number(3), true, true), "NOT (\"PRIMKEY\" = 3)"},
-        {"in", in("companyId", Array::withObjects({number(1), number(2)})), "\"PRIMKEY\" IN (1,2)"},
+        {"inverted", make<OVKeyValueQualifier>(text("companyId"), Selector("isEqualTo:"), integer(3), true, true), "NOT (\"PRIMKEY\" = 3)"},
+        {"in", in("companyId", Array::withObjects({integer(1), integer(2)})), "\"PRIMKEY\" IN (1,2)"},
         {"in, empty", in("companyId", Array::array()), "\"PRIMKEY\" IN ()"},
         {"not in", notIn("title", Array::withObjects({text("a'b"), text("c")})), "NOT (\"TITLE\" IN ('a''b','c'))"},
         {"not in, empty", notIn("title", Array::array()), "NOT (\"TITLE\" IN ())"},
@@ -358,18 +351,18 @@ TEST_F(SQLFixture, WhereClausesOfTheQualifierKinds)
         {"is not null", make<OVKeyIsNotNullQualifier>(text("title")), "\"TITLE\" IS NOT NULL"},
         {"key comparison with itself never holds", make<OVKeyComparisonQualifier>(text("title"), Selector("isNotEqualTo:"), text("title")),
             "\"PRIMKEY\" is null"},
-        {"and of two", all({keyValue("companyId", "isGreaterThan:", number(1)), keyValue("title", "isEqualTo:", text("a"))}),
+        {"and of two", all({keyValue("companyId", "isGreaterThan:", integer(1)), keyValue("title", "isEqualTo:", text("a"))}),
             "(\"PRIMKEY\" > 1 AND \"TITLE\" = 'a')"},
-        {"or inside and", all({keyValue("companyId", "isGreaterThan:", number(1)),
+        {"or inside and", all({keyValue("companyId", "isGreaterThan:", integer(1)),
                               any({keyValue("title", "isEqualTo:", text("a")), make<OVKeyIsNullQualifier>(text("title"))})}),
             "(\"PRIMKEY\" > 1 AND (\"TITLE\" = 'a' OR \"TITLE\" IS NULL))"},
         {"not", make<OVNotQualifier>(keyValue("title", "isEqualTo:", text("a"))), "NOT (\"TITLE\" = 'a')"},
         {"key array, all", make<OVKeyArrayQualifier>(text("companies"), true, Array::withObjects({
-            Dictionary::withEntries({{text("companyId"), number(7)}}), Dictionary::withEntries({{text("companyId"), number(8)}})})),
+            Dictionary::withEntries({{text("companyId"), integer(7)}}), Dictionary::withEntries({{text("companyId"), integer(8)}})})),
             "(\"PRIMKEY\" IN (SELECT \"PERSONID\" FROM \"MEMBERSHIP\" WHERE \"COMPANYID\" = 7)"
             " AND \"PRIMKEY\" IN (SELECT \"PERSONID\" FROM \"MEMBERSHIP\" WHERE \"COMPANYID\" = 8))", person.get()},
         {"key array, any", make<OVKeyArrayQualifier>(text("companies"), false, Array::withObjects({
-            Dictionary::withEntries({{text("companyId"), number(7)}}), Dictionary::withEntries({{text("companyId"), number(8)}})})),
+            Dictionary::withEntries({{text("companyId"), integer(7)}}), Dictionary::withEntries({{text("companyId"), integer(8)}})})),
             "(\"PRIMKEY\" IN (SELECT \"PERSONID\" FROM \"MEMBERSHIP\" WHERE \"COMPANYID\" = 7)"
             " OR \"PRIMKEY\" IN (SELECT \"PERSONID\" FROM \"MEMBERSHIP\" WHERE \"COMPANYID\" = 8))", person.get()},
         {"intermediate: the owner's destinations through the help table, the owner's key through the value hook",
@@ -411,7 +404,7 @@ TEST_F(SQLFixture, TheBaseWritesTextsAndNumbersAsLiterals)
         {text(R"('; DROP TABLE "COMPANY"; --)"), R"('''; DROP TABLE "COMPANY"; --')"},
         {text(R"(back\slash)"), R"('back\slash')"},
         {text("Stra\u00DFe \u20AC"), "'Stra\u00DFe \u20AC'"},
-        {number(-42), "-42"},
+        {integer(-42), "-42"},
         {Number::numberWithDouble(2.5), "2.5"},
         {Ref<Object>(Null::null()), nullptr},
         {nullptr, nullptr},
@@ -469,7 +462,7 @@ TEST_F(SQLFixture, QualifiersAskTheExpressionForTheSQLOfTheirKind)
 TEST_F(SQLFixture, ClassIdConditionComesFirstAndSortColumnsStayOutOfTheRecord)
 {
     auto specification = fetch("Company", OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects(
-        {keyValue("companyId", "isGreaterThan:", number(1)), keyValue("title", "isEqualTo:", text("a"))})),
+        {keyValue("companyId", "isGreaterThan:", integer(1)), keyValue("title", "isEqualTo:", text("a"))})),
         Array::withObjects({SRSortOrdering::sortOrderingWithKey(*text("title"), true)}));
     specification->setClassIdQualifier(OVSQLQualifier::qualifierWithSQL(*text("t0.TXCLASSID IN (4,5)")));
     QuotingExpression expression(company.get());
@@ -488,7 +481,7 @@ TEST_F(SQLFixture, ClassIdConditionComesFirstAndSortColumnsStayOutOfTheRecord)
 TEST_F(SQLFixture, FactoriesAndUnsafeStatementsAreRefused)
 {
     auto row = Dictionary::withEntries({{text("title"), text("a")}});
-    auto condition = keyValue("companyId", "isEqualTo:", number(1));
+    auto condition = keyValue("companyId", "isEqualTo:", integer(1));
     EXPECT_THROW(OVSQLExpression::insertStatementForRow(row.get(), nullptr), InvalidArgumentException);
     EXPECT_THROW(OVSQLExpression::updateStatementForRow(nullptr, condition.get(), company.get()), InvalidArgumentException);
     EXPECT_THROW(OVSQLExpression::deleteStatementWithQualifier(nullptr, company.get()), InvalidArgumentException);
@@ -509,7 +502,7 @@ Ref<QuotingExpression> personExpression(OVEntity& person)
     return expression;
 }
 
-std::map<std::string, std::string> textsOf(const Dictionary& dictionary)
+std::map<std::string, std::string> textsByKey(const Dictionary& dictionary)
 {
     std::map<std::string, std::string> texts;
     for (const auto& [key, value] : dictionary) {
@@ -519,7 +512,7 @@ std::map<std::string, std::string> textsOf(const Dictionary& dictionary)
     return texts;
 }
 
-std::string reasonOf(const std::function<void()>& action)
+std::string failureReason(const std::function<void()>& action)
 {
     try {
         action();
@@ -533,7 +526,7 @@ TEST_F(SQLFixture, RegisteringAKeyPathRecordsItsAliasesAndJoinsWithoutAColumn)
 {
     auto expression = personExpression(*person);
     expression->registerKeyPath(*text("manager.employer"));
-    EXPECT_EQ(textsOf(*expression->aliasesByRelationshipPath()),
+    EXPECT_EQ(textsByKey(*expression->aliasesByRelationshipPath()),
         (std::map<std::string, std::string> {{"manager", "t2"}, {"manager.employer", "t3"}}));
     EXPECT_EQ(expression->listString()->utf8(), "");
     expression->joinExpression();
@@ -564,7 +557,7 @@ TEST_F(SQLFixture, KeyPathsThatAreNoRelationshipPathsRaise)
     };
     for (const auto& testCase : cases) {
         auto expression = personExpression(*person);
-        EXPECT_EQ(reasonOf([&] { expression->registerKeyPath(*text(testCase.path)); }), testCase.reason) << testCase.path;
+        EXPECT_EQ(failureReason([&] { expression->registerKeyPath(*text(testCase.path)); }), testCase.reason) << testCase.path;
     }
 }
 
@@ -600,9 +593,9 @@ TEST_F(SQLFixture, AliasLookupsByBranchAndTheAliasDictionaries)
     // Without a branch index the first alias stays the entity's own.
     EXPECT_EQ(expression->aliasForEntity(*person)->utf8(), "t0");
 
-    EXPECT_EQ(textsOf(*expression->aliasesByTableNameDic()),
+    EXPECT_EQ(textsByKey(*expression->aliasesByTableNameDic()),
         (std::map<std::string, std::string> {{"\"PERSON\"", "(t0, t2)"}, {"\"PARTY\"", "t1"}}));
-    EXPECT_EQ(textsOf(*expression->aliasToTableNameDic()),
+    EXPECT_EQ(textsByKey(*expression->aliasToTableNameDic()),
         (std::map<std::string, std::string> {{"t0", "\"PERSON\""}, {"t1", "\"PARTY\""}, {"t2", "\"PERSON\""}}));
     EXPECT_EQ(expression->inheritanceSet(), std::vector<OVEntity*> {person.get()});
     auto entries = expression->joinEntriesForEntity(*person, 3);

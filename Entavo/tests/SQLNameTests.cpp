@@ -219,7 +219,7 @@ TEST_F(PathConditionTest, CounterIsAddedToAndPathsWithoutJoinsAreRefused)
     EXPECT_THROW(whereClauseForPath({persons, derived}, 7, nullptr), InvalidArgumentException);
 }
 
-Ref<OVQualifier> keyValue(const char* key)
+Ref<OVQualifier> isEqualToXQualifier(const char* key)
 {
     return make<OVKeyValueQualifier>(text(key), Selector("isEqualTo:"), text("x"));
 }
@@ -234,12 +234,12 @@ TEST(TXObjectReference, QualifiersAnswerByKindAndKey)
         bool expected;
     };
     const Case cases[] = {
-        {"key-value on a meta attribute", [] { return keyValue("classId"); }, true},
-        {"key-value on another attribute", [] { return keyValue("name"); }, false},
-        {"key-value through class", [] { return keyValue("class.name"); }, true},
-        {"key-value through owner", [] { return keyValue("owner.name"); }, true},
-        {"key-value through group", [] { return keyValue("employer.group.name"); }, true},
-        {"key-value on a name that only begins like a meta relationship", [] { return keyValue("ownerName"); }, false},
+        {"key-value on a meta attribute", [] { return isEqualToXQualifier("classId"); }, true},
+        {"key-value on another attribute", [] { return isEqualToXQualifier("name"); }, false},
+        {"key-value through class", [] { return isEqualToXQualifier("class.name"); }, true},
+        {"key-value through owner", [] { return isEqualToXQualifier("owner.name"); }, true},
+        {"key-value through group", [] { return isEqualToXQualifier("employer.group.name"); }, true},
+        {"key-value on a name that only begins like a meta relationship", [] { return isEqualToXQualifier("ownerName"); }, false},
         {"in through owner", [] { return make<OVInQualifier>(text("owner.name"), values()); }, false},
         {"in through class", [] { return make<OVInQualifier>(text("class.name"), values()); }, true},
         {"in on a meta attribute", [] { return make<OVInQualifier>(text("privileges"), values()); }, true},
@@ -256,13 +256,13 @@ TEST(TXObjectReference, QualifiersAnswerByKindAndKey)
         {"key comparison through owner",
             [] { return OVKeyComparisonQualifier::qualifierWithLeftKey(*text("owner.name"), Selector("isEqualTo:"), *text("name")); }, false},
         {"and with one meta member",
-            [] { return OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects({keyValue("name"), keyValue("ownerId")})); }, true},
+            [] { return OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects({isEqualToXQualifier("name"), isEqualToXQualifier("ownerId")})); }, true},
         {"or without meta member",
-            [] { return OVOrQualifier::qualifierWithQualifierArray(*Array::withObjects({keyValue("name"), keyValue("city")})); }, false},
+            [] { return OVOrQualifier::qualifierWithQualifierArray(*Array::withObjects({isEqualToXQualifier("name"), isEqualToXQualifier("city")})); }, false},
         {"or with a meta member",
-            [] { return OVOrQualifier::qualifierWithQualifierArray(*Array::withObjects({keyValue("name"), keyValue("class.name")})); }, true},
+            [] { return OVOrQualifier::qualifierWithQualifierArray(*Array::withObjects({isEqualToXQualifier("name"), isEqualToXQualifier("class.name")})); }, true},
         {"null-or-zero on a meta attribute", [] { return OVKeyIsNullOrZeroQualifier::qualifierWithKey(*text("creation")); }, true},
-        {"not around a meta condition", [] { return OVNotQualifier::qualifierWithQualifier(keyValue("classId")); }, false},
+        {"not around a meta condition", [] { return OVNotQualifier::qualifierWithQualifier(isEqualToXQualifier("classId")); }, false},
         {"raw SQL naming a meta column", [] { return OVSQLQualifier::qualifierWithSQL(*text("classId = 1")); }, false},
         {"key array through class",
             [] { return OVKeyArrayQualifier::qualifierWithKey(*text("class.members"), true, values()); }, false},

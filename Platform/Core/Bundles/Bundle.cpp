@@ -1,5 +1,6 @@
 #include "Platform/Core/Bundles/Bundle.h"
 
+#include "Platform/Core/Files/PosixFiles.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
@@ -35,12 +36,6 @@ std::string normalizedPath(const std::string& path)
     while (normal.size() > 1 && normal.back() == '/')
         normal.pop_back();
     return normal;
-}
-
-bool isDirectory(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool exists(const std::string& path)
@@ -85,7 +80,7 @@ Bundle& Bundle::mainBundle()
 Ref<Bundle> Bundle::bundleWithPath(const String& path)
 {
     std::string normal = normalizedPath(path.utf8());
-    if (!isDirectory(normal))
+    if (!isDirectoryAtPath(normal))
         return nullptr;
     mainBundle();
     return bundleForNormalizedPath(normal, false);

@@ -115,7 +115,7 @@ Ref<Array> Array::subarrayWithRange(Range range) const
     return withElements(Elements(first, first + static_cast<std::ptrdiff_t>(range.length)));
 }
 
-Ref<Array> Array::sortedArrayUsingComparator(const Comparator& comparator) const
+Ref<Array> Array::sortedArrayUsingComparator(Comparator comparator) const
 {
     Elements elements = elements_;
     std::stable_sort(elements.begin(), elements.end(), [&comparator](const Ref<Object>& left, const Ref<Object>& right) {
@@ -220,7 +220,7 @@ void MutableArray::replaceObjectAtIndex(size_t index, Object* object)
     elements_[index] = object;
 }
 
-void MutableArray::sortUsingComparator(const Comparator& comparator)
+void MutableArray::sortUsingComparator(Comparator comparator)
 {
     Ref<Array> sorted = sortedArrayUsingComparator(comparator);
     elements_ = sorted->elements();

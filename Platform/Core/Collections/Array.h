@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Support/FunctionRef.h"
 #include "Platform/Core/Values/Range.h"
 #include "Platform/Core/Values/String.h"
 
-#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -13,7 +13,7 @@ class Array : public Object {
     OBJECT_CLASS(Array)
 public:
     using Elements = std::vector<Ref<Object>>;
-    using Comparator = std::function<ComparisonResult(Object* left, Object* right)>;
+    using Comparator = FunctionRef<ComparisonResult(Object* left, Object* right)>;
 
     Array() = default;
     explicit Array(Elements elements);
@@ -40,7 +40,7 @@ public:
     Ref<Array> arrayByAddingObject(Object* object) const;
     Ref<Array> arrayByAddingObjectsFromArray(const Array& other) const;
     Ref<Array> subarrayWithRange(Range range) const;
-    Ref<Array> sortedArrayUsingComparator(const Comparator& comparator) const;
+    Ref<Array> sortedArrayUsingComparator(Comparator comparator) const;
     Ref<String> componentsJoinedByString(const String& separator) const;
 
     bool isEqualToArray(const Array& other) const;
@@ -75,6 +75,6 @@ public:
     void removeObject(const Object* object);
     void removeAllObjects();
     void replaceObjectAtIndex(size_t index, Object* object);
-    void sortUsingComparator(const Comparator& comparator);
+    void sortUsingComparator(Comparator comparator);
     Elements& mutableElements() noexcept { return elements_; }
 };

@@ -1,5 +1,6 @@
 #include "Platform/Core/Files/FileManager.h"
 
+#include "Platform/Core/Files/PosixFiles.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
@@ -38,20 +39,6 @@ bool itemExists(const std::string& path)
 {
     struct stat status;
     return lstat(path.c_str(), &status) == 0;
-}
-
-bool writeAll(int fd, const uint8_t* bytes, size_t length)
-{
-    while (length > 0) {
-        ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return false;
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 Ref<String> fileTypeName(mode_t mode)
@@ -113,7 +100,7 @@ bool FileManager::createFileAtPath(const String& path, const Data* contents, std
     int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return failWithErrno(error, "create file", target);
-    bool written = !contents || writeAll(fd, contents->bytes(), contents->length());
+    bool written = !contents || writeAllBytes(fd, contents->bytes(), contents->length());
     int writeErrno = errno;
     if (close(fd) != 0 && written) {
         written = false;

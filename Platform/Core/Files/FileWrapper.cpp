@@ -13,7 +13,7 @@ DEFINE_CLASS(FileWrapper, Object,
 
 namespace {
 
-bool fail(std::string* error, const std::string& reason)
+bool failWithReason(std::string* error, const std::string& reason)
 {
     if (error)
         *error = reason;
@@ -73,7 +73,7 @@ bool FileWrapper::writeToFile(const String& path, bool atomically, bool updateFi
         aside = target + ".replaced-" + unique;
         if (auto failure = renameFailure(target, aside)) {
             fs::remove_all(staging, ignored);
-            return fail(error, "cannot move " + target + " aside: " + *failure);
+            return failWithReason(error, "cannot move " + target + " aside: " + *failure);
         }
     }
     if (auto failure = renameFailure(staging, target)) {
@@ -81,7 +81,7 @@ bool FileWrapper::writeToFile(const String& path, bool atomically, bool updateFi
         if (!aside.empty() && renameFailure(aside, target))
             reason += "; the old contents are at " + aside;
         fs::remove_all(staging, ignored);
-        return fail(error, reason);
+        return failWithReason(error, reason);
     }
     if (aside.empty())
         return true;
@@ -96,12 +96,12 @@ bool FileWrapper::writeTree(const std::string& path, bool updateFilenames, const
 {
     if (isRegularFile()) {
         if (!contents_->writeToFile(*String::withUTF8(path), false))
-            return fail(error, "cannot write " + path);
+            return failWithReason(error, "cannot write " + path);
     } else {
         std::error_code code;
         fs::create_directory(path, code);
         if (code)
-            return fail(error, "cannot create " + path + ": " + code.message());
+            return failWithReason(error, "cannot create " + path + ": " + code.message());
         for (const auto& [childName, child] : *children_) {
             auto& childWrapper = static_cast<FileWrapper&>(*child);
             auto& childFilename = static_cast<const String&>(*childName);

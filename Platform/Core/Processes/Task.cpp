@@ -1,5 +1,6 @@
 #include "Platform/Core/Processes/Task.h"
 
+#include "Platform/Core/Files/PosixFiles.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 #include <cerrno>
@@ -68,17 +69,11 @@ struct Pipe {
     }
 };
 
-std::string textOf(Object* object)
+std::string argumentText(Object* object)
 {
     if (auto* text = as<String>(object))
         return text->utf8();
     return object ? object->description()->utf8() : std::string();
-}
-
-bool isDirectory(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 int statusFromWait(int waitStatus)
@@ -177,7 +172,7 @@ Task::~Task() = default;
 bool Task::launch(std::string* error)
 {
     if (state_)
-        throw InternalInconsistencyException("task " + textOf(launchPath_.get()) + " was launched before");
+        throw InternalInconsistencyException("task " + argumentText(launchPath_.get()) + " was launched before");
     if (!launchPath_ || launchPath_->length() == 0) {
         if (error)
             *error = "task has no launch path";
@@ -198,7 +193,7 @@ bool Task::launch(std::string* error)
     std::vector<std::string> environmentTexts;
     if (environment_) {
         for (const auto& [name, value] : *environment_)
-            environmentTexts.push_back(textOf(name.get()) + "=" + textOf(value.get()));
+            environmentTexts.push_back(argumentText(name.get()) + "=" + argumentText(value.get()));
     }
     auto pointers = [](std::vector<std::string>& texts) {
         std::vector<char*> list;
@@ -211,7 +206,7 @@ bool Task::launch(std::string* error)
     std::vector<char*> envp = pointers(environmentTexts);
 
     std::string directory = currentDirectoryPath_ ? currentDirectoryPath_->utf8() : std::string();
-    if (!directory.empty() && !isDirectory(directory)) {
+    if (!directory.empty() && !isDirectoryAtPath(directory)) {
         if (error)
             *error = "cannot launch " + path + " in " + directory + ": no such directory";
         return false;
@@ -305,9 +300,9 @@ int Task::processIdentifier() const
 int Task::terminationStatus()
 {
     if (!state_)
-        throw InternalInconsistencyException("task " + textOf(launchPath_.get()) + " was not launched");
+        throw InternalInconsistencyException("task " + argumentText(launchPath_.get()) + " was not launched");
     if (isRunning())
-        throw InternalInconsistencyException("task " + textOf(launchPath_.get()) + " is still running");
+        throw InternalInconsistencyException("task " + argumentText(launchPath_.get()) + " is still running");
     waitUntilExit();
     return state_->status;
 }

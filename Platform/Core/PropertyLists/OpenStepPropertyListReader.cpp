@@ -3,6 +3,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/PropertyLists/PropertyListParsing.h"
+#include "Platform/Core/Values/CharacterClasses.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
 
@@ -18,24 +19,7 @@ using property_list_detail::raiseParseError;
 
 namespace {
 
-int hexValue(char16_t character)
-{
-    if (character >= u'0' && character <= u'9')
-        return character - u'0';
-    if (character >= u'a' && character <= u'f')
-        return character - u'a' + 10;
-    if (character >= u'A' && character <= u'F')
-        return character - u'A' + 10;
-    return -1;
-}
-
 bool isOctalDigit(char16_t character) { return character >= u'0' && character <= u'7'; }
-
-bool isOpenStepWhitespace(char16_t character)
-{
-    return character == u' ' || character == u'\t' || character == u'\n' || character == u'\r' || character == u'\f'
-        || character == u'\v';
-}
 
 class OpenStepParser {
 public:
@@ -79,7 +63,7 @@ private:
     {
         while (!atEnd()) {
             const char16_t character = peek();
-            if (isOpenStepWhitespace(character)) {
+            if (isCSpace(character)) {
                 ++position_;
             } else if (character == u'/' && position_ + 1 < text_.size() && text_[position_ + 1] == u'/') {
                 const size_t lineEnd = text_.find_first_of(u"\n\r", position_);
@@ -211,8 +195,8 @@ private:
         case u'U': {
             unsigned value = 0;
             int digits = 0;
-            for (; digits < 4 && !atEnd() && hexValue(peek()) >= 0; ++digits)
-                value = value * 16 + hexValue(text_[position_++]);
+            for (; digits < 4 && !atEnd() && hexDigitValue(peek()) >= 0; ++digits)
+                value = value * 16 + hexDigitValue(text_[position_++]);
             if (digits == 0)
                 fail("expected hex digits after \\U but found " + found());
             return static_cast<char16_t>(value);
@@ -233,7 +217,7 @@ private:
         std::vector<uint8_t> bytes;
         int pendingNibble = -1;
         while (true) {
-            while (!atEnd() && isOpenStepWhitespace(peek()))
+            while (!atEnd() && isCSpace(peek()))
                 ++position_;
             if (atEnd())
                 fail("expected '>' but found end of text");
@@ -244,7 +228,7 @@ private:
                 ++position_;
                 return Data::withBytes(std::move(bytes));
             }
-            const int nibble = hexValue(character);
+            const int nibble = hexDigitValue(character);
             if (nibble < 0)
                 fail("unexpected character " + quotedCharacter(character) + " in data");
             ++position_;

@@ -5,6 +5,7 @@
 #include "Platform/Core/Collections/Set.h"
 #include "Platform/Core/PropertyLists/PropertyListParsing.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/CharacterClasses.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
@@ -21,9 +22,6 @@ using property_list_detail::MaximumNestingDepth;
 namespace {
 
 constexpr char16_t HexDigits[] = u"0123456789abcdef";
-
-bool isHighSurrogate(char16_t character) { return character >= 0xd800 && character < 0xdc00; }
-bool isLowSurrogate(char16_t character) { return character >= 0xdc00 && character < 0xe000; }
 
 bool canWriteBare(std::u16string_view text)
 {

@@ -3,6 +3,8 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/PropertyLists/PropertyListParsing.h"
+#include "Platform/Core/Values/Base64.h"
+#include "Platform/Core/Values/CharacterClasses.h"
 #include "Platform/Core/Values/CivilCalendar.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
@@ -24,16 +26,11 @@ using property_list_detail::raiseParseError;
 
 namespace {
 
-bool isXMLWhitespace(char16_t character)
-{
-    return character == u' ' || character == u'\t' || character == u'\n' || character == u'\r';
-}
-
 std::u16string_view trimmed(std::u16string_view text)
 {
-    while (!text.empty() && isXMLWhitespace(text.front()))
+    while (!text.empty() && isASCIIWhitespace(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && isXMLWhitespace(text.back()))
+    while (!text.empty() && isASCIIWhitespace(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -107,53 +104,6 @@ std::optional<double> parseDate(const std::string& text)
     return static_cast<double>(seconds) - Date::ReferenceDateSince1970;
 }
 
-int base64Value(char16_t character)
-{
-    if (character >= u'A' && character <= u'Z')
-        return character - u'A';
-    if (character >= u'a' && character <= u'z')
-        return character - u'a' + 26;
-    if (character >= u'0' && character <= u'9')
-        return character - u'0' + 52;
-    if (character == u'+')
-        return 62;
-    if (character == u'/')
-        return 63;
-    return -1;
-}
-
-// Base64 with any whitespace in between; nothing for other characters or a dangling sextet.
-std::optional<std::vector<uint8_t>> decodeBase64(std::u16string_view text)
-{
-    std::vector<uint8_t> bytes;
-    bytes.reserve(text.size() * 3 / 4);
-    unsigned accumulator = 0;
-    int bits = 0;
-    size_t sextets = 0;
-    bool padding = false;
-    for (char16_t character : text) {
-        if (isXMLWhitespace(character))
-            continue;
-        if (character == u'=') {
-            padding = true;
-            continue;
-        }
-        const int value = base64Value(character);
-        if (value < 0 || padding)
-            return std::nullopt;
-        accumulator = (accumulator << 6 | static_cast<unsigned>(value)) & 0xffffff;
-        bits += 6;
-        ++sextets;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<uint8_t>(accumulator >> bits));
-        }
-    }
-    if (sextets % 4 == 1)
-        return std::nullopt;
-    return bytes;
-}
-
 struct Tag {
     std::u16string_view name;
     bool selfClosing = false;
@@ -206,7 +156,7 @@ private:
     void skipMarkup()
     {
         while (!atEnd()) {
-            if (isXMLWhitespace(peek()))
+            if (isASCIIWhitespace(peek()))
                 ++position_;
             else if (startsWith(u"<!--"))
                 skipPast(u"-->", "comment");
@@ -244,7 +194,7 @@ private:
         Tag tag;
         tag.position = position_++;
         const size_t nameStart = position_;
-        while (!atEnd() && !isXMLWhitespace(peek()) && peek() != u'>' && peek() != u'/')
+        while (!atEnd() && !isASCIIWhitespace(peek()) && peek() != u'>' && peek() != u'/')
             ++position_;
         tag.name = text_.substr(nameStart, position_ - nameStart);
         if (tag.name.empty())
@@ -276,7 +226,7 @@ private:
         const bool matches = startsWith(u"</") && text_.substr(position_ + 2).starts_with(name);
         if (matches) {
             position_ += 2 + name.size();
-            while (!atEnd() && isXMLWhitespace(peek()))
+            while (!atEnd() && isASCIIWhitespace(peek()))
                 ++position_;
         }
         if (!matches || atEnd() || peek() != u'>')
@@ -374,7 +324,7 @@ private:
             return Number::numberWithBool(name == u"true");
         }
         if (name == u"data") {
-            const std::optional<std::vector<uint8_t>> bytes = decodeBase64(readText(tag));
+            const std::optional<std::vector<uint8_t>> bytes = decodeBase64Strictly(readText(tag));
             if (!bytes)
                 failAt(tag.position, "invalid base64 text in <data>");
             return Data::withBytes(*bytes);

@@ -1,5 +1,7 @@
 #include "Platform/Core/Values/CalendarFormat.h"
 
+#include "Platform/Core/Values/CharacterClasses.h"
+
 #include <array>
 #include <cstdlib>
 #include <fmt/format.h>
@@ -12,9 +14,6 @@ constexpr std::array<std::string_view, 7> WeekdayNames = {
     "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 std::string_view abbreviated(std::string_view name) { return name.substr(0, 3); }
-
-bool isBlank(char character) { return character == ' ' || character == '\t' || character == '\n' || character == '\r'; }
-bool isDigit(char character) { return character >= '0' && character <= '9'; }
 
 char lowercase(char character) { return character >= 'A' && character <= 'Z' ? static_cast<char>(character + 32) : character; }
 
@@ -33,7 +32,7 @@ public:
 
     void skipBlanks()
     {
-        while (position_ < text_.size() && isBlank(text_[position_]))
+        while (position_ < text_.size() && isASCIIWhitespace(text_[position_]))
             ++position_;
     }
 
@@ -50,7 +49,7 @@ public:
     {
         size_t start = position_;
         int value = 0;
-        while (position_ < text_.size() && position_ - start < maxDigits && isDigit(text_[position_]))
+        while (position_ < text_.size() && position_ - start < maxDigits && isASCIIDigit(text_[position_]))
             value = value * 10 + (text_[position_++] - '0');
         if (position_ == start)
             return std::nullopt;
@@ -106,7 +105,7 @@ public:
     {
         size_t start = position_;
         auto isNameCharacter = [](char c) {
-            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '/' || c == '_' || c == '+'
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isASCIIDigit(c) || c == '/' || c == '_' || c == '+'
                 || c == '-' || c == ':';
         };
         while (position_ < text_.size() && isNameCharacter(text_[position_]))
@@ -321,7 +320,7 @@ std::optional<ParsedCalendarText> parseCalendarText(std::string_view text, std::
     reader.skipBlanks();
     for (size_t index = 0; index < format.size(); ++index) {
         char character = format[index];
-        if (isBlank(character)) {
+        if (isASCIIWhitespace(character)) {
             reader.skipBlanks();
         } else if (character != '%' || index + 1 == format.size()) {
             if (!reader.readCharacter(character))

@@ -8,13 +8,13 @@ constexpr long long DaysPer400Years = 146097;
 // comes last.
 constexpr long long DaysFromEpochShift = 719468;
 
+} // namespace
+
 long long floorDivide(long long dividend, long long divisor)
 {
     long long quotient = dividend / divisor;
     return (dividend % divisor != 0 && (dividend < 0) != (divisor < 0)) ? quotient - 1 : quotient;
 }
-
-} // namespace
 
 bool isLeapYear(long long year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 

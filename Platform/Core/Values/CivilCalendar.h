@@ -20,4 +20,6 @@ CalendarFields calendarFieldsOfLocalTime(long long localMilliseconds);
 // the neighbouring months.
 long long daysSince1970(long long year, long long month, long long day);
 bool isLeapYear(long long year);
+// The quotient rounded towards minus infinity.
+long long floorDivide(long long dividend, long long divisor);
 int daysInMonth(long long year, int month);

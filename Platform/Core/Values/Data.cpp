@@ -1,5 +1,6 @@
 #include "Platform/Core/Values/Data.h"
 
+#include "Platform/Core/Files/PosixFiles.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
 
@@ -22,26 +23,12 @@ void checkRange(Range range, size_t length)
     }
 }
 
-bool writeAll(int descriptor, const uint8_t* bytes, size_t length)
-{
-    while (length > 0) {
-        ssize_t written = ::write(descriptor, bytes, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return false;
-    bool written = writeAll(descriptor, bytes.data(), bytes.size());
+    bool written = writeAllBytes(descriptor, bytes.data(), bytes.size());
     return ::close(descriptor) == 0 && written;
 }
 
@@ -62,7 +49,7 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
         if (descriptor < 0)
             return false;
         bool written = (!replacing || ::fchmod(descriptor, existing.st_mode & 07777) == 0)
-            && writeAll(descriptor, bytes.data(), bytes.size()) && ::fsync(descriptor) == 0;
+            && writeAllBytes(descriptor, bytes.data(), bytes.size()) && ::fsync(descriptor) == 0;
         written = ::close(descriptor) == 0 && written;
         if (written && ::rename(temporary.c_str(), path.c_str()) == 0)
             return true;

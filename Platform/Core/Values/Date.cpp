@@ -2,6 +2,8 @@
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/CalendarFormat.h"
+#include "Platform/Core/Values/CivilCalendar.h"
+#include "Platform/Core/Values/TimeZone.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,14 +33,6 @@ double localSeconds(long long daysSince1970, long long hour, long long minute, d
 {
     return static_cast<double>(daysSince1970) * SecondsPerDay + static_cast<double>(hour * 3600 + minute * 60) + second;
 }
-
-long long floorDivide(long long dividend, long long divisor)
-{
-    long long quotient = dividend / divisor;
-    return (dividend % divisor != 0 && (dividend < 0) != (divisor < 0)) ? quotient - 1 : quotient;
-}
-
-Ref<String> immutableCopy(const String& text) { return as<String>(text.copy()); }
 
 } // namespace
 
@@ -116,8 +110,8 @@ Ref<Date> Date::dateWithStringCalendarFormat(const String& text, const String& f
         fields.second + fields.millisecond / 1000.0);
     // A written offset fixes the instant even when a zone name is given too.
     if (parsed->secondsFromGMT)
-        return Ref<Date>(new Date(local - *parsed->secondsFromGMT, std::move(timeZone), immutableCopy(format)));
-    return atLocalTime(local, std::move(timeZone), immutableCopy(format));
+        return Ref<Date>(new Date(local - *parsed->secondsFromGMT, std::move(timeZone), as<String>(format.copy())));
+    return atLocalTime(local, std::move(timeZone), as<String>(format.copy()));
 }
 
 Ref<Date> Date::dateWithTimeZone(TimeZone* timeZone) const
@@ -127,7 +121,7 @@ Ref<Date> Date::dateWithTimeZone(TimeZone* timeZone) const
 
 Ref<Date> Date::dateWithCalendarFormat(String* format) const
 {
-    return Ref<Date>(new Date(secondsSince1970_, timeZone_, format ? immutableCopy(*format) : nullptr));
+    return Ref<Date>(new Date(secondsSince1970_, timeZone_, format ? as<String>(format->copy()) : nullptr));
 }
 
 CalendarFields Date::fields() const

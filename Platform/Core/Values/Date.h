@@ -3,7 +3,8 @@
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/CivilCalendar.h"
 #include "Platform/Core/Values/String.h"
-#include "Platform/Core/Values/TimeZone.h"
+
+class TimeZone;
 
 // An instant (seconds since 1970-01-01 00:00:00 UTC) seen in a time zone and written with a
 // calendar format (see CalendarFormat.h; by default "%Y-%m-%d %H:%M:%S %z"). Immutable: the

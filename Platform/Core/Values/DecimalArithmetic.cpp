@@ -1,5 +1,6 @@
 #include "Platform/Core/Values/DecimalArithmetic.h"
 
+#include "Platform/Core/Values/CharacterClasses.h"
 #include "Platform/Core/Values/NumberText.h"
 
 #include <algorithm>
@@ -235,9 +236,6 @@ int nextQuotientDigit(Magnitude& remainder, Magnitude divisor, int digit)
     return quotient;
 }
 
-bool isBlank(char character) { return character == ' ' || character == '\t' || character == '\n' || character == '\r'; }
-bool isDigit(char character) { return character >= '0' && character <= '9'; }
-
 // Exponents beyond this are far outside the decimal range either way; capping them keeps the
 // arithmetic on the parsed exponent from overflowing.
 constexpr long long ExponentCap = 100000;
@@ -272,13 +270,13 @@ T parsedFloatingPoint(const DecimalValue& value)
 
 std::optional<DecimalValue> parseDecimal(std::string_view text)
 {
-    while (!text.empty() && isBlank(text.front()))
+    while (!text.empty() && isASCIIWhitespace(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
+    while (!text.empty() && isASCIIWhitespace(text.back()))
         text.remove_suffix(1);
 
     size_t position = 0;
-    auto atDigit = [&] { return position < text.size() && isDigit(text[position]); };
+    auto atDigit = [&] { return position < text.size() && isASCIIDigit(text[position]); };
     bool negative = false;
     if (position < text.size() && (text[position] == '+' || text[position] == '-'))
         negative = text[position++] == '-';

@@ -15,3 +15,7 @@ private:
     Null() = default;
     friend struct NullFactory;
 };
+
+// The value, or nil where it is the null value: wherever a stored or collected null counts as unset.
+inline Object* nilForNull(Object* value) { return Null::isNull(value) ? nullptr : value; }
+inline Ref<Object> nilForNull(Ref<Object> value) { return Null::isNull(value.get()) ? nullptr : std::move(value); }

@@ -3,6 +3,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/CLocale.h"
+#include "Platform/Core/Values/CharacterClasses.h"
 #include "Platform/Core/Values/CharacterSet.h"
 #include "Platform/Core/Values/StringEncoding.h"
 #include "Platform/Core/Values/StringSearch.h"
@@ -47,10 +48,6 @@ std::u16string mapCase(const std::u16string& text, CaseMapper mapper)
     return mapped;
 }
 
-bool isCSpace(char16_t character) { return character == u' ' || (character >= u'\t' && character <= u'\r'); }
-
-bool isASCIIDigit(char16_t character) { return character >= u'0' && character <= u'9'; }
-
 size_t indexAfterSpaces(std::u16string_view text)
 {
     size_t index = 0;
@@ -61,8 +58,7 @@ size_t indexAfterSpaces(std::u16string_view text)
 
 bool mayBelongToNumber(char16_t character)
 {
-    return isASCIIDigit(character) || (character >= u'a' && character <= u'z') || (character >= u'A' && character <= u'Z')
-        || character == u'+' || character == u'-' || character == u'.';
+    return isASCIIDigit(character) || isASCIILetter(character) || character == u'+' || character == u'-' || character == u'.';
 }
 
 // The leading ASCII characters after blanks that the C library's number readers may consume.

@@ -1,5 +1,6 @@
 #include "Platform/Core/Values/StringEncoding.h"
 
+#include "Platform/Core/Values/CharacterClasses.h"
 #include "Platform/Core/Values/Data.h"
 
 #include <array>
@@ -112,9 +113,6 @@ std::optional<std::vector<uint8_t>> encodeSingleByte(std::u16string_view text, S
     }
     return bytes;
 }
-
-bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 void appendCodePoint(std::u16string& text, char32_t codePoint)
 {

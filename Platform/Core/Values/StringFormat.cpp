@@ -41,9 +41,9 @@ private:
     locale_t previous_;
 };
 
-using Value = FormatArgument::Value;
+using ArgumentValue = FormatArgument::Value;
 
-long long integerOf(const Value& value)
+long long integerOf(const ArgumentValue& value)
 {
     if (const auto* integer = std::get_if<long long>(&value))
         return *integer;
@@ -65,7 +65,7 @@ long long integerOf(const Value& value)
     return 0;
 }
 
-double realOf(const Value& value)
+double realOf(const ArgumentValue& value)
 {
     if (const auto* integer = std::get_if<long long>(&value))
         return static_cast<double>(*integer);
@@ -80,7 +80,7 @@ double realOf(const Value& value)
     return 0;
 }
 
-std::u16string textOf(const Value& value)
+std::u16string formattedText(const ArgumentValue& value)
 {
     if (const auto* object = std::get_if<const Object*>(&value)) {
         Ref<String> description = descriptionOf(*object);
@@ -131,9 +131,9 @@ struct Conversion {
     }
 };
 
-class Formatter {
+class FormatExpansion {
 public:
-    Formatter(std::string_view format, std::span<const FormatArgument> arguments)
+    FormatExpansion(std::string_view format, std::span<const FormatArgument> arguments)
         : format_(format), arguments_(arguments)
     {
     }
@@ -178,7 +178,7 @@ private:
         return 0;
     }
 
-    const Value* takeArgument(size_t place)
+    const ArgumentValue* takeArgument(size_t place)
     {
         const size_t index = place > 0 ? place - 1 : nextArgument_++;
         return index < arguments_.size() ? &arguments_[index].value() : nullptr;
@@ -191,7 +191,7 @@ private:
         if (!at('*'))
             return atDigit() ? std::optional<int>(readNumber()) : std::nullopt;
         ++position_;
-        const Value* argument = takeArgument(readArgumentPlace());
+        const ArgumentValue* argument = takeArgument(readArgumentPlace());
         if (!argument)
             return std::nullopt;
         return static_cast<int>(std::clamp<long long>(integerOf(*argument), -MaximumFieldSize, MaximumFieldSize));
@@ -233,7 +233,7 @@ private:
             return;
         }
         ++position_;
-        const Value* argument = takeArgument(place);
+        const ArgumentValue* argument = takeArgument(place);
         if (argument)
             appendConverted(conversion, *argument);
     }
@@ -254,13 +254,13 @@ private:
         return std::string_view("@sSdiuxXocCfFeEgGaA").find(specifier) != std::string_view::npos;
     }
 
-    void appendConverted(const Conversion& conversion, const Value& argument)
+    void appendConverted(const Conversion& conversion, const ArgumentValue& argument)
     {
         switch (conversion.specifier) {
         case '@':
         case 's':
         case 'S':
-            return appendText(conversion, textOf(argument));
+            return appendText(conversion, formattedText(argument));
         case 'c':
             return appendText(conversion, std::u16string(1, static_cast<unsigned char>(integerOf(argument))));
         case 'C':
@@ -318,5 +318,5 @@ private:
 
 Ref<String> String::withFormat(std::string_view format, std::initializer_list<FormatArgument> arguments)
 {
-    return make<String>(Formatter(format, {arguments.begin(), arguments.size()}).run());
+    return make<String>(FormatExpansion(format, {arguments.begin(), arguments.size()}).run());
 }

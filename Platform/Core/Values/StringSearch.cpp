@@ -1,14 +1,13 @@
 #include "Platform/Core/Values/StringSearch.h"
 
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/CharacterClasses.h"
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
 namespace {
-
-bool isASCIIDigit(char16_t character) { return character >= u'0' && character <= u'9'; }
 
 int order(size_t left, size_t right) { return left < right ? -1 : left > right ? 1 : 0; }
 

@@ -1,6 +1,7 @@
 #include "Platform/Core/Values/Date.h"
 
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/TimeZone.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

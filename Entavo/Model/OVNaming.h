@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Platform/Core/Values/String.h"
+
+class TXProperty;
+
+// The naming rules by which the model builders derive help entities, relationships and columns
+// from meta property rows and attribute names. The meta property rows are read by key: "name",
+// "txpropertyId", "type.name" and the class and module through "backTo_TXClass_properties" and
+// "backTo_TXModule_properties". The editing context offers them as its class operations.
+class OVNaming {
+public:
+    OVNaming() = delete;
+
+    static Ref<String> propertyNameForValueInIntermediate();
+    static Ref<String> helpEntityNameForProperty(TXProperty& property, Object* application);
+    static Ref<String> helpEntityExternalNameForProperty(TXProperty& property);
+    static Ref<String> relationshipNameToHelpEntityForProperty(TXProperty& property);
+    static Ref<String> relationshipNameToDestEntityForProperty(TXProperty& property);
+    static Ref<String> relationshipNameToSourceEntityForProperty(TXProperty& property);
+    static Ref<String> relationshipNameFlattenedForProperty(TXProperty& property);
+    // "backTo_<class name>_<name>" with a property, else "backTo_<name>".
+    static Ref<String> backRelationshipNameForRelationshipWithName(const String& relationshipName, TXProperty* property);
+    static Ref<String> columnNameForAttribute(const String& attributeName);
+    static Ref<String> toDestRelationshipNameForRoleWithName(const String& roleName);
+};
