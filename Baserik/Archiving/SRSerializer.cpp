@@ -31,3 +31,9 @@ void SRDeserializer::deserializedValueOfObjCType(TypeCode type, void* address, c
     if (const Ref<SRUnarchiver> unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(data))
         unarchiver->decodeValueOfObjCType(type, address);
 }
+
+Ref<Object> copyThroughArchive(const Object& object)
+{
+    Ref<Data> archive = SRSerializer::serializedObject(&object);
+    return archive ? SRDeserializer::deserializedObjectFromData(*archive) : nullptr;
+}

@@ -26,3 +26,6 @@ public:
     // no archive.
     static void deserializedValueOfObjCType(TypeCode type, void* address, const Data& data);
 };
+
+// The object read back from its own archive: a deep copy that holds what the archive holds.
+Ref<Object> copyThroughArchive(const Object& object);

@@ -72,15 +72,6 @@ Ref<Array> SRiCalManager::templateEvents() const
 
 namespace {
 
-Ref<String> templatePath(const String& name)
-{
-    auto type = "ics"_s;
-    if (auto path = pathForResource(name, type.get()))
-        return path;
-    auto ownResources = projectResourcesBundle(*"Baserik"_s);
-    return ownResources ? ownResources->pathForResource(name, type.get()) : nullptr;
-}
-
 // iCalendar wants CR LF line ends. Every line end of the template becomes one, and a pair of line
 // feeds (a blank line, or a CR LF pair once CRs are line feeds) becomes a single one.
 Ref<String> withCRLFLineEnds(const String& text)
@@ -103,7 +94,7 @@ Ref<String> SRiCalManager::icsStringForEvents(const Ref<Array>& events, const St
     auto manager = make<SRiCalManager>(events);
     auto defaultName = "iCal"_s;
     const String& name = icsTemplate ? *icsTemplate : *defaultName;
-    Ref<String> path = templatePath(name);
+    Ref<String> path = pathForResource(name, "ics"_s.get(), *"Baserik"_s);
     Ref<String> text = path ? c_stringWithContentsOfFile(*path) : nullptr;
     if (!text) {
         SRLog("icsStringForEvents: no readable template %@.ics", &name);

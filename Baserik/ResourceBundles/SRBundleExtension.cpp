@@ -263,3 +263,11 @@ Ref<String> pathForResource(const String& name, const String* type)
     }
     return nullptr;
 }
+
+Ref<String> pathForResource(const String& name, const String* type, const String& projectKey)
+{
+    if (auto path = pathForResource(name, type))
+        return path;
+    auto ownResources = projectResourcesBundle(projectKey);
+    return ownResources ? ownResources->pathForResource(name, type) : nullptr;
+}

@@ -58,6 +58,9 @@ Ref<Dictionary> registeredResources();
 // The path of the resource in the main bundle, else in the first loaded framework, other loaded
 // bundle or registered resources bundle that has it; nil when none has it.
 Ref<String> pathForResource(const String& name, const String* type);
+// The same, else the path in the resources bundle of the project (registered on first use): how a
+// library finds a resource of its own that an application may replace.
+Ref<String> pathForResource(const String& name, const String* type, const String& projectKey);
 
 // The message text of the key in the bundle's message table of the user's language, else the
 // value (nil when none is given).

@@ -17,16 +17,23 @@ bool isLegalInURL(char character)
         || (character >= '0' && character <= '9') || marks.find(character) != std::string_view::npos;
 }
 
-} // namespace
+// What a form-encoded query value keeps as it is: none of these ends the value or adds a parameter.
+bool keepsInQueryValue(char character)
+{
+    constexpr std::string_view marks = "*-._~";
+    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z')
+        || (character >= '0' && character <= '9') || marks.find(character) != std::string_view::npos;
+}
 
-Ref<String> urlEncodedString(const String& self)
+// Blanks as "+", the characters the predicate keeps as they are, the others percent-escaped.
+Ref<String> percentEncoded(const String& text, bool (*keeps)(char))
 {
     constexpr char hexDigits[] = "0123456789ABCDEF";
     std::string encoded;
-    for (char byte : encodeUTF8Replacing(self.characters())) {
+    for (char byte : encodeUTF8Replacing(text.characters())) {
         if (byte == ' ') {
             encoded += '+';
-        } else if (isLegalInURL(byte)) {
+        } else if (keeps(byte)) {
             encoded += byte;
         } else {
             auto value = static_cast<unsigned char>(byte);
@@ -35,5 +42,11 @@ Ref<String> urlEncodedString(const String& self)
     }
     return String::withUTF8(encoded);
 }
+
+} // namespace
+
+Ref<String> urlEncodedString(const String& self) { return percentEncoded(self, &isLegalInURL); }
+
+Ref<String> urlEncodedQueryValue(const String& self) { return percentEncoded(self, &keepsInQueryValue); }
 
 DEFINE_CATEGORY(String, URLExtension, c.keyAccessor("urlEncodedString", &urlEncodedString););

@@ -46,6 +46,16 @@ bool UserDefaults::boolForKey(const String& key) const
     return false;
 }
 
+int UserDefaults::integerForKey(const String& key) const
+{
+    Ref<Object> value = objectForKey(key);
+    if (auto* number = as<Number>(value.get()))
+        return number->intValue();
+    if (auto* text = as<String>(value.get()))
+        return text->intValue();
+    return 0;
+}
+
 void UserDefaults::setObjectForKey(Object* value, const String& key)
 {
     if (!value) {

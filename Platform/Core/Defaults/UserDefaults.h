@@ -25,6 +25,8 @@ public:
     Ref<String> stringForKey(const String& key) const;
     // The bool value of a number or text ("YES", "true", a non-zero number); NO otherwise.
     bool boolForKey(const String& key) const;
+    // The int value of a number or of a text's leading number; 0 otherwise.
+    int integerForKey(const String& key) const;
     // Keeps an immutable copy of the value; nil removes the key.
     void setObjectForKey(Object* value, const String& key);
     // Removes the value set for the key; a registered value applies again.

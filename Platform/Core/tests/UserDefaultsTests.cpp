@@ -48,6 +48,27 @@ TEST(UserDefaults, BoolValuesOfNumbersAndTexts)
     }
 }
 
+TEST(UserDefaults, IntegerValuesOfNumbersAndTexts)
+{
+    UserDefaults defaults;
+    struct Case {
+        const char* name;
+        Ref<Object> value;
+        int expected;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, 0},
+        {"a number", Number::numberWithInt(47005), 47005},
+        {"a text", "8080"_s, 8080},
+        {"a text with a leading number", "12 ports"_s, 12},
+        {"a dictionary", Dictionary::dictionary(), 0},
+    };
+    for (const auto& testCase : cases) {
+        defaults.setObjectForKey(testCase.value.get(), *"Port"_s);
+        EXPECT_EQ(defaults.integerForKey(*"Port"_s), testCase.expected) << testCase.name;
+    }
+}
+
 TEST(UserDefaults, KeepsACopyOfAMutableValue)
 {
     UserDefaults defaults;
