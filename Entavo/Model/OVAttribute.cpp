@@ -33,23 +33,7 @@ DEFINE_CLASS(OVAttribute, Object,
 
 namespace {
 
-// Base type indexes of the meta model's list (TXType::baseTypeNames) that the value correction
-// tells apart.
-enum BaseTypeIndex : int {
-    LongType = 0,
-    MoneyType = 1,
-    DateType = 2,
-    TimeType = 3,
-    DateTimeType = 4,
-    StringType = 5,
-    NumberType = 10,
-    FloatType = 11,
-    DoubleType = 12,
-    IntegerType = 13,
-    TinyIntegerType = 14,
-    BlobType = 17,
-    ByteType = 18,
-};
+using enum TXType::BaseTypeIndex;
 
 bool isIntegerKind(int baseType)
 {
