@@ -14,7 +14,43 @@ function(add_deliverable name)
   # deliverable above it fails to link.
   target_link_options(${name} PRIVATE LINKER:-z,defs)
   expose_deliverable_headers(${name})
-  install_deliverable_resources(${name})
+  if(ARG_MODULE)
+    install_plugin_bundle(${name})
+  else()
+    install_deliverable_resources(${name})
+  endif()
+endfunction()
+
+# A plug-in is its own bundle "<Name>.bundle" in the bundles folder of the build's root prefix
+# (testroot/Library/Bundles): the module "<Name>.so" and the deliverable's Resources/ folder.
+function(install_plugin_bundle name)
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  set(bundle ${PROJECT_BINARY_DIR}/testroot/Library/Bundles/${name}.bundle)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${bundle}/${name}.so)
+  set(resources ${CMAKE_CURRENT_SOURCE_DIR}/Resources)
+  file(GLOB_RECURSE resource_files CONFIGURE_DEPENDS ${resources}/*)
+  if(resource_files)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E remove_directory ${bundle}/Resources
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${resources} ${bundle}/Resources)
+  endif()
+endfunction()
+
+# The targets a test or benchmark program links for a deliverable: a library itself; for a
+# plug-in, only what the plug-in links (the program loads the plug-in at run time, as the system
+# does), the plug-in's include folder and a build dependency on it.
+function(deliverable_program_links program name result)
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "MODULE_LIBRARY")
+    add_dependencies(${program} ${name})
+    target_include_directories(${program} PRIVATE ${PROJECT_BINARY_DIR}/include/${name})
+    get_target_property(links ${name} INTERFACE_LINK_LIBRARIES)
+    set(${result} ${links} PARENT_SCOPE)
+  else()
+    set(${result} ${name} PARENT_SCOPE)
+  endif()
 endfunction()
 
 # Headers are included by their path from the repository root ("Baserik/Strings/..."). Each
@@ -62,7 +98,8 @@ function(add_deliverable_tests name)
     return()
   endif()
   add_executable(${name}Tests ${sources} ${PROJECT_SOURCE_DIR}/cmake/TestRoot.cpp)
-  target_link_libraries(${name}Tests PRIVATE ${name} GTest::gtest GTest::gtest_main ${ARGN})
+  deliverable_program_links(${name}Tests ${name} links)
+  target_link_libraries(${name}Tests PRIVATE ${links} GTest::gtest GTest::gtest_main ${ARGN})
   target_compile_definitions(${name}Tests PRIVATE
     TEST_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
     TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
@@ -78,6 +115,9 @@ function(add_deliverable_benchmarks name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name}Bench ${sources})
-  target_link_libraries(${name}Bench PRIVATE ${name} benchmark::benchmark benchmark::benchmark_main ${ARGN})
+  # Like the tests, benchmarks run against the build's root prefix (plug-ins, resources bundles).
+  add_executable(${name}Bench ${sources} ${PROJECT_SOURCE_DIR}/cmake/TestRoot.cpp)
+  deliverable_program_links(${name}Bench ${name} links)
+  target_link_libraries(${name}Bench PRIVATE ${links} benchmark::benchmark benchmark::benchmark_main ${ARGN})
+  target_compile_definitions(${name}Bench PRIVATE TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
 endfunction()

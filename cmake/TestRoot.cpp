@@ -1,5 +1,5 @@
-// Compiled into every test program: tests run against the build's root prefix (where the build
-// lays out the resources bundles and plug-ins) unless the environment names another.
+// Compiled into every test and benchmark program: they run against the build's root prefix (where
+// the build lays out the resources bundles and plug-ins) unless the environment names another.
 #include <cstdlib>
 
 namespace {

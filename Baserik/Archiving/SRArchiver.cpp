@@ -12,6 +12,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -99,17 +100,11 @@ void SRArchiver::encodeObject(const Object* object)
             throw SRArchiveException(fmt::format(
                 "objects nested deeper than {} levels cannot be archived", SRUnarchiver::MaximumNestingDepth));
         }
-        ++depth_;
-        try {
-            if (kind->platformClass)
-                platform_archiving::encodeContent(*object, *this);
-            else
-                dynamic_cast<const SRArchivingProtocol&>(*object).encodeWithArchiver(*this);
-        } catch (...) {
-            --depth_;
-            throw;
-        }
-        --depth_;
+        TemporaryChange nested(depth_, depth_ + 1);
+        if (kind->platformClass)
+            platform_archiving::encodeContent(*object, *this);
+        else
+            dynamic_cast<const SRArchivingProtocol&>(*object).encodeWithArchiver(*this);
     }
     platformContentInProgress_.erase(identifier);
     contentStream_.push_back({static_cast<int32_t>(classIndexFor(className)), identifier, length});

@@ -35,18 +35,18 @@ class SRiCalTemplateEvent : public Object {
 public:
     explicit SRiCalTemplateEvent(Ref<Object> event) : event_(std::move(event)) { }
 
-    Ref<Object> eventValueForKey(const String& key)
-    {
-        Ref<Object> value = event_->valueForKey(key);
-        auto* text = as<String>(value.get());
-        return text ? templateText(key, *text) : value;
-    }
     bool respondsToSelector(const Selector& selector) const override
     {
         return Object::respondsToSelector(selector) || event_->respondsToSelector(selector);
     }
 
 protected:
+    Ref<Object> ownValueForKey(const String& key) override
+    {
+        Ref<Object> value = event_->valueForKey(key);
+        auto* text = as<String>(value.get());
+        return text ? templateText(key, *text) : value;
+    }
     Ref<Object> forwardingTargetForSelector(const Selector&) override { return event_; }
 
 private:
@@ -55,7 +55,7 @@ private:
 
 } // namespace
 
-DEFINE_CLASS(SRiCalTemplateEvent, Object, c.method("valueForKey:", &SRiCalTemplateEvent::eventValueForKey););
+DEFINE_CLASS(SRiCalTemplateEvent, Object);
 
 DEFINE_CLASS(SRiCalManager, Object, c.keyAccessor("events", &SRiCalManager::templateEvents););
 

@@ -8,30 +8,19 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
 
 namespace {
 
-// A key reaches a method of an element only when that method is a registered, argument-free key
-// accessor: keys come from forms and templates and must never run an arbitrary operation.
-const Method* registeredKeyAccessor(const Object& element, const std::optional<Selector>& selector)
-{
-    if (!selector)
-        return nullptr;
-    const Method* method = element.objectClass().method(*selector);
-    if (!method || method->kind != MethodKind::KeyAccessor || !method->argumentTypes.empty())
-        return nullptr;
-    return method;
-}
-
-Ref<Object> elementValueForKey(Object& element, const String& key, const std::optional<Selector>& keySelector)
+// A dictionary answers its entry; another element its registered key accessor (keys come from
+// forms and templates and reach no other method), else "objectForKey:", else its own rule.
+Ref<Object> elementValueForKey(Object& element, const String& key)
 {
     static const Selector objectForKey("objectForKey:");
     if (auto* dictionary = as<Dictionary>(&element))
         return Ref<Object>(dictionary->objectForKey(key));
-    if (const Method* method = registeredKeyAccessor(element, keySelector))
-        return method->invoke(element, {});
+    if (const Method* accessor = element.objectClass().keyAccessor(key))
+        return accessor->invoke(element, {});
     if (element.respondsToSelector(objectForKey))
         return element.perform(objectForKey, {Ref<Object>(const_cast<String*>(&key))});
     return element.valueForKey(key);
@@ -180,13 +169,12 @@ bool containsAtLeastOneObjectFromArray(const Array& self, const Array& objects)
 
 Ref<Object> objectWithStringValue(const Array& self, const String& value, const String& key, bool caseSensitive)
 {
-    auto keySelector = Selector::existing(key.utf8());
     for (const Ref<Object>& element : self) {
         Ref<Object> elementValue;
         if (auto* dictionary = as<Dictionary>(element.get()))
             elementValue = Ref<Object>(dictionary->objectForKey(key));
-        else if (const Method* method = registeredKeyAccessor(*element, keySelector))
-            elementValue = method->invoke(*element, {});
+        else if (const Method* accessor = element->objectClass().keyAccessor(key))
+            elementValue = accessor->invoke(*element, {});
         auto* text = as<String>(elementValue.get());
         if (!text)
             continue;
@@ -225,12 +213,11 @@ void makeObjectsPerformSelector(const Array& self, const Selector& selector, Obj
 
 Ref<MutableArray> valueForKey(const Array& self, const String& key, bool allowArray, bool ignoreNulls)
 {
-    const auto keySelector = Selector::existing(key.utf8());
     auto result = MutableArray::array();
     auto& values = result->mutableElements();
     values.reserve(self.count());
     for (const Ref<Object>& element : self) {
-        Ref<Object> value = elementValueForKey(*element, key, keySelector);
+        Ref<Object> value = elementValueForKey(*element, key);
         if (allowArray) {
             if (auto* nested = as<Array>(value.get())) {
                 values.insert(values.end(), nested->begin(), nested->end());

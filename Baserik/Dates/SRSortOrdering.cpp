@@ -36,11 +36,8 @@ Ref<Date> distantPast()
 // precedence over a class's own valueForKey: (a dictionary's entries, for instance).
 Ref<Object> sortValue(Object& object, const String& key)
 {
-    if (std::optional<Selector> selector = Selector::existing(key.utf8())) {
-        const Method* method = object.objectClass().method(*selector);
-        if (method && method->kind == MethodKind::KeyAccessor && method->argumentTypes.empty())
-            return nilForNull(object.perform(*selector));
-    }
+    if (const Method* accessor = object.objectClass().keyAccessor(key))
+        return nilForNull(accessor->invoke(object, {}));
     return nilForNull(object.valueForKey(key));
 }
 

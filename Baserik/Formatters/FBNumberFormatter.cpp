@@ -5,6 +5,7 @@
 #include "Baserik/Numbers/SRNumberExtension.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/DecimalNumber.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ Ref<String> platformDecimalSeparator() { return "."_s; }
 
 Ref<String> userDecimalSeparator()
 {
-    if (Ref<String> separator = UserDefaults::standardUserDefaults().stringForKey(*"NSDecimalSeparator"_s))
+    if (Ref<String> separator = UserDefaults::standardUserDefaults().stringForKey("NSDecimalSeparator"_key))
         return separator;
     return platformDecimalSeparator();
 }

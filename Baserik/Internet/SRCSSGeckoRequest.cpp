@@ -6,7 +6,7 @@
 #include "Baserik/Templates/NSStringPlaceHolderExtension.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
-DEFINE_CLASS(SRCSSGeckoRequest, Object, c.method("valueForKey:", &SRCSSGeckoRequest::requestValueForKey););
+DEFINE_CLASS(SRCSSGeckoRequest, Object);
 
 Ref<String> SRCSSGeckoRequest::executeRequest()
 {

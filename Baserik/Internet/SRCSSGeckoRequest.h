@@ -12,7 +12,7 @@ class SRCSSGeckoRequest : public Object {
 public:
     static Ref<String> templateName() { return "RUVDemoRequest2"_s; }
     // nil for every key: the template's placeholders stay empty.
-    Ref<Object> requestValueForKey(const String&) { return nullptr; }
+    Ref<Object> ownValueForKey(const String&) override { return nullptr; }
 
     // The reply text; nil when no host is set, no connection comes about or the reply is empty.
     Ref<String> executeRequest();

@@ -5,6 +5,7 @@
 #include "Baserik/Internet/SRMessageParts.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Runtime/Key.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ Ref<Array> decodedFormParts(const Data& body, const String& contentType)
 Ref<Dictionary> headWithoutBody(const Dictionary& dictionary)
 {
     auto head = MutableDictionary::withDictionary(dictionary);
-    head->removeObjectForKey(*"contents"_s);
+    head->removeObjectForKey("contents"_key);
     return head;
 }
 

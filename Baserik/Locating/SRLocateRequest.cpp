@@ -17,7 +17,6 @@
 
 DEFINE_CLASS(SRLocateRequest, Object,
     c.archivable();
-    c.method("valueForKey:", &SRLocateRequest::templateValueForKey);
     c.method("readCompleted:", &SRLocateRequest::readCompleted);
     c.keyAccessor("locateResponse", &SRLocateRequest::locateResponse););
 
@@ -107,7 +106,7 @@ Ref<String> SRLocateRequest::searchString() const
 
 Ref<String> SRLocateRequest::templateName() const { return "eLocateRequest"_s; }
 
-Ref<Object> SRLocateRequest::templateValueForKey(const String& key)
+Ref<Object> SRLocateRequest::ownValueForKey(const String& key)
 {
     if (key.isEqualToASCII("searchString"))
         return searchString();

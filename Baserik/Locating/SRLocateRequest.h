@@ -48,7 +48,7 @@ public:
     Ref<String> templateName() const override;
     // searchString, street (without its last word), houseNumber (its last word), zip, city and
     // countryCode ("D" when none is set); any other key answers nil.
-    virtual Ref<Object> templateValueForKey(const String& key);
+    Ref<Object> ownValueForKey(const String& key) override;
 
     // The waiting exchange: the response (kept as locateResponse), or nil.
     virtual Ref<SRLocateResponse> executeRequest();

@@ -12,8 +12,7 @@
 #include <cstdint>
 
 DEFINE_CLASS(SRLocateResponseAddress, Object,
-    c.archivable();
-    c.method("valueForKey:", &SRLocateResponseAddress::addressValueForKey););
+    c.archivable(););
 
 namespace {
 
@@ -60,7 +59,7 @@ void SRLocateResponseAddress::calculateDistanceToSource(Point point) { distanceT
 
 void SRLocateResponseAddress::calculateDistanceToTarget(Point point) { distanceToTarget_ = distanceBetween(point, location_); }
 
-Ref<Object> SRLocateResponseAddress::addressValueForKey(const String& key)
+Ref<Object> SRLocateResponseAddress::ownValueForKey(const String& key)
 {
     const std::pair<const char*, const Ref<String>*> texts[] = {{"zip", &zip_}, {"city", &city_}, {"street", &street_},
         {"houseNumber", &houseNumber_}, {"countryCode", &countryCode_}};

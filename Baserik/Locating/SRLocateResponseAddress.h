@@ -43,7 +43,7 @@ public:
     void calculateDistanceToTarget(Point point);
 
     // The address's keys, "x" and "y" (single precision); any other key answers nil.
-    Ref<Object> addressValueForKey(const String& key);
+    Ref<Object> ownValueForKey(const String& key) override;
 
     Ref<Object> x() override;
     Ref<Object> y() override;

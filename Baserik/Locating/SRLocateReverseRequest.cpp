@@ -17,7 +17,6 @@
 
 DEFINE_CLASS(SRLocateReverseRequest, Object,
     c.archivable();
-    c.method("valueForKey:", &SRLocateReverseRequest::templateValueForKey);
     c.method("readCompleted:", &SRLocateReverseRequest::readCompleted);
     c.keyAccessor("locateResponse", &SRLocateReverseRequest::locateResponse););
 
@@ -37,7 +36,7 @@ void SRLocateReverseRequest::setRadius(const Number* radius) { radius_ = radius 
 
 Ref<String> SRLocateReverseRequest::templateName() const { return "eLocateReverseRequest"_s; }
 
-Ref<Object> SRLocateReverseRequest::templateValueForKey(const String& key)
+Ref<Object> SRLocateReverseRequest::ownValueForKey(const String& key)
 {
     if (key.isEqualToASCII("geoDecimalX"))
         return geoDecimalStringFromGPS(*Number::numberWithFloat(static_cast<float>(point_.x)));

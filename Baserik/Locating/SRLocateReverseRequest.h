@@ -27,7 +27,7 @@ public:
     Ref<String> templateName() const override;
     // geoDecimalX and geoDecimalY of the point in single precision, and radius ("100" when none is
     // set); any other key answers nil.
-    virtual Ref<Object> templateValueForKey(const String& key);
+    Ref<Object> ownValueForKey(const String& key) override;
 
     virtual Ref<SRLocateReverseResponse> executeRequest();
     Ref<SRLocateReverseResponse> locateResponse() const;

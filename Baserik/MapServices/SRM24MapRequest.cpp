@@ -35,7 +35,7 @@ void SRM24MapRequest::setPort(int32_t) { SRMapRequest::setPort(m24Port()); }
 
 Ref<String> SRM24MapRequest::templateName() const { return "m24MapRequest"_s; }
 
-Ref<Object> SRM24MapRequest::templateValueForKey(const String& key)
+Ref<Object> SRM24MapRequest::ownValueForKey(const String& key)
 {
     const Rect& rect = visibleRect();
     if (key.isEqualToASCII("visibleRectLeftInMinutes"))
@@ -57,7 +57,7 @@ Ref<Object> SRM24MapRequest::templateValueForKey(const String& key)
         SRLog("mapWidthsInM %f", width);
         return Number::numberWithInt(static_cast<int>(width));
     }
-    return SRMapRequest::templateValueForKey(key);
+    return SRMapRequest::ownValueForKey(key);
 }
 
 Ref<SRMapResponse> SRM24MapRequest::executeRequest()

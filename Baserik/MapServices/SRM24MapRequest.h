@@ -16,7 +16,7 @@ public:
     Ref<String> templateName() const override;
     // The edges and centre of the visible rectangle in minutes of arc, and "mapWidthsInM", the
     // width of the rectangle in metres at its centre latitude; any other key is the base class's.
-    Ref<Object> templateValueForKey(const String& key) override;
+    Ref<Object> ownValueForKey(const String& key) override;
     // The waiting exchange with the web service; nil when the visible rectangle cannot be fitted,
     // without a connection or without an answer envelope.
     Ref<SRMapResponse> executeRequest() override;

@@ -29,7 +29,7 @@ void SRM24RouteRequest::setPort(int32_t) { SRRouteRequest::setPort(m24Port()); }
 
 Ref<String> SRM24RouteRequest::templateName() const { return "m24RouteRequest"_s; }
 
-Ref<Object> SRM24RouteRequest::templateValueForKey(const String& key)
+Ref<Object> SRM24RouteRequest::ownValueForKey(const String& key)
 {
     const Array& stations = *nodes();
     auto* first = as<SRMapNode>(stations.firstObject());
@@ -54,7 +54,7 @@ Ref<Object> SRM24RouteRequest::templateValueForKey(const String& key)
     }
     if (key.isEqualToASCII("routeDetail"))
         return routeDetail() != 0 ? "true"_s : "false"_s;
-    return SRRouteRequest::templateValueForKey(key);
+    return SRRouteRequest::ownValueForKey(key);
 }
 
 Ref<SRRouteResponse> SRM24RouteRequest::executeRequest()

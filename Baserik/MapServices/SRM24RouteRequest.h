@@ -17,7 +17,7 @@ public:
     // start.x, start.y, destination.x, destination.y (minutes of arc), viaStations,
     // doNotGenerateNodes, doNotGenerateDescription, speedProfile and routeDetail; any other key
     // is the base class's.
-    Ref<Object> templateValueForKey(const String& key) override;
+    Ref<Object> ownValueForKey(const String& key) override;
     // The waiting exchange with the web service; nil without a connection or an answer envelope.
     Ref<SRRouteResponse> executeRequest() override;
 };

@@ -11,7 +11,6 @@
 
 DEFINE_CLASS(SRMapLocation, SRMapNode,
     c.archivable();
-    c.method("valueForKey:", &SRMapLocation::locationValueForKey);
     c.keyAccessor("presentableObject", &SRMapLocation::presentableObjectValue);
     c.keyAccessor("mark", &SRMapLocation::mark);
     c.keyAccessor("quotedMark", &SRMapLocation::quotedMark);
@@ -120,11 +119,11 @@ Ref<String> SRMapLocation::description() const
     return String::format("%@ %@ %@", Object::description(), textFromPoint(point()), mark_);
 }
 
-Ref<Object> SRMapLocation::locationValueForKey(const String& key)
+Ref<Object> SRMapLocation::ownValueForKey(const String& key)
 {
     if (key.isEqualToASCII("presentableObject"))
         return presentableObject_;
-    return nodeValueForKey(key);
+    return SRMapNode::ownValueForKey(key);
 }
 
 Ref<MutableDictionary> SRMapLocation::encodingDictionary() const

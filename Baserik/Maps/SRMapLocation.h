@@ -40,7 +40,7 @@ public:
     // The object's description, the point's text form and the stored mark.
     Ref<String> description() const override;
     // "presentableObject" answers the object; every other key is the node's.
-    Ref<Object> locationValueForKey(const String& key);
+    Ref<Object> ownValueForKey(const String& key) override;
 
     Ref<MutableDictionary> encodingDictionary() const override;
     void setPropertiesFromEncodingDictionary(const Dictionary& dictionary) override;

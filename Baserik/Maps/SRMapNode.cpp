@@ -17,7 +17,6 @@
 
 DEFINE_CLASS(SRMapNode, Object,
     c.archivable();
-    c.method("valueForKey:", &SRMapNode::nodeValueForKey);
     c.method("boolForKey:", &SRMapNode::boolForKey);
     c.keyAccessor("point", &SRMapNode::point);
     c.keyAccessor("geoDecimalX", &SRMapNode::geoDecimalX);
@@ -104,13 +103,13 @@ Ref<String> SRMapNode::yInMinutesString() const { return String::format("%f", po
 
 Ref<String> SRMapNode::uniqueIdent() const { return String::format("Node_%u", identity_); }
 
-bool SRMapNode::boolForKey(const String& key) { return isTrueForNode(nodeValueForKey(key).get()); }
+bool SRMapNode::boolForKey(const String& key) { return isTrueForNode(ownValueForKey(key).get()); }
 
-Ref<Object> SRMapNode::nodeValueForKey(const String& key)
+Ref<Object> SRMapNode::ownValueForKey(const String& key)
 {
     size_t dot = key.characters().find(u'.');
     if (dot != std::u16string::npos) {
-        Ref<Object> first = nodeValueForKey(*key.substringToIndex(dot));
+        Ref<Object> first = ownValueForKey(*key.substringToIndex(dot));
         return first ? first->valueForKey(*key.substringFromIndex(dot + 1)) : nullptr;
     }
     Ref<String> plainKey(const_cast<String*>(&key));

@@ -60,7 +60,7 @@ public:
     // the value through the formatter registry. "x", "y", "isVehicleMarkerAsNumber" (1 or nil) and
     // "uniqueIdent" ("Vehicle" for a vehicle marker, else the node's number as text) are answered
     // here; any other key answers the registered key accessor of that name, or nil.
-    Ref<Object> nodeValueForKey(const String& key);
+    Ref<Object> ownValueForKey(const String& key) override;
     Ref<Object> valueForUndefinedKey(const String& key) override;
 
     // The archived dictionary and its reading; a location adds its own entries.

@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 DEFINE_CLASS(SRMapPresentableDictionary, Object,
-    c.method("valueForKey:", &SRMapPresentableDictionary::dictionaryValueForKey);
     c.method("objectForKey:", &SRMapPresentableDictionary::objectForKey);
     c.method("integerForKey:", &SRMapPresentableDictionary::integerForKey););
 

@@ -23,7 +23,7 @@ public:
     const Ref<MutableDictionary>& dic() const noexcept { return dictionary_; }
     // The stored object, looked up unchanged (no key paths, no format suffixes).
     Ref<Object> objectForKey(const String& key) const;
-    Ref<Object> dictionaryValueForKey(const String& key) { return objectForKey(key); }
+    Ref<Object> ownValueForKey(const String& key) override { return objectForKey(key); }
     // The stored object's intValue, 0 when missing.
     int32_t integerForKey(const String& key) const;
 

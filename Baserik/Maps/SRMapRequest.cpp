@@ -88,7 +88,6 @@ Ref<Object> coordinateOf(Object* element, const char* key)
 
 DEFINE_CLASS(SRMapRequest, Object,
     c.archivable();
-    c.method("valueForKey:", &SRMapRequest::templateValueForKey);
     c.method("readCompleted:", &SRMapRequest::readCompleted);
     c.keyAccessor("mapResponse", &SRMapRequest::mapResponse);
     c.keyAccessor("visibleRect", &SRMapRequest::visibleRect);
@@ -502,7 +501,7 @@ void SRMapRequest::updateRequestVector()
 
 void SRMapRequest::updateRequestVectorForLocation(Point) { updateRequestVector(); }
 
-Ref<Object> SRMapRequest::templateValueForKey(const String& key)
+Ref<Object> SRMapRequest::ownValueForKey(const String& key)
 {
     auto edgeText = [this](double edge) {
         auto number = Number::numberWithFloat(static_cast<float>(edge));

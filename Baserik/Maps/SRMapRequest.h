@@ -197,7 +197,7 @@ public:
     void readCompleted(Notification* notification);
     void handleReceivedMessage(Data* message);
     // What the template reads; any other key answers nil.
-    virtual Ref<Object> templateValueForKey(const String& key);
+    Ref<Object> ownValueForKey(const String& key) override;
 
     // Pixels of the picture and degrees of the visible map section.
     Point pixelFromGPS(Point point) const;

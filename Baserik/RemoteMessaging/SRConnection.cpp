@@ -50,8 +50,9 @@ int boundListeningPort(int socket)
 
 SRConnection::~SRConnection()
 {
-    for (const auto& observation : observations_)
-        NotificationCenter::defaultCenter().removeObserver(observation.get());
+    // Closing wakes the handle's threads, which report it; nobody is to hear that about a
+    // connection that is going.
+    observations_.clear();
     if (isServer_)
         handle_->closeFile();
 }
@@ -121,14 +122,19 @@ void SRConnection::setRootObject(Ref<Object> object, const SRProtocol* protocol)
 void SRConnection::startAccepting()
 {
     auto& center = NotificationCenter::defaultCenter();
-    SRConnection* self = this;
-    observations_.push_back(center.addObserverForName(SRFileHandleConnectionAcceptedNotification.get(), handle_.get(),
-        [self](Notification& notification) { self->clientAccepted(notification); }));
+    WeakRef<SRConnection> weakSelf(this);
+    observations_.push_back(center.observe(SRFileHandleConnectionAcceptedNotification.get(), handle_.get(),
+        [weakSelf](Notification& notification) {
+            if (Ref<SRConnection> connection = weakSelf.strong())
+                connection->clientAccepted(notification);
+        }));
     // A failure that the handle does not retry ends accepting.
-    observations_.push_back(center.addObserverForName(SRFileHandleErrorNotification.get(), handle_.get(),
+    observations_.push_back(center.observe(SRFileHandleErrorNotification.get(), handle_.get(),
         [](Notification& notification) { SRLog("_handleError  %@", notification.userInfo()); }));
-    observations_.push_back(center.addObserverForName(SRPortDisconnectNotification.get(), nullptr,
-        [self](Notification& notification) { self->portDisconnected(notification); }));
+    observations_.push_back(center.observe(SRPortDisconnectNotification.get(), nullptr, [weakSelf](Notification& notification) {
+        if (Ref<SRConnection> connection = weakSelf.strong())
+            connection->portDisconnected(notification);
+    }));
     handle_->acceptConnectionInBackgroundAndNotify();
 }
 

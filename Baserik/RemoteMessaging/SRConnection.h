@@ -2,6 +2,7 @@
 
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "Baserik/RemoteMessaging/SRRemoteLink.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
 
 #include <mutex>
 #include <optional>
@@ -88,7 +89,7 @@ private:
     Ref<Object> rootObject_;
     const SRProtocol* rootProtocol_ = nullptr;
     std::vector<Ref<SRPort>> ports_;
-    std::vector<Ref<Object>> observations_;
+    std::vector<ObserverToken> observations_;
     std::mutex rootProxyLock_;
     Ref<SRProxy> rootProxy_;
     int remotePointerSize_ = 0;

@@ -64,8 +64,9 @@ private:
 
 SRPort::~SRPort()
 {
-    for (const auto& observation : observations_)
-        NotificationCenter::defaultCenter().removeObserver(observation.get());
+    // Closing wakes the handle's threads, which report it; nobody is to hear that about a
+    // port that is going.
+    observations_.clear();
     handle_->closeFile();
 }
 
@@ -92,14 +93,18 @@ Ref<SRPort> SRPort::initWithRootObject(Ref<Object> root, const SRProtocol* proto
 
 void SRPort::observeHandle()
 {
+    // The handle's threads may deliver while the last owner lets the port go.
     auto& center = NotificationCenter::defaultCenter();
-    SRPort* self = this;
-    observations_.push_back(center.addObserverForName(SRFileHandleDataReadCompletionNotification.get(), handle_.get(),
-        [self](Notification& notification) { self->dataReceived(notification); }));
+    WeakRef<SRPort> weakSelf(this);
+    observations_.push_back(center.observe(SRFileHandleDataReadCompletionNotification.get(), handle_.get(),
+        [weakSelf](Notification& notification) {
+            if (Ref<SRPort> port = weakSelf.strong())
+                port->dataReceived(notification);
+        }));
     for (const auto& name : {SRFileHandleDisconnectNotification, SRFileHandleTimeoutNotification}) {
-        observations_.push_back(center.addObserverForName(name.get(), handle_.get(), [self](Notification&) {
-            Ref<SRPort> keepAlive(self);
-            NotificationCenter::defaultCenter().postNotificationName(*SRPortDisconnectNotification, self);
+        observations_.push_back(center.observe(name.get(), handle_.get(), [weakSelf](Notification&) {
+            if (Ref<SRPort> port = weakSelf.strong())
+                NotificationCenter::defaultCenter().postNotificationName(*SRPortDisconnectNotification, port.get());
         }));
     }
 }

@@ -3,6 +3,7 @@
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "Baserik/Sockets/SRFileHandle.h"
 #include "Baserik/Sockets/SRSerialThread.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
 
 #include <cstdint>
 #include <mutex>
@@ -83,5 +84,5 @@ private:
     Ref<MutableData> pending_;
     // Runs the commands of a thread-secure port.
     SRSerialThread commandThread_;
-    std::vector<Ref<Object>> observations_;
+    std::vector<ObserverToken> observations_;
 };

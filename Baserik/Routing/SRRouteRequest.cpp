@@ -37,7 +37,6 @@ constexpr Class::Factory factoryFor<SRRouteRequest>()
 
 DEFINE_CLASS(SRRouteRequest, Object,
     c.archivable();
-    c.method("valueForKey:", &SRRouteRequest::templateValueForKey);
     c.method("readCompleted:", &SRRouteRequest::readCompleted);
     c.keyAccessor("routeResponse", &SRRouteRequest::routeResponse);
     c.keyAccessor("nodes", &SRRouteRequest::nodes);
@@ -141,7 +140,7 @@ void SRRouteRequest::addNodes(const Array* nodes)
 
 Ref<String> SRRouteRequest::templateName() const { return "eRouteRequest"_s; }
 
-Ref<Object> SRRouteRequest::templateValueForKey(const String& key)
+Ref<Object> SRRouteRequest::ownValueForKey(const String& key)
 {
     auto truth = [](bool value) { return value ? "true"_s : "false"_s; };
     if (key.isEqualToASCII("numberOfStations"))

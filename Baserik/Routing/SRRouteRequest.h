@@ -85,7 +85,7 @@ public:
     // The name of the request template resource.
     virtual Ref<String> templateName() const;
     // What the template reads; any other key answers nil.
-    virtual Ref<Object> templateValueForKey(const String& key);
+    Ref<Object> ownValueForKey(const String& key) override;
 
     // The waiting exchange: the response, also kept in routeResponse; nil with fewer than two
     // stations or without a connection.

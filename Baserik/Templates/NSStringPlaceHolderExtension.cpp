@@ -5,6 +5,7 @@
 #include "Baserik/Strings/CompatibilityExtension.h"
 #include "Baserik/Templates/PlaceholderValues.h"
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 
 #include <algorithm>
 #include <optional>
@@ -286,10 +287,12 @@ std::vector<std::u16string> piecesOfItems(
         std::u16string piece = body;
         decideConditionalBlocks(piece, u"IFHASITEM", element.get(), false);
         decideConditionalBlocks(piece, u"IFNOTHASITEM", element.get(), true);
-        setSuppressLineFeedReplacement(true);
-        fillPlaceholders(piece, u"CITEM", element.get(), documentFormat, &filling);
-        fillPlaceholders(piece, u"ITEM", element.get(), PlainTextDocumentFormat, &filling);
-        setSuppressLineFeedReplacement(false);
+        {
+            setSuppressLineFeedReplacement(true);
+            ScopeGuard lineFeedsReplacedAgain([] { setSuppressLineFeedReplacement(false); });
+            fillPlaceholders(piece, u"CITEM", element.get(), documentFormat, &filling);
+            fillPlaceholders(piece, u"ITEM", element.get(), PlainTextDocumentFormat, &filling);
+        }
         pieces.push_back(std::move(piece));
     }
     return pieces;
@@ -346,35 +349,27 @@ void fillTemplate(std::u16string& text, Object* object, int documentFormat, Fill
 {
     if (!filling.enter())
         return;
+    ScopeGuard left([&filling] { filling.leave(); });
     fillEnumerators(text, object, documentFormat, filling);
-    setMathMode(false, true);
-    fillPlaceholders(text, u"CKEYINTABLE", object, documentFormat, &filling);
-    setMathMode(false, false);
+    {
+        setMathMode(false, true);
+        ScopeGuard tableModeOff([] { setMathMode(false, false); });
+        fillPlaceholders(text, u"CKEYINTABLE", object, documentFormat, &filling);
+    }
     fillPlaceholders(text, u"CKEY", object, documentFormat, &filling);
     fillPlaceholders(text, u"KEY", object, PlainTextDocumentFormat, &filling);
     decideConditionalBlocks(text, u"IFHASVALUE", object, false);
     decideConditionalBlocks(text, u"IFNOTHASVALUE", object, true);
-    filling.leave();
 }
-
-// Leaves the LaTeX switches off however the filling ends.
-class LatexSwitchesOff {
-public:
-    LatexSwitchesOff() = default;
-    LatexSwitchesOff(const LatexSwitchesOff&) = delete;
-    LatexSwitchesOff& operator=(const LatexSwitchesOff&) = delete;
-    ~LatexSwitchesOff()
-    {
-        setMathMode(false, false);
-        setSuppressLineFeedReplacement(false);
-    }
-};
 
 } // namespace
 
 Ref<String> stringAfterFillingPlaceHoldersFromObject(const String& self, Object* object, int documentFormat)
 {
-    LatexSwitchesOff switchesOff;
+    ScopeGuard latexSwitchesOff([] {
+        setMathMode(false, false);
+        setSuppressLineFeedReplacement(false);
+    });
     Filling filling(self.characters());
     std::u16string text = self.characters();
     fillTemplate(text, object, documentFormat, filling);

@@ -7,7 +7,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/CharacterClasses.h"
 
-DEFINE_CLASS(SRXMLObject, Object, c.method("valueForKey:", &SRXMLObject::childValueForKey););
+DEFINE_CLASS(SRXMLObject, Object);
 
 namespace {
 

@@ -44,7 +44,7 @@ public:
     // The only element of the child list; nil once the element is built.
     Ref<SRXMLObject> contentObject() const;
     // The child value of the name; nil when there is none. No key paths. This is what the
-    // element answers to "valueForKey:".
+    // element answers for a key.
     Ref<Object> childValueForKey(const String& key) const;
     // {tag: {child name: value}}: texts as they are except empty ones, which are left out; child
     // elements by the value in their own property list, arrays of them by the array of those
@@ -52,6 +52,9 @@ public:
     Ref<Dictionary> propertyList() const;
 
     Ref<String> description() const override;
+
+protected:
+    Ref<Object> ownValueForKey(const String& key) override { return childValueForKey(key); }
 
 private:
     SRXMLObject(Ref<String> tag, Ref<Dictionary> attributes, std::u16string_view contents, int depth);

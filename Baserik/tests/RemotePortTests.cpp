@@ -396,7 +396,7 @@ TEST_F(RemotePortTest, ADisconnectingClientsPortIsRemoved)
 {
     ASSERT_NO_FATAL_FAILURE(serve(make<RemotePortEchoRoot>(), EchoProtocol));
     int disconnects = 0;
-    auto token = NotificationCenter::defaultCenter().addObserverForName(SRClientDidDisconnectNotification.get(), server.get(), [&](Notification&) { ++disconnects; });
+    ObserverToken token = NotificationCenter::defaultCenter().observe(SRClientDidDisconnectNotification.get(), server.get(), [&](Notification&) { ++disconnects; });
     runClient([&] {
         auto proxy = connectRoot(port, EchoProtocol);
         ASSERT_TRUE(proxy);
@@ -404,7 +404,6 @@ TEST_F(RemotePortTest, ADisconnectingClientsPortIsRemoved)
     });
     EXPECT_TRUE(runMainLoopUntil([&] { return server->ports().empty(); }));
     EXPECT_EQ(disconnects, 1);
-    NotificationCenter::defaultCenter().removeObserver(token.get());
 }
 
 // A call holds its connection until the answer comes; one that ends because the server closed

@@ -106,15 +106,10 @@ public:
     NotificationRecorder(SRFileHandle& handle, std::initializer_list<Ref<String>> names)
     {
         for (const auto& name : names) {
-            tokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(name.get(), &handle, [this](Notification& notification) {
+            tokens_.push_back(NotificationCenter::defaultCenter().observe(name.get(), &handle, [this](Notification& notification) {
                 received.push_back({notification.name()->utf8(), notification.userInfo(), RunLoop::isMainThread()});
             }));
         }
-    }
-    ~NotificationRecorder()
-    {
-        for (const auto& token : tokens_)
-            NotificationCenter::defaultCenter().removeObserver(token.get());
     }
     NotificationRecorder(const NotificationRecorder&) = delete;
     NotificationRecorder& operator=(const NotificationRecorder&) = delete;
@@ -131,7 +126,7 @@ public:
     std::vector<Received> received;
 
 private:
-    std::vector<Ref<Object>> tokens_;
+    std::vector<ObserverToken> tokens_;
 };
 
 // The root prefix of the tests' build tree, where the compression bundle is laid out, while it lives.

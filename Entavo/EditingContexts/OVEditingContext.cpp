@@ -14,6 +14,7 @@
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -128,7 +129,7 @@ void OVEditingContext::setClassReferenceForObject(OVObject& object)
     auto* txclass = object.entity() ? object.entity()->txclass() : nullptr;
     if (!txclass || txclass->isProtocolClass())
         return;
-    object.takeValueForKey(txclass, "class"_s.get());
+    object.takeValueForKey(txclass, &"class"_key);
 }
 
 // Registry: the concrete contexts answer; the base holds no objects.
@@ -241,8 +242,8 @@ Ref<Array> OVEditingContext::editorsForEntity(const OVEntity* entity) const
         return nullptr;
     auto editors = MutableArray::array();
     for (const auto& editor : *editors_) {
-        auto dataSource = editor->valueForKey(*"dataSource"_s);
-        auto editorEntity = dataSource ? as<OVEntity>(dataSource->valueForKey(*"entity"_s)) : nullptr;
+        auto dataSource = editor->valueForKey("dataSource"_key);
+        auto editorEntity = dataSource ? as<OVEntity>(dataSource->valueForKey("entity"_key)) : nullptr;
         if (editorEntity && editorEntity->isKindOfEntity(entity))
             editors->addObject(editor.get());
     }
@@ -368,7 +369,7 @@ bool OVEditingContext::isPowerUser(const String& userName) const
 
 bool OVEditingContext::isAdvancedUser(const String& userName) const
 {
-    if (UserDefaults::standardUserDefaults().boolForKey(*"allActAsAdvancedUsers"_s))
+    if (UserDefaults::standardUserDefaults().boolForKey("allActAsAdvancedUsers"_key))
         return true;
     static const Ref<Set> names = Set::withObjects({"ROOT"_s, "ADMIN"_s, "MANAGER"_s, "SUPPORT"_s});
     return names->containsObject(&userName);
@@ -515,7 +516,7 @@ void OVEditingContext::setRootDatabaseID(OVObjectID* objectID) { rootDatabaseID_
 Ref<String> OVEditingContext::uniqueDatabaseIdent()
 {
     auto root = rootDatabaseEntry();
-    return root ? as<String>(root->valueForKey(*"identification"_s)) : nullptr;
+    return root ? as<String>(root->valueForKey("identification"_key)) : nullptr;
 }
 
 Ref<OVObject> OVEditingContext::rootDatabaseEntry()

@@ -9,6 +9,7 @@
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Qualifiers/OVQualifierSupport.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -126,7 +127,7 @@ Ref<OVObject> OVEditingContext::stateObjectForKey(const String* key)
         return nullptr;
     }
     insertObject(*state);
-    state->takeValueForKey(const_cast<String*>(key), "key"_s.get());
+    state->takeValueForKey(const_cast<String*>(key), &"key"_key);
     setObject(state.get(), *entityName, "key"_s.get(), const_cast<String*>(key));
     return state;
 }
@@ -134,13 +135,13 @@ Ref<OVObject> OVEditingContext::stateObjectForKey(const String* key)
 Ref<Object> OVEditingContext::numValueOfStateObjectForKey(const String& key)
 {
     auto state = stateObjectForKey(&key);
-    return state ? state->valueForKey(*"numValue"_s) : nullptr;
+    return state ? state->valueForKey("numValue"_key) : nullptr;
 }
 
 void OVEditingContext::setNumValueOfStateObjectForKey(Object* value, const String& key)
 {
     if (auto state = stateObjectForKey(&key))
-        state->takeValueForKey(value, "numValue"_s.get());
+        state->takeValueForKey(value, &"numValue"_key);
 }
 
 void OVEditingContext::setObjectsForFetchIdent(const Array& objects, uint32_t fetchIdent, const OVEntity& entity)

@@ -8,6 +8,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 
 #include <atomic>
 
@@ -62,7 +63,7 @@ int32_t OVFetchSpecification::defaultFetchLimit() { return defaultLimit; }
 
 int32_t OVFetchSpecification::fetchLimit() const
 {
-    return UserDefaults::standardUserDefaults().boolForKey(*"FetchLimitEnabled"_s) ? fetchLimit_ : 0;
+    return UserDefaults::standardUserDefaults().boolForKey("FetchLimitEnabled"_key) ? fetchLimit_ : 0;
 }
 
 void OVFetchSpecification::setUsePrimKeyConfinement(bool flag)
@@ -70,7 +71,7 @@ void OVFetchSpecification::setUsePrimKeyConfinement(bool flag)
     minPrimaryKey_ = nullptr;
     if (!flag)
         return;
-    auto value = UserDefaults::standardUserDefaults().objectForKey(*"PrimKeyConfinement"_s);
+    auto value = UserDefaults::standardUserDefaults().objectForKey("PrimKeyConfinement"_key);
     if (!value)
         return;
     if (auto number = as<Number>(value)) {
@@ -102,7 +103,7 @@ bool OVFetchSpecification::evaluateWithObject(Object* object) const
 {
     if (!object || !entityName_)
         return false;
-    auto* entity = as<OVEntity>(object->valueForKey(*"entity"_s).get());
+    auto* entity = as<OVEntity>(object->valueForKey("entity"_key).get());
     if (!entity || !entity->isKindOfEntityNamed(*entityName_))
         return false;
     return !qualifier_ || qualifier_->evaluateWithObject(object);

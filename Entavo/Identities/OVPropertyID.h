@@ -2,13 +2,14 @@
 
 #include "Baserik/Archiving/SRArchivingProtocol.h"
 #include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 
 #include <cstdint>
 
 // Names one property of one stored object by the object's key ("txobjectId") and the meta
-// property's key ("txpropertyId"). It may also point at the object itself; that pointer is not
-// owned: the entity manager clears it (invalidateObject) when the object lets go of its editing
-// context, after which only the two numbers are meaningful.
+// property's key ("txpropertyId"). It may also point at the object itself, weakly: the entity
+// manager clears it (invalidateObject) when the object lets go of its editing context, and it is
+// nil once the object is gone; then only the two numbers are meaningful.
 class OVPropertyID : public Object, public SRArchivingProtocol {
     OBJECT_CLASS(OVPropertyID)
 public:
@@ -20,7 +21,7 @@ public:
     static Ref<OVPropertyID> propertyIDWithObject(Object* object, Object* property);
     static Ref<OVPropertyID> propertyIDWithObjectId(int32_t objectId, int32_t propertyId);
 
-    Object* object() const noexcept { return object_; }
+    Object* object() const noexcept { return object_.get(); }
     int32_t objectId() const noexcept { return objectId_; }
     int32_t propertyId() const noexcept { return propertyId_; }
     void invalidateObject() noexcept { object_ = nullptr; }
@@ -36,7 +37,7 @@ public:
     void initWithArchiver(SRUnarchiver& unarchiver) override;
 
 private:
-    Object* object_ = nullptr;
+    WeakRef<Object> object_;
     int32_t objectId_ = 0;
     int32_t propertyId_ = 0;
 };

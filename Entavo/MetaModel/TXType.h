@@ -9,6 +9,29 @@
 // resources bundle, read once.
 class TXType {
 public:
+    // The base types' indexes.
+    enum BaseTypeIndex : int {
+        LongType,
+        MoneyType,
+        DateType,
+        TimeType,
+        DateTimeType,
+        StringType,
+        ShortStringType,
+        MediumStringType,
+        LongStringType,
+        TextType,
+        NumberType,
+        FloatType,
+        DoubleType,
+        IntegerType,
+        TinyIntegerType,
+        DataType,
+        ImageType,
+        BlobType,
+        ByteType,
+    };
+
     // "Long", "Money", "Date", "Time", "DateTime", "String", "ShortString", "MediumString",
     // "LongString", "Text", "Number", "Float", "Double", "Integer", "TinyInteger", "Data",
     // "Image", "Blob", "Byte", in index order.

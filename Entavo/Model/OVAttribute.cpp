@@ -9,6 +9,7 @@
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Entavo/Model/OVValueClass.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
 
@@ -32,23 +33,7 @@ DEFINE_CLASS(OVAttribute, Object,
 
 namespace {
 
-// Base type indexes of the meta model's list (TXType::baseTypeNames) that the value correction
-// tells apart.
-enum BaseTypeIndex : int {
-    LongType = 0,
-    MoneyType = 1,
-    DateType = 2,
-    TimeType = 3,
-    DateTimeType = 4,
-    StringType = 5,
-    NumberType = 10,
-    FloatType = 11,
-    DoubleType = 12,
-    IntegerType = 13,
-    TinyIntegerType = 14,
-    BlobType = 17,
-    ByteType = 18,
-};
+using enum TXType::BaseTypeIndex;
 
 bool isIntegerKind(int baseType)
 {
@@ -102,9 +87,9 @@ Ref<OVAttribute> OVAttribute::attributeWithPropertyList(const Dictionary& proper
     attribute->setIsNumberOfAttribute(truthValueForKey(propertyList, "isNumberOfAttribute"));
     attribute->setIsForeignKey(truthValueForKey(propertyList, "isForeignKey"));
     attribute->setAllowsNull(!textIs(stringForKey(propertyList, "allowsNull"), "N"));
-    attribute->setWidth(static_cast<uint32_t>(std::max(0, integerForKey(propertyList, *"width"_s))));
+    attribute->setWidth(static_cast<uint32_t>(std::max(0, integerForKey(propertyList, "width"_key))));
     if (propertyList.objectForKey("baseType"))
-        attribute->setBaseType(integerForKey(propertyList, *"baseType"_s));
+        attribute->setBaseType(integerForKey(propertyList, "baseType"_key));
     return attribute;
 }
 
@@ -171,11 +156,11 @@ void OVAttribute::setTypeInfo(const Dictionary* typeInfo)
     if (!typeInfo)
         return;
     if (typeInfo->objectForKey("width"))
-        setWidth(static_cast<uint32_t>(std::max(0, integerForKey(*typeInfo, *"width"_s))));
+        setWidth(static_cast<uint32_t>(std::max(0, integerForKey(*typeInfo, "width"_key))));
     if (typeInfo->objectForKey("precision"))
-        setPrecision(static_cast<uint16_t>(integerForKey(*typeInfo, *"precision"_s)));
+        setPrecision(static_cast<uint16_t>(integerForKey(*typeInfo, "precision"_key)));
     if (typeInfo->objectForKey("scale"))
-        setScale(static_cast<int16_t>(integerForKey(*typeInfo, *"scale"_s)));
+        setScale(static_cast<int16_t>(integerForKey(*typeInfo, "scale"_key)));
     Object* format = typeInfo->objectForKey("format");
     Object* alignment = typeInfo->objectForKey("alignment");
     if (!format && !alignment)
@@ -246,7 +231,7 @@ OVAttribute* OVAttribute::rootAttribute()
     OVAttribute* root = this;
     if (!name_)
         return root;
-    for (OVEntity* entity = entity_; entity; entity = entity->parentEntity()) {
+    for (OVEntity* entity = entity_.get(); entity; entity = entity->parentEntity()) {
         if (auto declared = entity->attributeNamed(*name_))
             root = declared.get();
     }
@@ -281,6 +266,10 @@ bool OVAttribute::valueClassHasWidth(const String* valueClassName)
 {
     return valueClassNamed(valueClassName) == OVValueClass::String;
 }
+
+OVEntity* OVAttribute::entity() const noexcept { return entity_.get(); }
+
+void OVAttribute::setEntity(OVEntity* entity) { entity_ = entity; }
 
 bool OVAttribute::isPrimaryKey() const { return entity_ && entity_->primaryKeyAttribute().get() == this; }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>
@@ -63,8 +64,9 @@ public:
     void setIsNumberOfAttribute(bool isNumberOfAttribute) { isNumberOfAttribute_ = isNumberOfAttribute; }
     const Ref<Dictionary>& userInfo() const noexcept { return userInfo_; }
     void setUserInfo(Ref<Dictionary> userInfo) { userInfo_ = std::move(userInfo); }
-    OVEntity* entity() const noexcept { return entity_; }
-    void setEntity(OVEntity* entity) { entity_ = entity; }
+    // The declaring entity; nil once it is gone.
+    OVEntity* entity() const noexcept;
+    void setEntity(OVEntity* entity);
 
     // The stored index; while it is -1, derived once from the value class and external type.
     int baseType();
@@ -129,7 +131,7 @@ private:
     bool isCached_ = false;
     bool hasOperands_ = false;
     Ref<Dictionary> userInfo_;
-    OVEntity* entity_ = nullptr;
+    WeakRef<OVEntity> entity_;
     int baseType_ = NoBaseType;
 };
 

@@ -137,11 +137,19 @@ bool OVEntity::isTXObjectEntity() const { return name_ && name_->isEqualToString
 
 bool OVEntity::isTableEntity() const { return !txclass_ || txclass_->isTableClass(); }
 
+OVModel* OVEntity::model() const noexcept { return model_.get(); }
+
+TXClass* OVEntity::txclass() const noexcept { return txclass_.get(); }
+
+void OVEntity::setTXClass(TXClass* txclass) { txclass_ = txclass; }
+
+void OVEntity::setModel(OVModel* model) { model_ = model; }
+
 OVEntity* OVEntity::tableEntity() const
 {
     if (!txclass_)
         return nullptr;
-    for (const OVEntity* entity = this; entity; entity = entity->parentEntity_) {
+    for (const OVEntity* entity = this; entity; entity = entity->parentEntity()) {
         if (entity->txclass_ && entity->txclass_->isTableClass())
             return const_cast<OVEntity*>(entity);
     }
@@ -200,7 +208,7 @@ void OVEntity::setOptimisticLockingBlackList(const Array& names)
 
 bool OVEntity::isOptimisticLockingBlackListProperty(const String& name) const
 {
-    for (const OVEntity* entity = this; entity; entity = entity->parentEntity_) {
+    for (const OVEntity* entity = this; entity; entity = entity->parentEntity()) {
         if (entity->optimisticLockingBlackList_ && entity->optimisticLockingBlackList_->containsObject(&name))
             return true;
     }
@@ -390,15 +398,15 @@ void OVEntity::removeSubEntity(OVEntity* entity)
 OVEntity* OVEntity::rootEntity() const
 {
     const OVEntity* entity = this;
-    while (entity->parentEntity_)
-        entity = entity->parentEntity_;
+    while (entity->parentEntity())
+        entity = entity->parentEntity();
     return const_cast<OVEntity*>(entity);
 }
 
 std::vector<OVEntity*> OVEntity::superEntitiesIncludingSelf() const
 {
     std::vector<OVEntity*> chain;
-    for (const OVEntity* entity = this; entity; entity = entity->parentEntity_)
+    for (const OVEntity* entity = this; entity; entity = entity->parentEntity())
         chain.push_back(const_cast<OVEntity*>(entity));
     return chain;
 }
@@ -436,7 +444,7 @@ bool OVEntity::isKindOfEntity(const OVEntity* entity) const
         SRLog("Warning: isKindOfEntity called with argument nil");
         return false;
     }
-    for (const OVEntity* ancestor = this; ancestor; ancestor = ancestor->parentEntity_) {
+    for (const OVEntity* ancestor = this; ancestor; ancestor = ancestor->parentEntity()) {
         if (ancestor == entity)
             return true;
     }

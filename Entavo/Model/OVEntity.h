@@ -60,10 +60,12 @@ public:
     const Ref<String>& externalName() const noexcept { return externalName_; }
     void setExternalName(const String* externalName);
     bool externalNameHasSchema() const;
-    OVModel* model() const noexcept { return model_; }
-    void setModel(OVModel* model) { model_ = model; }
-    TXClass* txclass() const noexcept { return txclass_; }
-    void setTXClass(TXClass* txclass) { txclass_ = txclass; }
+    // nil once the model is gone.
+    OVModel* model() const noexcept;
+    void setModel(OVModel* model);
+    // The meta class row, not owned; nil once it is gone.
+    TXClass* txclass() const noexcept;
+    void setTXClass(TXClass* txclass);
     // The name is "TXObject", the entity that meta-derived entities descend from.
     bool isTXObjectEntity() const;
     // YES without meta class row, else whether the row's class owns a table.
@@ -220,7 +222,7 @@ public:
     void addSubEntity(OVEntity* entity);
     void removeSubEntity(OVEntity* entity);
     const OVEntityList& subEntities() const noexcept { return subEntities_; }
-    OVEntity* parentEntity() const noexcept { return parentEntity_; }
+    OVEntity* parentEntity() const noexcept { return parentEntity_.get(); }
     void setParentEntity(OVEntity* entity) { parentEntity_ = entity; }
     OVEntity* rootEntity() const;
     // The entity, its parent, grandparent and so on.
@@ -295,12 +297,12 @@ private:
     Ref<String> name_;
     Ref<String> className_;
     Ref<String> externalName_;
-    OVModel* model_ = nullptr;
+    WeakRef<OVModel> model_;
     Ref<MutableDictionary> attributeDic_;
     Ref<MutableDictionary> relationshipDic_;
     Ref<OVAttribute> primaryKeyAttribute_;
     OVEntityList subEntities_;
-    OVEntity* parentEntity_ = nullptr;
+    WeakRef<OVEntity> parentEntity_;
     std::optional<OVAttributeList> remoteBlobTypeAttributes_;
     bool isMetaEntity_ = false;
     bool isHelpEntity_ = false;
@@ -313,7 +315,7 @@ private:
     Ref<MutableDictionary> valueDic_;
     Ref<String> careRelationshipName_;
     Ref<String> inverseCareRelationshipName_;
-    TXClass* txclass_ = nullptr;
+    WeakRef<TXClass> txclass_;
     Ref<Object> customInstance_;
     Ref<MutableArray> uniqueConstraints_;
     Ref<MutableArray> explicitIndexes_;

@@ -71,7 +71,7 @@ OVAttributeList OVEntity::allAttributes(bool concrete, bool suppressTXObject) co
 OVAttributeList OVEntity::insertRowAttributes() const
 {
     OVAttributeList columns = concreteAttributes();
-    for (const OVEntity* ancestor = parentEntity_; ancestor && ancestor->txclass_; ancestor = ancestor->parentEntity_)
+    for (const OVEntity* ancestor = parentEntity(); ancestor && ancestor->txclass(); ancestor = ancestor->parentEntity())
         append(columns, ancestor->concreteAttributes());
     return columns;
 }
@@ -79,7 +79,7 @@ OVAttributeList OVEntity::insertRowAttributes() const
 OVAttributeList OVEntity::parentAttributes() const
 {
     OVAttributeList inherited;
-    for (const OVEntity* ancestor = parentEntity_; ancestor && ancestor->txclass_; ancestor = ancestor->parentEntity_)
+    for (const OVEntity* ancestor = parentEntity(); ancestor && ancestor->txclass(); ancestor = ancestor->parentEntity())
         append(inherited, ancestor->attributes());
     return inherited;
 }
@@ -87,7 +87,7 @@ OVAttributeList OVEntity::parentAttributes() const
 OVAttributeList OVEntity::createTableAttributes() const
 {
     OVAttributeList columns = concreteAttributes();
-    if (!txclass_)
+    if (!txclass())
         return columns;
     for (const auto& sub : subEntities_)
         append(columns, sub->createTableAttributes());
@@ -97,7 +97,7 @@ OVAttributeList OVEntity::createTableAttributes() const
 OVRelationshipList OVEntity::createConstraintRelationships() const
 {
     OVRelationshipList constrained = relationships();
-    if (!txclass_)
+    if (!txclass())
         return constrained;
     for (const auto& sub : subEntities_)
         append(constrained, sub->createConstraintRelationships());
@@ -107,7 +107,7 @@ OVRelationshipList OVEntity::createConstraintRelationships() const
 OVAttributeList OVEntity::selectListAttributesSuppressTXObject(bool suppressTXObject) const
 {
     OVAttributeList columns = allAttributes(true, suppressTXObject);
-    if (!txclass_)
+    if (!txclass())
         return columns;
     for (const auto& sub : subEntities_)
         append(columns, sub->createTableAttributes());

@@ -214,7 +214,7 @@ OVRelationshipList OVEntity::relevantRelationshipsForRelationship(const OVRelati
         return relevant;
     auto source = relationship.sourceAttribute();
     auto destination = relationship.destinationAttribute();
-    for (const OVEntity* entity = parentOnly ? parentEntity_ : this; entity; entity = entity->parentEntity_) {
+    for (const OVEntity* entity = parentOnly ? parentEntity() : this; entity; entity = entity->parentEntity()) {
         for (const auto& candidate : entity->relationships()) {
             if (joinsSameAttributes(*candidate, source.get(), destination.get()) && !listContains(relevant, candidate.get()))
                 relevant.push_back(candidate);
@@ -230,7 +230,7 @@ Ref<OVRelationship> OVEntity::rootRelationshipForRelationship(OVRelationship& re
         return root;
     auto source = relationship.sourceAttribute();
     auto destination = relationship.destinationAttribute();
-    for (const OVEntity* entity = this; entity; entity = entity->parentEntity_) {
+    for (const OVEntity* entity = this; entity; entity = entity->parentEntity()) {
         for (const auto& candidate : entity->relationships()) {
             if (joinsSameAttributes(*candidate, source.get(), destination.get()))
                 root = candidate;

@@ -3,6 +3,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Model/OVModelErrors.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 
 #include <algorithm>
 
@@ -158,7 +159,7 @@ void OVModel::setConnectionDictionary(const Dictionary& dictionary)
 
 void OVModel::setValuesFromConnectionDic(const Dictionary& dictionary)
 {
-    connectionDic_->removeObjectForKey(*"databaseName"_s);
+    connectionDic_->removeObjectForKey("databaseName"_key);
     connectionDic_->addEntriesFromDictionary(dictionary);
 }
 

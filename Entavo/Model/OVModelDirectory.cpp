@@ -15,6 +15,7 @@
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Data.h"
 
 namespace {
@@ -291,7 +292,7 @@ Ref<OVModel> OVModel::modelWithPath(const String& path)
         SRLog("Model could not be created from file (b) %@!", &path);
         return nullptr;
     }
-    model->connectionDic_->removeObjectForKey(*"sessionName"_s);
+    model->connectionDic_->removeObjectForKey("sessionName"_key);
     return model;
 }
 

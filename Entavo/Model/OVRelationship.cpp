@@ -5,8 +5,9 @@
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Platform/Core/Collections/Array.h"
-#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
@@ -34,10 +35,16 @@ Ref<String> OVRelationship::name() const
 {
     if (!property_)
         return name_;
-    return as<String>(const_cast<Object&>(*property_).valueForKey(*"name"_s));
+    return as<String>(const_cast<Object&>(*property_).valueForKey("name"_key));
 }
 
 void OVRelationship::setName(const String* name) { name_ = copiedString(name); }
+
+OVEntity* OVRelationship::entity() const noexcept { return entity_.get(); }
+
+void OVRelationship::setEntity(OVEntity* entity) { entity_ = entity; }
+
+OVEntity* OVRelationship::destinationEntity() const { return destination_.get(); }
 
 void OVRelationship::setDestinationEntity(OVEntity* entity)
 {
@@ -99,7 +106,7 @@ void OVRelationship::setDefinition(const String& definition)
     if (!entity_)
         throw InternalInconsistencyException(
             "relationship must have been added to an entity before setDefinition: can be called");
-    OVEntity* current = entity_;
+    OVEntity* current = entity_.get();
     bool toMany = false;
     for (const auto& part : *parts) {
         // Inherited relationships count too: a step may go through one the parent declares.
@@ -131,7 +138,7 @@ OVRelationship* OVRelationship::rootRelationship()
 {
     if (!rootRelationship_)
         rootRelationship_ = entity_ ? entity_->rootRelationshipForRelationship(*this).get() : this;
-    return rootRelationship_;
+    return rootRelationship_.get();
 }
 
 Ref<OVRelationship> OVRelationship::parentRelationship() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Entavo/Model/OVAttribute.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 
 #include <cstdint>
 
@@ -43,10 +44,11 @@ public:
     // The meta property row's "name" when `property` is set, else the stored name.
     virtual Ref<String> name() const;
     void setName(const String* name);
-    OVEntity* entity() const noexcept { return entity_; }
-    // The declaring entity; set by the entity when the relationship is added.
-    virtual void setEntity(OVEntity* entity) { entity_ = entity; }
-    virtual OVEntity* destinationEntity() const { return destination_; }
+    // The declaring entity, set by the entity when the relationship is added; nil once it is gone.
+    OVEntity* entity() const noexcept;
+    virtual void setEntity(OVEntity* entity);
+    // nil once the destination entity is gone.
+    virtual OVEntity* destinationEntity() const;
     // None is accepted with a log warning.
     void setDestinationEntity(OVEntity* entity);
     const Ref<String>& toHelpRelationshipName() const noexcept { return toHelpRelationshipName_; }
@@ -126,8 +128,8 @@ public:
 
 private:
     Ref<String> name_;
-    OVEntity* entity_ = nullptr;
-    OVEntity* destination_ = nullptr;
+    WeakRef<OVEntity> entity_;
+    WeakRef<OVEntity> destination_;
     Ref<MutableArray> definitionArray_;
     bool isFlattened_ = false;
     bool isToMany_ = false;
@@ -144,5 +146,5 @@ private:
     bool validateToManyBackRelationship_ = false;
     bool isHistoryRelationship_ = false;
     Ref<String> toHelpRelationshipName_;
-    OVRelationship* rootRelationship_ = nullptr;
+    WeakRef<OVRelationship> rootRelationship_;
 };

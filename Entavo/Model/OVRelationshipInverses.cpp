@@ -25,7 +25,7 @@ OVRelationshipList OVRelationship::inverseRelationships() const
         return inverses;
     auto source = sourceAttribute();
     auto target = destinationAttribute();
-    OVEntity* help = destinationOfRelationshipNamed(entity_, toHelpRelationshipName_.get());
+    OVEntity* help = destinationOfRelationshipNamed(entity(), toHelpRelationshipName_.get());
     // A derived relationship has no joins to reverse; without this every derived relationship of
     // the destination would count as its inverse.
     if (isFlattened() ? !help : !target)
@@ -35,7 +35,7 @@ OVRelationshipList OVRelationship::inverseRelationships() const
         if (!isFlattened())
             return candidate.sourceAttribute() == target && candidate.destinationAttribute() == source;
         OVEntity* candidateDestination = candidate.destinationEntity();
-        return candidateDestination && candidateDestination->isKindOfEntity(entity_)
+        return candidateDestination && candidateDestination->isKindOfEntity(entity())
             && destinationOfRelationshipNamed(destination, candidate.toHelpRelationshipName().get()) == help;
     };
     for (const OVEntity* level = destination; level; level = level->parentEntity()) {

@@ -3,6 +3,7 @@
 #include "Baserik/Archiving/SRArchiveException.h"
 #include "Baserik/Archiving/SRArchiver.h"
 #include "Baserik/Archiving/SRUnarchiver.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -16,6 +17,10 @@ DEFINE_CLASS(OVStoredMessage, Object,
     c.keyAccessor("selector", &OVStoredMessage::selector););
 
 void OVStoredMessage::setName(const String* name) { name_ = copiedString(name); }
+
+OVEntity* OVStoredMessage::entity() const noexcept { return entity_.get(); }
+
+void OVStoredMessage::setEntity(OVEntity* entity) { entity_ = entity; }
 
 void OVStoredMessage::setSelector(const String* selector)
 {

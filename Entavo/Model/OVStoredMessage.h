@@ -2,6 +2,7 @@
 
 #include "Baserik/Archiving/SRArchivingProtocol.h"
 #include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Core/Values/String.h"
 
 #include <map>
@@ -13,7 +14,7 @@ class OVEntity;
 // A named message of an entity to send later by name: the selector name and arguments fixed by
 // position, completed by arguments given when the message is sent. Entity actions and entity
 // values are stored messages. Only methods registered with the runtime for the receiver's class
-// can be reached. Owned by its entity; `entity` is a back reference.
+// can be reached. Owned by its entity; `entity` is a back link, nil once the entity is gone.
 //
 // In an archive: four objects, the name, the selector, the entity and the stored arguments by
 // position. The entity is written as missing and read as none: the receiving side's entity takes
@@ -23,8 +24,8 @@ class OVStoredMessage : public Object, public SRArchivingProtocol {
 public:
     const Ref<String>& name() const noexcept { return name_; }
     void setName(const String* name);
-    OVEntity* entity() const noexcept { return entity_; }
-    void setEntity(OVEntity* entity) { entity_ = entity; }
+    OVEntity* entity() const noexcept;
+    void setEntity(OVEntity* entity);
 
     const Ref<String>& selector() const noexcept { return selector_; }
     void setSelector(const String* selector);
@@ -55,5 +56,5 @@ private:
     Ref<String> name_;
     Ref<String> selector_;
     std::map<int, Ref<Object>> arguments_;
-    OVEntity* entity_ = nullptr;
+    WeakRef<OVEntity> entity_;
 };

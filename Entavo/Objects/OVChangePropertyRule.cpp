@@ -4,6 +4,7 @@
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 
 DEFINE_CLASS(OVChangePropertyRule, Object);
 
@@ -86,7 +87,7 @@ Ref<String> OVChangePropertyRule::refusal(OVRuleDecision::Reason reason, OVObjec
     case Reason::Unset:
         return ruleMessage(24, {entityAndProperty(object, propertyName), joinedRuleKeys(isNotSetProperties_.get())});
     case Reason::Set:
-        return ruleMessage(23, {String::format("(%@) %@::%@", object.valueForKey(*"stringRepresentation"_s),
+        return ruleMessage(23, {String::format("(%@) %@::%@", object.valueForKey("stringRepresentation"_key),
                                     ruleEntityName(object), &propertyName),
             joinedRuleKeys(isSetProperties_.get())});
     case Reason::EmptyLists:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Core/Values/String.h"
 
 #include <memory>
@@ -26,13 +27,16 @@ public:
     virtual Ref<Object> customLogicValueForKey(const String& key, OVObject& object);
     virtual void takeCustomLogicValue(Object* value, const String& key, OVObject& object);
 
-    // Told by the entity that created (or shares) the instance; the last entity that asked.
-    virtual void setEntity(OVEntity* entity) { entity_ = entity; }
-    OVEntity* entity() const noexcept { return entity_; }
+    // Told by the entity that created (or shares) the instance; the last entity that asked, nil
+    // once it is gone (sub-entities share their parent's instance).
+    virtual void setEntity(OVEntity* entity);
+    OVEntity* entity() const noexcept;
 
     virtual void awakeFromFetchInEditingContext(OVEditingContext& context, OVObject& object);
     virtual void awakeFromInsertionInEditingContext(OVEditingContext& context, OVObject& object);
-    // The value of a derived property; nil is a valid value.
+    // The value of a derived property; nil is a valid value. The default answers the derived keys
+    // the class registers (`c.derivedKey("total", &Test_Order::total)` in its DEFINE_CLASS, with
+    // `Ref<Object> total(OVObject&)`), and nil for any other key.
     virtual Ref<Object> valueForKey(const String& key, OVObject& object);
     // NO refuses; a message left in the error manager is shown to the user.
     virtual bool shouldChangeProperty(const String& key, OVObject& object);
@@ -52,5 +56,5 @@ public:
     virtual void didChangeProperty(const String& key, OVObject& object);
 
 private:
-    OVEntity* entity_ = nullptr;
+    WeakRef<OVEntity> entity_;
 };

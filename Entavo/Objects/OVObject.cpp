@@ -17,6 +17,8 @@
 #include "Entavo/Qualifiers/OVQualifierGeneration.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -27,8 +29,6 @@
 #include <set>
 
 DEFINE_CLASS(OVObject, Object,
-    c.method("valueForKey:", &OVObject::valueForKey);
-    c.method("takeValue:forKey:", static_cast<bool (OVObject::*)(Object*, const String*)>(&OVObject::takeValueForKey));
     c.method("takeValueForKeyWithUndoDic:", &OVObject::takeValueForKeyWithUndoDic);
     c.method("removeObjectFromRelationsipWithUndoDic:", &OVObject::removeObjectFromRelationsipWithUndoDic);
     c.method("addObjectToRelationsipWithUndoDic:", &OVObject::addObjectToRelationsipWithUndoDic);
@@ -81,14 +81,14 @@ Ref<Object> defaultGroupOfUser(Object* user)
 {
     if (!user)
         return nullptr;
-    auto links = as<Array>(user->valueForKey(*"backTo_TXGroup_users_txgroup_users"_s));
+    auto links = as<Array>(user->valueForKey("backTo_TXGroup_users_txgroup_users"_key));
     if (!links)
         return nullptr;
     for (auto link = links->end(); link != links->begin();) {
         --link;
-        auto isDefault = (*link)->valueForKey(*"default"_s);
+        auto isDefault = (*link)->valueForKey("default"_key);
         if (isDefault && !Null::isNull(isDefault.get()))
-            return (*link)->valueForKey(*"txgroup"_s);
+            return (*link)->valueForKey("txgroup"_key);
     }
     return nullptr;
 }
@@ -374,15 +374,9 @@ MutableDictionary& OVObject::valueDicWithSnapshotMode(bool snapshotMode)
     if (!isValid_ && !isValidating_ && !isInsertedObject_ && editingContext_) {
         Ref<OVObject> keepAlive(this);
         Ref<OVEditingContext> context = editingContext_;
-        setIsValidating();
-        try {
-            context->validateAttributesOfObject(*this, snapshotMode);
-        } catch (...) {
-            isValidating_ = false;
-            throw;
-        }
-        // A load that found no row must not leave the object waiting forever.
-        isValidating_ = false;
+        // A load that failed or found no row must not leave the object waiting forever.
+        TemporaryChange validating(isValidating_, true);
+        context->validateAttributesOfObject(*this, snapshotMode);
     }
     return *valueDic_;
 }
@@ -434,9 +428,9 @@ void OVObject::awakeFromInsertionInEditingContext(OVEditingContext& context)
     setValid();
     isInsertedObject_ = true;
     if (isKindOfEntityNamed(*"TXObject"_s)) {
-        takeValueForKey(Date::date().get(), "creation"_s.get());
+        takeValueForKey(Date::date().get(), &"creation"_key);
         auto user = context.currentUser();
-        takeValueForKey(user.get(), "owner"_s.get());
+        takeValueForKey(user.get(), &"owner"_key);
         takeValueForKey(defaultGroupOfUser(user.get()).get(), "group"_s.get());
     }
     if (auto* custom = customInstance())
@@ -463,7 +457,7 @@ void OVObject::awakeFromFetchInEditingContext(OVEditingContext& context)
     auto classId = Ref<Object>(valueDic_->objectForKey("classId"));
     if (valueDic_->objectForKey("txclassId") || !classId)
         return;
-    takeValueForKeyForce(classId.get(), "txclassId"_s.get(), true);
+    takeValueForKeyForce(classId.get(), &"txclassId"_key, true);
     SRLog("awakeFromFetchInEditingContext %@ populating classId -> txclassId ...", this);
 }
 
@@ -579,13 +573,13 @@ bool OVObject::setDouble(double value, const String& key)
 
 void OVObject::grantPrivileges(int32_t mask)
 {
-    auto current = valueForKey(*"privileges"_s);
+    auto current = valueForKey("privileges"_key);
     setInteger((current ? intValueOf(current.get()) : AllPrivileges) | mask, *"privileges"_s);
 }
 
 void OVObject::withDrawPrivileges(int32_t mask)
 {
-    auto current = valueForKey(*"privileges"_s);
+    auto current = valueForKey("privileges"_key);
     setInteger((current ? intValueOf(current.get()) : AllPrivileges) & ~mask, *"privileges"_s);
 }
 
@@ -619,11 +613,11 @@ Ref<Array> OVObject::valuesForDetailKey(const String& relationshipName, OVQualif
 Ref<Object> OVObject::lastModification()
 {
     static const Ref<Array> byModification = Array::withObjects({SRSortOrdering::sortOrderingWithKey(*"modification"_s, true)});
-    auto modifications = as<Array>(valueForKey(*"objectModifications"_s));
+    auto modifications = as<Array>(valueForKey("objectModifications"_key));
     if (!modifications || modifications->isEmpty())
-        return valueForKey(*"creation"_s);
+        return valueForKey("creation"_key);
     auto sorted = sortedArrayUsingSortOrderings(*modifications, byModification.get());
-    return sorted->lastObject()->valueForKey(*"modification"_s);
+    return sorted->lastObject()->valueForKey("modification"_key);
 }
 
 bool OVObject::shouldPopulateDataWithRemoteModification(const Date* date)
@@ -636,7 +630,7 @@ bool OVObject::shouldPopulateDataWithRemoteModification(const Date* date)
 
 bool OVObject::wasCreatedVeryRecently()
 {
-    auto creation = as<Date>(valueForKey(*"creation"_s));
+    auto creation = as<Date>(valueForKey("creation"_key));
     if (!creation)
         return true;
     return Date::date()->timeIntervalSinceDate(*creation) <= VeryRecentSeconds;

@@ -151,11 +151,8 @@ public:
     // tag only, so cycles end.
     Ref<String> xmlRepresentation();
 
-    // Value access (OVObjectValues.cpp).
-    // The fixed resolution order: key path, text suffixes, format suffix, assumed value,
-    // attribute, relationship, registered key accessor, custom-logic value, remote object,
-    // history value, transient value. Registered as "valueForKey:".
-    Ref<Object> valueForKey(const String& key);
+    // Value access (OVObjectValues.cpp). valueForKey answers in the fixed resolution order of
+    // ownValueForKey.
     Ref<Array> valuesForKeys(const Array& keys);
     Ref<Array> objectsForKeys(const Array& keys) { return valuesForKeys(keys); }
     Ref<Object> calculatedValueForKey(const String& key);
@@ -169,7 +166,9 @@ public:
     Ref<String> blobIdentForKey(const String& key);
 
     // The change sequence (OVObjectChanges.cpp). Setters answer YES when the value is stored or
-    // already equal, NO when refused. takeValueForKey is registered as "takeValue:forKey:".
+    // already equal, NO when refused. Object's takeValueForKey (a key by reference, no answer)
+    // runs the same sequence.
+    using Object::takeValueForKey;
     bool shouldChangeProperty(const String& key);
     bool shouldChangePropertyToValue(const String& key, Object* value);
     bool takeValueForKey(Object* value, const String* key);
@@ -223,6 +222,13 @@ public:
     Ref<Array> saveObjectRules() const;
     Ref<Array> deleteObjectRules() const;
     void objectWillBeDeleted();
+
+protected:
+    // The fixed resolution order: key path, text suffixes, format suffix, assumed value,
+    // attribute, relationship, registered key accessor, custom-logic value, remote object,
+    // history value, transient value.
+    Ref<Object> ownValueForKey(const String& key) override;
+    void ownTakeValueForKey(Object* value, const String& key) override;
 
 private:
     // The entity's instance, also while the object is being deleted.

@@ -15,6 +15,8 @@
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -67,7 +69,7 @@ bool isBackDoorUser(OVEditingContext* context)
     Ref<String> name = upperCaseUserName(context);
     if (!name)
         return false;
-    Ref<String> backDoor = UserDefaults::standardUserDefaults().stringForKey(*"OVBackDoorUserName"_s);
+    Ref<String> backDoor = UserDefaults::standardUserDefaults().stringForKey("OVBackDoorUserName"_key);
     return name->isEqualToString(backDoor ? backDoor.get() : "SYSADMIN"_s.get());
 }
 
@@ -146,45 +148,6 @@ bool changeRulesAllow(OVObject& object, const String& key)
     return true;
 }
 
-// Holds an assumed value for the scope, so that dependent values computed meanwhile see it.
-class Assumption {
-public:
-    Assumption(OVObject& object, Object* value, const String& key) : object_(object), key_(key)
-    {
-        object_.assumeValue(value, &key_);
-    }
-    ~Assumption() { object_.discardAssumptionForProperty(key_); }
-    Assumption(const Assumption&) = delete;
-    Assumption& operator=(const Assumption&) = delete;
-
-private:
-    OVObject& object_;
-    const String& key_;
-};
-
-// Marks the object and property as under the dependency check for the scope; cycles stop there.
-class DependencyCheck {
-public:
-    DependencyCheck(OVEditingContext& context, OVObject& object, const String& key)
-        : context_(context), object_(object), key_(key), registered_(context.registerInvalidationDepOperationForProperty(key, object))
-    {
-    }
-    ~DependencyCheck()
-    {
-        if (registered_)
-            context_.deregisterInvalidationDepOperationForProperty(key_, object_);
-    }
-    DependencyCheck(const DependencyCheck&) = delete;
-    DependencyCheck& operator=(const DependencyCheck&) = delete;
-    bool registered() const noexcept { return registered_; }
-
-private:
-    OVEditingContext& context_;
-    OVObject& object_;
-    const String& key_;
-    bool registered_;
-};
-
 // Raises the process-wide direct-update suppression for the scope, also when an exception passes.
 class DirectUpdateSuppression {
 public:
@@ -202,7 +165,7 @@ bool hasShouldChangeToValueCode(TXClass* metaClass)
         return false;
     Ref<Object> code;
     try {
-        code = metaClass->valueForKey(*"shouldChangePropertyToValueCode"_s);
+        code = metaClass->valueForKey("shouldChangePropertyToValueCode"_key);
     } catch (const UndefinedKeyException&) {
         return false;
     }
@@ -217,7 +180,7 @@ Ref<String> dependentPropertyName(OVEditingContext& context, const Dictionary& r
     auto* propertyID = as<OVPropertyID>(record.objectForKey("propertyId"));
     if (propertyID && context.entityNamed(*"TXProperty"_s, false)) {
         Ref<OVObject> row = context.objectWithPrimaryKey(Number::numberWithInt(propertyID->propertyId()).get(), *"TXProperty"_s);
-        if (auto name = row ? as<String>(row->valueForKey(*"name"_s)) : nullptr)
+        if (auto name = row ? as<String>(row->valueForKey("name"_key)) : nullptr)
             return name;
     }
     return Ref<String>(as<String>(record.objectForKey("propertyName")));
@@ -232,9 +195,10 @@ bool dependentValuesAccept(OVObject& object, const String& key)
     Ref<TXProperty> property = metaClass ? metaClass->propertyNamed(key) : nullptr;
     if (!context || !property || property->suppressShouldChangePopulation())
         return true;
-    DependencyCheck check(*context, object, key);
-    if (!check.registered())
+    // The object and property stay marked as under the check for the scope; cycles stop there.
+    if (!context->registerInvalidationDepOperationForProperty(key, object))
         return true;
+    ScopeGuard checked([&] { context->deregisterInvalidationDepOperationForProperty(key, object); });
     Ref<Array> records = context->invalidationDependenciesForObject(object, key);
     if (!records)
         return true;
@@ -268,20 +232,6 @@ void registerValueUndo(OVObject& object, const String& key, Object* oldValue)
     context->undoManager()->registerUndoWithTarget(&object, Selector("takeValueForKeyWithUndoDic:"), undoDic.get());
 }
 
-// "name" -> the registered key setter "setName:", else nullptr. Only registered setters are
-// reachable from a key.
-bool hasKeySetter(const Object& object, const String& key)
-{
-    std::string name = key.utf8();
-    if (name.empty())
-        return false;
-    if (name[0] >= 'a' && name[0] <= 'z')
-        name[0] = static_cast<char>(name[0] - 'a' + 'A');
-    auto selector = Selector::existing("set" + name + ":");
-    const Method* method = selector ? object.objectClass().method(*selector) : nullptr;
-    return method && method->kind == MethodKind::KeySetter && method->argumentTypes.size() == 1;
-}
-
 void invalidateInverseCarriersOfOldValue(OVObject& object, const String& key, Object* oldValue)
 {
     auto* oldObject = as<OVObject>(oldValue);
@@ -298,6 +248,144 @@ void invalidateInverseCarriersOfOldValue(OVObject& object, const String& key, Ob
     }
 }
 
+// The steps of the change sequence, in the order of OVObject::takeValueForKey; they mirror the
+// read side (OVObjectValues.cpp).
+
+// "head.rest": the head's value takes the rest of the path.
+bool takeValueAtKeyPath(OVObject& object, Object* value, const String& keyPath, bool checked, bool force)
+{
+    if (checked && !object.shouldChangeProperty(keyPath))
+        return false;
+    const size_t dot = keyPath.characters().find(u'.');
+    Ref<Object> head = object.valueForKey(*keyPath.substringToIndex(dot));
+    const Ref<String> rest = keyPath.substringFromIndex(dot + 1);
+    if (auto* headObject = as<OVObject>(head.get()))
+        return headObject->takeValueForKeyForce(value, rest.get(), force);
+    if (!head)
+        return false;
+    head->takeValueForKey(value, *rest);
+    return true;
+}
+
+// YES when the object holds the value already (a derived attribute counts as holding nil). A value
+// from the store that is already held still tells the inverse carriers of the old value to reload.
+bool isCurrentValue(OVObject& object, const OVAttribute* attribute, const String& key, Object* newValue)
+{
+    Ref<Object> oldValue = attribute && !attribute->isConcrete() ? nullptr : object.valueForKey(key);
+    if (!::isEqual(oldValue.get(), newValue))
+        return false;
+    if (OVEditingContext::suppressDirectUpdateActivity())
+        invalidateInverseCarriersOfOldValue(object, key, oldValue.get());
+    return true;
+}
+
+// The rights, the rules and the custom logic decide; an XML import is not asked about values.
+// Asked only when the change is neither forced nor a direct update.
+bool changeIsAllowed(OVObject& object, const String& key, Object* newValue)
+{
+    if (!object.shouldChangeProperty(key)) {
+        SRLog("force 0 suppressDirectUpdateActivity 0 shouldChangeProperty 0");
+        return false;
+    }
+    OVEditingContext* context = object.editingContext();
+    const bool importing = context && context->importingXML();
+    return importing || object.shouldChangePropertyToValue(key, newValue);
+}
+
+bool takeAttributeValue(OVObject& object, const String& key, Object* newValue)
+{
+    Ref<Object> current(nilForNull(object.valueDic().objectForKey(key)));
+    if (::isEqual(current.get(), newValue))
+        return true;
+    registerValueUndo(object, key, current.get());
+    object.willChangeProperty(&key);
+    if (newValue)
+        object.valueDic().setObjectForKey(newValue, key);
+    else
+        object.valueDic().removeObjectForKey(key);
+    object.didChangeProperty(&key);
+    return true;
+}
+
+// A fetched inverse list on either side must learn of the change, or it keeps a stale member.
+// YES when that already gave this side the new value.
+bool forwardToInverseList(OVObject& object, OVRelationship& relationship, OVRelationCarrier& carrier, Object* newValue,
+    OVObject* oldObject, bool force)
+{
+    Ref<OVRelationship> inverse = relationship.inverseRelationship();
+    if (!inverse || !inverse->isToMany())
+        return false;
+    auto* newObject = as<OVObject>(newValue);
+    OVEditingContext* context = object.editingContext();
+    const bool importing = context && context->importingXML();
+    const Ref<String> inverseName = inverse->name();
+    const auto listFetched = [&](OVObject* owner) { return owner && owner->isRelationshipFired(*inverseName); };
+    if (!relationship.validateToManyBackRelationship() && !importing && !listFetched(newObject) && !listFetched(oldObject))
+        return false;
+    if (oldObject)
+        oldObject->removeObjectFromBothSidesOfRelationshipWithKey(&object, *inverseName, true, false, force);
+    if (newObject)
+        newObject->addObjectToBothSidesOfRelationshipWithKey(&object, *inverseName, false, force);
+    // An old owner whose list lacked this object leaves this side to be set by the caller.
+    return ::isEqual(carrier.value().get(), newValue);
+}
+
+// A to-one relationship also sets its foreign key, unless that is the primary key.
+void takeForeignKeyOfRelationship(OVObject& object, OVRelationship& relationship, OVObject* newObject, bool force)
+{
+    Ref<OVAttribute> source = relationship.sourceAttribute();
+    Ref<String> primaryKeyName = object.entity()->primaryKeyAttributeName();
+    if (!source || relationship.isToMany() || (primaryKeyName && source->name()->isEqualToString(primaryKeyName.get())))
+        return;
+    Ref<OVAttribute> destinationAttribute = relationship.destinationAttribute();
+    Ref<Object> foreignKey = newObject && destinationAttribute ? newObject->valueForKey(*destinationAttribute->name()) : nullptr;
+    object.takeValueForKeyForce(foreignKey.get(), source->name().get(), force);
+}
+
+bool takeRelationshipValue(OVObject& object, OVRelationCarrier& carrier, const String& key, Object* newValue,
+    bool suppressForwardToInverseRelationship, bool force)
+{
+    Ref<Object> carried = carrier.value();
+    if (::isEqual(carried.get(), newValue))
+        return true;
+    Ref<OVRelationship> relationship = object.entity()->findRelationshipNamed(key);
+    auto* newObject = as<OVObject>(newValue);
+    if (!suppressForwardToInverseRelationship
+        && forwardToInverseList(object, *relationship, carrier, newValue, as<OVObject>(carried.get()), force))
+        return true;
+
+    // The undo record keeps the members as they are now, not the list that changes below.
+    registerValueUndo(object, key, carrier.isToMany() && carried ? carried->copy().get() : carried.get());
+    object.willChangeProperty(&key);
+    if (carrier.isToMany()) {
+        auto* list = as<Array>(newValue);
+        carrier.setFetchResult(list ? *list : *Array::array(), nullptr, nullptr);
+    } else {
+        carrier.setValue(newValue);
+    }
+    OVEditingContext* context = object.editingContext();
+    if (newObject && context && !newObject->editingContext())
+        context->insertObject(*newObject);
+    takeForeignKeyOfRelationship(object, *relationship, newObject, force);
+    object.didChangeProperty(&key);
+    return true;
+}
+
+// A transient value, recorded in the history where the object keeps one.
+void takeTransientValue(OVObject& object, const String& key, Object* newValue)
+{
+    object.setIVarObject(newValue, key);
+    static const Selector setHistory("setHistoryAttributeFromDic:");
+    if (!object.respondsToSelector(setHistory))
+        return;
+    auto historyDic = MutableDictionary::dictionary();
+    if (newValue)
+        historyDic->setObjectForKey(newValue, "value");
+    historyDic->setObjectForKey(const_cast<String*>(&key), "key");
+    historyDic->setObjectForKey(Date::date().get(), "date");
+    object.perform(setHistory, {Ref<Object>(historyDic)});
+}
+
 } // namespace
 
 bool OVObject::shouldChangeProperty(const String& key)
@@ -309,7 +397,7 @@ bool OVObject::shouldChangeProperty(const String& key)
     if (keyIsOneOf(key, {"owner", "ownerId", "group", "privileges", "filePrivileges", "folderPrivileges"})) {
         if (isSuperUser(context))
             return true;
-        Ref<Object> owner = valueForKey(*"owner"_s);
+        Ref<Object> owner = valueForKey("owner"_key);
         Ref<OVObject> user = context ? context->currentUser() : nullptr;
         if (owner && !::isEqual(owner.get(), user.get()))
             return false;
@@ -363,8 +451,15 @@ bool OVObject::shouldChangePropertyToValue(const String& key, Object* value)
         return false;
     }
 
-    Assumption assumption(*this, value, key);
+    // Dependent values computed meanwhile see the proposed value.
+    assumeValue(value, &key);
+    ScopeGuard assumed([&] { discardAssumptionForProperty(key); });
     return dependentValuesAccept(*this, key);
+}
+
+void OVObject::ownTakeValueForKey(Object* value, const String& key)
+{
+    takeValueForKey(value, &key, false, false);
 }
 
 bool OVObject::takeValueForKey(Object* value, const String* key)
@@ -387,104 +482,21 @@ bool OVObject::takeValueForKey(Object* value, const String* key, bool suppressFo
     if (!key)
         return false;
     const Ref<OVObject> keepAlive(this);
-    const bool suppressed = OVEditingContext::suppressDirectUpdateActivity();
-
-    static const Ref<String> pathSeparator = "."_s;
-    const Range dot = key->rangeOfString(*pathSeparator);
-    if (dot.found()) {
-        if (!force && !suppressed && !shouldChangeProperty(*key))
-            return false;
-        Ref<Object> head = valueForKey(*key->substringToIndex(dot.location));
-        const Ref<String> rest = key->substringFromIndex(dot.end());
-        if (auto* headObject = as<OVObject>(head.get()))
-            return headObject->takeValueForKeyForce(value, rest.get(), force);
-        if (!head)
-            return false;
-        head->takeValueForKey(value, *rest);
-        return true;
-    }
+    const bool checked = !force && !OVEditingContext::suppressDirectUpdateActivity();
+    if (Key::kindOf(*key) == Key::Kind::Path)
+        return takeValueAtKeyPath(*this, value, *key, checked, force);
 
     Ref<OVAttribute> attribute = entity_ ? entity_->findAttributeNamed(*key) : nullptr;
-    Ref<Object> newValue(value);
+    const Ref<Object> newValue = attribute ? attribute->correctedValue(value) : Ref<Object>(value);
+    if (isCurrentValue(*this, attribute.get(), *key, newValue.get()))
+        return true;
+    if (checked && !changeIsAllowed(*this, *key, newValue.get()))
+        return false;
+
     if (attribute)
-        newValue = attribute->correctedValue(value);
-    Ref<Object> oldValue = attribute && !attribute->isConcrete() ? nullptr : valueForKey(*key);
-
-    if (::isEqual(oldValue, newValue)) {
-        if (suppressed)
-            invalidateInverseCarriersOfOldValue(*this, *key, oldValue.get());
-        return true;
-    }
-
-    if (!force && !suppressed) {
-        if (!shouldChangeProperty(*key)) {
-            SRLog("force %d suppressDirectUpdateActivity %d shouldChangeProperty %d", force, suppressed, false);
-            return false;
-        }
-        const bool importing = editingContext_ && editingContext_->importingXML();
-        if (!importing && !shouldChangePropertyToValue(*key, newValue.get()))
-            return false;
-    }
-
-    if (attribute) {
-        Ref<Object> current(nilForNull(valueDic().objectForKey(*key)));
-        if (::isEqual(current, newValue))
-            return true;
-        registerValueUndo(*this, *key, current.get());
-        willChangeProperty(key);
-        if (newValue)
-            valueDic().setObjectForKey(newValue.get(), *key);
-        else
-            valueDic().removeObjectForKey(*key);
-        didChangeProperty(key);
-        return true;
-    }
-
-    if (const Ref<OVRelationCarrier> carrier {relationCarrierForKey(*key)}) {
-        Ref<Object> carried = carrier->value();
-        if (::isEqual(carried, newValue))
-            return true;
-        Ref<OVRelationship> relationship = entity_->findRelationshipNamed(*key);
-        Ref<OVRelationship> inverse = relationship->inverseRelationship();
-        auto* newObject = as<OVObject>(newValue.get());
-        auto* oldObject = as<OVObject>(carried.get());
-        const bool importing = editingContext_ && editingContext_->importingXML();
-        // A fetched inverse list on either side must learn of the change, or it keeps a stale member.
-        const auto listFetched = [&](OVObject* owner) { return owner && owner->isRelationshipFired(*inverse->name()); };
-        if (!suppressForwardToInverseRelationship && inverse && inverse->isToMany()
-            && (relationship->validateToManyBackRelationship() || importing || listFetched(newObject) || listFetched(oldObject))) {
-            const Ref<String> inverseName = inverse->name();
-            if (oldObject)
-                oldObject->removeObjectFromBothSidesOfRelationshipWithKey(this, *inverseName, true, false, force);
-            if (newObject)
-                newObject->addObjectToBothSidesOfRelationshipWithKey(this, *inverseName, false, force);
-            // An old owner whose list lacked this object leaves this side to be set below.
-            if (::isEqual(carrier->value(), newValue))
-                return true;
-        }
-
-        // The undo record keeps the members as they are now, not the list that changes below.
-        registerValueUndo(*this, *key, carrier->isToMany() && carried ? carried->copy().get() : carried.get());
-        willChangeProperty(key);
-        if (carrier->isToMany()) {
-            auto* list = as<Array>(newValue.get());
-            carrier->setFetchResult(list ? *list : *Array::array(), nullptr, nullptr);
-        } else {
-            carrier->setValue(newValue.get());
-        }
-        if (newObject && editingContext_ && !newObject->editingContext())
-            editingContext_->insertObject(*newObject);
-        Ref<OVAttribute> source = relationship->sourceAttribute();
-        Ref<String> primaryKeyName = entity_->primaryKeyAttributeName();
-        if (source && !relationship->isToMany() && !(primaryKeyName && source->name()->isEqualToString(primaryKeyName.get()))) {
-            Ref<OVAttribute> destinationAttribute = relationship->destinationAttribute();
-            Ref<Object> foreignKey = newObject && destinationAttribute ? newObject->valueForKey(*destinationAttribute->name()) : nullptr;
-            takeValueForKeyForce(foreignKey.get(), source->name().get(), force);
-        }
-        didChangeProperty(key);
-        return true;
-    }
-
+        return takeAttributeValue(*this, *key, newValue.get());
+    if (const Ref<OVRelationCarrier> carrier {relationCarrierForKey(*key)})
+        return takeRelationshipValue(*this, *carrier, *key, newValue.get(), suppressForwardToInverseRelationship, force);
     static const Ref<String> customLogicPrefix = String::withUTF8(customLogicValuePrefix);
     if (key->hasPrefix(*customLogicPrefix)) {
         OVCustomClassProtocol* instance = entityCustomInstance();
@@ -495,22 +507,11 @@ bool OVObject::takeValueForKey(Object* value, const String* key, bool suppressFo
             return true;
         }
     }
-
-    if (hasKeySetter(*this, *key)) {
+    if (objectClass().keySetter(*key)) {
         defaultTakeValueForKey(newValue.get(), *key);
         return true;
     }
-
-    setIVarObject(newValue.get(), *key);
-    static const Selector setHistory("setHistoryAttributeFromDic:");
-    if (respondsToSelector(setHistory)) {
-        auto historyDic = MutableDictionary::dictionary();
-        if (newValue)
-            historyDic->setObjectForKey(newValue.get(), "value");
-        historyDic->setObjectForKey(const_cast<String*>(key), "key");
-        historyDic->setObjectForKey(Date::date().get(), "date");
-        perform(setHistory, {Ref<Object>(historyDic)});
-    }
+    takeTransientValue(*this, *key, newValue.get());
     return true;
 }
 
@@ -557,29 +558,29 @@ void OVObject::didChangeProperty(const String* key)
         context->objectDidChange(*this, key);
 
     if (keyIsOneOf(*key, {"classId"}) && entity_ && !entity_->isMetaEntity() && txclass())
-        forceValue(valueForKey(*"classId"_s).get(), "txclassId"_s.get());
+        forceValue(valueForKey("classId"_key).get(), &"txclassId"_key);
 
-    if (keyIsOneOf(*key, {"privileges"}) && valueForKey(*"privileges"_s) && !valueForKey(*"groupId"_s)) {
+    if (keyIsOneOf(*key, {"privileges"}) && valueForKey("privileges"_key) && !valueForKey("groupId"_key)) {
         auto groups = MutableArray::array();
-        auto owner = as<OVObject>(valueForKey(*"owner"_s));
-        auto memberships = owner ? as<Array>(owner->valueForKey(*"backTo_TXGroup_users_txgroup_users"_s)) : nullptr;
+        auto owner = as<OVObject>(valueForKey("owner"_key));
+        auto memberships = owner ? as<Array>(owner->valueForKey("backTo_TXGroup_users_txgroup_users"_key)) : nullptr;
         if (!memberships)
             memberships = Array::array();
         for (const auto& membership : *memberships) {
-            Ref<Object> group = membership->valueForKey(*"txgroup"_s);
+            Ref<Object> group = membership->valueForKey("txgroup"_key);
             if (nilForNull(group.get()) && !groups->containsObject(group.get()))
                 groups->addObject(group.get());
         }
         if (groups->count() == 1) {
             SRLog("Setting group %@", groups->firstObject());
-            takeValueForKey(groups->firstObject(), "group"_s.get());
+            takeValueForKey(groups->firstObject(), &"group"_key);
         }
     }
 
-    if (keyIsOneOf(*key, {"objectPrivileges"}) && !valueForKey(*"privileges"_s)) {
-        auto members = as<Array>(valueForKey(*"objectPrivileges"_s));
+    if (keyIsOneOf(*key, {"objectPrivileges"}) && !valueForKey("privileges"_key)) {
+        auto members = as<Array>(valueForKey("objectPrivileges"_key));
         if (members && members->count() > 0)
-            takeValueForKey(Number::numberWithInt(allPrivileges).get(), "privileges"_s.get());
+            takeValueForKey(Number::numberWithInt(allPrivileges).get(), &"privileges"_key);
     }
 
     const bool customLogicRuns = !OVEditingContext::suppressDirectUpdateActivity()

@@ -11,6 +11,7 @@
 #include "Entavo/Objects/OVCustomClassProtocol.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
 #include "Entavo/Relationships/OVRemoteObjectCarrier.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
@@ -28,19 +29,6 @@ Ref<String> textOf(Object* value)
     if (auto* text = as<String>(value))
         return Ref<String>(text);
     return descriptionOf(value);
-}
-
-// The method registered as a side-effect-free accessor for the key; nullptr for any other method,
-// so that no key can call an operation.
-const Method* keyAccessorNamed(const Object& object, const String& key)
-{
-    auto selector = Selector::existing(key.utf8());
-    if (!selector)
-        return nullptr;
-    const Method* method = object.objectClass().method(*selector);
-    if (!method || method->kind != MethodKind::KeyAccessor || !method->argumentTypes.empty())
-        return nullptr;
-    return method;
 }
 
 Ref<String> withoutLeadingCharacter(Ref<String> line, char16_t character)
@@ -80,6 +68,16 @@ Ref<String> lineBrokenLaTeX(const String& text)
     for (const auto& element : *lines)
         result->appendFormat("%@ \\\\ ", latexRepresentation(*textOf(element.get())));
     return result;
+}
+
+// "head.rest": the rest of the path asked of the head's value; nil for a nil or null head.
+Ref<Object> valueAtKeyPath(OVObject& object, const String& keyPath)
+{
+    const size_t dot = keyPath.characters().find(u'.');
+    auto head = object.valueForKey(*keyPath.substringToIndex(dot));
+    if (!head || Null::isNull(head.get()))
+        return nullptr;
+    return head->valueForKey(*keyPath.substringFromIndex(dot + 1));
 }
 
 // The value of the key without the suffix, turned into text by one of the text suffixes; nullopt
@@ -142,13 +140,13 @@ Ref<Object> attributeValue(OVObject& object, OVAttribute& attribute, const Strin
 
 std::optional<Ref<Object>> historyValueForKey(OVObject& object, const String& key)
 {
-    auto selector = Selector::existing("valueForKey:atTime:");
+    static const Selector valueAtTime("valueForKey:atTime:");
     auto* entity = object.entity();
-    if (!selector || !object.respondsToSelector(*selector) || !entity)
+    if (!entity || !object.respondsToSelector(valueAtTime))
         return std::nullopt;
     if (!entity->findRelationshipNamed(*key.stringByAppendingString(*"History"_s)))
         return std::nullopt;
-    return object.perform(*selector, {String::withCharacters(key.characters()), Date::date()});
+    return object.perform(valueAtTime, {String::withCharacters(key.characters()), Date::date()});
 }
 
 // The translated names of the meta class's roles (by "txclassId") that the object has taken on.
@@ -156,17 +154,16 @@ Ref<String> rolesString(OVObject& object)
 {
     auto names = MutableArray::array();
     auto* metaClass = object.txclass();
-    auto rolesSelector = Selector::existing("roles");
-    auto roleSelector = Selector::existing("role:");
-    if (!metaClass || !rolesSelector || !roleSelector || !metaClass->respondsToSelector(*rolesSelector)
-        || !object.respondsToSelector(*roleSelector))
+    static const Selector rolesSelector("roles");
+    static const Selector roleSelector("role:");
+    if (!metaClass || !metaClass->respondsToSelector(rolesSelector) || !object.respondsToSelector(roleSelector))
         return names->componentsJoinedByString(*", "_s);
     static const Ref<Array> byClassId = Array::withObjects({SRSortOrdering::sortOrderingWithKey(*"txclassId"_s, true)});
-    auto roles = as<Array>(metaClass->perform(*rolesSelector));
+    auto roles = as<Array>(metaClass->perform(rolesSelector));
     auto sortedRoles = roles ? sortedArrayUsingSortOrderings(*roles, byClassId.get()) : Array::array();
     for (const auto& role : *sortedRoles) {
-        auto name = role->valueForKey(*"name"_s);
-        if (name && object.perform(*roleSelector, {name}))
+        auto name = role->valueForKey("name"_key);
+        if (name && object.perform(roleSelector, {name}))
             names->addObject(SRInfoCenter::infoCenter().translationForKey(textOf(name.get()).get()).get());
     }
     return names->componentsJoinedByString(*", "_s);
@@ -174,25 +171,18 @@ Ref<String> rolesString(OVObject& object)
 
 } // namespace
 
-Ref<Object> OVObject::valueForKey(const String& requestedKey)
+Ref<Object> OVObject::ownValueForKey(const String& requestedKey)
 {
-    static const Ref<String> dotText = "."_s;
-    static const Ref<String> atText = "@"_s;
     if (requestedKey.isEqualToASCII("rolesString"))
         return rolesString(*this);
-
-    auto dot = requestedKey.rangeOfString(*dotText);
-    if (dot.found()) {
-        auto head = valueForKey(*requestedKey.substringToIndex(dot.location));
-        if (!head || Null::isNull(head.get()))
-            return nullptr;
-        return head->valueForKey(*requestedKey.substringFromIndex(dot.location + 1));
-    }
+    const Key::Kind kind = Key::kindOf(requestedKey);
+    if (kind == Key::Kind::Path)
+        return valueAtKeyPath(*this, requestedKey);
 
     const String* key = &requestedKey;
     Ref<String> keyWithoutFormat;
     FBFormatter* formatter = nullptr;
-    if (requestedKey.rangeOfString(*atText).found()) {
+    if (kind == Key::Kind::Special) {
         if (auto converted = valueWithTextSuffix(*this, requestedKey))
             return *converted;
         formatter = FBFormatter::formatterForKey(requestedKey, &keyWithoutFormat);
@@ -216,7 +206,7 @@ Ref<Object> OVObject::valueForKey(const String& requestedKey)
     if (auto* carrier = relationCarrierForKey(*key, !isInsertedObject_))
         return carrier->value();
 
-    if (const Method* accessor = keyAccessorNamed(*this, *key))
+    if (const Method* accessor = objectClass().keyAccessor(*key))
         return formatted(accessor->invoke(*this, {}));
 
     static const Ref<String> customLogicPrefix = "customLogicValue_"_s;
@@ -292,8 +282,8 @@ OVRemoteObjectCarrier* OVObject::remoteObjectCarrierForKey(const String& key)
         if (auto* carrier = as<OVRemoteObjectCarrier>(remoteObjectCarrierDic_->objectForKey(key)))
             return carrier;
     }
-    auto selector = Selector::existing("remoteObjectForDatabaseId:entityName:primaryKey:");
-    if (!entity_ || !selector || !respondsToSelector(*selector))
+    static const Selector remoteObject("remoteObjectForDatabaseId:entityName:primaryKey:");
+    if (!entity_ || !respondsToSelector(remoteObject))
         return nullptr;
     Ref<Object> values[3];
     const char* suffixes[3] = {"DatabaseId", "EntityName", "PrimaryKey"};
@@ -305,7 +295,7 @@ OVRemoteObjectCarrier* OVObject::remoteObjectCarrierForKey(const String& key)
     }
     auto carrier = make<OVRemoteObjectCarrier>();
     if (values[0] && values[1] && values[2])
-        carrier->setRemoteObject(perform(*selector, {values[0], values[1], values[2]}));
+        carrier->setRemoteObject(perform(remoteObject, {values[0], values[1], values[2]}));
     if (!remoteObjectCarrierDic_)
         remoteObjectCarrierDic_ = MutableDictionary::dictionary();
     remoteObjectCarrierDic_->setObjectForKey(carrier.get(), key);

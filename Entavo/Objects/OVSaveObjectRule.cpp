@@ -3,6 +3,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 
 DEFINE_CLASS(OVSaveObjectRule, OVObjectStateRule);
 
@@ -17,8 +18,8 @@ Ref<String> OVSaveObjectRule::refusal(const OVRuleDecision& decision, OVObject& 
     using Reason = OVRuleDecision::Reason;
     switch (decision.reason) {
     case Reason::Unset: {
-        auto objectText = String::format("%@ (%@)", object.valueForKey(*"stringRepresentation"_s),
-            object.valueForKey(*"txobjectId"_s));
+        auto objectText = String::format("%@ (%@)", object.valueForKey("stringRepresentation"_key),
+            object.valueForKey("txobjectId"_key));
         return ruleMessage(30, {objectText, ruleEntityName(object), joinedRuleKeys(isNotSetProperties())});
     }
     case Reason::Set:

@@ -8,21 +8,16 @@
 
 using qualifier_detail::valueOf;
 
-namespace {
-
-// Keys reach the value dictionary's entries.
-Ref<Object> intermediateValueForKey(OVIntermediateQualifier& self, const String& key)
-{
-    return Ref<Object>(self.valueDic() ? self.valueDic()->objectForKey(key) : nullptr);
-}
-
-} // namespace
-
-DEFINE_CLASS(OVIntermediateQualifier, OVQualifier, c.method("valueForKey:", &intermediateValueForKey););
+DEFINE_CLASS(OVIntermediateQualifier, OVQualifier);
 
 OVIntermediateQualifier::OVIntermediateQualifier(Ref<OVRelationship> relationship, Ref<Dictionary> valueDic, Ref<Object> owner)
     : relationship_(std::move(relationship)), valueDic_(std::move(valueDic)), owner_(std::move(owner))
 {
+}
+
+Ref<Object> OVIntermediateQualifier::ownValueForKey(const String& key)
+{
+    return Ref<Object>(valueDic_ ? valueDic_->objectForKey(key) : nullptr);
 }
 
 Ref<String> OVIntermediateQualifier::description() const

@@ -27,6 +27,10 @@ public:
     Ref<String> sqlStringForSQLExpression(OVSQLExpression& expression) const override;
     Ref<String> description() const override;
 
+protected:
+    // Keys reach the value dictionary's entries.
+    Ref<Object> ownValueForKey(const String& key) override;
+
 private:
     bool isLinkedThroughHelpRows(Object& object) const;
 

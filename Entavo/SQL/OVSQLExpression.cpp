@@ -10,6 +10,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <algorithm>
 #include <cmath>
 
 DEFINE_CLASS(OVSQLExpression, Object, c.keyAccessor("statement", &OVSQLExpression::statement););
@@ -34,6 +35,15 @@ Ref<Array> aliasArray(const std::vector<std::u16string>& aliases)
 } // namespace
 
 OVSQLExpression::OVSQLExpression(OVEntity* entity) : entity_(entity) {}
+
+Ref<OVSQLExpression> OVSQLExpression::expressionOfClass(const Class& expressionClass, OVEntity* entity)
+{
+    if (!expressionClass.isSubclassOf(staticClass()) || !expressionClass.hasFactory())
+        throw InvalidArgumentException(expressionClass.name() + " makes no SQL expressions");
+    auto expression = as<OVSQLExpression>(expressionClass.createInstance());
+    expression->entity_ = entity;
+    return expression;
+}
 
 Ref<String> OVSQLExpression::valueTextOrNull(Ref<String> text)
 {
@@ -167,7 +177,7 @@ Ref<Array> OVSQLExpression::statementsToUpdateConstraintsForModel(const OVModel&
 
 Ref<Array> OVSQLExpression::createViewStatementsForEntity(const OVEntity&) { return Array::array(); }
 
-void OVSQLExpression::addCreateClauseForAttribute(const OVAttribute& attribute)
+Ref<String> OVSQLExpression::createClauseForAttribute(const OVAttribute& attribute)
 {
     if (!attribute.columnName())
         throw InternalInconsistencyException("attribute " + (attribute.name() ? attribute.name()->utf8() : std::string("?")) + " has no column");
@@ -177,7 +187,12 @@ void OVSQLExpression::addCreateClauseForAttribute(const OVAttribute& attribute)
     auto nullClause = allowsNullClauseForConstraint(attribute.allowsNull());
     if (nullClause && nullClause->length())
         clause += u" " + nullClause->characters();
-    appendToList(listString_, *String::withCharacters(std::move(clause)));
+    return String::withCharacters(std::move(clause));
+}
+
+void OVSQLExpression::addCreateClauseForAttribute(const OVAttribute& attribute)
+{
+    appendToList(listString_, *createClauseForAttribute(attribute));
 }
 
 Ref<String> OVSQLExpression::fullyQualifiedNameForTable(const String& name, const String* schema)

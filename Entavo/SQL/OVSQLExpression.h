@@ -11,6 +11,7 @@ class MutableString;
 class OVDatabaseChannel;
 class OVFetchSpecification;
 class OVModel;
+class OVObject;
 class OVQualifier;
 class OVKeyValueQualifier;
 class OVKeyComparisonQualifier;
@@ -81,12 +82,43 @@ public:
     void prepareUpdateExpressionWithRow(const Dictionary& row, OVQualifier& qualifier);
     void prepareDeleteExpressionForQualifier(OVQualifier& qualifier);
 
-    // Factories; they reject nil arguments with invalid-argument exceptions.
-    static Ref<OVSQLExpression> insertStatementForRow(const Dictionary* row, OVEntity* entity);
-    static Ref<OVSQLExpression> updateStatementForRow(const Dictionary* row, OVQualifier* qualifier, OVEntity* entity);
-    static Ref<OVSQLExpression> deleteStatementWithQualifier(OVQualifier* qualifier, OVEntity* entity);
+    // A new expression of the class (an adaptor's subclass, whose hooks then apply) for the
+    // entity; raises InvalidArgumentException for a class that makes no expression.
+    static Ref<OVSQLExpression> expressionOfClass(const Class& expressionClass, OVEntity* entity);
+    // Factories; they reject nil arguments with invalid-argument exceptions. The statements are
+    // expressions of the given class.
+    static Ref<OVSQLExpression> insertStatementForRow(const Dictionary* row, OVEntity* entity,
+        const Class& expressionClass = staticClass());
+    static Ref<OVSQLExpression> updateStatementForRow(const Dictionary* row, OVQualifier* qualifier, OVEntity* entity,
+        const Class& expressionClass = staticClass());
+    static Ref<OVSQLExpression> deleteStatementWithQualifier(OVQualifier* qualifier, OVEntity* entity,
+        const Class& expressionClass = staticClass());
     // A DELETE for the entity's table entity and, when that is not its own root, one for the root.
-    static Ref<Array> deleteStatementsWithQualifier(OVQualifier* qualifier, OVEntity* entity);
+    static Ref<Array> deleteStatementsWithQualifier(OVQualifier* qualifier, OVEntity* entity,
+        const Class& expressionClass = staticClass());
+
+    // Cascading deletes (OVSQLCascadingDeletes.cpp): every DELETE the delete rules of the object's
+    // relationships demand, worked out on the database alone with sub-selects keyed by the
+    // object's own key values, children before their owners and the object's own rows last.
+    // Relationships with delete rule cascade are followed (a relationship occurring more than
+    // `recursions` times on the path stops the descent and hands its SELECT back through
+    // `expression`); deny raises InternalInconsistencyException "Deletion denied (entity::name)".
+    // `selectStatements` collects, by entity name, one SELECT per cascaded path of the primary
+    // keys its DELETEs remove.
+    static Ref<Array> deleteStatementsForObject(OVObject& object, MutableDictionary& selectStatements, unsigned recursions,
+        Ref<OVSQLExpression>* expression, const Class& expressionClass = staticClass());
+    static Ref<Array> deleteStatementsForObject(OVObject& object, const OVRelationshipList& path, MutableDictionary& selectStatements,
+        unsigned recursions, Ref<OVSQLExpression>* expression, const Class& expressionClass = staticClass());
+    // The DELETEs of the rows at the path's end: the family of the destination's root entity,
+    // sub-entities before their parents, the destination itself last.
+    static Ref<Array> deleteStatementsForPath(const OVRelationshipList& path, long long key,
+        const Class& expressionClass = staticClass());
+    static Ref<Array> deleteStatementsForPath(const OVRelationshipList& path, OVEntity& anchor, OVEntity& entity, long long key,
+        const Class& expressionClass = staticClass());
+    static Ref<OVSQLExpression> selectStatementForPath(const OVRelationshipList& path, long long key,
+        const Class& expressionClass = staticClass());
+    void prepareDeleteExpressionForPath(const OVRelationshipList& path, long long key);
+    void prepareSelectExpressionForPath(const OVRelationshipList& path, long long key);
 
     // The format with its first "%P" replaced by the text; the text itself for a nil format.
     static Ref<String> formatSQLString(const String* text, const String* format);
@@ -115,7 +147,8 @@ public:
     virtual Ref<Array> statementsToUpdateConstraintsForModel(const OVModel& model, OVDatabaseChannel* channel);
     virtual Ref<Array> createViewStatementsForEntity(const OVEntity& entity);
     // Appends one column definition of a CREATE TABLE to the list: quoted column, type, null clause.
-    void addCreateClauseForAttribute(const OVAttribute& attribute);
+    virtual void addCreateClauseForAttribute(const OVAttribute& attribute);
+    Ref<String> createClauseForAttribute(const OVAttribute& attribute);
     // The common naming rule of OVSQLNames.h unless an adaptor knows better.
     virtual Ref<String> fullyQualifiedNameForTable(const String& name, const String* schema);
     virtual Ref<String> joinClauseForBranchIndex(int branchIndex);

@@ -260,47 +260,49 @@ void OVSQLExpression::prepareDeleteExpressionForQualifier(OVQualifier& qualifier
     statement_ = String::format("DELETE FROM %@ WHERE %@", tableNameForEntity(*entity_), condition);
 }
 
-Ref<OVSQLExpression> OVSQLExpression::insertStatementForRow(const Dictionary* row, OVEntity* entity)
+Ref<OVSQLExpression> OVSQLExpression::insertStatementForRow(const Dictionary* row, OVEntity* entity, const Class& expressionClass)
 {
     if (!entity)
         throw InvalidArgumentException("entity must not be nil!");
-    auto expression = make<OVSQLExpression>(entity);
+    auto expression = expressionOfClass(expressionClass, entity);
     expression->prepareInsertExpressionWithRow(row ? *row : *Dictionary::dictionary());
     return expression;
 }
 
-Ref<OVSQLExpression> OVSQLExpression::updateStatementForRow(const Dictionary* row, OVQualifier* qualifier, OVEntity* entity)
+Ref<OVSQLExpression> OVSQLExpression::updateStatementForRow(const Dictionary* row, OVQualifier* qualifier, OVEntity* entity,
+    const Class& expressionClass)
 {
     if (!row || !qualifier)
         throw InvalidArgumentException("row and qualifier must not be nil!");
     if (!entity)
         throw InvalidArgumentException("entity must not be nil!");
-    auto expression = make<OVSQLExpression>(entity);
+    auto expression = expressionOfClass(expressionClass, entity);
     expression->prepareUpdateExpressionWithRow(*row, *qualifier);
     return expression;
 }
 
-Ref<OVSQLExpression> OVSQLExpression::deleteStatementWithQualifier(OVQualifier* qualifier, OVEntity* entity)
+Ref<OVSQLExpression> OVSQLExpression::deleteStatementWithQualifier(OVQualifier* qualifier, OVEntity* entity,
+    const Class& expressionClass)
 {
     if (!qualifier)
         throw InvalidArgumentException("qualifier must not be nil!");
     if (!entity)
         throw InvalidArgumentException("entity must not be nil!");
-    auto expression = make<OVSQLExpression>(entity);
+    auto expression = expressionOfClass(expressionClass, entity);
     expression->prepareDeleteExpressionForQualifier(*qualifier);
     return expression;
 }
 
-Ref<Array> OVSQLExpression::deleteStatementsWithQualifier(OVQualifier* qualifier, OVEntity* entity)
+Ref<Array> OVSQLExpression::deleteStatementsWithQualifier(OVQualifier* qualifier, OVEntity* entity, const Class& expressionClass)
 {
     if (!entity)
         throw InvalidArgumentException("entity must not be nil!");
     OVEntity* tableEntity = entity->tableEntity();
     if (!tableEntity)
-        return Array::withObjects({deleteStatementWithQualifier(qualifier, entity)});
-    Array::Elements statements{deleteStatementWithQualifier(qualifier, tableEntity)};
+        return Array::withObjects({deleteStatementWithQualifier(qualifier, entity, expressionClass)});
+    Array::Elements statements{deleteStatementWithQualifier(qualifier, tableEntity, expressionClass)};
     OVEntity* root = tableEntity->rootEntity();
     if (root && root != tableEntity)
-        statements.push_back(deleteStatementWithQualifier(qualifier, root));
+        statements.push_back(deleteStatementWithQualifier(qualifier, root, expressionClass));
     return Array::withElements(std::move(statements));
 }

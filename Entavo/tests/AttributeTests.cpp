@@ -164,6 +164,16 @@ TEST(OVAttributeTest, TypingFromABaseTypeAppliesTheTypeInformation)
     EXPECT_TRUE(key->valueClassName()->isEqual(text("NSNumber").get()));
 }
 
+TEST(OVAttributeTest, BaseTypeIndexesFollowTheListOfNames)
+{
+    const std::pair<int, const char*> indexes[] = {{TXType::LongType, "Long"}, {TXType::MoneyType, "Money"},
+        {TXType::DateTimeType, "DateTime"}, {TXType::TextType, "Text"}, {TXType::IntegerType, "Integer"},
+        {TXType::DataType, "Data"}, {TXType::BlobType, "Blob"}, {TXType::ByteType, "Byte"}};
+    for (const auto& [index, name] : indexes)
+        EXPECT_EQ(TXType::indexOfBaseType(*text(name)), index) << name;
+    EXPECT_EQ(TXType::baseTypeNames().count(), static_cast<size_t>(TXType::ByteType) + 1);
+}
+
 TEST(OVAttributeTest, TypeInformationReplacesExternalTypeAndValueClassEvenWhenAbsent)
 {
     auto attribute = attributeOfType("VARCHAR", "NSString");

@@ -41,14 +41,13 @@ public:
 // Collects the notifications of one name.
 struct NotificationRecorder {
     explicit NotificationRecorder(const char* name)
-        : token(NotificationCenter::defaultCenter().addObserverForName(text(name).get(), nullptr,
+        : token(NotificationCenter::defaultCenter().observe(text(name).get(), nullptr,
               [this](Notification& notification) { received.push_back(Ref<Notification>(&notification)); }))
     {
     }
-    ~NotificationRecorder() { NotificationCenter::defaultCenter().removeObserver(token.get()); }
 
-    Ref<Object> token;
     std::vector<Ref<Notification>> received;
+    ObserverToken token;
 };
 
 std::string descriptionText(const Object* value) { return value ? descriptionOf(value)->utf8() : "(nil)"; }

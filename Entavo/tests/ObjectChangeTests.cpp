@@ -305,10 +305,10 @@ TEST_F(ObjectChangeTest, EveryChangeIsAnnouncedWithItsPropertyName)
 
 TEST_F(ObjectChangeTest, RawSetterRestoresTheSuppressionWhenAnExceptionPasses)
 {
-    auto thrower = NotificationCenter::defaultCenter().addObserverForName(
+    ObserverToken thrower = NotificationCenter::defaultCenter().observe(
         text(OVObjectDidChangeNotification).get(), invoice.get(), [](Notification&) { throw GenericException("observer failed"); });
     EXPECT_THROW(invoice->setValueForKey(text("second").get(), *text("note")), GenericException);
-    NotificationCenter::defaultCenter().removeObserver(thrower.get());
+    thrower.reset();
     EXPECT_FALSE(OVEditingContext::suppressDirectUpdateActivity());
 }
 

@@ -265,7 +265,7 @@ struct ChangeRecorder {
     void observe(OVObject& object)
     {
         stopObserving();
-        observer = NotificationCenter::defaultCenter().addObserverForName(
+        observer = NotificationCenter::defaultCenter().observe(
             String::withUTF8(OVObjectDidChangeNotification).get(), &object, [this](Notification& notification) {
                 auto info = notification.userInfo();
                 auto* key = info ? as<String>(info->objectForKey("propertyName")) : nullptr;
@@ -273,12 +273,7 @@ struct ChangeRecorder {
             });
     }
 
-    void stopObserving()
-    {
-        if (observer)
-            NotificationCenter::defaultCenter().removeObserver(observer.get());
-        observer = nullptr;
-    }
+    void stopObserving() { observer.reset(); }
 
     bool loggedLineContaining(const char* part) const
     {
@@ -291,5 +286,5 @@ struct ChangeRecorder {
 
     std::vector<std::string> logLines;
     std::vector<std::string> changeNotifications;
-    Ref<Object> observer;
+    ObserverToken observer;
 };

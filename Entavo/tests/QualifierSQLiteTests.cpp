@@ -194,7 +194,7 @@ protected:
     {
         ASSERT_EQ(sqlite3_open(":memory:", &database), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(database,
-                      "CREATE TABLE _USER_ (USERID INTEGER PRIMARY KEY, USERNAME VARCHAR);"
+                      "CREATE TABLE _USER_ (USERID INTEGER PRIMARY KEY, USER_NAME VARCHAR, PASSWORD VARCHAR);"
                       "CREATE TABLE TXGROUP (TXGROUPID INTEGER PRIMARY KEY, NAME VARCHAR);"
                       "CREATE TABLE TXGROUP_USERS (TXGROUP_USERSID INTEGER PRIMARY KEY, TXGROUPID INTEGER, USER_ID INTEGER,"
                       " \"DEFAULT\" INTEGER);",
@@ -229,7 +229,7 @@ protected:
         std::string entity = object.entity()->name()->utf8();
         std::string row;
         if (entity == "_User_")
-            row = "INSERT INTO _USER_ VALUES (" + value("userId") + ", '" + value("username") + "')";
+            row = "INSERT INTO _USER_ VALUES (" + value("userId") + ", '" + value("username") + "', NULL)";
         else if (entity == "TXGroup")
             row = "INSERT INTO TXGROUP VALUES (" + value("txgroupId") + ", '" + value("name") + "')";
         else

@@ -365,3 +365,28 @@ TEST(RelationshipEntityTest, MetaPropertyRowNamesTheRelationship)
 }
 
 } // namespace
+
+// A relationship kept after its entities are gone (by a qualifier, a carrier) answers nil for them
+// instead of pointing at freed entities.
+TEST(RelationshipBackLinks, TurnNilWhenTheEntitiesAreGone)
+{
+    Ref<OVRelationship> kept;
+    Ref<OVAttribute> keptAttribute;
+    {
+        auto invoice = entityNamed("Invoice");
+        auto customer = entityNamed("Customer");
+        auto customerId = storedAttribute("customerId");
+        invoice->addAttribute(customerId.get());
+        auto id = storedAttribute("id");
+        customer->addAttribute(id.get());
+        kept = joined("customer", *invoice, customerId.get(), id.get());
+        keptAttribute = customerId;
+        ASSERT_EQ(kept->entity(), invoice.get());
+        ASSERT_EQ(kept->destinationEntity(), customer.get());
+        ASSERT_EQ(keptAttribute->entity(), invoice.get());
+    }
+    EXPECT_EQ(kept->entity(), nullptr);
+    EXPECT_EQ(kept->destinationEntity(), nullptr);
+    EXPECT_EQ(keptAttribute->entity(), nullptr);
+    EXPECT_TRUE(kept->description()->hasSuffix(*text(" (null)::customer")));
+}

@@ -25,34 +25,34 @@ Ref<Object> tourObjectValue(Object* tourObject, const String& key)
 
 } // namespace
 
-Ref<Object> SRNavConceptItemAddOrderRequest::requestValueForKey(const String& key)
+Ref<Object> SRNavConceptItemAddOrderRequest::ownValueForKey(const String& key)
 {
     if (Ref<Object> value = tourObjectValue(tourEvent_.get(), key))
         return value;
-    return SRNavConceptSessionRequest::requestValueForKey(key);
+    return SRNavConceptSessionRequest::ownValueForKey(key);
 }
 
-Ref<Object> SRNavConceptItemChangeOrderRequest::requestValueForKey(const String& key)
+Ref<Object> SRNavConceptItemChangeOrderRequest::ownValueForKey(const String& key)
 {
     if (Ref<Object> value = tourObjectValue(tour_.get(), key))
         return value;
-    return SRNavConceptSessionRequest::requestValueForKey(key);
+    return SRNavConceptSessionRequest::ownValueForKey(key);
 }
 
-Ref<Object> SRNavConceptDeleteOrderRequest::requestValueForKey(const String& key)
+Ref<Object> SRNavConceptDeleteOrderRequest::ownValueForKey(const String& key)
 {
     if (Ref<Object> value = tourObjectValue(tourEvent_.get(), key))
         return value;
-    return SRNavConceptSessionRequest::requestValueForKey(key);
+    return SRNavConceptSessionRequest::ownValueForKey(key);
 }
 
 void SRNavConceptGetOrdersRequest::setLastLogID(Number* lastLogID) { lastLogID_ = lastLogID; }
 
-Ref<Object> SRNavConceptGetOrdersRequest::requestValueForKey(const String& key)
+Ref<Object> SRNavConceptGetOrdersRequest::ownValueForKey(const String& key)
 {
     if (key.isEqualToASCII("lastLogTimestamp"))
         return Date::date()->dateByAddingYears(0, 0, -1, 0, 0, 0)->descriptionWithCalendarFormat(*"%Y-%m-%dT%H:%M:%S"_s);
     if (auto value = fieldForKey(key, {{"lastLogID", lastLogID_}}))
         return *value;
-    return SRNavConceptSessionRequest::requestValueForKey(key);
+    return SRNavConceptSessionRequest::ownValueForKey(key);
 }

@@ -14,7 +14,7 @@ public:
     using SRNavConceptSessionRequest::SRNavConceptSessionRequest;
     Ref<String> templateName() const override { return "NavConceptItemAddOrderRequest"_s; }
     Ref<String> asmxTarget() const override { return "NavSync"_s; }
-    Ref<Object> requestValueForKey(const String& key) override;
+    Ref<Object> ownValueForKey(const String& key) override;
     void setTourEvent(Object* tourEvent) { tourEvent_ = tourEvent; }
 
 private:
@@ -27,7 +27,7 @@ public:
     using SRNavConceptSessionRequest::SRNavConceptSessionRequest;
     Ref<String> templateName() const override { return "NavConceptItemChangeOrderRequest"_s; }
     Ref<String> asmxTarget() const override { return "NavSync"_s; }
-    Ref<Object> requestValueForKey(const String& key) override;
+    Ref<Object> ownValueForKey(const String& key) override;
     void setTour(Object* tour) { tour_ = tour; }
 
 private:
@@ -40,7 +40,7 @@ public:
     using SRNavConceptSessionRequest::SRNavConceptSessionRequest;
     Ref<String> templateName() const override { return "NavConceptDeleteOrderRequest"_s; }
     Ref<String> asmxTarget() const override { return "NavSync"_s; }
-    Ref<Object> requestValueForKey(const String& key) override;
+    Ref<Object> ownValueForKey(const String& key) override;
     void setTourEvent(Object* tourEvent) { tourEvent_ = tourEvent; }
 
 private:
@@ -54,7 +54,7 @@ public:
     using SRNavConceptSessionRequest::SRNavConceptSessionRequest;
     Ref<String> templateName() const override { return "NavConceptGetOrdersRequest"_s; }
     Ref<String> asmxTarget() const override { return "NavSync"_s; }
-    Ref<Object> requestValueForKey(const String& key) override;
+    Ref<Object> ownValueForKey(const String& key) override;
     void setLastLogID(Number* lastLogID);
 
 private:

@@ -7,7 +7,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Date.h"
 
-DEFINE_CLASS(SRNavConceptRequest, Object, c.method("valueForKey:", &SRNavConceptRequest::requestValueForKey););
+DEFINE_CLASS(SRNavConceptRequest, Object);
 DEFINE_CLASS(SRNavConceptPerformLoginRequest, SRNavConceptRequest);
 DEFINE_CLASS(SRNavConceptSessionRequest, SRNavConceptRequest);
 
@@ -36,7 +36,7 @@ std::optional<Ref<Object>> SRNavConceptRequest::fieldForKey(const String& key, s
     return std::nullopt;
 }
 
-Ref<Object> SRNavConceptRequest::requestValueForKey(const String& key)
+Ref<Object> SRNavConceptRequest::ownValueForKey(const String& key)
 {
     if (key.isEqualToASCII("ncTimestampString"))
         return Date::date()->descriptionWithCalendarFormat(*"%Y-%m-%dT%H:%M:%S"_s);
@@ -60,7 +60,7 @@ Ref<String> SRNavConceptRequest::executeRequest()
     return reply ? httpAnswerBody(*reply, StringEncoding::ISOLatin1) : nullptr;
 }
 
-Ref<Object> SRNavConceptPerformLoginRequest::requestValueForKey(const String& key)
+Ref<Object> SRNavConceptPerformLoginRequest::ownValueForKey(const String& key)
 {
     if (key.isEqualToASCII("clientKey"))
         return settingString("NavConceptClientKey", DefaultClientKey);
@@ -77,9 +77,9 @@ Ref<String> SRNavConceptPerformLoginRequest::executeRequest()
     return answer;
 }
 
-Ref<Object> SRNavConceptSessionRequest::requestValueForKey(const String& key)
+Ref<Object> SRNavConceptSessionRequest::ownValueForKey(const String& key)
 {
     if (auto value = fieldForKey(key, {{"sessionIdent", sessionIdent_}}))
         return *value;
-    return SRNavConceptRequest::requestValueForKey(key);
+    return SRNavConceptRequest::ownValueForKey(key);
 }

@@ -14,16 +14,16 @@
 // The service host and port are the settings NavConceptServiceHost and NavConceptServicePort
 // (80); the client key of the log-in is the setting NavConceptClientKey. None of them is logged.
 //
-// The values a request answers by key come from requestValueForKey (registered as
-// "valueForKey:"): a class answers its own keys and hands every other key to its base class; the
-// base answers only "ncTimestampString".
+// The values a request answers by key come from its own key-value rule (ownValueForKey): a class
+// answers its own keys and hands every other key to its base class; the base answers only
+// "ncTimestampString".
 class SRNavConceptRequest : public Object {
     OBJECT_CLASS(SRNavConceptRequest)
 public:
     virtual Ref<String> templateName() const { return "NavConceptDemoRequest"_s; }
     // The service ("NavLogin", "NavSync", "NavSend1"); nil for the base.
     virtual Ref<String> asmxTarget() const { return nullptr; }
-    virtual Ref<Object> requestValueForKey(const String& key);
+    Ref<Object> ownValueForKey(const String& key) override;
 
     // Posts the request and answers the text after the head of the reply (ISO Latin-1), read up
     // to the length its Content-Length announces. nil when the request has no service, the
@@ -49,7 +49,7 @@ public:
     Ref<String> templateName() const override { return "NavConceptPerformLoginRequest"_s; }
     Ref<String> asmxTarget() const override { return "NavLogin"_s; }
     // "clientKey" and "ex" (the empty text); nothing else, not even the base's key.
-    Ref<Object> requestValueForKey(const String& key) override;
+    Ref<Object> ownValueForKey(const String& key) override;
     // The answer text in every case; a reply with "<LOGGEDIN>true</LOGGEDIN>" and the session
     // markers sets sessionIdent to the text between the first "<SSESSION>" and "</SSESSION>".
     Ref<String> executeRequest() override;
@@ -69,7 +69,7 @@ public:
     explicit SRNavConceptSessionRequest(Ref<String> sessionIdent) : sessionIdent_(std::move(sessionIdent)) {}
 
     Ref<String> templateName() const override { return nullptr; }
-    Ref<Object> requestValueForKey(const String& key) override;
+    Ref<Object> ownValueForKey(const String& key) override;
 
     const Ref<String>& sessionIdent() const noexcept { return sessionIdent_; }
 

@@ -21,43 +21,43 @@ constexpr size_t EncodedDataLineLength = 32;
 
 } // namespace
 
-Ref<Object> SRNavConceptGetMinMaxPosRequest::requestValueForKey(const String& key)
+Ref<Object> SRNavConceptGetMinMaxPosRequest::ownValueForKey(const String& key)
 {
     if (auto value = fieldForKey(key, {{"vehicleIdent", vehicleIdent_}}))
         return *value;
-    return SRNavConceptSessionRequest::requestValueForKey(key);
+    return SRNavConceptSessionRequest::ownValueForKey(key);
 }
 
-Ref<Object> SRNavConceptGetPosesRequest::requestValueForKey(const String& key)
+Ref<Object> SRNavConceptGetPosesRequest::ownValueForKey(const String& key)
 {
     if (auto value = fieldForKey(key, {{"vehicleIdent", vehicleIdent_}, {"lastId", lastId_}}))
         return *value;
-    return SRNavConceptSessionRequest::requestValueForKey(key);
+    return SRNavConceptSessionRequest::ownValueForKey(key);
 }
 
-Ref<Object> SRNavConceptGetEventsRequest::requestValueForKey(const String& key)
+Ref<Object> SRNavConceptGetEventsRequest::ownValueForKey(const String& key)
 {
     if (auto value = fieldForKey(key, {{"vehicleIdent", vehicleIdent_}, {"lastId", lastId_}}))
         return *value;
-    return SRNavConceptSessionRequest::requestValueForKey(key);
+    return SRNavConceptSessionRequest::ownValueForKey(key);
 }
 
 void SRNavConceptGetRoutesOverviewRequest::setDate(Date* date) { date_ = date; }
 
-Ref<Object> SRNavConceptGetRoutesOverviewRequest::requestValueForKey(const String& key)
+Ref<Object> SRNavConceptGetRoutesOverviewRequest::ownValueForKey(const String& key)
 {
     if (key.isEqualToASCII("fromStamp"))
         return date_ ? date_->descriptionWithCalendarFormat(*"%Y-%m-%dT03:00:00"_s) : nullptr;
     if (auto value = fieldForKey(key, {{"vehicleIdent", vehicleIdent_}}))
         return *value;
-    return SRNavConceptSessionRequest::requestValueForKey(key);
+    return SRNavConceptSessionRequest::ownValueForKey(key);
 }
 
-Ref<Object> SRNavConceptSendMessageRequest::requestValueForKey(const String& key)
+Ref<Object> SRNavConceptSendMessageRequest::ownValueForKey(const String& key)
 {
     if (auto value = fieldForKey(key, {{"nc_vehicleIdent", vehicleIdent_}, {"message", message_}}))
         return *value;
-    return SRNavConceptSessionRequest::requestValueForKey(key);
+    return SRNavConceptSessionRequest::ownValueForKey(key);
 }
 
 void SRNavConceptSendFileRequest::setFilename(const String* filename, const Data* data, const String* vehicleIdent)
@@ -67,7 +67,7 @@ void SRNavConceptSendFileRequest::setFilename(const String* filename, const Data
     vehicleIdent_ = copied(vehicleIdent);
 }
 
-Ref<Object> SRNavConceptSendFileRequest::requestValueForKey(const String& key)
+Ref<Object> SRNavConceptSendFileRequest::ownValueForKey(const String& key)
 {
     if (auto value = fieldForKey(key, {{"nc_vehicleIdent", vehicleIdent_}, {"filename", filename_}}))
         return *value;
@@ -77,5 +77,5 @@ Ref<Object> SRNavConceptSendFileRequest::requestValueForKey(const String& key)
         return base64EncodingWithLineLength(*data_, EncodedDataLineLength);
     if (data_ && key.isEqualToASCII("crc"))
         return navConceptChecksum(*data_);
-    return SRNavConceptSessionRequest::requestValueForKey(key);
+    return SRNavConceptSessionRequest::ownValueForKey(key);
 }

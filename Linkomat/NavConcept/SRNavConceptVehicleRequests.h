@@ -39,7 +39,7 @@ public:
     using SRNavConceptSessionRequest::SRNavConceptSessionRequest;
     Ref<String> templateName() const override { return "NavConceptGetMinMaxPosRequest"_s; }
     Ref<String> asmxTarget() const override { return "NavSync"_s; }
-    Ref<Object> requestValueForKey(const String& key) override;
+    Ref<Object> ownValueForKey(const String& key) override;
     void setVehicleIdent(const String* vehicleIdent) { vehicleIdent_ = copied(vehicleIdent); }
 
 private:
@@ -53,7 +53,7 @@ public:
     using SRNavConceptSessionRequest::SRNavConceptSessionRequest;
     Ref<String> templateName() const override { return "NavConceptGetPosesRequest"_s; }
     Ref<String> asmxTarget() const override { return "NavSync"_s; }
-    Ref<Object> requestValueForKey(const String& key) override;
+    Ref<Object> ownValueForKey(const String& key) override;
     void setVehicleIdent(const String* vehicleIdent) { vehicleIdent_ = copied(vehicleIdent); }
     void setLastId(const String* lastId) { lastId_ = copied(lastId); }
 
@@ -69,7 +69,7 @@ public:
     using SRNavConceptSessionRequest::SRNavConceptSessionRequest;
     Ref<String> templateName() const override { return "NavConceptGetEventsRequest"_s; }
     Ref<String> asmxTarget() const override { return "NavSync"_s; }
-    Ref<Object> requestValueForKey(const String& key) override;
+    Ref<Object> ownValueForKey(const String& key) override;
     void setVehicleIdent(const String* vehicleIdent) { vehicleIdent_ = copied(vehicleIdent); }
     void setLastId(const String* lastId) { lastId_ = copied(lastId); }
 
@@ -85,7 +85,7 @@ public:
     using SRNavConceptSessionRequest::SRNavConceptSessionRequest;
     Ref<String> templateName() const override { return "NavConceptGetRoutesOverviewRequest"_s; }
     Ref<String> asmxTarget() const override { return "NavSync"_s; }
-    Ref<Object> requestValueForKey(const String& key) override;
+    Ref<Object> ownValueForKey(const String& key) override;
     void setVehicleIdent(const String* vehicleIdent) { vehicleIdent_ = copied(vehicleIdent); }
     void setDate(Date* date);
 
@@ -101,7 +101,7 @@ public:
     using SRNavConceptSessionRequest::SRNavConceptSessionRequest;
     Ref<String> templateName() const override { return "NavConceptSendMessageRequest"_s; }
     Ref<String> asmxTarget() const override { return "NavSend1"_s; }
-    Ref<Object> requestValueForKey(const String& key) override;
+    Ref<Object> ownValueForKey(const String& key) override;
     void setMessage(const String* message, const String* vehicleIdent)
     {
         message_ = copied(message);
@@ -121,7 +121,7 @@ public:
     using SRNavConceptSessionRequest::SRNavConceptSessionRequest;
     Ref<String> templateName() const override { return "NavConceptSendFileRequest"_s; }
     Ref<String> asmxTarget() const override { return "NavSend1"_s; }
-    Ref<Object> requestValueForKey(const String& key) override;
+    Ref<Object> ownValueForKey(const String& key) override;
     void setFilename(const String* filename, const Data* data, const String* vehicleIdent);
 
 private:

@@ -1,12 +1,12 @@
 #include "Platform/Core/Bundles/Bundle.h"
 
 #include "Platform/Core/Files/PosixFiles.h"
+#include "Platform/Core/Logging/LogLine.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <dlfcn.h>
 #include <filesystem>
 #include <set>
@@ -131,9 +131,9 @@ Ref<Dictionary> Bundle::infoDictionary() const
             if (auto dictionary = as<Dictionary>(PropertyList::propertyListFromData(*contents)))
                 info_ = dictionary;
             else
-                fprintf(stderr, "Bundle: %s holds no dictionary; the bundle has no info\n", infoPath->utf8().c_str());
+                writeLogLine("Bundle: " + infoPath->utf8() + " holds no dictionary; the bundle has no info");
         } catch (const Exception& exception) {
-            fprintf(stderr, "Bundle: %s cannot be read (%s); the bundle has no info\n", infoPath->utf8().c_str(), exception.reason().c_str());
+            writeLogLine("Bundle: " + infoPath->utf8() + " cannot be read (" + exception.reason() + "); the bundle has no info");
         }
     });
     return info_;

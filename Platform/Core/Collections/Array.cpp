@@ -26,21 +26,6 @@ void requireIndex(size_t index, size_t count)
     throw RangeException(fmt::format("index {} beyond bounds [0 .. {}]", index, count - 1));
 }
 
-// A key starting with "@" asks the array itself (its key accessors); any other key is asked of
-// every element, answering the array of their values with the null value for nil.
-Ref<Object> arrayValueForKey(Array& self, const String& key)
-{
-    if (key.length() > 0 && key.characterAtIndex(0) == u'@')
-        return self.defaultValueForKey(*key.substringFromIndex(1));
-    Array::Elements values;
-    values.reserve(self.count());
-    for (const Ref<Object>& element : self) {
-        Ref<Object> value = element->valueForKey(key);
-        values.push_back(value ? value : Ref<Object>(Null::null()));
-    }
-    return Array::withElements(std::move(values));
-}
-
 Object* arrayObjectAtIndex(Array& self, size_t index) { return self.objectAtIndex(index); }
 bool arrayContainsObject(Array& self, Object* object) { return self.containsObject(object); }
 
@@ -52,10 +37,22 @@ DEFINE_CLASS(Array, Object,
     c.keyAccessor("lastObject", &Array::lastObject);
     c.keyAccessor("description", &Array::description);
     c.method("objectAtIndex:", &arrayObjectAtIndex);
-    c.method("containsObject:", &arrayContainsObject);
-    c.method("valueForKey:", &arrayValueForKey););
+    c.method("containsObject:", &arrayContainsObject););
 
 DEFINE_CLASS(MutableArray, Array);
+
+Ref<Object> Array::ownValueForKey(const String& key)
+{
+    if (key.length() > 0 && key.characterAtIndex(0) == u'@')
+        return defaultValueForKey(*key.substringFromIndex(1));
+    Elements values;
+    values.reserve(count());
+    for (const Ref<Object>& element : elements_) {
+        Ref<Object> value = element->valueForKey(key);
+        values.push_back(value ? value : Ref<Object>(Null::null()));
+    }
+    return Array::withElements(std::move(values));
+}
 
 Array::Array(Elements elements) : elements_(std::move(elements))
 {

@@ -52,6 +52,10 @@ public:
     Ref<Object> mutableCopy() const override;
 
 protected:
+    // A key starting with "@" asks the array itself (its key accessors); any other key is asked of
+    // every element, answering the array of their values with the null value for nil.
+    Ref<Object> ownValueForKey(const String& key) override;
+
     Elements elements_;
 };
 

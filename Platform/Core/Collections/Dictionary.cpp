@@ -11,22 +11,6 @@
 
 namespace {
 
-// A key starting with "@" asks the dictionary itself (its key accessors); any other key is looked up.
-Ref<Object> dictionaryValueForKey(Dictionary& self, const String& key)
-{
-    if (key.length() > 0 && key.characterAtIndex(0) == u'@')
-        return self.defaultValueForKey(*key.substringFromIndex(1));
-    return Ref<Object>(self.objectForKey(key));
-}
-
-void dictionaryTakeValueForKey(MutableDictionary& self, Object* value, const String& key)
-{
-    if (value)
-        self.setObjectForKey(value, key);
-    else
-        self.removeObjectForKey(key);
-}
-
 Object* dictionaryObjectForKey(Dictionary& self, Object* key) { return key ? self.objectForKey(*key) : nullptr; }
 
 // The text that orders a key among the sorted keys.
@@ -44,11 +28,24 @@ DEFINE_CLASS(Dictionary, Object,
     c.keyAccessor("allKeys", &Dictionary::allKeys);
     c.keyAccessor("allValues", &Dictionary::allValues);
     c.keyAccessor("description", &Dictionary::description);
-    c.method("objectForKey:", &dictionaryObjectForKey);
-    c.method("valueForKey:", &dictionaryValueForKey););
+    c.method("objectForKey:", &dictionaryObjectForKey););
 
-DEFINE_CLASS(MutableDictionary, Dictionary,
-    c.method("takeValue:forKey:", &dictionaryTakeValueForKey););
+DEFINE_CLASS(MutableDictionary, Dictionary);
+
+Ref<Object> Dictionary::ownValueForKey(const String& key)
+{
+    if (key.length() > 0 && key.characterAtIndex(0) == u'@')
+        return defaultValueForKey(*key.substringFromIndex(1));
+    return Ref<Object>(objectForKey(key));
+}
+
+void MutableDictionary::ownTakeValueForKey(Object* value, const String& key)
+{
+    if (value)
+        setObjectForKey(value, key);
+    else
+        removeObjectForKey(key);
+}
 
 Ref<Dictionary> Dictionary::dictionary() { return make<Dictionary>(); }
 

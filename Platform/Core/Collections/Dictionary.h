@@ -46,6 +46,10 @@ public:
     Ref<Object> mutableCopy() const override;
 
 protected:
+    // A key starting with "@" asks the dictionary itself (its key accessors); any other key is
+    // looked up.
+    Ref<Object> ownValueForKey(const String& key) override;
+
     void set(Ref<Object> key, Ref<Object> value);
     bool remove(const Object& key);
     void clear();
@@ -81,4 +85,8 @@ public:
     void removeObjectForKey(const Object& key);
     void removeAllObjects();
     void addEntriesFromDictionary(const Dictionary& other);
+
+protected:
+    // Sets the entry, or removes it for nil.
+    void ownTakeValueForKey(Object* value, const String& key) override;
 };

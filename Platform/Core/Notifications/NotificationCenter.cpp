@@ -79,6 +79,11 @@ Ref<Object> NotificationCenter::addObserverForName(const String* name, Object* o
     return token;
 }
 
+ObserverToken NotificationCenter::observe(const String* name, Object* object, Block block)
+{
+    return ObserverToken(*this, addObserverForName(name, object, std::move(block)));
+}
+
 void NotificationCenter::removeObserver(Object* observer)
 {
     removeObserver(observer, nullptr, nullptr);
@@ -129,4 +134,30 @@ void NotificationCenter::postNotification(const Ref<Notification>& notification)
 void NotificationCenter::postNotificationName(const String& name, Object* object, Dictionary* userInfo)
 {
     postNotification(make<Notification>(Ref<String>(const_cast<String*>(&name)), Ref<Object>(object), Ref<Dictionary>(userInfo)));
+}
+
+ObserverToken::ObserverToken(NotificationCenter& center, Ref<Object> registration)
+    : center_(&center)
+    , registration_(std::move(registration))
+{
+}
+
+ObserverToken& ObserverToken::operator=(ObserverToken&& other)
+{
+    if (this != &other) {
+        reset();
+        center_ = std::move(other.center_);
+        registration_ = std::move(other.registration_);
+    }
+    return *this;
+}
+
+void ObserverToken::reset()
+{
+    if (!registration_)
+        return;
+    if (Ref<NotificationCenter> center = center_.strong())
+        center->removeObserver(registration_.get());
+    registration_ = nullptr;
+    center_ = nullptr;
 }

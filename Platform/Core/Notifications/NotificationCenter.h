@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 
 #include <functional>
 #include <memory>
@@ -13,7 +14,10 @@
 // post is not called afterwards, one added during a post is called from the next post on.
 //
 // Observers and the objects they filter on are not retained: an observer must remove itself
-// before it dies, or a later post calls a dead object. Registration and removal are thread-safe.
+// before it dies, or a later post calls a dead object; an ObserverToken (observe) does that by
+// itself. Registration and removal are thread-safe.
+class ObserverToken;
+
 class NotificationCenter : public Object {
     OBJECT_CLASS(NotificationCenter)
 public:
@@ -29,6 +33,8 @@ public:
     // Calls the block; answers the token that removeObserver takes to end the registration. The
     // center keeps the token and the block until then.
     Ref<Object> addObserverForName(const String* name, Object* object, Block block);
+    // addObserverForName whose registration ends when the answered token dies.
+    [[nodiscard]] ObserverToken observe(const String* name, Object* object, Block block);
     // Ends every registration of the observer (or token).
     void removeObserver(Object* observer);
     // Ends the observer's registrations of that name and object; nil stands for any.
@@ -42,4 +48,23 @@ private:
 
     std::mutex mutex_;
     std::vector<std::shared_ptr<Registration>> registrations_;
+};
+
+// Holds a block registration of a notification center and ends it when it dies or is reset, so
+// that an observer that keeps its tokens cannot be called after it is gone. It does not keep the
+// center alive.
+class ObserverToken {
+public:
+    ObserverToken() = default;
+    ObserverToken(NotificationCenter& center, Ref<Object> registration);
+    ObserverToken(ObserverToken&& other) noexcept = default;
+    ObserverToken& operator=(ObserverToken&& other);
+    ~ObserverToken() { reset(); }
+
+    // Ends the registration now.
+    void reset();
+
+private:
+    WeakRef<NotificationCenter> center_;
+    Ref<Object> registration_;
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 
 #include <algorithm>
 
@@ -37,14 +38,9 @@ void Timer::fire()
             block_(*this);
         return;
     }
-    try {
-        if (block_)
-            block_(*this);
-    } catch (...) {
-        invalidate();
-        throw;
-    }
-    invalidate();
+    ScopeGuard invalidateAfterwards([this] { invalidate(); });
+    if (block_)
+        block_(*this);
 }
 
 void Timer::fireIfDue(Clock::time_point now)

@@ -2,12 +2,9 @@
 
 #include "Platform/Core/Runtime/Object.h"
 
-#include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // Type codes of method arguments and results, recorded at registration so that remote messaging
@@ -36,10 +33,15 @@ enum class MethodKind {
     KeyAccessor,
     // A setter "set<Key>:" that key-value assignment may call.
     KeySetter,
+    // A side-effect-free getter "<key>:" of a value derived from the object it is given: the
+    // custom logic of an entity answers derived keys for the entity's objects this way.
+    DerivedKeyAccessor,
 };
 
 struct Method {
-    using Invoker = std::function<Ref<Object>(Object& receiver, std::span<const Ref<Object>> arguments)>;
+    // Calls the registered C++ function (kept in `function`) with the arguments unboxed and answers
+    // its result boxed, nil for void.
+    using Invoker = Ref<Object> (*)(const Method& method, Object& receiver, std::span<const Ref<Object>> arguments);
 
     Selector selector;
     TypeCode resultType = TypeCode::Void;
@@ -47,19 +49,28 @@ struct Method {
     MethodKind kind = MethodKind::Operation;
     // The category that added the method; empty for the class's own methods.
     std::string category;
-    Invoker invoke;
+    Invoker invoker = nullptr;
+    // The registered member or free function pointer, as the invoker reads it back.
+    alignas(void*) unsigned char function[2 * sizeof(void*)] {};
+
+    Ref<Object> invoke(Object& receiver, std::span<const Ref<Object>> arguments) const
+    {
+        return invoker(*this, receiver, arguments);
+    }
 };
 
 // A registered class: its name, superclass, factory and selectors. Classes register at load
-// time (DEFINE_CLASS), categories add or replace selectors at start-up (DEFINE_CATEGORY). Methods
-// are registered on the main thread before objects of the class are used from other threads, so
-// lookups take no lock.
+// time (DEFINE_CLASS), categories add or replace selectors at start-up and when a bundle loads
+// (DEFINE_CATEGORY). Lookups take no lock and may run on any thread while a category is added:
+// a class's methods are published whole, and what lookups remember is forgotten when any
+// method table changes.
 class Class {
 public:
     using Factory = Ref<Object> (*)();
 
     // The code address is any function of the module that defines the class; it tells modulePath.
     Class(std::string name, const Class* superclass, Factory factory, const void* codeAddress = nullptr);
+    ~Class();
     Class(const Class&) = delete;
     Class& operator=(const Class&) = delete;
 
@@ -78,8 +89,22 @@ public:
 
     // The method for the selector, searched from this class up the superclass chain; nullptr if none.
     const Method* method(const Selector& selector) const;
-    // Adds the method to this class, replacing one of the same selector registered here before.
-    void addMethod(Method method);
+    // That method when a category registered it; nullptr otherwise. Value classes consult it in
+    // their C++ operations so that a category's replacement holds for C++ callers too.
+    const Method* categoryReplacement(const Selector& selector) const;
+
+    // The one way from a key to a method: the method registered as a key accessor named like the
+    // key (taking no argument), or as the key setter "set<Key>:" (taking one). Any other method,
+    // an operation above all, is never reached by a key: keys come from forms, templates, queries
+    // and the network. nullptr when there is none.
+    const Method* keyAccessor(const String& key) const;
+    const Method* keySetter(const String& key) const;
+    // The derived key accessor "<key>:" taking the object it answers for; nullptr otherwise.
+    const Method* derivedKeyAccessor(const String& key) const;
+
+    // Adds the methods to this class, replacing those of the same selectors registered here before.
+    // A category replacing a selector that another category replaced already is logged.
+    void addMethods(std::vector<Method> methods);
     // The selectors registered on this class itself.
     std::vector<Selector> ownSelectors() const;
 
@@ -91,12 +116,17 @@ public:
     static std::vector<const Class*> allClasses();
 
 private:
+    // The method tables and what lookups remember (Class.cpp).
+    struct State;
+    struct KeyMethods;
+    KeyMethods keyMethods(const String& key) const;
+
     std::string name_;
     const Class* superclass_;
     Factory factory_;
     const void* codeAddress_;
     bool archivable_ = false;
-    std::unordered_map<Selector, std::unique_ptr<Method>> methods_;
+    State* state_;
 };
 
 inline const Class* classNamed(std::string_view name) { return Class::named(name); }

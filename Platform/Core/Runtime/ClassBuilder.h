@@ -6,13 +6,19 @@
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Runtime/Exception.h"
 
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace runtime_detail {
 
 void checkArgumentCount(const Selector& selector, size_t parameterCount);
+// Object registers "valueForKey:" and "takeValue:forKey:" once, calling the virtual key-value rule
+// that C++ callers reach too: a class with a rule of its own overrides the virtual, and only a
+// category may register the selectors again.
+void checkKeyValueRegistration(const Class& cls, const Method& method);
 
 template <class Result, class Call>
 Ref<Object> callAndBox(Call&& call)
@@ -25,40 +31,60 @@ Ref<Object> callAndBox(Call&& call)
     }
 }
 
-template <class Receiver, class Result, class... Arguments, class Function, size_t... Indexes>
-Method::Invoker makeInvoker(Function function, std::index_sequence<Indexes...>)
-{
-    return [function](Object& receiver, std::span<const Ref<Object>> arguments) -> Ref<Object> {
+// The invoker of a method whose function has the type Function: reads the function back from the
+// method, unboxes the arguments, calls and boxes the result.
+template <class Receiver, class Result, class Function, class... Arguments>
+struct Invocation {
+    static Ref<Object> invoke(const Method& method, Object& receiver, std::span<const Ref<Object>> arguments)
+    {
+        Function function;
+        std::memcpy(&function, method.function, sizeof function);
+        return call(function, static_cast<Receiver&>(receiver), arguments, std::index_sequence_for<Arguments...> {});
+    }
+
+    template <size_t... Indexes>
+    static Ref<Object> call(Function function, Receiver& receiver, std::span<const Ref<Object>> arguments, std::index_sequence<Indexes...>)
+    {
         return callAndBox<Result>([&]() -> decltype(auto) {
-            return std::invoke(function, static_cast<Receiver&>(receiver),
-                Boxing<std::remove_cvref_t<Arguments>>::unbox(arguments[Indexes].get())...);
+            if constexpr (std::is_member_function_pointer_v<Function>)
+                return (receiver.*function)(Boxing<std::remove_cvref_t<Arguments>>::unbox(arguments[Indexes].get())...);
+            else
+                return function(receiver, Boxing<std::remove_cvref_t<Arguments>>::unbox(arguments[Indexes].get())...);
         });
-    };
-}
+    }
+};
 
 template <class Receiver, class Result, class... Arguments, class Function>
 Method makeMethod(std::string_view selectorName, MethodKind kind, Function function)
 {
+    static_assert(sizeof(Function) <= sizeof(Method::function) && std::is_trivially_copyable_v<Function>);
     Selector selector(selectorName);
     checkArgumentCount(selector, sizeof...(Arguments));
-    return Method {
+    Method method {
         selector,
         Boxing<std::remove_cvref_t<Result>>::typeCode,
         {Boxing<std::remove_cvref_t<Arguments>>::typeCode...},
         kind,
         {},
-        makeInvoker<Receiver, Result, Arguments...>(function, std::index_sequence_for<Arguments...> {}),
+        &Invocation<Receiver, Result, Function, Arguments...>::invoke,
     };
+    std::memcpy(method.function, &function, sizeof function);
+    return method;
 }
 
 } // namespace runtime_detail
 
 // Registers selectors of class T on its runtime class. Members and free functions taking the
 // receiver first are both accepted; argument and result types are recorded from the signature.
+// The methods are added together when the builder goes, so that a category reaches lookups on
+// other threads as a whole.
 template <class T>
 class ClassBuilder {
 public:
     explicit ClassBuilder(Class& cls, std::string category = {}) : class_(cls), category_(std::move(category)) {}
+    ~ClassBuilder() { class_.addMethods(std::move(methods_)); }
+    ClassBuilder(const ClassBuilder&) = delete;
+    ClassBuilder& operator=(const ClassBuilder&) = delete;
 
     Class& runtimeClass() const { return class_; }
 
@@ -77,6 +103,12 @@ public:
     {
         return add(selector, MethodKind::KeySetter, function);
     }
+    // A key answered by a function of the object it is given; registered as "<key>:".
+    template <class Function>
+    ClassBuilder& derivedKey(std::string_view key, Function function)
+    {
+        return add(std::string(key) + ":", MethodKind::DerivedKeyAccessor, function);
+    }
     ClassBuilder& archivable()
     {
         class_.setArchivable(true);
@@ -89,7 +121,8 @@ private:
     {
         Method method = build(selector, kind, function);
         method.category = category_;
-        class_.addMethod(std::move(method));
+        runtime_detail::checkKeyValueRegistration(class_, method);
+        methods_.push_back(std::move(method));
         return *this;
     }
 
@@ -111,6 +144,7 @@ private:
 
     Class& class_;
     std::string category_;
+    std::vector<Method> methods_;
 };
 
 template <class T>

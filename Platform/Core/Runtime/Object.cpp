@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Core/Values/String.h"
 
 #include <fmt/format.h>
@@ -18,23 +19,6 @@ bool isEqualValue(Object& self, Object* other) { return self.isEqual(other); }
         fmt::format("{} does not respond to the selector {}", receiver.className(), selector.name()));
 }
 
-const Method& methodFor(const Object& receiver, const Selector& selector)
-{
-    const Method* method = receiver.objectClass().method(selector);
-    if (!method)
-        raiseUnrecognized(receiver, selector);
-    return *method;
-}
-
-// "name" -> "setName:"
-std::string setterName(const std::string& key)
-{
-    std::string name = "set" + key + ":";
-    if (key.size() > 0 && key[0] >= 'a' && key[0] <= 'z')
-        name[3] = static_cast<char>(key[0] - 'a' + 'A');
-    return name;
-}
-
 } // namespace
 
 const Class& Object::staticClass()
@@ -42,8 +26,8 @@ const Class& Object::staticClass()
     static Class* cls = [] {
         auto* created = new Class("Object", nullptr, &defaultFactory<Object>, reinterpret_cast<const void*>(&Object::staticClass));
         ClassBuilder<Object> c(*created);
-        c.method("valueForKey:", &Object::defaultValueForKey);
-        c.method("takeValue:forKey:", &Object::defaultTakeValueForKey);
+        c.method("valueForKey:", &Object::ownValueForKey);
+        c.method("takeValue:forKey:", &Object::ownTakeValueForKey);
         c.method("isEqual:", &isEqualValue);
         c.keyAccessor("self", &selfValue);
         c.keyAccessor("className", &classNameValue);
@@ -56,7 +40,36 @@ const Class& Object::staticClass()
 
 static const ClassRegistration classRegistration_Object(Object::staticClass());
 
-Object::~Object() = default;
+Object::~Object()
+{
+    if (weakLink_) {
+        weakLink_->clear();
+        weakLink_->release();
+    }
+}
+
+bool Object::retainUnlessDying() const noexcept
+{
+    uint32_t count = __atomic_load_n(&referenceCount_, __ATOMIC_RELAXED);
+    while (count != 0) {
+        if (__atomic_compare_exchange_n(&referenceCount_, &count, count + 1, true, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+            return true;
+    }
+    return false;
+}
+
+WeakLink& Object::weakLink() const
+{
+    WeakLink* link = __atomic_load_n(&weakLink_, __ATOMIC_ACQUIRE);
+    if (link)
+        return *link;
+    auto* made = new WeakLink(const_cast<Object*>(this));
+    if (__atomic_compare_exchange_n(&weakLink_, &link, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        return *made;
+    // Another thread made the first weak reference meanwhile.
+    made->release();
+    return *link;
+}
 
 const Class& Object::objectClass() const { return staticClass(); }
 
@@ -119,17 +132,22 @@ Ref<Object> Object::mutableCopy() const
 Ref<Object> Object::valueForKey(const String& key)
 {
     static const Selector selector("valueForKey:");
-    const Method& method = methodFor(*this, selector);
-    const Ref<Object> argument(const_cast<String*>(&key));
-    return method.invoke(*this, std::span(&argument, 1));
+    if (const Method* replaced = categoryReplacement(selector)) {
+        const Ref<Object> argument(const_cast<String*>(&key));
+        return replaced->invoke(*this, std::span(&argument, 1));
+    }
+    return ownValueForKey(key);
 }
 
 void Object::takeValueForKey(Object* value, const String& key)
 {
     static const Selector selector("takeValue:forKey:");
-    const Method& method = methodFor(*this, selector);
-    const Ref<Object> arguments[] = {Ref<Object>(value), Ref<Object>(const_cast<String*>(&key))};
-    method.invoke(*this, arguments);
+    if (const Method* replaced = categoryReplacement(selector)) {
+        const Ref<Object> arguments[] = {Ref<Object>(value), Ref<Object>(const_cast<String*>(&key))};
+        replaced->invoke(*this, arguments);
+        return;
+    }
+    ownTakeValueForKey(value, key);
 }
 
 Ref<Object> Object::valueForKeyPath(const String& keyPath)
@@ -146,32 +164,26 @@ Ref<Object> Object::valueForKeyPath(const String& keyPath)
 
 Ref<Object> Object::defaultValueForKey(const String& key)
 {
-    if (auto selector = Selector::existing(key.utf8())) {
-        const Method* method = objectClass().method(*selector);
-        if (method && method->kind == MethodKind::KeyAccessor && method->argumentTypes.empty())
-            return method->invoke(*this, {});
-    }
+    if (const Method* accessor = objectClass().keyAccessor(key))
+        return accessor->invoke(*this, {});
     return valueForUndefinedKey(key);
 }
 
 void Object::defaultTakeValueForKey(Object* value, const String& key)
 {
-    if (auto selector = Selector::existing(setterName(key.utf8()))) {
-        const Method* method = objectClass().method(*selector);
-        if (method && method->kind == MethodKind::KeySetter && method->argumentTypes.size() == 1) {
-            const Ref<Object> argument(value);
-            method->invoke(*this, std::span(&argument, 1));
-            return;
-        }
+    if (const Method* setter = objectClass().keySetter(key)) {
+        const Ref<Object> argument(value);
+        setter->invoke(*this, std::span(&argument, 1));
+        return;
     }
     takeValueForUndefinedKey(value, key);
 }
 
-const Method* Object::categoryReplacement(const Selector& selector) const
-{
-    const Method* method = objectClass().method(selector);
-    return method && !method->category.empty() ? method : nullptr;
-}
+Ref<Object> Object::ownValueForKey(const String& key) { return defaultValueForKey(key); }
+
+void Object::ownTakeValueForKey(Object* value, const String& key) { defaultTakeValueForKey(value, key); }
+
+const Method* Object::categoryReplacement(const Selector& selector) const { return objectClass().categoryReplacement(selector); }
 
 Ref<Object> Object::valueForUndefinedKey(const String& key)
 {

@@ -3,7 +3,6 @@
 #include "Platform/Core/Runtime/Ref.h"
 #include "Platform/Core/Runtime/Selector.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 class Class;
 class String;
 class Array;
+class WeakLink;
 struct Method;
 
 // The root class. Every value of the system is an Object: reference counted, of a registered
@@ -24,13 +24,17 @@ public:
     Object& operator=(const Object&) noexcept { return *this; }
     virtual ~Object();
 
-    void retain() const noexcept { referenceCount_.fetch_add(1, std::memory_order_relaxed); }
+    // The count changes through the compiler's atomic operations, which keep <atomic> out of the
+    // header that every file includes.
+    void retain() const noexcept { __atomic_fetch_add(&referenceCount_, 1, __ATOMIC_RELAXED); }
     void release() const noexcept
     {
-        if (referenceCount_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (__atomic_fetch_sub(&referenceCount_, 1, __ATOMIC_ACQ_REL) == 1)
             delete this;
     }
-    uint32_t retainCount() const noexcept { return referenceCount_.load(std::memory_order_relaxed); }
+    uint32_t retainCount() const noexcept { return __atomic_load_n(&referenceCount_, __ATOMIC_RELAXED); }
+    // The link that the object's weak references share (WeakRef.h), made on the first one.
+    WeakLink& weakLink() const;
 
     static const Class& staticClass();
     virtual const Class& objectClass() const;
@@ -57,34 +61,45 @@ public:
     // Raises InvalidArgumentException for classes without a mutable variant.
     virtual Ref<Object> mutableCopy() const;
 
-    // Key-value coding. These are dispatched through the class's "valueForKey:" and
-    // "takeValue:forKey:" selectors, so a category may replace what a class answers.
+    // Key-value coding: the one road for C++ callers and for calls by name. A category that
+    // replaced "valueForKey:" ("takeValue:forKey:") on the object's class or a superclass
+    // answers; otherwise the class's own rule, ownValueForKey (ownTakeValueForKey). The
+    // selectors, registered once on Object, take the same road.
     Ref<Object> valueForKey(const String& key);
     void takeValueForKey(Object* value, const String& key);
     Ref<Object> valueForKeyPath(const String& keyPath);
 
-    // What Object registers for "valueForKey:": a registered key accessor named like the key,
-    // else valueForUndefinedKey.
+    // Object's rule: the registered key accessor named like the key (Class::keyAccessor), else
+    // valueForUndefinedKey. Collections answer their "@" keys with it.
     Ref<Object> defaultValueForKey(const String& key);
-    // What Object registers for "takeValue:forKey:": a registered key setter "set<Key>:", else
+    // Object's rule: the registered key setter "set<Key>:" (Class::keySetter), else
     // takeValueForUndefinedKey.
     void defaultTakeValueForKey(Object* value, const String& key);
     virtual Ref<Object> valueForUndefinedKey(const String& key);
     virtual void takeValueForUndefinedKey(Object* value, const String& key);
 
 protected:
+    // The class's own key-value rule; Object's is defaultValueForKey (defaultTakeValueForKey).
+    virtual Ref<Object> ownValueForKey(const String& key);
+    virtual void ownTakeValueForKey(Object* value, const String& key);
+
     // The object that a message by name goes to when the class does not register its selector;
     // nil (the default) when there is none. Forwarding classes override it with
     // respondsToSelector.
     virtual Ref<Object> forwardingTargetForSelector(const Selector& selector);
 
     // The method that a category registered for the selector on this object's class chain, or
-    // nullptr. Value classes consult it in their C++ operations (equality, comparison) so that a
-    // category's replacement holds for C++ callers too, not only for calls by name.
+    // nullptr (Class::categoryReplacement).
     const Method* categoryReplacement(const Selector& selector) const;
 
 private:
-    mutable std::atomic<uint32_t> referenceCount_ {0};
+    friend class WeakLink;
+    // Retains the object unless its count is zero (it is dying, or nobody owns it yet); answers
+    // whether it did: a weak reference takes hold of an object another thread may drop.
+    bool retainUnlessDying() const noexcept;
+
+    mutable uint32_t referenceCount_ = 0;
+    mutable WeakLink* weakLink_ = nullptr;
 };
 
 // The object's description through its "description" selector, so that a category replacing it

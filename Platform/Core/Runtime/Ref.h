@@ -1,9 +1,8 @@
 #pragma once
 
+// Every file includes this header: it stays free of heavier standard headers.
 #include <cstddef>
-#include <functional>
 #include <type_traits>
-#include <utility>
 
 // Owning pointer to an intrusively reference-counted object. A default or null Ref is nil.
 // Taking a raw pointer retains it, so `this` and pointers handed out by collections can be
@@ -15,7 +14,7 @@ public:
     Ref(std::nullptr_t) noexcept {}
     Ref(T* pointer) noexcept : pointer_(pointer) { retain(); }
     Ref(const Ref& other) noexcept : pointer_(other.pointer_) { retain(); }
-    Ref(Ref&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
+    Ref(Ref&& other) noexcept : pointer_(other.leak()) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& other) noexcept : pointer_(other.get()) { retain(); }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
@@ -29,7 +28,7 @@ public:
     }
     Ref& operator=(Ref&& other) noexcept
     {
-        Ref(std::move(other)).swap(*this);
+        Ref(static_cast<Ref&&>(other)).swap(*this);
         return *this;
     }
 
@@ -38,10 +37,20 @@ public:
     T& operator*() const noexcept { return *pointer_; }
     explicit operator bool() const noexcept { return pointer_ != nullptr; }
 
-    void swap(Ref& other) noexcept { std::swap(pointer_, other.pointer_); }
+    void swap(Ref& other) noexcept
+    {
+        T* mine = pointer_;
+        pointer_ = other.pointer_;
+        other.pointer_ = mine;
+    }
 
-    // Gives up ownership without releasing; used by the converting move.
-    T* leak() noexcept { return std::exchange(pointer_, nullptr); }
+    // Gives up ownership without releasing; used by the moves.
+    T* leak() noexcept
+    {
+        T* pointer = pointer_;
+        pointer_ = nullptr;
+        return pointer;
+    }
 
 private:
     void retain() const noexcept
@@ -69,7 +78,7 @@ bool operator==(const Ref<T>& left, const U* right) noexcept { return left.get()
 template <class T, class... Args>
 Ref<T> make(Args&&... args)
 {
-    return Ref<T>(new T(std::forward<Args>(args)...));
+    return Ref<T>(new T(static_cast<Args&&>(args)...));
 }
 
 // The object as T when it is one (by its C++ type), else nil.
@@ -77,8 +86,3 @@ template <class T, class U>
 Ref<T> as(const Ref<U>& object) noexcept { return Ref<T>(dynamic_cast<T*>(object.get())); }
 template <class T, class U>
 T* as(U* object) noexcept { return dynamic_cast<T*>(object); }
-
-template <class T>
-struct std::hash<Ref<T>> {
-    size_t operator()(const Ref<T>& ref) const noexcept { return std::hash<T*>()(ref.get()); }
-};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +19,7 @@ public:
     size_t argumentCount() const noexcept;
 
     bool operator==(const Selector& other) const noexcept { return name_ == other.name_; }
-    size_t hash() const noexcept { return std::hash<const void*>()(name_); }
+    size_t hash() const noexcept { return reinterpret_cast<uintptr_t>(name_); }
 
 private:
     explicit Selector(const std::string* name) : name_(name) {}

@@ -1,4 +1,5 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
@@ -15,6 +16,7 @@ public:
         return value_;
     }
     int value() const { return value_; }
+    void setValue(int value) { value_ = value; }
 
 private:
     int value_ = 0;
@@ -24,7 +26,8 @@ private:
 
 DEFINE_CLASS(BenchCounter, Object,
     c.method("next:", &BenchCounter::next);
-    c.keyAccessor("value", &BenchCounter::value););
+    c.keyAccessor("value", &BenchCounter::value);
+    c.keySetter("setValue:", &BenchCounter::setValue););
 
 namespace {
 
@@ -65,5 +68,46 @@ void valueForKeyOfKeyAccessor(benchmark::State& state)
         benchmark::DoNotOptimize(counter->valueForKey(*key));
 }
 BENCHMARK(valueForKeyOfKeyAccessor);
+
+} // namespace
+
+namespace {
+
+// The same key interned: no hashing, no table of keys, only the class's cache.
+void valueForKeyByInternedKey(benchmark::State& state)
+{
+    Ref<BenchCounter> counter = make<BenchCounter>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(counter->valueForKey("value"_key));
+}
+BENCHMARK(valueForKeyByInternedKey);
+
+// A new string for every call, as a key read from a form arrives.
+void valueForKeyByNewStringEachCall(benchmark::State& state)
+{
+    Ref<BenchCounter> counter = make<BenchCounter>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(counter->valueForKey(*String::withUTF8("value")));
+}
+BENCHMARK(valueForKeyByNewStringEachCall);
+
+void takeValueForKeyOfKeySetter(benchmark::State& state)
+{
+    Ref<BenchCounter> counter = make<BenchCounter>();
+    auto key = String::withUTF8("value");
+    auto value = Number::numberWithInt(3);
+    for (auto _ : state)
+        counter->takeValueForKey(value.get(), *key);
+}
+BENCHMARK(takeValueForKeyOfKeySetter);
+
+void takeValueForKeyByInternedKey(benchmark::State& state)
+{
+    Ref<BenchCounter> counter = make<BenchCounter>();
+    auto value = Number::numberWithInt(3);
+    for (auto _ : state)
+        counter->takeValueForKey(value.get(), "value"_key);
+}
+BENCHMARK(takeValueForKeyByInternedKey);
 
 } // namespace

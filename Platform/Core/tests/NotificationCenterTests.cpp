@@ -195,3 +195,42 @@ TEST_F(NotificationCenterTest, RegistrationFromOtherThreadsWhilePosting)
 
     EXPECT_GE(delivered.load(), posts) << "the steady observer saw every post";
 }
+
+TEST_F(NotificationCenterTest, ObserverTokenEndsItsRegistrationWhenItDies)
+{
+    auto captured = std::make_shared<int>(0);
+    {
+        ObserverToken token = center->observe("Tick"_s.get(), nullptr, [captured](Notification&) { ++*captured; });
+        center->postNotificationName(*"Tick"_s, nullptr);
+        EXPECT_EQ(*captured, 1);
+    }
+    center->postNotificationName(*"Tick"_s, nullptr);
+    EXPECT_EQ(*captured, 1);
+    EXPECT_EQ(captured.use_count(), 1) << "the center let go of the block";
+}
+
+TEST_F(NotificationCenterTest, ObserverTokensMoveAndReset)
+{
+    std::vector<ObserverToken> tokens;
+    tokens.push_back(center->observe(nullptr, nullptr, logging("first")));
+    tokens.push_back(center->observe(nullptr, nullptr, logging("second")));
+    center->postNotificationName(*"A"_s, nullptr);
+    tokens[0].reset();
+    center->postNotificationName(*"B"_s, nullptr);
+    tokens.clear();
+    center->postNotificationName(*"C"_s, nullptr);
+    EXPECT_EQ(joined(log), "first:A second:A second:B");
+}
+
+TEST(ObserverToken, DoesNotKeepItsCenterAlive)
+{
+    ObserverToken token;
+    WeakRef<NotificationCenter> gone;
+    {
+        auto shortLived = make<NotificationCenter>();
+        gone = shortLived.get();
+        token = shortLived->observe(nullptr, nullptr, [](Notification&) {});
+    }
+    EXPECT_EQ(gone.get(), nullptr);
+    token.reset();
+}

@@ -37,6 +37,7 @@ public:
 };
 
 Ref<String> politeGreeting(RuntimeTestShape&) { return "good day"_s; }
+Ref<Object> shapeValueForKey(RuntimeTestShape&, const String&) { return nullptr; }
 
 } // namespace
 
@@ -119,6 +120,20 @@ TEST(Runtime, CategoryReplacesASelectorOfOneClass)
     const Method* method = RuntimeTestSquare::staticClass().method(Selector("greeting"));
     ASSERT_NE(method, nullptr);
     EXPECT_EQ(method->category, "RuntimeTestPoliteness");
+}
+
+// C++ callers and calls by name take one road: a class's own key-value rule overrides the virtual,
+// a registered "valueForKey:" would be missed by C++ callers.
+TEST(Runtime, OnlyACategoryRegistersTheKeyValueSelectorsAgain)
+{
+    auto& shapeClass = const_cast<Class&>(RuntimeTestShape::staticClass());
+    EXPECT_THROW(
+        {
+            ClassBuilder<RuntimeTestShape> c(shapeClass);
+            c.method("valueForKey:", &shapeValueForKey);
+        },
+        InternalInconsistencyException);
+    EXPECT_EQ(as<Number>(make<RuntimeTestShape>()->valueForKey(*"sides"_s))->intValue(), 3);
 }
 
 TEST(Runtime, KeysReachOnlyKeyAccessorsAndSetters)

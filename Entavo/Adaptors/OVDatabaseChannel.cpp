@@ -1,0 +1,429 @@
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/Adaptors/OVAdaptorManager.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/SQL/OVSQLExpression.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Null.h"
+
+#include <atomic>
+
+const char* const OVTransactionDidCommit = "OVTransactionDidCommit";
+const char* const OVTransactionDidRollback = "OVTransactionDidRollback";
+
+DEFINE_CLASS(OVDatabaseChannel, Object, );
+
+namespace {
+
+std::atomic<int> versatileCounter {0};
+std::atomic<bool> startingDatabaseIsAllowed {false};
+
+Ref<String> copiedStringForKey(const Dictionary& dictionary, std::string_view key)
+{
+    auto* value = dictionary.objectForKey(key);
+    if (!value || Null::isNull(value))
+        return nullptr;
+    return String::withCharacters(descriptionOf(value)->characters());
+}
+
+} // namespace
+
+Ref<OVDatabaseChannel> OVDatabaseChannel::createChannelWithConnectionDic(const Dictionary& connectionDictionary,
+    bool createSchema, int32_t mode)
+{
+    auto adaptorName = copiedStringForKey(connectionDictionary, "adaptorName");
+    if (!adaptorName || adaptorName->length() == 0)
+        SRLog("Warning: No adaptorName given");
+    OVAdaptorManager::sharedManager();
+    // An empty name would name the abstract channel itself.
+    if (!adaptorName || adaptorName->length() == 0) {
+        SRLog("No adaptorName in connectionDictionary!");
+        SRLog("returning nil...");
+        return nullptr;
+    }
+    const Class* channelClass = Class::named(String::format("OV%@DatabaseChannel", adaptorName)->utf8());
+    if (!channelClass || !channelClass->isSubclassOf(staticClass()) || !channelClass->hasFactory()) {
+        SRLog("returning nil...");
+        return nullptr;
+    }
+    auto channel = as<OVDatabaseChannel>(channelClass->createInstance());
+    if (!channel || !channel->initWithConnectionDictionary(connectionDictionary, createSchema, mode))
+        return nullptr;
+    return channel;
+}
+
+bool OVDatabaseChannel::initWithConnectionDictionary(const Dictionary& connectionDictionary, bool, int32_t mode)
+{
+    auto database = copiedStringForKey(connectionDictionary, "databaseName");
+    auto port = copiedStringForKey(connectionDictionary, "port");
+    if (!database && !port)
+        return false;
+    database_ = database;
+    port_ = port;
+    host_ = copiedStringForKey(connectionDictionary, "hostName");
+    if (!host_ || host_->length() == 0)
+        host_ = "127.0.0.1"_s;
+    auto username = copiedStringForKey(connectionDictionary, "userName");
+    username_ = username ? username->uppercaseString() : nullptr;
+    password_ = copiedStringForKey(connectionDictionary, "password");
+    mode_ = mode;
+    return true;
+}
+
+bool OVDatabaseChannel::setMultiUserTransactionMode()
+{
+    return setTransactionMode(mode_ == ReadOnlyMode ? ReadOnlyMode : OptimisticMode);
+}
+
+void OVDatabaseChannel::setVersatile(bool flag)
+{
+    if (flag) {
+        ++versatileCounter;
+        return;
+    }
+    int current = versatileCounter.load();
+    while (current > 0 && !versatileCounter.compare_exchange_weak(current, current - 1)) {
+    }
+}
+
+bool OVDatabaseChannel::versatile() { return versatileCounter.load() > 0; }
+void OVDatabaseChannel::setStartingDatabaseAllowed(bool flag) { startingDatabaseIsAllowed = flag; }
+bool OVDatabaseChannel::startingDatabaseAllowed() { return startingDatabaseIsAllowed.load(); }
+
+void OVDatabaseChannel::logNotOverwritten(const char* operation) const
+{
+    SRLog("%@: %@ should be overwritten in subclasses!", String::withUTF8(className()), String::withUTF8(operation));
+}
+
+// Statements.
+
+Ref<OVSQLExpression> OVDatabaseChannel::newExpression(OVEntity* entity)
+{
+    return OVSQLExpression::expressionOfClass(*expressionClassOrRaise(), entity);
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::preparedExpression(OVEntity& entity, FunctionRef<void(OVSQLExpression&)> prepare)
+{
+    auto expression = newExpression(&entity);
+    prepare(*expression);
+    return expression;
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::selectStatementForFetchSpecification(const OVFetchSpecification& fetchSpecification,
+    OVEntity& entity)
+{
+    return preparedExpression(entity, [&](OVSQLExpression& expression) {
+        expression.prepareSelectExpressionWithFetchSpecification(fetchSpecification);
+    });
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::selectStatementAForFetchSpecification(const OVFetchSpecification& fetchSpecification,
+    OVEntity& entity)
+{
+    return preparedExpression(entity, [&](OVSQLExpression& expression) {
+        expression.prepareSelectExpressionAWithFetchSpecification(fetchSpecification);
+    });
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::selectStatementBForFetchSpecification(const OVFetchSpecification& fetchSpecification,
+    OVEntity& entity)
+{
+    return preparedExpression(entity, [&](OVSQLExpression& expression) {
+        expression.prepareSelectExpressionBWithFetchSpecification(fetchSpecification);
+    });
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::selectStatementWithoutTXObjectJoinForFetchSpecification(
+    const OVFetchSpecification& fetchSpecification, OVEntity& entity)
+{
+    return preparedExpression(entity, [&](OVSQLExpression& expression) {
+        expression.prepareSelectExpressionWithoutTXObjectJoinWithFetchSpecification(fetchSpecification);
+    });
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::selectStatementForAttributes(const OVAttributeList& attributes, bool lock,
+    const OVFetchSpecification& fetchSpecification, OVEntity& entity)
+{
+    return preparedExpression(entity, [&](OVSQLExpression& expression) {
+        expression.prepareSelectExpressionWithAttributes(attributes, lock, fetchSpecification);
+    });
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::minStatementForKey(const String& key, const OVFetchSpecification& fetchSpecification,
+    OVEntity& entity)
+{
+    return preparedExpression(entity, [&](OVSQLExpression& expression) { expression.prepareMinExpressionForKey(key, fetchSpecification); });
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::maxStatementForKey(const String& key, const OVFetchSpecification& fetchSpecification,
+    OVEntity& entity)
+{
+    return preparedExpression(entity, [&](OVSQLExpression& expression) { expression.prepareMaxExpressionForKey(key, fetchSpecification); });
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::countStatementWithFetchSpecification(const OVFetchSpecification& fetchSpecification,
+    OVEntity& entity)
+{
+    return preparedExpression(entity, [&](OVSQLExpression& expression) {
+        expression.prepareCountExpressionWithFetchSpecification(fetchSpecification);
+    });
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::updateStatementForRow(const Dictionary* row, OVQualifier* qualifier, OVEntity* entity)
+{
+    return OVSQLExpression::updateStatementForRow(row, qualifier, entity, *expressionClassOrRaise());
+}
+
+Ref<Array> OVDatabaseChannel::deleteStatementsWithQualifier(OVQualifier* qualifier, OVEntity* entity)
+{
+    return OVSQLExpression::deleteStatementsWithQualifier(qualifier, entity, *expressionClassOrRaise());
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::deleteStatementWithQualifier(OVQualifier* qualifier, OVEntity* entity)
+{
+    return OVSQLExpression::deleteStatementWithQualifier(qualifier, entity, *expressionClassOrRaise());
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::insertStatementForRow(const Dictionary* row, OVEntity* entity)
+{
+    return OVSQLExpression::insertStatementForRow(row, entity, *expressionClassOrRaise());
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::selectStatementForPrimaryKey(const OVEntity& entity)
+{
+    return newExpression(nullptr)->selectStatementForPrimaryKey(entity);
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::fixStatementForPrimaryKeyCounter(const OVEntity& entity)
+{
+    return newExpression(nullptr)->fixStatementForPrimaryKeyCounter(entity);
+}
+
+// Rows.
+
+Ref<Dictionary> OVDatabaseChannel::convertRowToExternal(const Dictionary& row, const OVEntity& entity, OVObject*)
+{
+    Ref<MutableDictionary> converted;
+    for (const auto& [key, value] : row) {
+        auto* name = as<String>(key.get());
+        if (!name || Null::isNull(value.get()))
+            continue;
+        auto attribute = entity.findAttributeNamed(*name);
+        if (!attribute)
+            continue;
+        auto stored = writeValue(value.get(), *attribute);
+        if (!stored || stored == value)
+            continue;
+        if (!converted)
+            converted = MutableDictionary::withDictionary(row);
+        converted->setObjectForKey(stored.get(), *key);
+    }
+    return converted ? Ref<Dictionary>(converted) : Ref<Dictionary>(const_cast<Dictionary*>(&row));
+}
+
+Ref<Array> OVDatabaseChannel::convertRowToInternal(const Array& row, const OVAttributeList& attributes)
+{
+    Ref<MutableArray> converted;
+    const size_t count = std::min(row.count(), attributes.size());
+    for (size_t index = 0; index < count; ++index) {
+        Object* value = row.objectAtIndex(index);
+        auto read = readValue(value, *attributes[index], false);
+        if (read == value)
+            continue;
+        if (!converted)
+            converted = MutableArray::withArray(row);
+        converted->replaceObjectAtIndex(index, read ? read.get() : Null::null());
+    }
+    return converted ? Ref<Array>(converted) : Ref<Array>(const_cast<Array*>(&row));
+}
+
+Ref<Object> OVDatabaseChannel::writeValue(Object* value, OVAttribute& attribute)
+{
+    auto* text = as<String>(value);
+    if (!text || !attribute.valueClassName() || !attribute.valueClassName()->isEqualToASCII("NSString"))
+        return Ref<Object>(value);
+    if (text->characters().find(u'\'') == std::u16string::npos)
+        return Ref<Object>(value);
+    return text->stringByReplacingOccurrencesOfString(*"'"_s, *"#39;"_s);
+}
+
+Ref<Object> OVDatabaseChannel::readValue(Object* value, OVAttribute&, bool) { return Ref<Object>(value); }
+
+void OVDatabaseChannel::executeExpressions(const Array& expressions)
+{
+    for (const auto& element : expressions) {
+        auto* expression = as<OVSQLExpression>(element.get());
+        if (!expression)
+            continue;
+        Ref<String> message;
+        bool executed = executeSQLExpression(*expression, &message);
+        finalizeFetch();
+        if (!executed)
+            throw InternalInconsistencyException(message ? message->utf8() : "statement failed: " + descriptionOf(expression)->utf8());
+    }
+}
+
+Ref<Array> OVDatabaseChannel::fetchRowDictionariesWithSQLExpression(OVSQLExpression& select, Ref<String>* errorMessage)
+{
+    struct FinalizeAtEnd {
+        OVDatabaseChannel& channel;
+        ~FinalizeAtEnd() { channel.finalizeFetch(); }
+    } finalizeAtEnd {*this};
+    if (!executeSQLExpression(select, errorMessage))
+        return nullptr;
+    auto rows = fetchRowsWithSQLExpression(select);
+    auto dictionaries = MutableArray::array();
+    if (!rows || select.entityAttributesArray().empty())
+        return dictionaries;
+    // Each value goes through readValue as convertRowToInternal would pass it, straight into the
+    // dictionary: no row is copied on the way.
+    const OVSelectListRecord& record = select.entityAttributesArray().back();
+    auto& elements = dictionaries->mutableElements();
+    elements.reserve(rows->count());
+    for (const auto& element : *rows) {
+        const auto& values = as<Array>(element.get())->elements();
+        auto dictionary = MutableDictionary::dictionaryWithCapacity(record.length);
+        for (size_t index = 0; index < record.length && record.location + index < values.size(); ++index) {
+            OVAttribute& attribute = *record.attributes[index];
+            auto value = readValue(values[record.location + index].get(), attribute, false);
+            dictionary->setObjectForKey(value ? value.get() : Null::null(), *attribute.name());
+        }
+        elements.push_back(std::move(dictionary));
+    }
+    return dictionaries;
+}
+
+// Transactions.
+
+namespace {
+
+void postTransactionNotification(const char* name, OVDatabaseChannel& channel)
+{
+    Ref<Dictionary> userInfo;
+    if (channel.username())
+        userInfo = Dictionary::withEntries({{"userName"_s, channel.username()}});
+    NotificationCenter::defaultCenter().postNotificationName(*String::withUTF8(name), &channel, userInfo.get());
+}
+
+} // namespace
+
+void OVDatabaseChannel::postTransactionDidCommit() { postTransactionNotification(OVTransactionDidCommit, *this); }
+void OVDatabaseChannel::postTransactionDidRollback() { postTransactionNotification(OVTransactionDidRollback, *this); }
+
+bool OVDatabaseChannel::commitAndNotify(bool notify)
+{
+    Ref<String> message;
+    if (!executeDirectSQL(*"commit;"_s, &message)) {
+        SRErrorManager::inputMessage(message ? *message : *"commit failed"_s);
+        return false;
+    }
+    hasTransaction_ = false;
+    if (notify)
+        postTransactionDidCommit();
+    return true;
+}
+
+bool OVDatabaseChannel::rollbackAndNotify(bool)
+{
+    logNotOverwritten("rollbackAndNotify:");
+    return false;
+}
+
+// The adaptor interface.
+
+int32_t OVDatabaseChannel::status() { return -1; }
+bool OVDatabaseChannel::secureExistenceOfMetaTablesWithEditingContext(OVEditingContext&) { return false; }
+bool OVDatabaseChannel::shouldHaveROOTUser() { return false; }
+bool OVDatabaseChannel::needsManualPrimkeyGeneration() { return false; }
+bool OVDatabaseChannel::needsManualUserAuthentication() { return false; }
+int32_t OVDatabaseChannel::rowCount() { return 0; }
+Ref<Object> OVDatabaseChannel::transactionVersion() { return nullptr; }
+
+const Class* OVDatabaseChannel::expressionClass()
+{
+    logNotOverwritten("expressionClass");
+    return nullptr;
+}
+
+const Class* OVDatabaseChannel::expressionClassOrRaise()
+{
+    const Class* cls = expressionClass();
+    if (!cls)
+        throw InternalInconsistencyException(className() + " names no SQL expression class");
+    return cls;
+}
+
+bool OVDatabaseChannel::setTransactionMode(int32_t)
+{
+    throw InternalInconsistencyException(className() + " needs to be overwritten by subclasses!");
+}
+
+bool OVDatabaseChannel::isBlobHandle(Object*) { return false; }
+void OVDatabaseChannel::cancelFetch() { logNotOverwritten("cancelFetch"); }
+
+Ref<String> OVDatabaseChannel::digestedPassword(const String* password, const String*)
+{
+    return password ? Ref<String>(const_cast<String*>(password)) : nullptr;
+}
+
+Ref<String> OVDatabaseChannel::currentUser()
+{
+    logNotOverwritten("currentUser");
+    return nullptr;
+}
+
+bool OVDatabaseChannel::startDatabase() { return false; }
+bool OVDatabaseChannel::startDatabaseAndWait() { return false; }
+bool OVDatabaseChannel::stopDatabase() { return false; }
+bool OVDatabaseChannel::removeDatabaseFile() { return false; }
+bool OVDatabaseChannel::deleteDatabase() { return false; }
+bool OVDatabaseChannel::removeIndexesForModel(OVModel&) { return false; }
+void OVDatabaseChannel::customizeModel(OVModel&) {}
+bool OVDatabaseChannel::userTableExists() { return false; }
+void OVDatabaseChannel::createUser(const String&) {}
+void OVDatabaseChannel::setPassword(const String&, const String&, OVEditingContext&) {}
+Ref<String> OVDatabaseChannel::digestedPasswordForUser(const String&) { return nullptr; }
+
+bool OVDatabaseChannel::secureExistenceOfTablesForModel(OVModel&, bool)
+{
+    logNotOverwritten("secureExistenceOfTablesForModel:create:");
+    return false;
+}
+
+bool OVDatabaseChannel::executeSQLExpression(OVSQLExpression&, Ref<String>*)
+{
+    logNotOverwritten("executeSQLExpression:errorMessage:");
+    return false;
+}
+
+bool OVDatabaseChannel::executeDirectSQL(const String&, Ref<String>*)
+{
+    logNotOverwritten("executeDirectSQL:errorMessage:");
+    return false;
+}
+
+Ref<Array> OVDatabaseChannel::fetchRowsWithSQLExpression(OVSQLExpression&)
+{
+    logNotOverwritten("fetchRowsWithSQLExpression:");
+    return nullptr;
+}
+
+void OVDatabaseChannel::finalizeFetch() { logNotOverwritten("finalizeFetch"); }
+
+bool OVDatabaseChannel::acceptsLogOnPassword()
+{
+    if (!needsManualUserAuthentication())
+        return true;
+    const String& user = username_ ? *username_ : *""_s;
+    auto stored = digestedPasswordForUser(user);
+    bool accepted = stored ? ::isEqual(stored, digestedPassword(password_.get(), &user)) : !password_ || password_->length() == 0;
+    if (!accepted)
+        SRErrorManager::inputMessage(*String::format("Incorrect password for user %@. Access denied!", &user));
+    return accepted;
+}

@@ -1,0 +1,234 @@
+#pragma once
+
+#include "Entavo/Model/OVAttribute.h"
+#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Support/FunctionRef.h"
+#include "Platform/Core/Values/String.h"
+
+#include <cstdint>
+#include <functional>
+
+class Array;
+class Dictionary;
+class OVEditingContext;
+class OVEntity;
+class OVFetchSpecification;
+class OVModel;
+class OVObject;
+class OVQualifier;
+class OVSQLExpression;
+
+// A statement that the database refused where no answer can carry the failure.
+DECLARE_EXCEPTION(SQLException);
+
+// Posted by a channel after a successful commit or rollback that was asked to notify; the object
+// is the channel, the user info holds its user name under "userName" (none without a user name).
+extern const char* const OVTransactionDidCommit;
+extern const char* const OVTransactionDidRollback;
+
+// The one connection between the object framework and a database, and the interface each
+// database adaptor plug-in implements: a plug-in ships the subclass "OV<adaptor>DatabaseChannel",
+// an OVSQLExpression subclass for its dialect (`expressionClass`) and "OV<adaptor>HostChannel".
+// The base class keeps the connection data and the transaction mode, makes the adaptor's channel
+// from a connection dictionary, builds statements through the adaptor's expression class,
+// converts rows and runs confirmed schema updates. Whatever needs the database itself is a
+// virtual operation that the base answers neutrally or reports as not overridden.
+//
+// Every caller runs a statement the same way: build the expression, `executeSQLExpression`, for a
+// SELECT `fetchRowsWithSQLExpression`, then `finalizeFetch`. Main thread only (one channel per
+// editing context).
+class OVDatabaseChannel : public Object {
+    OBJECT_CLASS(OVDatabaseChannel)
+public:
+    // Transaction modes; the SQL a mode sends is the adaptor's business.
+    static constexpr int32_t ReadOnlyMode = 0;
+    // Read-only, for the channel to a read-only replica (set at creation only).
+    static constexpr int32_t ReplicaMode = 1;
+    static constexpr int32_t OptimisticMode = 2;
+    static constexpr int32_t PessimisticMode = 3;
+
+    // The channel of the adaptor named by "adaptorName" ("OV<adaptorName>DatabaseChannel", from the
+    // adaptor bundles the shared OVAdaptorManager loads); nil (logged) without an adaptor name,
+    // without such a class, or when the adaptor's initialiser fails.
+    static Ref<OVDatabaseChannel> createChannelWithConnectionDic(const Dictionary& connectionDictionary,
+        bool createSchema = false, int32_t mode = OptimisticMode);
+    // The initialiser every adaptor calls first: copies "databaseName", "port", "hostName"
+    // ("127.0.0.1" when missing or empty), "userName" (upper-cased) and "password", keeps the mode.
+    // NO, copying nothing, when the dictionary has neither a database name nor a port. The
+    // create-schema flag is the adaptor's.
+    virtual bool initWithConnectionDictionary(const Dictionary& connectionDictionary, bool createSchema, int32_t mode);
+
+    const Ref<String>& host() const noexcept { return host_; }
+    const Ref<String>& database() const noexcept { return database_; }
+    const Ref<String>& port() const noexcept { return port_; }
+    const Ref<String>& username() const noexcept { return username_; }
+    const Ref<String>& password() const noexcept { return password_; }
+    bool hasTransaction() const noexcept { return hasTransaction_; }
+    void setHasTransaction(bool flag) { hasTransaction_ = flag; }
+
+    // Modes. setMultiUserTransactionMode keeps modes 0 and 2 and asks for 2 otherwise.
+    int32_t transactionMode() const noexcept { return mode_; }
+    bool setReadOnly() { return setTransactionMode(ReadOnlyMode); }
+    bool setOptimistic() { return setTransactionMode(OptimisticMode); }
+    bool setPessimistic() { return setTransactionMode(PessimisticMode); }
+    bool setMultiUserTransactionMode();
+    bool isReadOnly() const noexcept { return mode_ == ReadOnlyMode; }
+    bool isReadOnlyTransation() const noexcept { return mode_ == ReadOnlyMode || mode_ == ReplicaMode; }
+    bool isOptimistic() const noexcept { return mode_ == OptimisticMode; }
+    bool isPessimistic() const noexcept { return mode_ == PessimisticMode; }
+
+    // Statement logging, a process-wide nesting counter: YES adds one, NO removes one (never
+    // below zero); adaptors log every statement while it is above zero.
+    static void setVersatile(bool flag);
+    static bool versatile();
+    // Whether a channel may start a stopped database server when it connects (off at start).
+    static void setStartingDatabaseAllowed(bool flag);
+    static bool startingDatabaseAllowed();
+
+    // Statements, built by the adaptor's expression class.
+    Ref<OVSQLExpression> selectStatementForFetchSpecification(const OVFetchSpecification& fetchSpecification, OVEntity& entity);
+    Ref<OVSQLExpression> selectStatementAForFetchSpecification(const OVFetchSpecification& fetchSpecification, OVEntity& entity);
+    Ref<OVSQLExpression> selectStatementBForFetchSpecification(const OVFetchSpecification& fetchSpecification, OVEntity& entity);
+    Ref<OVSQLExpression> selectStatementWithoutTXObjectJoinForFetchSpecification(const OVFetchSpecification& fetchSpecification,
+        OVEntity& entity);
+    Ref<OVSQLExpression> selectStatementForAttributes(const OVAttributeList& attributes, bool lock,
+        const OVFetchSpecification& fetchSpecification, OVEntity& entity);
+    Ref<OVSQLExpression> minStatementForKey(const String& key, const OVFetchSpecification& fetchSpecification, OVEntity& entity);
+    Ref<OVSQLExpression> maxStatementForKey(const String& key, const OVFetchSpecification& fetchSpecification, OVEntity& entity);
+    Ref<OVSQLExpression> countStatementWithFetchSpecification(const OVFetchSpecification& fetchSpecification, OVEntity& entity);
+    Ref<OVSQLExpression> updateStatementForRow(const Dictionary* row, OVQualifier* qualifier, OVEntity* entity);
+    Ref<Array> deleteStatementsWithQualifier(OVQualifier* qualifier, OVEntity* entity);
+    Ref<OVSQLExpression> deleteStatementWithQualifier(OVQualifier* qualifier, OVEntity* entity);
+    Ref<OVSQLExpression> insertStatementForRow(const Dictionary* row, OVEntity* entity);
+    // The statement whose single row holds the entity's next primary key; nil when the adaptor
+    // has none.
+    Ref<OVSQLExpression> selectStatementForPrimaryKey(const OVEntity& entity);
+    Ref<OVSQLExpression> fixStatementForPrimaryKeyCounter(const OVEntity& entity);
+
+    // Rows. A row written is a dictionary attribute name → value, a row read an array of values
+    // in select-list order. Each answers the very row it was given when no value changed.
+    Ref<Dictionary> convertRowToExternal(const Dictionary& row, const OVEntity& entity, OVObject* object);
+    Ref<Array> convertRowToInternal(const Array& row, const OVAttributeList& attributes);
+    // The stored form of a value; the base replaces "'" in texts of "NSString" attributes by "#39;".
+    virtual Ref<Object> writeValue(Object* value, OVAttribute& attribute);
+    // The value of a stored form; the base answers it unchanged.
+    virtual Ref<Object> readValue(Object* value, OVAttribute& attribute, bool convertHandle);
+
+    // Executes and finalizes each expression in order; the first failure raises
+    // InternalInconsistencyException with the adaptor's message.
+    void executeExpressions(const Array& expressions);
+    // Runs the SELECT and answers its rows as row dictionaries: attribute name of the select
+    // list's last entity → value read by readValue, the null value where there is none. nil, with
+    // the message, when the SELECT fails.
+    Ref<Array> fetchRowDictionariesWithSQLExpression(OVSQLExpression& select, Ref<String>* errorMessage);
+
+    // Transactions. commit and rollback notify.
+    bool commit() { return commitAndNotify(true); }
+    bool rollback() { return rollbackAndNotify(true); }
+    // The base sends "commit;" through executeDirectSQL. NO (the message to the error manager's
+    // input, the transaction flag kept) when that fails; nothing is posted then.
+    virtual bool commitAndNotify(bool notify);
+    virtual bool rollbackAndNotify(bool notify);
+
+    // The adaptor interface. Unless said otherwise the base answers nil, NO, 0 or nothing; where
+    // the adaptor must answer, the base logs "<class>: <operation> should be overwritten in
+    // subclasses!".
+    // The adaptor's status code of its connection; -1 in the base.
+    virtual int32_t status();
+    // Creates the tables of the object store's model that are missing.
+    virtual bool secureExistenceOfMetaTablesWithEditingContext(OVEditingContext& editingContext);
+    // YES: on connecting as "ROOT" with create-schema the editing context makes sure the user exists.
+    virtual bool shouldHaveROOTUser();
+    // YES: primary keys are counted by the program, starting from `selectStatementForPrimaryKey`.
+    virtual bool needsManualPrimkeyGeneration();
+    // YES: the program checks log-on passwords against stored digests (`acceptsLogOnPassword`).
+    virtual bool needsManualUserAuthentication();
+    // Rows of the last executed statement, known before they are read.
+    virtual int32_t rowCount();
+    virtual Ref<Object> transactionVersion();
+    // The adaptor's OVSQLExpression subclass; nil (logged) in the base.
+    virtual const Class* expressionClass();
+    // Switches the mode and stores it; the base raises InternalInconsistencyException.
+    virtual bool setTransactionMode(int32_t mode);
+    // Whether a fetched value stands for a large object still to be read.
+    virtual bool isBlobHandle(Object* value);
+    // Abandons the result of the executed SELECT.
+    virtual void cancelFetch();
+    // The digest stored for a user; the base answers the password itself.
+    virtual Ref<String> digestedPassword(const String* password, const String* user);
+    // The user name under which the connection works.
+    virtual Ref<String> currentUser();
+    virtual bool startDatabase();
+    virtual bool startDatabaseAndWait();
+    virtual bool stopDatabase();
+    virtual bool removeDatabaseFile();
+    virtual bool deleteDatabase();
+    virtual bool removeIndexesForModel(OVModel& model);
+    // Adapts the model to the adaptor, right after the channel is made.
+    virtual void customizeModel(OVModel& model);
+    // A log-on fails without the user table.
+    virtual bool userTableExists();
+    virtual void createUser(const String& user);
+    virtual void setPassword(const String& password, const String& user, OVEditingContext& editingContext);
+    // The stored digest of the user's password; nil when none is stored.
+    virtual Ref<String> digestedPasswordForUser(const String& user);
+    virtual bool secureExistenceOfTablesForModel(OVModel& model, bool create);
+    // Runs the expression's statement, opening a transaction when none is open; a SELECT is left
+    // ready for fetchRowsWithSQLExpression. NO with a message on failure.
+    virtual bool executeSQLExpression(OVSQLExpression& expression, Ref<String>* errorMessage);
+    virtual bool executeDirectSQL(const String& sql, Ref<String>* errorMessage);
+    // After executeSQLExpression of the same SELECT: every row, each an array of values in
+    // select-list order; nil when there are none.
+    virtual Ref<Array> fetchRowsWithSQLExpression(OVSQLExpression& expression);
+    // Releases the statement of the last execution.
+    virtual void finalizeFetch();
+
+    // The log-on check of the channel's user and password where the program authenticates
+    // (`needsManualUserAuthentication`): with a stored digest the password's digest must equal
+    // it; a user without one gets in only with an empty password. A refusal goes to the error
+    // manager's input ("Incorrect password for user %@. Access denied!"). YES where the database
+    // authenticates by itself.
+    bool acceptsLogOnPassword();
+
+    // Schema updates (OVDatabaseChannelSchema.cpp). Runs the statements the expression class
+    // finds for the model after the user confirmed them: they are written to `statementsPath`
+    // and the confirmation step is asked, unless the user default "SuppressSQLAffirmation" is
+    // "YES". Constraint statements follow the same way, but refusing them still answers YES. NO
+    // when the user refuses the schema statements or anything fails (the reason to the error
+    // manager's input).
+    bool updateSchemaForModel(OVModel& model, bool allowDestruction);
+    // "Statements-<n>.txt" in the home folder with the smallest n from 1 whose file does not exist.
+    static Ref<String> statementsPath();
+    // Asks the user whether the statements in the file may run: a panel with the title, the
+    // question and the buttons "No" (default) and "Yes". Without an installed step nobody can be
+    // asked, and the answer is NO (logged); the window layer installs its panel.
+    using SchemaConfirmation = std::function<bool(const String& title, const String& question, const String& statementsFile)>;
+    static void setSchemaConfirmation(SchemaConfirmation confirmation);
+
+protected:
+    void storeTransactionMode(int32_t mode) { mode_ = mode; }
+    // "<class>: <operation> should be overwritten in subclasses!"
+    void logNotOverwritten(const char* operation) const;
+    // A new expression of the adaptor's class for the entity; raises without an expression class.
+    Ref<OVSQLExpression> newExpression(OVEntity* entity);
+    // The notifications of a successful commit or rollback.
+    void postTransactionDidCommit();
+    void postTransactionDidRollback();
+
+private:
+    const Class* expressionClassOrRaise();
+    // A new expression of the adaptor's class for the entity, prepared by the function.
+    Ref<OVSQLExpression> preparedExpression(OVEntity& entity, FunctionRef<void(OVSQLExpression&)> prepare);
+    // Confirms (unless suppressed) and runs one group of statements in pessimistic mode; NO when
+    // the user refused.
+    bool runConfirmedStatements(const Array& statements);
+
+    Ref<String> database_;
+    Ref<String> port_;
+    Ref<String> host_;
+    Ref<String> username_;
+    Ref<String> password_;
+    bool hasTransaction_ = false;
+    int32_t mode_ = ReadOnlyMode;
+};

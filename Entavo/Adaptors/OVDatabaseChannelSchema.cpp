@@ -1,0 +1,115 @@
+// Schema updates of a database channel: the statements the adaptor's expression class finds for
+// a model run only after the user confirmed them.
+
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/SQL/OVSQLExpression.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Runtime/Exception.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex confirmationMutex;
+OVDatabaseChannel::SchemaConfirmation installedConfirmation;
+
+bool confirmationSuppressed()
+{
+    return UserDefaults::standardUserDefaults().boolForKey(*"SuppressSQLAffirmation"_s);
+}
+
+bool askForConfirmation(const String& statementsFile)
+{
+    OVDatabaseChannel::SchemaConfirmation confirmation;
+    {
+        std::lock_guard guard(confirmationMutex);
+        confirmation = installedConfirmation;
+    }
+    if (!confirmation) {
+        SRLog("Nobody can confirm the statements in %@: they are not executed", &statementsFile);
+        return false;
+    }
+    return confirmation(*"Attention"_s, *"Do you want to execute these statements?"_s, statementsFile);
+}
+
+// The statements, each followed by a line feed, written where the user can read them before
+// confirming; nil when the file cannot be written.
+Ref<String> writeStatementsFile(const Array& statements)
+{
+    auto path = OVDatabaseChannel::statementsPath();
+    std::u16string text;
+    for (const auto& statement : statements)
+        text += descriptionOf(statement.get())->characters() + u"\n";
+    if (!String::withCharacters(std::move(text))->writeToFile(*path, true, StringEncoding::UTF8))
+        return nullptr;
+    return path;
+}
+
+} // namespace
+
+void OVDatabaseChannel::setSchemaConfirmation(SchemaConfirmation confirmation)
+{
+    std::lock_guard guard(confirmationMutex);
+    installedConfirmation = std::move(confirmation);
+}
+
+Ref<String> OVDatabaseChannel::statementsPath()
+{
+    auto home = FileManager::defaultManager().homeDirectory();
+    for (int number = 1;; ++number) {
+        auto path = home->stringByAppendingPathComponent(*String::format("Statements-%d.txt", number));
+        if (!FileManager::defaultManager().fileExistsAtPath(*path))
+            return path;
+    }
+}
+
+bool OVDatabaseChannel::runConfirmedStatements(const Array& statements)
+{
+    if (!confirmationSuppressed()) {
+        // Statements nobody could read are not run: confirming them blind would be no confirmation.
+        auto file = writeStatementsFile(statements);
+        if (!file) {
+            SRErrorManager::inputMessage(*String::format("The statements could not be written to %@; they are not executed.",
+                statementsPath()));
+            return false;
+        }
+        if (!askForConfirmation(*file))
+            return false;
+    }
+    if (hasTransaction_) {
+        SRLog("%@ has transaction. We rollback ...", this);
+        rollback();
+    }
+    setPessimistic();
+    executeExpressions(statements);
+    if (!commit())
+        throw InternalInconsistencyException("the schema statements could not be committed");
+    return true;
+}
+
+bool OVDatabaseChannel::updateSchemaForModel(OVModel& model, bool allowDestruction)
+{
+    try {
+        SRLog("updateSchemaForModel ... %@", &model);
+        auto prototype = newExpression(nullptr);
+        auto statements = prototype->statementsToUpdateSchemaForModel(model, this, allowDestruction);
+        SRLog("statementsToUpdateSchema produced %d expressions", statements ? static_cast<int>(statements->count()) : 0);
+        if (statements && statements->count() && !runConfirmedStatements(*statements))
+            return false;
+        // Refused constraint statements leave the tables in place: the update still succeeded.
+        auto constraints = prototype->statementsToUpdateConstraintsForModel(model, this);
+        if (constraints && constraints->count())
+            runConfirmedStatements(*constraints);
+    } catch (const Exception& exception) {
+        SRErrorManager::inputMessage(*String::withUTF8(exception.reason()));
+        return false;
+    }
+    SRErrorManager::clear();
+    return true;
+}

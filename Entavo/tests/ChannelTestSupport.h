@@ -1,0 +1,80 @@
+#pragma once
+
+// What the tests of database channels share, here and in the adaptors' tests: a private folder
+// and a recorder of the transaction notifications of one channel.
+
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The value's description; "(nil)" for nil.
+inline std::string textOfValue(const Object* value) { return value ? descriptionOf(value)->utf8() : "(nil)"; }
+
+// A private folder in the temporary directory, removed with the object.
+class ScratchFolder {
+public:
+    ScratchFolder() : path(FileManager::defaultManager().createPrivateTemporaryDirectory()) {}
+    ~ScratchFolder() { FileManager::defaultManager().removeItemAtPath(*path); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    Ref<String> operator/(const char* name) const { return path->stringByAppendingPathComponent(*String::withUTF8(name)); }
+
+    Ref<String> path;
+};
+
+// The home folder (HOME) moved to the path for the life of the object.
+class ScopedHome {
+public:
+    explicit ScopedHome(const String& path)
+    {
+        if (const char* home = std::getenv("HOME"))
+            previous_ = home;
+        setenv("HOME", path.utf8().c_str(), 1);
+    }
+    ~ScopedHome()
+    {
+        if (previous_)
+            setenv("HOME", previous_->c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
+// The names of the transaction notifications of one channel, in order, and the last user info.
+class TransactionNotifications {
+public:
+    explicit TransactionNotifications(OVDatabaseChannel& channel)
+    {
+        for (const char* name : {OVTransactionDidCommit, OVTransactionDidRollback})
+            tokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(String::withUTF8(name).get(), &channel,
+                [this, name](Notification& notification) {
+                    names.emplace_back(name);
+                    userInfo = notification.userInfo();
+                }));
+    }
+    ~TransactionNotifications()
+    {
+        for (const auto& token : tokens_)
+            NotificationCenter::defaultCenter().removeObserver(token.get());
+    }
+    TransactionNotifications(const TransactionNotifications&) = delete;
+    TransactionNotifications& operator=(const TransactionNotifications&) = delete;
+
+    std::vector<std::string> names;
+    Ref<Dictionary> userInfo;
+
+private:
+    std::vector<Ref<Object>> tokens_;
+};

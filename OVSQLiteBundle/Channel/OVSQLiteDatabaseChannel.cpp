@@ -1,0 +1,288 @@
+#include "OVSQLiteBundle/Channel/OVSQLiteDatabaseChannel.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "OVSQLiteBundle/Host/OVSQLiteHostChannel.h"
+#include "OVSQLiteBundle/SQL/OVSQLiteSQLExpression.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <climits>
+
+DEFINE_CLASS(OVSQLiteDatabaseChannel, OVDatabaseChannel, );
+
+namespace {
+
+std::string statementText(const String& statement)
+{
+    std::string utf8 = statement.utf8();
+    if (utf8.empty())
+        throw InternalInconsistencyException("Couldn't convert to UTF-8: " + descriptionOf(&statement)->utf8());
+    return utf8;
+}
+
+bool beginsWithWord(std::string_view text, std::string_view word, bool ignoreCase)
+{
+    size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || text.size() - start < word.size())
+        return false;
+    for (size_t index = 0; index < word.size(); ++index) {
+        char character = text[start + index];
+        if ((ignoreCase ? static_cast<char>(std::toupper(static_cast<unsigned char>(character))) : character) != word[index])
+            return false;
+    }
+    return true;
+}
+
+Ref<Object> columnValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: {
+        sqlite3_int64 value = sqlite3_column_int64(statement, column);
+        if (value >= INT_MIN && value <= INT_MAX)
+            return Number::numberWithInt(static_cast<int>(value));
+        return Number::numberWithLongLong(value);
+    }
+    case SQLITE_FLOAT:
+        return Number::numberWithDouble(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT: {
+        auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        int length = sqlite3_column_bytes(statement, column);
+        if (!bytes || length == 0)
+            return Null::null();
+        return String::withUTF8(std::string_view(bytes, static_cast<size_t>(length)));
+    }
+    case SQLITE_BLOB: {
+        const void* bytes = sqlite3_column_blob(statement, column);
+        int length = sqlite3_column_bytes(statement, column);
+        if (!bytes || length == 0)
+            return Null::null();
+        return Data::withBytes(bytes, static_cast<size_t>(length));
+    }
+    default:
+        return Null::null();
+    }
+}
+
+} // namespace
+
+OVSQLiteDatabaseChannel::~OVSQLiteDatabaseChannel() { closeConnection(); }
+
+bool OVSQLiteDatabaseChannel::initWithConnectionDictionary(const Dictionary& connectionDictionary, bool createSchema, int32_t mode)
+{
+    SRLog("OVSQLiteDatabaseChannel initWithConnectionDictionary ...");
+    auto* pathValue = connectionDictionary.objectForKey("pathToDatabase");
+    auto path = pathValue && !Null::isNull(pathValue) ? descriptionOf(pathValue) : nullptr;
+    if (!OVDatabaseChannel::initWithConnectionDictionary(connectionDictionary, createSchema, mode) && !path)
+        return false;
+    Ref<String> file = path && path->length() ? path : nullptr;
+    if (!file && database())
+        file = OVSQLiteHostChannel::pathForDatabaseName(database().get());
+    if (!file) {
+        SRLog("Can't open database: no file for the database %@", database());
+        return false;
+    }
+    return openFile(*file);
+}
+
+bool OVSQLiteDatabaseChannel::openFile(const String& path)
+{
+    // One connection belongs to one thread, so SQLite's own locking is not needed.
+    int result = sqlite3_open_v2(path.utf8().c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (result != SQLITE_OK) {
+        SRLog("Can't open database: %@", String::withUTF8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(result)));
+        closeConnection();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, BusyTimeoutMilliseconds);
+    openedPath_ = String::withCharacters(path.characters());
+    return true;
+}
+
+void OVSQLiteDatabaseChannel::finalizeAllStatements()
+{
+    for (auto statement = statements_.rbegin(); statement != statements_.rend(); ++statement)
+        sqlite3_finalize(*statement);
+    statements_.clear();
+}
+
+void OVSQLiteDatabaseChannel::closeConnection()
+{
+    finalizeAllStatements();
+    if (db_)
+        sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+const Class* OVSQLiteDatabaseChannel::expressionClass() { return &OVSQLiteSQLExpression::staticClass(); }
+
+Ref<String> OVSQLiteDatabaseChannel::currentUser() { return username(); }
+
+bool OVSQLiteDatabaseChannel::setTransactionMode(int32_t mode)
+{
+    if (mode > transactionMode() && !hasTransaction())
+        storeTransactionMode(mode);
+    return true;
+}
+
+Ref<String> OVSQLiteDatabaseChannel::failureText(const String& statement, const char* operation) const
+{
+    return String::format("Some error occured while preparing %@ in %@: %@", &statement, String::withUTF8(operation),
+        String::withUTF8(db_ ? sqlite3_errmsg(db_) : "the database is closed"));
+}
+
+bool OVSQLiteDatabaseChannel::runStatement(const char* sql, Ref<String>* errorMessage)
+{
+    if (!db_) {
+        if (errorMessage)
+            *errorMessage = "the database is closed"_s;
+        return false;
+    }
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    if (errorMessage)
+        *errorMessage = String::withUTF8(message ? message : sqlite3_errmsg(db_));
+    sqlite3_free(message);
+    return false;
+}
+
+bool OVSQLiteDatabaseChannel::startTransaction(Ref<String>* errorMessage)
+{
+    Ref<String> message;
+    if (!runStatement("BEGIN TRANSACTION", &message)) {
+        SRLog("startTransaction errmsg: %@", message);
+        if (errorMessage)
+            *errorMessage = String::format("BEGIN TRANSACTION failed: %@", message);
+        return false;
+    }
+    setHasTransaction(true);
+    return true;
+}
+
+bool OVSQLiteDatabaseChannel::executeStatement(const String& statement, OVSQLiteSQLExpression* parameters, const char* operation,
+    Ref<String>* errorMessage)
+{
+    std::string text = statementText(statement);
+    // Nothing runs outside a transaction: a statement whose transaction cannot begin fails.
+    if (!hasTransaction() && !startTransaction(errorMessage))
+        return false;
+    if (versatile())
+        SRLog("%@", &statement);
+    statements_.push_back(nullptr);
+    if (sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &statements_.back(), nullptr) != SQLITE_OK) {
+        if (errorMessage)
+            *errorMessage = failureText(statement, operation);
+        return false;
+    }
+    if (parameters && !parameters->bindParametersOnStatement(statements_.back(), errorMessage))
+        return false;
+    // A query waits for fetchRowsWithSQLExpression; anything else runs now.
+    if (!beginsWithWord(text, "SELECT", true) && sqlite3_step(statements_.back()) != SQLITE_DONE) {
+        auto failure = failureText(statement, operation);
+        SRLogString(*failure);
+        if (errorMessage)
+            *errorMessage = failure;
+        return false;
+    }
+    setHasTransaction(true);
+    return true;
+}
+
+bool OVSQLiteDatabaseChannel::executeSQLExpression(OVSQLExpression& expression, Ref<String>* errorMessage)
+{
+    return executeStatement(expression.statement() ? *expression.statement() : *""_s, dynamic_cast<OVSQLiteSQLExpression*>(&expression),
+        "executeSQLExpression:errorMessage:", errorMessage);
+}
+
+bool OVSQLiteDatabaseChannel::executeDirectSQL(const String& sql, Ref<String>* errorMessage)
+{
+    std::string text = statementText(sql);
+    if (beginsWithWord(text, "COMMIT", false))
+        return commitAndNotify(true);
+    if (beginsWithWord(text, "ROLLBACK", false))
+        return rollbackAndNotify(true);
+    return executeStatement(sql, nullptr, "executeDirectSQL:errorMessage:", errorMessage);
+}
+
+Ref<Array> OVSQLiteDatabaseChannel::generateRowsWithStatement(sqlite3_stmt* statement)
+{
+    auto rows = MutableArray::array();
+    if (!statement)
+        return rows;
+    const int columns = sqlite3_column_count(statement);
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        Array::Elements row;
+        row.reserve(static_cast<size_t>(columns));
+        for (int column = 0; column < columns; ++column)
+            row.push_back(columnValue(statement, column));
+        rows->mutableElements().push_back(Array::withElements(std::move(row)));
+    }
+    if (result != SQLITE_DONE)
+        throw SQLException(std::string("reading rows failed: ") + sqlite3_errmsg(sqlite3_db_handle(statement)));
+    return rows;
+}
+
+Ref<Array> OVSQLiteDatabaseChannel::fetchRowsWithSQLExpression(OVSQLExpression&)
+{
+    auto rows = generateRowsWithStatement(statements_.empty() ? nullptr : statements_.back());
+    return rows->count() ? rows : nullptr;
+}
+
+void OVSQLiteDatabaseChannel::finalizeFetch()
+{
+    if (statements_.empty())
+        return;
+    sqlite3_finalize(statements_.back());
+    statements_.pop_back();
+}
+
+bool OVSQLiteDatabaseChannel::endTransaction(const char* sql, const char* operation, bool notify)
+{
+    if (!hasTransaction()) {
+        SRLog("%@ requested but we have no transaction. We better do not pass this to the database ...", String::withUTF8(operation));
+    } else {
+        // Unfinished statements would keep the transaction from ending.
+        finalizeAllStatements();
+        Ref<String> message;
+        bool ended = runStatement(sql, &message);
+        // A failed COMMIT may leave the transaction open or SQLite may have rolled it back.
+        setHasTransaction(db_ && !sqlite3_get_autocommit(db_));
+        if (!ended) {
+            SRLog("%@AndNotify errmsg: %@", String::withUTF8(operation), message);
+            return false;
+        }
+    }
+    if (notify) {
+        if (std::string_view(sql) == "COMMIT")
+            postTransactionDidCommit();
+        else
+            postTransactionDidRollback();
+    }
+    return true;
+}
+
+bool OVSQLiteDatabaseChannel::commitAndNotify(bool notify) { return endTransaction("COMMIT", "commit", notify); }
+
+bool OVSQLiteDatabaseChannel::rollbackAndNotify(bool notify) { return endTransaction("ROLLBACK", "rollback", notify); }
+
+Ref<Object> OVSQLiteDatabaseChannel::writeValue(Object* value, OVAttribute& attribute) { return storedValue(value, attribute); }
+
+bool OVSQLiteDatabaseChannel::deleteDatabase()
+{
+    if (!openedPath_)
+        return false;
+    auto path = openedPath_;
+    closeConnection();
+    openedPath_ = nullptr;
+    setHasTransaction(false);
+    return FileManager::defaultManager().removeItemAtPath(*path);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+
+#include <vector>
+
+class OVSQLiteSQLExpression;
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The database channel of the SQLite adaptor: one open connection to one database file.
+//
+// Every statement runs inside a transaction: the first statement while none is open begins one
+// ("BEGIN TRANSACTION"), and it stays open until a commit or rollback; the transaction mode is
+// recorded but sends no SQL. Values reach statements only as bound parameters (see
+// OVSQLiteSQLExpression). Statements stay prepared on a stack until `finalizeFetch` pops the last
+// one or a commit or rollback finalizes them all.
+//
+// Stored forms of values: money as the money formatter's text, dates as whole seconds since
+// 1970 UTC (64-bit), texts with "'", the double quote and "ß" written as "#39;", "#34;" and
+// "#DF;" (undone when read for "NSString" attributes). Integers are read as 64-bit values.
+//
+// A second process working on the same file is waited for (busy time-out) rather than failing
+// at once.
+class OVSQLiteDatabaseChannel : public OVDatabaseChannel {
+    OBJECT_CLASS(OVSQLiteDatabaseChannel)
+public:
+    // How long a statement waits for another connection's lock.
+    static constexpr int BusyTimeoutMilliseconds = 10000;
+
+    OVSQLiteDatabaseChannel() = default;
+    ~OVSQLiteDatabaseChannel() override;
+
+    // Opens (creating it when missing) the file "pathToDatabase", else the file of the database
+    // name in the database folder (OVSQLiteHostChannel). A dictionary with "pathToDatabase" but
+    // neither database name nor port opens the file without user, password or mode. NO (logged
+    // "Can't open database: ...") when there is no path or the file cannot be opened.
+    bool initWithConnectionDictionary(const Dictionary& connectionDictionary, bool createSchema, int32_t mode) override;
+
+    const Class* expressionClass() override;
+    Ref<String> currentUser() override;
+    bool shouldHaveROOTUser() override { return true; }
+    bool needsManualPrimkeyGeneration() override { return true; }
+    bool needsManualUserAuthentication() override { return true; }
+    // Keeps the highest mode asked for while no transaction is open.
+    bool setTransactionMode(int32_t mode) override;
+
+    bool executeSQLExpression(OVSQLExpression& expression, Ref<String>* errorMessage) override;
+    // "COMMIT..." and "ROLLBACK..." go to commitAndNotify and rollbackAndNotify.
+    bool executeDirectSQL(const String& sql, Ref<String>* errorMessage) override;
+    // Reads every row of the statement on top of the stack; raises SQLException when SQLite fails
+    // before the last row.
+    Ref<Array> fetchRowsWithSQLExpression(OVSQLExpression& expression) override;
+    void finalizeFetch() override;
+    // Finalize every statement, then COMMIT (ROLLBACK). Without an open transaction nothing goes
+    // to the database and the notification is still posted when asked. NO, posting nothing, when
+    // SQLite refuses; the transaction flag then follows SQLite's state.
+    bool commitAndNotify(bool notify) override;
+    bool rollbackAndNotify(bool notify) override;
+
+    Ref<Object> writeValue(Object* value, OVAttribute& attribute) override;
+    Ref<Object> readValue(Object* value, OVAttribute& attribute, bool convertHandle) override;
+    // The stored form of a value (OVSQLiteStoredValues.cpp); applying it to its own result
+    // changes nothing.
+    static Ref<Object> storedValue(Object* value, OVAttribute& attribute);
+
+    // Closes the connection and removes the file the channel opened.
+    bool deleteDatabase() override;
+
+    // Every row of the statement, stepped to its end; each an array with one value per column
+    // (64-bit integers, doubles, texts, data; empty texts and blobs and NULL as the null value).
+    // Raises SQLException when a step fails.
+    static Ref<Array> generateRowsWithStatement(sqlite3_stmt* statement);
+
+    // Users (OVSQLiteUsers.cpp): the table META_USERS with one row per user name (upper case) and
+    // its password digest.
+    void customizeModel(OVModel& model) override;
+    bool userTableExists() override;
+    // Inserts a row for the upper-cased name, without password, unless there is one.
+    void createUser(const String& user) override;
+    // 128 upper-case hexadecimal digits: SHA-512 of the user name directly followed by the
+    // password (UTF-8 bytes; callers pass upper-cased names).
+    Ref<String> digestedPassword(const String* password, const String* user) override;
+    Ref<String> digestedPasswordForUser(const String& user) override;
+    // Sets the digest on the user's "_User_" object (saving is the caller's); the password of the
+    // model's connection dictionary follows when the user is the connection's.
+    void setPassword(const String& password, const String& user, OVEditingContext& editingContext) override;
+
+    // Schema (OVSQLiteSchema.cpp): creates the missing tables and explicit indexes of the
+    // editing context's model and commits.
+    bool secureExistenceOfMetaTablesWithEditingContext(OVEditingContext& editingContext) override;
+    // Name → "table" or "view" for the database's tables and views; nil when it cannot be read.
+    Ref<Dictionary> existingTablesAndViews();
+    // The index names of the table.
+    Ref<Array> indexNamesForTableNamed(const String& tableName);
+
+private:
+    bool openFile(const String& path);
+    // "BEGIN TRANSACTION"; NO with SQLite's message when it fails.
+    bool startTransaction(Ref<String>* errorMessage);
+    // The names of the database's tables; nil when they cannot be read.
+    Ref<Array> existingTableNames();
+    void closeConnection();
+    void finalizeAllStatements();
+    // Prepares the statement on the stack, binds the expression's parameters (when given) and runs
+    // it unless it is a query.
+    bool executeStatement(const String& statement, OVSQLiteSQLExpression* parameters, const char* operation, Ref<String>* errorMessage);
+    // Runs a statement text once, outside the statement stack.
+    bool runStatement(const char* sql, Ref<String>* errorMessage);
+    bool endTransaction(const char* sql, const char* operation, bool notify);
+    Ref<String> failureText(const String& statement, const char* operation) const;
+
+    // The file the channel opened; nil after deleteDatabase.
+    Ref<String> openedPath_;
+    sqlite3* db_ = nullptr;
+    // Prepared and not yet finalized; the last is the current statement.
+    std::vector<sqlite3_stmt*> statements_;
+};

@@ -1,0 +1,145 @@
+// The users of an SQLite database: the table META_USERS with a password digest per user, and the
+// model adapted to a database without server users.
+
+#include "OVSQLiteBundle/Channel/OVSQLiteDatabaseChannel.h"
+
+#include "Baserik/Data/SRDataExtension.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Cryptava/Digests/SRHTTPRequestLocalExtension.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/Objects/OVObject.h"
+#include "OVSQLiteBundle/Channel/OVSQLiteQuery.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+const String& userTableName()
+{
+    static const Ref<String> name = "META_USERS"_s;
+    return *name;
+}
+
+// The text of the first column of the query's next row; nil without a row or for an empty text.
+Ref<String> firstTextOfNextRow(OVSQLiteQuery& query)
+{
+    if (sqlite3_step(query.statement()) != SQLITE_ROW)
+        return nullptr;
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query.statement(), 0));
+    int length = sqlite3_column_bytes(query.statement(), 0);
+    return text && length > 0 ? String::withUTF8(std::string_view(text, static_cast<size_t>(length))) : nullptr;
+}
+
+} // namespace
+
+void OVSQLiteDatabaseChannel::customizeModel(OVModel& model)
+{
+    if (auto user = model.entityNamed(*"_User_"_s)) {
+        user->setExternalName(&userTableName());
+        user->setIsViewEntity(false);
+        for (const char* name : {"defaultGroup", "groups", "group_Users"})
+            user->removeRelationship(*String::withUTF8(name));
+        user->removeAttribute(*"defaultGroupId"_s);
+    }
+    if (auto stored = model.entityNamed(*"_Model_"_s))
+        stored->removeRelationship(*"platforms"_s);
+    for (const char* name : {"_Platform_", "_Table_", "_Row_Privileges_Defaults_", "_Translation_", "_Group_User_", "_Group_"})
+        if (auto entity = model.entityNamed(*String::withUTF8(name)))
+            model.removeEntity(entity.get());
+}
+
+Ref<Array> OVSQLiteDatabaseChannel::existingTableNames()
+{
+    OVSQLiteQuery query(db_, "SELECT NAME FROM sqlite_master where TYPE = @type;");
+    if (!query.isPrepared() || !query.bindText("@type", *"table"_s)) {
+        SRLogString(*query.failureText("existingTableNames"));
+        return nullptr;
+    }
+    auto names = MutableArray::array();
+    while (auto name = firstTextOfNextRow(query))
+        names->addObject(name.get());
+    return names;
+}
+
+bool OVSQLiteDatabaseChannel::userTableExists()
+{
+    auto names = existingTableNames();
+    return names && names->containsObject(&userTableName());
+}
+
+void OVSQLiteDatabaseChannel::createUser(const String& user)
+{
+    static const char* operation = "createUser:";
+    if (!userTableExists()) {
+        SRLog("No table META_USERS so far!");
+        return;
+    }
+    auto name = user.uppercaseString();
+    {
+        OVSQLiteQuery lookup(db_, "SELECT USER_NAME FROM META_USERS WHERE USER_NAME = @userName");
+        if (!lookup.isPrepared() || !lookup.bindText("@userName", *name)) {
+            SRLogString(*lookup.failureText(operation));
+            return;
+        }
+        if (firstTextOfNextRow(lookup)) {
+            SRLog("User %@ already exists", name);
+            return;
+        }
+    }
+    SRLog("Inserting user %@ ...", name);
+    OVSQLiteQuery insert(db_, "INSERT INTO META_USERS (USER_NAME) VALUES (@userName)");
+    if (!insert.isPrepared() || !insert.bindText("@userName", *name)) {
+        SRLogString(*insert.failureText(operation));
+        return;
+    }
+    // The row commits on its own, unless the channel has a transaction open: then it joins it.
+    const bool ownTransaction = sqlite3_get_autocommit(db_) != 0;
+    int result = ownTransaction ? sqlite3_exec(db_, "BEGIN TRANSACTION", nullptr, nullptr, nullptr) : SQLITE_OK;
+    if (result == SQLITE_OK)
+        result = sqlite3_step(insert.statement()) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+    if (result == SQLITE_OK && ownTransaction)
+        result = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    SRLog("rc %d", result);
+    if (result != SQLITE_OK) {
+        SRLog("SQL error: %@", String::withUTF8(sqlite3_errmsg(db_)));
+        if (ownTransaction && !sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+Ref<String> OVSQLiteDatabaseChannel::digestedPassword(const String* password, const String* user)
+{
+    auto text = String::format("%@%@", user ? user : &*""_s, password ? password : &*""_s);
+    return hexRepresentation(*sha512DataForString(*text));
+}
+
+Ref<String> OVSQLiteDatabaseChannel::digestedPasswordForUser(const String& user)
+{
+    OVSQLiteQuery query(db_, "SELECT PASSWORD FROM META_USERS WHERE USER_NAME = @userName");
+    if (!query.isPrepared() || !query.bindText("@userName", *user.uppercaseString())) {
+        SRLogString(*query.failureText("digestedPasswordForUser:"));
+        return nullptr;
+    }
+    auto digest = firstTextOfNextRow(query);
+    SRLog("Returning digestedPasswordForUser %@", digest);
+    return digest;
+}
+
+void OVSQLiteDatabaseChannel::setPassword(const String& password, const String& user, OVEditingContext& editingContext)
+{
+    auto name = user.uppercaseString();
+    auto object = editingContext.objectForEntityName(*"_User_"_s, *"username"_s, name.get());
+    if (!object)
+        return;
+    object->takeValueForKey(digestedPassword(&password, name.get()).get(), "password"_s.get());
+    OVModel* model = editingContext.model();
+    if (!model)
+        return;
+    auto& connection = *model->connectionDictionary();
+    auto* connectionUser = as<String>(connection.objectForKey("userName"));
+    if (connectionUser && connectionUser->uppercaseString()->isEqual(name.get()))
+        connection.setObjectForKey(String::withCharacters(password.characters()).get(), "password");
+}

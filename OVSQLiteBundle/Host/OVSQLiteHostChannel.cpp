@@ -1,0 +1,110 @@
+#include "OVSQLiteBundle/Host/OVSQLiteHostChannel.h"
+
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+DEFINE_CLASS(OVSQLiteHostChannel, OVHostChannel, c.method("initWithDatabasePath:", &OVSQLiteHostChannel::initWithDatabasePath););
+
+namespace {
+
+// A database name is one file name inside the folder.
+bool leavesDatabaseFolder(const String& name)
+{
+    const std::u16string& characters = name.characters();
+    return characters.find(u'/') != std::u16string::npos || characters.find(u"..") != std::u16string::npos;
+}
+
+} // namespace
+
+Ref<String> OVSQLiteHostChannel::defaultDatabaseDir()
+{
+    if (!UserDefaults::standardUserDefaults().boolForKey(*"SQLiteHomeBased"_s))
+        return ProcessInfo::pathUnderRoot(*"/Library/SQLite/Databases"_s);
+    auto& files = FileManager::defaultManager();
+    auto folder = files.homeDirectory();
+    for (const char* level : {"Library", "SQLite", "Databases"}) {
+        folder = folder->stringByAppendingPathComponent(*String::withUTF8(level));
+        if (!files.fileExistsAtPath(*folder) && !files.createDirectoryAtPath(*folder, false))
+            return nullptr;
+    }
+    return folder;
+}
+
+Ref<String> OVSQLiteHostChannel::pathForDatabaseName(const String* name)
+{
+    if (!name)
+        return nullptr;
+    if (leavesDatabaseFolder(*name)) {
+        SRLog("The database name %@ names no file of the database folder", name);
+        return nullptr;
+    }
+    auto folder = defaultDatabaseDir();
+    bool isDirectory = false;
+    if (folder && FileManager::defaultManager().fileExistsAtPath(*folder, &isDirectory) && isDirectory)
+        return folder->stringByAppendingPathComponent(*name);
+    auto message = SRErrorManager::messageForErrorCode(15, *"OVSQLiteBundle"_s);
+    SRErrorManager::outputMessage(*String::format(message->utf8(), folder ? folder : "/Library/SQLite/Databases"_s));
+    return nullptr;
+}
+
+bool OVSQLiteHostChannel::initWithDatabasePath(const String& path)
+{
+    if (!initWithHostName(*"127.0.0.1"_s))
+        return false;
+    pathToDatabase_ = String::withCharacters(path.characters());
+    return true;
+}
+
+Ref<String> OVSQLiteHostChannel::pathForDatabaseNameOfChannel(const String* name) const
+{
+    return pathToDatabase_ && pathToDatabase_->length() ? pathToDatabase_ : pathForDatabaseName(name);
+}
+
+Ref<String> OVSQLiteHostChannel::adaptorName() { return "SQLite"_s; }
+
+Ref<Array> OVSQLiteHostChannel::availableDatabaseNames()
+{
+    if (pathToDatabase_ && pathToDatabase_->length())
+        return Array::withObjects({pathToDatabase_->lastPathComponent()});
+    auto folder = defaultDatabaseDir();
+    Array::Elements names;
+    std::error_code error;
+    std::filesystem::path root(folder ? folder->utf8() : std::string());
+    for (auto entry = std::filesystem::recursive_directory_iterator(root, error); !error && entry != std::filesystem::recursive_directory_iterator();
+         entry.increment(error))
+        names.push_back(String::withUTF8(entry->path().lexically_relative(root).string()));
+    std::sort(names.begin(), names.end(), [](const Ref<Object>& left, const Ref<Object>& right) {
+        return descriptionOf(left.get())->compare(*descriptionOf(right.get())) == ComparisonResult::Ascending;
+    });
+    return Array::withElements(std::move(names));
+}
+
+int32_t OVSQLiteHostChannel::statusForDatabaseNamed(const String& name)
+{
+    auto path = pathForDatabaseNameOfChannel(&name);
+    return path && FileManager::defaultManager().fileExistsAtPath(*path) ? 2 : -1;
+}
+
+bool OVSQLiteHostChannel::createDatabaseNamed(const String& name) { return startDatabaseNamed(name); }
+
+bool OVSQLiteHostChannel::startDatabaseNamed(const String& name)
+{
+    auto path = pathForDatabaseNameOfChannel(&name);
+    if (!path)
+        return false;
+    sqlite3* db = nullptr;
+    int result = sqlite3_open_v2(path->utf8().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    SRLog("startDatabaseNamed %@ rc %d", path, result);
+    sqlite3_close_v2(db);
+    return result == SQLITE_OK;
+}

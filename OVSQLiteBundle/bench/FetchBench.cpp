@@ -1,0 +1,161 @@
+// Fetching 10,000 rows of a 10-column entity through the SQLite channel into row dictionaries
+// (statement built by the adaptor's expression class, values bound and read, each value converted
+// by the adaptor: texts unescaped, money parsed, dates made), beside a bare sqlite3_step loop that
+// reads the same statement's columns from the same file into plain C++ values.
+
+#include "Entavo/Adaptors/OVAdaptorManager.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/SQL/OVSQLExpression.h"
+#include "Platform/Core/Files/FileManager.h"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+constexpr int RowCount = 10000;
+
+Ref<String> text(std::string_view utf8) { return String::withUTF8(utf8); }
+
+void addAttribute(OVEntity& entity, const char* name, const char* baseType)
+{
+    auto attribute = make<OVAttribute>();
+    attribute->setName(text(name).get());
+    attribute->setColumnName(text(name)->uppercaseString().get());
+    attribute->setTypeInfoForType(*text(baseType));
+    entity.addAttribute(attribute.get());
+    if (std::string_view(name) == "id")
+        entity.setPrimaryKeyAttribute(attribute.get());
+}
+
+// A database file with the articles, and a channel on it; made once for all benchmarks.
+struct ArticleDatabase {
+    ArticleDatabase()
+    {
+        if (!OVAdaptorManager::sharedManager().bundleDic()->objectForKey("SQLite"))
+            throw std::runtime_error("OVSQLiteBundle.bundle is not in the bundles folder of the root prefix");
+        folder = FileManager::defaultManager().createPrivateTemporaryDirectory();
+        file = folder->stringByAppendingPathComponent(*"Articles.sqlite"_s);
+        model = make<OVModel>();
+        article = make<OVEntity>();
+        article->setName(text("Test_Article").get());
+        article->setExternalName(text("TEST_ARTICLE").get());
+        for (auto [name, baseType] : {std::pair {"id", "Integer"}, {"name", "String"}, {"code", "ShortString"}, {"note", "Text"},
+                 {"price", "Money"}, {"stock", "Integer"}, {"weight", "Float"}, {"delivered", "Date"}, {"changed", "DateTime"},
+                 {"count", "Integer"}})
+            addAttribute(*article, name, baseType);
+        model->addEntity(article.get());
+
+        auto dictionary = MutableDictionary::dictionary();
+        dictionary->setObjectForKey("SQLite"_s.get(), "adaptorName");
+        dictionary->setObjectForKey("Articles"_s.get(), "databaseName");
+        dictionary->setObjectForKey(file.get(), "pathToDatabase");
+        dictionary->setObjectForKey("ROOT"_s.get(), "userName");
+        channel = OVDatabaseChannel::createChannelWithConnectionDic(*dictionary);
+        if (!channel)
+            throw std::runtime_error("no SQLite channel");
+        fill();
+        auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(article->name().get(), nullptr, nullptr);
+        statement = channel->selectStatementForFetchSpecification(*everything, *article)->statement()->utf8();
+    }
+    ~ArticleDatabase() { FileManager::defaultManager().removeItemAtPath(*folder); }
+
+    static ArticleDatabase& shared()
+    {
+        static ArticleDatabase database;
+        return database;
+    }
+
+    // The rows as the system writes them: texts with stored-text escapes, money as formatter texts.
+    void fill()
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(file->utf8().c_str(), &db);
+        sqlite3_exec(db,
+            "CREATE TABLE TEST_ARTICLE (ID INTEGER PRIMARY KEY, NAME TEXT, CODE TEXT, NOTE TEXT, PRICE TEXT, STOCK INTEGER, "
+            "WEIGHT REAL, DELIVERED INTEGER, CHANGED INTEGER, COUNT INTEGER); BEGIN",
+            nullptr, nullptr, nullptr);
+        for (long long row = 1; row <= RowCount; ++row) {
+            auto insert = fmt::format("INSERT INTO TEST_ARTICLE VALUES ({0}, 'Article {0} of O#39;Brien', 'A-{0}', "
+                                      "'Delivered in boxes of {1}, stacked on pallets', '{2}.{3:02}', {1}, {4}.5, {5}, {6}, {7})",
+                row, row % 97, row * 3, row % 100, row % 40, 1700000000 + row * 86400, 1700000000 + row * 61, row % 7);
+            sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
+    Ref<String> folder;
+    Ref<String> file;
+    Ref<OVModel> model;
+    Ref<OVEntity> article;
+    Ref<OVDatabaseChannel> channel;
+    std::string statement;
+};
+
+void BM_ChannelRowDictionaries(benchmark::State& state)
+{
+    auto& database = ArticleDatabase::shared();
+    auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(database.article->name().get(), nullptr, nullptr);
+    for (auto _ : state) {
+        auto select = database.channel->selectStatementForFetchSpecification(*everything, *database.article);
+        auto rows = database.channel->fetchRowDictionariesWithSQLExpression(*select, nullptr);
+        if (!rows || rows->count() != RowCount)
+            state.SkipWithError("the channel did not fetch every row");
+        benchmark::DoNotOptimize(rows.get());
+        database.channel->rollbackAndNotify(false);
+    }
+    state.SetItemsProcessed(state.iterations() * RowCount);
+}
+
+// Each column read by its type into a plain value, as little as reading a row can be.
+void BM_BareStepLoop(benchmark::State& state)
+{
+    auto& database = ArticleDatabase::shared();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(database.file->utf8().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, database.statement.c_str(), -1, &statement, nullptr);
+        long long sum = 0;
+        int rows = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            ++rows;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                switch (sqlite3_column_type(statement, column)) {
+                case SQLITE_INTEGER:
+                    sum += sqlite3_column_int64(statement, column);
+                    break;
+                case SQLITE_FLOAT:
+                    sum += static_cast<long long>(sqlite3_column_double(statement, column));
+                    break;
+                case SQLITE_TEXT:
+                    sum += std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                        static_cast<size_t>(sqlite3_column_bytes(statement, column)))
+                               .size();
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_finalize(statement);
+        if (rows != RowCount)
+            state.SkipWithError("the loop did not read every row");
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * RowCount);
+}
+
+} // namespace
+
+BENCHMARK(BM_ChannelRowDictionaries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStepLoop)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,207 @@
+#include "OVSQLiteBundle/tests/FailingFileSystem.h"
+#include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
+
+#include "Platform/Core/Values/Number.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// A channel on a fresh file with the table ITEMS (ID, NAME).
+class ChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadSQLiteAdaptor();
+        file = folder / "Shop.sqlite";
+        channel = openChannel(*file);
+        ASSERT_TRUE(channel);
+        run("CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, NAME TEXT UNIQUE)");
+        run("INSERT INTO ITEMS VALUES (1, 'one')");
+        run("INSERT INTO ITEMS VALUES (2, 'two')");
+        ASSERT_TRUE(channel->commit());
+    }
+
+    void run(const char* sql)
+    {
+        Ref<String> message;
+        ASSERT_TRUE(channel->executeDirectSQL(*text(sql), &message)) << textOfValue(message.get());
+    }
+
+    Ref<OVSQLExpression> query(const char* sql) const { return OVSQLExpression::expressionForString(*text(sql)); }
+
+    ScratchFolder folder;
+    Ref<String> file;
+    Ref<OVDatabaseChannel> channel;
+};
+
+} // namespace
+
+TEST_F(ChannelTest, ASelectIsSteppedOnlyWhenItsRowsAreFetched)
+{
+    auto select = query("SELECT ID, NAME FROM ITEMS ORDER BY ID");
+    ASSERT_TRUE(channel->executeSQLExpression(*select, nullptr));
+    EXPECT_TRUE(channel->hasTransaction()) << "a query opens the transaction too";
+    auto rows = channel->fetchRowsWithSQLExpression(*select);
+    channel->finalizeFetch();
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->count(), 2u);
+    for (int index : {0, 1}) {
+        auto* row = as<Array>(rows->objectAtIndex(index));
+        EXPECT_EQ(as<Number>(row->objectAtIndex(0))->intValue(), index + 1);
+        EXPECT_EQ(textOfValue(row->objectAtIndex(1)), index ? "two" : "one");
+    }
+
+    auto none = query("SELECT ID FROM ITEMS WHERE ID > 10");
+    ASSERT_TRUE(channel->executeSQLExpression(*none, nullptr));
+    EXPECT_FALSE(channel->fetchRowsWithSQLExpression(*none)) << "no rows is nil";
+    channel->finalizeFetch();
+}
+
+TEST_F(ChannelTest, StatementsWithSubSelectsRunAtOnce)
+{
+    ASSERT_TRUE(channel->executeSQLExpression(*query("UPDATE ITEMS SET NAME = 'first' WHERE ID IN (SELECT MIN(ID) FROM ITEMS)"), nullptr));
+    ASSERT_TRUE(channel->executeSQLExpression(*query("DELETE FROM ITEMS WHERE ID IN (SELECT MAX(ID) FROM ITEMS)"), nullptr));
+    ASSERT_TRUE(channel->commit());
+    EXPECT_EQ(rowsInFile(*file, "SELECT ID, NAME FROM ITEMS"), (std::vector<std::vector<std::string>> {{"1", "first"}}));
+}
+
+TEST_F(ChannelTest, AStatementThatFailsTellsWhyAndLeavesAHarmlessRecord)
+{
+    LogCapture log;
+    Ref<String> message;
+    EXPECT_FALSE(channel->executeSQLExpression(*query("SELEC nonsense"), &message));
+    EXPECT_EQ(textOfValue(message.get()).rfind("Some error occured while preparing SELEC nonsense in executeSQLExpression:errorMessage:: ", 0), 0u)
+        << textOfValue(message.get());
+    channel->finalizeFetch();
+    channel->finalizeFetch();
+    EXPECT_FALSE(channel->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (3, 'one')"), &message)) << "a unique constraint";
+    EXPECT_NE(textOfValue(message.get()).find("UNIQUE"), std::string::npos) << textOfValue(message.get());
+    EXPECT_THROW(channel->executeDirectSQL(*""_s, nullptr), InternalInconsistencyException);
+    EXPECT_THROW(channel->executeExpressions(*Array::withObjects({query("INSERT INTO NOWHERE VALUES (1)")})), InternalInconsistencyException);
+}
+
+TEST_F(ChannelTest, CommitAndRollbackWithoutTransactionOnlyNotify)
+{
+    TransactionNotifications notifications(*channel);
+    LogCapture log;
+    EXPECT_TRUE(channel->commit());
+    EXPECT_TRUE(channel->rollback());
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit, OVTransactionDidRollback}));
+    EXPECT_TRUE(log.contains("commit requested but we have no transaction. We better do not pass this to the database ..."));
+    ASSERT_TRUE(notifications.userInfo);
+    EXPECT_EQ(textOfValue(notifications.userInfo->objectForKey("userName")), "ROOT");
+}
+
+TEST_F(ChannelTest, DirectCommitAndRollbackTextsEndTheTransaction)
+{
+    TransactionNotifications notifications(*channel);
+    run("INSERT INTO ITEMS VALUES (3, 'three')");
+    EXPECT_TRUE(channel->executeDirectSQL(*"ROLLBACK;"_s, nullptr));
+    EXPECT_FALSE(channel->hasTransaction());
+    run("INSERT INTO ITEMS VALUES (4, 'four')");
+    EXPECT_TRUE(channel->executeDirectSQL(*"COMMIT;"_s, nullptr));
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidRollback, OVTransactionDidCommit}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT ID FROM ITEMS WHERE ID > 2"), (std::vector<std::vector<std::string>> {{"4"}}));
+}
+
+TEST_F(ChannelTest, AFailedCommitAnswersNoAndPostsNothing)
+{
+    FailingFileSystem fileSystem;
+    auto failing = openChannel(*file);
+    ASSERT_TRUE(failing);
+    TransactionNotifications notifications(*failing);
+    ASSERT_TRUE(failing->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (3, 'three')"), nullptr));
+    FailingFileSystem::writesFail = true;
+    LogCapture log;
+    EXPECT_FALSE(failing->commit());
+    EXPECT_TRUE(notifications.names.empty());
+    FailingFileSystem::writesFail = false;
+    // Whatever SQLite made of the transaction, the channel goes on working.
+    failing->rollbackAndNotify(false);
+    EXPECT_FALSE(failing->hasTransaction());
+    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM ITEMS"), (std::vector<std::vector<std::string>> {{"2"}})) << "nothing was committed";
+    ASSERT_TRUE(failing->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (5, 'five')"), nullptr));
+    EXPECT_TRUE(failing->commit());
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit}));
+}
+
+TEST_F(ChannelTest, AStatementWhoseTransactionCannotBeginDoesNotRun)
+{
+    ASSERT_TRUE(channel->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (3, 'three')"), nullptr));
+    // The channel believes no transaction is open, so its BEGIN fails.
+    channel->setHasTransaction(false);
+    LogCapture log;
+    Ref<String> message;
+    EXPECT_FALSE(channel->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (4, 'four')"), &message));
+    EXPECT_NE(textOfValue(message.get()).find("BEGIN TRANSACTION failed"), std::string::npos) << textOfValue(message.get());
+    channel->setHasTransaction(true);
+    ASSERT_TRUE(channel->commit());
+    EXPECT_EQ(rowsInFile(*file, "SELECT ID FROM ITEMS WHERE ID > 2"), (std::vector<std::vector<std::string>> {{"3"}}));
+}
+
+TEST_F(ChannelTest, ASecondConnectionsLockIsWaitedFor)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file->utf8().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO ITEMS VALUES (7, 'seven');", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread releaser([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    Ref<String> message;
+    bool inserted = channel->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (8, 'eight')"), &message);
+    releaser.join();
+    sqlite3_close(other);
+    EXPECT_TRUE(inserted) << textOfValue(message.get());
+    EXPECT_TRUE(channel->commit());
+    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM ITEMS"), (std::vector<std::vector<std::string>> {{"4"}}));
+}
+
+TEST_F(ChannelTest, IntegersAndKeysBeyond32BitsComeBackWhole)
+{
+    run("INSERT INTO ITEMS VALUES (5000000000, 'big')");
+    auto next = query("SELECT max(ROWID)+1 FROM ITEMS;");
+    ASSERT_TRUE(channel->executeSQLExpression(*next, nullptr));
+    auto rows = channel->fetchRowsWithSQLExpression(*next);
+    channel->finalizeFetch();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(as<Number>(as<Array>(rows->objectAtIndex(0))->objectAtIndex(0))->longLongValue(), 5000000001LL);
+}
+
+TEST_F(ChannelTest, DeletingTheDatabaseRemovesTheOpenedFile)
+{
+    EXPECT_TRUE(channel->deleteDatabase());
+    EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*file));
+    LogCapture log;
+    EXPECT_FALSE(channel->executeSQLExpression(*query("SELECT 1"), nullptr)) << "a closed channel refuses statements";
+    EXPECT_FALSE(channel->deleteDatabase());
+}
+
+TEST(ChannelOpening, AFileNamedOnlyByItsPathHasNoUser)
+{
+    loadSQLiteAdaptor();
+    ScratchFolder folder;
+    auto file = folder / "Lonely.sqlite";
+    auto channel = OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary({{"pathToDatabase", file.get()}}));
+    ASSERT_TRUE(channel);
+    EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*file)) << "opening creates the file";
+    EXPECT_FALSE(channel->username());
+    TransactionNotifications notifications(*channel);
+    channel->commit();
+    EXPECT_EQ(notifications.names.size(), 1u);
+    EXPECT_FALSE(notifications.userInfo);
+}
+
+TEST(ChannelOpening, AFileThatCannotBeOpenedGivesNoChannel)
+{
+    loadSQLiteAdaptor();
+    ScratchFolder folder;
+    LogCapture log;
+    EXPECT_FALSE(openChannel(*(folder / "missing/folder/Shop.sqlite")));
+    bool logged = false;
+    for (const auto& line : log.lines)
+        logged = logged || line.rfind("Can't open database: ", 0) == 0;
+    EXPECT_TRUE(logged);
+}

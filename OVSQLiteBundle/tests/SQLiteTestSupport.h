@@ -1,0 +1,141 @@
+#pragma once
+
+// What the SQLite adaptor tests share: the adaptor loaded as the system loads it, a private
+// folder for database files, channels opened on files there, a small article model, and reading
+// a database file with SQLite directly, apart from the adaptor.
+
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/tests/LogCapture.h"
+#include "Entavo/Adaptors/OVAdaptorManager.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/MetaModel/TXType.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/SQL/OVSQLExpression.h"
+#include "Entavo/tests/ChannelTestSupport.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Files/FileManager.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+inline Ref<String> text(const char* utf8) { return String::withUTF8(utf8); }
+
+inline std::vector<std::string> textsOf(const Array* values)
+{
+    std::vector<std::string> texts;
+    for (const auto& value : values ? values->elements() : Array::Elements {})
+        texts.push_back(textOfValue(value.get()));
+    return texts;
+}
+
+// The adaptor bundle of the build's bundles folder, loaded once.
+inline void loadSQLiteAdaptor()
+{
+    ASSERT_TRUE(OVAdaptorManager::sharedManager().bundleDic()->objectForKey("SQLite")) << "OVSQLiteBundle.bundle is not loaded";
+}
+
+inline Ref<Dictionary> connectionDictionary(std::initializer_list<std::pair<const char*, const String*>> entries)
+{
+    auto dictionary = MutableDictionary::dictionary();
+    dictionary->setObjectForKey("SQLite"_s.get(), "adaptorName");
+    for (const auto& [key, value] : entries)
+        if (value)
+            dictionary->setObjectForKey(const_cast<String*>(value), key);
+    return dictionary;
+}
+
+// A channel on the file, for the user with the password.
+inline Ref<OVDatabaseChannel> openChannel(const String& file, const char* user = "root", const char* password = "",
+    bool createSchema = false)
+{
+    return OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary({{"databaseName", text("Shop").get()},
+        {"pathToDatabase", &file}, {"userName", text(user).get()}, {"password", text(password).get()}}), createSchema);
+}
+
+// A stored attribute typed by a base type of the meta model, on the column (the upper-cased name
+// when none is given).
+inline Ref<OVAttribute> typedAttribute(OVEntity& entity, const char* name, const char* baseType, const char* column = nullptr)
+{
+    auto attribute = make<OVAttribute>();
+    attribute->setName(text(name).get());
+    attribute->setColumnName(column ? text(column).get() : text(name)->uppercaseString().get());
+    attribute->setTypeInfoForType(*text(baseType));
+    entity.addAttribute(attribute.get());
+    return attribute;
+}
+
+// An entity with its own table and an "Integer" primary key "id".
+inline Ref<OVEntity> tableEntity(OVModel& model, const char* name, const char* table)
+{
+    auto entity = make<OVEntity>();
+    entity->setName(text(name).get());
+    entity->setExternalName(text(table).get());
+    entity->setPrimaryKeyAttribute(typedAttribute(*entity, "id", "Integer").get());
+    model.addEntity(entity.get());
+    return entity;
+}
+
+// The users entity and "Test_Article", an entity of ten columns: key, texts, money, counts,
+// a float, dates and data.
+inline Ref<OVModel> articleModel()
+{
+    auto model = make<OVModel>();
+    auto user = tableEntity(*model, "_User_", "_USER_");
+    typedAttribute(*user, "username", "String", "USER_NAME");
+    typedAttribute(*user, "password", "String");
+    user->setIsMetaEntity(true);
+    auto article = tableEntity(*model, "Test_Article", "TEST_ARTICLE");
+    typedAttribute(*article, "name", "String");
+    typedAttribute(*article, "code", "ShortString");
+    typedAttribute(*article, "note", "Text");
+    typedAttribute(*article, "price", "Money");
+    typedAttribute(*article, "stock", "Integer");
+    typedAttribute(*article, "weight", "Float");
+    typedAttribute(*article, "delivered", "Date");
+    typedAttribute(*article, "changed", "DateTime");
+    typedAttribute(*article, "picture", "Data");
+    return model;
+}
+
+// The rows of a statement run on the file with SQLite directly, each value as text ("NULL" for
+// NULL).
+inline std::vector<std::vector<std::string>> rowsInFile(const String& file, const char* sql)
+{
+    std::vector<std::vector<std::string>> rows;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.utf8().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            row.emplace_back(value ? value : "NULL");
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+// Sets a user default for the life of the object.
+class ScopedUserDefault {
+public:
+    ScopedUserDefault(const char* key, Object* value) : key_(text(key))
+    {
+        UserDefaults::standardUserDefaults().setObjectForKey(value, *key_);
+    }
+    ~ScopedUserDefault() { UserDefaults::standardUserDefaults().removeObjectForKey(*key_); }
+    ScopedUserDefault(const ScopedUserDefault&) = delete;
+    ScopedUserDefault& operator=(const ScopedUserDefault&) = delete;
+
+private:
+    Ref<String> key_;
+};
