@@ -1,7 +1,7 @@
 #include "Linkomat/NavConcept/SRNavConceptVehicleRequests.h"
 
 #include "Baserik/Data/SRDataExtension.h"
-#include "Linkomat/NavConcept/NavConceptDigest.h"
+#include "Cryptava/Digests/NSDataSha1Encryption.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Date.h"
 
@@ -76,6 +76,6 @@ Ref<Object> SRNavConceptSendFileRequest::ownValueForKey(const String& key)
     if (data_ && key.isEqualToASCII("encodedData"))
         return base64EncodingWithLineLength(*data_, EncodedDataLineLength);
     if (data_ && key.isEqualToASCII("crc"))
-        return navConceptChecksum(*data_);
+        return sha1String(*data_);
     return SRNavConceptSessionRequest::ownValueForKey(key);
 }
