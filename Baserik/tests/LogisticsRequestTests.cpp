@@ -11,7 +11,7 @@ namespace {
 
 std::string chunkedAnswer(std::initializer_list<std::string_view> chunks)
 {
-    std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=ISO-8859-1\r\nTransfer-Encoding: chunkedAnswer\r\n\r\n";
+    std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=ISO-8859-1\r\nTransfer-Encoding: chunked\r\n\r\n";
     for (std::string_view chunk : chunks) {
         char length[16];
         std::snprintf(length, sizeof length, "%zx\r\n", chunk.size());

@@ -35,7 +35,7 @@ namespace {
 // Identifier 000123, 5 March 2024 14:07:09, 12.50 kg, padded to 58 characters.
 const std::string FullTelegram = "ST,000123,05032024 140709,  12.50,kg,N,0000000000000000000";
 
-// The result renderedWeighing with the timestamp as its clock time, which reads the same in every zone.
+// The result rendered with the timestamp as its clock time, which reads the same in every zone.
 std::string renderedWeighing(const Dictionary* result)
 {
     if (!result)
