@@ -1,34 +1,18 @@
 #include "Entavo/tests/ObjectTestSupport.h"
 
-#include "Entavo/MetaModel/TXProperty.h"
 #include "Entavo/Objects/SRDuplicationManager.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A meta property as far as duplication reads it.
-class DuplicationPropertyRow : public TXProperty {
-public:
-    DuplicationPropertyRow(const char* name, bool duplicated) : name_(text(name)), duplicated_(duplicated) {}
-    Ref<String> name() const override { return name_; }
-    bool shouldBeDuplicated() const override { return duplicated_; }
-    Ref<String> columnName() const override { return nullptr; }
-    Ref<String> attributeName() const override { return nullptr; }
-    Ref<String> backToAttributeName() const override { return nullptr; }
-    bool isOneToManyRelationship() const override { return false; }
-
-private:
-    Ref<String> name_;
-    bool duplicated_;
-};
-
 class DuplicationClassRow : public TestClassRow {
 public:
     explicit DuplicationClassRow(const char* entityName) : TestClassRow(false, entityName) {}
     Ref<TXProperty> add(const char* name, bool duplicated)
     {
-        auto property = make<DuplicationPropertyRow>(name, duplicated);
+        auto property = make<TestPropertyRow>(name);
+        property->duplicated = duplicated;
         properties_->addObject(property.get());
         return property;
     }

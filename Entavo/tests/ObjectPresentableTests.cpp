@@ -3,32 +3,18 @@
 #include "Baserik/Maps/SRMapPresentableObjectProtocol.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/MetaModel/TXBase.h"
-#include "Entavo/MetaModel/TXProperty.h"
 #include "Entavo/Objects/OVObjectLists.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class NamedPropertyRow : public TXProperty {
-public:
-    explicit NamedPropertyRow(const char* name) : name_(text(name)) {}
-    Ref<String> name() const override { return name_; }
-    Ref<String> columnName() const override { return nullptr; }
-    Ref<String> attributeName() const override { return nullptr; }
-    Ref<String> backToAttributeName() const override { return nullptr; }
-    bool isOneToManyRelationship() const override { return false; }
-
-private:
-    Ref<String> name_;
-};
-
 // A meta class with a name and, when given, the property giving the display text.
 class PresentableClassRow : public TestClassRow {
 public:
     PresentableClassRow(const char* className, const char* representationProperty)
         : TestClassRow(true, className), name_(text(className)),
-          property_(representationProperty ? make<NamedPropertyRow>(representationProperty) : nullptr)
+          property_(representationProperty ? make<TestPropertyRow>(representationProperty) : nullptr)
     {
     }
     Ref<String> name() const override { return name_; }

@@ -1,7 +1,6 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Logging/SRLogSink.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
-#include "Entavo/MetaModel/TXProperty.h"
 #include "Entavo/Objects/OVChangePropertyRule.h"
 #include "Entavo/Objects/OVDeleteObjectRule.h"
 #include "Entavo/Objects/OVSaveObjectRule.h"
@@ -31,20 +30,11 @@ std::string messageText(const Ref<String>& message) { return message ? message->
 
 // The invoices' meta class, whose property "displayName" (a transient value here) gives the
 // display text the rule messages name.
-class DisplayNameProperty : public TXProperty {
-public:
-    Ref<String> name() const override { return text("displayName"); }
-    Ref<String> columnName() const override { return nullptr; }
-    Ref<String> attributeName() const override { return nullptr; }
-    Ref<String> backToAttributeName() const override { return nullptr; }
-    bool isOneToManyRelationship() const override { return false; }
-};
-
 class DisplayNamedInvoiceClass : public TestClassRow {
 public:
     DisplayNamedInvoiceClass() : TestClassRow(true, "Test_Invoice") {}
     bool hasStringRepresentationProperty() const override { return true; }
-    Ref<TXProperty> stringRepresentationProperty() const override { return make<DisplayNameProperty>(); }
+    Ref<TXProperty> stringRepresentationProperty() const override { return make<TestPropertyRow>("displayName"); }
 };
 
 class ObjectRules : public ::testing::Test {
