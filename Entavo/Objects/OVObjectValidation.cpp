@@ -17,7 +17,6 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
