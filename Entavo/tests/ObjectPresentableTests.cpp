@@ -2,8 +2,8 @@
 
 #include "Baserik/Maps/SRMapPresentableObjectProtocol.h"
 #include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/MetaObjects/TXBase.h"
 #include "Entavo/Objects/OVObjectLists.h"
-#include "Entavo/Objects/TXBase.h"
 
 #include <gtest/gtest.h>
 
