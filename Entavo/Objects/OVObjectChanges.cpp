@@ -294,15 +294,12 @@ bool changeIsAllowed(OVObject& object, const String& key, Object* newValue)
 
 bool takeAttributeValue(OVObject& object, const String& key, Object* newValue)
 {
-    Ref<Object> current(nilForNull(object.valueDic().objectForKey(key)));
+    Ref<Object> current(nilForNull(object.storedValueForKey(key)));
     if (::isEqual(current.get(), newValue))
         return true;
     registerValueUndo(object, key, current.get());
     object.willChangeProperty(&key);
-    if (newValue)
-        object.valueDic().setObjectForKey(newValue, key);
-    else
-        object.valueDic().removeObjectForKey(key);
+    object.takeStoredValueForKey(newValue, key);
     object.didChangeProperty(&key);
     return true;
 }
@@ -486,7 +483,7 @@ bool OVObject::takeValueForKey(Object* value, const String* key, bool suppressFo
     if (Key::kindOf(*key) == Key::Kind::Path)
         return takeValueAtKeyPath(*this, value, *key, checked, force);
 
-    Ref<OVAttribute> attribute = entity_ ? entity_->findAttributeNamed(*key) : nullptr;
+    const Ref<OVAttribute> attribute(resolutionForKey(*key).attribute);
     const Ref<Object> newValue = attribute ? attribute->correctedValue(value) : Ref<Object>(value);
     if (isCurrentValue(*this, attribute.get(), *key, newValue.get()))
         return true;
@@ -534,17 +531,8 @@ void OVObject::willChangeProperty(const String* key)
         editingContext_->objectWillChange(*this, key);
     if (OVEditingContext::suppressDirectUpdateActivity() || alreadySnapshotInFirstWillChange_)
         return;
-    if (editingContext_ && !isInsertedObject_ && entity_) {
-        if (!snapshotDic_)
-            snapshotDic_ = make<MutableDictionary>();
-        snapshotDic_->removeAllObjects();
-        for (const auto& attribute : entity_->allAttributes()) {
-            if (!attribute->isSnapshotType())
-                continue;
-            Ref<Object> value = valueForKey(*attribute->name());
-            snapshotDic_->setObjectForKey(value ? value.get() : Null::null(), *attribute->name());
-        }
-    }
+    if (editingContext_ && !isInsertedObject_ && entity_)
+        takeSnapshot();
     alreadySnapshotInFirstWillChange_ = true;
 }
 
