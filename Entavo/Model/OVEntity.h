@@ -86,6 +86,8 @@ public:
     // The attribute names by value slot. A name keeps its slot for the entity's life, so rows
     // stay valid when the model changes; slots of names that are no longer attributes stay empty.
     const std::vector<const Key*>& valueSlotKeys() const;
+    // The relationship names by carrier slot, kept the same way.
+    const std::vector<const Key*>& carrierSlotKeys() const;
     void setName(const String* name);
     // The name when no class name is set.
     Ref<String> className() const;

@@ -45,6 +45,13 @@ const std::vector<const Key*>& OVEntity::valueSlotKeys() const
     return slots_->valueKeys(*this);
 }
 
+const std::vector<const Key*>& OVEntity::carrierSlotKeys() const
+{
+    if (!slots_)
+        slots_ = std::make_unique<OVEntitySlots>();
+    return slots_->carrierKeys(*this);
+}
+
 OVKeyResolution OVEntitySlots::resolve(const OVEntity& entity, const String& text)
 {
     refreshIfStale(entity);
@@ -68,6 +75,12 @@ const std::vector<const Key*>& OVEntitySlots::valueKeys(const OVEntity& entity)
 {
     refreshIfStale(entity);
     return valueKeys_;
+}
+
+const std::vector<const Key*>& OVEntitySlots::carrierKeys(const OVEntity& entity)
+{
+    refreshIfStale(entity);
+    return carrierKeys_;
 }
 
 void OVEntitySlots::refreshIfStale(const OVEntity& entity)

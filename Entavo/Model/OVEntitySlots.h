@@ -16,6 +16,7 @@ class OVEntitySlots {
 public:
     OVKeyResolution resolve(const OVEntity& entity, const String& text);
     const std::vector<const Key*>& valueKeys(const OVEntity& entity);
+    const std::vector<const Key*>& carrierKeys(const OVEntity& entity);
 
 private:
     struct Entry {

@@ -58,6 +58,11 @@ void takeApart(OVKeyForm& form, const String& key, Parts&& keep)
 
 } // namespace
 
+OVKeyForm::OVKeyForm() = default;
+OVKeyForm::OVKeyForm(const OVKeyForm&) = default;
+OVKeyForm& OVKeyForm::operator=(const OVKeyForm&) = default;
+OVKeyForm::~OVKeyForm() = default;
+
 const OVKeyForm& OVKeyForm::of(const String& key, OVKeyForm& madeForText)
 {
     static const OVKeyForm plain;

@@ -29,6 +29,11 @@ struct OVKeyForm {
     // Remembered for keys; main thread only, like the objects.
     static const OVKeyForm& of(const String& key, OVKeyForm& madeForText);
 
+    OVKeyForm();
+    OVKeyForm(const OVKeyForm&);
+    OVKeyForm& operator=(const OVKeyForm&);
+    ~OVKeyForm();
+
     Kind kind = Kind::Plain;
     TextSuffix textSuffix = TextSuffix::None;
     // Path: the head; suffixes: the key before the suffix; Plain: nullptr.

@@ -169,7 +169,7 @@ bool isDerivedFrom(const Class& cls, const Class& ancestor)
 
 OVObject::OVObject() = default;
 
-OVObject::~OVObject() = default;
+OVObject::~OVObject() { forgetAssumptions(); }
 
 // Creation.
 
@@ -249,11 +249,6 @@ Ref<String> OVObject::description() const
     else if (auto name = entity_ ? entity_->primaryKeyAttributeName() : nullptr)
         key = Ref<Object>(rowValueForKey(*name));
     return String::format("%@ %@ (%@)", Object::description(), entity_ ? entity_->name() : nullptr, key);
-}
-
-void OVObject::setEntity(OVEntity* entity)
-{
-    entity_ = entity;
 }
 
 bool OVObject::isMemberOfEntity(const OVEntity* entity) const

@@ -53,7 +53,8 @@ private:
 // Storage: the attribute values sit in a row indexed by the attribute's slot on the entity
 // (OVEntity::resolutionForKey), the relationship carriers in a second row made on first use, the
 // snapshot is a copy of the value row; values under names that are no attribute, assumed values,
-// transient values and remote carriers live in dictionaries made only when they hold something.
+// transient values and remote carriers live in dictionaries made only when they hold something;
+// values assumed while a change is checked live in one list for all objects.
 //
 // Reads go through valueForKey (one fixed resolution order), changes through takeValueForKey and
 // its family (rights, rules, custom logic, snapshot, undo, store, notification). Objects are used
@@ -279,6 +280,8 @@ private:
     OVRelationCarrier* carrierInSlot(uint32_t slot) const;
     void setCarrierInSlot(uint32_t slot, OVRelationCarrier* carrier);
     void takeSnapshot();
+    // Drops the values assumed for this object (OVObjectValues.cpp).
+    void forgetAssumptions();
     // The snapshot value of the key: the null value for a snapshot-type attribute without value,
     // nullptr for keys outside the snapshot or without one.
     Object* snapshotValueForKey(const String& key) const;
@@ -295,7 +298,6 @@ private:
     OVValueRow snapshot_;
     // Values under names that are no attribute of the entity (blob idents, loaded extras).
     Ref<MutableDictionary> otherValues_;
-    Ref<MutableDictionary> assumeDic_;
     Ref<MutableDictionary> remoteObjectCarrierDic_;
     Ref<MutableArray> validDerivedAttributes_;
     Ref<MutableDictionary> objectDic_;

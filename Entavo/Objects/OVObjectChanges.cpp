@@ -11,6 +11,7 @@
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVChangePropertyRule.h"
 #include "Entavo/Objects/OVCustomClassProtocol.h"
+#include "Entavo/Objects/OVKeyForm.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -220,16 +221,19 @@ bool dependentValuesAccept(OVObject& object, const String& key)
     return true;
 }
 
+// An interned key as a dictionary key.
+Ref<Object> keyObject(const Key& key) { return Ref<Object>(const_cast<Key*>(&key)); }
+
 void registerValueUndo(OVObject& object, const String& key, Object* oldValue)
 {
     OVEditingContext* context = object.editingContext();
     if (!context || !context->undoManager())
         return;
-    auto undoDic = MutableDictionary::dictionary();
-    undoDic->setObjectForKey(const_cast<String*>(&key), "key");
-    if (oldValue)
-        undoDic->setObjectForKey(oldValue, "value");
-    context->undoManager()->registerUndoWithTarget(&object, Selector("takeValueForKeyWithUndoDic:"), undoDic.get());
+    static const Selector undoSelector("takeValueForKeyWithUndoDic:");
+    const Ref<Object> keyText(const_cast<String*>(&key));
+    auto undoDic = oldValue ? Dictionary::withEntries({{keyObject("key"_key), keyText}, {keyObject("value"_key), Ref<Object>(oldValue)}})
+                            : Dictionary::withEntries({{keyObject("key"_key), keyText}});
+    context->undoManager()->registerUndoWithTarget(&object, undoSelector, undoDic.get());
 }
 
 void invalidateInverseCarriersOfOldValue(OVObject& object, const String& key, Object* oldValue)
@@ -256,14 +260,14 @@ bool takeValueAtKeyPath(OVObject& object, Object* value, const String& keyPath, 
 {
     if (checked && !object.shouldChangeProperty(keyPath))
         return false;
-    const size_t dot = keyPath.characters().find(u'.');
-    Ref<Object> head = object.valueForKey(*keyPath.substringToIndex(dot));
-    const Ref<String> rest = keyPath.substringFromIndex(dot + 1);
+    OVKeyForm madeForText;
+    const OVKeyForm& form = OVKeyForm::of(keyPath, madeForText);
+    Ref<Object> head = object.valueForKey(*form.base);
     if (auto* headObject = as<OVObject>(head.get()))
-        return headObject->takeValueForKeyForce(value, rest.get(), force);
+        return headObject->takeValueForKeyForce(value, form.rest, force);
     if (!head)
         return false;
-    head->takeValueForKey(value, *rest);
+    head->takeValueForKey(value, *form.rest);
     return true;
 }
 
@@ -579,8 +583,7 @@ void OVObject::didChangeProperty(const String* key)
     }
 
     static const Ref<String> notificationName = String::withUTF8(OVObjectDidChangeNotification);
-    auto userInfo = MutableDictionary::dictionary();
-    userInfo->setObjectForKey(const_cast<String*>(key), "propertyName");
+    auto userInfo = Dictionary::withEntries({{keyObject("propertyName"_key), Ref<Object>(const_cast<String*>(key))}});
     NotificationCenter::defaultCenter().postNotificationName(*notificationName, this, userInfo.get());
 }
 

@@ -7,11 +7,27 @@
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Null.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 uint32_t valueRowSize(const OVEntity* entity)
 {
     return entity ? static_cast<uint32_t>(entity->valueSlotKeys().size()) : 0;
+}
+
+using NamedValues = std::vector<std::pair<const String*, Ref<Object>>>;
+
+// The row's values under the names of its slots; the keys are interned, so they outlive the row.
+NamedValues namedValues(const OVValueRow& row, const std::vector<const Key*>& keys)
+{
+    NamedValues named;
+    for (uint32_t slot = 0; slot < row.size() && slot < keys.size(); ++slot) {
+        if (Object* value = row.at(slot))
+            named.emplace_back(keys[slot], Ref<Object>(value));
+    }
+    return named;
 }
 
 } // namespace
@@ -25,6 +41,46 @@ Object* OVStoredValues::objectForKey(std::string_view key) const { return object
 void OVStoredValues::setObjectForKey(Object* value, const String& key) { object_.setRowValueForKey(value, key); }
 
 void OVStoredValues::setObjectForKey(Object* value, std::string_view key) { setObjectForKey(value, *String::withUTF8(key)); }
+
+// The rows follow the entity's slots by name: the object keeps its values (under names that are no
+// attribute now, beside the row) and the carriers of the relationships the new entity has.
+void OVObject::setEntity(OVEntity* entity)
+{
+    if (entity == entity_.get())
+        return;
+    NamedValues values;
+    NamedValues snapshot;
+    NamedValues carriers;
+    if (entity_) {
+        values = namedValues(values_, entity_->valueSlotKeys());
+        snapshot = namedValues(snapshot_, entity_->valueSlotKeys());
+        carriers = namedValues(carriers_, entity_->carrierSlotKeys());
+    }
+    if (otherValues_) {
+        for (const auto& [key, value] : *otherValues_) {
+            // The dictionary keeps its keys alive until it goes below.
+            if (auto* name = as<String>(key.get()))
+                values.emplace_back(name, value);
+        }
+    }
+    const Ref<MutableDictionary> previousOtherValues = std::move(otherValues_);
+    entity_ = entity;
+    values_.clear();
+    carriers_.clear();
+    snapshot_.clear();
+    for (const auto& [name, value] : values)
+        setRowValueForKey(value.get(), *name);
+    for (const auto& [name, value] : snapshot) {
+        const OVKeyResolution resolution = resolutionForKey(*name);
+        if (resolution.attribute)
+            snapshot_.set(resolution.valueSlot, value.get(), valueRowSize(entity_.get()));
+    }
+    for (const auto& [name, carrier] : carriers) {
+        const OVKeyResolution resolution = resolutionForKey(*name);
+        if (resolution.relationship)
+            setCarrierInSlot(resolution.carrierSlot, static_cast<OVRelationCarrier*>(carrier.get()));
+    }
+}
 
 // Loading.
 

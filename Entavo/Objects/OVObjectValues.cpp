@@ -19,6 +19,7 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,29 @@ Ref<Object> convertedToText(OVKeyForm::TextSuffix textSuffix, Object* value)
     return Ref<Object>(value);
 }
 
+// A value assumed for an object's key while a proposed change is checked (nil assumed counts).
+// Few are in force at a time, so they live in one list rather than in every object.
+struct Assumption {
+    const OVObject* object;
+    Ref<String> key;
+    Ref<Object> value;
+};
+
+std::vector<Assumption>& assumptions()
+{
+    static auto* list = new std::vector<Assumption>;
+    return *list;
+}
+
+Assumption* assumptionFor(const OVObject& object, const String& key)
+{
+    for (Assumption& assumed : assumptions()) {
+        if (assumed.object == &object && (assumed.key.get() == &key || assumed.key->isEqual(&key)))
+            return &assumed;
+    }
+    return nullptr;
+}
+
 std::optional<Ref<Object>> historyValueForKey(OVObject& object, const String& key)
 {
     static const Selector valueAtTime("valueForKey:atTime:");
@@ -124,7 +148,7 @@ Ref<String> rolesString(OVObject& object)
 Ref<Object> OVObject::ownValueForKey(const String& requestedKey)
 {
     if (Key::kindOf(requestedKey) == Key::Kind::Plain) {
-        if (&requestedKey == &"rolesString"_key || requestedKey.isEqualToASCII("rolesString"))
+        if (requestedKey.isEqualToASCII("rolesString"))
             return rolesString(*this);
         return valueForPlainKey(requestedKey, nullptr);
     }
@@ -157,10 +181,8 @@ Ref<Object> OVObject::valueForPlainKey(const String& key, FBFormatter* formatter
         return formatter ? formatter->stringForObjectValue(value.get()) : value;
     };
 
-    if (assumeDic_) {
-        if (auto* assumed = assumeDic_->objectForKey(key))
-            return formatted(nilForNull(Ref<Object>(assumed)));
-    }
+    if (const Assumption* assumed = assumptionFor(*this, key))
+        return formatted(nilForNull(assumed->value));
     if (key.length() == 0)
         return nullptr;
 
@@ -315,18 +337,25 @@ void OVObject::assumeValue(Object* value, const String* property)
 {
     if (!property)
         return;
-    if (!assumeDic_)
-        assumeDic_ = MutableDictionary::dictionary();
-    assumeDic_->setObjectForKey(value ? value : Null::null(), *property);
+    if (Assumption* assumed = assumptionFor(*this, *property)) {
+        assumed->value = value;
+        return;
+    }
+    // A mutable key is copied, as a dictionary would copy it.
+    const Ref<Object> key = property->copy();
+    assumptions().push_back({this, Ref<String>(static_cast<String*>(key.get())), Ref<Object>(value)});
 }
 
 void OVObject::discardAssumptionForProperty(const String& property)
 {
-    if (!assumeDic_)
-        return;
-    assumeDic_->removeObjectForKey(property);
-    if (assumeDic_->isEmpty())
-        assumeDic_ = nullptr;
+    auto& list = assumptions();
+    std::erase_if(list, [&](const Assumption& assumed) { return assumed.object == this && assumed.key->isEqual(&property); });
+}
+
+void OVObject::forgetAssumptions()
+{
+    auto& list = assumptions();
+    std::erase_if(list, [this](const Assumption& assumed) { return assumed.object == this; });
 }
 
 void OVObject::setBlobIdent(const String* ident, const String& key)

@@ -94,7 +94,7 @@ void readFieldOfAPlainStruct(benchmark::State& state)
     const auto count = static_cast<size_t>(state.range(0));
     size_t index = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(invoices[index]->number);
+        benchmark::DoNotOptimize(invoices[index]->number.get());
         if (++index == count)
             index = 0;
     }

@@ -24,6 +24,12 @@ std::string answerOf(const Ref<Object>& value)
     return descriptionOf(value.get())->utf8();
 }
 
+std::string describeStored(OVObject& object, const char* key)
+{
+    Object* value = object.rawValueDic().objectForKey(*text(key));
+    return value ? descriptionOf(value)->utf8() : "(nil)";
+}
+
 class KeyTable : public ::testing::Test {
 protected:
     void SetUp() override
@@ -140,3 +146,18 @@ TEST_F(KeyTable, ResolutionsFollowTheModel)
 }
 
 } // namespace
+
+// Rows are laid out per entity: an object given another entity keeps its stored values by name.
+TEST_F(KeyTable, AnObjectGivenAnotherEntityKeepsItsValuesByName)
+{
+    invoice->setEntity(fixture.customer.get());
+    EXPECT_EQ(answerFor(*invoice, "privileges"), "5");
+    EXPECT_EQ(answerFor(*invoice, "name"), "(nil)");
+    EXPECT_EQ(describeStored(*invoice, "number"), "R-7");
+    ASSERT_TRUE(invoice->takeValueForKey(text("Smith").get(), text("name").get()));
+
+    invoice->setEntity(fixture.invoice.get());
+    EXPECT_EQ(answerFor(*invoice, "number"), "R-7");
+    EXPECT_EQ(answerFor(*invoice, "privileges"), "5");
+    EXPECT_EQ(describeStored(*invoice, "name"), "Smith");
+}
