@@ -271,10 +271,15 @@ private:
 
     // Storage (OVObjectStorage.cpp).
     OVKeyResolution resolutionForKey(const String& key) const;
-    void loadRowIfInvalid(bool snapshotMode);
+    void loadRowIfInvalid(bool snapshotMode)
+    {
+        if (!isValid_ && !isValidating_ && !isInsertedObject_ && editingContext_)
+            loadRow(snapshotMode);
+    }
+    void loadRow(bool snapshotMode);
     // The stored value of the key without loading (borrowed); nullptr when none is stored.
     Object* rowValueForKey(const String& key) const;
-    Object* rowValue(const OVKeyResolution& resolution) const;
+    Object* rowValue(uint32_t valueSlot) const noexcept { return values_.at(valueSlot); }
     void setRowValue(const OVKeyResolution& resolution, Object* value);
     void setRowValueForKey(Object* value, const String& key);
     OVRelationCarrier* carrierInSlot(uint32_t slot) const;

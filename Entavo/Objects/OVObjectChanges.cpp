@@ -583,8 +583,11 @@ void OVObject::didChangeProperty(const String* key)
     }
 
     static const Ref<String> notificationName = String::withUTF8(OVObjectDidChangeNotification);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (!center.hasObserverFor(*notificationName, this))
+        return;
     auto userInfo = Dictionary::withEntries({{keyObject("propertyName"_key), Ref<Object>(const_cast<String*>(key))}});
-    NotificationCenter::defaultCenter().postNotificationName(*notificationName, this, userInfo.get());
+    center.postNotificationName(*notificationName, this, userInfo.get());
 }
 
 void OVObject::takeValueForKeyWithUndoDic(Dictionary& undoDic)

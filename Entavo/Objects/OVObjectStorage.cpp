@@ -90,10 +90,8 @@ OVStoredValues OVObject::valueDicWithSnapshotMode(bool snapshotMode)
     return OVStoredValues(*this);
 }
 
-void OVObject::loadRowIfInvalid(bool snapshotMode)
+void OVObject::loadRow(bool snapshotMode)
 {
-    if (isValid_ || isValidating_ || isInsertedObject_ || !editingContext_)
-        return;
     Ref<OVObject> keepAlive(this);
     Ref<OVEditingContext> context = editingContext_;
     // A load that failed or found no row must not leave the object waiting forever.
@@ -133,11 +131,9 @@ Object* OVObject::rowValueForKey(const String& key) const
 {
     const OVKeyResolution resolution = resolutionForKey(key);
     if (resolution.attribute)
-        return rowValue(resolution);
+        return rowValue(resolution.valueSlot);
     return otherValues_ ? otherValues_->objectForKey(key) : nullptr;
 }
-
-Object* OVObject::rowValue(const OVKeyResolution& resolution) const { return values_.at(resolution.valueSlot); }
 
 void OVObject::setRowValue(const OVKeyResolution& resolution, Object* value)
 {

@@ -222,7 +222,7 @@ Ref<Object> OVObject::attributeValue(const OVKeyResolution& resolution, const St
     Object* value = nullptr;
     if (resolution.has(OVKeyResolution::Concrete)) {
         loadRowIfInvalid(false);
-        value = rowValue(resolution);
+        value = rowValue(resolution.valueSlot);
     } else if (resolution.has(OVKeyResolution::HasOperands)) {
         if (validateUncachedDerivedAttributeNamed(key)) {
             willChangeProperty(&key);
@@ -230,7 +230,7 @@ Ref<Object> OVObject::attributeValue(const OVKeyResolution& resolution, const St
                 editingContext_->registerUpdateOfNonCachedDerivedProperty(key, *this);
             didChangeProperty(&key);
         }
-        value = rowValue(resolution);
+        value = rowValue(resolution.valueSlot);
     } else {
         calculated = calculatedValueForKey(key);
         value = calculated.get();
