@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Baserik/Maps/SRMapPresentableObjectProtocol.h"
+#include "Entavo/Objects/OVValueRow.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Class.h"
@@ -8,9 +9,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 class Date;
 class Exception;
+class FBFormatter;
 class OVAttribute;
 class OVCustomClassProtocol;
 class OVDatabaseChannel;
@@ -24,11 +27,35 @@ class OVRelationship;
 class OVRemoteObjectCarrier;
 class TXClass;
 class TXProperty;
+struct OVKeyResolution;
+
+// An object's stored values by name, answered the way a dictionary answers them; the values live
+// in the object's row (values under names that are no attribute beside it). Reading or changing
+// them runs no change sequence.
+class OVStoredValues {
+public:
+    explicit OVStoredValues(OVObject& object) : object_(object) {}
+    Object* objectForKey(const String& key) const;
+    Object* objectForKey(std::string_view key) const;
+    // nil removes the value.
+    void setObjectForKey(Object* value, const String& key);
+    void setObjectForKey(Object* value, std::string_view key);
+    void removeObjectForKey(const String& key) { setObjectForKey(nullptr, key); }
+
+private:
+    OVObject& object_;
+};
 
 // The one enterprise-object class: every business object and every meta row. An object knows its
 // entity, the editing context it is registered in, its attribute values, the carriers of its
 // relationships, a change snapshot and transient values. Behaviour per entity lives in the
 // entity's custom-logic instance (OVCustomClassProtocol), not in subclasses.
+//
+// Storage: the attribute values sit in a row indexed by the attribute's slot on the entity
+// (OVEntity::resolutionForKey), the relationship carriers in a second row made on first use, the
+// snapshot is a copy of the value row; values under names that are no attribute, assumed values,
+// transient values and remote carriers live in dictionaries made only when they hold something;
+// values assumed while a change is checked live in one list for all objects.
 //
 // Reads go through valueForKey (one fixed resolution order), changes through takeValueForKey and
 // its family (rights, rules, custom logic, snapshot, undo, store, notification). Objects are used
@@ -99,17 +126,22 @@ public:
     void markObjectAsUpdated();
     bool propertyHasBeenModifiedSinceLastSave(const String& key);
 
-    // The value dictionary, loading the row first when it is invalid, not inserted and attached.
-    MutableDictionary& valueDic() { return valueDicWithSnapshotMode(false); }
-    MutableDictionary& valueDicWithoutAwakeFromFetch() { return valueDicWithSnapshotMode(true); }
-    MutableDictionary& valueDicWithSnapshotMode(bool snapshotMode);
+    // The stored values, loading the row first when it is invalid, not inserted and attached.
+    OVStoredValues valueDic() { return valueDicWithSnapshotMode(false); }
+    OVStoredValues valueDicWithoutAwakeFromFetch() { return valueDicWithSnapshotMode(true); }
+    OVStoredValues valueDicWithSnapshotMode(bool snapshotMode);
     // Replaces the values and marks the row valid.
     void setValueDic(const Dictionary& values);
-    // The value dictionary as it is, never loading.
-    MutableDictionary& rawValueDic() { return *valueDic_; }
+    // The stored values as they are, never loading.
+    OVStoredValues rawValueDic() { return OVStoredValues(*this); }
+    // The stored value of the key (borrowed; the null value as stored), loading the row first
+    // like valueDic; takeStoredValueForKey stores one without the change sequence (nil removes).
+    Object* storedValueForKey(const String& key);
+    void takeStoredValueForKey(Object* value, const String& key);
 
-    // Snapshot of the snapshot-type attributes before the first change since the last commit.
-    const Ref<MutableDictionary>& snapshotDic() const noexcept { return snapshotDic_; }
+    // Snapshot of the snapshot-type attributes before the first change since the last commit, by
+    // name with the null value for nil; nil while there is none. Made on each call.
+    Ref<Dictionary> snapshotDic() const;
     void clearSnapshotDic();
     void transactionDidCommitOrFail();
     void revertChangesUsingSnapshot();
@@ -294,32 +326,61 @@ protected:
     void ownTakeValueForKey(Object* value, const String& key) override;
 
 private:
+    friend class OVStoredValues;
+
     // The entity's instance, also while the object is being deleted.
     OVCustomClassProtocol* entityCustomInstance() const;
     bool isBeingDeleted() const;
 
+    // Storage (OVObjectStorage.cpp).
+    OVKeyResolution resolutionForKey(const String& key) const;
+    void loadRowIfInvalid(bool snapshotMode)
+    {
+        if (!isValid_ && !isValidating_ && !isInsertedObject_ && editingContext_)
+            loadRow(snapshotMode);
+    }
+    void loadRow(bool snapshotMode);
+    // The stored value of the key without loading (borrowed); nullptr when none is stored.
+    Object* rowValueForKey(const String& key) const;
+    Object* rowValue(uint32_t valueSlot) const noexcept { return values_.at(valueSlot); }
+    void setRowValue(const OVKeyResolution& resolution, Object* value);
+    void setRowValueForKey(Object* value, const String& key);
+    OVRelationCarrier* carrierInSlot(uint32_t slot) const;
+    void setCarrierInSlot(uint32_t slot, OVRelationCarrier* carrier);
+    void takeSnapshot();
+    // Drops the values assumed for this object (OVObjectValues.cpp).
+    void forgetAssumptions();
+    // The snapshot value of the key: the null value for a snapshot-type attribute without value,
+    // nullptr for keys outside the snapshot or without one.
+    Object* snapshotValueForKey(const String& key) const;
+    // The read steps after the key's form is settled (OVObjectValues.cpp).
+    Ref<Object> valueForPlainKey(const String& key, FBFormatter* formatter);
+    Ref<Object> attributeValue(const OVKeyResolution& resolution, const String& key);
+    OVRelationCarrier* relationCarrierForResolution(const OVKeyResolution& resolution, const String& key, bool shouldHaveOne);
+
     Ref<OVEditingContext> editingContext_;
     OVDatabaseChannel* databaseChannel_ = nullptr;
+    Ref<OVEntity> entity_;
+    OVValueRow values_;
+    OVValueRow carriers_;
+    OVValueRow snapshot_;
+    // Values under names that are no attribute of the entity (blob idents, loaded extras).
+    Ref<MutableDictionary> otherValues_;
+    Ref<MutableDictionary> remoteObjectCarrierDic_;
+    Ref<MutableArray> validDerivedAttributes_;
+    Ref<MutableDictionary> objectDic_;
+    Ref<MutableArray> alreadyUpdatedProperties_;
+    Ref<MutableArray> postponedPropertyUpdates_;
+    Ref<OVObjectID> objectID_;
+    int32_t saveCounter_ = 0;
     bool isValid_ = false;
     bool isValidating_ = false;
     bool isInsertedObject_ = false;
     bool alreadySnapshotInFirstWillChange_ = false;
-    Ref<OVEntity> entity_;
-    Ref<MutableDictionary> assumeDic_;
-    Ref<MutableDictionary> valueDic_;
-    Ref<MutableDictionary> relationDic_;
-    Ref<MutableDictionary> remoteObjectCarrierDic_;
-    Ref<MutableArray> validDerivedAttributes_;
-    Ref<MutableArray> postponedRelationshipSettings_;
+    bool hasSnapshot_ = false;
     bool suppressDeletion_ = false;
-    int32_t saveCounter_ = 0;
     bool isFault_ = false;
-    Ref<MutableDictionary> objectDic_;
-    Ref<MutableArray> alreadyUpdatedProperties_;
-    Ref<MutableArray> postponedPropertyUpdates_;
     bool preloadedObject_ = false;
-    Ref<OVObjectID> objectID_;
-    Ref<MutableDictionary> snapshotDic_;
     bool snapshotMode_ = false;
 };
 

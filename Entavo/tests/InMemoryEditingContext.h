@@ -52,6 +52,15 @@ public:
         return true;
     }
 
+    // Registers an object as if fetched from the store: in the context, neither inserted nor
+    // updated, its row valid.
+    void registerFetchedObject(OVObject& object)
+    {
+        object.setValid();
+        object.setEditingContext(this);
+        objects_->addObject(&object);
+    }
+
     bool deleteObjectForce(OVObject& object, bool) override
     {
         Ref<OVObject> keep(&object);
