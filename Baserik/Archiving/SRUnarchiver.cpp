@@ -18,8 +18,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 DEFINE_CLASS(SRUnarchiver, Object);
 
@@ -118,9 +118,12 @@ bool SRUnarchiver::openCompact(const archive_layout::Sections& sections)
     if (!content)
         return false;
 
-    std::unordered_set<int64_t> classIndexes;
-    for (const auto& [name, index] : *classes)
-        classIndexes.insert(index);
+    // The position of a class index in the classes, which are ordered by index; -1 when missing.
+    auto classPosition = [&](int64_t index) -> int32_t {
+        const auto found = std::lower_bound(classes->begin(), classes->end(), index,
+            [](const std::pair<std::string_view, int64_t>& entry, int64_t wanted) { return entry.second < wanted; });
+        return found != classes->end() && found->second == index ? static_cast<int32_t>(found - classes->begin()) : -1;
+    };
     // Writers number identifiers from 0; larger ones are left to the general reader.
     const size_t slotCount = idents->size() + content->size();
     for (int64_t identifier : *idents) {
@@ -130,19 +133,20 @@ bool SRUnarchiver::openCompact(const archive_layout::Sections& sections)
     for (const archive_compact_texts::Entry& entry : *content) {
         if (entry.classIndex < 0)
             continue;
-        if (entry.identifier >= static_cast<int64_t>(slotCount) || !classIndexes.contains(entry.classIndex))
+        if (entry.identifier >= static_cast<int64_t>(slotCount) || classPosition(entry.classIndex) < 0)
             return false;
     }
 
     identStream_ = std::move(*idents);
     entries_.assign(slotCount, ContentEntry {});
     objects_.resize(slotCount);
-    std::unordered_map<int64_t, int32_t> ownClassIndexes;
+    // The names are unique, so the classes keep their positions.
+    classes_.reserve(classes->size());
     for (const auto& [name, index] : *classes)
-        ownClassIndexes[index] = static_cast<int32_t>(classIndexFor(name));
+        classes_.push_back(archivedClass(std::string(name)));
     for (const archive_compact_texts::Entry& entry : *content) {
         if (entry.classIndex >= 0)
-            entries_[entry.identifier] = {ownClassIndexes.at(entry.classIndex), entry.length.value_or(0)};
+            entries_[entry.identifier] = {classPosition(entry.classIndex), entry.length.value_or(0)};
     }
     return true;
 }
@@ -222,8 +226,21 @@ uint32_t SRUnarchiver::classIndexFor(const std::string& className)
 {
     const auto [found, isNew] = classIndexes_.try_emplace(className, static_cast<uint32_t>(classes_.size()));
     if (isNew)
-        classes_.push_back({className, aliasedArchiveClassName(className)});
+        classes_.push_back(archivedClass(className));
     return found->second;
+}
+
+SRUnarchiver::ArchivedClass SRUnarchiver::archivedClass(std::string name)
+{
+    std::string aliasedName = aliasedArchiveClassName(name);
+    ArchivedClass::Bytes bytes = ArchivedClass::Bytes::None;
+    if (aliasedName == "NSString")
+        bytes = ArchivedClass::Bytes::String;
+    else if (aliasedName == "NSNumber")
+        bytes = ArchivedClass::Bytes::Number;
+    else if (aliasedName == "NSData")
+        bytes = ArchivedClass::Bytes::Data;
+    return {std::move(name), std::move(aliasedName), bytes};
 }
 
 std::string SRUnarchiver::identifierText(size_t slot) const
@@ -247,7 +264,7 @@ Ref<Object> SRUnarchiver::decodeObject()
         return nullptr;
     }
     if (const Ref<Object>& decoded = objects_[slot]) {
-        if (collectionsBeingRead_.contains(slot)) {
+        if (std::find(collectionsBeingRead_.begin(), collectionsBeingRead_.end(), slot) != collectionsBeingRead_.end()) {
             throw SRArchiveException(fmt::format("the archive makes the {} of identifier {} contain itself",
                 classes_[entries_[slot].classIndex].name, identifierText(slot)));
         }
@@ -265,8 +282,9 @@ Ref<Object> SRUnarchiver::decodeObject()
 
 Ref<Object> SRUnarchiver::decodeNewObject(size_t slot, const ContentEntry& entry)
 {
-    const std::string& className = classes_[entry.classIndex].aliasedName;
-    if (className == "NSString") {
+    const ArchivedClass& archivedClass = classes_[entry.classIndex];
+    switch (archivedClass.bytes) {
+    case ArchivedClass::Bytes::String: {
         const std::string_view bytes = takeBytes(entry);
         Ref<String> string = String::withBytes(bytes.data(), bytes.size(), StringEncoding::UTF8);
         if (!string)
@@ -274,32 +292,36 @@ Ref<Object> SRUnarchiver::decodeNewObject(size_t slot, const ContentEntry& entry
         objects_[slot] = string;
         return string;
     }
-    if (className == "NSNumber") {
+    case ArchivedClass::Bytes::Number: {
         Ref<Object> number = decodeNumberFromBytes(entry);
         if (number)
             objects_[slot] = number;
         return number;
     }
-    if (className == "NSData") {
+    case ArchivedClass::Bytes::Data: {
         const std::string_view bytes = takeBytes(entry);
         Ref<Object> data = Data::withBytes(bytes.data(), bytes.size());
         objects_[slot] = data;
         return data;
+    }
+    case ArchivedClass::Bytes::None:
+        break;
     }
     NestingLevel level(depth_);
     // A collection is registered before its elements are read. Should the reading fail, it stays
     // marked: it is incomplete, so a later reference to it must fail too.
     auto remember = [&](const Ref<Object>& object) {
         objects_[slot] = object;
-        collectionsBeingRead_.insert(slot);
+        collectionsBeingRead_.push_back(slot);
     };
-    auto platformObject = platform_archiving::decodeContent(className, *this, remember);
-    collectionsBeingRead_.erase(slot);
+    auto platformObject = platform_archiving::decodeContent(archivedClass.aliasedName, *this, remember);
+    if (const auto read = std::find(collectionsBeingRead_.rbegin(), collectionsBeingRead_.rend(), slot); read != collectionsBeingRead_.rend())
+        collectionsBeingRead_.erase(std::next(read).base());
     if (platformObject) {
         objects_[slot] = *platformObject;
         return *platformObject;
     }
-    return decodeArchivableObject(slot, className);
+    return decodeArchivableObject(slot, archivedClass.aliasedName);
 }
 
 Ref<Object> SRUnarchiver::decodeArchivableObject(size_t slot, const std::string& className)

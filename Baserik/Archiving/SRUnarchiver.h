@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class Data;
@@ -71,8 +70,11 @@ public:
 private:
     // An archived class: its name in the archive and the name it is read as.
     struct ArchivedClass {
+        // Strings, numbers and data, whose bytes are in the data stream.
+        enum class Bytes : uint8_t { None, String, Number, Data };
         std::string name;
         std::string aliasedName;
+        Bytes bytes = Bytes::None;
     };
     struct ContentEntry {
         // Index into classes_; -1 when the identifier has no content entry.
@@ -87,6 +89,7 @@ private:
     bool openCompact(const archive_layout::Sections& sections);
     void openGeneric(const archive_layout::Sections& sections);
     uint32_t classIndexFor(const std::string& className);
+    static ArchivedClass archivedClass(std::string name);
     std::string identifierText(size_t slot) const;
     Ref<Object> decodeNewObject(size_t slot, const ContentEntry& entry);
     Ref<Object> decodeArchivableObject(size_t slot, const std::string& className);
@@ -117,7 +120,7 @@ private:
     // Slots of arrays and dictionaries whose elements are being read. A reference to one of them
     // would make it contain itself, which raises SRArchiveException: hashing or describing such a
     // collection would never end, and the cycle would keep it alive.
-    std::unordered_set<size_t> collectionsBeingRead_;
+    std::vector<size_t> collectionsBeingRead_;
     // The class of an object whose content could not be read; set, it stops further decoding.
     std::optional<std::string> unreadClassName_;
 };
