@@ -277,7 +277,32 @@ Ref<Object> SRUnarchiver::decodeObject()
             "the identifier {} at position {} has no content entry", identifierText(slot), decodingIdentIndex_));
     }
     ++decodingIdentIndex_;
+    if (entry.scalarBytesAt != ContentEntry::NotTaken) {
+        const auto* bytes = dataStream_.data() + entry.scalarBytesAt;
+        objects_[slot] = String::withBytes(bytes, entry.length, StringEncoding::UTF8);
+        return objects_[slot];
+    }
     return decodeNewObject(slot, entry);
+}
+
+std::optional<std::string_view> SRUnarchiver::takeScalarBytes()
+{
+    if (unreadClassName_ || decodingIdentIndex_ >= identStream_.size())
+        return std::nullopt;
+    const int64_t slot = identStream_[decodingIdentIndex_];
+    if (slot < 0 || objects_[slot])
+        return std::nullopt;
+    ContentEntry& entry = entries_[slot];
+    if (entry.classIndex < 0 || entry.scalarBytesAt != ContentEntry::NotTaken
+        || classes_[entry.classIndex].bytes != ArchivedClass::Bytes::String)
+        return std::nullopt;
+    const size_t available = dataStream_.size() - decodingStreamLocation_;
+    const auto* start = reinterpret_cast<const char*>(dataStream_.data()) + decodingStreamLocation_;
+    if (entry.length > available || !std::all_of(start, start + entry.length, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }))
+        return std::nullopt;
+    entry.scalarBytesAt = decodingStreamLocation_;
+    ++decodingIdentIndex_;
+    return takeBytes(entry);
 }
 
 Ref<Object> SRUnarchiver::decodeNewObject(size_t slot, const ContentEntry& entry)
@@ -374,12 +399,15 @@ Ref<Data> SRUnarchiver::decodeData() { return as<Data>(decodeObject()); }
 Ref<String> SRUnarchiver::decodeString() { return as<String>(decodeObject()); }
 Ref<Number> SRUnarchiver::decodeNumber() { return as<Number>(decodeObject()); }
 
-std::optional<std::string> SRUnarchiver::decodeScalarText()
+std::optional<std::string_view> SRUnarchiver::decodeScalarText()
 {
+    if (const auto bytes = takeScalarBytes())
+        return bytes;
     const Ref<Object> object = decodeObject();
     if (!object)
         return std::nullopt;
-    return scalarText(*object)->utf8();
+    scalarText_ = scalarText(*object)->utf8();
+    return scalarText_;
 }
 
 int SRUnarchiver::decodeIntText()
@@ -398,6 +426,8 @@ char SRUnarchiver::decodeChar() { return static_cast<char>(decodeUnsignedChar())
 
 unsigned char SRUnarchiver::decodeUnsignedChar()
 {
+    if (const auto bytes = takeScalarBytes())
+        return bytes->empty() ? 0 : static_cast<unsigned char>(bytes->front());
     const Ref<Object> object = decodeObject();
     const Ref<String> text = object ? scalarText(*object) : nullptr;
     if (!text || text->length() == 0)
@@ -414,12 +444,12 @@ bool SRUnarchiver::decodeBOOL()
 Range SRUnarchiver::decodeRange()
 {
     const auto text = decodeScalarText();
-    const size_t separator = text ? text->find('#') : std::string::npos;
-    if (separator == std::string::npos)
+    const size_t separator = text ? text->find('#') : std::string_view::npos;
+    if (separator == std::string_view::npos)
         return notFoundRange();
     // Read in 64 bits, so that the location of a range not found comes back as such.
-    const long long location = archive_scalars::scanLongLong(std::string_view(*text).substr(0, separator)).value_or(0);
-    const long long length = archive_scalars::scanLongLong(std::string_view(*text).substr(separator + 1)).value_or(0);
+    const long long location = archive_scalars::scanLongLong(text->substr(0, separator)).value_or(0);
+    const long long length = archive_scalars::scanLongLong(text->substr(separator + 1)).value_or(0);
     return Range {locationFromSigned(location), static_cast<size_t>(length)};
 }
 

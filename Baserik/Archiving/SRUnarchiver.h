@@ -77,9 +77,13 @@ private:
         Bytes bytes = Bytes::None;
     };
     struct ContentEntry {
+        static constexpr uint64_t NotTaken = ~uint64_t(0);
         // Index into classes_; -1 when the identifier has no content entry.
         int32_t classIndex = -1;
         uint64_t length = 0;
+        // Where in the data stream a string read as a scalar's text lies, which is made into an
+        // object only should the archive refer to it again.
+        uint64_t scalarBytesAt = NotTaken;
     };
 
     SRUnarchiver() = default;
@@ -96,8 +100,11 @@ private:
     Ref<Object> unavailableClass(const std::string& className, const char* message);
     Ref<Object> decodeNumberFromBytes(const ContentEntry& entry);
     std::string_view takeBytes(const ContentEntry& entry);
-    // The text of the next scalar; nullopt when it is missing.
-    std::optional<std::string> decodeScalarText();
+    // The text of the next scalar; nullopt when it is missing. Valid until the next decode.
+    std::optional<std::string_view> decodeScalarText();
+    // The bytes of the next object when it is a string met for the first time whose text is
+    // ASCII, as writers write scalars; nullopt (nothing read) otherwise.
+    std::optional<std::string_view> takeScalarBytes();
     int decodeIntText();
 
     Ref<Data> archive_;
@@ -121,6 +128,8 @@ private:
     // would make it contain itself, which raises SRArchiveException: hashing or describing such a
     // collection would never end, and the cycle would keep it alive.
     std::vector<size_t> collectionsBeingRead_;
+    // The text of the last scalar that was read as an object.
+    std::string scalarText_;
     // The class of an object whose content could not be read; set, it stops further decoding.
     std::optional<std::string> unreadClassName_;
 };
