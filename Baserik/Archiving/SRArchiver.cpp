@@ -33,7 +33,7 @@ namespace {
 // A missing object's text, quoted as the property-list writer quotes it.
 constexpr std::string_view MissingObjectText = "\"<nil>\"";
 
-std::string_view decimalText(const fmt::format_int& digits) { return {digits.data(), digits.size()}; }
+std::string_view formattedDigits(const fmt::format_int& digits) { return {digits.data(), digits.size()}; }
 
 // Objects of small archives are found again by a scan; beyond this many, by a hash table.
 constexpr size_t ScannedObjects = 16;
@@ -236,14 +236,14 @@ void SRArchiver::encodeRange(Range range)
     encodeScalarText(fmt::format("{}#{}", signedLocation(range.location), static_cast<long long>(range.length)));
 }
 
-void SRArchiver::encodeShort(short value) { encodeScalarText(decimalText(fmt::format_int(value))); }
-void SRArchiver::encodeUnsignedShort(unsigned short value) { encodeScalarText(decimalText(fmt::format_int(value))); }
-void SRArchiver::encodeInt(int value) { encodeScalarText(decimalText(fmt::format_int(value))); }
-void SRArchiver::encodeUnsignedInt(unsigned value) { encodeScalarText(decimalText(fmt::format_int(value))); }
-void SRArchiver::encodeLong(long value) { encodeScalarText(decimalText(fmt::format_int(value))); }
-void SRArchiver::encodeUnsignedLong(unsigned long value) { encodeScalarText(decimalText(fmt::format_int(value))); }
-void SRArchiver::encodeLongLong(long long value) { encodeScalarText(decimalText(fmt::format_int(value))); }
-void SRArchiver::encodeUnsignedLongLong(unsigned long long value) { encodeScalarText(decimalText(fmt::format_int(value))); }
+void SRArchiver::encodeShort(short value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
+void SRArchiver::encodeUnsignedShort(unsigned short value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
+void SRArchiver::encodeInt(int value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
+void SRArchiver::encodeUnsignedInt(unsigned value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
+void SRArchiver::encodeLong(long value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
+void SRArchiver::encodeUnsignedLong(unsigned long value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
+void SRArchiver::encodeLongLong(long long value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
+void SRArchiver::encodeUnsignedLongLong(unsigned long long value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
 void SRArchiver::encodeFloat(float value) { encodeScalarText(archive_scalars::fixedText(value)); }
 void SRArchiver::encodeDouble(double value) { encodeScalarText(archive_scalars::fixedText(value)); }
 
