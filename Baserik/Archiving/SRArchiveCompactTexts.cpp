@@ -183,6 +183,7 @@ std::optional<std::vector<std::pair<std::string_view, int64_t>>> scanClassIndex(
     if (!scanner.skip('{'))
         return std::nullopt;
     std::vector<std::pair<std::string_view, int64_t>> classes;
+    classes.reserve(text.size() / 10);
     while (!scanner.skip('}')) {
         const auto name = scanner.bareName();
         std::optional<int64_t> index;

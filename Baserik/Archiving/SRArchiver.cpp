@@ -67,7 +67,16 @@ void appendNumber(std::string& text, int64_t number)
 
 } // namespace
 
-SRArchiver::SRArchiver() = default;
+// Room for a small message at once, instead of growing each stream step by step.
+SRArchiver::SRArchiver()
+{
+    objects_.reserve(ScannedObjects);
+    classNames_.reserve(4);
+    identStream_.reserve(16);
+    contentStream_.reserve(16);
+    dataStream_.reserve(256);
+}
+
 SRArchiver::~SRArchiver() = default;
 
 void SRArchiver::encodeObject(const Object* object)
