@@ -566,23 +566,25 @@ TEST_F(RemotePortTest, AProxySendsTheGoldenInvokeAndReadsTheGoldenAnswer)
 {
     std::string sent;
     const std::string answer = goldenFrame("echo-int-7-answer.frame");
-    LoopbackServer peer([&](int socket) {
-        auto rootRequest = LoopbackServer::readExactly(socket, messageLengthFromData(*Data::withString(LoopbackServer::readExactly(socket, 4).value_or(""))));
-        if (!rootRequest)
-            return;
-        LoopbackServer::writeAll(socket, framed(*messageWithCommand(SRRootProxyAnswer, Array::withObjects({encodeProxy(1)}).get())));
-        auto header = LoopbackServer::readExactly(socket, 4);
-        auto body = header ? LoopbackServer::readExactly(socket, messageLengthFromData(*Data::withString(*header))) : std::nullopt;
-        sent = header.value_or("") + body.value_or("");
-        LoopbackServer::writeAll(socket, answer);
-        // The proxy's release, once it goes.
-        LoopbackServer::readExactly(socket, 4);
-    });
     {
+        LoopbackServer peer([&](int socket) {
+            auto rootRequest = LoopbackServer::readExactly(socket, messageLengthFromData(*Data::withString(LoopbackServer::readExactly(socket, 4).value_or(""))));
+            if (!rootRequest)
+                return;
+            LoopbackServer::writeAll(socket, framed(*messageWithCommand(SRRootProxyAnswer, Array::withObjects({encodeProxy(1)}).get())));
+            auto header = LoopbackServer::readExactly(socket, 4);
+            auto body = header ? LoopbackServer::readExactly(socket, messageLengthFromData(*Data::withString(*header))) : std::nullopt;
+            sent = header.value_or("") + body.value_or("");
+            LoopbackServer::writeAll(socket, answer);
+            // The proxy's release, once it goes.
+            LoopbackServer::readExactly(socket, 4);
+        });
         auto proxy = connectRoot(peer.port(), EchoProtocol);
         ASSERT_TRUE(proxy);
         EXPECT_EQ(intOf(proxy->forwardInvocation(Selector("echoInt:"), {Number::numberWithInt(7)})), 7);
+        proxy = nullptr;
     }
+    // Read once the peer's thread has ended.
     EXPECT_EQ(sent, goldenFrame("echo-int-7-invoke.frame", sent));
 }
 
