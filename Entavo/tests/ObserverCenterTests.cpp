@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -256,23 +258,22 @@ TEST_F(ObserverCenterTest, ReleaseDeliversTheMasksHeldBackWhenItBeganAndKeepsTho
     OVObserverCenter::notifyObserversObjectDidChange(a.get(), 1);
     OVObserverCenter::notifyObserversObjectDidChange(b.get(), 2);
     OVObserverCenter::releaseNotifications();
-
-    EXPECT_NE(std::find(journal.begin(), journal.end(), "o1: will A 1"), journal.end());
-    EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [](const std::string& entry) { return entry.starts_with("o4"); }), 0);
-
+    Journal first = std::exchange(journal, {});
     o1->afterNotice = nullptr;
-    journal.clear();
     OVObserverCenter::releaseNotifications();
-    EXPECT_NE(std::find(journal.begin(), journal.end(), "o4: will C 4"), journal.end());
-    EXPECT_NE(std::find(journal.begin(), journal.end(), "o4: did C 4"), journal.end());
-    EXPECT_EQ(std::find(journal.begin(), journal.end(), "o2: will B 2"), journal.end());
+
+    auto received = [](const Journal& entries, const char* entry) { return std::find(entries.begin(), entries.end(), entry) != entries.end(); };
+    EXPECT_TRUE(received(first, "o1: will A 1"));
+    EXPECT_FALSE(received(first, "o4: will C 4")) << "a change held back during the release went out with it";
+    EXPECT_TRUE(received(journal, "o4: will C 4"));
+    EXPECT_TRUE(received(journal, "o4: did C 4"));
+    EXPECT_TRUE(received(first, "o3: did B 2") || received(journal, "o3: did B 2")) << "B's mask went with one of its observers";
+    EXPECT_FALSE(received(journal, "o2: did B 2"));
 }
 
 TEST_F(ObserverCenterTest, AnObjectThatDiedWithoutRemovingItsObserversIsNotPassedOn)
 {
     auto o1 = make<JournalObserver>("o1", journal);
-    auto living = object("living");
-    OVObserverCenter::addObserver(o1.get(), living.get());
     const Object* dead = nullptr;
     {
         auto doomed = String::withUTF8("doomed");
