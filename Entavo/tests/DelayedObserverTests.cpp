@@ -38,9 +38,10 @@ public:
             throw InternalInconsistencyException("refresh failed");
         }
         Delivery delivery;
-        for (const auto& object : *changedObjects())
+        auto changed = changedObjects();
+        for (const auto& object : *changed)
             delivery.push_back(delayedLabelOf(object.get()) + " " + std::to_string(notificationMaskForObject(object.get())));
-        EXPECT_EQ(firstChangedObject(), changedObjects()->firstObject());
+        EXPECT_EQ(firstChangedObject(), changed->firstObject());
         deliveries->push_back(std::move(delivery));
     }
 
