@@ -258,7 +258,6 @@ TEST_F(DelayedObserverTest, TheShorterFormsPassTheirNoticesToTheThreeArgumentFor
     filter->objectDidChange(a.get(), 5, info.get());
 
     EXPECT_EQ(filter->seen, (std::vector<std::string> {"will 0", "will 3", "will 3 info", "did 0", "did 5", "did 5 info"}));
-    runOnePass();
 }
 
 } // namespace

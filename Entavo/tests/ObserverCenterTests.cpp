@@ -408,8 +408,6 @@ TEST(NotificationCenterExtension, RegistersAndRemovesOneObserverForEachObject)
     removeObserver(*center, nullptr, name.get(), Array::withObjects({b}).get());
     postToAll();
     EXPECT_EQ(listener->heard, std::vector<std::string> {"B"});
-
-    center->removeObserver(listener.get());
 }
 
 } // namespace
