@@ -168,6 +168,17 @@ public:
     // Whether the user may change the object; the privilege checks come with the access rules.
     virtual bool updateAccessGranted(OVObject& object, OVObject* user);
 
+    // Whether the user may delete the object; the privilege checks come with the access rules.
+    virtual bool deleteAccessGranted(OVObject& object, OVObject* user);
+
+    // Object locks. The identity under which this context's lock rows are stored: a random
+    // 32-bit number drawn once per context, so no other context of any process is likely to
+    // share it. The channel on which the context's object locks are taken: a connection of its
+    // own, so that a lock commits apart from the context's changes; nil where the context has
+    // no store (its objects then cannot be locked).
+    int32_t objectLockingIdentity();
+    virtual OVDatabaseChannel* objectLockingChannel() { return nullptr; }
+
     // Values read from the store: blob handles become data (the database context); the base
     // answers the value unchanged.
     virtual Ref<Object> importValue(Object* value, OVAttribute& attribute, OVObject& object);
@@ -358,6 +369,7 @@ private:
     bool primaryKeyGenerated_ = false;
     // Scheduled delayed calls on this context, invalidated when it dies.
     Ref<MutableArray> delayedCalls_;
+    int32_t objectLockingIdentity_ = 0;
 };
 
 // Two index ranges are mergeable when they intersect or one ends where the other begins.
