@@ -168,6 +168,17 @@ public:
     // Whether the user may change the object; the privilege checks come with the access rules.
     virtual bool updateAccessGranted(OVObject& object, OVObject* user);
 
+    // Relationship upkeep (OVEditingContextRelationshipAnswers.cpp). Whether the user may delete
+    // the object; the privilege checks come with the access rules.
+    virtual bool deleteAccessGranted(OVObject& object, OVObject* user);
+    // nil when the object may be deleted, else the refusal text (error 17 of "Entavo" when
+    // deleting is disabled or not granted); forced deletions are not asked about.
+    virtual Ref<String> messageForDeletingObject(OVObject& object, bool force);
+    // Whether the owner's inverse list of the key loses the referenced object when it is detached.
+    bool shallRemoveReferencedObject(OVObject& referenced, OVObject& owner, const String& key);
+    // YES while the change being applied is this context's own change reflected back.
+    virtual bool ticketEqualUDPReflection() const { return false; }
+
     // Values read from the store: blob handles become data (the database context); the base
     // answers the value unchanged.
     virtual Ref<Object> importValue(Object* value, OVAttribute& attribute, OVObject& object);
