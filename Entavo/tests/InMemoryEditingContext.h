@@ -1,9 +1,9 @@
 #pragma once
 
 // An editing context that keeps its objects in memory, standing in for the database context in
-// tests: it assigns primary keys on insertion (unless one is given), finds objects by id, key and fetch specification,
-// records inserted and updated objects until a save and fills relation carriers from the
-// registered objects.
+// tests: it assigns primary keys on insertion (unless one is given), finds objects by id, key and
+// fetch specification, records inserted and updated objects until a save and fills relation
+// carriers from the registered objects.
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
