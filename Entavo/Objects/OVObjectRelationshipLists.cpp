@@ -30,7 +30,8 @@ Ref<Array> distinctMembers(const Array* objects)
 Ref<Array> membersNotWanted(OVObject& owner, const String& key, const Array& wanted)
 {
     auto unwanted = MutableArray::array();
-    for (const auto& member : *currentMembersOfRelationship(owner, key)) {
+    const Ref<Array> held = currentMembersOfRelationship(owner, key);
+    for (const auto& member : *held) {
         if (!wanted.containsObject(member.get()))
             unwanted->addObject(member.get());
     }
