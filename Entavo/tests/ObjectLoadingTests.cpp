@@ -29,7 +29,7 @@ protected:
         return attributes;
     }
 
-    OrderFixture o;
+    OrderGraphFixture o;
     UpkeepContext& context = *o.context;
 };
 
@@ -81,7 +81,7 @@ TEST_F(ObjectLoadingTest, AChangeDictionarySetsValuesAndResolvesForeignKeys)
     auto order = o.newOrder();
     order->transactionDidCommitOrFail();
     auto position = o.newPosition("bolt");
-    ASSERT_EQ(members(*order, "positions")->count(), 0u);
+    ASSERT_EQ(membersOf(*order, "positions")->count(), 0u);
     const Ref<Object> ownKey = position->primaryKey();
 
     position->setValuesFromDic(*Dictionary::withEntries({
@@ -96,7 +96,7 @@ TEST_F(ObjectLoadingTest, AChangeDictionarySetsValuesAndResolvesForeignKeys)
     EXPECT_EQ(textOf(price.get()), "2.50");
     EXPECT_EQ(position->valueForKey(*text("order")), order);
     // The order's fetched list learns of its new position.
-    EXPECT_TRUE(members(*order, "positions")->containsObject(position.get()));
+    EXPECT_TRUE(membersOf(*order, "positions")->containsObject(position.get()));
     // An object keeps its identity.
     EXPECT_TRUE(::isEqual(position->primaryKey(), ownKey));
 

@@ -86,8 +86,8 @@ public:
 
 // Orders own their positions; tags link to orders through the help entity "Test_Order_tags";
 // every order has a mandatory extension sharing its key and a mandatory customer.
-struct OrderFixture {
-    OrderFixture()
+struct OrderGraphFixture {
+    OrderGraphFixture()
     {
         OVModel& model = *f.model;
         order = entityNamed("Test_Order", f.txObject.get());
@@ -132,9 +132,9 @@ struct OrderFixture {
 
         context = make<UpkeepContext>(f.model.get());
     }
-    ~OrderFixture() { context->shutdown(); }
-    OrderFixture(const OrderFixture&) = delete;
-    OrderFixture& operator=(const OrderFixture&) = delete;
+    ~OrderGraphFixture() { context->shutdown(); }
+    OrderGraphFixture(const OrderGraphFixture&) = delete;
+    OrderGraphFixture& operator=(const OrderGraphFixture&) = delete;
 
     Ref<OVObject> insert(OVEntity& entity)
     {
@@ -160,13 +160,13 @@ struct OrderFixture {
     Ref<UpkeepContext> context;
 };
 
-inline Ref<Array> members(OVObject& owner, const char* key)
+inline Ref<Array> membersOf(OVObject& owner, const char* key)
 {
     auto list = as<Array>(owner.valueForKey(*text(key)));
     return list ? list : Array::array();
 }
 
-inline Ref<Array> listOf(std::initializer_list<Ref<OVObject>> objects)
+inline Ref<Array> objectList(std::initializer_list<Ref<OVObject>> objects)
 {
     auto list = MutableArray::array();
     for (const auto& object : objects)

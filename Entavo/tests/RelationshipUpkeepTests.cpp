@@ -24,7 +24,7 @@ protected:
         SRErrorManager::setRaiseImmediately(true);
     }
 
-    OrderFixture o;
+    OrderGraphFixture o;
     UpkeepContext& context = *o.context;
 };
 
@@ -39,13 +39,13 @@ TEST_F(RelationshipUpkeepTest, OrderAndPositionsStayInStepOnBothSides)
     EXPECT_TRUE(first->addObjectToBothSidesOfRelationshipWithKey(position.get(), *text("positions")));
     EXPECT_EQ(position->valueForKey(*text("order")), first);
     EXPECT_TRUE(::isEqual(position->valueForKey(*text("orderId")), first->primaryKey()));
-    EXPECT_TRUE(members(*first, "positions")->containsObject(position.get()));
+    EXPECT_TRUE(membersOf(*first, "positions")->containsObject(position.get()));
 
     // Moving the position repairs its former order.
     EXPECT_TRUE(second->addObjectToBothSidesOfRelationshipWithKey(position.get(), *text("positions")));
     EXPECT_EQ(position->valueForKey(*text("order")), second);
-    EXPECT_FALSE(members(*first, "positions")->containsObject(position.get()));
-    EXPECT_TRUE(members(*second, "positions")->containsObject(position.get()));
+    EXPECT_FALSE(membersOf(*first, "positions")->containsObject(position.get()));
+    EXPECT_TRUE(membersOf(*second, "positions")->containsObject(position.get()));
     EXPECT_TRUE(context.isRegistered(position));
 
     // With deletion prevented an owned member is only detached.
@@ -60,7 +60,7 @@ TEST_F(RelationshipUpkeepTest, OrderAndPositionsStayInStepOnBothSides)
     // Otherwise leaving the owning list deletes it, bracketed by the deleting relationship.
     EXPECT_TRUE(second->removeObjectFromBothSidesOfRelationshipWithKey(position.get(), *text("positions")));
     EXPECT_FALSE(context.isRegistered(position));
-    EXPECT_EQ(members(*second, "positions")->count(), 0u);
+    EXPECT_EQ(membersOf(*second, "positions")->count(), 0u);
     EXPECT_EQ(context.deleteMarkers, (std::vector<std::string> {"+positions", "-positions"}));
     EXPECT_FALSE(second->removeObjectFromBothSidesOfRelationshipWithKey(position.get(), *text("positions")));
 }
@@ -76,8 +76,8 @@ TEST_F(RelationshipUpkeepTest, AddingAHeldMemberAgainRepairsAWrongInverseOwner)
 
     EXPECT_TRUE(right->addObjectToBothSidesOfRelationshipWithKey(position.get(), *text("positions")));
     EXPECT_EQ(position->valueForKey(*text("order")), right);
-    EXPECT_FALSE(members(*wrong, "positions")->containsObject(position.get()));
-    EXPECT_EQ(members(*right, "positions")->count(), 1u);
+    EXPECT_FALSE(membersOf(*wrong, "positions")->containsObject(position.get()));
+    EXPECT_EQ(membersOf(*right, "positions")->count(), 1u);
     EXPECT_TRUE(context.isRegistered(position));
 }
 
@@ -93,7 +93,7 @@ TEST_F(RelationshipUpkeepTest, MembersAreInsertedAndOwnersMustBeInAContext)
     auto detachedPosition = OVObject::createObjectForEntity(o.position.get());
     EXPECT_THROW(detachedOrder->addObjectToBothSidesOfRelationshipWithKey(detachedPosition.get(), *text("positions")),
         InternalInconsistencyException);
-    EXPECT_FALSE(members(*detachedOrder, "positions")->containsObject(detachedPosition.get()));
+    EXPECT_FALSE(membersOf(*detachedOrder, "positions")->containsObject(detachedPosition.get()));
 }
 
 TEST_F(RelationshipUpkeepTest, TheFiveHundredAndFirstMemberIsLogged)
@@ -132,7 +132,7 @@ TEST_F(RelationshipUpkeepTest, DeletingAnOwnedMemberAsksTheRightsUnlessForced)
         EXPECT_EQ(order->removeObjectFromBothSidesOfRelationshipWithKeyForce(position.get(), *text("positions"), test.force),
             test.expectedAnswer);
         EXPECT_EQ(context.isRegistered(position), !test.expectedAnswer);
-        EXPECT_EQ(members(*order, "positions")->containsObject(position.get()), !test.expectedAnswer);
+        EXPECT_EQ(membersOf(*order, "positions")->containsObject(position.get()), !test.expectedAnswer);
         EXPECT_EQ(SRErrorManager::hasMessage(), !test.expectedAnswer);
         if (!test.expectedAnswer) {
             EXPECT_EQ(position->valueForKey(*text("order")), order);
@@ -147,7 +147,7 @@ TEST_F(RelationshipUpkeepTest, RemovingFromADerivedRelationshipChecksTheRightsBe
     order->transactionDidCommitOrFail();
     auto open = o.newPosition();
     auto protectedPosition = o.newPosition("protected");
-    context.derivedMembers["openPositions"] = listOf({open, protectedPosition});
+    context.derivedMembers["openPositions"] = objectList({open, protectedPosition});
     context.undeletable.insert(protectedPosition.get());
 
     EXPECT_FALSE(order->removeObjectFromBothSidesOfRelationshipWithKey(protectedPosition.get(), *text("openPositions")));
@@ -185,11 +185,11 @@ TEST_F(RelationshipUpkeepTest, RemovingAllMembersHonoursTheGivenForceFlag)
         auto order = o.newOrder();
         auto first = o.newPosition();
         auto second = o.newPosition();
-        ASSERT_TRUE(order->addObjectsToBothSidesOfRelationshipWithKey(listOf({first, second}).get(), *text("positions")));
+        ASSERT_TRUE(order->addObjectsToBothSidesOfRelationshipWithKey(objectList({first, second}).get(), *text("positions")));
         context.undeletable = {first.get(), second.get()};
 
         EXPECT_EQ(test.removeAll(*order), test.expectedAnswer);
-        EXPECT_EQ(members(*order, "positions")->count(), test.expectedAnswer ? 0u : 2u);
+        EXPECT_EQ(membersOf(*order, "positions")->count(), test.expectedAnswer ? 0u : 2u);
         EXPECT_EQ(context.isRegistered(first), !test.membersDeleted);
         EXPECT_EQ(context.isRegistered(second), !test.membersDeleted);
         context.undeletable.clear();
@@ -202,15 +202,15 @@ TEST_F(RelationshipUpkeepTest, PluralOperationsStopAtTheFirstRefusalAndKeepWhatT
     auto first = o.newPosition();
     auto second = o.newPosition();
     auto stranger = o.f.insertUser("CLERK");
-    auto list = MutableArray::withArray(*listOf({first, stranger, second}));
+    auto list = MutableArray::withArray(*objectList({first, stranger, second}));
 
     EXPECT_FALSE(order->addObjectsToBothSidesOfRelationshipWithKey(list.get(), *text("positions")));
-    EXPECT_TRUE(::isEqual(members(*order, "positions").get(), listOf({first}).get()));
+    EXPECT_TRUE(::isEqual(membersOf(*order, "positions").get(), objectList({first}).get()));
     EXPECT_TRUE(order->addObjectsToBothSidesOfRelationshipWithKey(nullptr, *text("positions")));
 
     ASSERT_TRUE(order->addObjectToBothSidesOfRelationshipWithKey(second.get(), *text("positions")));
     EXPECT_FALSE(order->removeObjectsFromBothSidesOfRelationshipWithKey(list.get(), *text("positions"), true));
-    EXPECT_TRUE(::isEqual(members(*order, "positions").get(), listOf({second}).get()));
+    EXPECT_TRUE(::isEqual(membersOf(*order, "positions").get(), objectList({second}).get()));
     EXPECT_TRUE(context.isRegistered(first));
 }
 
@@ -221,26 +221,26 @@ TEST_F(RelationshipUpkeepTest, ReplacingTheListAddsEachWantedMemberOnceAndRemove
     auto second = o.newPosition();
     auto third = o.newPosition();
 
-    EXPECT_TRUE(order->setObjectsForRelationshipWithKey(listOf({first, first, second}).get(), *text("positions")));
-    EXPECT_TRUE(::isEqual(members(*order, "positions").get(), listOf({first, second}).get()));
+    EXPECT_TRUE(order->setObjectsForRelationshipWithKey(objectList({first, first, second}).get(), *text("positions")));
+    EXPECT_TRUE(::isEqual(membersOf(*order, "positions").get(), objectList({first, second}).get()));
 
     // Replaced members of an owning list are deleted ...
-    EXPECT_TRUE(order->setObjectsForRelationshipWithKey(listOf({second, third}).get(), *text("positions")));
-    EXPECT_TRUE(::isEqual(members(*order, "positions").get(), listOf({second, third}).get()));
+    EXPECT_TRUE(order->setObjectsForRelationshipWithKey(objectList({second, third}).get(), *text("positions")));
+    EXPECT_TRUE(::isEqual(membersOf(*order, "positions").get(), objectList({second, third}).get()));
     EXPECT_FALSE(context.isRegistered(first));
 
     // ... unless they are handed back, then they are only detached.
     Ref<Array> removed;
-    EXPECT_TRUE(order->setObjectsForRelationshipWithKeyRemovedObjects(listOf({third}).get(), *text("positions"), &removed));
-    EXPECT_TRUE(::isEqual(removed.get(), listOf({second}).get()));
+    EXPECT_TRUE(order->setObjectsForRelationshipWithKeyRemovedObjects(objectList({third}).get(), *text("positions"), &removed));
+    EXPECT_TRUE(::isEqual(removed.get(), objectList({second}).get()));
     EXPECT_TRUE(context.isRegistered(second));
     EXPECT_EQ(second->valueForKey(*text("order")), nullptr);
 
     ChangeRecorder recorder;
     auto stranger = o.f.insertUser("CLERK");
-    EXPECT_FALSE(order->setObjectsForRelationshipWithKey(listOf({stranger}).get(), *text("positions")));
+    EXPECT_FALSE(order->setObjectsForRelationshipWithKey(objectList({stranger}).get(), *text("positions")));
     EXPECT_TRUE(recorder.loggedLineContaining("addObject"));
-    EXPECT_TRUE(::isEqual(members(*order, "positions").get(), listOf({third}).get()));
+    EXPECT_TRUE(::isEqual(membersOf(*order, "positions").get(), objectList({third}).get()));
 }
 
 TEST_F(RelationshipUpkeepTest, ManyToManyLinkRunsThroughItsHelpObject)
@@ -256,9 +256,9 @@ TEST_F(RelationshipUpkeepTest, ManyToManyLinkRunsThroughItsHelpObject)
     EXPECT_EQ(link->valueForKey(*text("order")), order);
     EXPECT_EQ(link->valueForKey(*text("value")), tag);
     EXPECT_TRUE(::isEqual(link->valueForKey(*text("valueId")), tag->primaryKey()));
-    EXPECT_TRUE(members(*order, "order_tags")->containsObject(link.get()));
-    EXPECT_TRUE(members(*tag, "backTo_Order_order_tags")->containsObject(link.get()));
-    EXPECT_TRUE(members(*order, "tags")->containsObject(tag.get()));
+    EXPECT_TRUE(membersOf(*order, "order_tags")->containsObject(link.get()));
+    EXPECT_TRUE(membersOf(*tag, "backTo_Order_order_tags")->containsObject(link.get()));
+    EXPECT_TRUE(membersOf(*order, "tags")->containsObject(tag.get()));
 
     EXPECT_EQ(order->createIntermediateForRelationshipNamed(*text("unknown"), *tag), nullptr);
 
@@ -266,7 +266,7 @@ TEST_F(RelationshipUpkeepTest, ManyToManyLinkRunsThroughItsHelpObject)
     EXPECT_TRUE(order->removeObjectFromBothSidesOfRelationshipWithKey(link.get(), *text("order_tags")));
     EXPECT_FALSE(context.isRegistered(link));
     order->invalidateRelationForKey(*text("tags"));
-    EXPECT_FALSE(members(*order, "tags")->containsObject(tag.get()));
+    EXPECT_FALSE(membersOf(*order, "tags")->containsObject(tag.get()));
 }
 
 TEST_F(RelationshipUpkeepTest, FlattenedRelationshipsRecordTheirJoinRowsUnlessSuppressed)
@@ -313,7 +313,7 @@ TEST_F(RelationshipUpkeepTest, CarriersAreSetWithoutChecksAndFiredWithoutFetchin
     EXPECT_FALSE(order->isRelationshipFired(*text("positions")));
     EXPECT_EQ(context.carrierValidations, validations);
 
-    order->validateRelationCarrierForKey(text("positions").get(), listOf({first, second}).get());
+    order->validateRelationCarrierForKey(text("positions").get(), objectList({first, second}).get());
     EXPECT_TRUE(order->isRelationshipFired(*text("positions")));
     EXPECT_TRUE(first->isRelationshipFired(*text("order")));
     EXPECT_EQ(first->relationCarrierForKey(*text("order"), false)->value(), order);
@@ -332,7 +332,7 @@ TEST_F(RelationshipUpkeepTest, CarriersAreSetWithoutChecksAndFiredWithoutFetchin
     EXPECT_EQ(recorder.changeNotifications, (std::vector<std::string> {"positions", "order_tags"}));
     EXPECT_FALSE(order->isRelationshipFired(*text("positions")));
 
-    order->validateRelationCarrierWithValue(*listOf({second}), *text("positions"));
+    order->validateRelationCarrierWithValue(*objectList({second}), *text("positions"));
     order->setIVarObject(text("remembered").get(), *text("scratch"));
     order->invalidateRelationDics();
     EXPECT_FALSE(order->isRelationshipFired(*text("positions")));
