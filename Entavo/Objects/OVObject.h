@@ -226,12 +226,14 @@ public:
     // Relationship upkeep and loading ------------------------------------------------------------
     // Carriers (OVObjectRelationships.cpp). relationCarrierForKey(key, validate) fills an invalid
     // carrier only when asked to; the shouldHaveOne flag has no effect.
-    OVRelationCarrier* relationCarrierForKey(const String& key, bool validate, bool shouldHaveOne)
+    OVRelationCarrier* relationCarrierForKey(const String& key, bool validate, bool /*shouldHaveOne*/)
     {
-        (void)shouldHaveOne;
         return relationCarrierForKey(key, validate);
     }
-    OVRelationCarrier* relationCarrierForKeyShouldHaveOne(const String& key, bool) { return relationCarrierForKey(key, true); }
+    OVRelationCarrier* relationCarrierForKeyShouldHaveOne(const String& key, bool /*shouldHaveOne*/)
+    {
+        return relationCarrierForKey(key, true);
+    }
     // Sets a carrier's value without checks; a to-many carrier given a list also sets the to-one
     // inverse of every member.
     void validateRelationCarrierForKey(const String* key, Object* value);

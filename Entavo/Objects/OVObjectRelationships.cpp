@@ -5,9 +5,8 @@
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
-#include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-
+#include "Platform/Core/Values/Null.h"
 
 OVRelationCarrier* OVObject::relationCarrierForKey(const String& key, bool shouldHaveOne)
 {
@@ -41,7 +40,6 @@ bool OVObject::isRelationshipFired(const String& key)
     auto* carrier = relationDic_ ? as<OVRelationCarrier>(relationDic_->objectForKey(key)) : nullptr;
     return carrier && carrier->isValid();
 }
-
 
 // The carriers hand fetch results to their members by name.
 DEFINE_CATEGORY(OVObject, RelationCarriers,
@@ -104,9 +102,11 @@ void OVObject::invalidateRelationsForKeys(const Array& keys)
 
 void OVObject::invalidateRelationDics()
 {
-    for (const auto& [name, carrier] : *relationDic_) {
-        if (auto* relationCarrier = as<OVRelationCarrier>(carrier.get()))
-            relationCarrier->invalidate();
+    if (relationDic_) {
+        for (const auto& [name, carrier] : *relationDic_) {
+            if (auto* relationCarrier = as<OVRelationCarrier>(carrier.get()))
+                relationCarrier->invalidate();
+        }
     }
     remoteObjectCarrierDic_ = nullptr;
     objectDic_ = nullptr;
