@@ -168,16 +168,25 @@ public:
     // Whether the user may change the object; the privilege checks come with the access rules.
     virtual bool updateAccessGranted(OVObject& object, OVObject* user);
 
-    // Relationship upkeep (OVEditingContextRelationshipAnswers.cpp). Whether the user may delete
-    // the object; the privilege checks come with the access rules.
+    // Whether the user may delete the object; the privilege checks come with the access rules.
     virtual bool deleteAccessGranted(OVObject& object, OVObject* user);
-    // nil when the object may be deleted, else the refusal text (error 17 of "Entavo" when
-    // deleting is disabled or not granted); forced deletions are not asked about.
+
+    // Relationship upkeep (OVEditingContextRelationshipAnswers.cpp). nil when the object may be
+    // deleted, else the refusal text: error 17 of "Entavo" when the user may not delete it, or the
+    // reason its validateForDelete gives. Forced deletions are not asked about.
     virtual Ref<String> messageForDeletingObject(OVObject& object, bool force);
     // Whether the owner's inverse list of the key loses the referenced object when it is detached.
     bool shallRemoveReferencedObject(OVObject& referenced, OVObject& owner, const String& key);
     // YES while the change being applied is this context's own change reflected back.
     virtual bool ticketEqualUDPReflection() const { return false; }
+
+    // Object locks. The identity under which this context's lock rows are stored: a random
+    // 32-bit number drawn once per context, so no other context of any process is likely to
+    // share it. The channel on which the context's object locks are taken: a connection of its
+    // own, so that a lock commits apart from the context's changes; nil where the context has
+    // no store (its objects then cannot be locked).
+    int32_t objectLockingIdentity();
+    virtual OVDatabaseChannel* objectLockingChannel() { return nullptr; }
 
     // Values read from the store: blob handles become data (the database context); the base
     // answers the value unchanged.
@@ -369,6 +378,7 @@ private:
     bool primaryKeyGenerated_ = false;
     // Scheduled delayed calls on this context, invalidated when it dies.
     Ref<MutableArray> delayedCalls_;
+    int32_t objectLockingIdentity_ = 0;
 };
 
 // Two index ranges are mergeable when they intersect or one ends where the other begins.

@@ -1,9 +1,11 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Entavo/Framework/EntavoResources.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVObject.h"
-#include "Entavo/Objects/OVRuleConditions.h"
+#include "Platform/Core/Runtime/Exception.h"
 
 namespace {
 
@@ -11,16 +13,16 @@ constexpr int deletingNotAllowedError = 17;
 
 } // namespace
 
-bool OVEditingContext::deleteAccessGranted(OVObject&, OVObject*) { return true; }
-
 Ref<String> OVEditingContext::messageForDeletingObject(OVObject& object, bool force)
 {
     if (force)
         return nullptr;
-    Ref<OVObject> user = currentUser();
-    if (isDeleteEnabled() && deleteAccessGranted(object, user.get()))
-        return nullptr;
-    return ruleMessage(deletingNotAllowedError, {&object});
+    if (!object.shouldDelete()) {
+        entavoResourcesBundle();
+        return SRErrorManager::messageForErrorCode(deletingNotAllowedError, entavoProjectKey());
+    }
+    std::shared_ptr<Exception> refusal = object.validateForDelete();
+    return refusal ? String::withUTF8(refusal->reason()) : nullptr;
 }
 
 bool OVEditingContext::shallRemoveReferencedObject(OVObject& referenced, OVObject& owner, const String& key)

@@ -125,6 +125,8 @@ TEST_F(RelationshipUpkeepTest, DeletingAnOwnedMemberAsksTheRightsUnlessForced)
         auto order = o.newOrder();
         auto position = o.newPosition();
         ASSERT_TRUE(order->addObjectToBothSidesOfRelationshipWithKey(position.get(), *text("positions")));
+        // Unsaved objects may always be deleted.
+        context.saveChanges();
         if (!test.granted)
             context.undeletable.insert(position.get());
         SRErrorManager::message();
@@ -143,10 +145,11 @@ TEST_F(RelationshipUpkeepTest, DeletingAnOwnedMemberAsksTheRightsUnlessForced)
 TEST_F(RelationshipUpkeepTest, RemovingFromADerivedRelationshipChecksTheRightsBeforeDeleting)
 {
     auto order = o.newOrder();
-    // Derived lists are refilled on every read of a saved object.
-    order->transactionDidCommitOrFail();
     auto open = o.newPosition();
     auto protectedPosition = o.newPosition("protected");
+    // Derived lists are refilled on every read of a saved object; unsaved objects may always be
+    // deleted.
+    context.saveChanges();
     context.derivedMembers["openPositions"] = objectList({open, protectedPosition});
     context.undeletable.insert(protectedPosition.get());
 
@@ -186,6 +189,7 @@ TEST_F(RelationshipUpkeepTest, RemovingAllMembersHonoursTheGivenForceFlag)
         auto first = o.newPosition();
         auto second = o.newPosition();
         ASSERT_TRUE(order->addObjectsToBothSidesOfRelationshipWithKey(objectList({first, second}).get(), *text("positions")));
+        context.saveChanges();
         context.undeletable = {first.get(), second.get()};
 
         EXPECT_EQ(test.removeAll(*order), test.expectedAnswer);
