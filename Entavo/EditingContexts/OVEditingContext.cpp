@@ -381,6 +381,12 @@ bool OVEditingContext::updateAccessGranted(OVObject&, OVObject*) { return true; 
 
 bool OVEditingContext::deleteAccessGranted(OVObject&, OVObject*) { return true; }
 
+bool OVEditingContext::takeObjectLock(OVObject& object, OVEntity&, Ref<String>*)
+{
+    SRLog("%@ cannot be locked: its editing context has no object lock channel", &object);
+    return false;
+}
+
 int32_t OVEditingContext::objectLockingIdentity()
 {
     // Zero marks "not drawn yet"; a context's identity never changes once its locks exist.
