@@ -256,6 +256,104 @@ public:
     Ref<Array> deleteObjectRules() const;
     void objectWillBeDeleted();
 
+    // Relationship upkeep and loading ------------------------------------------------------------
+    // Carriers (OVObjectRelationships.cpp). relationCarrierForKey(key, validate) fills an invalid
+    // carrier only when asked to; the shouldHaveOne flag has no effect.
+    OVRelationCarrier* relationCarrierForKey(const String& key, bool validate, bool /*shouldHaveOne*/)
+    {
+        return relationCarrierForKey(key, validate);
+    }
+    OVRelationCarrier* relationCarrierForKeyShouldHaveOne(const String& key, bool /*shouldHaveOne*/)
+    {
+        return relationCarrierForKey(key, true);
+    }
+    // Sets a carrier's value without checks; a to-many carrier given a list also sets the to-one
+    // inverse of every member.
+    void validateRelationCarrierForKey(const String* key, Object* value);
+    void validateRelationCarrierWithValue(const Array& fetchResult, const String& key);
+    void createRelationCarriersAndSetFetchIdent(uint32_t fetchIdent);
+    void invalidateRelationForKey(const String& key);
+    void invalidateRelationsForKeys(const Array& keys);
+    // Every carrier invalid; remote-object carriers and transient values dropped.
+    void invalidateRelationDics();
+    void validateToManyRelations();
+    // Raw carrier access: no checks, undo or notifications, this side only.
+    void addObjectToRelationCarrierForKey(OVObject* object, const String& key);
+    void removeObjectFromRelationCarrierForKey(OVObject* object, const String& key);
+    void removeValueFromBothSidesOfRelationshipWithKey(OVObject* object, const String& key)
+    {
+        removeObjectFromRelationCarrierForKey(object, key);
+    }
+
+    // Both sides in step (OVObjectRelationshipUpkeep.cpp, OVObjectRelationshipLists.cpp). The
+    // answers are YES on success; plural forms stop at the first refusal and keep what they did.
+    bool addObjectToBothSidesOfRelationshipWithKey(OVObject* object, const String& key)
+    {
+        return addObjectToBothSidesOfRelationshipWithKey(object, key, false, false);
+    }
+    bool addObjectToBothSidesOfRelationshipWithKey(OVObject* object, const String& key, bool suppressForwardToInverseRelationship)
+    {
+        return addObjectToBothSidesOfRelationshipWithKey(object, key, suppressForwardToInverseRelationship, false);
+    }
+    bool addObjectsToBothSidesOfRelationshipWithKey(const Array* objects, const String& key, bool force = false);
+    bool removeObjectFromBothSidesOfRelationshipWithKey(OVObject* object, const String& key, bool preventDeletion = false,
+        bool suppressForwardToInverseRelationship = false)
+    {
+        return removeObjectFromBothSidesOfRelationshipWithKey(object, key, preventDeletion, suppressForwardToInverseRelationship, false);
+    }
+    bool removeObjectFromBothSidesOfRelationshipWithKeyForce(OVObject* object, const String& key, bool force)
+    {
+        return removeObjectFromBothSidesOfRelationshipWithKey(object, key, false, false, force);
+    }
+    bool removeObjectsFromBothSidesOfRelationshipWithKey(const Array* objects, const String& key, bool preventDeletion = false,
+        bool suppressForwardToInverseRelationship = false, bool force = false);
+    bool removeObjectsFromBothSidesOfRelationshipWithKeyForce(const Array* objects, const String& key, bool force)
+    {
+        return removeObjectsFromBothSidesOfRelationshipWithKey(objects, key, false, false, force);
+    }
+    // Forced unless a force flag is given; a given NO is honoured (the rights are checked).
+    bool removeAllObjectsFromBothSidesOfRelationshipWithKey(const String& key, bool preventDeletion = false)
+    {
+        return removeAllObjectsFromBothSidesOfRelationshipWithKey(key, preventDeletion, false, true);
+    }
+    bool removeAllObjectsFromBothSidesOfRelationshipWithKeyForce(const String& key, bool force)
+    {
+        return removeAllObjectsFromBothSidesOfRelationshipWithKey(key, false, false, force);
+    }
+    bool removeAllObjectsFromBothSidesOfRelationshipWithKey(
+        const String& key, bool preventDeletion, bool suppressForwardToInverseRelationship, bool force);
+    // Exactly the distinct members of the list: missing ones added, the others removed.
+    bool setObjectsForRelationshipWithKey(const Array* objects, const String& key, bool suppressForwardToInverseRelationship = false);
+    // Removed members are only detached and handed back through removedObjects when given.
+    bool setObjectsForRelationshipWithKeyRemovedObjects(const Array* objects, const String& key, Ref<Array>* removedObjects);
+
+    // Help objects and mandatory destinations (OVObjectDestinations.cpp).
+    Ref<OVObject> createIntermediateForRelationshipNamed(const String& propertyName, OVObject& object);
+    void createDestinationObjects();
+    void createDestinationObjectForRelationship(OVRelationship& relationship);
+
+    // Loading rows and change dictionaries (OVObjectLoading.cpp).
+    // The attributes are OVAttribute objects, parallel to the values.
+    void setValues(const Array& values, const Array& attributes, OVDatabaseChannel* channel, bool all = false);
+    void setValuesFromDic(const Dictionary& values);
+    void setValueFromDic(Object* value, const String& key, OVEntity& entity);
+    void postponeSettingOfRelationship(OVRelationship* relationship);
+    void finallyPerformSettingOfRelationships();
+    void validateValuesFromDic(const Dictionary& values);
+    void takeValuesFromDic(const Dictionary& values);
+
+    // Key-value dictionaries (OVObjectKeyValueDics.cpp). leaveOutNulls is the "includeNulls:" flag,
+    // whose YES leaves nil values out.
+    Ref<MutableDictionary> keyValueDic() { return keyValueDicConcreteOnly(true, false, false, nullptr); }
+    Ref<MutableDictionary> keyValueDicIgnoringNulls() { return keyValueDicConcreteOnly(true, true, false, nullptr); }
+    Ref<MutableDictionary> keyValueDicForUDPPopulation(const Array* keys) { return keyValueDicConcreteOnly(true, false, false, keys); }
+    Ref<MutableDictionary> keyValueDicConcreteOnly(bool concreteOnly, bool leaveOutNulls = false, bool skipDataAttributes = false,
+        const Array* keys = nullptr);
+    // Here the flag's YES includes nil values as the null marker.
+    Ref<MutableDictionary> keyValueDicForKeys(const Array& keys, bool includeNulls = false);
+    Ref<MutableDictionary> keyValueDicForKeysPlusPrimayKeyAndClassId(const Array& keys);
+    // --------------------------------------------------------------------------------------------
+
     // Validation and optimistic locking (OVObjectValidation.cpp). A refusal is an exception object
     // (internal inconsistency, not raised) whose reason is the text; nil accepts.
     std::shared_ptr<Exception> validateForSave();
