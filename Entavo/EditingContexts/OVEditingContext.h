@@ -171,6 +171,15 @@ public:
     // Whether the user may delete the object; the privilege checks come with the access rules.
     virtual bool deleteAccessGranted(OVObject& object, OVObject* user);
 
+    // Relationship upkeep (OVEditingContextRelationshipAnswers.cpp). nil when the object may be
+    // deleted, else the refusal text: error 17 of "Entavo" when the user may not delete it, or the
+    // reason its validateForDelete gives. Forced deletions are not asked about.
+    virtual Ref<String> messageForDeletingObject(OVObject& object, bool force);
+    // Whether the owner's inverse list of the key loses the referenced object when it is detached.
+    bool shallRemoveReferencedObject(OVObject& referenced, OVObject& owner, const String& key);
+    // YES while the change being applied is this context's own change reflected back.
+    virtual bool ticketEqualUDPReflection() const { return false; }
+
     // Object locks. The identity under which this context's lock rows are stored: a random
     // 32-bit number drawn once per context, so no other context of any process is likely to
     // share it. A context with a store takes and releases locks in the lock entity's rows on a
