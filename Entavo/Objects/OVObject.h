@@ -20,6 +20,7 @@ class OVDatabaseChannel;
 class OVEditingContext;
 class OVEntity;
 class OVGlobalID;
+class OVObject;
 class OVObjectID;
 class OVQualifier;
 class OVRelationCarrier;
@@ -469,6 +470,8 @@ private:
     Ref<MutableDictionary> objectDic_;
     Ref<MutableArray> alreadyUpdatedProperties_;
     Ref<MutableArray> postponedPropertyUpdates_;
+    // Relationships whose foreign key names an object not yet in the context (OVObjectLoading.cpp).
+    Ref<MutableArray> postponedRelationshipSettings_;
     Ref<OVObjectID> objectID_;
     int32_t saveCounter_ = 0;
     bool isValid_ = false;

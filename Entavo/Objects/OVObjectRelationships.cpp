@@ -110,11 +110,9 @@ void OVObject::invalidateRelationsForKeys(const Array& keys)
 
 void OVObject::invalidateRelationDics()
 {
-    if (relationDic_) {
-        for (const auto& [name, carrier] : *relationDic_) {
-            if (auto* relationCarrier = as<OVRelationCarrier>(carrier.get()))
-                relationCarrier->invalidate();
-        }
+    for (uint32_t slot = 0; slot < carriers_.size(); ++slot) {
+        if (OVRelationCarrier* carrier = carrierInSlot(slot))
+            carrier->invalidate();
     }
     remoteObjectCarrierDic_ = nullptr;
     objectDic_ = nullptr;
