@@ -82,6 +82,8 @@ struct RightsFixture : ObjectFixture {
         object = insert("Test_Customer");
         object->forceValue(owner.get(), text("owner").get());
         object->forceValue(group.get(), text("group").get());
+        // Saved rows fill their relationships (the user's groups) from the context.
+        context->saveChanges();
     }
 
     Ref<OVObject> userNamed(const std::string& name) const
