@@ -27,7 +27,8 @@ bool rowNamesOneOfGroups(Object& row, const Array& groupIds, GroupRows groupRows
 Ref<Array> groupIdsOfUser(Object* user)
 {
     auto ids = MutableArray::array();
-    for (const auto& group : *SRBlobManager::groupsOfUser(user))
+    const auto groups = SRBlobManager::groupsOfUser(user);
+    for (const auto& group : *groups)
         if (auto id = group->valueForKey("txgroupId"_key); nilForNull(id.get()))
             ids->addObject(id.get());
     return ids;

@@ -103,9 +103,6 @@ Ref<OVObject> employeeOfUser(OVEditingContext& context, OVObject& user)
 
 } // namespace
 
-Ref<OVObject> OVEditingContext::currentUser() { return nullptr; }
-Ref<String> OVEditingContext::currentUserName() { return nullptr; }
-
 bool OVEditingContext::isSuperUser(const String& userName) const
 {
     return isUserOfKind(userName, "OVSuperUserNames"_key, {"SYSADMIN"});
