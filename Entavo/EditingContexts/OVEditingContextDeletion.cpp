@@ -6,15 +6,11 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVObjectValidation.h"
-#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Objects/OVRuleConditions.h"
-#include "Entavo/Qualifiers/OVQualifier.h"
-#include "Entavo/Qualifiers/OVQualifierSupport.h"
-#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -133,7 +129,7 @@ bool OVEditingContext::cameAlongInverse(OVObject& object, const OVRelationship& 
     auto source = relationship.sourceAttribute();
     if (!inverse || relationship.isToMany() || !destination || !source)
         return false;
-    auto key = as<Number>(nilForNull(Ref<Object>(object.rawValueDic().objectForKey(*source->name()))));
+    auto key = as<Number>(nilForNull(object.valueForKey(*source->name())));
     if (!key)
         return false;
     auto referenced = objectForObjectIDFetch(*OVObjectID::objectIDWithEntity(destination, key->unsignedIntValue()), false);

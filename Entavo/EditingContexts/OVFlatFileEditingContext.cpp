@@ -4,7 +4,6 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
-#include "Entavo/Model/OVModel.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Objects/OVRuleConditions.h"

@@ -10,7 +10,6 @@
 #include "Entavo/EditingContexts/OVObjectValidation.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
-#include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Objects/OVRuleConditions.h"
 #include "Platform/Core/Files/FileManager.h"
