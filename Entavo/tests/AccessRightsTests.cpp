@@ -12,16 +12,16 @@
 
 namespace {
 
-Ref<Number> integer(int value) { return Number::numberWithInt(value); }
+Ref<Number> rightsNumber(int value) { return Number::numberWithInt(value); }
 
 // A privilege row naming a user or a group (or both) with a level.
 Ref<Dictionary> privilegeRow(Object* user, std::optional<int> userId, std::optional<int> groupId, int level)
 {
     auto row = MutableDictionary::dictionary();
     row->setObjectForKey(user ? user : Null::null(), "user");
-    row->setObjectForKey(userId ? static_cast<Object*>(integer(*userId).get()) : Null::null(), "userId");
-    row->setObjectForKey(groupId ? static_cast<Object*>(integer(*groupId).get()) : Null::null(), "txgroupId");
-    row->setObjectForKey(integer(level).get(), "accesslevel");
+    row->setObjectForKey(userId ? static_cast<Object*>(rightsNumber(*userId).get()) : Null::null(), "userId");
+    row->setObjectForKey(groupId ? static_cast<Object*>(rightsNumber(*groupId).get()) : Null::null(), "txgroupId");
+    row->setObjectForKey(rightsNumber(level).get(), "accesslevel");
     return row;
 }
 
@@ -30,7 +30,7 @@ Ref<Dictionary> userInGroups(std::initializer_list<int> groupIds)
 {
     auto links = MutableArray::array();
     for (int id : groupIds)
-        links->addObject(Dictionary::withEntries({{text("txgroup"), Dictionary::withEntries({{text("txgroupId"), integer(id)}})}}).get());
+        links->addObject(Dictionary::withEntries({{text("txgroup"), Dictionary::withEntries({{text("txgroupId"), rightsNumber(id)}})}}).get());
     return Dictionary::withEntries({{text("backTo_TXGroup_users_txgroup_users"), links}});
 }
 
@@ -135,7 +135,7 @@ TEST(AccessRights, ReadUpdateDeleteByOwnerGroupPrivilegesAndRows)
         SCOPED_TRACE(std::string(testCase.user) + " privileges " + (testCase.privileges ? std::to_string(*testCase.privileges) : "none") + " level " + std::to_string(testCase.level));
         auto user = fixture.userNamed(testCase.user);
         ASSERT_TRUE(user);
-        fixture.object->forceValue(testCase.privileges ? static_cast<Object*>(integer(*testCase.privileges).get()) : nullptr, text("privileges").get());
+        fixture.object->forceValue(testCase.privileges ? static_cast<Object*>(rightsNumber(*testCase.privileges).get()) : nullptr, text("privileges").get());
         Ref<Dictionary> row;
         if (testCase.row == Row::UserLevel)
             row = privilegeRow(user.get(), 1, std::nullopt, testCase.level);
@@ -152,7 +152,7 @@ TEST(AccessRights, ReadUpdateDeleteByOwnerGroupPrivilegesAndRows)
 TEST(AccessRights, ObjectsOutsideTheCommonBaseEntityAreNotProtected)
 {
     RightsFixture fixture;
-    fixture.clerk->forceValue(integer(0).get(), text("privileges").get());
+    fixture.clerk->forceValue(rightsNumber(0).get(), text("privileges").get());
     EXPECT_TRUE(fixture.context->readAccessGranted(*fixture.group, fixture.clerk.get()));
     EXPECT_TRUE(fixture.context->deleteAccessGranted(*fixture.group, nullptr));
 }
@@ -177,7 +177,7 @@ TEST(AccessRights, EventsMayBeUpdatedByTheIntimateEmployeesOneLevelDeep)
     clerks->setIVarObject(Array::withObjects({members}).get(), *text("backTo_Employee_intimateEmployees"));
     auto appointment = fixture.insert("Contacts_Event");
     appointment->forceValue(fixture.owner.get(), text("owner").get());
-    appointment->forceValue(integer(0).get(), text("privileges").get());
+    appointment->forceValue(rightsNumber(0).get(), text("privileges").get());
 
     auto& context = *fixture.context;
     EXPECT_TRUE(context.updateAccessGranted(*appointment, fixture.member.get()));

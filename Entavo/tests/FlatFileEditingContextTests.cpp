@@ -114,7 +114,7 @@ struct ReportedMessages {
     std::vector<std::string> texts;
 };
 
-Ref<Number> integer(int value) { return Number::numberWithInt(value); }
+Ref<Number> shopNumber(int value) { return Number::numberWithInt(value); }
 
 Ref<OVQualifier> keyEquals(const char* key, Ref<Object> value)
 {
@@ -150,7 +150,7 @@ TEST(FlatFileEditingContext, RoundTripKeepsObjectsValuesAndRelationships)
         auto customer = context.insert("Customer", {{"name", text("Müller & Söhne")}});
         auto order = context.insert("Order", {{"number", text("A-1")}, {"amount", DecimalNumber::decimalNumberWithString(*text("12.50"))}, {"ordered", ordered}});
         auto item = context.insert("Item", {{"name", text("Bolt")}});
-        auto position = context.insert("Position", {{"quantity", integer(3)}});
+        auto position = context.insert("Position", {{"quantity", shopNumber(3)}});
         EXPECT_TRUE(customer->addObjectToBothSidesOfRelationshipWithKey(order.get(), *text("orders"), false, false));
         EXPECT_TRUE(order->addObjectToBothSidesOfRelationshipWithKey(position.get(), *text("positions"), false, false));
         EXPECT_TRUE(position->takeValueForKey(item.get(), text("item").get()));
@@ -201,13 +201,13 @@ TEST(FlatFileEditingContext, PrimaryKeysCountPerTableFromTheFile)
         EXPECT_EQ(textOfValue(context.insert("Customer")->primaryKey().get()), "0");
         // A key of its own stays, and later keys come after it.
         auto own = context->createObjectForEntity(shop.item.get());
-        own->setPrimaryKey(integer(10).get());
+        own->setPrimaryKey(shopNumber(10).get());
         EXPECT_TRUE(context->insertObject(*own));
         EXPECT_EQ(textOfValue(own->primaryKey().get()), "10");
         EXPECT_EQ(textOfValue(context.insert("Item")->primaryKey().get()), "11");
     }
 
-    auto row = [](int key) { return Dictionary::withEntries({{text("itemId"), integer(key)}, {text("entityName"), text("Item")}}); };
+    auto row = [](int key) { return Dictionary::withEntries({{text("itemId"), shopNumber(key)}, {text("entityName"), text("Item")}}); };
     writeObjectFile(*path, *Dictionary::withEntries({
         {text("Item"), Array::withObjects({row(7), row(41), row(3)})},
         {text("Gone"), Array::withObjects({row(1)})},
@@ -226,8 +226,8 @@ TEST(FlatFileEditingContext, FetchesFilterTheObjectsInMemory)
     context->saveChanges();
     context.insert("Item", {{"name", text("Clip")}});
 
-    EXPECT_EQ(valuesOf(*context.fetch("Item", keyEquals("itemId", integer(5))), "name"), (std::vector<std::string> {"Rivet"}));
-    EXPECT_TRUE(context.fetch("Item", keyEquals("itemId", integer(50)))->isEmpty());
+    EXPECT_EQ(valuesOf(*context.fetch("Item", keyEquals("itemId", shopNumber(5))), "name"), (std::vector<std::string> {"Rivet"}));
+    EXPECT_TRUE(context.fetch("Item", keyEquals("itemId", shopNumber(50)))->isEmpty());
     EXPECT_EQ(valuesOf(*context.fetch("Item", keyEquals("name", text("Nut"))), "name"), (std::vector<std::string> {"Nut"}));
     EXPECT_EQ(context.fetch("Item")->count(), 7u);
 
