@@ -14,12 +14,14 @@
 bool OVFlatFileEditingContext::deleteObjectForce(OVObject& object, bool force)
 {
     Ref<OVObject> deleted(&object);
+    // A cascade that comes back to an object whose deletion is under way ends there.
+    if (isObjectBeingDeleted(object))
+        return true;
     if (auto message = messageForDeletingObject(&object, force)) {
         SRErrorManager::inputMessage(*message);
         return false;
     }
-    // A cascade that comes back to an object whose deletion is under way ends there.
-    if (isDeletedObject(object) || isObjectBeingDeleted(object))
+    if (isDeletedObject(object))
         return true;
     {
         setDeleting(true);

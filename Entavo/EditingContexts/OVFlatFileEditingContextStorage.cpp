@@ -107,10 +107,10 @@ void OVFlatFileEditingContext::readFromFile()
             auto* ownEntityName = as<String>(valueDic->objectForKey(entityNameKey()));
             auto entity = ownEntityName ? entityNamed(*ownEntityName, false) : nullptr;
             auto object = createObjectForEntity(entity ? entity.get() : tableEntity.get());
-            auto values = MutableDictionary::withDictionary(*valueDic);
-            values->removeObjectForKey(entityNameKey());
+            auto stored = MutableDictionary::withDictionary(*valueDic);
+            stored->removeObjectForKey(entityNameKey());
             object->setEditingContext(this);
-            object->setValueDic(*values);
+            object->setValueDic(*stored);
             auto key = as<Number>(object->primaryKey());
             if (!key) {
                 SRLog("An object of %@ in %@ has no primary key: left out", tableName, path_.get());
