@@ -200,3 +200,43 @@ TEST(UserKinds, FurtherNamesComeFromTheSettings)
     defaults.removeObjectForKey(*text("OVPowerUserNames"));
     EXPECT_TRUE(context->isSuperUser(*text("SYSADMIN")));
 }
+
+TEST(AccessRights, FilesAndFoldersAskTheirOwnRowsBeforeTheObjectRows)
+{
+    RightsFixture fixture;
+    auto file = entityNamed("Contacts_File", fixture.txObject.get());
+    auto folder = entityNamed("Contacts_FileFolder", fixture.txObject.get());
+    fixture.model->addEntity(file.get());
+    fixture.model->addEntity(folder.get());
+    const auto groupId = as<Number>(fixture.group->valueForKey(*text("txgroupId")))->intValue();
+    auto& context = *fixture.context;
+
+    auto document = fixture.insert("Contacts_File");
+    document->forceValue(rightsNumber(0).get(), text("privileges").get());
+    document->setIVarObject(Array::withObjects({privilegeRow(fixture.clerk.get(), 1, std::nullopt, 0)}).get(), *text("filePrivileges"));
+    EXPECT_TRUE(context.readAccessGranted(*document, fixture.clerk.get()));
+    EXPECT_FALSE(context.updateAccessGranted(*document, fixture.clerk.get()));
+    // The object rows still count where the file rows do not grant.
+    document->setIVarObject(Array::withObjects({privilegeRow(fixture.clerk.get(), 1, std::nullopt, 2)}).get(), *text("objectPrivileges"));
+    EXPECT_TRUE(context.deleteAccessGranted(*document, fixture.clerk.get()));
+
+    // A folder's group rows count even when they also name a user.
+    auto shelf = fixture.insert("Contacts_FileFolder");
+    shelf->forceValue(rightsNumber(0).get(), text("privileges").get());
+    shelf->setIVarObject(Array::withObjects({privilegeRow(fixture.owner.get(), 1, groupId, 1)}).get(), *text("folderPrivileges"));
+    EXPECT_TRUE(context.updateAccessGranted(*shelf, fixture.member.get()));
+    EXPECT_FALSE(context.deleteAccessGranted(*shelf, fixture.member.get()));
+    EXPECT_FALSE(context.readAccessGranted(*shelf, fixture.clerk.get()));
+}
+
+TEST(AccessRights, NullifyingRemovesFromFiredOrPlainRelationshipsButNotFromRoles)
+{
+    RightsFixture fixture;
+    auto invoice = fixture.insert("Test_Invoice");
+    auto& context = *fixture.context;
+    EXPECT_TRUE(context.shallRemoveReferencedObject(*invoice, *fixture.object, *text("invoices")));
+    fixture.invoice->setIsRoleEntity(true);
+    EXPECT_FALSE(context.shallRemoveReferencedObject(*invoice, *fixture.object, *text("invoices")));
+    fixture.object->valueForKey(*text("invoices"));
+    EXPECT_TRUE(context.shallRemoveReferencedObject(*invoice, *fixture.object, *text("invoices")));
+}
