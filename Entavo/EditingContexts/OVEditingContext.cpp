@@ -17,6 +17,8 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <random>
+
 DEFINE_CLASS(OVEditingContext, Object, );
 
 namespace {
@@ -366,6 +368,14 @@ void OVEditingContext::collectGarbageAndInvalidate(bool) {}
 
 Ref<OVObject> OVEditingContext::currentUser() { return nullptr; }
 Ref<String> OVEditingContext::currentUserName() { return nullptr; }
+
+int32_t OVEditingContext::objectLockingIdentity()
+{
+    // Zero marks "not drawn yet"; a context's identity never changes once its locks exist.
+    while (objectLockingIdentity_ == 0)
+        objectLockingIdentity_ = static_cast<int32_t>(std::random_device {}());
+    return objectLockingIdentity_;
+}
 
 Ref<Object> OVEditingContext::importValue(Object* value, OVAttribute&, OVObject&) { return Ref<Object>(value); }
 

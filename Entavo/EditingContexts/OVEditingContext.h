@@ -175,7 +175,7 @@ public:
     // deep: for events, also ask (one level) for the employees who count the user's employee
     // among their intimate employees.
     bool updateAccessGranted(OVObject& object, OVObject* user, bool deep);
-    bool deleteAccessGranted(OVObject& object, OVObject* user);
+    virtual bool deleteAccessGranted(OVObject& object, OVObject* user);
 
     // Deletion checks (OVEditingContextDeletion.cpp). Whether a deletion may start: the
     // context's access level (or the object is inserted here), then the object's own answer.
@@ -193,6 +193,14 @@ public:
     // Deletes the "TXSubmission" rows aimed at the object; the concrete contexts call it once
     // they have carried out its deletion.
     void deleteSubmissionsOfObject(OVObject& object);
+
+    // Object locks. The identity under which this context's lock rows are stored: a random
+    // 32-bit number drawn once per context, so no other context of any process is likely to
+    // share it. The channel on which the context's object locks are taken: a connection of its
+    // own, so that a lock commits apart from the context's changes; nil where the context has
+    // no store (its objects then cannot be locked).
+    int32_t objectLockingIdentity();
+    virtual OVDatabaseChannel* objectLockingChannel() { return nullptr; }
 
     // Values read from the store: blob handles become data (the database context); the base
     // answers the value unchanged.
@@ -396,6 +404,7 @@ private:
     bool primaryKeyGenerated_ = false;
     // Scheduled delayed calls on this context, invalidated when it dies.
     Ref<MutableArray> delayedCalls_;
+    int32_t objectLockingIdentity_ = 0;
 };
 
 // Two index ranges are mergeable when they intersect or one ends where the other begins.

@@ -5,12 +5,12 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 
 #include "Baserik/Logging/SRLog.h"
-#include "Entavo/EditingContexts/OVObjectValidation.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Objects/OVRuleConditions.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -33,7 +33,7 @@ bool OVEditingContext::shouldDeleteObject(OVObject& object)
 {
     if (!isDeleteEnabled() && !isInsertedObject(object))
         return false;
-    return objectShouldDelete(object);
+    return object.shouldDelete();
 }
 
 bool OVEditingContext::shouldDeleteObjects(const Array& objects)
@@ -42,7 +42,7 @@ bool OVEditingContext::shouldDeleteObjects(const Array& objects)
         return false;
     for (const auto& element : objects) {
         auto* object = as<OVObject>(element.get());
-        if (object && !objectShouldDelete(*object))
+        if (object && !object->shouldDelete())
             return false;
     }
     return true;
@@ -82,8 +82,8 @@ Ref<String> OVEditingContext::messageForDeletingObject(OVObject* object, bool fo
     if (deletedObjects_->containsObject(object))
         return nullptr;
     if (!force) {
-        if (auto refusal = objectDeleteRefusal(*object))
-            return refusal;
+        if (auto refusal = object->validateForDelete())
+            return String::withUTF8(refusal->reason());
     }
     if (object->editingContext() != this) {
         if (!object->editingContext())

@@ -7,7 +7,6 @@
 #include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Entavo/EditingContexts/OVObjectValidation.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
@@ -181,7 +180,7 @@ void OVFlatFileEditingContext::saveChanges()
         auto* object = static_cast<OVObject*>(element.get());
         if (isDeletedObject(*object))
             continue;
-        if (auto refusal = objectSaveRefusal(*object))
+        if (auto refusal = object->validateForSave())
             throw *refusal;
     }
 

@@ -14,6 +14,10 @@ Ref<String> TXClass::entityNameForApplication(const Object*) const { return enti
 
 Ref<TXProperty> TXClass::propertyNamed(const String&) const { return nullptr; }
 
+Ref<TXProperty> TXClass::stringRepresentationProperty() const { return nullptr; }
+
+Ref<Array> TXClass::allProperties() const { return nullptr; }
+
 Ref<Array> TXClass::allDerivedProperties() const { return Array::array(); }
 
 Ref<Array> TXClass::propertiesToBeInvalidatedForOperandPrefix(const String&, Object*) const { return Array::array(); }

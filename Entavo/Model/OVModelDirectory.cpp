@@ -418,10 +418,14 @@ Ref<OVModel> OVModel::createObjectStoreModel()
     auto model = path ? modelWithPath(*path) : nullptr;
     if (!model)
         return nullptr;
+    // Meta objects matched across databases by identification receive one at insertion.
+    static const Ref<Array> identifiedEntities = Array::withObjects({"TXModule"_s, "TXClass"_s, "TXProperty"_s, "TXLocalizedString"_s});
     for (const auto& entity : model->entities()) {
         entity->setIsMetaEntity(true);
         if (importExportExclusionList().containsObject(entity->name().get()))
             entity->setSuppressImportExport(true);
+        if (identifiedEntities->containsObject(entity->name().get()))
+            entity->setClassName("TXBase"_s.get());
     }
     auto addGroup = [&](const char* entityName, std::initializer_list<const char*> keys, bool unique) {
         auto entity = model->entityNamed(*String::withUTF8(entityName));
@@ -438,6 +442,8 @@ Ref<OVModel> OVModel::createObjectStoreModel()
     };
     addGroup("TXRelation", {"backToTXObjectdestinationsId", "backToTXObjectsourcesId"}, true);
     addGroup("TXObjectCounting", {"classname", "hint"}, true);
+    // Taking an object lock relies on it: a second lock row of the same object cannot be stored.
+    addGroup("ObjectLocking", {"entityName", "primkey"}, true);
     addGroup("TXObject", {"creation"}, false);
     addGroup("TXClass", {"name"}, false);
     addGroup("TXClass", {"identification"}, false);

@@ -578,6 +578,6 @@ TEST(DeletionCheck, ShouldDeleteFollowsTheAccessLevelAndTheDeleteRight)
     EXPECT_TRUE(context.shouldDeleteObject(*customer));
     context.setAccesslevel(1);
     EXPECT_FALSE(context.shouldDeleteObject(*customer));
-    EXPECT_EQ(textOfValue(context.messageForDeletingObject(customer.get(), false).get()), "You are not allowed to delete this object.");
+    EXPECT_EQ(textOfValue(context.messageForDeletingObject(customer.get(), false).get()), "Deleting is not allowed.");
     context.setAccesslevel(2);
 }
