@@ -369,6 +369,12 @@ void OVEditingContext::collectGarbageAndInvalidate(bool) {}
 Ref<OVObject> OVEditingContext::currentUser() { return nullptr; }
 Ref<String> OVEditingContext::currentUserName() { return nullptr; }
 
+bool OVEditingContext::takeObjectLock(OVObject& object, OVEntity&, Ref<String>*)
+{
+    SRLog("%@ cannot be locked: its editing context has no object lock channel", &object);
+    return false;
+}
+
 int32_t OVEditingContext::objectLockingIdentity()
 {
     // Zero marks "not drawn yet"; a context's identity never changes once its locks exist.

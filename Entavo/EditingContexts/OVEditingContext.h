@@ -196,11 +196,12 @@ public:
 
     // Object locks. The identity under which this context's lock rows are stored: a random
     // 32-bit number drawn once per context, so no other context of any process is likely to
-    // share it. The channel on which the context's object locks are taken: a connection of its
-    // own, so that a lock commits apart from the context's changes; nil where the context has
-    // no store (its objects then cannot be locked).
+    // share it. A context with a store takes and releases locks in the lock entity's rows on a
+    // connection of its own, so that a lock commits apart from the context's changes; the base
+    // has no store, so its objects cannot be locked (logged, NO).
     int32_t objectLockingIdentity();
-    virtual OVDatabaseChannel* objectLockingChannel() { return nullptr; }
+    virtual bool takeObjectLock(OVObject& object, OVEntity& lockEntity, Ref<String>* holderName);
+    virtual void releaseObjectLock(OVObject& object, OVEntity& lockEntity) {}
 
     // Values read from the store: blob handles become data (the database context); the base
     // answers the value unchanged.

@@ -238,9 +238,9 @@ public:
     // of the attribute (nil: compared without one).
     static bool leftValueIdenticaltoRightValue(Object* left, Object* right, const OVAttribute* attribute);
 
-    // Application-level object locks in the store's "ObjectLocking" rows (OVObjectLocks.cpp). YES
-    // when the object is locked for this editing context; otherwise the holder's user name goes
-    // to userName. Without "ObjectLocking" in the model every lock succeeds and nothing is stored.
+    // Application-level object locks in the store's "ObjectLocking" rows, taken through the
+    // editing context. YES when the object is locked for this editing context; otherwise the
+    // holder's user name goes to userName. Without "ObjectLocking" in the model every lock succeeds and nothing is stored.
     bool lock(Ref<String>* userName);
     void unlock();
 

@@ -2,7 +2,7 @@
 
 #include "Baserik/Maps/SRMapPresentableObjectProtocol.h"
 #include "Entavo/Identities/OVObjectID.h"
-#include "Entavo/MetaModel/TXBase.h"
+#include "Entavo/MetaObjects/TXBase.h"
 #include "Entavo/Objects/OVObjectLists.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
 
 #include "Entavo/Objects/OVObject.h"
-#include "Entavo/Objects/OVObjectLocks.h"
+#include "Entavo/Adaptors/OVObjectLocks.h"
 #include "Entavo/tests/InMemoryEditingContext.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
@@ -18,7 +18,17 @@ public:
     {
         setCurrentUserName(text(user).get());
     }
-    OVDatabaseChannel* objectLockingChannel() override { return channel_.get(); }
+    // Without a channel the context is storeless and answers as the base does.
+    bool takeObjectLock(OVObject& object, OVEntity& lockEntity, Ref<String>* holderName) override
+    {
+        return channel_ ? OVObjectLocks::takeLockOfObject(*channel_, object, lockEntity, holderName)
+                        : InMemoryEditingContext::takeObjectLock(object, lockEntity, holderName);
+    }
+    void releaseObjectLock(OVObject& object, OVEntity& lockEntity) override
+    {
+        if (channel_)
+            OVObjectLocks::releaseLockOfObject(*channel_, object, lockEntity);
+    }
 
 private:
     Ref<OVDatabaseChannel> channel_;

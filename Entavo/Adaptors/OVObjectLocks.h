@@ -6,6 +6,7 @@
 
 class OVDatabaseChannel;
 class OVEntity;
+class OVObject;
 class String;
 
 // Application-level object locks, one row of the entity "ObjectLocking" per locked object,
@@ -14,8 +15,8 @@ class String;
 // A lock row older than one day no longer counts and is removed by the next attempt.
 //
 // Each operation is one transaction on the channel, committed or rolled back before it answers;
-// the channel serves the locks alone (OVEditingContext::objectLockingChannel), so no other work
-// is committed with them. One thread per channel.
+// the channel serves the locks alone (a connection of the editing context's own), so no other
+// work is committed with them. One thread per channel.
 namespace OVObjectLocks {
 
 inline constexpr double ExpirySeconds = 24 * 60 * 60;
@@ -30,5 +31,10 @@ bool takeLock(OVDatabaseChannel& channel, OVEntity& lockEntity, const String& en
 // refused.
 bool releaseLock(OVDatabaseChannel& channel, OVEntity& lockEntity, const String& entityName, Object* primaryKey,
     const String* userName, int32_t identity);
+
+// The same for an object of an editing context: its entity name, primary key, the context's
+// current user name and lock identity.
+bool takeLockOfObject(OVDatabaseChannel& channel, OVObject& object, OVEntity& lockEntity, Ref<String>* holderName);
+bool releaseLockOfObject(OVDatabaseChannel& channel, OVObject& object, OVEntity& lockEntity);
 
 } // namespace OVObjectLocks

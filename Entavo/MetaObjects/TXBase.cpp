@@ -1,4 +1,4 @@
-#include "Entavo/MetaModel/TXBase.h"
+#include "Entavo/MetaObjects/TXBase.h"
 
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"

@@ -1,4 +1,4 @@
-#include "Entavo/Objects/OVObjectLocks.h"
+#include "Entavo/Adaptors/OVObjectLocks.h"
 
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
@@ -178,50 +178,18 @@ bool OVObjectLocks::releaseLock(OVDatabaseChannel& channel, OVEntity& lockEntity
     return channel.commitAndNotify(false);
 }
 
-// The object's side: the context gives the model, the user, the identity and the channel.
-
-namespace {
-
-// The "ObjectLocking" entity of the model of the object's context; nil when the model has none.
-Ref<OVEntity> objectLockingEntity(const OVObject& object)
+bool OVObjectLocks::takeLockOfObject(OVDatabaseChannel& channel, OVObject& object, OVEntity& lockEntity, Ref<String>* holderName)
 {
-    OVEditingContext* context = object.editingContext();
-    OVModel* model = context ? context->model() : nullptr;
-    return model ? model->entityNamed(*"ObjectLocking"_s) : nullptr;
+    OVEditingContext& context = *object.editingContext();
+    auto user = context.currentUserName();
+    return takeLock(channel, lockEntity, *object.entity()->name(), object.primaryKey().get(), user.get(),
+        context.objectLockingIdentity(), holderName);
 }
 
-} // namespace
-
-bool OVObject::lock(Ref<String>* userName)
+bool OVObjectLocks::releaseLockOfObject(OVDatabaseChannel& channel, OVObject& object, OVEntity& lockEntity)
 {
-    if (userName)
-        *userName = nullptr;
-    if (!editingContext_) {
-        SRLog("%@ has no editing context and cannot be locked", this);
-        return false;
-    }
-    auto lockEntity = objectLockingEntity(*this);
-    if (!lockEntity)
-        return true;
-    OVDatabaseChannel* channel = editingContext_->objectLockingChannel();
-    if (!channel || !entity_) {
-        SRLog("%@ cannot be locked: its editing context has no object lock channel", this);
-        return false;
-    }
-    auto user = editingContext_->currentUserName();
-    return OVObjectLocks::takeLock(*channel, *lockEntity, *entity_->name(), primaryKey().get(), user.get(),
-        editingContext_->objectLockingIdentity(), userName);
-}
-
-void OVObject::unlock()
-{
-    if (!editingContext_)
-        return;
-    auto lockEntity = objectLockingEntity(*this);
-    OVDatabaseChannel* channel = lockEntity ? editingContext_->objectLockingChannel() : nullptr;
-    if (!channel || !entity_)
-        return;
-    auto user = editingContext_->currentUserName();
-    OVObjectLocks::releaseLock(*channel, *lockEntity, *entity_->name(), primaryKey().get(), user.get(),
-        editingContext_->objectLockingIdentity());
+    OVEditingContext& context = *object.editingContext();
+    auto user = context.currentUserName();
+    return releaseLock(channel, lockEntity, *object.entity()->name(), object.primaryKey().get(), user.get(),
+        context.objectLockingIdentity());
 }
