@@ -22,6 +22,7 @@ class OVObjectID;
 class OVPropertyID;
 class OVQualifier;
 class OVRelationCarrier;
+class OVRelationship;
 class SRUndoManager;
 class TXClass;
 class TXProperty;
@@ -159,24 +160,39 @@ public:
     void invalidateAllObjects();
     virtual void collectGarbageAndInvalidate(bool invalidate);
 
-    // Users and rights. The user kinds compare upper-case names with fixed lists.
+    // Users and rights (OVEditingContextRights.cpp). The user kinds compare upper-case names with
+    // "ROOT" and the further names of the settings "OVSuperUserNames", "OVPowerUserNames" and
+    // "OVAdvancedUserNames".
     virtual Ref<OVObject> currentUser();
     virtual Ref<String> currentUserName();
     bool isSuperUser(const String& userName) const;
     bool isPowerUser(const String& userName) const;
     bool isAdvancedUser(const String& userName) const;
-    // Whether the user may change the object; the privilege checks come with the access rules.
-    virtual bool updateAccessGranted(OVObject& object, OVObject* user);
-
-    // Whether the user may delete the object; the privilege checks come with the access rules.
+    // What the user row may do with the object: its owner, the super users, the privilege bits
+    // of others and of the object's group, then the privilege rows decide.
+    bool readAccessGranted(OVObject& object, OVObject* user);
+    bool updateAccessGranted(OVObject& object, OVObject* user) { return updateAccessGranted(object, user, true); }
+    // deep: for events, also ask (one level) for the employees who count the user's employee
+    // among their intimate employees.
+    bool updateAccessGranted(OVObject& object, OVObject* user, bool deep);
     virtual bool deleteAccessGranted(OVObject& object, OVObject* user);
 
-    // Relationship upkeep (OVEditingContextRelationshipAnswers.cpp). nil when the object may be
-    // deleted, else the refusal text: error 17 of "Entavo" when the user may not delete it, or the
-    // reason its validateForDelete gives. Forced deletions are not asked about.
-    virtual Ref<String> messageForDeletingObject(OVObject& object, bool force);
-    // Whether the owner's inverse list of the key loses the referenced object when it is detached.
+    // Deletion checks (OVEditingContextDeletion.cpp). Whether a deletion may start: the
+    // context's access level (or the object is inserted here), then the object's own answer.
+    bool shouldDeleteObject(OVObject& object);
+    bool shouldDeleteObjects(const Array& objects);
+    // The refusal text of deleting the object, or nil when it may go: rights and validation
+    // (skipped with force), then every cascade and deny relationship, the whole cascade down.
+    // Changes nothing.
+    Ref<String> messageForDeletingObject(OVObject* object, bool force);
+    // Whether a nullifying deletion takes the referenced object out of the owner's relationship.
     bool shallRemoveReferencedObject(OVObject& referenced, OVObject& owner, const String& key);
+    // The text naming one relationship of one object while a deletion walks it.
+    static Ref<String> deleteRelationshipMarker(OVObject& object, const String& relationshipName);
+    bool hasDeleteRelationship(const String& marker) const;
+    // Deletes the "TXSubmission" rows aimed at the object; the concrete contexts call it once
+    // they have carried out its deletion.
+    void deleteSubmissionsOfObject(OVObject& object);
     // YES while the change being applied is this context's own change reflected back.
     virtual bool ticketEqualUDPReflection() const { return false; }
 
@@ -221,6 +237,7 @@ public:
     Ref<OVObject> objectForEntityName(const String& entityName, const String& key, Object* value,
         bool fetch = true, bool caseSensitive = true);
     void setObject(OVObject* object, const String& entityName, const String* key, Object* value);
+    void forgetKeyValueLookups() { keyValueAccessCache_ = nullptr; }
     Ref<Array> objectsForEntityName(const String& entityName, const String* key, Object* value);
     // Rows of "TXState" by "key", created and inserted when missing.
     Ref<OVObject> stateObjectForKey(const String* key);
@@ -284,9 +301,10 @@ public:
     virtual void addObjectToFlattenedRelationshipWithKey(OVObject& object, const String& key, OVObject& target) {}
     virtual void removeObjectFromFlattenedRelationshipWithKey(OVObject& object, const String& key, OVObject& target) {}
     virtual void fixPrimaryForEntity(OVEntity& entity) {}
-    // Deletion markers of the relationships being walked and objects deleted before a save.
-    virtual void addDeleteRelationship(const String& marker) {}
-    virtual void removeDeleteRelationship(const String& marker) {}
+    // Deletion markers of the relationships being walked (deleteRelationshipMarker) and objects
+    // deleted before a save.
+    virtual void addDeleteRelationship(const String& marker);
+    virtual void removeDeleteRelationship(const String& marker);
     virtual void addObjectsToBeDeletedBeforeSave(const Array& objects) {}
     virtual void removeObjectsToBeDeletedBeforeSave(const Array& objects) {}
     virtual void establishInsertedObject(OVObject& object) {}
@@ -333,6 +351,16 @@ public:
     static Ref<String> toDestRelationshipNameForRoleWithName(const String& roleName);
 
 protected:
+    // Relationships a deletion walks: not flattened, and not into a view entity.
+    static bool isWalkedByDeletion(const OVRelationship& relationship);
+    // The members of a to-many value, the value of a to-one.
+    static Array::Elements destinationObjects(OVObject& object, const String& key);
+    // Whether a deletion walking the to-one relationship of the object came along its inverse
+    // from the object it refers to (that object's marker of the inverse is present).
+    bool cameAlongInverse(OVObject& object, const OVRelationship& relationship);
+    // Sends the operation (no argument or one) to every editor that answers it.
+    void tellEditors(const Selector& selector, Object* argument = nullptr);
+
     Ref<OVModel> model_;
     Ref<SRUndoManager> undoManager_;
     Ref<MutableArray> deletedObjects_;

@@ -42,6 +42,8 @@ public:
     void setObjectForKey(Object* value, const String& key);
     void setObjectForKey(Object* value, std::string_view key);
     void removeObjectForKey(const String& key) { setObjectForKey(nullptr, key); }
+    // Every stored value in a dictionary of its own.
+    Ref<MutableDictionary> dictionary() const;
 
 private:
     OVObject& object_;
