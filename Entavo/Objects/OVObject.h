@@ -21,8 +21,8 @@ class OVQualifier;
 class OVRelationCarrier;
 class OVRelationship;
 class OVRemoteObjectCarrier;
-class TXClass;
-class TXProperty;
+class TXClassDescription;
+class TXPropertyDescription;
 
 // The one enterprise-object class: every business object and every meta row. An object knows its
 // entity, the editing context it is registered in, its attribute values, the carriers of its
@@ -65,7 +65,7 @@ public:
     // YES when the list holds "<entity>::<key>" for the entity or any ancestor.
     bool keyInList(const String& key, const Array* list) const;
     // The entity's meta class row; nil for entities without one.
-    TXClass* txclass() const;
+    TXClassDescription* txclass() const;
 
     // Editing context and channel.
     OVEditingContext* editingContext() const noexcept { return editingContext_.get(); }

@@ -10,6 +10,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <algorithm>
 #include <cmath>
 
 DEFINE_CLASS(OVSQLExpression, Object, c.keyAccessor("statement", &OVSQLExpression::statement););

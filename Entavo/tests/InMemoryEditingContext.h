@@ -52,6 +52,17 @@ public:
         return true;
     }
 
+    // Registers an object read from a store as a saved one (its primary key set); later
+    // insertions get keys above it.
+    void registerFetchedObject(OVObject& object)
+    {
+        object.setValid();
+        object.setEditingContext(this);
+        objects_->addObject(&object);
+        if (auto* key = as<Number>(object.primaryKey().get()); key && key->unsignedIntValue() > lastPrimaryKey_)
+            lastPrimaryKey_ = key->unsignedIntValue();
+    }
+
     bool deleteObjectForce(OVObject& object, bool) override
     {
         Ref<OVObject> keep(&object);

@@ -3,7 +3,7 @@
 // Small stand-ins for what entities ask of relationships, meta class rows and models, and
 // helpers that build attributes and entities for the model tests.
 
-#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVModel.h"
@@ -57,7 +57,7 @@ private:
     OVEntity* destination_;
 };
 
-class TestClassRow : public TXClass {
+class TestClassRow : public Object, public TXClassDescription {
 public:
     TestClassRow(bool tableClass, std::string entityName = {}) : tableClass_(tableClass), entityName_(std::move(entityName)) {}
     bool isTableClass() const override { return tableClass_; }

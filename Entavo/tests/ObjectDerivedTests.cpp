@@ -1,7 +1,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Undo/SRUndoManager.h"
 #include "Baserik/Undo/SRUndoOperation.h"
-#include "Entavo/MetaModel/TXProperty.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/tests/ObjectTestSupport.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 
@@ -15,7 +15,7 @@
 namespace {
 
 // A meta property row as far as the object framework reads it.
-class PropertyRow : public TXProperty {
+class PropertyRow : public Object, public TXPropertyDescription {
 public:
     PropertyRow(const char* name, bool cached) : name_(text(name)), cached_(cached) {}
     Ref<String> name() const override { return name_; }
@@ -36,10 +36,10 @@ class InvoiceClassRow : public TestClassRow {
 public:
     InvoiceClassRow() : TestClassRow(true, "Test_Invoice") {}
     void add(const char* name, bool cached) { properties_[name] = make<PropertyRow>(name, cached); }
-    Ref<TXProperty> propertyNamed(const String& name) const override
+    TXPropertyDescription* propertyNamed(const String& name) const override
     {
         auto found = properties_.find(name.utf8());
-        return found == properties_.end() ? nullptr : found->second;
+        return found == properties_.end() ? nullptr : found->second.get();
     }
     Ref<Array> allDerivedProperties() const override
     {
@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    std::map<std::string, Ref<TXProperty>> properties_;
+    std::map<std::string, Ref<PropertyRow>> properties_;
 };
 
 // Fills derived relationships with members the test sets and can mark objects as being deleted.

@@ -1,13 +1,21 @@
 #pragma once
 
-#include "Platform/Core/Runtime/Class.h"
-#include "Platform/Core/Values/String.h"
+#include "Platform/Core/Runtime/Ref.h"
 
-// What the model asks of a meta property row (the stored description of a property of a class
-// of the application) when it builds foreign keys. The meta-model classes implement it.
-class TXProperty : public Object {
-    OBJECT_CLASS(TXProperty)
+class Object;
+class String;
+
+// What the model and the object framework ask of a meta property row (the stored description of
+// a property of a class of the application). A protocol: the meta property rows (TXProperty)
+// implement it, and so do the stand-ins of tests; every implementation is an Object, reached
+// through `row`.
+class TXPropertyDescription {
 public:
+    virtual ~TXPropertyDescription() = default;
+
+    // The row itself, for key-value lookups and weak links.
+    Object& row() const;
+
     virtual Ref<String> columnName() const = 0;
     // The foreign-key attribute name of a to-one reference property; nil for a one-to-many one.
     virtual Ref<String> attributeName() const = 0;
@@ -25,3 +33,6 @@ public:
     // Dependent values are not asked whether they accept a proposed value of this property.
     virtual bool suppressShouldChangePopulation() const { return false; }
 };
+
+// The property description of a row; nullptr for an object that is none.
+TXPropertyDescription* propertyDescriptionOf(Object* row);
