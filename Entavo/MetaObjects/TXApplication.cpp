@@ -25,9 +25,9 @@ ApplicationSettings& applicationSettings()
 Ref<OVQualifier> TXApplication::accessibleQualifier(const char* foreignKey) const
 {
     auto ids = MutableArray::array();
-    for (const auto& element : *rows("modules"_key)) {
+    for (const Ref<Array> list = rows("modules"_key); const auto& element : *list) {
         auto* module = as<TXModule>(element.get());
-        for (const auto& id : *(module ? module->parentmoduleIdsIncludingSelf(true) : Array::array())) {
+        for (const Ref<Array> moduleIds = module ? module->parentmoduleIdsIncludingSelf(true) : Array::array(); const auto& id : *moduleIds) {
             if (!ids->containsObject(id.get()))
                 ids->addObject(id.get());
         }
@@ -42,9 +42,9 @@ Ref<OVQualifier> TXApplication::accessiblePropertiesQualifier() const { return a
 Ref<Array> TXApplication::allModules() const
 {
     auto modules = MutableArray::array();
-    for (const auto& element : *rows("modules"_key)) {
+    for (const Ref<Array> list = rows("modules"_key); const auto& element : *list) {
         auto* module = as<TXModule>(element.get());
-        for (const auto& ancestor : *(module ? module->superModulesIncludingSelf() : Array::array())) {
+        for (const Ref<Array> ancestors = module ? module->superModulesIncludingSelf() : Array::array(); const auto& ancestor : *ancestors) {
             if (!modules->containsObject(ancestor.get()))
                 modules->addObject(ancestor.get());
         }

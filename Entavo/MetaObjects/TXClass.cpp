@@ -79,7 +79,7 @@ Ref<Array> TXClass::superclassesIncludingSelf(bool includingSelf) const
 Ref<Array> TXClass::parentclassIdsIncludingSelf(bool includingSelf) const
 {
     auto ids = MutableArray::array();
-    for (const auto& element : *superclassesIncludingSelf(includingSelf)) {
+    for (const Ref<Array> list = superclassesIncludingSelf(includingSelf); const auto& element : *list) {
         if (auto id = static_cast<TXClass*>(element.get())->value("txclassId"_key))
             ids->addObject(id.get());
     }
@@ -91,7 +91,7 @@ Ref<Array> TXClass::subclassesIncludingSelf(bool includingSelf, const Array* mod
     auto classes = MutableArray::array();
     if (includingSelf)
         classes->addObject(const_cast<TXClass*>(this));
-    for (const auto& element : *rows("subClasses"_key)) {
+    for (const Ref<Array> list = rows("subClasses"_key); const auto& element : *list) {
         auto* sub = as<TXClass>(element.get());
         if (!sub || (modules && !modules->containsObject(sub->module())))
             continue;
@@ -103,7 +103,7 @@ Ref<Array> TXClass::subclassesIncludingSelf(bool includingSelf, const Array* mod
 Ref<Array> TXClass::subclassIdsIncludingSelf(bool includingSelf) const
 {
     auto ids = MutableArray::array();
-    for (const auto& element : *subclassesIncludingSelf(includingSelf)) {
+    for (const Ref<Array> list = subclassesIncludingSelf(includingSelf); const auto& element : *list) {
         if (auto id = static_cast<TXClass*>(element.get())->value("txclassId"_key))
             ids->addObject(id.get());
     }
@@ -117,7 +117,7 @@ Ref<Array> TXClass::fetchRowsClassIdsAll(bool all) const
     auto ids = MutableArray::array();
     if (auto id = value("txclassId"_key))
         ids->addObject(id.get());
-    for (const auto& element : *rows("subClasses"_key)) {
+    for (const Ref<Array> list = rows("subClasses"_key); const auto& element : *list) {
         if (auto* sub = as<TXClass>(element.get()))
             ids->addObjectsFromArray(*sub->fetchRowsClassIdsAll(true));
     }
@@ -128,7 +128,7 @@ Ref<Array> TXClass::sortedSubclassesForModule(TXModule& module) const
 {
     auto qualifier = module.classesQualifier();
     auto visible = MutableArray::array();
-    for (const auto& element : *rows("subClasses"_key)) {
+    for (const Ref<Array> list = rows("subClasses"_key); const auto& element : *list) {
         if (qualifier->evaluateWithObject(element.get()))
             visible->addObject(element.get());
     }
@@ -139,7 +139,7 @@ Ref<Array> TXClass::sortedSubclassesForModule(TXModule& module) const
 TXClass* TXClass::subclassNamed(const String& name) const
 {
     TXClass* found = nullptr;
-    for (const auto& element : *rows("subClasses"_key)) {
+    for (const Ref<Array> list = rows("subClasses"_key); const auto& element : *list) {
         if (nameIs(element.get(), name))
             found = as<TXClass>(element.get());
     }
@@ -223,7 +223,7 @@ bool TXClass::conformsToProtocolNamed(const String& protocolName) const
     if (auto underscore = protocolName.rangeOfString(*"_"_s); underscore.length > 0)
         wanted = protocolName.substringFromIndex(underscore.location + 1);
     for (const TXClass* txclass = this; txclass; txclass = txclass->parentClass()) {
-        for (const auto& protocol : *txclass->rows("protocols"_key)) {
+        for (const Ref<Array> list = txclass->rows("protocols"_key); const auto& protocol : *list) {
             if (nameIs(protocol.get(), *wanted))
                 return true;
         }
@@ -249,7 +249,7 @@ TXProperty* TXClass::lastPropertyMatching(Predicate matches) const
 {
     for (const TXClass* txclass = this; txclass; txclass = txclass->parentClass()) {
         TXProperty* found = nullptr;
-        for (const auto& element : *txclass->rows("properties"_key)) {
+        for (const Ref<Array> list = txclass->rows("properties"_key); const auto& element : *list) {
             auto* property = as<TXProperty>(element.get());
             if (property && matches(*property))
                 found = property;
@@ -282,7 +282,7 @@ Ref<Array> TXClass::allProperties() const
     auto byName = MutableDictionary::dictionary();
     auto chain = superclassesIncludingSelf(true);
     for (size_t index = chain->count(); index-- > 0;) {
-        for (const auto& element : *static_cast<TXClass*>((*chain)[index])->rows("properties"_key)) {
+        for (const Ref<Array> list = static_cast<TXClass*>((*chain)[index])->rows("properties"_key); const auto& element : *list) {
             if (auto propertyName = as<String>(nilForNull(element->valueForKey("name"_key))))
                 byName->setObjectForKey(element.get(), *propertyName);
         }
@@ -293,7 +293,7 @@ Ref<Array> TXClass::allProperties() const
 Ref<Array> TXClass::allDerivedProperties() const
 {
     auto derived = MutableArray::array();
-    for (const auto& element : *allProperties()) {
+    for (const Ref<Array> list = allProperties(); const auto& element : *list) {
         if (auto* property = as<TXProperty>(element.get()); property && property->kind() == TXCategory::DerivedProperty)
             derived->addObject(property);
     }
@@ -318,9 +318,9 @@ Ref<Array> TXClass::propertiesToBeInvalidatedForOperandPrefix(const String& pref
     if (!relationship)
         return list;
     const OVRelationshipList relevant = entity->relevantRelationshipsForRelationship(*relationship, false);
-    for (const auto& element : *allDerivedProperties()) {
+    for (const Ref<Array> derived = allDerivedProperties(); const auto& element : *derived) {
         auto* property = static_cast<TXProperty*>(element.get());
-        for (const auto& operand : *property->rows("txproperty_operands"_key)) {
+        for (const Ref<Array> operands = property->rows("txproperty_operands"_key); const auto& operand : *operands) {
             auto key = as<String>(nilForNull(operand->valueForKey("humanReadableKey"_key)));
             for (const auto& candidate : relevant) {
                 auto relevantName = candidate->name();
@@ -339,7 +339,7 @@ Ref<Array> TXClass::propertiesToBeInvalidatedForOperandPrefix(const String& pref
 Ref<OVObject> TXClass::viewerWithIdentification(const String* identification) const
 {
     Ref<OVObject> lowest;
-    for (const auto& element : *rows("boxes"_key)) {
+    for (const Ref<Array> list = rows("boxes"_key); const auto& element : *list) {
         auto* box = as<TXBase>(element.get());
         bool matches = identification ? ::isEqual(box ? box->value("identification"_key).get() : nullptr, identification)
                                       : box && box->integer("viewer"_key) == 1;
@@ -356,7 +356,7 @@ Ref<OVObject> TXClass::viewerWithIdentification(const String* identification) co
 Ref<Array> TXClass::designatedViewers() const
 {
     auto viewers = MutableArray::array();
-    for (const auto& element : *rows("boxes"_key)) {
+    for (const Ref<Array> list = rows("boxes"_key); const auto& element : *list) {
         if (auto* box = as<TXBase>(element.get()); box && box->integer("viewer"_key) == 1)
             viewers->addObject(box);
     }
@@ -432,7 +432,7 @@ void TXClass::makeClassDirty()
     if (context && (context->importingXML() || context->isDeleting()))
         return;
     takeValueForKey(Date::date().get(), &"modified"_key);
-    for (const auto& element : *rows("subClasses"_key)) {
+    for (const Ref<Array> list = rows("subClasses"_key); const auto& element : *list) {
         auto* sub = as<TXClass>(element.get());
         if (sub == this) {
             SRLog("Warning: %@ is listed among its own sub-classes", this);

@@ -56,7 +56,7 @@ void TXDatabase::secureExistenceOfPeerEntryForUniqueIdent(const String& ident, c
     entry->takeValueForKey(const_cast<String*>(&ident), &"identification"_key);
     entry->takeValueForKey(name ? const_cast<String*>(name) : String::string().get(), &"name"_key);
     auto* entity = entry->entity();
-    for (const auto& key : *connectionDic.allKeys()) {
+    for (const Ref<Array> list = connectionDic.allKeys(); const auto& key : *list) {
         auto* keyText = as<String>(key.get());
         auto attribute = keyText && entity ? entity->attributeNamed(*keyText) : nullptr;
         if (!attribute || attribute->isForeignKey() || ::isEqual(attribute->name().get(), entity->primaryKeyAttributeName().get()))

@@ -47,7 +47,7 @@ Ref<Array> TXModule::submoduleIdsIncludingSelf(bool includingSelf) const
         if (auto id = value("txmoduleId"_key))
             ids->addObject(id.get());
     }
-    for (const auto& element : *rows("subModules"_key)) {
+    for (const Ref<Array> list = rows("subModules"_key); const auto& element : *list) {
         if (auto* sub = as<TXModule>(element.get()))
             ids->addObjectsFromArray(*sub->submoduleIdsIncludingSelf(true));
     }
@@ -131,7 +131,7 @@ Ref<Array> TXModule::allClasses() const
 Ref<OVObject> TXModule::classNamed(const String& name) const
 {
     Ref<OVObject> found;
-    for (const auto& element : *rows("classes"_key)) {
+    for (const Ref<Array> list = rows("classes"_key); const auto& element : *list) {
         auto* txclass = as<OVObject>(element.get());
         if (txclass && ::isEqual(txclass->valueForKey("name"_key).get(), &name))
             found = txclass;
@@ -142,7 +142,7 @@ Ref<OVObject> TXModule::classNamed(const String& name) const
 Ref<Array> TXModule::virtualClasses() const
 {
     auto found = MutableArray::array();
-    for (const auto& element : *rows("classes"_key)) {
+    for (const Ref<Array> list = rows("classes"_key); const auto& element : *list) {
         if (auto* txclass = as<TXBase>(element.get()); txclass && txclass->integer("virtual"_key) == 1)
             found->addObject(txclass);
     }
@@ -151,9 +151,9 @@ Ref<Array> TXModule::virtualClasses() const
 
 Ref<OVObject> TXModule::propertyForVirtualClass(const OVObject& txclass) const
 {
-    for (const auto& element : *allClasses()) {
+    for (const Ref<Array> list = allClasses(); const auto& element : *list) {
         auto* candidate = as<TXBase>(element.get());
-        for (const auto& propertyElement : *(candidate ? candidate->rows("properties"_key) : Array::array())) {
+        for (const Ref<Array> properties = candidate ? candidate->rows("properties"_key) : Array::array(); const auto& propertyElement : *properties) {
             auto* property = as<TXBase>(propertyElement.get());
             if (property && property->integer("category.kind"_key) == TXCategory::ManyToMany
                 && property->value("role"_key).get() == &txclass)
@@ -177,7 +177,7 @@ bool TXModule::isUpdateableByCurrentUser() const
     if (::isEqual(user->valueForKey("username"_key).get(), root.get()))
         return true;
     Ref<OVObject> privilege;
-    for (const auto& element : *rows("modulePrivileges"_key)) {
+    for (const Ref<Array> list = rows("modulePrivileges"_key); const auto& element : *list) {
         auto* row = as<OVObject>(element.get());
         if (row && row->valueForKey("user"_key).get() == user.get())
             privilege = row;
@@ -202,7 +202,7 @@ void TXModule::didChangeMetaProperty(const String& key)
 void TXModule::dropSortedTableClasses()
 {
     sortedTableClasses_ = nullptr;
-    for (const auto& element : *rows("subModules"_key)) {
+    for (const Ref<Array> list = rows("subModules"_key); const auto& element : *list) {
         if (auto* sub = as<TXModule>(element.get()))
             sub->dropSortedTableClasses();
     }

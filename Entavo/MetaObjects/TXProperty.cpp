@@ -158,7 +158,7 @@ TXProperty& TXProperty::rootProperty() const
     TXProperty* root = self;
     for (TXClass* ancestor = owner->parentClass(); ancestor; ancestor = ancestor->parentClass()) {
         TXProperty* own = nullptr;
-        for (const auto& element : *ancestor->rows("properties"_key)) {
+        for (const Ref<Array> list = ancestor->rows("properties"_key); const auto& element : *list) {
             auto* candidate = as<TXProperty>(element.get());
             if (candidate && ::isEqual(candidate->name().get(), propertyName.get()))
                 own = candidate;
@@ -181,7 +181,7 @@ Ref<Array> TXProperty::equallyNamedProperties() const
     classes->addObjectsFromArray(*owner->superclassesIncludingSelf(false));
     for (const auto& element : *classes) {
         Ref<Object> own;
-        for (const auto& candidate : *static_cast<TXClass*>(element.get())->rows("properties"_key)) {
+        for (const Ref<Array> properties = static_cast<TXClass*>(element.get())->rows("properties"_key); const auto& candidate : *properties) {
             if (::isEqual(candidate->valueForKey("name"_key).get(), propertyName.get()))
                 own = candidate;
         }

@@ -271,9 +271,19 @@ TEST(MetaProperties, ChangeRules)
     f.add(*f.invoice, "properties", *loose);
     EXPECT_TRUE(loose->shouldChangePropertyToValue(*text("backTo_TXModule_properties"), other.get()));
 
+    // A clerk with write access to the module, to whom no back door applies.
+    auto clerk = f.insert("_User_");
+    f.set(*clerk, "username", text("CLERK").get());
+    auto privilege = f.insert("TXModulePrivilege");
+    f.set(*privilege, "user", clerk.get());
+    f.setInt(*privilege, "accesslevel", 1);
+    f.add(*f.sales, "modulePrivileges", *privilege);
+    f.context->setCurrentUser(clerk.get());
+    f.context->setCurrentUserName(text("CLERK").get());
     auto& total = *f.properties[TXCategory::DerivedProperty];
     EXPECT_FALSE(total.shouldChangeProperty(*text("duplicationRule")));
     EXPECT_TRUE(positions.shouldChangeProperty(*text("duplicationRule")));
+    EXPECT_FALSE(f.documentTotal->shouldChangeProperty(*text("name")));
     f.setInt(positions, "duplicationRule", 2);
     EXPECT_EQ(textOf(positions.valueForKey(*text("duplicationRuleString")).get()), "Nullify");
     f.setInt(positions, "duplicationRule", 5);
