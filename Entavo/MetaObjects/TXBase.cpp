@@ -1,5 +1,6 @@
 #include "Entavo/MetaObjects/TXBase.h"
 
+#include "Baserik/Dates/SRSortOrdering.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
@@ -35,7 +36,10 @@ Ref<Array> TXBase::fetchRows(OVEditingContext& context, const char* entityName, 
         return Array::array();
     auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(name.get(), std::move(qualifier), sortOrderings);
     auto found = context.objectsWithFetchSpecification(*specification, true);
-    return found ? found : Array::array();
+    if (!found)
+        return Array::array();
+    // Inserted rows join the fetched ones unsorted.
+    return sortOrderings ? sortedArrayUsingSortOrderings(*found, sortOrderings) : found;
 }
 
 Ref<OVObject> TXBase::insertRow(OVEditingContext& context, const char* entityName)
