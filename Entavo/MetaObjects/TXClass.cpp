@@ -364,6 +364,25 @@ Ref<Array> TXClass::designatedViewers() const
     return sortedArrayUsingSortOrderings(*viewers, byModule.get());
 }
 
+// Identification texts.
+
+Ref<String> TXClass::stringForPropIDRepresentation(const String& representation, OVEditingContext& context)
+{
+    static const Ref<String> backStep = "-"_s;
+    auto names = MutableArray::array();
+    for (const Ref<Array> steps = representation.componentsSeparatedByString(*"!"_s); const auto& element : *steps) {
+        auto* step = as<String>(element.get());
+        const bool isBackStep = step->hasPrefix(*backStep);
+        auto identification = isBackStep ? step->substringFromIndex(1) : Ref<String>(step);
+        auto* property = as<TXProperty>(TXProperty::propertyForPropertyIdentification(*identification, context).get());
+        if (isBackStep)
+            names->addObject(property ? property->backToRelationshipName().get() : "(Null)"_s.get());
+        else
+            names->addObject(property ? property->relationshipName().get() : step);
+    }
+    return names->componentsJoinedByString(*"."_s);
+}
+
 // Changes.
 
 bool TXClass::shouldChangeMetaProperty(const String&)

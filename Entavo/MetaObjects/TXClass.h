@@ -78,6 +78,10 @@ public:
     Ref<OVObject> designatedViewer() const { return viewerWithIdentification(nullptr); }
     Ref<Array> designatedViewers() const;
 
+    // A property-ID representation (identifications joined by "!", back steps marked by "-") as a
+    // key path in names; a forward step without property stays as it is, a back step reads "(Null)".
+    static Ref<String> stringForPropIDRepresentation(const String& representation, OVEditingContext& context);
+
     // Changes.
     bool shouldChangeMetaProperty(const String& key) override;
     void didChangeMetaProperty(const String& key) override;
