@@ -33,6 +33,16 @@ bool nameIs(const Object* row, const String& name)
     return row && ::isEqual(const_cast<Object*>(row)->valueForKey("name"_key).get(), &name);
 }
 
+Ref<Array> classIdsOf(const Array& classes)
+{
+    auto ids = MutableArray::array();
+    for (const auto& element : classes) {
+        if (auto id = static_cast<TXClass*>(element.get())->value("txclassId"_key))
+            ids->addObject(id.get());
+    }
+    return ids;
+}
+
 } // namespace
 
 // Hierarchy.
@@ -78,12 +88,7 @@ Ref<Array> TXClass::superclassesIncludingSelf(bool includingSelf) const
 
 Ref<Array> TXClass::parentclassIdsIncludingSelf(bool includingSelf) const
 {
-    auto ids = MutableArray::array();
-    for (const Ref<Array> list = superclassesIncludingSelf(includingSelf); const auto& element : *list) {
-        if (auto id = static_cast<TXClass*>(element.get())->value("txclassId"_key))
-            ids->addObject(id.get());
-    }
-    return ids;
+    return classIdsOf(*superclassesIncludingSelf(includingSelf));
 }
 
 Ref<Array> TXClass::subclassesIncludingSelf(bool includingSelf, const Array* modules) const
@@ -102,12 +107,7 @@ Ref<Array> TXClass::subclassesIncludingSelf(bool includingSelf, const Array* mod
 
 Ref<Array> TXClass::subclassIdsIncludingSelf(bool includingSelf) const
 {
-    auto ids = MutableArray::array();
-    for (const Ref<Array> list = subclassesIncludingSelf(includingSelf); const auto& element : *list) {
-        if (auto id = static_cast<TXClass*>(element.get())->value("txclassId"_key))
-            ids->addObject(id.get());
-    }
-    return ids;
+    return classIdsOf(*subclassesIncludingSelf(includingSelf));
 }
 
 Ref<Array> TXClass::fetchRowsClassIdsAll(bool all) const

@@ -7,8 +7,9 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
-DEFINE_CLASS(TXForm, TXBase);
-DEFINE_CLASS(TXPage, TXBase);
+DEFINE_CLASS(TXPresentation, TXBase);
+DEFINE_CLASS(TXForm, TXPresentation);
+DEFINE_CLASS(TXPage, TXPresentation);
 DEFINE_CLASS(TXBox, TXBase);
 DEFINE_CLASS(TXAccessLink, OVObject);
 DEFINE_CLASS(TXForm_users, TXAccessLink);
@@ -27,22 +28,17 @@ bool isEmptyText(const Object* value)
     return !text || text->length() == 0;
 }
 
-void giveIdentifier(OVObject& row)
-{
-    row.takeValueForKey(ProcessInfo::processInfo().globallyUniqueString().get(), &"identifier"_key);
-}
-
 Ref<Object> textOrNil(Ref<Object> value) { return isEmptyText(value.get()) ? nullptr : value; }
 
 } // namespace
 
-void TXForm::awakeFromInsertionInEditingContext(OVEditingContext& context)
+void TXPresentation::awakeFromInsertionInEditingContext(OVEditingContext& context)
 {
     TXBase::awakeFromInsertionInEditingContext(context);
-    giveIdentifier(*this);
+    takeValueForKey(ProcessInfo::processInfo().globallyUniqueString().get(), &"identifier"_key);
 }
 
-Ref<Object> TXForm::ownValueForKey(const String& key)
+Ref<Object> TXPresentation::ownValueForKey(const String& key)
 {
     if (key.isEqualToString(&"presIdentifier"_key))
         return TXBase::ownValueForKey("identifier"_key);
@@ -67,19 +63,6 @@ std::shared_ptr<Exception> TXForm::validateMetaForSave()
             takeValueForKey(group.get(), &"menuGroup"_key);
     }
     return nullptr;
-}
-
-void TXPage::awakeFromInsertionInEditingContext(OVEditingContext& context)
-{
-    TXBase::awakeFromInsertionInEditingContext(context);
-    giveIdentifier(*this);
-}
-
-Ref<Object> TXPage::ownValueForKey(const String& key)
-{
-    if (key.isEqualToString(&"presIdentifier"_key))
-        return TXBase::ownValueForKey("identifier"_key);
-    return TXBase::ownValueForKey(key);
 }
 
 Ref<Object> TXBox::ownValueForKey(const String& key)

@@ -2,16 +2,22 @@
 
 #include "Entavo/MetaObjects/TXBase.h"
 
-// Forms, web pages and boxes: the user interface stored as rows. A form or page gets a handle of
-// its own ("identifier", the platform's unique string as it is) on insertion.
-class TXForm : public TXBase {
-    OBJECT_CLASS(TXForm)
+// Forms, web pages and boxes: the user interface stored as rows.
+
+// A form or page: on insertion it gets a handle of its own ("identifier", the platform's unique
+// string as it is), which it answers as "presIdentifier".
+class TXPresentation : public TXBase {
+    OBJECT_CLASS(TXPresentation)
 public:
     void awakeFromInsertionInEditingContext(OVEditingContext& context) override;
+    Ref<Object> ownValueForKey(const String& key) override;
+};
+
+class TXForm : public TXPresentation {
+    OBJECT_CLASS(TXForm)
+public:
     // Nothing: form rows skip the base behaviour on fetch.
     void awakeFromFetchInEditingContext(OVEditingContext& context) override {}
-    // "presIdentifier" is the identifier.
-    Ref<Object> ownValueForKey(const String& key) override;
     // A new name fills an empty menu name; a new menu group gives the default menu group's name.
     void didChangeMetaProperty(const String& key) override;
     // The default menu group is "Miscellaneous" unless set; an empty menu group takes the row of
@@ -19,11 +25,8 @@ public:
     std::shared_ptr<Exception> validateMetaForSave() override;
 };
 
-class TXPage : public TXBase {
+class TXPage : public TXPresentation {
     OBJECT_CLASS(TXPage)
-public:
-    void awakeFromInsertionInEditingContext(OVEditingContext& context) override;
-    Ref<Object> ownValueForKey(const String& key) override;
 };
 
 class TXBox : public TXBase {
