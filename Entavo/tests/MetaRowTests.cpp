@@ -3,6 +3,7 @@
 #include "Entavo/MetaObjects/TXForms.h"
 #include "Entavo/MetaObjects/TXProperty.h"
 #include "Entavo/MetaObjects/TXRecordRows.h"
+#include "Entavo/MetaObjects/TXSourceRows.h"
 #include "Entavo/MetaObjects/TXType.h"
 
 #include "Baserik/tests/LogCapture.h"
@@ -183,4 +184,64 @@ TEST(MetaConstraints, ColumnsOfConstraintsAndIndexes)
     f.set(*index, "attributeList", text("year,customer").get());
     EXPECT_EQ(index->indexAttributeNamesForEntity(*entity)->count(), 0u);
     EXPECT_TRUE(log.containsText("Warning: Please check the explicit indexes of CRM_Invoice year,customer"));
+}
+
+TEST(MetaTranslations, DictionaryPerLanguageColumn)
+{
+    RowFixture f;
+    const std::tuple<const char*, const char*, const char*> rows[] = {
+        {"Invoice", "Rechnung", "Invoice"}, {"Credit", "", "Credit note"}, {"Order", nullptr, "Order"}};
+    for (const auto& [key, german, english] : rows) {
+        auto row = f.insert("TXTranslation");
+        f.set(*row, "key", text(key).get());
+        f.set(*row, "german", german ? text(german).get() : nullptr);
+        f.set(*row, "english", text(english).get());
+    }
+    auto german = TXTranslation::translationDicForLanguage(*text("German"), *f.context);
+    ASSERT_TRUE(german);
+    EXPECT_EQ(german->count(), 1u);
+    EXPECT_EQ(textOf(german->objectForKey(*text("Invoice"))), "Rechnung");
+    EXPECT_EQ(TXTranslation::translationDicForLanguage(*text("English"), *f.context)->count(), 3u);
+    EXPECT_FALSE(TXTranslation::translationDicForLanguage(*text("Klingon"), *f.context));
+}
+
+TEST(MetaFiles, SourceFilesAreNeverExecutableAndChangesAreStamped)
+{
+    RowFixture f;
+    auto source = f.insert<TXFile>("TXFile", "Invoice.m");
+    auto script = f.insert<TXFile>("TXFile", "build.sh");
+    // Refusals bind users without back door.
+    f.context->setCurrentUserName(text("CLERK").get());
+    EXPECT_FALSE(source->shouldChangeProperty(*text("executable")));
+    EXPECT_TRUE(source->shouldChangeProperty(*text("text")));
+    EXPECT_TRUE(script->shouldChangeProperty(*text("executable")));
+    f.set(*script, "modified", nullptr);
+    f.set(*script, "text", text("echo").get());
+    EXPECT_TRUE(as<Date>(script->valueForKey(*text("modified"))));
+    EXPECT_TRUE(script->iVarObjectForKey(*text("hasChanges")));
+    EXPECT_FALSE(script->fileIndex());
+    script->setInsertationPoint(12);
+    EXPECT_EQ(script->insertationPoint(), 12u);
+    EXPECT_EQ(&script->undoManager(), &script->undoManager());
+}
+
+TEST(MetaProperties, FixTypeTakesTheClassesOwnType)
+{
+    RowFixture f;
+    auto customer = f.insert<TXClass>("TXClass", "Customer");
+    auto ownType = f.insert("TXType", "Customer");
+    f.set(*customer, "type", ownType.get());
+    auto strayType = f.insert("TXType", "Customer");
+    f.set(*strayType, "class", customer.get());
+    auto property = f.insert<TXProperty>("TXProperty", "customer");
+    f.set(*property, "type", strayType.get());
+    property->fixType();
+    EXPECT_EQ(property->valueForKey(*text("type")), ownType);
+
+    LogCapture log;
+    f.set(*customer, "type", nullptr);
+    f.set(*property, "type", strayType.get());
+    property->fixType();
+    EXPECT_EQ(property->valueForKey(*text("type")), strayType);
+    EXPECT_TRUE(log.containsText("Attention: Found no theGoodType for Customer"));
 }
