@@ -1,8 +1,8 @@
 #include "Entavo/MetaObjects/TXModule.h"
 
 #include "Baserik/Collections/NSProcessInfoExtension.h"
-#include "Baserik/Logging/SRLog.h"
 #include "Baserik/Dates/SRSortOrdering.h"
+#include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/MetaObjects/TXCategory.h"
 #include "Entavo/Qualifiers/OVQualifier.h"

@@ -1,9 +1,9 @@
 #include "Entavo/Model/OVEntity.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/MetaModel/TXPropertyDescription.h"
-#include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/Model/OVAction.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVModel.h"

@@ -1,8 +1,8 @@
 #include "Entavo/Model/OVEntity.h"
 
 #include "Baserik/tests/LogCapture.h"
-#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/MetaModel/TXBaseTypes.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/Model/OVAction.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVValue.h"

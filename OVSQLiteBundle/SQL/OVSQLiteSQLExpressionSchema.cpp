@@ -3,8 +3,8 @@
 #include "OVSQLiteBundle/SQL/OVSQLiteSQLExpression.h"
 
 #include "Baserik/Logging/SRLog.h"
-#include "Entavo/Model/OVModel.h"
 #include "Entavo/MetaModel/TXBaseTypes.h"
+#include "Entavo/Model/OVModel.h"
 #include "Entavo/SQL/OVSQLNames.h"
 #include "OVSQLiteBundle/Channel/OVSQLiteDatabaseChannel.h"
 #include "Platform/Core/Runtime/Exception.h"
