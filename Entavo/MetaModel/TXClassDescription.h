@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Platform/Core/Runtime/Ref.h"
+#include "Platform/Core/Values/String.h"
 
 class Array;
 class Object;
-class String;
 class TXPropertyDescription;
 
 // What the model and the object framework ask of a meta class row (the stored description of a

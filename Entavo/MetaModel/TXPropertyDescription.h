@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Platform/Core/Runtime/Ref.h"
+#include "Platform/Core/Values/String.h"
 
 class Object;
-class String;
 
 // What the model and the object framework ask of a meta property row (the stored description of
 // a property of a class of the application). A protocol: the meta property rows (TXProperty)

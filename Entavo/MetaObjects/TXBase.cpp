@@ -3,6 +3,7 @@
 #include "Baserik/Dates/SRSortOrdering.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"

@@ -9,6 +9,7 @@
 #include "Entavo/Model/OVRelationship.h"
 #include "Platform/Core/Collections/Set.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Null.h"
 
 DEFINE_CLASS(TXColumnGroup, TXBase, c.keyAccessor("denotation", &TXColumnGroup::denotation););
 DEFINE_CLASS(TXUniqueConstraint, TXColumnGroup);
