@@ -18,6 +18,8 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <random>
+
 DEFINE_CLASS(OVEditingContext, Object, );
 
 namespace {
@@ -376,6 +378,22 @@ bool OVEditingContext::isAdvancedUser(const String& userName) const
 }
 
 bool OVEditingContext::updateAccessGranted(OVObject&, OVObject*) { return true; }
+
+bool OVEditingContext::deleteAccessGranted(OVObject&, OVObject*) { return true; }
+
+bool OVEditingContext::takeObjectLock(OVObject& object, OVEntity&, Ref<String>*)
+{
+    SRLog("%@ cannot be locked: its editing context has no object lock channel", &object);
+    return false;
+}
+
+int32_t OVEditingContext::objectLockingIdentity()
+{
+    // Zero marks "not drawn yet"; a context's identity never changes once its locks exist.
+    while (objectLockingIdentity_ == 0)
+        objectLockingIdentity_ = static_cast<int32_t>(std::random_device {}());
+    return objectLockingIdentity_;
+}
 
 Ref<Object> OVEditingContext::importValue(Object* value, OVAttribute&, OVObject&) { return Ref<Object>(value); }
 

@@ -171,6 +171,18 @@ public:
     // Whether the user may change the object; the privilege checks come with the access rules.
     virtual bool updateAccessGranted(OVObject& object, OVObject* user);
 
+    // Whether the user may delete the object; the privilege checks come with the access rules.
+    virtual bool deleteAccessGranted(OVObject& object, OVObject* user);
+
+    // Object locks. The identity under which this context's lock rows are stored: a random
+    // 32-bit number drawn once per context, so no other context of any process is likely to
+    // share it. A context with a store takes and releases locks in the lock entity's rows on a
+    // connection of its own, so that a lock commits apart from the context's changes; the base
+    // has no store, so its objects cannot be locked (logged, NO).
+    int32_t objectLockingIdentity();
+    virtual bool takeObjectLock(OVObject& object, OVEntity& lockEntity, Ref<String>* holderName);
+    virtual void releaseObjectLock(OVObject& object, OVEntity& lockEntity) {}
+
     // Values read from the store: blob handles become data (the database context); the base
     // answers the value unchanged.
     virtual Ref<Object> importValue(Object* value, OVAttribute& attribute, OVObject& object);
@@ -359,6 +371,7 @@ private:
     bool primaryKeyGenerated_ = false;
     // Scheduled delayed calls on this context, invalidated when it dies.
     Ref<MutableArray> delayedCalls_;
+    int32_t objectLockingIdentity_ = 0;
 };
 
 // Two index ranges are mergeable when they intersect or one ends where the other begins.

@@ -20,6 +20,10 @@ Ref<String> TXClassDescription::entityNameForApplication(const Object*) const { 
 
 TXPropertyDescription* TXClassDescription::propertyNamed(const String&) const { return nullptr; }
 
+TXPropertyDescription* TXClassDescription::stringRepresentationProperty() const { return nullptr; }
+
+Ref<Array> TXClassDescription::allProperties() const { return nullptr; }
+
 Ref<Array> TXClassDescription::allDerivedProperties() const { return Array::array(); }
 
 Ref<Array> TXClassDescription::propertiesToBeInvalidatedForOperandPrefix(const String&, Object*) const { return Array::array(); }

@@ -44,6 +44,10 @@ public:
     virtual Ref<Array> propertiesToBeInvalidatedForOperandPrefix(const String& prefix, Object* object) const;
     // YES when a property gives the objects' string representation.
     virtual bool hasStringRepresentationProperty() const { return false; }
+    // The property whose value is the objects' display text; nil for none.
+    virtual TXPropertyDescription* stringRepresentationProperty() const;
+    // Every property of the class and its ancestors, in no fixed order; nil for none.
+    virtual Ref<Array> allProperties() const;
 
     // The name with its first character in lower case.
     Ref<String> protocolRelationshipName() const;

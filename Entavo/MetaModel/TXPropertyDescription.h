@@ -3,6 +3,8 @@
 #include "Platform/Core/Runtime/Ref.h"
 #include "Platform/Core/Values/String.h"
 
+#include <cstdint>
+
 class Object;
 
 // What the model and the object framework ask of a meta property row (the stored description of
@@ -32,6 +34,13 @@ public:
     virtual bool isCached() const { return false; }
     // Dependent values are not asked whether they accept a proposed value of this property.
     virtual bool suppressShouldChangePopulation() const { return false; }
+    // Whether duplicating an object duplicates this property's value (its related objects).
+    virtual bool shouldBeDuplicated() const { return false; }
+    // The category kind ("category.kind"): 6 for a many-to-many property; -1 when unknown.
+    virtual int32_t categoryKind() const { return -1; }
+    static constexpr int32_t ManyToManyCategoryKind = 6;
+    // The role of a many-to-many property; nil for none.
+    virtual Ref<Object> role() const { return nullptr; }
 };
 
 // The property description of a row; nullptr for an object that is none.

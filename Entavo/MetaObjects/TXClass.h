@@ -2,10 +2,10 @@
 
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/MetaObjects/TXBase.h"
+#include "Entavo/MetaObjects/TXProperty.h"
 
 class OVQualifier;
 class TXModule;
-class TXProperty;
 
 // A class of the application model: one entity, its table, its properties and viewer boxes.
 // A class without parent is a table class; its descendants' rows share its table. Keeps the
@@ -66,10 +66,10 @@ public:
     TXProperty* propertyWithName(const String& name) const;
     TXProperty* propertyWithPropertyId(const Object* propertyId) const;
     // One property per name, own ones replacing inherited ones.
-    Ref<Array> allProperties() const;
+    Ref<Array> allProperties() const override;
     // The derived properties (kind 8) of allProperties.
     Ref<Array> allDerivedProperties() const override;
-    TXProperty* stringRepresentationProperty() const;
+    TXProperty* stringRepresentationProperty() const override;
     bool hasStringRepresentationProperty() const override { return stringRepresentationProperty() != nullptr; }
     Ref<Array> propertiesToBeInvalidatedForOperandPrefix(const String& prefix, Object* object) const override;
 

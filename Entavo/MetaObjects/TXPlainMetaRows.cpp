@@ -7,3 +7,4 @@ DEFINE_CLASS(TXDepartment, TXBase);
 DEFINE_CLASS(TXFileShot, TXBase);
 DEFINE_CLASS(TXJoin, TXBase);
 DEFINE_CLASS(TXLanguage, TXBase);
+DEFINE_CLASS(TXLocalizedString, TXBase);

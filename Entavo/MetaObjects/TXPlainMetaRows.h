@@ -3,7 +3,7 @@
 #include "Entavo/MetaObjects/TXBase.h"
 
 // Meta rows with no behaviour beyond TXBase's: controllers, departments, file snapshots,
-// application joins and languages.
+// application joins, languages and localized strings.
 class TXController : public TXBase {
     OBJECT_CLASS(TXController)
 };
@@ -22,4 +22,8 @@ class TXJoin : public TXBase {
 
 class TXLanguage : public TXBase {
     OBJECT_CLASS(TXLanguage)
+};
+
+class TXLocalizedString : public TXBase {
+    OBJECT_CLASS(TXLocalizedString)
 };

@@ -27,8 +27,11 @@ public:
 
     // The category's kind; -1 without category.
     int kind() const;
+    int32_t categoryKind() const override { return kind(); }
+    // The class of a many-to-many property's link rows.
+    Ref<Object> role() const override { return value("role"_key); }
     // Kinds 0, 1 and 5: the destination is copied with its owner.
-    bool shouldBeDuplicated() const;
+    bool shouldBeDuplicated() const override;
     // The value is stored: cached, or not derived.
     bool isConcrete() const;
     bool allowsWidth() const { return false; }

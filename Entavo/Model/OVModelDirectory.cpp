@@ -445,6 +445,8 @@ Ref<OVModel> OVModel::createObjectStoreModel()
     };
     addGroup("TXRelation", {"backToTXObjectdestinationsId", "backToTXObjectsourcesId"}, true);
     addGroup("TXObjectCounting", {"classname", "hint"}, true);
+    // Taking an object lock relies on it: a second lock row of the same object cannot be stored.
+    addGroup("ObjectLocking", {"entityName", "primkey"}, true);
     addGroup("TXObject", {"creation"}, false);
     addGroup("TXClass", {"name"}, false);
     addGroup("TXClass", {"identification"}, false);

@@ -47,3 +47,5 @@ std::shared_ptr<Exception> OVCustomClassProtocol::validateForDelete(OVObject&) {
 void OVCustomClassProtocol::objectWillBeDeleted(OVObject&) {}
 
 void OVCustomClassProtocol::didChangeProperty(const String&, OVObject&) {}
+
+void OVCustomClassProtocol::finishDuplicateAfterDuplicatingObject(OVObject&) {}

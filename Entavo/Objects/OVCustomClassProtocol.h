@@ -54,6 +54,9 @@ public:
     virtual void objectWillBeDeleted(OVObject& object);
     // After every change of a property: the place for cascades.
     virtual void didChangeProperty(const String& key, OVObject& object);
+    // Told at the end of the wiring phase of a duplication, with the source object (its
+    // duplicate is its transient value "myDuplicate").
+    virtual void finishDuplicateAfterDuplicatingObject(OVObject& source);
 
 private:
     WeakRef<OVEntity> entity_;

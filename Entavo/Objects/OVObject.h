@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Baserik/Maps/SRMapPresentableObjectProtocol.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Class.h"
@@ -37,7 +38,7 @@ class TXPropertyDescription;
 // accessors, services), OVObjectValues.cpp (value resolution), OVObjectChanges.cpp (the change
 // sequence), OVObjectRelationships.cpp (carriers), OVObjectDerived.cpp (derived properties),
 // OVObjectCustomLogic.cpp (custom-logic entry points).
-class OVObject : public Object {
+class OVObject : public Object, public SRMapPresentableObjectProtocol {
     OBJECT_CLASS(OVObject)
 public:
     OVObject();
@@ -222,6 +223,68 @@ public:
     Ref<Array> saveObjectRules() const;
     Ref<Array> deleteObjectRules() const;
     void objectWillBeDeleted();
+
+    // Validation and optimistic locking (OVObjectValidation.cpp). A refusal is an exception object
+    // (internal inconsistency, not raised) whose reason is the text; nil accepts.
+    std::shared_ptr<Exception> validateForSave();
+    std::shared_ptr<Exception> validateForDelete();
+    // Whether the current user may delete the object.
+    bool shouldDelete();
+    // YES when a value of the snapshot changed in the store since it was read: the context reads
+    // the current values (valueDicForKeys). The message, when asked, describes the first conflict.
+    bool causesLockingFailureWithMessage(Ref<String>* message);
+    bool causesLockingFailureWithMessage(Ref<String>* message, const Dictionary* databaseValueDic);
+    // Whether a snapshot value (left) and a value read from the store (right) are the same value
+    // of the attribute (nil: compared without one).
+    static bool leftValueIdenticaltoRightValue(Object* left, Object* right, const OVAttribute* attribute);
+
+    // Application-level object locks in the store's "ObjectLocking" rows, taken through the
+    // editing context. YES when the object is locked for this editing context; otherwise the
+    // holder's user name goes to userName. Without "ObjectLocking" in the model every lock succeeds and nothing is stored.
+    bool lock(Ref<String>* userName);
+    void unlock();
+
+    // Duplication along the meta model (OVObjectDuplication.cpp): phase one creates duplicates and
+    // copies the duplicated properties, phase two wires the references that are not duplicated.
+    static Ref<OVObject> createDuplicateForObject(OVObject& source);
+    static Ref<OVObject> createDuplicatePhaseOneForObject(OVObject& source);
+    static void createDuplicatePhaseTwoForObject(OVObject& source);
+    // A copy with the owned members, by the model alone; keysByEntityName lists further keys to
+    // copy per entity name.
+    Ref<OVObject> createCopyWithDic(const Dictionary* keysByEntityName);
+
+    // Roles and entity upgrade (OVObjectRoles.cpp). Role names may carry a module prefix
+    // ("CRM_Customer"), which is dropped.
+    Ref<OVObject> role(const String& roleName);
+    void takeRole(const String& roleName);
+    // Raises InternalInconsistencyException when the role is not assigned.
+    void discardRole(const String& roleName);
+    bool upgradeToEntityNamed(const String& entityName, bool force);
+    void become(const String& entityName);
+
+    // Presentable-object protocol and meta-object extensions (OVObjectPresentable.cpp).
+    Ref<Object> x() override;
+    Ref<Object> y() override;
+    Ref<String> bitmap() override;
+    Ref<String> mark() override;
+    Ref<String> objectStringIdentifier() override;
+    Ref<String> infoText() override;
+    // Deprecated: logs and answers nil.
+    Ref<Object> presentableObject();
+    // The display text: the meta class's string-representation property, else that of the
+    // represented object, else "<class name>".
+    Ref<String> stringRepresentation();
+    static Ref<OVObject> createFaultForEntity(OVEntity* entity);
+    // The ordering of the primary keys.
+    ComparisonResult compare(OVObject& other);
+    // The link rows ("TXRelation") that start at the object.
+    Ref<Object> relations();
+    Ref<String> valueDecr();
+    // The objects the link rows lead to, of the property's links only when one is given.
+    Ref<Array> linkedObjectsForProperty(OVObject* property);
+    bool linkObject(OVObject& object) { return linkObject(object, nullptr); }
+    // Raises InternalInconsistencyException when the two objects are linked already.
+    bool linkObject(OVObject& object, OVObject* property);
 
 protected:
     // The fixed resolution order: key path, text suffixes, format suffix, assumed value,

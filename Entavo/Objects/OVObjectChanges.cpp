@@ -11,6 +11,7 @@
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVChangePropertyRule.h"
 #include "Entavo/Objects/OVCustomClassProtocol.h"
+#include "Entavo/Objects/SRDuplicationManager.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -583,8 +584,8 @@ void OVObject::didChangeProperty(const String* key)
             takeValueForKey(Number::numberWithInt(allPrivileges).get(), &"privileges"_key);
     }
 
-    const bool customLogicRuns = !OVEditingContext::suppressDirectUpdateActivity()
-        && !OVEditingContext::suppressCustomLogic() && !(context && context->populatingChangesToRealObject());
+    const bool customLogicRuns = !OVEditingContext::suppressDirectUpdateActivity() && !OVEditingContext::suppressCustomLogic()
+        && !(context && context->populatingChangesToRealObject()) && !SRDuplicationManager::sharedManager().isDuplicating();
     if (customLogicRuns) {
         if (OVCustomClassProtocol* instance = customInstance())
             instance->didChangeProperty(*key, *this);

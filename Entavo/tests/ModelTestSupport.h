@@ -4,6 +4,7 @@
 // helpers that build attributes and entities for the model tests.
 
 #include "Entavo/MetaModel/TXClassDescription.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVModel.h"
@@ -69,6 +70,27 @@ public:
 private:
     bool tableClass_;
     std::string entityName_;
+};
+
+// A meta property row as far as the object framework reads it: a name and the flags the test sets.
+class TestPropertyRow : public Object, public TXPropertyDescription {
+public:
+    explicit TestPropertyRow(const char* name) : name_(String::withUTF8(name)) {}
+    Ref<String> name() const override { return name_; }
+    bool isDerived() const override { return derived; }
+    bool isCached() const override { return cached; }
+    bool shouldBeDuplicated() const override { return duplicated; }
+    Ref<String> columnName() const override { return nullptr; }
+    Ref<String> attributeName() const override { return nullptr; }
+    Ref<String> backToAttributeName() const override { return nullptr; }
+    bool isOneToManyRelationship() const override { return false; }
+
+    bool derived = false;
+    bool cached = false;
+    bool duplicated = false;
+
+private:
+    Ref<String> name_;
 };
 
 // The real model, with the short name the tests use for adding.

@@ -14,28 +14,17 @@
 
 namespace {
 
-// A meta property row as far as the object framework reads it.
-class PropertyRow : public Object, public TXPropertyDescription {
-public:
-    PropertyRow(const char* name, bool cached) : name_(text(name)), cached_(cached) {}
-    Ref<String> name() const override { return name_; }
-    bool isDerived() const override { return true; }
-    bool isCached() const override { return cached_; }
-    Ref<String> columnName() const override { return nullptr; }
-    Ref<String> attributeName() const override { return nullptr; }
-    Ref<String> backToAttributeName() const override { return nullptr; }
-    bool isOneToManyRelationship() const override { return false; }
-
-private:
-    Ref<String> name_;
-    bool cached_;
-};
-
 // The invoice's meta class with its derived properties.
 class InvoiceClassRow : public TestClassRow {
 public:
     InvoiceClassRow() : TestClassRow(true, "Test_Invoice") {}
-    void add(const char* name, bool cached) { properties_[name] = make<PropertyRow>(name, cached); }
+    void add(const char* name, bool cached)
+    {
+        auto row = make<TestPropertyRow>(name);
+        row->derived = true;
+        row->cached = cached;
+        properties_[name] = row;
+    }
     TXPropertyDescription* propertyNamed(const String& name) const override
     {
         auto found = properties_.find(name.utf8());
@@ -50,7 +39,7 @@ public:
     }
 
 private:
-    std::map<std::string, Ref<PropertyRow>> properties_;
+    std::map<std::string, Ref<TestPropertyRow>> properties_;
 };
 
 // Fills derived relationships with members the test sets and can mark objects as being deleted.

@@ -5,6 +5,7 @@
 #include "Entavo/Objects/OVDeleteObjectRule.h"
 #include "Entavo/Objects/OVSaveObjectRule.h"
 #include "Entavo/tests/ObjectTestSupport.h"
+
 #include "Platform/Core/Values/DecimalNumber.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,22 @@ Ref<Array> keys(std::initializer_list<const char*> names)
 
 std::string messageText(const Ref<String>& message) { return message ? message->utf8() : "nil"; }
 
+// The invoices' meta class, whose property "displayName" (a transient value here) gives the
+// display text the rule messages name.
+class DisplayNamedInvoiceClass : public TestClassRow {
+public:
+    DisplayNamedInvoiceClass() : TestClassRow(true, "Test_Invoice") {}
+    bool hasStringRepresentationProperty() const override { return true; }
+    TXPropertyDescription* stringRepresentationProperty() const override { return displayName_.get(); }
+
+private:
+    Ref<TestPropertyRow> displayName_ = make<TestPropertyRow>("displayName");
+};
+
 class ObjectRules : public ::testing::Test {
 public:
+    ObjectRules() { fixture.invoice->setTXClass(invoiceClass.get()); }
+
     // A saved object in the context whose stored values are put in place directly, bypassing the
     // change sequence (which itself asks the rules). Being saved, its relationships are read from
     // the context's objects.
@@ -53,6 +68,7 @@ public:
         return customer;
     }
 
+    Ref<DisplayNamedInvoiceClass> invoiceClass = make<DisplayNamedInvoiceClass>();
     ObjectFixture fixture;
 };
 
@@ -118,7 +134,7 @@ TEST_F(ObjectRules, ChangeRulesApplyToTheirPropertiesAndExplainRefusals)
 {
     // An invoice with a number but without customer, amount or note.
     auto object = invoiceWith({{"number", text("R-1")}});
-    object->setIVarObject(text("Invoice R-1").get(), *text("stringRepresentation"));
+    object->setIVarObject(text("Invoice R-1").get(), *text("displayName"));
 
     auto none = Array::array();
     auto number = keys({"number"});
@@ -191,7 +207,7 @@ TEST_F(ObjectRules, ChangeRulesApplyToTheirPropertiesAndExplainRefusals)
 TEST_F(ObjectRules, SaveAndDeleteRulesExplainRefusals)
 {
     auto object = invoiceWith({{"number", text("R-1")}});
-    object->setIVarObject(text("Invoice R-1").get(), *text("stringRepresentation"));
+    object->setIVarObject(text("Invoice R-1").get(), *text("displayName"));
     const std::string shown = object->description()->utf8();
     const std::string key = descriptionOf(object->valueForKey(*text("txobjectId")).get())->utf8();
 
@@ -245,7 +261,7 @@ TEST_F(ObjectRules, SaveAndDeleteRulesExplainRefusals)
 TEST_F(ObjectRules, DiagnosticsNameTheDecidingPropertyAndBuildNoUnaskedMessage)
 {
     auto object = invoiceWith({{"number", text("R-1")}});
-    object->setIVarObject(text("Invoice R-1").get(), *text("stringRepresentation"));
+    object->setIVarObject(text("Invoice R-1").get(), *text("displayName"));
     auto changeRule = OVChangePropertyRule::ruleWithPropertyName(text("note").get(), nullptr, keys({"number"}).get(), false);
     Ref<String> message;
     // The first message lookup finds the resources bundle and logs where.

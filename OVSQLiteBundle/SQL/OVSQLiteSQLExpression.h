@@ -49,8 +49,9 @@ public:
     static Ref<OVSQLiteSQLExpression> createTableStatementForEntity(OVEntity& entity);
     // "<external name>_<keys joined by _>"; nil (logged) without external name or keys.
     static Ref<String> indexNameForEntity(const OVEntity& entity, const Array& keys);
-    // CREATE INDEX over the upper-cased columns of the keys; nil when no index name can be made.
-    static Ref<OVSQLiteSQLExpression> explicitCreateIndexStatementForKeys(const Array& keys, OVEntity& entity);
+    // CREATE INDEX (CREATE UNIQUE INDEX) over the upper-cased columns of the keys; nil when no
+    // index name can be made.
+    static Ref<OVSQLiteSQLExpression> explicitCreateIndexStatementForKeys(const Array& keys, OVEntity& entity, bool unique = false);
 
 private:
     std::vector<std::pair<Ref<Object>, Ref<OVAttribute>>> parameters_;

@@ -132,7 +132,7 @@ Ref<String> OVSQLiteSQLExpression::indexNameForEntity(const OVEntity& entity, co
     return String::format("%@_%@", entity.externalName(), keys.componentsJoinedByString(*"_"_s));
 }
 
-Ref<OVSQLiteSQLExpression> OVSQLiteSQLExpression::explicitCreateIndexStatementForKeys(const Array& keys, OVEntity& entity)
+Ref<OVSQLiteSQLExpression> OVSQLiteSQLExpression::explicitCreateIndexStatementForKeys(const Array& keys, OVEntity& entity, bool unique)
 {
     auto indexName = indexNameForEntity(entity, keys);
     if (!indexName)
@@ -145,7 +145,7 @@ Ref<OVSQLiteSQLExpression> OVSQLiteSQLExpression::explicitCreateIndexStatementFo
             columns += u",";
         columns += quotedSQLName(*descriptionOf(column.get())->uppercaseString());
     }
-    expression->setStatement(String::format("CREATE INDEX %@ ON %@ (%@);", quoted(*indexName),
+    expression->setStatement(String::format("CREATE %@INDEX %@ ON %@ (%@);", unique ? "UNIQUE "_s : ""_s, quoted(*indexName),
         expression->fullyQualifiedNameForTable(*entity.externalName(), nullptr), String::withCharacters(std::move(columns))).get());
     return expression;
 }
@@ -156,18 +156,23 @@ Ref<Array> OVSQLiteSQLExpression::statementsToUpdateConstraintsForModel(const OV
     std::set<std::u16string> seen;
     Array::Elements statements;
     for (const auto& entity : model.entities()) {
-        if (!entity->hasExplicitIndexes() || !entity->externalName())
+        if ((!entity->hasExplicitIndexes() && !entity->hasUniqueConstraints()) || !entity->externalName())
             continue;
         auto existing = sqlite.indexNamesForTableNamed(*tableNameForExternalName(*entity->externalName(), nullptr));
-        for (const auto& keys : *entity->explicitIndexes()) {
-            auto* keyList = as<Array>(keys.get());
-            auto name = keyList ? indexNameForEntity(*entity, *keyList) : nullptr;
-            if (!name || existing->containsObject(name.get()))
-                continue;
-            auto statement = explicitCreateIndexStatementForKeys(*keyList, *entity);
-            if (statement && seen.insert(statement->statement()->characters()).second)
-                statements.push_back(statement);
-        }
+        auto addIndexes = [&](const MutableArray* groups, bool unique) {
+            for (const auto& keys : groups ? groups->elements() : Array::Elements {}) {
+                auto* keyList = as<Array>(keys.get());
+                auto name = keyList ? indexNameForEntity(*entity, *keyList) : nullptr;
+                if (!name || existing->containsObject(name.get()))
+                    continue;
+                auto statement = explicitCreateIndexStatementForKeys(*keyList, *entity, unique);
+                if (statement && seen.insert(statement->statement()->characters()).second)
+                    statements.push_back(statement);
+            }
+        };
+        // Unique constraints are unique indexes here: SQLite adds no constraint to an existing table.
+        addIndexes(entity->uniqueConstraints().get(), true);
+        addIndexes(entity->explicitIndexes().get(), false);
     }
     return Array::withElements(std::move(statements));
 }

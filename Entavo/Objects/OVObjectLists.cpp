@@ -1,0 +1,28 @@
+#include "Entavo/Objects/OVObjectLists.h"
+
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Collections/Array.h"
+
+bool allObjectsKindOfEntity(const Array& objects, const OVEntity* entity)
+{
+    if (!entity || objects.isEmpty())
+        return false;
+    for (const auto& element : objects) {
+        auto* object = as<OVObject>(element.get());
+        if (!object || !object->isKindOfEntity(entity))
+            return false;
+    }
+    return true;
+}
+
+bool allObjectsKindOfEntityNamed(const Array& objects, const String& entityName)
+{
+    auto* last = as<OVObject>(objects.lastObject());
+    OVEditingContext* context = last ? last->editingContext() : nullptr;
+    OVModel* model = context ? context->model() : nullptr;
+    auto entity = model ? model->entityNamed(entityName) : nullptr;
+    return allObjectsKindOfEntity(objects, entity.get());
+}
