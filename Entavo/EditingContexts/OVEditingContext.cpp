@@ -328,14 +328,18 @@ bool OVEditingContext::propertyHasBeenModifiedSinceLastSave(const String&, OVObj
 
 void OVEditingContext::notifyObserversAboutChangesForEntity(const OVEntity& entity, const String* property)
 {
-    auto entityName = entity.name() ? entity.name() : ""_s;
-    auto userInfo = MutableDictionary::dictionary();
-    userInfo->setObjectForKey(entityName.get(), "entityName");
-    if (property) {
-        userInfo->setObjectForKey(String::format("%@::%@", entityName, property).get(), "fullPropertyName");
-        userInfo->setObjectForKey(const_cast<String*>(property), "propertyName");
-    }
-    NotificationCenter::defaultCenter().postNotificationName(*"OVObjectsChangedInStoreNotification"_s, this, userInfo.get());
+    const Key& name = "OVObjectsChangedInStoreNotification"_key;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (!center.hasObserverFor(name, this))
+        return;
+    const Ref<String> entityName = entity.name() ? entity.name() : ""_s;
+    const auto entry = [](const Key& key, Ref<Object> value) { return Dictionary::Entry(Ref<Object>(const_cast<Key*>(&key)), std::move(value)); };
+    const Ref<Dictionary> userInfo = property
+        ? Dictionary::withEntries({entry("entityName"_key, entityName),
+              entry("fullPropertyName"_key, String::withCharacters(entityName->characters() + u"::" + property->characters())),
+              entry("propertyName"_key, Ref<Object>(const_cast<String*>(property)))})
+        : Dictionary::withEntries({entry("entityName"_key, entityName)});
+    center.postNotificationName(name, this, userInfo.get());
 }
 
 void OVEditingContext::notifyObserversAboutSaveChanges(Array* objectIDs)

@@ -6,6 +6,8 @@
 #include "Entavo/Model/OVAction.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Model/OVModelErrors.h"
+#include "Entavo/Model/OVModelGeneration.h"
+#include "Entavo/Model/OVEntitySlots.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Entavo/Model/OVValue.h"
 #include "Platform/Core/Collections/Array.h"
@@ -118,6 +120,8 @@ OVEntity::OVEntity()
 {
 }
 
+OVEntity::~OVEntity() = default;
+
 Ref<String> OVEntity::description() const { return String::format("%@ %@", Object::description(), name_); }
 
 void OVEntity::setName(const String* name) { name_ = copiedString(name); }
@@ -205,6 +209,7 @@ void OVEntity::addUDPBlackListAttribute(const String& name)
 void OVEntity::addOptimisticLockingBlackListAttribute(const String& name)
 {
     createdList(optimisticLockingBlackList_)->addObject(const_cast<String*>(&name));
+    OVModelGeneration::advance();
 }
 
 void OVEntity::setOptimisticLockingBlackList(const Array& names)
@@ -212,6 +217,7 @@ void OVEntity::setOptimisticLockingBlackList(const Array& names)
     auto list = createdList(optimisticLockingBlackList_);
     list->removeAllObjects();
     list->addObjectsFromArray(names);
+    OVModelGeneration::advance();
 }
 
 bool OVEntity::isOptimisticLockingBlackListProperty(const String& name) const
@@ -245,6 +251,7 @@ void OVEntity::addAttribute(OVAttribute* attribute)
         raiseEntavoError(32, {name, name_});
     attributeDic_->setObjectForKey(attribute, *name);
     attribute->setEntity(this);
+    OVModelGeneration::advance();
 }
 
 void OVEntity::addRelationship(OVRelationship* relationship)
@@ -260,11 +267,26 @@ void OVEntity::addRelationship(OVRelationship* relationship)
     }
     relationshipDic_->setObjectForKey(relationship, *name);
     relationship->setEntity(this);
+    OVModelGeneration::advance();
 }
 
-void OVEntity::removeAttribute(const String& name) { attributeDic_->removeObjectForKey(name); }
+void OVEntity::removeAttribute(const String& name)
+{
+    attributeDic_->removeObjectForKey(name);
+    OVModelGeneration::advance();
+}
 
-void OVEntity::removeRelationship(const String& name) { relationshipDic_->removeObjectForKey(name); }
+void OVEntity::removeRelationship(const String& name)
+{
+    relationshipDic_->removeObjectForKey(name);
+    OVModelGeneration::advance();
+}
+
+void OVEntity::setParentEntity(OVEntity* entity)
+{
+    parentEntity_ = entity;
+    OVModelGeneration::advance();
+}
 
 Ref<OVAttribute> OVEntity::attributeNamed(const String& name) const { return tableEntry<OVAttribute>(attributeDic_.get(), name); }
 

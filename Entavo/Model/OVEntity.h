@@ -4,17 +4,42 @@
 #include "Entavo/Model/OVRelationship.h"
 #include "Platform/Core/Collections/Array.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class Key;
 class OVAction;
 class OVEntity;
+class OVEntitySlots;
 class OVModel;
 class OVValue;
 class TXClassDescription;
 class TXPropertyDescription;
 
 using OVEntityList = std::vector<Ref<OVEntity>>;
+
+// What a key names on an entity, for reading and writing objects: the attribute, its place in an
+// object's value row and its traits, or the relationship and its carrier's place in the carrier
+// row. The pointers are borrowed from the entity and hold while the model stays as it is.
+struct OVKeyResolution {
+    // Attribute traits, computed once per resolution instead of on every read.
+    enum Trait : uint8_t {
+        Concrete = 1,
+        HasOperands = 2,
+        RemoteBlob = 4,
+        SnapshotType = 8,
+    };
+
+    bool has(Trait trait) const noexcept { return (traits & trait) != 0; }
+
+    OVAttribute* attribute = nullptr;
+    OVRelationship* relationship = nullptr;
+    uint32_t valueSlot = 0;
+    uint32_t carrierSlot = 0;
+    uint8_t traits = 0;
+};
 
 // One kind of business object: its name and table, its attributes and relationships (one
 // namespace: a name is either), its place in an inheritance tree, its primary key, the
@@ -32,6 +57,7 @@ class OVEntity : public Object {
     OBJECT_CLASS(OVEntity)
 public:
     OVEntity();
+    ~OVEntity() override;
 
     // initWithPropertyList: — a new entity, in no model, from an entity property list: "name",
     // the flags, the attributes (those with a column), the primary key, "externalName" and the
@@ -52,6 +78,16 @@ public:
 
     // Identity and table.
     const Ref<String>& name() const noexcept { return name_; }
+
+    // Object storage (OVEntitySlots.cpp). What the key names on the entity, remembered per
+    // interned key until the model changes; a text that is no key names nothing here, since
+    // every attribute and relationship name is interned.
+    OVKeyResolution resolutionForKey(const String& key) const;
+    // The attribute names by value slot. A name keeps its slot for the entity's life, so rows
+    // stay valid when the model changes; slots of names that are no longer attributes stay empty.
+    const std::vector<const Key*>& valueSlotKeys() const;
+    // The relationship names by carrier slot, kept the same way.
+    const std::vector<const Key*>& carrierSlotKeys() const;
     void setName(const String* name);
     // The name when no class name is set.
     Ref<String> className() const;
@@ -223,7 +259,7 @@ public:
     void removeSubEntity(OVEntity* entity);
     const OVEntityList& subEntities() const noexcept { return subEntities_; }
     OVEntity* parentEntity() const noexcept { return parentEntity_.get(); }
-    void setParentEntity(OVEntity* entity) { parentEntity_ = entity; }
+    void setParentEntity(OVEntity* entity);
     OVEntity* rootEntity() const;
     // The entity, its parent, grandparent and so on.
     std::vector<OVEntity*> superEntitiesIncludingSelf() const;
@@ -297,6 +333,7 @@ private:
         bool (OVEntity::*inSubEntity)(const Array&) const) const;
 
     Ref<String> name_;
+    mutable std::unique_ptr<OVEntitySlots> slots_;
     Ref<String> className_;
     Ref<String> externalName_;
     WeakRef<OVModel> model_;

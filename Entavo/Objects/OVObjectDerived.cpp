@@ -137,7 +137,7 @@ bool OVObject::validateUncachedDerivedAttributeNamed(const String& name, bool fo
         validDerivedAttributes_ = make<MutableArray>();
     if (!force && validDerivedAttributes_->containsObject(&name))
         return false;
-    Ref<Object> stored(valueDic_ ? nilForNull(valueDic_->objectForKey(name)) : nullptr);
+    Ref<Object> stored(nilForNull(rowValueForKey(name)));
     OVCustomClassProtocol* instance = entityCustomInstance();
     Ref<Object> computed = instance ? instance->valueForKey(name, *this) : nullptr;
     valueDic().setObjectForKey(computed ? computed.get() : Null::null(), name);

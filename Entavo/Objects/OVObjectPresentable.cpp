@@ -128,7 +128,18 @@ ComparisonResult OVObject::compare(OVObject& other)
 
 Ref<Object> OVObject::relations() { return valueForKey("sources"_key); }
 
-Ref<String> OVObject::valueDecr() { return descriptionOf(&valueDic()); }
+Ref<String> OVObject::valueDecr()
+{
+    auto values = MutableDictionary::dictionary();
+    if (entity_) {
+        OVStoredValues stored = valueDic();
+        for (const Key* key : entity_->valueSlotKeys()) {
+            if (Object* value = stored.objectForKey(*key))
+                values->setObjectForKey(value, *key);
+        }
+    }
+    return descriptionOf(values.get());
+}
 
 Ref<Array> OVObject::linkedObjectsForProperty(OVObject* property)
 {

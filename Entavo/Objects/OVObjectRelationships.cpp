@@ -49,24 +49,31 @@ bool acceptsMember(const OVRelationship& relationship, const OVObject& member, b
 
 OVRelationCarrier* OVObject::relationCarrierForKey(const String& key, bool shouldHaveOne)
 {
-    if (!relationDic_)
-        relationDic_ = make<MutableDictionary>();
-    auto* carrier = as<OVRelationCarrier>(relationDic_->objectForKey(key));
+    return relationCarrierForResolution(resolutionForKey(key), key, shouldHaveOne);
+}
+
+OVRelationCarrier* OVObject::relationCarrierForResolution(const OVKeyResolution& resolution, const String& key, bool shouldHaveOne)
+{
+    OVRelationship* relationship = resolution.relationship;
+    if (!relationship)
+        return nullptr;
+    OVRelationCarrier* carrier = carrierInSlot(resolution.carrierSlot);
     if (!carrier) {
-        Ref<OVRelationship> relationship = entity_ ? entity_->findRelationshipNamed(key) : nullptr;
-        if (!relationship)
-            return nullptr;
         const bool isDerived = relationship->isDerived();
         OVRelationship* root = relationship->rootRelationship();
         Ref<OVRelationCarrier> shared;
-        if (!relationship->isToMany() && !isDerived && root && root != relationship.get())
-            shared = Ref<OVRelationCarrier>(as<OVRelationCarrier>(relationDic_->objectForKey(*root->name())));
+        // A to-one relationship shares the carrier of the root relationship it refines.
+        if (!relationship->isToMany() && !isDerived && root && root != relationship && root->name()) {
+            const OVKeyResolution rootResolution = resolutionForKey(*root->name());
+            if (rootResolution.relationship)
+                shared = Ref<OVRelationCarrier>(carrierInSlot(rootResolution.carrierSlot));
+        }
         if (!shared) {
             shared = make<OVRelationCarrier>(relationship->isToMany(), isDerived);
             if (isDerived && (relationship->isToMany() || !relationship->hasOperands()))
                 shared->setShouldNotBeCached(true);
         }
-        relationDic_->setObjectForKey(shared.get(), key);
+        setCarrierInSlot(resolution.carrierSlot, shared.get());
         carrier = shared.get();
     }
     if (shouldHaveOne && !isInsertedObject_ && editingContext_ && (!carrier->isValid() || carrier->shouldNotBeCached()))
@@ -76,7 +83,8 @@ OVRelationCarrier* OVObject::relationCarrierForKey(const String& key, bool shoul
 
 bool OVObject::isRelationshipFired(const String& key)
 {
-    auto* carrier = relationDic_ ? as<OVRelationCarrier>(relationDic_->objectForKey(key)) : nullptr;
+    const OVKeyResolution resolution = resolutionForKey(key);
+    OVRelationCarrier* carrier = resolution.relationship ? carrierInSlot(resolution.carrierSlot) : nullptr;
     return carrier && carrier->isValid();
 }
 

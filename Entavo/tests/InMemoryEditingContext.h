@@ -52,8 +52,8 @@ public:
         return true;
     }
 
-    // Registers an object read from a store as a saved one (its primary key set); later
-    // insertions get keys above it.
+    // Registers an object as if fetched from the store: in the context, neither inserted nor
+    // updated, its row valid; later insertions get keys above its primary key.
     void registerFetchedObject(OVObject& object)
     {
         object.setValid();

@@ -21,7 +21,10 @@ public:
             if (!isInsertedObject(*object))
                 continue;
             auto values = MutableDictionary::dictionary();
-            values->addEntriesFromDictionary(object->rawValueDic());
+            for (const auto& attribute : object->entity()->attributes()) {
+                if (auto* value = object->rawValueDic().objectForKey(*attribute->name()))
+                    values->setObjectForKey(value, *attribute->name());
+            }
             values->setObjectForKey(object->primaryKey().get(), *object->entity()->primaryKeyAttributeName());
             store_.emplace_back(object->entity(), values);
         }
