@@ -5,7 +5,7 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Identities/OVPropertyID.h"
-#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
@@ -130,7 +130,7 @@ void OVEditingContext::setClassReferenceForObject(OVObject& object)
     auto* txclass = object.entity() ? object.entity()->txclass() : nullptr;
     if (!txclass || txclass->isProtocolClass())
         return;
-    object.takeValueForKey(txclass, &"class"_key);
+    object.takeValueForKey(&txclass->row(), &"class"_key);
 }
 
 // Registry: the concrete contexts answer; the base holds no objects.

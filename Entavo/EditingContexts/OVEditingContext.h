@@ -24,8 +24,8 @@ class OVQualifier;
 class OVRelationCarrier;
 class OVRelationship;
 class SRUndoManager;
-class TXClass;
-class TXProperty;
+class TXClassDescription;
+class TXPropertyDescription;
 
 // The unit of work of the object framework. Every enterprise object belongs to one editing
 // context, which finds objects by identity, key and value, takes part in every change of every
@@ -77,6 +77,9 @@ public:
     // The identity of the store: the "identification" of its root "TXDatabase" row (the one
     // without name), remembered by its object id; nil while the store has none.
     Ref<String> uniqueDatabaseIdent();
+    // The root "TXDatabase" row: the remembered one, else the last row without name; nil when the
+    // store has none.
+    Ref<OVObject> rootDatabaseEntry();
     Ref<OVEntity> entityNamed(const String& name, bool extensiveSearch) const;
     // A new object of the entity, not inserted; nil for a nil entity.
     virtual Ref<OVObject> createObjectForEntity(OVEntity* entity);
@@ -282,7 +285,7 @@ public:
     virtual Ref<OVObject> userNamed(const String& name);
     virtual bool userNamedHasPassword(const String& name, const String* password);
     virtual Ref<OVObject> userForUserName(const String& name);
-    virtual Ref<TXClass> classNamed(const String& name, const String* module);
+    virtual TXClassDescription* classNamed(const String& name, const String* module);
     virtual Ref<String> entityNameForClassIdentification(const String& identification) const;
     virtual Ref<String> entityNameForPropertyIdentification(const String& identification) const;
     virtual Ref<String> entityNameForPropertyId(const Number& propertyId) const;
@@ -311,8 +314,8 @@ public:
     // The invalidation list of derived values (operand → records of dependants).
     virtual void buildInvalidationListForDerivedProperties() {}
     virtual void addDependenceEntryForOperandProperty(
-        TXProperty& operandProperty, TXProperty& refreshProperty, Object* application, const String* path) {}
-    virtual Ref<Array> invalidationListDicEntryForOperandClass(TXClass& operandClass, TXProperty& operandProperty);
+        TXPropertyDescription& operandProperty, TXPropertyDescription& refreshProperty, Object* application, const String* path) {}
+    virtual Ref<Array> invalidationListDicEntryForOperandClass(TXClassDescription& operandClass, TXPropertyDescription& operandProperty);
     virtual Ref<Dictionary> invalidationListDic() { return invalidationListDic_; }
 
     // Process-wide switches.
@@ -339,14 +342,14 @@ public:
 
     // The model builders' naming rules (OVNaming), offered here under their class-level names.
     static Ref<String> propertyNameForValueInIntermediate();
-    static Ref<String> helpEntityNameForProperty(TXProperty& property, Object* application);
-    static Ref<String> helpEntityExternalNameForProperty(TXProperty& property);
-    static Ref<String> relationshipNameToHelpEntityForProperty(TXProperty& property);
-    static Ref<String> relationshipNameToDestEntityForProperty(TXProperty& property);
-    static Ref<String> relationshipNameToSourceEntityForProperty(TXProperty& property);
-    static Ref<String> relationshipNameFlattenedForProperty(TXProperty& property);
+    static Ref<String> helpEntityNameForProperty(TXPropertyDescription& property, Object* application);
+    static Ref<String> helpEntityExternalNameForProperty(TXPropertyDescription& property);
+    static Ref<String> relationshipNameToHelpEntityForProperty(TXPropertyDescription& property);
+    static Ref<String> relationshipNameToDestEntityForProperty(TXPropertyDescription& property);
+    static Ref<String> relationshipNameToSourceEntityForProperty(TXPropertyDescription& property);
+    static Ref<String> relationshipNameFlattenedForProperty(TXPropertyDescription& property);
     // "backTo_<class name>_<name>" with a property, else "backTo_<name>".
-    static Ref<String> backRelationshipNameForRelationshipWithName(const String& relationshipName, TXProperty* property);
+    static Ref<String> backRelationshipNameForRelationshipWithName(const String& relationshipName, TXPropertyDescription* property);
     static Ref<String> columnNameForAttribute(const String& attributeName);
     static Ref<String> toDestRelationshipNameForRoleWithName(const String& roleName);
 
@@ -369,8 +372,6 @@ protected:
     bool isUDPing_ = false;
 
 private:
-    // The root "TXDatabase" row: the remembered one, else the last row without name.
-    Ref<OVObject> rootDatabaseEntry();
     // Runs the call on the main run loop after the delay, unless the context dies first.
     void scheduleDelayedCall(double delay, std::function<void()> call);
 
