@@ -5,11 +5,10 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Identities/OVPropertyID.h"
-#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
-#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/RunLoop/Timer.h"
@@ -131,7 +130,7 @@ void OVEditingContext::setClassReferenceForObject(OVObject& object)
     auto* txclass = object.entity() ? object.entity()->txclass() : nullptr;
     if (!txclass || txclass->isProtocolClass())
         return;
-    object.takeValueForKey(txclass, &"class"_key);
+    object.takeValueForKey(&txclass->row(), &"class"_key);
 }
 
 // Registry: the concrete contexts answer; the base holds no objects.
@@ -236,6 +235,19 @@ void OVEditingContext::removeEditor(Object* editor)
 {
     if (editor)
         editors_->removeObject(editor);
+}
+
+void OVEditingContext::tellEditors(const Selector& selector, Object* argument)
+{
+    auto editors = Array::withElements(editors_->elements());
+    for (const auto& editor : *editors) {
+        if (!editor->respondsToSelector(selector))
+            continue;
+        if (argument)
+            editor->perform(selector, {Ref<Object>(argument)});
+        else
+            editor->perform(selector);
+    }
 }
 
 Ref<Array> OVEditingContext::editorsForEntity(const OVEntity* entity) const
@@ -360,30 +372,6 @@ void OVEditingContext::collectGarbageAndInvalidate(bool) {}
 
 Ref<OVObject> OVEditingContext::currentUser() { return nullptr; }
 Ref<String> OVEditingContext::currentUserName() { return nullptr; }
-
-bool OVEditingContext::isSuperUser(const String& userName) const
-{
-    static const Ref<Set> names = Set::withObjects({"ROOT"_s, "SYSADMIN"_s});
-    return names->containsObject(&userName);
-}
-
-bool OVEditingContext::isPowerUser(const String& userName) const
-{
-    static const Ref<Set> names = Set::withObjects({"ROOT"_s, "SYSADMIN"_s, "ADMIN"_s, "MANAGER"_s});
-    return names->containsObject(&userName);
-}
-
-bool OVEditingContext::isAdvancedUser(const String& userName) const
-{
-    if (UserDefaults::standardUserDefaults().boolForKey("allActAsAdvancedUsers"_key))
-        return true;
-    static const Ref<Set> names = Set::withObjects({"ROOT"_s, "ADMIN"_s, "MANAGER"_s, "SUPPORT"_s});
-    return names->containsObject(&userName);
-}
-
-bool OVEditingContext::updateAccessGranted(OVObject&, OVObject*) { return true; }
-
-bool OVEditingContext::deleteAccessGranted(OVObject&, OVObject*) { return true; }
 
 bool OVEditingContext::takeObjectLock(OVObject& object, OVEntity&, Ref<String>*)
 {

@@ -4,7 +4,7 @@
 #include "Baserik/Dates/SRCalendarDateExtension.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Numbers/SRNumberExtension.h"
-#include "Entavo/MetaModel/TXType.h"
+#include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModelGeneration.h"
 #include "Entavo/Model/OVPropertyListValues.h"
@@ -34,7 +34,7 @@ DEFINE_CLASS(OVAttribute, Object,
 
 namespace {
 
-using enum TXType::BaseTypeIndex;
+using enum TXBaseTypes::BaseTypeIndex;
 
 bool isIntegerKind(int baseType)
 {
@@ -174,8 +174,8 @@ int OVAttribute::derivedBaseType() const
 void OVAttribute::setTypeInfoForType(const String& baseTypeName)
 {
     type_ = copiedString(&baseTypeName);
-    setTypeInfo(TXType::infoForBaseType(baseTypeName).get());
-    baseType_ = TXType::indexOfBaseType(baseTypeName);
+    setTypeInfo(TXBaseTypes::infoForBaseType(baseTypeName).get());
+    baseType_ = TXBaseTypes::indexOfBaseType(baseTypeName);
 }
 
 void OVAttribute::setTypeInfo(const Dictionary* typeInfo)

@@ -2,7 +2,7 @@
 
 #include "Baserik/Dates/SRSortOrdering.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVAction.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Model/OVModelErrors.h"
@@ -139,22 +139,30 @@ bool OVEntity::externalNameHasSchema() const
 
 bool OVEntity::isTXObjectEntity() const { return name_ && name_->isEqualToString("TXObject"_s.get()); }
 
-bool OVEntity::isTableEntity() const { return !txclass_ || txclass_->isTableClass(); }
+bool OVEntity::isTableEntity() const
+{
+    auto* metaClass = txclass();
+    return !metaClass || metaClass->isTableClass();
+}
 
 OVModel* OVEntity::model() const noexcept { return model_.get(); }
 
-TXClass* OVEntity::txclass() const noexcept { return txclass_.get(); }
+TXClassDescription* OVEntity::txclass() const noexcept { return txclassRow_.get() ? txclass_ : nullptr; }
 
-void OVEntity::setTXClass(TXClass* txclass) { txclass_ = txclass; }
+void OVEntity::setTXClass(TXClassDescription* txclass)
+{
+    txclass_ = txclass;
+    txclassRow_ = txclass ? &txclass->row() : nullptr;
+}
 
 void OVEntity::setModel(OVModel* model) { model_ = model; }
 
 OVEntity* OVEntity::tableEntity() const
 {
-    if (!txclass_)
+    if (!txclass())
         return nullptr;
     for (const OVEntity* entity = this; entity; entity = entity->parentEntity()) {
-        if (entity->txclass_ && entity->txclass_->isTableClass())
+        if (auto* metaClass = entity->txclass(); metaClass && metaClass->isTableClass())
             return const_cast<OVEntity*>(entity);
     }
     return nullptr;
@@ -486,8 +494,8 @@ Ref<Object> OVEntity::createCustomInstance()
     if (isMetaEntity_)
         return customInstance_;
     const Class* customClass = nullptr;
-    if (txclass_) {
-        if (auto className = txclass_->entityNameWithModulePrefix())
+    if (auto* metaClass = txclass()) {
+        if (auto className = metaClass->entityNameWithModulePrefix())
             customClass = classNamed(className->utf8());
     }
     if (!customInstance_) {

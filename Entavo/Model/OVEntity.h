@@ -15,8 +15,8 @@ class OVEntity;
 class OVEntitySlots;
 class OVModel;
 class OVValue;
-class TXClass;
-class TXProperty;
+class TXClassDescription;
+class TXPropertyDescription;
 
 using OVEntityList = std::vector<Ref<OVEntity>>;
 
@@ -100,8 +100,8 @@ public:
     OVModel* model() const noexcept;
     void setModel(OVModel* model);
     // The meta class row, not owned; nil once it is gone.
-    TXClass* txclass() const noexcept;
-    void setTXClass(TXClass* txclass);
+    TXClassDescription* txclass() const noexcept;
+    void setTXClass(TXClassDescription* txclass);
     // The name is "TXObject", the entity that meta-derived entities descend from.
     bool isTXObjectEntity() const;
     // YES without meta class row, else whether the row's class owns a table.
@@ -293,6 +293,8 @@ public:
     // setEntity: with this entity when it answers it.
     Ref<Object> createCustomInstance();
     const Ref<Object>& customInstance() const noexcept { return customInstance_; }
+    // Meta entities get theirs from the object-store model, never from a class by their name.
+    void setCustomInstance(Object* instance) { customInstance_ = instance; }
 
     // Building (OVEntityBuilding.cpp), for the builders that make models from meta-object rows
     // and class models. Every key and foreign key made here has the meta model's key type. The
@@ -303,7 +305,7 @@ public:
     static Ref<OVEntity> entityWithName(const String& name, bool createPrimaryKey, const String* primKeyName = nullptr);
     // initWithTXClass: — an unnamed entity for the meta class row, with its table name; a table
     // class also gets its primary key and "txclassId" (the concrete class of each row, indexed).
-    static Ref<OVEntity> entityWithTXClass(TXClass& txclass);
+    static Ref<OVEntity> entityWithTXClass(TXClassDescription& txclass);
     // Column: the upper-cased name; the width only when not 0, else the base type's.
     Ref<OVAttribute> addAttributeWithName(const String& name, const String& type, bool allowsNull = true, uint32_t width = 0);
     // Column: the given one, else the upper-cased name.
@@ -312,18 +314,18 @@ public:
     // "_User_"), with "_" appended while the entity or an ancestor has an attribute of that name.
     Ref<OVAttribute> addForeignKeyForEntity(const OVEntity& entity, const String* columnName = nullptr);
     // The foreign key of a reference property, on the property's column.
-    Ref<OVAttribute> addForeignKeyForProperty(const TXProperty& property);
+    Ref<OVAttribute> addForeignKeyForProperty(const TXPropertyDescription& property);
     // The foreign key pointing to a role: the role class's role attribute name, on the role
     // class's table name.
-    Ref<OVAttribute> addForeignKeyForRole(const TXClass& roleClass);
+    Ref<OVAttribute> addForeignKeyForRole(const TXClassDescription& roleClass);
     // Adds the protocol relationship to the model's entity of the protocol class (both objects
     // share one primary key) and marks the entity as having protocols. When the join cannot be
     // made the failure is logged and no relationship is added.
-    void addProtocol(const TXClass& protocolClass, const Object* application);
+    void addProtocol(const TXClassDescription& protocolClass, const Object* application);
     // Builds the role: the role entity (added to the model under "TXObject"), the relationship to
     // it, its back relationship, and the actions "become<Role>", "discard<Role>" and values
     // "is<Role>", "isNot<Role>" on this entity. Raises when the entity is in no model.
-    void addRole(TXClass& roleClass, const Object* application);
+    void addRole(TXClassDescription& roleClass, const Object* application);
 
 private:
     bool hasPropertyNamed(const String& name) const;
@@ -352,7 +354,9 @@ private:
     Ref<MutableDictionary> valueDic_;
     Ref<String> careRelationshipName_;
     Ref<String> inverseCareRelationshipName_;
-    WeakRef<TXClass> txclass_;
+    // The meta class row, weakly (it belongs to an editing context), and its description.
+    WeakRef<Object> txclassRow_;
+    TXClassDescription* txclass_ = nullptr;
     Ref<Object> customInstance_;
     Ref<MutableArray> uniqueConstraints_;
     Ref<MutableArray> explicitIndexes_;

@@ -9,7 +9,7 @@
 #include "Entavo/Identities/OVEntityManager.h"
 #include "Entavo/Identities/OVGlobalID.h"
 #include "Entavo/Identities/OVObjectID.h"
-#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVCustomClassProtocol.h"
@@ -288,7 +288,7 @@ bool OVObject::keyInList(const String& key, const Array* list) const
     return false;
 }
 
-TXClass* OVObject::txclass() const
+TXClassDescription* OVObject::txclass() const
 {
     return entity_ ? entity_->txclass() : nullptr;
 }

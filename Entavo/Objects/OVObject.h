@@ -26,8 +26,8 @@ class OVQualifier;
 class OVRelationCarrier;
 class OVRelationship;
 class OVRemoteObjectCarrier;
-class TXClass;
-class TXProperty;
+class TXClassDescription;
+class TXPropertyDescription;
 struct OVKeyResolution;
 
 // An object's stored values by name, answered the way a dictionary answers them; the values live
@@ -42,6 +42,8 @@ public:
     void setObjectForKey(Object* value, const String& key);
     void setObjectForKey(Object* value, std::string_view key);
     void removeObjectForKey(const String& key) { setObjectForKey(nullptr, key); }
+    // Every stored value in a dictionary of its own.
+    Ref<MutableDictionary> dictionary() const;
 
 private:
     OVObject& object_;
@@ -94,7 +96,7 @@ public:
     // YES when the list holds "<entity>::<key>" for the entity or any ancestor.
     bool keyInList(const String& key, const Array* list) const;
     // The entity's meta class row; nil for entities without one.
-    TXClass* txclass() const;
+    TXClassDescription* txclass() const;
 
     // Editing context and channel.
     OVEditingContext* editingContext() const noexcept { return editingContext_.get(); }

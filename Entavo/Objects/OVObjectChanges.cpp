@@ -5,8 +5,8 @@
 #include "Baserik/Undo/SRUndoManager.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Identities/OVPropertyID.h"
-#include "Entavo/MetaModel/TXClass.h"
-#include "Entavo/MetaModel/TXProperty.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVChangePropertyRule.h"
@@ -161,13 +161,13 @@ public:
 
 // The meta class has its own code checking proposed values. The meta rows answer it by key; rows
 // that do not know the key have no such code.
-bool hasShouldChangeToValueCode(TXClass* metaClass)
+bool hasShouldChangeToValueCode(TXClassDescription* metaClass)
 {
     if (!metaClass)
         return false;
     Ref<Object> code;
     try {
-        code = metaClass->valueForKey("shouldChangePropertyToValueCode"_key);
+        code = metaClass->row().valueForKey("shouldChangePropertyToValueCode"_key);
     } catch (const UndefinedKeyException&) {
         return false;
     }
@@ -193,8 +193,8 @@ Ref<String> dependentPropertyName(OVEditingContext& context, const Dictionary& r
 bool dependentValuesAccept(OVObject& object, const String& key)
 {
     OVEditingContext* context = object.editingContext();
-    TXClass* metaClass = object.txclass();
-    Ref<TXProperty> property = metaClass ? metaClass->propertyNamed(key) : nullptr;
+    TXClassDescription* metaClass = object.txclass();
+    TXPropertyDescription* property = metaClass ? metaClass->propertyNamed(key) : nullptr;
     if (!context || !property || property->suppressShouldChangePopulation())
         return true;
     // The object and property stay marked as under the check for the scope; cycles stop there.
@@ -419,8 +419,8 @@ bool OVObject::shouldChangeProperty(const String& key)
         return true;
     }
 
-    TXClass* metaClass = txclass();
-    Ref<TXProperty> property = metaClass ? metaClass->propertyNamed(key) : nullptr;
+    TXClassDescription* metaClass = txclass();
+    TXPropertyDescription* property = metaClass ? metaClass->propertyNamed(key) : nullptr;
     if (property && property->isDerived())
         return true;
 
@@ -523,7 +523,7 @@ void OVObject::setValueForKey(Object* value, const String& key)
     takeValueForKey(value, &key);
     if (!keyIsOneOf(key, {"status"}) || !editingContext_)
         return;
-    TXClass* metaClass = txclass();
+    TXClassDescription* metaClass = txclass();
     if (metaClass && metaClass->propertyNamed(key))
         editingContext_->invalidateDependenciesOfObject(*this, key, true);
 }

@@ -123,7 +123,7 @@ void leaveInverses(OVObject& owner, OVObject& member, const OVRelationshipList& 
 // The rights and the custom logic may refuse a deletion; the refusal is reported.
 bool deletionAllowed(OVEditingContext* context, OVObject& member, bool force)
 {
-    Ref<String> message = context ? context->messageForDeletingObject(member, force) : nullptr;
+    Ref<String> message = context ? context->messageForDeletingObject(&member, force) : nullptr;
     if (!message)
         return true;
     SRErrorManager::inputMessage(*message);
@@ -248,7 +248,7 @@ bool OVObject::removeObjectFromBothSidesOfRelationshipWithKey(OVObject* object, 
         Ref<String> backRelKey = inverses.empty() ? nullptr : inverses.back()->name();
         context->postponeDeletionOfObject(member.get(), backRelKey.get());
     } else if (context) {
-        const Ref<String> marker = relationship->name();
+        const Ref<String> marker = OVEditingContext::deleteRelationshipMarker(*this, *relationship->name());
         context->addDeleteRelationship(*marker);
         context->deleteObjectForce(*member, force);
         context->removeDeleteRelationship(*marker);

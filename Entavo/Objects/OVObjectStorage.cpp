@@ -42,6 +42,20 @@ void OVStoredValues::setObjectForKey(Object* value, const String& key) { object_
 
 void OVStoredValues::setObjectForKey(Object* value, std::string_view key) { setObjectForKey(value, *String::withUTF8(key)); }
 
+Ref<MutableDictionary> OVStoredValues::dictionary() const
+{
+    auto dictionary = MutableDictionary::dictionary();
+    if (object_.entity_) {
+        for (const auto& [key, value] : namedValues(object_.values_, object_.entity_->valueSlotKeys()))
+            dictionary->setObjectForKey(value.get(), *key);
+    }
+    if (object_.otherValues_) {
+        for (const auto& [key, value] : *object_.otherValues_)
+            dictionary->setObjectForKey(value.get(), *key);
+    }
+    return dictionary;
+}
+
 // The rows follow the entity's slots by name: the object keeps its values (under names that are no
 // attribute now, beside the row) and the carriers of the relationships the new entity has.
 void OVObject::setEntity(OVEntity* entity)

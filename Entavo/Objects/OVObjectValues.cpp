@@ -6,7 +6,7 @@
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVKeyForm.h"
 #include "Entavo/Objects/OVCustomClassProtocol.h"
@@ -130,10 +130,10 @@ Ref<String> rolesString(OVObject& object)
     auto* metaClass = object.txclass();
     static const Selector rolesSelector("roles");
     static const Selector roleSelector("role:");
-    if (!metaClass || !metaClass->respondsToSelector(rolesSelector) || !object.respondsToSelector(roleSelector))
+    if (!metaClass || !metaClass->row().respondsToSelector(rolesSelector) || !object.respondsToSelector(roleSelector))
         return names->componentsJoinedByString(*", "_s);
     static const Ref<Array> byClassId = Array::withObjects({SRSortOrdering::sortOrderingWithKey(*"txclassId"_s, true)});
-    auto roles = as<Array>(metaClass->perform(rolesSelector));
+    auto roles = as<Array>(metaClass->row().perform(rolesSelector));
     auto sortedRoles = roles ? sortedArrayUsingSortOrderings(*roles, byClassId.get()) : Array::array();
     for (const auto& role : *sortedRoles) {
         auto name = role->valueForKey("name"_key);

@@ -55,12 +55,14 @@ public:
     }
 
     // Registers an object as if fetched from the store: in the context, neither inserted nor
-    // updated, its row valid.
+    // updated, its row valid; later insertions get keys above its primary key.
     void registerFetchedObject(OVObject& object)
     {
         object.setValid();
         object.setEditingContext(this);
         objects_->addObject(&object);
+        if (auto* key = as<Number>(object.primaryKey().get()); key && key->unsignedIntValue() > lastPrimaryKey_)
+            lastPrimaryKey_ = key->unsignedIntValue();
     }
 
     bool deleteObjectForce(OVObject& object, bool) override

@@ -61,8 +61,16 @@ public:
     {
         joinRows.emplace_back("remove", &object, key.utf8(), &target);
     }
-    void addDeleteRelationship(const String& marker) override { deleteMarkers.push_back("+" + marker.utf8()); }
-    void removeDeleteRelationship(const String& marker) override { deleteMarkers.push_back("-" + marker.utf8()); }
+    void addDeleteRelationship(const String& marker) override
+    {
+        deleteMarkers.push_back("+" + marker.utf8());
+        InMemoryEditingContext::addDeleteRelationship(marker);
+    }
+    void removeDeleteRelationship(const String& marker) override
+    {
+        deleteMarkers.push_back("-" + marker.utf8());
+        InMemoryEditingContext::removeDeleteRelationship(marker);
+    }
     void validateRelationCarrier(OVRelationCarrier& carrier, OVObject& object, const String& key) override
     {
         ++carrierValidations;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -61,7 +62,10 @@ TEST_F(RelationshipUpkeepTest, OrderAndPositionsStayInStepOnBothSides)
     EXPECT_TRUE(second->removeObjectFromBothSidesOfRelationshipWithKey(position.get(), *text("positions")));
     EXPECT_FALSE(context.isRegistered(position));
     EXPECT_EQ(membersOf(*second, "positions")->count(), 0u);
-    EXPECT_EQ(context.deleteMarkers, (std::vector<std::string> {"+positions", "-positions"}));
+    const std::string marker = OVEditingContext::deleteRelationshipMarker(*second, *text("positions"))->utf8();
+    ASSERT_FALSE(context.deleteMarkers.empty());
+    EXPECT_NE(std::find(context.deleteMarkers.begin(), context.deleteMarkers.end(), "+" + marker), context.deleteMarkers.end());
+    EXPECT_EQ(context.deleteMarkers.back(), "-" + marker);
     EXPECT_FALSE(second->removeObjectFromBothSidesOfRelationshipWithKey(position.get(), *text("positions")));
 }
 

@@ -3,7 +3,7 @@
 #include "OVSQLiteBundle/Channel/OVSQLiteDatabaseChannel.h"
 
 #include "Baserik/Formatters/FBFormatter.h"
-#include "Entavo/MetaModel/TXType.h"
+#include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 bool isDateBaseType(int baseType)
 {
-    return baseType == TXType::DateType || baseType == TXType::TimeType || baseType == TXType::DateTimeType;
+    return baseType == TXBaseTypes::DateType || baseType == TXBaseTypes::TimeType || baseType == TXBaseTypes::DateTimeType;
 }
 
 // Kept for the life of the process, so stored money texts keep one form whatever formatters are
@@ -75,7 +75,7 @@ Ref<Object> OVSQLiteDatabaseChannel::storedValue(Object* value, OVAttribute& att
 {
     Ref<Object> stored(value);
     const int baseType = attribute.baseType();
-    if (baseType == TXType::MoneyType && as<Number>(value)) {
+    if (baseType == TXBaseTypes::MoneyType && as<Number>(value)) {
         stored = moneyFormatter().stringForObjectValue(value);
     } else if (isDateBaseType(baseType)) {
         // Whole seconds toward zero, as 64-bit values: dates after 2038 keep their place.
@@ -91,7 +91,7 @@ Ref<Object> OVSQLiteDatabaseChannel::readValue(Object* value, OVAttribute& attri
 {
     Ref<Object> read = OVDatabaseChannel::readValue(value, attribute, convertHandle);
     const int baseType = attribute.baseType();
-    if (baseType == TXType::MoneyType) {
+    if (baseType == TXBaseTypes::MoneyType) {
         if (auto* text = as<String>(read.get()))
             read = moneyFormatter().objectValueForString(*text);
     } else if (isDateBaseType(baseType)) {
