@@ -45,37 +45,14 @@ std::optional<char16_t> unicodeEscapeAt(std::u16string_view text, size_t positio
     return value;
 }
 
-// Every run of backslashes directly before `follower` is dropped. Replacing "\x" by "x" until no
-// "\x" is left has the same result, in one pass.
-std::u16string droppingBackslashesBefore(std::u16string_view text, char16_t follower)
+// An escape sequence at the position: "\\", "\"" and "\/" stand for their second character,
+// "\n" and "\r" for line feed and carriage return, "\uXXXX" for its UTF-16 code unit (a surrogate
+// only as part of a high-low pair). Any other backslash stands for itself, so that texts written
+// before the writer escaped anything (LaTeX commands such as "\begin" or "\frac") come back.
+std::u16string unescapedJasonText(std::u16string_view text)
 {
-    std::u16string result;
-    result.reserve(text.size());
-    for (size_t position = 0; position < text.size();) {
-        size_t runEnd = position;
-        while (runEnd < text.size() && text[runEnd] == u'\\')
-            ++runEnd;
-        if (runEnd == position) {
-            result += text[position++];
-            continue;
-        }
-        if (runEnd == text.size() || text[runEnd] != follower)
-            result.append(text.substr(position, runEnd - position));
-        position = runEnd;
-    }
-    return result;
-}
-
-char16_t controlCharacterForEscape(char16_t letter)
-{
-    return letter == u'n' ? u'\n' : letter == u'r' ? u'\r' : 0;
-}
-
-// "\n", "\r" and "\uXXXX" escapes, each decoded once, left to right; a surrogate escape only as
-// part of a high-low pair. The system's writer puts backslashes into texts as they stand, so no
-// other letter escape is decoded: LaTeX commands such as "\begin" or "\frac" must come back.
-std::u16string decodingLetterEscapes(std::u16string_view text)
-{
+    if (text.find(u'\\') == std::u16string_view::npos)
+        return std::u16string(text);
     std::u16string result;
     result.reserve(text.size());
     for (size_t position = 0; position < text.size();) {
@@ -83,8 +60,14 @@ std::u16string decodingLetterEscapes(std::u16string_view text)
             result += text[position++];
             continue;
         }
-        if (char16_t control = controlCharacterForEscape(text[position + 1])) {
-            result += control;
+        char16_t next = text[position + 1];
+        if (next == u'\\' || next == QuotationMark || next == u'/') {
+            result += next;
+            position += 2;
+            continue;
+        }
+        if (next == u'n' || next == u'r') {
+            result += next == u'n' ? u'\n' : u'\r';
             position += 2;
             continue;
         }
@@ -107,26 +90,31 @@ std::u16string decodingLetterEscapes(std::u16string_view text)
     return result;
 }
 
-std::u16string collapsingBackslashRuns(std::u16string_view text)
+// Whether the quotation mark at the position follows an odd run of backslashes (none before
+// `from`), which escapes it.
+bool isEscapedMark(std::u16string_view text, size_t position, size_t from)
 {
-    std::u16string result;
-    result.reserve(text.size());
-    for (char16_t character : text) {
-        if (character == u'\\' && !result.empty() && result.back() == u'\\')
-            continue;
-        result += character;
-    }
-    return result;
+    size_t backslashes = 0;
+    while (position > from + backslashes && text[position - 1 - backslashes] == u'\\')
+        ++backslashes;
+    return backslashes % 2 == 1;
 }
 
-std::u16string unescapedJasonText(std::u16string_view text)
+// The mark that closes a text opened before `from`: the first one not escaped. Texts written
+// before the writer escaped anything may end in a backslash; their closing mark is followed by a
+// line break, "," and a line break, or the end, which never follow an escaped mark inside a text
+// of today's writer (it escapes line breaks).
+size_t closingMark(std::u16string_view text, size_t from, size_t end)
 {
-    if (text.find(u'\\') == std::u16string_view::npos)
-        return std::u16string(text);
-    std::u16string result = droppingBackslashesBefore(text, u'/');
-    result = decodingLetterEscapes(result);
-    result = droppingBackslashesBefore(result, QuotationMark);
-    return collapsingBackslashRuns(result);
+    for (size_t mark = text.find(QuotationMark, from); mark != std::u16string_view::npos && mark < end;
+         mark = text.find(QuotationMark, mark + 1)) {
+        if (!isEscapedMark(text, mark, from))
+            return mark;
+        std::u16string_view after = text.substr(mark + 1, end - mark - 1);
+        if (after.empty() || after[0] == u'\n' || after[0] == u'\r' || after.starts_with(u",\n"))
+            return mark;
+    }
+    return std::u16string_view::npos;
 }
 
 // The quoted text whose opening mark is at `start` and whose closing mark lies before `end`.
@@ -134,8 +122,8 @@ Ref<String> quotedText(std::u16string_view text, size_t start, size_t end, Range
 {
     if (start >= end || !opensText(text[start]))
         return nullptr;
-    size_t closing = text.find(QuotationMark, start + 1);
-    if (closing == std::u16string_view::npos || closing >= end)
+    size_t closing = closingMark(text, start + 1, end);
+    if (closing == std::u16string_view::npos)
         return nullptr;
     Range between {start + 1, closing - start - 1};
     if (range)
@@ -143,15 +131,22 @@ Ref<String> quotedText(std::u16string_view text, size_t start, size_t end, Range
     return String::withCharacters(unescapedJasonText(text.substr(between.location, between.length)));
 }
 
-// The first colon at or after the position and before `end` that stands outside quotation marks.
-Range colonOutsideQuotationMarks(size_t position, size_t end, NextOccurrence& colons, NextOccurrence& quotationMarks)
+// The first colon at or after the position and before `end` that stands outside quotation marks;
+// escaped marks (after the position) do not count.
+Range colonOutsideQuotationMarks(std::u16string_view text, size_t position, size_t end, NextOccurrence& colons,
+    NextOccurrence& quotationMarks)
 {
+    const size_t start = position;
     bool inside = false;
     while (true) {
         size_t colon = colons.from(position);
         if (colon == std::u16string_view::npos || colon >= end)
             return notFoundRange();
         size_t mark = quotationMarks.from(position);
+        if (mark < colon && isEscapedMark(text, mark, start)) {
+            position = mark + 1;
+            continue;
+        }
         if (mark < colon) {
             inside = !inside;
             if (!inside)
@@ -180,7 +175,7 @@ public:
         NextOccurrence quotationMarks(bodyAndBefore, u"\"");
         size_t position = body.location;
         while ((position = skippingNoise(position, body)) < body.end()) {
-            Range colon = colonOutsideQuotationMarks(position, body.end(), colons, quotationMarks);
+            Range colon = colonOutsideQuotationMarks(text_, position, body.end(), colons, quotationMarks);
             if (!colon.found())
                 break;
             std::u16string_view key = text_.substr(position, colon.location - position);
@@ -195,7 +190,7 @@ public:
                 return nullptr;
             }
             if (*value)
-                members_.emplace_back(&keys_[key], std::move(*value));
+                members_.emplace_back(&keyString(key), std::move(*value));
         }
         auto dictionary = MutableDictionary::dictionaryWithCapacity(members_.size() - first);
         for (size_t index = first; index < members_.size(); ++index)
@@ -222,6 +217,14 @@ public:
     }
 
 private:
+    // Keys without escapes are shared; an escaped one is decoded and kept while the reader lives.
+    const String& keyString(std::u16string_view key)
+    {
+        if (key.find(u'\\') == std::u16string_view::npos)
+            return keys_[key];
+        return *escapedKeys_.emplace_back(String::withCharacters(unescapedJasonText(key)));
+    }
+
     size_t skippingNoise(size_t position, Range body) const
     {
         while (position < body.end() && isJasonNoise(text_[position]))
@@ -268,7 +271,7 @@ private:
 
     static Ref<Object> wordValue(std::u16string_view word)
     {
-        if (word == u"<SRNull>")
+        if (word == u"null" || word == u"<SRNull>")
             return Ref<Object>(SRNull::null());
         static const Ref<Number> yes = Number::numberWithBool(true);
         static const Ref<Number> no = Number::numberWithBool(false);
@@ -282,6 +285,7 @@ private:
 
     std::u16string_view text_;
     JSONKeyStrings keys_;
+    std::vector<Ref<String>> escapedKeys_;
     std::vector<std::pair<const String*, Ref<Object>>> members_;
 };
 
@@ -291,7 +295,7 @@ Range wholeText(const String& text) { return {0, text.length()}; }
 
 Ref<Object> jasonValue(const String& self)
 {
-    if (self.isEqualToString(SRNull::stringRep().get()))
+    if (self.isEqualToString(SRNull::stringRep().get()) || self.isEqualToASCII("null"))
         return Ref<Object>(SRNull::null());
     if (exceedsJSONNestingDepth(self.characters()))
         return nullptr;
@@ -330,7 +334,7 @@ Range colonRangeInJasonStringFromIndex(const String& self, size_t index)
 {
     NextOccurrence colons(self.characters(), u":");
     NextOccurrence quotationMarks(self.characters(), u"\"");
-    return colonOutsideQuotationMarks(index, self.length(), colons, quotationMarks);
+    return colonOutsideQuotationMarks(self.characters(), index, self.length(), colons, quotationMarks);
 }
 
 Ref<String> stringBetweenQuotationMarksInRange(const String& self, Range* range, size_t start)

@@ -1,5 +1,6 @@
 #include "Baserik/Locating/LocateRequestExchange.h"
 
+#include "Baserik/Internet/HTTPExchange.h"
 #include "Baserik/Locating/SRLocateResponse.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/MapServices/PTVFraming.h"
@@ -52,7 +53,7 @@ Ref<LocateResponseContents> LocateRequestExchange::runWaitingExchange()
         return nullptr;
     SRLog("request %@", text);
     SRLog("_ipaddress %@ _port %d", ipaddress_, port_);
-    Ref<Data> answer = exchangeWithService(ipaddress_.get(), port_, *ptvFramedMessage(*utf8DataOf(*text)));
+    Ref<Data> answer = exchangeOverNewConnection(ipaddress_.get(), port_, *ptvFramedMessage(*utf8DataOf(*text)), HTTPAnswerEnd::EndOfFile);
     if (!answer || answer->length() < 4)
         return nullptr;
     Ref<String> xmlString = String::withBytes(answer->bytes() + 4, answer->length() - 4, StringEncoding::UTF8);

@@ -1,9 +1,10 @@
 #include "Baserik/MapServices/M24SoapExchange.h"
 
+#include "Baserik/Defaults/ServiceSettings.h"
+#include "Baserik/Internet/HTTPExchange.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/MapServices/ServiceExchange.h"
 #include "Baserik/Strings/URLExtension.h"
-#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
 
@@ -12,11 +13,7 @@
 namespace {
 
 // The account identifier in the request line; the service's placeholder when none is set.
-Ref<String> m24AccountIdentifier()
-{
-    Ref<String> identifier = UserDefaults::standardUserDefaults().stringForKey(*"SRM24Request_MID"_s);
-    return identifier ? identifier : "***"_s;
-}
+Ref<String> m24AccountIdentifier() { return settingString("SRM24Request_MID", "***"); }
 
 // ISO Latin-1 bytes; a character beyond it becomes a numeric character reference, which the XML
 // of the body reads as that character.
@@ -42,15 +39,11 @@ std::string latin1WithCharacterReferences(const String& text)
 
 } // namespace
 
-Ref<String> m24RouteHost() { return UserDefaults::standardUserDefaults().stringForKey(*"SRM24Request_ROUTEHOST"_s); }
+Ref<String> m24RouteHost() { return settingString("SRM24Request_ROUTEHOST", nullptr); }
 
-Ref<String> m24MapHost() { return UserDefaults::standardUserDefaults().stringForKey(*"SRM24Request_MAPHOST"_s); }
+Ref<String> m24MapHost() { return settingString("SRM24Request_MAPHOST", nullptr); }
 
-int m24Port()
-{
-    auto& defaults = UserDefaults::standardUserDefaults();
-    return defaults.objectForKey(*"SRM24Request_PORT"_s) ? defaults.integerForKey(*"SRM24Request_PORT"_s) : 80;
-}
+int m24Port() { return settingInteger("SRM24Request_PORT", 80); }
 
 Ref<String> m24SoapAnswer(const String* host, int port, const String& body)
 {
@@ -58,14 +51,13 @@ Ref<String> m24SoapAnswer(const String* host, int port, const String& body)
         SRLog("No Map24 host is set (user defaults SRM24Request_ROUTEHOST, SRM24Request_MAPHOST)");
         return nullptr;
     }
-    std::string bodyBytes = latin1WithCharacterReferences(body);
     Ref<String> routeHost = m24RouteHost();
-    std::string head = "POST /map24/webservices1.5?t=1163094479900&action=soap&mid="
+    Ref<String> head = String::withUTF8("POST /map24/webservices1.5?t=1163094479900&action=soap&mid="
         + urlEncodedQueryValue(*m24AccountIdentifier())->utf8() + "&sid=0.264819936052847 HTTP/1.1\r\n"
         + "Host: " + (routeHost ? routeHost : Ref<String>(const_cast<String*>(host)))->utf8() + "\r\n"
-        + "Connection: close\r\nAccept: */*\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-        + "Content-Length: " + std::to_string(bodyBytes.size()) + "\r\n\r\n";
-    Ref<Data> answer = exchangeWithService(host, port, *Data::withString(head + bodyBytes));
+        + "Connection: close\r\nAccept: */*\r\nContent-Type: application/x-www-form-urlencoded\r\n");
+    Ref<Data> request = httpRequestWithBody(*head, Data::withString(latin1WithCharacterReferences(body)).get());
+    Ref<Data> answer = exchangeOverNewConnection(host, port, *request, HTTPAnswerEnd::EndOfFile);
     if (!answer)
         return nullptr;
     Ref<String> text = String::withData(*answer, StringEncoding::UTF8);

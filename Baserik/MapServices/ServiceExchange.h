@@ -1,7 +1,8 @@
 #pragma once
 
 // What the requests to outside services (map&guide, the SOAP and HTTP services) share: the request
-// text made from a template resource, and the exchanges over one TCP connection each.
+// text made from a template resource, and the notifying exchanges over one TCP connection each
+// (the waiting ones are `exchangeOverNewConnection`).
 
 #include "Platform/Core/Runtime/Ref.h"
 
@@ -19,10 +20,6 @@ Ref<String> serviceRequestText(Object& request, const String* prepared, const St
 
 // The text as UTF-8 bytes (an unpaired surrogate becomes U+FFFD).
 Ref<Data> utf8DataOf(const String& text);
-
-// Connects to the service, writes the bytes and reads until the service closes the connection.
-// nil when no connection could be made; empty data when nothing came back.
-Ref<Data> exchangeWithService(const String* host, int port, const Data& request);
 
 // A client connection whose background reads report to the observer's "readCompleted:" on the
 // main thread; reading has started. nil when no connection could be made.

@@ -1,6 +1,7 @@
 // The exchange of a map request with a map&guide server: one connection per request, the framed
 // request text out, the framed answer text and picture back.
 
+#include "Baserik/Internet/HTTPExchange.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/MapServices/PTVFraming.h"
 #include "Baserik/MapServices/PTVResponseExtension.h"
@@ -58,7 +59,7 @@ Ref<SRMapResponse> SRMapRequest::executeRequest()
     if (!text)
         return nullptr;
     SRLog("ipaddress %@ port %d", ipaddress_, port_);
-    Ref<Data> answer = exchangeWithService(ipaddress_.get(), port_, *ptvFramedMessage(*utf8DataOf(*text)));
+    Ref<Data> answer = exchangeOverNewConnection(ipaddress_.get(), port_, *ptvFramedMessage(*utf8DataOf(*text)), HTTPAnswerEnd::EndOfFile);
     Ref<SRMapResponse> response;
     if (answer) {
         if (answer->length() < 4) {

@@ -4,6 +4,7 @@
 #include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/Archiving/SRUnarchiver.h"
 #include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Internet/HTTPExchange.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/MapServices/PTVFraming.h"
 #include "Baserik/MapServices/PTVResponseExtension.h"
@@ -178,7 +179,7 @@ Ref<SRRouteResponse> SRRouteRequest::executeRequest()
     SRLog("ipaddress %@ port %d", ipaddress_, port_);
     SRLog("request %@", text);
     SRLog("Sending message to route server... %@", ipaddress_);
-    Ref<Data> answer = exchangeWithService(ipaddress_.get(), port_, *ptvFramedMessage(*utf8DataOf(*text)));
+    Ref<Data> answer = exchangeOverNewConnection(ipaddress_.get(), port_, *ptvFramedMessage(*utf8DataOf(*text)), HTTPAnswerEnd::EndOfFile);
     if (!answer)
         return nullptr;
     SRLog("Got response from routeserver %ld", static_cast<long>(answer->length()));

@@ -7,31 +7,34 @@
 
 namespace {
 
+bool isASCIILetterOrDigit(char character)
+{
+    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') || (character >= '0' && character <= '9');
+}
+
 // Characters legal in a URL stay as they are: ASCII letters and digits, the unreserved marks
 // "-._~", the reserved delimiters ":/?#[]@!$&'()*+,;=" and "%", so that escapes already in the
 // text survive.
 bool isLegalInURL(char character)
 {
     constexpr std::string_view marks = "-._~:/?#[]@!$&'()*+,;=%";
-    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z')
-        || (character >= '0' && character <= '9') || marks.find(character) != std::string_view::npos;
+    return isASCIILetterOrDigit(character) || marks.find(character) != std::string_view::npos;
 }
 
 // What a form-encoded query value keeps as it is: none of these ends the value or adds a parameter.
 bool keepsInQueryValue(char character)
 {
-    constexpr std::string_view marks = "*-._~";
-    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z')
-        || (character >= '0' && character <= '9') || marks.find(character) != std::string_view::npos;
+    return isASCIILetterOrDigit(character) || std::string_view("*-._~").find(character) != std::string_view::npos;
 }
 
-// Blanks as "+", the characters the predicate keeps as they are, the others percent-escaped.
-Ref<String> percentEncoded(const String& text, bool (*keeps)(char))
+} // namespace
+
+Ref<String> percentEncodedString(const String& self, bool (*keeps)(char byte), bool blankAsPlus)
 {
     constexpr char hexDigits[] = "0123456789ABCDEF";
     std::string encoded;
-    for (char byte : encodeUTF8Replacing(text.characters())) {
-        if (byte == ' ') {
+    for (char byte : encodeUTF8Replacing(self.characters())) {
+        if (byte == ' ' && blankAsPlus) {
             encoded += '+';
         } else if (keeps(byte)) {
             encoded += byte;
@@ -43,10 +46,8 @@ Ref<String> percentEncoded(const String& text, bool (*keeps)(char))
     return String::withUTF8(encoded);
 }
 
-} // namespace
+Ref<String> urlEncodedString(const String& self) { return percentEncodedString(self, &isLegalInURL, true); }
 
-Ref<String> urlEncodedString(const String& self) { return percentEncoded(self, &isLegalInURL); }
-
-Ref<String> urlEncodedQueryValue(const String& self) { return percentEncoded(self, &keepsInQueryValue); }
+Ref<String> urlEncodedQueryValue(const String& self) { return percentEncodedString(self, &keepsInQueryValue, true); }
 
 DEFINE_CATEGORY(String, URLExtension, c.keyAccessor("urlEncodedString", &urlEncodedString););

@@ -1,12 +1,12 @@
 #include "Baserik/Telematics/SRYellowFoxRequest.h"
 
+#include "Baserik/Defaults/ServiceSettings.h"
+#include "Baserik/Internet/HTTPExchange.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Baserik/MapServices/ServiceExchange.h"
 #include "Baserik/Maps/SRMapPresentableDictionary.h"
 #include "Baserik/Strings/URLExtension.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
-#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
@@ -68,19 +68,11 @@ Ref<String> loggablePath(const String& path)
     return String::withUTF8(text);
 }
 
-Ref<String> telematicsHost() { return UserDefaults::standardUserDefaults().stringForKey(*"SRYellowFoxRequest_HOST"_s); }
+Ref<String> telematicsHost() { return settingString("SRYellowFoxRequest_HOST", nullptr); }
 
-int telematicsPort()
-{
-    auto& defaults = UserDefaults::standardUserDefaults();
-    return defaults.objectForKey(*"SRYellowFoxRequest_PORT"_s) ? defaults.integerForKey(*"SRYellowFoxRequest_PORT"_s) : 80;
-}
+int telematicsPort() { return settingInteger("SRYellowFoxRequest_PORT", 80); }
 
-Ref<String> driverTimesAccessKey()
-{
-    Ref<String> key = UserDefaults::standardUserDefaults().stringForKey(*"SRYellowFoxRequest_DRIVERTIMESKEY"_s);
-    return key ? key : "5D3C7E19F0B24A6E8C51D7F3092E4BAD"_s;
-}
+Ref<String> driverTimesAccessKey() { return settingString("SRYellowFoxRequest_DRIVERTIMESKEY", "5D3C7E19F0B24A6E8C51D7F3092E4BAD"); }
 
 Ref<Array> linesOf(const String* answer, const char* separator)
 {
@@ -186,13 +178,12 @@ Ref<String> SRYellowFoxRequest::executeRequest() const
         return nullptr;
     }
     SRLog("Waiting for response ...");
-    Ref<Data> reply = exchangeWithService(host.get(), telematicsPort(), *Data::withString("GET " + path->utf8() + " HTTP/1.0\r\n\r\n"));
+    Ref<Data> reply = exchangeOverNewConnection(host.get(), telematicsPort(), *Data::withString("GET " + path->utf8() + " HTTP/1.0\r\n\r\n"),
+        HTTPAnswerEnd::EndOfFile);
     if (!reply)
         return nullptr;
     SRLog("data %ld", static_cast<long>(reply->length()));
-    Ref<String> text = String::withData(*reply, StringEncoding::ISOLatin1);
-    Range separator = text ? text->rangeOfString(*"\r\n\r\n"_s) : notFoundRange();
-    return separator.found() ? text->substringFromIndex(separator.end()) : nullptr;
+    return httpAnswerBody(*reply, StringEncoding::ISOLatin1);
 }
 
 SRYellowFoxGenericRequest::SRYellowFoxGenericRequest(String* string) : string_(string) { }

@@ -1,6 +1,8 @@
 #include "Baserik/Templates/NSStringPlaceHolderExtension.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Baserik/Strings/CompatibilityExtension.h"
 #include "Baserik/Templates/PlaceholderValues.h"
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
@@ -372,6 +374,17 @@ Ref<String> stringAfterFillingPlaceHoldersFromObject(const String& self, Object*
     std::u16string text = self.characters();
     fillTemplate(text, object, documentFormat, filling);
     return String::withCharacters(filling.withValues(text));
+}
+
+Ref<String> filledTemplateResource(const String& name, const String& projectKey, Object* object, int documentFormat)
+{
+    Ref<String> path = pathForResource(name, "template"_s.get(), projectKey);
+    Ref<String> source = path ? stringWithCONTENTSOfFile(*path) : nullptr;
+    if (!source) {
+        SRLog("The template %@ of %@ cannot be read", &name, &projectKey);
+        return nullptr;
+    }
+    return stringAfterFillingPlaceHoldersFromObject(*source, object, documentFormat);
 }
 
 Ref<String> replacePlaceHolders(const String& self, const String& tagName, Object* object, int documentFormat)

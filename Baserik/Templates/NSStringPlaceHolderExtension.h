@@ -38,6 +38,10 @@ enum : int {
 // off. Lookups that raise (an unknown key of an object without a fallback) raise through.
 Ref<String> stringAfterFillingPlaceHoldersFromObject(const String& self, Object* object, int documentFormat);
 
+// The template resource of the name and type "template" (found like pathForResource with a project),
+// read with its encoding guessed and filled from the object; nil (logged) when there is none.
+Ref<String> filledTemplateResource(const String& name, const String& projectKey, Object* object, int documentFormat);
+
 // Every value placeholder "<tagName:key>" replaced by the text of the object's value for the key;
 // an opening marker without ">" is removed.
 Ref<String> replacePlaceHolders(const String& self, const String& tagName, Object* object, int documentFormat);

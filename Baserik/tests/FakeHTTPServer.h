@@ -1,12 +1,13 @@
 #pragma once
 
-// A stand-in for a web service: it captures every request (head and the body its Content-Length
-// announces) and answers each with the same canned reply, then closes the connection.
+// A stand-in for a web service: it keeps every request (head and the body its Content-Length
+// announces), writes the next canned reply and closes the connection.
 
 #include "LoopbackServer.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,43 +15,58 @@
 class FakeHTTPServer {
 public:
     struct Request {
+        // Request line and header lines, each with its CR LF, and the empty line.
         std::string head;
         std::string body;
 
         std::string requestLine() const { return head.substr(0, head.find("\r\n")); }
-        // The value of the header (name compared without case), empty when it is missing.
+        // The value of the first header line of the name (ASCII case ignored); empty when none.
         std::string header(std::string_view name) const
         {
-            for (size_t start = head.find("\r\n"); start != std::string::npos && start + 2 < head.size();) {
-                size_t end = head.find("\r\n", start + 2);
-                std::string line = head.substr(start + 2, end - start - 2);
-                size_t colon = line.find(':');
-                if (colon != std::string::npos && equalIgnoringCase(line.substr(0, colon), name))
-                    return line.substr(line.find_first_not_of(' ', colon + 1));
-                start = end;
+            size_t lineStart = head.find("\r\n");
+            while (lineStart != std::string::npos && lineStart + 2 < head.size()) {
+                lineStart += 2;
+                size_t lineEnd = head.find("\r\n", lineStart);
+                std::string_view line(head.data() + lineStart, lineEnd - lineStart);
+                if (line.size() > name.size() && line[name.size()] == ':' && equalIgnoringCase(line.substr(0, name.size()), name)) {
+                    std::string_view value = line.substr(name.size() + 1);
+                    while (!value.empty() && value.front() == ' ')
+                        value.remove_prefix(1);
+                    return std::string(value);
+                }
+                lineStart = lineEnd;
             }
             return {};
         }
     };
 
-    // The reply "HTTP/1.1 200 OK" with the body and its Content-Length.
+    // A complete reply with the status, the headers and a Content-Length of the body's bytes.
+    static std::string answer(std::string_view status, std::string_view body, std::string_view headers = {})
+    {
+        return "HTTP/1.1 " + std::string(status) + "\r\n" + std::string(headers) + "Content-Length: " + std::to_string(body.size())
+            + "\r\n\r\n" + std::string(body);
+    }
+    // "200 OK" with the body of the content type.
     static std::string okReply(std::string_view body, std::string_view contentType = "text/xml")
     {
-        return "HTTP/1.1 200 OK\r\nContent-Type: " + std::string(contentType) + "\r\nContent-Length: " + std::to_string(body.size())
-            + "\r\nConnection: close\r\n\r\n" + std::string(body);
+        return answer("200 OK", body, "Content-Type: " + std::string(contentType) + "\r\nConnection: close\r\n");
     }
 
-    explicit FakeHTTPServer(std::string reply)
-        : reply_(std::move(reply))
+    // Each connection gets the next reply; once they are used up, the last one again. Without
+    // replies every connection is closed unanswered.
+    explicit FakeHTTPServer(std::vector<std::string> replies)
+        : replies_(std::move(replies))
         , server_([this](int socket) { serve(socket); })
     {
     }
 
     int port() const noexcept { return server_.port(); }
+    // From now on every connection gets this reply.
     void setReply(std::string reply)
     {
         std::lock_guard lock(mutex_);
-        reply_ = std::move(reply);
+        replies_ = {std::move(reply)};
+        answered_ = 0;
     }
     std::vector<Request> requests() const
     {
@@ -61,9 +77,8 @@ public:
 private:
     static bool equalIgnoringCase(std::string_view left, std::string_view right)
     {
-        return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
+        return std::equal(left.begin(), left.end(), right.begin(), right.end(),
+            [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
     }
 
     void serve(int socket)
@@ -72,20 +87,21 @@ private:
         if (!head)
             return;
         Request request {*head, {}};
-        std::string length = request.header("Content-Length");
-        if (!length.empty())
-            request.body = LoopbackServer::readExactly(socket, std::stoul(length)).value_or("");
+        size_t length = std::strtoul(request.header("Content-Length").c_str(), nullptr, 10);
+        request.body = LoopbackServer::readExactly(socket, length).value_or("");
         std::string reply;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(request);
-            reply = reply_;
+            if (!replies_.empty())
+                reply = replies_[std::min(answered_++, replies_.size() - 1)];
         }
         LoopbackServer::writeAll(socket, reply);
     }
 
     mutable std::mutex mutex_;
-    std::string reply_;
+    std::vector<std::string> replies_;
+    size_t answered_ = 0;
     std::vector<Request> requests_;
     LoopbackServer server_;
 };

@@ -30,7 +30,7 @@ const ParserCase parserCases[] = {
         R"({name:"Anna",address:{city:"Köln",zip:"50667"},tags:["a","b"],count:"3"})"},
     {"the system writer's layout", "{\n\"a\": \"x\",\n\"n\": 12,\n\"none\": <SRNull>\n}\n", R"({a:"x",n:12,none:<null>})",
         R"({a:"x",n:"12",none:"<SRNull>"})"},
-    {"compact members", R"({"a":1,"b":[true,false,null]})", "{a:1,b:[b:1,b:0,0]}", "{}"},
+    {"compact members", R"({"a":1,"b":[true,false,null]})", "{a:1,b:[b:1,b:0,<null>]}", "{}"},
     {"array of two arrays", "[[1,2],[3,4]]", "[[1,2],[3,4]]", R"([["1","2"],["3","4"]])"},
     {"array of objects", R"([{"k": "v"}, {"k": "w"}])", R"([{k:"v"},{k:"w"}])", R"([{k:"v"},{k:"w"}])"},
     {"empty array", "[]", "[]", "[]"},
@@ -197,9 +197,10 @@ TEST(JSONValueReader, UnescapingDecodesInPlace)
         {R"(a\/b)", "a/b"},
         {R"(line\nbreak\rreturn\ttab)", "line\nbreak\rreturn\\ttab"},
         {R"(\"quoted\")", "\"quoted\""},
-        // Runs of backslashes collapse into one; before "/" they go altogether.
-        {R"(a\\\\b)", "a\\b"},
-        {R"(a\\\/b)", "a/b"},
+        // Each pair of backslashes stands for one; a lone one stays.
+        {R"(a\\\\b)", "a\\\\b"},
+        {R"(a\\\/b)", "a\\/b"},
+        {R"(\\newline \frac)", "\\newline \\frac"},
         {R"(\u0041\u00DF)", "A\u00DF"},
         {R"(\uD83D\uDE00)", "\U0001F600"},
         {R"(\uDE00\uD83D)", R"(\uDE00\uD83D)"},

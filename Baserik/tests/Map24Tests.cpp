@@ -62,7 +62,7 @@ private:
 
 TEST_F(Map24Test, ARouteAnswerGivesTimeLengthAndNodes)
 {
-    FakeHTTPServer server(FakeHTTPServer::okReply(routeAnswer));
+    FakeHTTPServer server({FakeHTTPServer::okReply(routeAnswer)});
     useServer(server);
     SRRouteRequest::setServerType(1);
     Ref<SRRouteRequest> request = SRRouteRequest::create();
@@ -127,7 +127,7 @@ TEST_F(Map24Test, RouteTemplateAnswers)
 
 TEST_F(Map24Test, FaultsAndAnswersWithoutEnvelope)
 {
-    FakeHTTPServer server(FakeHTTPServer::okReply(envelope("<soapenv:Fault><faultstring>no route</faultstring></soapenv:Fault>")));
+    FakeHTTPServer server({FakeHTTPServer::okReply(envelope("<soapenv:Fault><faultstring>no route</faultstring></soapenv:Fault>"))});
     useServer(server);
     auto request = make<SRM24RouteRequest>();
     Ref<SRRouteResponse> response = request->executeRequest();
@@ -143,13 +143,13 @@ TEST_F(Map24Test, FaultsAndAnswersWithoutEnvelope)
 
 TEST_F(Map24Test, ALocateAnswerGivesAddressesAtThePrecedingCoordinate)
 {
-    FakeHTTPServer server(FakeHTTPServer::okReply(envelope(
+    FakeHTTPServer server({FakeHTTPServer::okReply(envelope(
         "<searchFreeResponse><Result><Coordinate><Longitude>600</Longitude><Latitude>3000</Latitude></Coordinate>"
         "<PropertiesMajor><item><Key>City</Key><Value>Köln</Value></item><item><Key>District</Key><Value>Deutz</Value></item>"
         "<item><Key>Zip</Key><Value>50679</Value></item><item><Key>Ctry</Key><Value>D</Value></item></PropertiesMajor>"
         "<PropertiesMinor><item><Key>Note</Key><Value>x</Value></item></PropertiesMinor></Result>"
         "<Result><Coordinate><Longitude>660</Longitude><Latitude>3060</Latitude></Coordinate>"
-        "<PropertiesMajor><item><Key>Zip</Key><Value>1</Value></item></PropertiesMajor></Result></searchFreeResponse>")));
+        "<PropertiesMajor><item><Key>Zip</Key><Value>1</Value></item></PropertiesMajor></Result></searchFreeResponse>"))});
     useServer(server);
     UserDefaults::standardUserDefaults().setObjectForKey("acc&ount=1"_s.get(), *"SRM24Request_MID"_s);
     auto request = make<SRM24LocateRequest>();
@@ -177,10 +177,10 @@ TEST_F(Map24Test, AMapAnswerGivesSectionAndPicture)
 {
     const std::string picture = "\x89PNG\r\n\x1a\npicture bytes";
     Ref<String> encoded = base64EncodingWithLineLength(*Data::withString(picture), 0);
-    FakeHTTPServer server(FakeHTTPServer::okReply(
+    FakeHTTPServer server({FakeHTTPServer::okReply(
         envelope("<renderMapResponse><NorthWest><Longitude>600</Longitude><Latitude>3060</Latitude></NorthWest>"
                  "<SouthEast><Longitude>660</Longitude><Latitude>3000</Latitude></SouthEast><BitmapData>"
-            + encoded->utf8() + "</BitmapData></renderMapResponse>")));
+            + encoded->utf8() + "</BitmapData></renderMapResponse>"))});
     useServer(server);
     auto request = make<SRM24MapRequest>();
     request->setVisibleRect(makeRect(10, 29.5, 1, 1));
@@ -201,7 +201,7 @@ TEST_F(Map24Test, AMapAnswerGivesSectionAndPicture)
 
 TEST_F(Map24Test, TheBackgroundMapExchangeReportsOnTheMainThread)
 {
-    FakeHTTPServer server(FakeHTTPServer::okReply(envelope("<renderMapResponse/>")));
+    FakeHTTPServer server({FakeHTTPServer::okReply(envelope("<renderMapResponse/>"))});
     useServer(server);
     auto request = make<SRM24MapRequest>();
     request->setVisibleRect(makeRect(10, 50, 1, 1));

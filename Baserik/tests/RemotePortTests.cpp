@@ -84,32 +84,6 @@ constexpr const char* HangUpProtocol = "RemotePortHangUpProtocol";
 
 Ref<Data> intArgument(int value) { return SRSerializer::serializedValueOfObjCType(TypeCode::Int, &value); }
 
-// Runs the client's steps on a thread of their own while this, the main, thread serves.
-void runClient(const std::function<void()>& steps)
-{
-    std::atomic<bool> done {false};
-    std::exception_ptr failure;
-    std::thread client([&] {
-        try {
-            steps();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-    });
-    if (!runMainLoopUntil([&] { return done.load(); }, 60)) {
-        ADD_FAILURE() << "the client did not finish within a minute";
-        runMainLoopUntil([&] { return done.load(); }, 1000);
-    }
-    client.join();
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const std::exception& exception) {
-        ADD_FAILURE() << "the client raised " << exception.what();
-    }
-}
-
 Ref<SRProxy> connectRoot(int port, const char* protocol)
 {
     auto connection = SRConnection::initWithPort(port, *"127.0.0.1"_s);

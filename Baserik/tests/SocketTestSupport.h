@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Baserik/Sockets/SRFileHandle.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -7,11 +8,16 @@
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <future>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The int value of a number answer; -999 for anything else.
@@ -32,6 +38,50 @@ inline bool runMainLoopUntil(const std::function<bool()>& done, double seconds =
     }
     return true;
 }
+
+// Runs the client's steps on a thread of their own while this, the main, thread serves.
+inline void runClient(const std::function<void()>& steps)
+{
+    std::atomic<bool> done {false};
+    std::exception_ptr failure;
+    std::thread client([&] {
+        try {
+            steps();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    });
+    if (!runMainLoopUntil([&] { return done.load(); }, 60)) {
+        ADD_FAILURE() << "the client did not finish within a minute";
+        runMainLoopUntil([&] { return done.load(); }, 1000);
+    }
+    client.join();
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const std::exception& exception) {
+        ADD_FAILURE() << "the client raised " << exception.what();
+    }
+}
+
+// A server connection on the loopback address (where servers listen by default) and a port the
+// system chooses, offering the root object under the protocol; the main run loop serves it.
+class LoopbackRootServer {
+public:
+    LoopbackRootServer(Ref<Object> root, const SRProtocol& protocol)
+    {
+        connection = SRConnection::initWithPort(0);
+        if (connection)
+            connection->setRootObject(std::move(root), &protocol);
+        else
+            ADD_FAILURE() << "no server connection on 127.0.0.1";
+    }
+
+    int port() const { return connection ? connection->port() : 0; }
+
+    Ref<SRConnection> connection;
+};
 
 // Waits for work on another thread without running the main loop, as a main thread does that
 // waits for that thread or for a lock it holds; true when the work ended within the limit. Then

@@ -115,7 +115,7 @@ TEST_F(TelematicsTest, TourEventAddressParts)
 
 TEST_F(TelematicsTest, TheExchangeSendsAPlainGetAndAnswersTheBody)
 {
-    FakeHTTPServer server(plainReply("header\r\nline"));
+    FakeHTTPServer server({plainReply("header\r\nline")});
     useServer(server);
     Ref<String> body = SRYellowFoxTrackVehicleRequest::initWithVehicleID("7"_s.get())->executeRequest();
     ASSERT_NE(body, nullptr);
@@ -138,10 +138,10 @@ TEST_F(TelematicsTest, TheExchangeSendsAPlainGetAndAnswersTheBody)
 
 TEST_F(TelematicsTest, TracksOfAVehicle)
 {
-    FakeHTTPServer server(plainReply("\"vehicle\";\"time\";\"lat\";\"lon\";\"speed\";\"state\"\n"
-                                     "\"7\";\"2024-03-01 08:15:00\";\"53.55\";\"9.99\";\"40\";\"ok\"\n"
-                                     "7;2024-03-01 08:20:30;53.6;10.05;0;stop\n"
-                                     "7;2024-03-01 08:25:00;53.7\n"));
+    FakeHTTPServer server({plainReply("\"vehicle\";\"time\";\"lat\";\"lon\";\"speed\";\"state\"\n"
+                                      "\"7\";\"2024-03-01 08:15:00\";\"53.55\";\"9.99\";\"40\";\"ok\"\n"
+                                      "7;2024-03-01 08:20:30;53.6;10.05;0;stop\n"
+                                      "7;2024-03-01 08:25:00;53.7\n")});
     useServer(server);
     Ref<Array> records = SRYellowFoxTracksVehicleRequest::initWithVehicleID("7"_s.get(), Date::date().get())->trackRecords();
     ASSERT_EQ(records->count(), 2u);
@@ -159,7 +159,7 @@ TEST_F(TelematicsTest, TracksOfAVehicle)
 TEST_F(TelematicsTest, CurrentPositionOfAVehicle)
 {
     const std::string header = "plate||a||b||date||time||lon||lat||c||d||e||speed\r\n";
-    FakeHTTPServer server(plainReply(header + "HH-AB 12||a||b||01.03.2024||08:15||9,99||53,55||c||d||e||42,5"));
+    FakeHTTPServer server({plainReply(header + "HH-AB 12||a||b||01.03.2024||08:15||9,99||53,55||c||d||e||42,5")});
     useServer(server);
     Ref<SRYellowFoxTrackVehicleRequest> request = SRYellowFoxTrackVehicleRequest::initWithVehicleID("7"_s.get());
     Ref<Dictionary> position = request->currentLocationDic();
@@ -181,7 +181,7 @@ TEST_F(TelematicsTest, CurrentPositionOfAVehicle)
 TEST_F(TelematicsTest, CurrentPositionsOfAGroup)
 {
     const std::string header = "plate;time;lat;lon;a;b;c;speed;d;e;f;g;h;i;j;driver\r\n";
-    FakeHTTPServer server(plainReply(header));
+    FakeHTTPServer server({plainReply(header)});
     useServer(server);
     Ref<SRYellowFoxTrackVehiclesRequest> request = SRYellowFoxTrackVehiclesRequest::initWithGroupID("north"_s.get());
     ASSERT_NE(request->currentLocationDics(), nullptr);
@@ -209,8 +209,8 @@ TEST_F(TelematicsTest, CurrentPositionsOfAGroup)
 
 TEST_F(TelematicsTest, DrivingTimesOfADriver)
 {
-    FakeHTTPServer server(plainReply("name;a;steer;b;work;c;remaining;d;shift\r\n"
-                                     "\"Erika Muster\";\"x\";\"3600\";\"x\";\"7200\";\"x\";\"1800\";\"x\";\"2024-03-01 06:00:00\"\r\n"));
+    FakeHTTPServer server({plainReply("name;a;steer;b;work;c;remaining;d;shift\r\n"
+                                      "\"Erika Muster\";\"x\";\"3600\";\"x\";\"7200\";\"x\";\"1800\";\"x\";\"2024-03-01 06:00:00\"\r\n")});
     useServer(server);
     Ref<SRYellowFoxPollSteerTimeRequest> request = SRYellowFoxPollSteerTimeRequest::initWithDriverID("D-7"_s.get());
     Ref<Dictionary> times = request->infoDic();

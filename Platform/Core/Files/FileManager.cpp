@@ -79,6 +79,12 @@ bool FileManager::isReadableFileAtPath(const String& path) const
     return access(path.utf8().c_str(), R_OK) == 0;
 }
 
+bool FileManager::isExecutableFileAtPath(const String& path) const
+{
+    bool isDirectory = false;
+    return fileExistsAtPath(path, &isDirectory) && !isDirectory && access(path.utf8().c_str(), X_OK) == 0;
+}
+
 bool FileManager::createDirectoryAtPath(const String& path, bool withIntermediateDirectories, std::string* error)
 {
     std::string target = path.utf8();

@@ -19,6 +19,8 @@ public:
     // Follows symbolic links, so a link to a folder counts as a folder.
     bool fileExistsAtPath(const String& path, bool* isDirectory = nullptr) const;
     bool isReadableFileAtPath(const String& path) const;
+    // A file (not a folder) that this process may run.
+    bool isExecutableFileAtPath(const String& path) const;
 
     // Without intermediate directories the parent must exist and the path must not. With them,
     // missing parents are created and an existing folder is success.

@@ -4,6 +4,9 @@
 #include "Platform/Core/Values/String.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -17,6 +20,28 @@ thread_local std::string currentName;
 void Thread::detachNewThread(std::function<void()> body)
 {
     std::thread(std::move(body)).detach();
+}
+
+bool Thread::runWithinTimeLimit(std::function<void()> body, double seconds)
+{
+    // Shared with the thread, which may outlive this call.
+    struct Completion {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+    };
+    auto completion = std::make_shared<Completion>();
+    std::thread([completion, body = std::move(body)] {
+        try {
+            body();
+        } catch (...) {
+        }
+        std::lock_guard guard(completion->lock);
+        completion->done = true;
+        completion->ended.notify_all();
+    }).detach();
+    std::unique_lock guard(completion->lock);
+    return completion->ended.wait_for(guard, std::chrono::duration<double>(seconds), [&] { return completion->done; });
 }
 
 bool Thread::isMainThread()

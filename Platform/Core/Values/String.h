@@ -21,6 +21,8 @@ enum class StringEncoding {
     UTF16BigEndian,
     UTF16LittleEndian,
     ISOLatin1,
+    // ISO 8859-2, Central European.
+    ISOLatin2,
     MacOSRoman,
     WindowsCP1252,
 };

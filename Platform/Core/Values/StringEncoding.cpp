@@ -31,6 +31,16 @@ constexpr std::array<char16_t, 32> WindowsCP1252Block80 = {
     Undefined, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, Undefined, 0x017E, 0x0178,
 };
 
+// Bytes 0xA0-0xFF; below them the encoding equals ISO Latin-1.
+constexpr std::array<char16_t, 96> ISOLatin2BlockA0 = {
+    0x00A0, 0x0104, 0x02D8, 0x0141, 0x00A4, 0x013D, 0x015A, 0x00A7, 0x00A8, 0x0160, 0x015E, 0x0164, 0x0179, 0x00AD, 0x017D, 0x017B,
+    0x00B0, 0x0105, 0x02DB, 0x0142, 0x00B4, 0x013E, 0x015B, 0x02C7, 0x00B8, 0x0161, 0x015F, 0x0165, 0x017A, 0x02DD, 0x017E, 0x017C,
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
 ByteTable makeByteTable(StringEncoding encoding)
 {
     ByteTable table;
@@ -48,6 +58,10 @@ ByteTable makeByteTable(StringEncoding encoding)
                 if (byte < 0xA0)
                     character = WindowsCP1252Block80[byte - 0x80];
                 break;
+            case StringEncoding::ISOLatin2:
+                if (byte >= 0xA0)
+                    character = ISOLatin2BlockA0[byte - 0xA0];
+                break;
             default:
                 break;
             }
@@ -63,6 +77,7 @@ const ByteTable& byteTable(StringEncoding encoding)
     static const ByteTable latin1 = makeByteTable(StringEncoding::ISOLatin1);
     static const ByteTable macOSRoman = makeByteTable(StringEncoding::MacOSRoman);
     static const ByteTable windowsCP1252 = makeByteTable(StringEncoding::WindowsCP1252);
+    static const ByteTable latin2 = makeByteTable(StringEncoding::ISOLatin2);
     switch (encoding) {
     case StringEncoding::ASCII:
         return ascii;
@@ -70,6 +85,8 @@ const ByteTable& byteTable(StringEncoding encoding)
         return macOSRoman;
     case StringEncoding::WindowsCP1252:
         return windowsCP1252;
+    case StringEncoding::ISOLatin2:
+        return latin2;
     default:
         return latin1;
     }
@@ -295,6 +312,7 @@ std::optional<std::u16string> decodeText(std::span<const uint8_t> bytes, StringE
         return decodeUTF16(bytes, false);
     case StringEncoding::ASCII:
     case StringEncoding::ISOLatin1:
+    case StringEncoding::ISOLatin2:
     case StringEncoding::MacOSRoman:
     case StringEncoding::WindowsCP1252:
         return decodeSingleByte(bytes, encoding);
@@ -319,6 +337,7 @@ std::optional<std::vector<uint8_t>> encodeText(std::u16string_view text, StringE
         return encodeUTF16(text, false, false);
     case StringEncoding::ASCII:
     case StringEncoding::ISOLatin1:
+    case StringEncoding::ISOLatin2:
     case StringEncoding::MacOSRoman:
     case StringEncoding::WindowsCP1252:
         return encodeSingleByte(text, encoding);

@@ -109,6 +109,18 @@ TEST_F(FileManagerTest, CreatesReadsAndListsFiles)
     EXPECT_FALSE(files.isReadableFileAtPath(*path("missing")));
 }
 
+TEST_F(FileManagerTest, ExecutableFilesAreFilesThatMayRun)
+{
+    writeFile("tool", "#!/bin/sh\n");
+    writeFile("text", "plain");
+    ASSERT_EQ(::chmod(path("tool")->utf8().c_str(), 0700), 0);
+    ASSERT_TRUE(files.createDirectoryAtPath(*path("folder"), false));
+    EXPECT_TRUE(files.isExecutableFileAtPath(*path("tool")));
+    EXPECT_FALSE(files.isExecutableFileAtPath(*path("text")));
+    EXPECT_FALSE(files.isExecutableFileAtPath(*path("folder")));
+    EXPECT_FALSE(files.isExecutableFileAtPath(*path("missing")));
+}
+
 TEST_F(FileManagerTest, CreatingDirectories)
 {
     writeFile("file", "x");

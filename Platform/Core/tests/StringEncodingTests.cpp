@@ -21,6 +21,7 @@ const char* nameOf(StringEncoding encoding)
     case StringEncoding::UTF16BigEndian: return "UTF-16BE";
     case StringEncoding::UTF16LittleEndian: return "UTF-16LE";
     case StringEncoding::ISOLatin1: return "ISO Latin-1";
+    case StringEncoding::ISOLatin2: return "ISO Latin-2";
     case StringEncoding::MacOSRoman: return "Mac OS Roman";
     case StringEncoding::WindowsCP1252: return "Windows CP1252";
     }
@@ -50,6 +51,7 @@ TEST(StringEncoding, EncodesAndDecodesBackToTheSameText)
         {"Äß€•π", MacOSRoman, {0x80, 0xA7, 0xDB, 0xA5, 0xB9}},
         {"\uF8FFˇ\u00A0", MacOSRoman, {0xF0, 0xFF, 0xCA}},
         {"€„Ÿé", WindowsCP1252, {0x80, 0x84, 0x9F, 0xE9}},
+        {"Łódź ąęő ˙", ISOLatin2, {0xA3, 0xF3, 0x64, 0xBC, 0x20, 0xB1, 0xEA, 0xF5, 0x20, 0xFF}},
         {"", UTF16, {0xFE, 0xFF}},
     };
     for (const Case& c : cases) {

@@ -13,7 +13,9 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -136,4 +138,31 @@ TEST(Thread, ConditionLockMayBeUnlockedByAnotherThread)
     other.join();
     EXPECT_TRUE(handOff->lockWhenConditionBeforeDate(5, soon()));
     handOff->unlock();
+}
+
+TEST(Thread, RunWithinTimeLimitWaitsForTheBodyOrGivesUp)
+{
+    EXPECT_TRUE(Thread::runWithinTimeLimit([] {}, 10));
+    EXPECT_TRUE(Thread::runWithinTimeLimit([] { throw std::runtime_error("dropped"); }, 10));
+
+    // A body blocked on a pipe outlasts the limit and ends once the pipe delivers.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    int readEnd = pipeEnds[0];
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Thread::runWithinTimeLimit([readEnd, finished] {
+        char byte;
+        (void)::read(readEnd, &byte, 1);
+        *finished = true;
+    }, 0.2));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_FALSE(*finished);
+    ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
+    auto deadline = soon();
+    while (!*finished && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(*finished);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }

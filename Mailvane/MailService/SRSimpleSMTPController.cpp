@@ -1,0 +1,136 @@
+#include "Mailvane/MailService/SRSimpleSMTPController.h"
+
+#include "Baserik/Defaults/ServiceSettings.h"
+#include "Baserik/RemoteMessaging/SRConnection.h"
+#include "Baserik/RemoteMessaging/SRProxy.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Threads/Thread.h"
+#include "Platform/Core/Values/Number.h"
+
+DEFINE_CLASS(SRSimpleSMTPController, Object);
+
+namespace {
+
+constexpr int MailServicePort = 47013;
+constexpr int StatusPolls = 10;
+constexpr double PollInterval = 1;
+
+// The connection of one call and the service's root proxy on it.
+struct MailServiceSession {
+    Ref<SRConnection> connection;
+    Ref<SRProxy> service;
+
+    Ref<Object> call(const char* selector, const std::vector<Ref<Object>>& arguments) const
+    {
+        return service->forwardInvocation(Selector(selector), arguments);
+    }
+};
+
+Ref<String> mailServiceHost() { return settingString("MailService_Host", nullptr); }
+
+// Connects to the service; no proxy when there is no host or no connection.
+MailServiceSession openMailService(const String* host)
+{
+    if (!host)
+        return {};
+    Ref<SRConnection> connection = SRConnection::initWithPort(settingInteger("MailService_Port", MailServicePort), *host);
+    Ref<SRProxy> service = connection ? connection->rootProxy() : nullptr;
+    if (service)
+        service->setProtocolForProxy(&quilletServiceProtocol());
+    return {connection, service};
+}
+
+// Arguments cross as archives; the objects themselves are only read.
+Ref<Object> argument(const Object* value) { return Ref<Object>(const_cast<Object*>(value)); }
+
+Ref<Object> flag(bool on) { return on ? Ref<Object>(Number::numberWithInt(1)) : nullptr; }
+
+bool isTrue(const Ref<Object>& answer)
+{
+    auto* number = as<Number>(answer.get());
+    return number && number->boolValue();
+}
+
+} // namespace
+
+const SRProtocol& quilletServiceProtocol()
+{
+    using P = SRProtocol;
+    static const SRProtocol& protocol = P::define("QuilletServiceProtocol", {
+        P::method<Ref<Number>(Ref<String>, Ref<String>, Ref<Array>, Ref<String>, Ref<String>)>("startSendingMailFrom:to:ccs:subject:body:"),
+        P::method<Ref<Number>(Ref<String>, Ref<String>, Ref<Array>, Ref<String>, Ref<String>, Ref<Dictionary>)>(
+            "startSendingMailFrom:to:ccs:subject:body:attachments:"),
+        P::method<Ref<String>(Ref<Number>)>("staturForTicket:"),
+        P::method<bool(Ref<String>, Ref<Number>, Ref<Number>, Ref<String>)>("setForward:preserveCopy:autorespond:forUser:"),
+        P::method<bool(Ref<String>, Ref<String>)>("setAutoresponseText:forUser:"),
+        P::method<Ref<Dictionary>(Ref<String>)>("forwardDicForUser:"),
+    });
+    return protocol;
+}
+
+SRSimpleSMTPController& SRSimpleSMTPController::controller()
+{
+    static SRSimpleSMTPController* shared = make<SRSimpleSMTPController>().leak();
+    return *shared;
+}
+
+Ref<String> SRSimpleSMTPController::sendMailFrom(const String& from, const String& to, const String& subject, const String& body)
+{
+    return sendMailFrom(from, to, nullptr, subject, body, nullptr);
+}
+
+Ref<String> SRSimpleSMTPController::sendMailFrom(const String& from, const String& to, const String& subject, const String& body,
+    const Dictionary* attachments)
+{
+    return sendMailFrom(from, to, nullptr, subject, body, attachments);
+}
+
+Ref<String> SRSimpleSMTPController::sendMailFrom(const String& from, const String& to, const Array* ccs, const String& subject,
+    const String& body, const Dictionary* attachments)
+{
+    Ref<String> host = mailServiceHost();
+    MailServiceSession session = openMailService(host.get());
+    if (!session.service)
+        return String::format("Connection to %@ could not be established!", host);
+    std::vector<Ref<Object>> arguments {argument(&from), argument(&to),
+        argument(ccs), argument(&subject), argument(&body)};
+    const char* start = "startSendingMailFrom:to:ccs:subject:body:";
+    if (attachments && attachments->count() > 0) {
+        arguments.push_back(argument(attachments));
+        start = "startSendingMailFrom:to:ccs:subject:body:attachments:";
+    }
+    Ref<Object> ticket = session.call(start, arguments);
+    for (int poll = 0; poll < StatusPolls; ++poll) {
+        Thread::sleepForTimeInterval(PollInterval);
+        if (Ref<String> status = as<String>(session.call("staturForTicket:", {ticket})))
+            return status;
+    }
+    return String::format("No response after %ds!", StatusPolls);
+}
+
+bool SRSimpleSMTPController::setForward(const String* forwardAddress, bool preserveCopy, bool autorespond, const String& user)
+{
+    MailServiceSession session = openMailService(mailServiceHost().get());
+    if (!session.service)
+        return false;
+    return isTrue(session.call("setForward:preserveCopy:autorespond:forUser:",
+        {argument(forwardAddress), flag(preserveCopy), flag(autorespond), argument(&user)}));
+}
+
+bool SRSimpleSMTPController::setAutoresponseText(const String* text, const String& user)
+{
+    MailServiceSession session = openMailService(mailServiceHost().get());
+    if (!session.service)
+        return false;
+    return isTrue(session.call("setAutoresponseText:forUser:", {argument(text), argument(&user)}));
+}
+
+Ref<Dictionary> SRSimpleSMTPController::forwardDicForUser(const String& user)
+{
+    MailServiceSession session = openMailService(mailServiceHost().get());
+    if (!session.service)
+        return nullptr;
+    return as<Dictionary>(session.call("forwardDicForUser:", {argument(&user)}));
+}
