@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -97,6 +98,24 @@ Ref<String> unescapedText(const String& text)
     return String::withCharacters(std::move(characters));
 }
 
+// Numbers are immutable: the small integers that most rows repeat (counts, flags, codes) are
+// made once instead of once per value.
+Ref<Number> integerNumber(sqlite3_int64 value)
+{
+    constexpr int CachedLimit = 256;
+    static const auto cached = [] {
+        std::vector<Ref<Number>> numbers;
+        for (int number = 0; number < CachedLimit; ++number)
+            numbers.push_back(Number::numberWithInt(number));
+        return numbers;
+    }();
+    if (value >= 0 && value < CachedLimit)
+        return cached[static_cast<size_t>(value)];
+    if (value >= INT_MIN && value <= INT_MAX)
+        return Number::numberWithInt(static_cast<int>(value));
+    return Number::numberWithLongLong(value);
+}
+
 bool holdsText(OVAttribute& attribute) { return attribute.valueClassName() && attribute.valueClassName()->isEqualToASCII("NSString"); }
 
 std::string_view columnText(sqlite3_stmt* statement, int column)
@@ -155,12 +174,8 @@ OVSQLiteDatabaseChannel::ReadForm OVSQLiteDatabaseChannel::readFormOfAttribute(O
 Ref<Object> OVSQLiteDatabaseChannel::storedColumnValue(sqlite3_stmt* statement, int column)
 {
     switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER: {
-        sqlite3_int64 value = sqlite3_column_int64(statement, column);
-        if (value >= INT_MIN && value <= INT_MAX)
-            return Number::numberWithInt(static_cast<int>(value));
-        return Number::numberWithLongLong(value);
-    }
+    case SQLITE_INTEGER:
+        return integerNumber(sqlite3_column_int64(statement, column));
     case SQLITE_FLOAT:
         return Number::numberWithDouble(sqlite3_column_double(statement, column));
     case SQLITE_TEXT: {
