@@ -3,6 +3,8 @@
 #include "Entavo/SQL/OVSQLExpression.h"
 #include "Platform/Core/Values/Null.h"
 
+#include <algorithm>
+
 namespace {
 
 // The attribute names, each once, and the position of each column's name among them.

@@ -123,6 +123,17 @@ Ref<OVRecordingDatabaseChannel> recordingChannel(const char* user = "root", cons
     return channel;
 }
 
+// "Article" on the table ARTICLE with the key "id".
+Ref<OVEntity> articleEntity()
+{
+    auto entity = entityNamed("Article");
+    entity->setExternalName(text("ARTICLE").get());
+    auto key = storedAttribute("id");
+    entity->addAttribute(key.get());
+    entity->setPrimaryKeyAttribute(key.get());
+    return entity;
+}
+
 Ref<Array> statements(std::initializer_list<const char*> texts)
 {
     Array::Elements expressions;
@@ -229,11 +240,7 @@ TEST(DatabaseChannel, StatementLoggingIsANestingCounter)
 TEST(DatabaseChannel, StatementsAreMadeByTheAdaptorsExpressionClass)
 {
     auto channel = recordingChannel();
-    auto entity = entityNamed("Article");
-    entity->setExternalName(text("ARTICLE").get());
-    auto key = storedAttribute("id");
-    entity->addAttribute(key.get());
-    entity->setPrimaryKeyAttribute(key.get());
+    auto entity = articleEntity();
     auto row = Dictionary::withEntries({{"id"_s, Number::numberWithInt(7)}});
     auto qualifier = OVKeyValueQualifier::qualifierWithKey(*"id"_s, Selector("isEqualTo:"), Number::numberWithInt(7).get());
     auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("Article").get(), nullptr, nullptr);
@@ -286,11 +293,7 @@ TEST(DatabaseChannel, RowsFromTheDatabaseAreConvertedByTheAdaptor)
 TEST(DatabaseChannel, RowDictionariesHoldTheAdaptorsValuesByAttributeName)
 {
     auto channel = recordingChannel();
-    auto entity = entityNamed("Article");
-    entity->setExternalName(text("ARTICLE").get());
-    auto key = storedAttribute("id");
-    entity->addAttribute(key.get());
-    entity->setPrimaryKeyAttribute(key.get());
+    auto entity = articleEntity();
     entity->addAttribute(storedAttribute("name", "VARCHAR", "NSString").get());
     entity->addAttribute(storedAttribute("code", "VARCHAR", "NSString").get());
     auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("Article").get(), nullptr, nullptr);

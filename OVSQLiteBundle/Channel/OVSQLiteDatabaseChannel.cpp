@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 
 DEFINE_CLASS(OVSQLiteDatabaseChannel, OVDatabaseChannel, );

@@ -1,5 +1,7 @@
 #include "Platform/Core/Collections/DictionaryKeys.h"
 
+#include "Platform/Core/Runtime/Exception.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
