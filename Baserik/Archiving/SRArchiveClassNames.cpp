@@ -1,6 +1,8 @@
 #include "Baserik/Archiving/SRArchiveClassNames.h"
 
 #include <array>
+#include <mutex>
+#include <unordered_set>
 
 std::string normalizedArchiveClassName(std::string_view className)
 {
@@ -21,6 +23,15 @@ std::string normalizedArchiveClassName(std::string_view className)
     if (className.starts_with("__NSDictionary"))
         return "NSDictionary";
     return std::string(className);
+}
+
+const std::string& internedArchiveClassName(std::string_view className)
+{
+    // Never destroyed: writers on other threads may still hold names while statics go.
+    static auto* names = new std::unordered_set<std::string>();
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    return *names->emplace(className).first;
 }
 
 std::string aliasedArchiveClassName(std::string_view archivedName)

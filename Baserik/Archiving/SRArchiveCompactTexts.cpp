@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 namespace archive_compact_texts {
 
@@ -158,18 +157,18 @@ std::optional<std::vector<Entry>> scanContent(std::span<const uint8_t> text)
     return scanned ? std::optional(std::move(entries)) : std::nullopt;
 }
 
-std::optional<std::string> classIndexText(const std::vector<std::string>& classNames)
+std::optional<std::string> classIndexText(const std::vector<const std::string*>& classNames)
 {
-    if (!std::all_of(classNames.begin(), classNames.end(), isUnquotedName))
+    if (!std::all_of(classNames.begin(), classNames.end(), [](const std::string* name) { return isUnquotedName(*name); }))
         return std::nullopt;
     std::vector<size_t> order(classNames.size());
     for (size_t index = 0; index < order.size(); ++index)
         order[index] = index;
     // Unquoted names are ASCII, whose byte order is the order of the property-list writer's keys.
-    std::sort(order.begin(), order.end(), [&](size_t left, size_t right) { return classNames[left] < classNames[right]; });
+    std::sort(order.begin(), order.end(), [&](size_t left, size_t right) { return *classNames[left] < *classNames[right]; });
     std::string text = "{";
     for (size_t index : order) {
-        text += classNames[index];
+        text += *classNames[index];
         text += '=';
         text += std::to_string(index);
         text += ';';
@@ -178,24 +177,33 @@ std::optional<std::string> classIndexText(const std::vector<std::string>& classN
     return text;
 }
 
-std::optional<std::vector<std::pair<std::string, int64_t>>> scanClassIndex(std::span<const uint8_t> text)
+std::optional<std::vector<std::pair<std::string_view, int64_t>>> scanClassIndex(std::span<const uint8_t> text)
 {
     Scanner scanner(text);
     if (!scanner.skip('{'))
         return std::nullopt;
-    std::vector<std::pair<std::string, int64_t>> classes;
-    std::unordered_set<std::string_view> names;
-    std::unordered_set<int64_t> indexes;
+    std::vector<std::pair<std::string_view, int64_t>> classes;
+    classes.reserve(text.size() / 10);
     while (!scanner.skip('}')) {
         const auto name = scanner.bareName();
         std::optional<int64_t> index;
         if (!name || !scanner.skip('=') || !(index = scanner.canonicalNumber(IdentifierDigits)) || !scanner.skip(';'))
             return std::nullopt;
-        if (!names.insert(*name).second || !indexes.insert(*index).second)
-            return std::nullopt;
-        classes.emplace_back(std::string(*name), *index);
+        classes.emplace_back(*name, *index);
     }
     if (!scanner.atEnd())
+        return std::nullopt;
+    // The writer sorts by name, so names out of order are repeated or come from another writer.
+    const bool namesAscend = std::adjacent_find(classes.begin(), classes.end(), [](const auto& left, const auto& right) {
+        return left.first >= right.first;
+    }) == classes.end();
+    if (!namesAscend)
+        return std::nullopt;
+    std::sort(classes.begin(), classes.end(), [](const auto& left, const auto& right) { return left.second < right.second; });
+    const bool indexesRepeat = std::adjacent_find(classes.begin(), classes.end(), [](const auto& left, const auto& right) {
+        return left.second == right.second;
+    }) != classes.end();
+    if (indexesRepeat)
         return std::nullopt;
     return classes;
 }

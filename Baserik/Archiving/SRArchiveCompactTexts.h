@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,9 +30,9 @@ std::optional<std::vector<Entry>> scanContent(std::span<const uint8_t> text);
 
 // The class index text for the class names numbered by their position: "{" name "=" index ";" ...
 // "}" sorted by name. nullopt when a name is not one that the writer leaves unquoted.
-std::optional<std::string> classIndexText(const std::vector<std::string>& classNames);
+std::optional<std::string> classIndexText(const std::vector<const std::string*>& classNames);
 
-// The class names and their indexes.
-std::optional<std::vector<std::pair<std::string, int64_t>>> scanClassIndex(std::span<const uint8_t> text);
+// The class names (views into the text) and their indexes, ordered by index.
+std::optional<std::vector<std::pair<std::string_view, int64_t>>> scanClassIndex(std::span<const uint8_t> text);
 
 } // namespace archive_compact_texts

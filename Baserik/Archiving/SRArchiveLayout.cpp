@@ -27,10 +27,14 @@ namespace {
             | uint32_t(bytes[offset + 3]);
     }
 
-    void appendLength(std::vector<uint8_t>& bytes, size_t length, std::string_view part)
+    void checkLength(size_t length, std::string_view part)
     {
         if (length > LargestPart)
             throw SRArchiveException(fmt::format("the {} of {} bytes is too long for an archive", part, length));
+    }
+
+    void appendLength(std::vector<uint8_t>& bytes, size_t length)
+    {
         for (int shift = 24; shift >= 0; shift -= 8)
             bytes.push_back(static_cast<uint8_t>(length >> shift));
     }
@@ -85,18 +89,21 @@ std::vector<uint8_t> assemble(std::string_view identText, std::string_view class
     size_t dataLength = 0;
     for (std::span<const uint8_t> piece : dataPieces)
         dataLength += piece.size();
-    std::vector<uint8_t> headerLengths;
-    appendLength(headerLengths, classIndexText.size(), "class index");
-    appendLength(headerLengths, contentText.size(), "content text");
+    checkLength(classIndexText.size(), "class index");
+    checkLength(contentText.size(), "content text");
     const size_t headerLength = VersionedHeaderSize + classIndexText.size() + contentText.size();
+    checkLength(identText.size(), "ident text");
+    checkLength(headerLength, "header block");
+    checkLength(dataLength, "data stream");
     std::vector<uint8_t> archive;
     archive.reserve(ArchiveLengthsSize + identText.size() + headerLength + dataLength);
-    appendLength(archive, identText.size(), "ident text");
-    appendLength(archive, headerLength, "header block");
-    appendLength(archive, dataLength, "data stream");
+    appendLength(archive, identText.size());
+    appendLength(archive, headerLength);
+    appendLength(archive, dataLength);
     appendText(archive, identText);
     appendText(archive, Magic);
-    archive.insert(archive.end(), headerLengths.begin(), headerLengths.end());
+    appendLength(archive, classIndexText.size());
+    appendLength(archive, contentText.size());
     appendText(archive, classIndexText);
     appendText(archive, contentText);
     for (std::span<const uint8_t> piece : dataPieces)

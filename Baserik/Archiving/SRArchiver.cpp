@@ -20,9 +20,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <span>
+#include <typeinfo>
 
 DEFINE_CLASS(SRArchiver, Object);
 
@@ -31,14 +33,21 @@ namespace {
 // A missing object's text, quoted as the property-list writer quotes it.
 constexpr std::string_view MissingObjectText = "\"<nil>\"";
 
-// The bytes that strings, data and numbers put into the data stream.
-std::string_view bytesOf(const Object& object, std::string_view className, std::string& storage)
+std::string_view formattedDigits(const fmt::format_int& digits) { return {digits.data(), digits.size()}; }
+
+// Objects of small archives are found again by a scan; beyond this many, by a hash table.
+constexpr size_t ScannedObjects = 16;
+
+// A char's text: the one character of its code (0-255), in UTF-8.
+std::string_view characterText(unsigned char code, char (&storage)[2])
 {
-    if (className == "NSData")
-        return static_cast<const Data&>(object).view();
-    storage = className == "NSString" ? static_cast<const String&>(object).utf8()
-                                      : static_cast<const Number&>(object).stringValue()->utf8();
-    return storage;
+    if (code < 0x80) {
+        storage[0] = static_cast<char>(code);
+        return {storage, 1};
+    }
+    storage[0] = static_cast<char>(0xC0 | (code >> 6));
+    storage[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return {storage, 2};
 }
 
 // Immutable data at least this long is not copied into the data stream but only into the archive.
@@ -58,7 +67,16 @@ void appendNumber(std::string& text, int64_t number)
 
 } // namespace
 
-SRArchiver::SRArchiver() = default;
+// Room for a small message at once, instead of growing each stream step by step.
+SRArchiver::SRArchiver()
+{
+    objects_.reserve(ScannedObjects);
+    classNames_.reserve(4);
+    identStream_.reserve(16);
+    contentStream_.reserve(16);
+    dataStream_.reserve(256);
+}
+
 SRArchiver::~SRArchiver() = default;
 
 void SRArchiver::encodeObject(const Object* object)
@@ -70,63 +88,110 @@ void SRArchiver::encodeObject(const Object* object)
         encodeMissingObject();
         return;
     }
-    const auto [found, isNew] = identifiers_.try_emplace(object, nextIdentifier_);
-    const uint32_t identifier = found->second;
-    identStream_.push_back(identifier);
-    if (!isNew) {
-        if (platformContentInProgress_.contains(identifier)) {
+    if (const auto known = identifierOf(object)) {
+        identStream_.push_back(*known);
+        if (std::find(platformContentInProgress_.begin(), platformContentInProgress_.end(), *known) != platformContentInProgress_.end()) {
             throw SRArchiveException(fmt::format(
-                "an {} that contains itself cannot be archived: no reader could build it", kind->className));
+                "an {} that contains itself cannot be archived: no reader could build it", *kind->className));
         }
         return;
     }
-    ++nextIdentifier_;
-    objects_.emplace_back(object);
+    const uint32_t identifier = nextIdentifier_++;
+    identStream_.push_back(identifier);
+    remember(object, identifier);
 
-    const std::string& className = kind->className;
     int64_t length = -1;
-    if (kind->byteKind) {
-        std::string storage;
-        const std::string_view bytes = bytesOf(*object, className, storage);
-        if (bytes.size() >= DeferredDataLength && className == "NSData" && !as<const MutableData>(object))
-            deferredData_.push_back({dataStream_.size(), static_cast<const Data*>(object)});
+    switch (kind->bytes) {
+    case ArchivedKind::Bytes::Data: {
+        const auto& data = static_cast<const Data&>(*object);
+        if (data.length() >= DeferredDataLength && !as<const MutableData>(object))
+            deferredData_.push_back({dataStream_.size(), &data});
         else
-            appendBytes(dataStream_, bytes);
+            appendBytes(dataStream_, data.view());
+        length = static_cast<int64_t>(data.length());
+        break;
+    }
+    case ArchivedKind::Bytes::String:
+    case ArchivedKind::Bytes::Number: {
+        const std::string bytes = kind->bytes == ArchivedKind::Bytes::String
+            ? static_cast<const String&>(*object).utf8()
+            : static_cast<const Number&>(*object).stringValue()->utf8();
+        appendBytes(dataStream_, bytes);
         length = static_cast<int64_t>(bytes.size());
-    } else {
+        break;
+    }
+    case ArchivedKind::Bytes::None: {
         if (kind->platformClass)
-            platformContentInProgress_.insert(identifier);
+            platformContentInProgress_.push_back(identifier);
         if (depth_ >= SRUnarchiver::MaximumNestingDepth) {
             throw SRArchiveException(fmt::format(
                 "objects nested deeper than {} levels cannot be archived", SRUnarchiver::MaximumNestingDepth));
         }
         TemporaryChange nested(depth_, depth_ + 1);
-        if (kind->platformClass)
-            platform_archiving::encodeContent(*object, *this);
-        else
+        if (!kind->platformClass) {
             dynamic_cast<const SRArchivingProtocol&>(*object).encodeWithArchiver(*this);
+            break;
+        }
+        platform_archiving::encodeContent(*object, *this);
+        platformContentInProgress_.pop_back();
+        break;
     }
-    platformContentInProgress_.erase(identifier);
-    contentStream_.push_back({static_cast<int32_t>(classIndexFor(className)), identifier, length});
+    }
+    contentStream_.push_back({static_cast<int32_t>(classIndexFor(kind->className)), identifier, length});
+}
+
+std::optional<uint32_t> SRArchiver::identifierOf(const Object* object) const
+{
+    if (objects_.size() > ScannedObjects) {
+        const auto found = identifiers_.find(object);
+        return found == identifiers_.end() ? std::nullopt : std::optional(found->second);
+    }
+    for (const auto& [written, identifier] : objects_) {
+        if (written.get() == object)
+            return identifier;
+    }
+    return std::nullopt;
+}
+
+void SRArchiver::remember(const Object* object, uint32_t identifier)
+{
+    objects_.emplace_back(object, identifier);
+    if (objects_.size() <= ScannedObjects)
+        return;
+    if (identifiers_.empty()) {
+        for (const auto& [written, writtenIdentifier] : objects_)
+            identifiers_.emplace(written.get(), writtenIdentifier);
+        return;
+    }
+    identifiers_.emplace(object, identifier);
 }
 
 SRArchiver::ArchivedKind SRArchiver::archivedKind(const Object& object)
 {
     const char* platformName = platform_archiving::archiveClassName(object);
-    ArchivedKind kind {isArchivable(&object), platformName != nullptr, false,
-        platformName ? platformName : normalizedArchiveClassName(object.className())};
-    kind.byteKind = platform_archiving::isByteKind(kind.className);
+    const std::string& className
+        = internedArchiveClassName(platformName ? platformName : normalizedArchiveClassName(object.className()));
+    ArchivedKind kind {isArchivable(&object), platformName != nullptr, ArchivedKind::Bytes::None, &className};
+    if (className == "NSString")
+        kind.bytes = ArchivedKind::Bytes::String;
+    else if (className == "NSData")
+        kind.bytes = ArchivedKind::Bytes::Data;
+    else if (className == "NSNumber")
+        kind.bytes = ArchivedKind::Bytes::Number;
     return kind;
 }
 
 // The kind depends on the object's C++ type alone, except for the null value, which is one object.
+// Kept per thread, so that finding it takes no lock; a type whose type information has two
+// addresses (loaded twice) only has two equal entries.
 const SRArchiver::ArchivedKind& SRArchiver::kindOf(const Object& object)
 {
     if (&object == Null::null()) {
         static const ArchivedKind null = archivedKind(object);
         return null;
     }
-    const auto [found, isNew] = kinds_.try_emplace(typeid(object));
+    thread_local std::unordered_map<const std::type_info*, ArchivedKind> kinds;
+    const auto [found, isNew] = kinds.try_emplace(&typeid(object));
     if (isNew)
         found->second = archivedKind(object);
     return found->second;
@@ -147,23 +212,32 @@ void SRArchiver::encodeMissingObject()
 // needs no entry in the identity table either.
 void SRArchiver::encodeScalarText(std::string_view text)
 {
+    static const std::string& stringClassName = internedArchiveClassName("NSString");
     const uint32_t identifier = nextIdentifier_++;
     identStream_.push_back(identifier);
     appendBytes(dataStream_, text);
-    contentStream_.push_back({static_cast<int32_t>(classIndexFor("NSString")), identifier, static_cast<int64_t>(text.size())});
+    contentStream_.push_back({static_cast<int32_t>(classIndexFor(&stringClassName)), identifier, static_cast<int64_t>(text.size())});
 }
 
-uint32_t SRArchiver::classIndexFor(const std::string& className)
+// An archive names few classes, so a scan by address beats hashing the name.
+uint32_t SRArchiver::classIndexFor(const std::string* className)
 {
-    const auto [found, isNew] = classIndexes_.try_emplace(className, static_cast<uint32_t>(classNames_.size()));
-    if (isNew)
-        classNames_.push_back(className);
-    return found->second;
+    const auto found = std::find(classNames_.begin(), classNames_.end(), className);
+    if (found != classNames_.end())
+        return static_cast<uint32_t>(found - classNames_.begin());
+    classNames_.push_back(className);
+    return static_cast<uint32_t>(classNames_.size() - 1);
 }
 
 // A char is written as the one character of that code (0-255), so every value comes back.
-void SRArchiver::encodeChar(char value) { encodeObject(String::withCharacter(static_cast<unsigned char>(value))); }
-void SRArchiver::encodeUnsignedChar(unsigned char value) { encodeObject(String::withCharacter(value)); }
+void SRArchiver::encodeChar(char value) { encodeUnsignedChar(static_cast<unsigned char>(value)); }
+
+void SRArchiver::encodeUnsignedChar(unsigned char value)
+{
+    char storage[2];
+    encodeScalarText(characterText(value, storage));
+}
+
 void SRArchiver::encodeBOOL(bool value) { encodeScalarText(value ? "YES" : "NO"); }
 
 void SRArchiver::encodeRange(Range range)
@@ -171,14 +245,14 @@ void SRArchiver::encodeRange(Range range)
     encodeScalarText(fmt::format("{}#{}", signedLocation(range.location), static_cast<long long>(range.length)));
 }
 
-void SRArchiver::encodeShort(short value) { encodeScalarText(fmt::format_int(value).str()); }
-void SRArchiver::encodeUnsignedShort(unsigned short value) { encodeScalarText(fmt::format_int(value).str()); }
-void SRArchiver::encodeInt(int value) { encodeScalarText(fmt::format_int(value).str()); }
-void SRArchiver::encodeUnsignedInt(unsigned value) { encodeScalarText(fmt::format_int(value).str()); }
-void SRArchiver::encodeLong(long value) { encodeScalarText(fmt::format_int(value).str()); }
-void SRArchiver::encodeUnsignedLong(unsigned long value) { encodeScalarText(fmt::format_int(value).str()); }
-void SRArchiver::encodeLongLong(long long value) { encodeScalarText(fmt::format_int(value).str()); }
-void SRArchiver::encodeUnsignedLongLong(unsigned long long value) { encodeScalarText(fmt::format_int(value).str()); }
+void SRArchiver::encodeShort(short value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
+void SRArchiver::encodeUnsignedShort(unsigned short value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
+void SRArchiver::encodeInt(int value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
+void SRArchiver::encodeUnsignedInt(unsigned value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
+void SRArchiver::encodeLong(long value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
+void SRArchiver::encodeUnsignedLong(unsigned long value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
+void SRArchiver::encodeLongLong(long long value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
+void SRArchiver::encodeUnsignedLongLong(unsigned long long value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
 void SRArchiver::encodeFloat(float value) { encodeScalarText(archive_scalars::fixedText(value)); }
 void SRArchiver::encodeDouble(double value) { encodeScalarText(archive_scalars::fixedText(value)); }
 
@@ -231,50 +305,57 @@ void SRArchiver::encodeBOOL(bool value, const String* key, MutableDictionary* di
 // need quoting goes through the property-list writer.
 Ref<Data> SRArchiver::serializedRepresentation() const
 {
-    std::string identText = "(";
-    identText.reserve(identStream_.size() * 7 + 2);
+    // The ident text and the content text, one after the other in one buffer.
+    std::string texts = "(";
+    texts.reserve(identStream_.size() * 7 + contentStream_.size() * 22 + 4);
     for (size_t index = 0; index < identStream_.size(); ++index) {
         if (index > 0)
-            identText += ',';
+            texts += ',';
         if (identStream_[index] < 0)
-            identText += MissingObjectText;
+            texts += MissingObjectText;
         else
-            appendNumber(identText, identStream_[index]);
+            appendNumber(texts, identStream_[index]);
     }
-    identText += ')';
+    texts += ')';
+    const size_t identLength = texts.size();
 
     std::optional<std::string> classIndexText = archive_compact_texts::classIndexText(classNames_);
     if (!classIndexText) {
         auto classIndex = MutableDictionary::dictionary();
         for (size_t index = 0; index < classNames_.size(); ++index)
-            classIndex->setObjectForKey(String::withUTF8(fmt::format_int(index).str()).get(), classNames_[index]);
+            classIndex->setObjectForKey(String::withUTF8(fmt::format_int(index).str()).get(), *classNames_[index]);
         classIndexText = archive_layout::compactText(*classIndex);
     }
 
-    std::string contentText = "(";
-    contentText.reserve(contentStream_.size() * 22 + 2);
+    texts += '(';
     for (size_t index = 0; index < contentStream_.size(); ++index) {
         const ContentEntry& entry = contentStream_[index];
         if (index > 0)
-            contentText += ',';
+            texts += ',';
         if (entry.classIndex < 0) {
-            contentText += "{className=";
-            contentText += MissingObjectText;
-            contentText += ";}";
+            texts += "{className=";
+            texts += MissingObjectText;
+            texts += ";}";
             continue;
         }
-        contentText += "{c=";
-        appendNumber(contentText, entry.classIndex);
-        contentText += ";i=";
-        appendNumber(contentText, entry.identifier);
+        texts += "{c=";
+        appendNumber(texts, entry.classIndex);
+        texts += ";i=";
+        appendNumber(texts, entry.identifier);
         if (entry.length >= 0) {
-            contentText += ";l=";
-            appendNumber(contentText, entry.length);
+            texts += ";l=";
+            appendNumber(texts, entry.length);
         }
-        contentText += ";}";
+        texts += ";}";
     }
-    contentText += ')';
+    texts += ')';
+    const std::string_view identText = std::string_view(texts).substr(0, identLength);
+    const std::string_view contentText = std::string_view(texts).substr(identLength);
 
+    if (deferredData_.empty()) {
+        const std::span<const uint8_t> dataStream(dataStream_);
+        return Data::withBytes(archive_layout::assemble(identText, *classIndexText, contentText, {&dataStream, 1}));
+    }
     std::vector<std::span<const uint8_t>> dataPieces;
     size_t copied = 0;
     for (const DeferredData& deferred : deferredData_) {

@@ -4,10 +4,10 @@
 #include "Platform/Core/Values/Range.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <typeindex>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 class Data;
@@ -76,28 +76,33 @@ private:
         int64_t length;
     };
 
-    // How objects of one C++ type are written.
+    // How objects of one C++ type are written; made once per type and thread.
     struct ArchivedKind {
+        enum class Bytes : uint8_t { None, String, Data, Number };
         bool archivable = false;
         // A platform value class, written by the archiver itself.
         bool platformClass = false;
-        // Strings, data and numbers, whose bytes go into the data stream.
-        bool byteKind = false;
-        std::string className;
+        // Strings, data and numbers put their bytes into the data stream.
+        Bytes bytes = Bytes::None;
+        // Interned (internedArchiveClassName), so that equal names are one pointer.
+        const std::string* className = nullptr;
     };
     static ArchivedKind archivedKind(const Object& object);
-    const ArchivedKind& kindOf(const Object& object);
+    static const ArchivedKind& kindOf(const Object& object);
     void encodeMissingObject();
     void encodeScalarText(std::string_view text);
-    uint32_t classIndexFor(const std::string& className);
+    uint32_t classIndexFor(const std::string* className);
+    // The identifier of an object written before; nullopt for a new one.
+    std::optional<uint32_t> identifierOf(const Object* object) const;
+    void remember(const Object* object, uint32_t identifier);
 
     // objectDic: keeps every written object alive, so that no other object takes its address.
-    std::vector<Ref<const Object>> objects_;
-    // identToIndexDic: identifiers by identity (the object's address).
+    std::vector<std::pair<Ref<const Object>, uint32_t>> objects_;
+    // identToIndexDic: identifiers by identity (the object's address), filled only once there are
+    // too many objects for a scan of objects_ to be quicker.
     std::unordered_map<const Object*, uint32_t> identifiers_;
-    std::unordered_map<std::type_index, ArchivedKind> kinds_;
-    std::unordered_map<std::string, uint32_t> classIndexes_;
-    std::vector<std::string> classNames_;
+    // Interned class names by class index.
+    std::vector<const std::string*> classNames_;
     // -1 stands for a missing object.
     std::vector<int64_t> identStream_;
     std::vector<uint8_t> dataStream_;
@@ -111,7 +116,7 @@ private:
     std::vector<ContentEntry> contentStream_;
     uint32_t nextIdentifier_ = 0;
     size_t depth_ = 0;
-    // Identifiers of platform objects (arrays, dictionaries, ...) whose content is being written:
-    // none of them may refer back to itself, since readers refuse that.
-    std::unordered_set<uint32_t> platformContentInProgress_;
+    // Identifiers of platform objects (arrays, dictionaries, ...) whose content is being written,
+    // innermost last: none of them may refer back to itself, since readers refuse that.
+    std::vector<uint32_t> platformContentInProgress_;
 };

@@ -169,11 +169,6 @@ const char* archiveClassName(const Object& object)
     return nullptr;
 }
 
-bool isByteKind(std::string_view archiveClassName)
-{
-    return archiveClassName == "NSString" || archiveClassName == "NSData" || archiveClassName == "NSNumber";
-}
-
 void encodeContent(const Object& object, SRArchiver& archiver)
 {
     if (auto* array = as<const Array>(&object))

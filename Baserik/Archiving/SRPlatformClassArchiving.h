@@ -19,7 +19,6 @@ namespace platform_archiving {
 // "NSNotification", "NSException" and "NSValue" for the classes with content; nullptr for other
 // objects.
 const char* archiveClassName(const Object& object);
-bool isByteKind(std::string_view archiveClassName);
 
 // Writes the content of an object of a class with content.
 void encodeContent(const Object& object, SRArchiver& archiver);

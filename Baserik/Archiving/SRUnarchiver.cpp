@@ -18,8 +18,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 DEFINE_CLASS(SRUnarchiver, Object);
 
@@ -118,9 +118,12 @@ bool SRUnarchiver::openCompact(const archive_layout::Sections& sections)
     if (!content)
         return false;
 
-    std::unordered_set<int64_t> classIndexes;
-    for (const auto& [name, index] : *classes)
-        classIndexes.insert(index);
+    // The position of a class index in the classes, which are ordered by index; -1 when missing.
+    auto classPosition = [&](int64_t index) -> int32_t {
+        const auto found = std::lower_bound(classes->begin(), classes->end(), index,
+            [](const std::pair<std::string_view, int64_t>& entry, int64_t wanted) { return entry.second < wanted; });
+        return found != classes->end() && found->second == index ? static_cast<int32_t>(found - classes->begin()) : -1;
+    };
     // Writers number identifiers from 0; larger ones are left to the general reader.
     const size_t slotCount = idents->size() + content->size();
     for (int64_t identifier : *idents) {
@@ -130,19 +133,20 @@ bool SRUnarchiver::openCompact(const archive_layout::Sections& sections)
     for (const archive_compact_texts::Entry& entry : *content) {
         if (entry.classIndex < 0)
             continue;
-        if (entry.identifier >= static_cast<int64_t>(slotCount) || !classIndexes.contains(entry.classIndex))
+        if (entry.identifier >= static_cast<int64_t>(slotCount) || classPosition(entry.classIndex) < 0)
             return false;
     }
 
     identStream_ = std::move(*idents);
     entries_.assign(slotCount, ContentEntry {});
     objects_.resize(slotCount);
-    std::unordered_map<int64_t, int32_t> ownClassIndexes;
+    // The names are unique, so the classes keep their positions.
+    classes_.reserve(classes->size());
     for (const auto& [name, index] : *classes)
-        ownClassIndexes[index] = static_cast<int32_t>(classIndexFor(name));
+        classes_.push_back(archivedClass(std::string(name)));
     for (const archive_compact_texts::Entry& entry : *content) {
         if (entry.classIndex >= 0)
-            entries_[entry.identifier] = {ownClassIndexes.at(entry.classIndex), entry.length.value_or(0)};
+            entries_[entry.identifier] = {classPosition(entry.classIndex), entry.length.value_or(0)};
     }
     return true;
 }
@@ -222,8 +226,21 @@ uint32_t SRUnarchiver::classIndexFor(const std::string& className)
 {
     const auto [found, isNew] = classIndexes_.try_emplace(className, static_cast<uint32_t>(classes_.size()));
     if (isNew)
-        classes_.push_back({className, aliasedArchiveClassName(className)});
+        classes_.push_back(archivedClass(className));
     return found->second;
+}
+
+SRUnarchiver::ArchivedClass SRUnarchiver::archivedClass(std::string name)
+{
+    std::string aliasedName = aliasedArchiveClassName(name);
+    ArchivedClass::Bytes bytes = ArchivedClass::Bytes::None;
+    if (aliasedName == "NSString")
+        bytes = ArchivedClass::Bytes::String;
+    else if (aliasedName == "NSNumber")
+        bytes = ArchivedClass::Bytes::Number;
+    else if (aliasedName == "NSData")
+        bytes = ArchivedClass::Bytes::Data;
+    return {std::move(name), std::move(aliasedName), bytes};
 }
 
 std::string SRUnarchiver::identifierText(size_t slot) const
@@ -247,7 +264,7 @@ Ref<Object> SRUnarchiver::decodeObject()
         return nullptr;
     }
     if (const Ref<Object>& decoded = objects_[slot]) {
-        if (collectionsBeingRead_.contains(slot)) {
+        if (std::find(collectionsBeingRead_.begin(), collectionsBeingRead_.end(), slot) != collectionsBeingRead_.end()) {
             throw SRArchiveException(fmt::format("the archive makes the {} of identifier {} contain itself",
                 classes_[entries_[slot].classIndex].name, identifierText(slot)));
         }
@@ -260,13 +277,39 @@ Ref<Object> SRUnarchiver::decodeObject()
             "the identifier {} at position {} has no content entry", identifierText(slot), decodingIdentIndex_));
     }
     ++decodingIdentIndex_;
+    if (entry.scalarBytesAt != ContentEntry::NotTaken) {
+        const auto* bytes = dataStream_.data() + entry.scalarBytesAt;
+        objects_[slot] = String::withBytes(bytes, entry.length, StringEncoding::UTF8);
+        return objects_[slot];
+    }
     return decodeNewObject(slot, entry);
+}
+
+std::optional<std::string_view> SRUnarchiver::takeScalarBytes()
+{
+    if (unreadClassName_ || decodingIdentIndex_ >= identStream_.size())
+        return std::nullopt;
+    const int64_t slot = identStream_[decodingIdentIndex_];
+    if (slot < 0 || objects_[slot])
+        return std::nullopt;
+    ContentEntry& entry = entries_[slot];
+    if (entry.classIndex < 0 || entry.scalarBytesAt != ContentEntry::NotTaken
+        || classes_[entry.classIndex].bytes != ArchivedClass::Bytes::String)
+        return std::nullopt;
+    const size_t available = dataStream_.size() - decodingStreamLocation_;
+    const auto* start = reinterpret_cast<const char*>(dataStream_.data()) + decodingStreamLocation_;
+    if (entry.length > available || !std::all_of(start, start + entry.length, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }))
+        return std::nullopt;
+    entry.scalarBytesAt = decodingStreamLocation_;
+    ++decodingIdentIndex_;
+    return takeBytes(entry);
 }
 
 Ref<Object> SRUnarchiver::decodeNewObject(size_t slot, const ContentEntry& entry)
 {
-    const std::string& className = classes_[entry.classIndex].aliasedName;
-    if (className == "NSString") {
+    const ArchivedClass& archivedClass = classes_[entry.classIndex];
+    switch (archivedClass.bytes) {
+    case ArchivedClass::Bytes::String: {
         const std::string_view bytes = takeBytes(entry);
         Ref<String> string = String::withBytes(bytes.data(), bytes.size(), StringEncoding::UTF8);
         if (!string)
@@ -274,32 +317,36 @@ Ref<Object> SRUnarchiver::decodeNewObject(size_t slot, const ContentEntry& entry
         objects_[slot] = string;
         return string;
     }
-    if (className == "NSNumber") {
+    case ArchivedClass::Bytes::Number: {
         Ref<Object> number = decodeNumberFromBytes(entry);
         if (number)
             objects_[slot] = number;
         return number;
     }
-    if (className == "NSData") {
+    case ArchivedClass::Bytes::Data: {
         const std::string_view bytes = takeBytes(entry);
         Ref<Object> data = Data::withBytes(bytes.data(), bytes.size());
         objects_[slot] = data;
         return data;
+    }
+    case ArchivedClass::Bytes::None:
+        break;
     }
     NestingLevel level(depth_);
     // A collection is registered before its elements are read. Should the reading fail, it stays
     // marked: it is incomplete, so a later reference to it must fail too.
     auto remember = [&](const Ref<Object>& object) {
         objects_[slot] = object;
-        collectionsBeingRead_.insert(slot);
+        collectionsBeingRead_.push_back(slot);
     };
-    auto platformObject = platform_archiving::decodeContent(className, *this, remember);
-    collectionsBeingRead_.erase(slot);
+    auto platformObject = platform_archiving::decodeContent(archivedClass.aliasedName, *this, remember);
+    if (const auto read = std::find(collectionsBeingRead_.rbegin(), collectionsBeingRead_.rend(), slot); read != collectionsBeingRead_.rend())
+        collectionsBeingRead_.erase(std::next(read).base());
     if (platformObject) {
         objects_[slot] = *platformObject;
         return *platformObject;
     }
-    return decodeArchivableObject(slot, className);
+    return decodeArchivableObject(slot, archivedClass.aliasedName);
 }
 
 Ref<Object> SRUnarchiver::decodeArchivableObject(size_t slot, const std::string& className)
@@ -352,12 +399,15 @@ Ref<Data> SRUnarchiver::decodeData() { return as<Data>(decodeObject()); }
 Ref<String> SRUnarchiver::decodeString() { return as<String>(decodeObject()); }
 Ref<Number> SRUnarchiver::decodeNumber() { return as<Number>(decodeObject()); }
 
-std::optional<std::string> SRUnarchiver::decodeScalarText()
+std::optional<std::string_view> SRUnarchiver::decodeScalarText()
 {
+    if (const auto bytes = takeScalarBytes())
+        return bytes;
     const Ref<Object> object = decodeObject();
     if (!object)
         return std::nullopt;
-    return scalarText(*object)->utf8();
+    scalarText_ = scalarText(*object)->utf8();
+    return scalarText_;
 }
 
 int SRUnarchiver::decodeIntText()
@@ -376,6 +426,8 @@ char SRUnarchiver::decodeChar() { return static_cast<char>(decodeUnsignedChar())
 
 unsigned char SRUnarchiver::decodeUnsignedChar()
 {
+    if (const auto bytes = takeScalarBytes())
+        return bytes->empty() ? 0 : static_cast<unsigned char>(bytes->front());
     const Ref<Object> object = decodeObject();
     const Ref<String> text = object ? scalarText(*object) : nullptr;
     if (!text || text->length() == 0)
@@ -392,12 +444,12 @@ bool SRUnarchiver::decodeBOOL()
 Range SRUnarchiver::decodeRange()
 {
     const auto text = decodeScalarText();
-    const size_t separator = text ? text->find('#') : std::string::npos;
-    if (separator == std::string::npos)
+    const size_t separator = text ? text->find('#') : std::string_view::npos;
+    if (separator == std::string_view::npos)
         return notFoundRange();
     // Read in 64 bits, so that the location of a range not found comes back as such.
-    const long long location = archive_scalars::scanLongLong(std::string_view(*text).substr(0, separator)).value_or(0);
-    const long long length = archive_scalars::scanLongLong(std::string_view(*text).substr(separator + 1)).value_or(0);
+    const long long location = archive_scalars::scanLongLong(text->substr(0, separator)).value_or(0);
+    const long long length = archive_scalars::scanLongLong(text->substr(separator + 1)).value_or(0);
     return Range {locationFromSigned(location), static_cast<size_t>(length)};
 }
 

@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class Data;
@@ -71,13 +70,20 @@ public:
 private:
     // An archived class: its name in the archive and the name it is read as.
     struct ArchivedClass {
+        // Strings, numbers and data, whose bytes are in the data stream.
+        enum class Bytes : uint8_t { None, String, Number, Data };
         std::string name;
         std::string aliasedName;
+        Bytes bytes = Bytes::None;
     };
     struct ContentEntry {
+        static constexpr uint64_t NotTaken = ~uint64_t(0);
         // Index into classes_; -1 when the identifier has no content entry.
         int32_t classIndex = -1;
         uint64_t length = 0;
+        // Where in the data stream a string read as a scalar's text lies, which is made into an
+        // object only should the archive refer to it again.
+        uint64_t scalarBytesAt = NotTaken;
     };
 
     SRUnarchiver() = default;
@@ -87,14 +93,18 @@ private:
     bool openCompact(const archive_layout::Sections& sections);
     void openGeneric(const archive_layout::Sections& sections);
     uint32_t classIndexFor(const std::string& className);
+    static ArchivedClass archivedClass(std::string name);
     std::string identifierText(size_t slot) const;
     Ref<Object> decodeNewObject(size_t slot, const ContentEntry& entry);
     Ref<Object> decodeArchivableObject(size_t slot, const std::string& className);
     Ref<Object> unavailableClass(const std::string& className, const char* message);
     Ref<Object> decodeNumberFromBytes(const ContentEntry& entry);
     std::string_view takeBytes(const ContentEntry& entry);
-    // The text of the next scalar; nullopt when it is missing.
-    std::optional<std::string> decodeScalarText();
+    // The text of the next scalar; nullopt when it is missing. Valid until the next decode.
+    std::optional<std::string_view> decodeScalarText();
+    // The bytes of the next object when it is a string met for the first time whose text is
+    // ASCII, as writers write scalars; nullopt (nothing read) otherwise.
+    std::optional<std::string_view> takeScalarBytes();
     int decodeIntText();
 
     Ref<Data> archive_;
@@ -117,7 +127,9 @@ private:
     // Slots of arrays and dictionaries whose elements are being read. A reference to one of them
     // would make it contain itself, which raises SRArchiveException: hashing or describing such a
     // collection would never end, and the cycle would keep it alive.
-    std::unordered_set<size_t> collectionsBeingRead_;
+    std::vector<size_t> collectionsBeingRead_;
+    // The text of the last scalar that was read as an object.
+    std::string scalarText_;
     // The class of an object whose content could not be read; set, it stops further decoding.
     std::optional<std::string> unreadClassName_;
 };

@@ -30,8 +30,11 @@ std::vector<RegisteredFormatter>& registeredFormatters()
     return formatters;
 }
 
+uint64_t formatterRegistrations = 0;
+
 void putFormatter(std::u16string formatKey, Ref<FBFormatter> formatter)
 {
+    ++formatterRegistrations;
     for (RegisteredFormatter& entry : registeredFormatters()) {
         if (entry.formatKey == formatKey) {
             entry.formatter = std::move(formatter);
@@ -112,6 +115,8 @@ void FBFormatter::createFormatters()
     for (auto& [formatKey, formatter] : formatters)
         putFormatter(std::move(formatKey), std::move(formatter));
 }
+
+uint64_t FBFormatter::registrationCount() noexcept { return formatterRegistrations; }
 
 void FBFormatter::registerFormatter(const String& formatKey, Ref<FBFormatter> formatter)
 {

@@ -33,6 +33,8 @@ public:
     // Adds a formatter under a further format key, or replaces the one registered under that key;
     // a nil formatter is ignored.
     static void registerFormatter(const String& formatKey, Ref<FBFormatter> formatter);
+    // Grows with every registration, so that a formatter remembered for a key can tell it is stale.
+    static uint64_t registrationCount() noexcept;
 
     // A new number formatter with the pattern and the user's separators; drops the date formatter.
     void setNumberFormat(const String& pattern);

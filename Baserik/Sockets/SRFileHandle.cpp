@@ -43,16 +43,38 @@ double SRFileHandle::defaultTimeout()
     return isTool() ? 960 : 290;
 }
 
+namespace {
+
+// A socket time-out of zero waits without limit, so a positive one waits at least a microsecond.
+timeval socketTimeout(double seconds)
+{
+    double whole = std::floor(seconds);
+    timeval limit {static_cast<time_t>(whole), static_cast<suseconds_t>((seconds - whole) * 1e6)};
+    if (seconds > 0 && limit.tv_sec == 0 && limit.tv_usec == 0)
+        limit.tv_usec = 1;
+    return limit;
+}
+
+} // namespace
+
 void SRFileHandle::setTimeout(double seconds)
 {
     timeout_ = seconds;
-    double whole = std::floor(seconds);
-    timeval limit {static_cast<time_t>(whole), static_cast<suseconds_t>((seconds - whole) * 1e6)};
     int socket = sock_.load();
     if (socket < 0)
         return;
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setSocketReceiveWait(socket, seconds);
+    timeval limit = socketTimeout(seconds);
     setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
+void SRFileHandle::setSocketReceiveWait(int socket, double seconds)
+{
+    if (socketReceiveWait_.exchange(seconds) == seconds)
+        return;
+    timeval limit = socketTimeout(seconds);
+    if (setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0)
+        socketReceiveWait_ = -1;
 }
 
 void SRFileHandle::setReceiveTimeouts(double idle, double frame)

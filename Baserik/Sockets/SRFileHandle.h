@@ -187,6 +187,8 @@ private:
     // Like readChunk without waiting: nil also when nothing is there.
     Ref<Data> readAvailable(size_t length, bool& peerClosed, bool mayReadAhead);
     Ref<Data> receivePiece(int socket, size_t length, int flags, bool& peerClosed, bool mayReadAhead);
+    // Sets the socket's receive time-out unless it is set to that already.
+    void setSocketReceiveWait(int socket, double seconds);
     Ref<Data> takeReadAhead(size_t length);
     Ref<Data> receiveFrame(const FrameWaits& waits, bool& peerClosed);
     // Closes the handle and raises SRFileHandleReadException with the reason, for input whose rest
@@ -228,10 +230,14 @@ private:
     std::mutex writeLock_;
     // Recursive so that a framed receive holds it across its partial reads.
     std::recursive_mutex readLock_;
-    // Bytes received beyond what a frame read asked for, from readAheadStart_ on (empty when all
-    // are taken); under readLock_.
-    std::vector<uint8_t> readAhead_;
+    // Bytes received beyond what a frame read asked for: readAheadStart_ to readAheadEnd_ of the
+    // buffer, which is made on the first read ahead and never cleared; under readLock_.
+    std::unique_ptr<uint8_t[]> readAheadBuffer_;
     size_t readAheadStart_ = 0;
+    size_t readAheadEnd_ = 0;
+    bool hasReadAhead() const noexcept { return readAheadStart_ < readAheadEnd_; }
+    // The receive time-out set on the socket (SO_RCVTIMEO) in seconds, -1 while unknown.
+    std::atomic<double> socketReceiveWait_ {-1};
     // The socket as the main run loop watches it, -1 when it does not; under readLock_.
     int watchedSocket_ = -1;
     // Serialises closing, so that no one shuts down a descriptor number closed meanwhile.

@@ -61,7 +61,7 @@ void SRFileHandle::beginMainLoopReceive()
         receives.sweep = Timer::scheduledTimer(ReceiveSweepInterval, true, [](Timer&) { sweepMainLoopReceives(); });
     {
         std::lock_guard guard(readLock_);
-        if (readAhead_.empty() && sock_.load() >= 0) {
+        if (!hasReadAhead() && sock_.load() >= 0) {
             watchSocket(true);
             return;
         }

@@ -56,6 +56,11 @@ int pollFor(int socket, short events, double seconds)
     }
 }
 
+[[noreturn]] void throwReadTimedOut(double timeout, const char* operation)
+{
+    throw SRFileHandleTimeoutException(String::format("select() call in %s timed out after %u seconds.", operation, static_cast<unsigned>(timeout))->utf8());
+}
+
 } // namespace
 
 void SRFileHandle::waitUntilWritable(int socket, const char* operation)
@@ -72,7 +77,7 @@ void SRFileHandle::waitUntilReadable(int socket, double timeout, const char* ope
 {
     int ready = pollFor(socket, POLLIN, timeout);
     if (ready == 0)
-        throw SRFileHandleTimeoutException(String::format("select() call in %s timed out after %u seconds.", operation, static_cast<unsigned>(timeout))->utf8());
+        throwReadTimedOut(timeout, operation);
     if (ready < 0) {
         int error = errno;
         SRLog("select return -1");
@@ -109,24 +114,34 @@ void SRFileHandle::writeString(const String& string)
     writeData(*Data::withBytes(bytes.data(), bytes.size()));
 }
 
+// The receive itself waits, by the socket's receive time-out, which saves a poll() before every
+// read. One that ends without bytes before its time (a socket that does not block) waits in poll()
+// for the rest.
 Ref<Data> SRFileHandle::readChunk(size_t length, double timeout, bool& peerClosed, const char* operation, bool mayReadAhead)
 {
     std::lock_guard guard(readLock_);
-    if (!readAhead_.empty())
+    if (hasReadAhead())
         return takeReadAhead(length);
     int socket = sock_.load();
     if (socket < 0) {
         SRLog("No valid socket! We are leaving ...");
         return nullptr;
     }
-    waitUntilReadable(socket, timeout, operation);
+    const auto started = std::chrono::steady_clock::now();
+    setSocketReceiveWait(socket, timeout);
+    if (auto piece = receivePiece(socket, length, 0, peerClosed, mayReadAhead); piece || peerClosed)
+        return piece;
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (timeout > 0 && waited >= timeout)
+        throwReadTimedOut(timeout, operation);
+    waitUntilReadable(socket, timeout > 0 ? timeout - waited : 0, operation);
     return receivePiece(socket, length, 0, peerClosed, mayReadAhead);
 }
 
 Ref<Data> SRFileHandle::readAvailable(size_t length, bool& peerClosed, bool mayReadAhead)
 {
     std::lock_guard guard(readLock_);
-    if (!readAhead_.empty())
+    if (hasReadAhead())
         return takeReadAhead(length);
     int socket = sock_.load();
     if (socket < 0)
@@ -134,20 +149,24 @@ Ref<Data> SRFileHandle::readAvailable(size_t length, bool& peerClosed, bool mayR
     return receivePiece(socket, length, MSG_DONTWAIT, peerClosed, mayReadAhead);
 }
 
-// One receive; nil when the peer closed (peerClosed) or, without waiting, when nothing is there.
+// One receive; nil when the peer closed (peerClosed) or when nothing came: without waiting
+// (MSG_DONTWAIT), or within the socket's receive time-out.
 Ref<Data> SRFileHandle::receivePiece(int socket, size_t length, int flags, bool& peerClosed, bool mayReadAhead)
 {
     bool readsAhead = mayReadAhead && length < ReadAheadLength;
     std::vector<uint8_t> buffer;
-    std::vector<uint8_t>& target = readsAhead ? readAhead_ : buffer;
-    target.resize(readsAhead ? ReadAheadLength : std::min(length, LargestSingleReceive));
+    if (readsAhead && !readAheadBuffer_)
+        readAheadBuffer_ = std::make_unique_for_overwrite<uint8_t[]>(ReadAheadLength);
+    else if (!readsAhead)
+        buffer.resize(std::min(length, LargestSingleReceive));
+    uint8_t* target = readsAhead ? readAheadBuffer_.get() : buffer.data();
+    size_t capacity = readsAhead ? ReadAheadLength : buffer.size();
     ssize_t received;
     do
-        received = ::recv(socket, target.data(), target.size(), flags);
+        received = ::recv(socket, target, capacity, flags);
     while (received < 0 && errno == EINTR);
     int error = received < 0 ? errno : 0;
-    target.resize(static_cast<size_t>(std::max<ssize_t>(received, 0)));
-    if (received < 0 && (flags & MSG_DONTWAIT) && (error == EAGAIN || error == EWOULDBLOCK))
+    if (received < 0 && (error == EAGAIN || error == EWOULDBLOCK))
         return nullptr;
     if (received < 0) {
         throw SRFileHandleReadException(String::format("recv() call returned error: %i: %s: %i", error, strerror(error), 4)->utf8());
@@ -156,20 +175,22 @@ Ref<Data> SRFileHandle::receivePiece(int socket, size_t length, int flags, bool&
         peerClosed = true;
         return nullptr;
     }
-    if (readsAhead)
+    if (readsAhead) {
+        readAheadStart_ = 0;
+        readAheadEnd_ = static_cast<size_t>(received);
         return takeReadAhead(length);
+    }
+    buffer.resize(static_cast<size_t>(received));
     return Data::withBytes(std::move(buffer));
 }
 
 Ref<Data> SRFileHandle::takeReadAhead(size_t length)
 {
-    size_t count = std::min(length, readAhead_.size() - readAheadStart_);
-    auto piece = Data::withBytes(readAhead_.data() + readAheadStart_, count);
+    size_t count = std::min(length, readAheadEnd_ - readAheadStart_);
+    auto piece = Data::withBytes(readAheadBuffer_.get() + readAheadStart_, count);
     readAheadStart_ += count;
-    if (readAheadStart_ == readAhead_.size()) {
-        readAhead_.clear();
-        readAheadStart_ = 0;
-    }
+    if (readAheadStart_ == readAheadEnd_)
+        readAheadStart_ = readAheadEnd_ = 0;
     return piece;
 }
 

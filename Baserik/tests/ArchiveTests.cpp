@@ -492,6 +492,23 @@ TEST(ArchiveRoundTrip, MissingAndUnreadableScalarsReadAsZero)
             "No more objects to decode", "No more objects to decode"}));
 }
 
+// A scalar's text is a string like any other: another writer may refer to it again as an object,
+// or read a string object again as a scalar, and both read the same text.
+TEST(ArchiveReader, ScalarTextsAndStringObjectsShareTheirIdentifiers)
+{
+    LogCapture log;
+    Ref<Data> archive = versionedArchive("(0,0,1,1)", "{NSString=0;}", "({c=0;i=0;l=2;},{c=0;i=1;l=2;})", "42ab");
+    Ref<SRUnarchiver> unarchiver = unarchiverOf(*archive);
+    ASSERT_TRUE(unarchiver);
+    EXPECT_EQ(unarchiver->decodeInt(), 42);
+    Ref<String> again = unarchiver->decodeString();
+    EXPECT_EQ(again ? again->utf8() : "(nil)", "42");
+    Ref<String> object = unarchiver->decodeString();
+    EXPECT_EQ(object ? object->utf8() : "(nil)", "ab");
+    EXPECT_EQ(unarchiver->decodeUnsignedChar(), 'a');
+    EXPECT_EQ(unarchiver->decodeObject(), nullptr) << "read past the end";
+}
+
 TEST(ArchiveRoundTrip, ScalarsByTypeCode)
 {
     int integer = -42;

@@ -7,8 +7,10 @@
 #include "Baserik/RemoteMessaging/SRMessage.h"
 #include "Baserik/RemoteMessaging/SRPort.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
+#include "FixtureFiles.h"
 #include "HandMadeArchives.h"
 #include "LogCapture.h"
+#include "LoopbackServer.h"
 #include "SocketTestSupport.h"
 
 #include "Platform/Core/Collections/Array.h"
@@ -20,6 +22,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <random>
 #include <thread>
@@ -140,6 +143,13 @@ public:
         handle->writeData(*frames);
     }
 
+    // One frame as it came: its length, then the message.
+    std::string readFrame()
+    {
+        auto header = readBytes(4);
+        return std::string(header->view()) + std::string(readBytes(messageLengthFromData(*header))->view());
+    }
+
     Answer readAnswer()
     {
         auto header = readBytes(4);
@@ -196,6 +206,21 @@ private:
         return collected;
     }
 };
+
+// The frames of "echoInt:" with 7 to the root object (identifier 1) and of its answer, as peers and
+// earlier versions send them. To replace the golden files with what this version sends:
+// INVOKE_GOLDEN_REGENERATE=1 bin/BaserikTests --gtest_filter='*GoldenInvoke*'
+std::string invokeFixturePath(const char* name) { return std::string(TEST_FIXTURES_DIR) + "/remote/" + name; }
+
+// The golden file's bytes, replaced by the written ones first when regenerating.
+std::string goldenFrame(const char* name, const std::optional<std::string>& written = std::nullopt)
+{
+    if (written && std::getenv("INVOKE_GOLDEN_REGENERATE"))
+        std::ofstream(invokeFixturePath(name), std::ios::binary) << *written;
+    return readFileContents(invokeFixturePath(name)).value_or("(missing " + invokeFixturePath(name) + ")");
+}
+
+std::string framed(const Data& message) { return bigEndian(message.length()) + std::string(message.view()); }
 
 class RemotePortTest : public ::testing::Test {
 protected:
@@ -534,6 +559,44 @@ TEST_F(RemotePortTest, FramesWaitWhileTheBytesInFlightAreAtTheirLimit)
         first.handle->writeData(*firstFrame->subdataWithRange(Range {half, firstFrame->length() - half}));
         EXPECT_EQ(RawClient::echoed(first.readAnswer()), 1);
         EXPECT_EQ(RawClient::echoed(second.readAnswer()), 2);
+    });
+}
+
+TEST_F(RemotePortTest, AProxySendsTheGoldenInvokeAndReadsTheGoldenAnswer)
+{
+    std::string sent;
+    const std::string answer = goldenFrame("echo-int-7-answer.frame");
+    {
+        LoopbackServer peer([&](int socket) {
+            auto rootRequest = LoopbackServer::readExactly(socket, messageLengthFromData(*Data::withString(LoopbackServer::readExactly(socket, 4).value_or(""))));
+            if (!rootRequest)
+                return;
+            LoopbackServer::writeAll(socket, framed(*messageWithCommand(SRRootProxyAnswer, Array::withObjects({encodeProxy(1)}).get())));
+            auto header = LoopbackServer::readExactly(socket, 4);
+            auto body = header ? LoopbackServer::readExactly(socket, messageLengthFromData(*Data::withString(*header))) : std::nullopt;
+            sent = header.value_or("") + body.value_or("");
+            LoopbackServer::writeAll(socket, answer);
+            // The proxy's release, once it goes.
+            LoopbackServer::readExactly(socket, 4);
+        });
+        auto proxy = connectRoot(peer.port(), EchoProtocol);
+        ASSERT_TRUE(proxy);
+        EXPECT_EQ(intOf(proxy->forwardInvocation(Selector("echoInt:"), {Number::numberWithInt(7)})), 7);
+        proxy = nullptr;
+    }
+    // Read once the peer's thread has ended.
+    EXPECT_EQ(sent, goldenFrame("echo-int-7-invoke.frame", sent));
+}
+
+TEST_F(RemotePortTest, APortAnswersTheGoldenInvokeWithTheGoldenAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(serve(make<RemotePortEchoRoot>(), EchoProtocol));
+    runClient([&] {
+        RawClient client(port);
+        ASSERT_EQ(client.rootIdentifier(), 1u);
+        client.handle->writeData(*Data::withString(goldenFrame("echo-int-7-invoke.frame")));
+        auto answer = client.readFrame();
+        EXPECT_EQ(answer, goldenFrame("echo-int-7-answer.frame", answer));
     });
 }
 

@@ -5,11 +5,10 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Identities/OVPropertyID.h"
-#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
-#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/RunLoop/Timer.h"
@@ -131,7 +130,7 @@ void OVEditingContext::setClassReferenceForObject(OVObject& object)
     auto* txclass = object.entity() ? object.entity()->txclass() : nullptr;
     if (!txclass || txclass->isProtocolClass())
         return;
-    object.takeValueForKey(txclass, &"class"_key);
+    object.takeValueForKey(&txclass->row(), &"class"_key);
 }
 
 // Registry: the concrete contexts answer; the base holds no objects.
@@ -238,6 +237,19 @@ void OVEditingContext::removeEditor(Object* editor)
         editors_->removeObject(editor);
 }
 
+void OVEditingContext::tellEditors(const Selector& selector, Object* argument)
+{
+    auto editors = Array::withElements(editors_->elements());
+    for (const auto& editor : *editors) {
+        if (!editor->respondsToSelector(selector))
+            continue;
+        if (argument)
+            editor->perform(selector, {Ref<Object>(argument)});
+        else
+            editor->perform(selector);
+    }
+}
+
 Ref<Array> OVEditingContext::editorsForEntity(const OVEntity* entity) const
 {
     if (!entity)
@@ -328,14 +340,18 @@ bool OVEditingContext::propertyHasBeenModifiedSinceLastSave(const String&, OVObj
 
 void OVEditingContext::notifyObserversAboutChangesForEntity(const OVEntity& entity, const String* property)
 {
-    auto entityName = entity.name() ? entity.name() : ""_s;
-    auto userInfo = MutableDictionary::dictionary();
-    userInfo->setObjectForKey(entityName.get(), "entityName");
-    if (property) {
-        userInfo->setObjectForKey(String::format("%@::%@", entityName, property).get(), "fullPropertyName");
-        userInfo->setObjectForKey(const_cast<String*>(property), "propertyName");
-    }
-    NotificationCenter::defaultCenter().postNotificationName(*"OVObjectsChangedInStoreNotification"_s, this, userInfo.get());
+    const Key& name = "OVObjectsChangedInStoreNotification"_key;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (!center.hasObserverFor(name, this))
+        return;
+    const Ref<String> entityName = entity.name() ? entity.name() : ""_s;
+    const auto entry = [](const Key& key, Ref<Object> value) { return Dictionary::Entry(Ref<Object>(const_cast<Key*>(&key)), std::move(value)); };
+    const Ref<Dictionary> userInfo = property
+        ? Dictionary::withEntries({entry("entityName"_key, entityName),
+              entry("fullPropertyName"_key, String::withCharacters(entityName->characters() + u"::" + property->characters())),
+              entry("propertyName"_key, Ref<Object>(const_cast<String*>(property)))})
+        : Dictionary::withEntries({entry("entityName"_key, entityName)});
+    center.postNotificationName(name, this, userInfo.get());
 }
 
 void OVEditingContext::notifyObserversAboutSaveChanges(Array* objectIDs)
@@ -356,30 +372,6 @@ void OVEditingContext::collectGarbageAndInvalidate(bool) {}
 
 Ref<OVObject> OVEditingContext::currentUser() { return nullptr; }
 Ref<String> OVEditingContext::currentUserName() { return nullptr; }
-
-bool OVEditingContext::isSuperUser(const String& userName) const
-{
-    static const Ref<Set> names = Set::withObjects({"ROOT"_s, "SYSADMIN"_s});
-    return names->containsObject(&userName);
-}
-
-bool OVEditingContext::isPowerUser(const String& userName) const
-{
-    static const Ref<Set> names = Set::withObjects({"ROOT"_s, "SYSADMIN"_s, "ADMIN"_s, "MANAGER"_s});
-    return names->containsObject(&userName);
-}
-
-bool OVEditingContext::isAdvancedUser(const String& userName) const
-{
-    if (UserDefaults::standardUserDefaults().boolForKey("allActAsAdvancedUsers"_key))
-        return true;
-    static const Ref<Set> names = Set::withObjects({"ROOT"_s, "ADMIN"_s, "MANAGER"_s, "SUPPORT"_s});
-    return names->containsObject(&userName);
-}
-
-bool OVEditingContext::updateAccessGranted(OVObject&, OVObject*) { return true; }
-
-bool OVEditingContext::deleteAccessGranted(OVObject&, OVObject*) { return true; }
 
 bool OVEditingContext::takeObjectLock(OVObject& object, OVEntity&, Ref<String>*)
 {

@@ -22,9 +22,10 @@ class OVObjectID;
 class OVPropertyID;
 class OVQualifier;
 class OVRelationCarrier;
+class OVRelationship;
 class SRUndoManager;
-class TXClass;
-class TXProperty;
+class TXClassDescription;
+class TXPropertyDescription;
 
 // The unit of work of the object framework. Every enterprise object belongs to one editing
 // context, which finds objects by identity, key and value, takes part in every change of every
@@ -76,6 +77,9 @@ public:
     // The identity of the store: the "identification" of its root "TXDatabase" row (the one
     // without name), remembered by its object id; nil while the store has none.
     Ref<String> uniqueDatabaseIdent();
+    // The root "TXDatabase" row: the remembered one, else the last row without name; nil when the
+    // store has none.
+    Ref<OVObject> rootDatabaseEntry();
     Ref<OVEntity> entityNamed(const String& name, bool extensiveSearch) const;
     // A new object of the entity, not inserted; nil for a nil entity.
     virtual Ref<OVObject> createObjectForEntity(OVEntity* entity);
@@ -159,17 +163,41 @@ public:
     void invalidateAllObjects();
     virtual void collectGarbageAndInvalidate(bool invalidate);
 
-    // Users and rights. The user kinds compare upper-case names with fixed lists.
+    // Users and rights (OVEditingContextRights.cpp). The user kinds compare upper-case names with
+    // "ROOT" and the further names of the settings "OVSuperUserNames", "OVPowerUserNames" and
+    // "OVAdvancedUserNames".
     virtual Ref<OVObject> currentUser();
     virtual Ref<String> currentUserName();
     bool isSuperUser(const String& userName) const;
     bool isPowerUser(const String& userName) const;
     bool isAdvancedUser(const String& userName) const;
-    // Whether the user may change the object; the privilege checks come with the access rules.
-    virtual bool updateAccessGranted(OVObject& object, OVObject* user);
-
-    // Whether the user may delete the object; the privilege checks come with the access rules.
+    // What the user row may do with the object: its owner, the super users, the privilege bits
+    // of others and of the object's group, then the privilege rows decide.
+    bool readAccessGranted(OVObject& object, OVObject* user);
+    bool updateAccessGranted(OVObject& object, OVObject* user) { return updateAccessGranted(object, user, true); }
+    // deep: for events, also ask (one level) for the employees who count the user's employee
+    // among their intimate employees.
+    bool updateAccessGranted(OVObject& object, OVObject* user, bool deep);
     virtual bool deleteAccessGranted(OVObject& object, OVObject* user);
+
+    // Deletion checks (OVEditingContextDeletion.cpp). Whether a deletion may start: the
+    // context's access level (or the object is inserted here), then the object's own answer.
+    bool shouldDeleteObject(OVObject& object);
+    bool shouldDeleteObjects(const Array& objects);
+    // The refusal text of deleting the object, or nil when it may go: rights and validation
+    // (skipped with force), then every cascade and deny relationship, the whole cascade down.
+    // Changes nothing.
+    Ref<String> messageForDeletingObject(OVObject* object, bool force);
+    // Whether a nullifying deletion takes the referenced object out of the owner's relationship.
+    bool shallRemoveReferencedObject(OVObject& referenced, OVObject& owner, const String& key);
+    // The text naming one relationship of one object while a deletion walks it.
+    static Ref<String> deleteRelationshipMarker(OVObject& object, const String& relationshipName);
+    bool hasDeleteRelationship(const String& marker) const;
+    // Deletes the "TXSubmission" rows aimed at the object; the concrete contexts call it once
+    // they have carried out its deletion.
+    void deleteSubmissionsOfObject(OVObject& object);
+    // YES while the change being applied is this context's own change reflected back.
+    virtual bool ticketEqualUDPReflection() const { return false; }
 
     // Object locks. The identity under which this context's lock rows are stored: a random
     // 32-bit number drawn once per context, so no other context of any process is likely to
@@ -212,6 +240,7 @@ public:
     Ref<OVObject> objectForEntityName(const String& entityName, const String& key, Object* value,
         bool fetch = true, bool caseSensitive = true);
     void setObject(OVObject* object, const String& entityName, const String* key, Object* value);
+    void forgetKeyValueLookups() { keyValueAccessCache_ = nullptr; }
     Ref<Array> objectsForEntityName(const String& entityName, const String* key, Object* value);
     // Rows of "TXState" by "key", created and inserted when missing.
     Ref<OVObject> stateObjectForKey(const String* key);
@@ -256,7 +285,7 @@ public:
     virtual Ref<OVObject> userNamed(const String& name);
     virtual bool userNamedHasPassword(const String& name, const String* password);
     virtual Ref<OVObject> userForUserName(const String& name);
-    virtual Ref<TXClass> classNamed(const String& name, const String* module);
+    virtual TXClassDescription* classNamed(const String& name, const String* module);
     virtual Ref<String> entityNameForClassIdentification(const String& identification) const;
     virtual Ref<String> entityNameForPropertyIdentification(const String& identification) const;
     virtual Ref<String> entityNameForPropertyId(const Number& propertyId) const;
@@ -275,17 +304,18 @@ public:
     virtual void addObjectToFlattenedRelationshipWithKey(OVObject& object, const String& key, OVObject& target) {}
     virtual void removeObjectFromFlattenedRelationshipWithKey(OVObject& object, const String& key, OVObject& target) {}
     virtual void fixPrimaryForEntity(OVEntity& entity) {}
-    // Deletion markers of the relationships being walked and objects deleted before a save.
-    virtual void addDeleteRelationship(const String& marker) {}
-    virtual void removeDeleteRelationship(const String& marker) {}
+    // Deletion markers of the relationships being walked (deleteRelationshipMarker) and objects
+    // deleted before a save.
+    virtual void addDeleteRelationship(const String& marker);
+    virtual void removeDeleteRelationship(const String& marker);
     virtual void addObjectsToBeDeletedBeforeSave(const Array& objects) {}
     virtual void removeObjectsToBeDeletedBeforeSave(const Array& objects) {}
     virtual void establishInsertedObject(OVObject& object) {}
     // The invalidation list of derived values (operand → records of dependants).
     virtual void buildInvalidationListForDerivedProperties() {}
     virtual void addDependenceEntryForOperandProperty(
-        TXProperty& operandProperty, TXProperty& refreshProperty, Object* application, const String* path) {}
-    virtual Ref<Array> invalidationListDicEntryForOperandClass(TXClass& operandClass, TXProperty& operandProperty);
+        TXPropertyDescription& operandProperty, TXPropertyDescription& refreshProperty, Object* application, const String* path) {}
+    virtual Ref<Array> invalidationListDicEntryForOperandClass(TXClassDescription& operandClass, TXPropertyDescription& operandProperty);
     virtual Ref<Dictionary> invalidationListDic() { return invalidationListDic_; }
 
     // Process-wide switches.
@@ -312,18 +342,28 @@ public:
 
     // The model builders' naming rules (OVNaming), offered here under their class-level names.
     static Ref<String> propertyNameForValueInIntermediate();
-    static Ref<String> helpEntityNameForProperty(TXProperty& property, Object* application);
-    static Ref<String> helpEntityExternalNameForProperty(TXProperty& property);
-    static Ref<String> relationshipNameToHelpEntityForProperty(TXProperty& property);
-    static Ref<String> relationshipNameToDestEntityForProperty(TXProperty& property);
-    static Ref<String> relationshipNameToSourceEntityForProperty(TXProperty& property);
-    static Ref<String> relationshipNameFlattenedForProperty(TXProperty& property);
+    static Ref<String> helpEntityNameForProperty(TXPropertyDescription& property, Object* application);
+    static Ref<String> helpEntityExternalNameForProperty(TXPropertyDescription& property);
+    static Ref<String> relationshipNameToHelpEntityForProperty(TXPropertyDescription& property);
+    static Ref<String> relationshipNameToDestEntityForProperty(TXPropertyDescription& property);
+    static Ref<String> relationshipNameToSourceEntityForProperty(TXPropertyDescription& property);
+    static Ref<String> relationshipNameFlattenedForProperty(TXPropertyDescription& property);
     // "backTo_<class name>_<name>" with a property, else "backTo_<name>".
-    static Ref<String> backRelationshipNameForRelationshipWithName(const String& relationshipName, TXProperty* property);
+    static Ref<String> backRelationshipNameForRelationshipWithName(const String& relationshipName, TXPropertyDescription* property);
     static Ref<String> columnNameForAttribute(const String& attributeName);
     static Ref<String> toDestRelationshipNameForRoleWithName(const String& roleName);
 
 protected:
+    // Relationships a deletion walks: not flattened, and not into a view entity.
+    static bool isWalkedByDeletion(const OVRelationship& relationship);
+    // The members of a to-many value, the value of a to-one.
+    static Array::Elements destinationObjects(OVObject& object, const String& key);
+    // Whether a deletion walking the to-one relationship of the object came along its inverse
+    // from the object it refers to (that object's marker of the inverse is present).
+    bool cameAlongInverse(OVObject& object, const OVRelationship& relationship);
+    // Sends the operation (no argument or one) to every editor that answers it.
+    void tellEditors(const Selector& selector, Object* argument = nullptr);
+
     Ref<OVModel> model_;
     Ref<SRUndoManager> undoManager_;
     Ref<MutableArray> deletedObjects_;
@@ -332,8 +372,6 @@ protected:
     bool isUDPing_ = false;
 
 private:
-    // The root "TXDatabase" row: the remembered one, else the last row without name.
-    Ref<OVObject> rootDatabaseEntry();
     // Runs the call on the main run loop after the delay, unless the context dies first.
     void scheduleDelayedCall(double delay, std::function<void()> call);
 

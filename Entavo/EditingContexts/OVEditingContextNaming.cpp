@@ -8,37 +8,37 @@
 
 Ref<String> OVEditingContext::propertyNameForValueInIntermediate() { return OVNaming::propertyNameForValueInIntermediate(); }
 
-Ref<String> OVEditingContext::helpEntityNameForProperty(TXProperty& property, Object* application)
+Ref<String> OVEditingContext::helpEntityNameForProperty(TXPropertyDescription& property, Object* application)
 {
     return OVNaming::helpEntityNameForProperty(property, application);
 }
 
-Ref<String> OVEditingContext::helpEntityExternalNameForProperty(TXProperty& property)
+Ref<String> OVEditingContext::helpEntityExternalNameForProperty(TXPropertyDescription& property)
 {
     return OVNaming::helpEntityExternalNameForProperty(property);
 }
 
-Ref<String> OVEditingContext::relationshipNameToHelpEntityForProperty(TXProperty& property)
+Ref<String> OVEditingContext::relationshipNameToHelpEntityForProperty(TXPropertyDescription& property)
 {
     return OVNaming::relationshipNameToHelpEntityForProperty(property);
 }
 
-Ref<String> OVEditingContext::relationshipNameToDestEntityForProperty(TXProperty& property)
+Ref<String> OVEditingContext::relationshipNameToDestEntityForProperty(TXPropertyDescription& property)
 {
     return OVNaming::relationshipNameToDestEntityForProperty(property);
 }
 
-Ref<String> OVEditingContext::relationshipNameToSourceEntityForProperty(TXProperty& property)
+Ref<String> OVEditingContext::relationshipNameToSourceEntityForProperty(TXPropertyDescription& property)
 {
     return OVNaming::relationshipNameToSourceEntityForProperty(property);
 }
 
-Ref<String> OVEditingContext::relationshipNameFlattenedForProperty(TXProperty& property)
+Ref<String> OVEditingContext::relationshipNameFlattenedForProperty(TXPropertyDescription& property)
 {
     return OVNaming::relationshipNameFlattenedForProperty(property);
 }
 
-Ref<String> OVEditingContext::backRelationshipNameForRelationshipWithName(const String& relationshipName, TXProperty* property)
+Ref<String> OVEditingContext::backRelationshipNameForRelationshipWithName(const String& relationshipName, TXPropertyDescription* property)
 {
     return OVNaming::backRelationshipNameForRelationshipWithName(relationshipName, property);
 }

@@ -3,7 +3,7 @@
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
 
-#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -15,7 +15,7 @@ Ref<Number> OVEditingContext::numberOfObjectsForEntity(OVEntity&, OVQualifier*) 
 Ref<OVObject> OVEditingContext::userNamed(const String&) { return nullptr; }
 bool OVEditingContext::userNamedHasPassword(const String&, const String*) { return false; }
 Ref<OVObject> OVEditingContext::userForUserName(const String&) { return nullptr; }
-Ref<TXClass> OVEditingContext::classNamed(const String&, const String*) { return nullptr; }
+TXClassDescription* OVEditingContext::classNamed(const String&, const String*) { return nullptr; }
 Ref<String> OVEditingContext::entityNameForClassIdentification(const String&) const { return nullptr; }
 Ref<String> OVEditingContext::entityNameForPropertyIdentification(const String&) const { return nullptr; }
 Ref<String> OVEditingContext::entityNameForPropertyId(const Number&) const { return nullptr; }
@@ -25,5 +25,5 @@ Ref<OVObject> OVEditingContext::updatedObjectFromDic(const Dictionary&, OVEntity
 Ref<Array> OVEditingContext::updatedKeysForObject(OVObject&) { return nullptr; }
 Ref<Array> OVEditingContext::objectsForObjectIDsOfSameEntityWithoutDatabaseAccess(const Array&) { return nullptr; }
 Ref<Dictionary> OVEditingContext::valueDicForKeys(const Array&, OVObject&) { return nullptr; }
-Ref<Array> OVEditingContext::invalidationListDicEntryForOperandClass(TXClass&, TXProperty&) { return nullptr; }
+Ref<Array> OVEditingContext::invalidationListDicEntryForOperandClass(TXClassDescription&, TXPropertyDescription&) { return nullptr; }
 Ref<Object> OVEditingContext::importValue(Object* value, OVAttribute&, OVDatabaseChannel&) { return Ref<Object>(value); }

@@ -1,18 +1,77 @@
 #include "Entavo/MetaObjects/TXBase.h"
 
+#include "Baserik/Dates/SRSortOrdering.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
 
 DEFINE_CLASS(TXBase, OVObject);
 
 void TXBase::awakeFromInsertionInEditingContext(OVEditingContext& context)
 {
     OVObject::awakeFromInsertionInEditingContext(context);
-    takeValueForKey(newIdentification().get(), &"identification"_key);
+    if (!text("identification"_key))
+        takeValueForKey(newIdentification().get(), &"identification"_key);
 }
+
+std::shared_ptr<Exception> TXBase::validateMetaForSave() { return nullptr; }
+
+std::shared_ptr<Exception> TXBase::validateMetaForDelete() { return nullptr; }
 
 Ref<String> TXBase::newIdentification()
 {
     return ProcessInfo::processInfo().globallyUniqueString()->stringByReplacingOccurrencesOfString(*"_"_s, *"Y"_s);
+}
+
+Ref<Array> TXBase::fetchRows(OVEditingContext& context, const char* entityName, Ref<OVQualifier> qualifier,
+    const Array* sortOrderings)
+{
+    auto name = String::withUTF8(entityName);
+    if (!context.entityNamed(*name, false))
+        return Array::array();
+    auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(name.get(), std::move(qualifier), sortOrderings);
+    auto found = context.objectsWithFetchSpecification(*specification, true);
+    if (!found)
+        return Array::array();
+    // Inserted rows join the fetched ones unsorted.
+    return sortOrderings ? sortedArrayUsingSortOrderings(*found, sortOrderings) : found;
+}
+
+Ref<OVObject> TXBase::insertRow(OVEditingContext& context, const char* entityName)
+{
+    auto entity = context.entityNamed(*String::withUTF8(entityName), false);
+    auto row = entity ? context.createObjectForEntity(entity.get()) : nullptr;
+    if (!row || !context.insertObject(*row))
+        return nullptr;
+    return row;
+}
+
+Ref<Object> TXBase::value(const String& key) const
+{
+    auto* self = const_cast<TXBase*>(this);
+    try {
+        return nilForNull(self->valueForKeyPath(key));
+    } catch (const UndefinedKeyException&) {
+        return nullptr;
+    }
+}
+
+Ref<String> TXBase::text(const String& key) const { return as<String>(value(key)); }
+
+int32_t TXBase::integer(const String& key) const
+{
+    auto number = as<Number>(value(key));
+    return number ? number->intValue() : 0;
+}
+
+Ref<Array> TXBase::rows(const String& key) const
+{
+    auto list = as<Array>(value(key));
+    return list ? list : Array::array();
 }

@@ -4,8 +4,9 @@
 #include "Baserik/Dates/SRCalendarDateExtension.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Numbers/SRNumberExtension.h"
-#include "Entavo/MetaModel/TXType.h"
+#include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModelGeneration.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Entavo/Model/OVValueClass.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -33,7 +34,7 @@ DEFINE_CLASS(OVAttribute, Object,
 
 namespace {
 
-using enum TXType::BaseTypeIndex;
+using enum TXBaseTypes::BaseTypeIndex;
 
 bool isIntegerKind(int baseType)
 {
@@ -93,12 +94,40 @@ Ref<OVAttribute> OVAttribute::attributeWithPropertyList(const Dictionary& proper
     return attribute;
 }
 
-void OVAttribute::setName(const String* name) { name_ = copiedString(name); }
-void OVAttribute::setColumnName(const String* columnName) { columnName_ = copiedString(columnName); }
-void OVAttribute::setExternalType(const String* externalType) { externalType_ = copiedString(externalType); }
-void OVAttribute::setValueClassName(const String* valueClassName) { valueClassName_ = copiedString(valueClassName); }
+void OVAttribute::setName(const String* name)
+{
+    name_ = copiedString(name);
+    OVModelGeneration::advance();
+}
+void OVAttribute::setColumnName(const String* columnName)
+{
+    columnName_ = copiedString(columnName);
+    OVModelGeneration::advance();
+}
+void OVAttribute::setExternalType(const String* externalType)
+{
+    externalType_ = copiedString(externalType);
+    OVModelGeneration::advance();
+}
+void OVAttribute::setValueClassName(const String* valueClassName)
+{
+    valueClassName_ = copiedString(valueClassName);
+    OVModelGeneration::advance();
+}
 void OVAttribute::setReadFormat(const String* readFormat) { readFormat_ = copiedString(readFormat); }
 void OVAttribute::setWriteFormat(const String* writeFormat) { writeFormat_ = copiedString(writeFormat); }
+
+void OVAttribute::setIsCached(bool isCached)
+{
+    isCached_ = isCached;
+    OVModelGeneration::advance();
+}
+
+void OVAttribute::setHasOperands(bool hasOperands)
+{
+    hasOperands_ = hasOperands;
+    OVModelGeneration::advance();
+}
 
 void OVAttribute::setWidth(uint32_t width) { width_ = isLargeObject() ? 0 : width; }
 
@@ -145,8 +174,8 @@ int OVAttribute::derivedBaseType() const
 void OVAttribute::setTypeInfoForType(const String& baseTypeName)
 {
     type_ = copiedString(&baseTypeName);
-    setTypeInfo(TXType::infoForBaseType(baseTypeName).get());
-    baseType_ = TXType::indexOfBaseType(baseTypeName);
+    setTypeInfo(TXBaseTypes::infoForBaseType(baseTypeName).get());
+    baseType_ = TXBaseTypes::indexOfBaseType(baseTypeName);
 }
 
 void OVAttribute::setTypeInfo(const Dictionary* typeInfo)
@@ -269,7 +298,11 @@ bool OVAttribute::valueClassHasWidth(const String* valueClassName)
 
 OVEntity* OVAttribute::entity() const noexcept { return entity_.get(); }
 
-void OVAttribute::setEntity(OVEntity* entity) { entity_ = entity; }
+void OVAttribute::setEntity(OVEntity* entity)
+{
+    entity_ = entity;
+    OVModelGeneration::advance();
+}
 
 bool OVAttribute::isPrimaryKey() const { return entity_ && entity_->primaryKeyAttribute().get() == this; }
 

@@ -56,9 +56,9 @@ public:
     bool isForeignKey() const noexcept { return isForeignKey_; }
     void setIsForeignKey(bool isForeignKey) { isForeignKey_ = isForeignKey; }
     bool isCached() const noexcept { return isCached_; }
-    void setIsCached(bool isCached) { isCached_ = isCached; }
+    void setIsCached(bool isCached);
     bool hasOperands() const noexcept { return hasOperands_; }
-    void setHasOperands(bool hasOperands) { hasOperands_ = hasOperands; }
+    void setHasOperands(bool hasOperands);
     // A counter of related objects kept by the framework; never exported.
     bool isNumberOfAttribute() const noexcept { return isNumberOfAttribute_; }
     void setIsNumberOfAttribute(bool isNumberOfAttribute) { isNumberOfAttribute_ = isNumberOfAttribute; }

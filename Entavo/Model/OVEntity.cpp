@@ -2,10 +2,12 @@
 
 #include "Baserik/Dates/SRSortOrdering.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVAction.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Model/OVModelErrors.h"
+#include "Entavo/Model/OVModelGeneration.h"
+#include "Entavo/Model/OVEntitySlots.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Entavo/Model/OVValue.h"
 #include "Platform/Core/Collections/Array.h"
@@ -118,6 +120,8 @@ OVEntity::OVEntity()
 {
 }
 
+OVEntity::~OVEntity() = default;
+
 Ref<String> OVEntity::description() const { return String::format("%@ %@", Object::description(), name_); }
 
 void OVEntity::setName(const String* name) { name_ = copiedString(name); }
@@ -135,22 +139,30 @@ bool OVEntity::externalNameHasSchema() const
 
 bool OVEntity::isTXObjectEntity() const { return name_ && name_->isEqualToString("TXObject"_s.get()); }
 
-bool OVEntity::isTableEntity() const { return !txclass_ || txclass_->isTableClass(); }
+bool OVEntity::isTableEntity() const
+{
+    auto* metaClass = txclass();
+    return !metaClass || metaClass->isTableClass();
+}
 
 OVModel* OVEntity::model() const noexcept { return model_.get(); }
 
-TXClass* OVEntity::txclass() const noexcept { return txclass_.get(); }
+TXClassDescription* OVEntity::txclass() const noexcept { return txclassRow_.get() ? txclass_ : nullptr; }
 
-void OVEntity::setTXClass(TXClass* txclass) { txclass_ = txclass; }
+void OVEntity::setTXClass(TXClassDescription* txclass)
+{
+    txclass_ = txclass;
+    txclassRow_ = txclass ? &txclass->row() : nullptr;
+}
 
 void OVEntity::setModel(OVModel* model) { model_ = model; }
 
 OVEntity* OVEntity::tableEntity() const
 {
-    if (!txclass_)
+    if (!txclass())
         return nullptr;
     for (const OVEntity* entity = this; entity; entity = entity->parentEntity()) {
-        if (entity->txclass_ && entity->txclass_->isTableClass())
+        if (auto* metaClass = entity->txclass(); metaClass && metaClass->isTableClass())
             return const_cast<OVEntity*>(entity);
     }
     return nullptr;
@@ -197,6 +209,7 @@ void OVEntity::addUDPBlackListAttribute(const String& name)
 void OVEntity::addOptimisticLockingBlackListAttribute(const String& name)
 {
     createdList(optimisticLockingBlackList_)->addObject(const_cast<String*>(&name));
+    OVModelGeneration::advance();
 }
 
 void OVEntity::setOptimisticLockingBlackList(const Array& names)
@@ -204,6 +217,7 @@ void OVEntity::setOptimisticLockingBlackList(const Array& names)
     auto list = createdList(optimisticLockingBlackList_);
     list->removeAllObjects();
     list->addObjectsFromArray(names);
+    OVModelGeneration::advance();
 }
 
 bool OVEntity::isOptimisticLockingBlackListProperty(const String& name) const
@@ -237,6 +251,7 @@ void OVEntity::addAttribute(OVAttribute* attribute)
         raiseEntavoError(32, {name, name_});
     attributeDic_->setObjectForKey(attribute, *name);
     attribute->setEntity(this);
+    OVModelGeneration::advance();
 }
 
 void OVEntity::addRelationship(OVRelationship* relationship)
@@ -252,11 +267,26 @@ void OVEntity::addRelationship(OVRelationship* relationship)
     }
     relationshipDic_->setObjectForKey(relationship, *name);
     relationship->setEntity(this);
+    OVModelGeneration::advance();
 }
 
-void OVEntity::removeAttribute(const String& name) { attributeDic_->removeObjectForKey(name); }
+void OVEntity::removeAttribute(const String& name)
+{
+    attributeDic_->removeObjectForKey(name);
+    OVModelGeneration::advance();
+}
 
-void OVEntity::removeRelationship(const String& name) { relationshipDic_->removeObjectForKey(name); }
+void OVEntity::removeRelationship(const String& name)
+{
+    relationshipDic_->removeObjectForKey(name);
+    OVModelGeneration::advance();
+}
+
+void OVEntity::setParentEntity(OVEntity* entity)
+{
+    parentEntity_ = entity;
+    OVModelGeneration::advance();
+}
 
 Ref<OVAttribute> OVEntity::attributeNamed(const String& name) const { return tableEntry<OVAttribute>(attributeDic_.get(), name); }
 
@@ -464,8 +494,8 @@ Ref<Object> OVEntity::createCustomInstance()
     if (isMetaEntity_)
         return customInstance_;
     const Class* customClass = nullptr;
-    if (txclass_) {
-        if (auto className = txclass_->entityNameWithModulePrefix())
+    if (auto* metaClass = txclass()) {
+        if (auto className = metaClass->entityNameWithModulePrefix())
             customClass = classNamed(className->utf8());
     }
     if (!customInstance_) {

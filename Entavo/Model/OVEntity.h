@@ -4,17 +4,42 @@
 #include "Entavo/Model/OVRelationship.h"
 #include "Platform/Core/Collections/Array.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class Key;
 class OVAction;
 class OVEntity;
+class OVEntitySlots;
 class OVModel;
 class OVValue;
-class TXClass;
-class TXProperty;
+class TXClassDescription;
+class TXPropertyDescription;
 
 using OVEntityList = std::vector<Ref<OVEntity>>;
+
+// What a key names on an entity, for reading and writing objects: the attribute, its place in an
+// object's value row and its traits, or the relationship and its carrier's place in the carrier
+// row. The pointers are borrowed from the entity and hold while the model stays as it is.
+struct OVKeyResolution {
+    // Attribute traits, computed once per resolution instead of on every read.
+    enum Trait : uint8_t {
+        Concrete = 1,
+        HasOperands = 2,
+        RemoteBlob = 4,
+        SnapshotType = 8,
+    };
+
+    bool has(Trait trait) const noexcept { return (traits & trait) != 0; }
+
+    OVAttribute* attribute = nullptr;
+    OVRelationship* relationship = nullptr;
+    uint32_t valueSlot = 0;
+    uint32_t carrierSlot = 0;
+    uint8_t traits = 0;
+};
 
 // One kind of business object: its name and table, its attributes and relationships (one
 // namespace: a name is either), its place in an inheritance tree, its primary key, the
@@ -32,6 +57,7 @@ class OVEntity : public Object {
     OBJECT_CLASS(OVEntity)
 public:
     OVEntity();
+    ~OVEntity() override;
 
     // initWithPropertyList: — a new entity, in no model, from an entity property list: "name",
     // the flags, the attributes (those with a column), the primary key, "externalName" and the
@@ -52,6 +78,16 @@ public:
 
     // Identity and table.
     const Ref<String>& name() const noexcept { return name_; }
+
+    // Object storage (OVEntitySlots.cpp). What the key names on the entity, remembered per
+    // interned key until the model changes; a text that is no key names nothing here, since
+    // every attribute and relationship name is interned.
+    OVKeyResolution resolutionForKey(const String& key) const;
+    // The attribute names by value slot. A name keeps its slot for the entity's life, so rows
+    // stay valid when the model changes; slots of names that are no longer attributes stay empty.
+    const std::vector<const Key*>& valueSlotKeys() const;
+    // The relationship names by carrier slot, kept the same way.
+    const std::vector<const Key*>& carrierSlotKeys() const;
     void setName(const String* name);
     // The name when no class name is set.
     Ref<String> className() const;
@@ -64,8 +100,8 @@ public:
     OVModel* model() const noexcept;
     void setModel(OVModel* model);
     // The meta class row, not owned; nil once it is gone.
-    TXClass* txclass() const noexcept;
-    void setTXClass(TXClass* txclass);
+    TXClassDescription* txclass() const noexcept;
+    void setTXClass(TXClassDescription* txclass);
     // The name is "TXObject", the entity that meta-derived entities descend from.
     bool isTXObjectEntity() const;
     // YES without meta class row, else whether the row's class owns a table.
@@ -223,7 +259,7 @@ public:
     void removeSubEntity(OVEntity* entity);
     const OVEntityList& subEntities() const noexcept { return subEntities_; }
     OVEntity* parentEntity() const noexcept { return parentEntity_.get(); }
-    void setParentEntity(OVEntity* entity) { parentEntity_ = entity; }
+    void setParentEntity(OVEntity* entity);
     OVEntity* rootEntity() const;
     // The entity, its parent, grandparent and so on.
     std::vector<OVEntity*> superEntitiesIncludingSelf() const;
@@ -257,6 +293,8 @@ public:
     // setEntity: with this entity when it answers it.
     Ref<Object> createCustomInstance();
     const Ref<Object>& customInstance() const noexcept { return customInstance_; }
+    // Meta entities get theirs from the object-store model, never from a class by their name.
+    void setCustomInstance(Object* instance) { customInstance_ = instance; }
 
     // Building (OVEntityBuilding.cpp), for the builders that make models from meta-object rows
     // and class models. Every key and foreign key made here has the meta model's key type. The
@@ -267,7 +305,7 @@ public:
     static Ref<OVEntity> entityWithName(const String& name, bool createPrimaryKey, const String* primKeyName = nullptr);
     // initWithTXClass: — an unnamed entity for the meta class row, with its table name; a table
     // class also gets its primary key and "txclassId" (the concrete class of each row, indexed).
-    static Ref<OVEntity> entityWithTXClass(TXClass& txclass);
+    static Ref<OVEntity> entityWithTXClass(TXClassDescription& txclass);
     // Column: the upper-cased name; the width only when not 0, else the base type's.
     Ref<OVAttribute> addAttributeWithName(const String& name, const String& type, bool allowsNull = true, uint32_t width = 0);
     // Column: the given one, else the upper-cased name.
@@ -276,18 +314,18 @@ public:
     // "_User_"), with "_" appended while the entity or an ancestor has an attribute of that name.
     Ref<OVAttribute> addForeignKeyForEntity(const OVEntity& entity, const String* columnName = nullptr);
     // The foreign key of a reference property, on the property's column.
-    Ref<OVAttribute> addForeignKeyForProperty(const TXProperty& property);
+    Ref<OVAttribute> addForeignKeyForProperty(const TXPropertyDescription& property);
     // The foreign key pointing to a role: the role class's role attribute name, on the role
     // class's table name.
-    Ref<OVAttribute> addForeignKeyForRole(const TXClass& roleClass);
+    Ref<OVAttribute> addForeignKeyForRole(const TXClassDescription& roleClass);
     // Adds the protocol relationship to the model's entity of the protocol class (both objects
     // share one primary key) and marks the entity as having protocols. When the join cannot be
     // made the failure is logged and no relationship is added.
-    void addProtocol(const TXClass& protocolClass, const Object* application);
+    void addProtocol(const TXClassDescription& protocolClass, const Object* application);
     // Builds the role: the role entity (added to the model under "TXObject"), the relationship to
     // it, its back relationship, and the actions "become<Role>", "discard<Role>" and values
     // "is<Role>", "isNot<Role>" on this entity. Raises when the entity is in no model.
-    void addRole(TXClass& roleClass, const Object* application);
+    void addRole(TXClassDescription& roleClass, const Object* application);
 
 private:
     bool hasPropertyNamed(const String& name) const;
@@ -295,6 +333,7 @@ private:
         bool (OVEntity::*inSubEntity)(const Array&) const) const;
 
     Ref<String> name_;
+    mutable std::unique_ptr<OVEntitySlots> slots_;
     Ref<String> className_;
     Ref<String> externalName_;
     WeakRef<OVModel> model_;
@@ -315,7 +354,9 @@ private:
     Ref<MutableDictionary> valueDic_;
     Ref<String> careRelationshipName_;
     Ref<String> inverseCareRelationshipName_;
-    WeakRef<TXClass> txclass_;
+    // The meta class row, weakly (it belongs to an editing context), and its description.
+    WeakRef<Object> txclassRow_;
+    TXClassDescription* txclass_ = nullptr;
     Ref<Object> customInstance_;
     Ref<MutableArray> uniqueConstraints_;
     Ref<MutableArray> explicitIndexes_;

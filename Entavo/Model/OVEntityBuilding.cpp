@@ -1,9 +1,9 @@
 #include "Entavo/Model/OVEntity.h"
 
 #include "Baserik/Logging/SRLog.h"
-#include "Entavo/MetaModel/TXClass.h"
-#include "Entavo/MetaModel/TXProperty.h"
-#include "Entavo/MetaModel/TXType.h"
+#include "Entavo/MetaModel/TXBaseTypes.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/Model/OVAction.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVModel.h"
@@ -18,7 +18,7 @@ Ref<OVAttribute> keyAttribute(const String& name, const String& columnName)
     auto attribute = make<OVAttribute>();
     attribute->setName(&name);
     attribute->setColumnName(&columnName);
-    attribute->setTypeInfoForType(*TXType::keyType());
+    attribute->setTypeInfoForType(*TXBaseTypes::keyType());
     return attribute;
 }
 
@@ -71,7 +71,7 @@ Ref<OVEntity> OVEntity::entityWithName(const String& name, bool createPrimaryKey
     return entity;
 }
 
-Ref<OVEntity> OVEntity::entityWithTXClass(TXClass& txclass)
+Ref<OVEntity> OVEntity::entityWithTXClass(TXClassDescription& txclass)
 {
     auto entity = make<OVEntity>();
     entity->setTXClass(&txclass);
@@ -132,7 +132,7 @@ Ref<OVAttribute> OVEntity::addForeignKeyForEntity(const OVEntity& entity, const 
     return addForeignKeyWithName(*keyName, columnName);
 }
 
-Ref<OVAttribute> OVEntity::addForeignKeyForProperty(const TXProperty& property)
+Ref<OVAttribute> OVEntity::addForeignKeyForProperty(const TXPropertyDescription& property)
 {
     auto keyName = property.isOneToManyRelationship() ? property.backToAttributeName() : property.attributeName();
     if (!keyName)
@@ -141,13 +141,13 @@ Ref<OVAttribute> OVEntity::addForeignKeyForProperty(const TXProperty& property)
     return addForeignKeyWithName(*keyName, columnName.get());
 }
 
-Ref<OVAttribute> OVEntity::addForeignKeyForRole(const TXClass& roleClass)
+Ref<OVAttribute> OVEntity::addForeignKeyForRole(const TXClassDescription& roleClass)
 {
     auto columnName = roleClass.externalName();
     return addForeignKeyWithName(*roleClass.roleAttributeName(), columnName.get());
 }
 
-void OVEntity::addProtocol(const TXClass& protocolClass, const Object* application)
+void OVEntity::addProtocol(const TXClassDescription& protocolClass, const Object* application)
 {
     auto relationshipName = protocolClass.protocolRelationshipName();
     auto destinationEntityName = protocolClass.entityNameForApplication(application);
@@ -174,7 +174,7 @@ void OVEntity::addProtocol(const TXClass& protocolClass, const Object* applicati
     setHasProtocols(true);
 }
 
-void OVEntity::addRole(TXClass& roleClass, const Object* application)
+void OVEntity::addRole(TXClassDescription& roleClass, const Object* application)
 {
     if (!model_)
         throw InternalInconsistencyException("OVEntity should have ivar _model set!");

@@ -5,7 +5,7 @@
 #include "Entavo/Model/OVEntity.h"
 
 #include "Baserik/Dates/SRSortOrdering.h"
-#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Platform/Core/Collections/Array.h"
 
 namespace {
@@ -24,7 +24,7 @@ Ref<Array> upperCasedColumnNames(const OVAttributeList& attributes)
 
 bool OVEntity::shouldExportPropertyNamed(const String& name) const
 {
-    if (!TXClass::shouldExportPropertyNamed(name, name_ ? *name_ : *String::string()))
+    if (!TXClassDescription::shouldExportPropertyNamed(name, name_ ? *name_ : *String::string()))
         return false;
     auto relationship = findRelationshipNamed(name, false);
     if (!relationship) {

@@ -418,14 +418,17 @@ Ref<OVModel> OVModel::createObjectStoreModel()
     auto model = path ? modelWithPath(*path) : nullptr;
     if (!model)
         return nullptr;
-    // Meta objects matched across databases by identification receive one at insertion.
-    static const Ref<Array> identifiedEntities = Array::withObjects({"TXModule"_s, "TXClass"_s, "TXProperty"_s, "TXLocalizedString"_s});
+    // Rows of meta-model classes take their change and save checks from the meta logic, which
+    // lives in a layer above the model and is therefore found by name.
+    const Class* metaLogicClass = classNamed("TXMetaLogic");
+    Ref<Object> metaLogic = metaLogicClass ? metaLogicClass->createInstance() : nullptr;
+    const auto plainObjectClass = "OVObject"_s;
     for (const auto& entity : model->entities()) {
         entity->setIsMetaEntity(true);
         if (importExportExclusionList().containsObject(entity->name().get()))
             entity->setSuppressImportExport(true);
-        if (identifiedEntities->containsObject(entity->name().get()))
-            entity->setClassName("TXBase"_s.get());
+        if (auto className = entity->className(); metaLogic && className && !className->isEqualToString(plainObjectClass.get()))
+            entity->setCustomInstance(metaLogic.get());
     }
     auto addGroup = [&](const char* entityName, std::initializer_list<const char*> keys, bool unique) {
         auto entity = model->entityNamed(*String::withUTF8(entityName));

@@ -1,17 +1,17 @@
 #include "Entavo/Model/OVNaming.h"
 
-#include "Entavo/MetaModel/TXProperty.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 
 namespace {
 
-Ref<Object> propertyRowValue(TXProperty& property, const char* keyPath)
+Ref<Object> propertyRowValue(TXPropertyDescription& property, const char* keyPath)
 {
-    return property.valueForKeyPath(*String::format("%s", keyPath));
+    return property.row().valueForKeyPath(*String::format("%s", keyPath));
 }
 
-Ref<Object> classNameOf(TXProperty& property) { return propertyRowValue(property, "backTo_TXClass_properties.name"); }
+Ref<Object> classNameOf(TXPropertyDescription& property) { return propertyRowValue(property, "backTo_TXClass_properties.name"); }
 
-Ref<Object> propertyName(TXProperty& property)
+Ref<Object> propertyName(TXPropertyDescription& property)
 {
     if (auto name = property.name())
         return name;
@@ -22,7 +22,7 @@ Ref<Object> propertyName(TXProperty& property)
 
 Ref<String> OVNaming::propertyNameForValueInIntermediate() { return "value"_s; }
 
-Ref<String> OVNaming::helpEntityNameForProperty(TXProperty& property, Object* application)
+Ref<String> OVNaming::helpEntityNameForProperty(TXPropertyDescription& property, Object* application)
 {
     auto name = String::format("%@_%@", classNameOf(property), propertyName(property));
     if (!application)
@@ -30,32 +30,32 @@ Ref<String> OVNaming::helpEntityNameForProperty(TXProperty& property, Object* ap
     return String::format("%@_%@", propertyRowValue(property, "backTo_TXModule_properties.name"), name);
 }
 
-Ref<String> OVNaming::helpEntityExternalNameForProperty(TXProperty& property)
+Ref<String> OVNaming::helpEntityExternalNameForProperty(TXPropertyDescription& property)
 {
     return String::format("H%@_%@", propertyRowValue(property, "backTo_TXClass_properties.txclassId"), propertyRowValue(property, "txpropertyId"));
 }
 
-Ref<String> OVNaming::relationshipNameToHelpEntityForProperty(TXProperty& property)
+Ref<String> OVNaming::relationshipNameToHelpEntityForProperty(TXPropertyDescription& property)
 {
     return String::format("%@_%@", classNameOf(property), propertyName(property))->lowercaseString();
 }
 
-Ref<String> OVNaming::relationshipNameToDestEntityForProperty(TXProperty& property)
+Ref<String> OVNaming::relationshipNameToDestEntityForProperty(TXPropertyDescription& property)
 {
     return String::format("%@", propertyRowValue(property, "type.name"))->lowercaseString();
 }
 
-Ref<String> OVNaming::relationshipNameToSourceEntityForProperty(TXProperty& property)
+Ref<String> OVNaming::relationshipNameToSourceEntityForProperty(TXPropertyDescription& property)
 {
     return String::format("%@", classNameOf(property))->lowercaseString();
 }
 
-Ref<String> OVNaming::relationshipNameFlattenedForProperty(TXProperty& property)
+Ref<String> OVNaming::relationshipNameFlattenedForProperty(TXPropertyDescription& property)
 {
     return String::format("%@", propertyName(property));
 }
 
-Ref<String> OVNaming::backRelationshipNameForRelationshipWithName(const String& relationshipName, TXProperty* property)
+Ref<String> OVNaming::backRelationshipNameForRelationshipWithName(const String& relationshipName, TXPropertyDescription* property)
 {
     if (!property)
         return String::format("backTo_%@", &relationshipName);

@@ -2,7 +2,7 @@
 
 #include "Platform/Core/Values/String.h"
 
-class TXProperty;
+class TXPropertyDescription;
 
 // The naming rules by which the model builders derive help entities, relationships and columns
 // from meta property rows and attribute names. The meta property rows are read by key: "name",
@@ -13,14 +13,14 @@ public:
     OVNaming() = delete;
 
     static Ref<String> propertyNameForValueInIntermediate();
-    static Ref<String> helpEntityNameForProperty(TXProperty& property, Object* application);
-    static Ref<String> helpEntityExternalNameForProperty(TXProperty& property);
-    static Ref<String> relationshipNameToHelpEntityForProperty(TXProperty& property);
-    static Ref<String> relationshipNameToDestEntityForProperty(TXProperty& property);
-    static Ref<String> relationshipNameToSourceEntityForProperty(TXProperty& property);
-    static Ref<String> relationshipNameFlattenedForProperty(TXProperty& property);
+    static Ref<String> helpEntityNameForProperty(TXPropertyDescription& property, Object* application);
+    static Ref<String> helpEntityExternalNameForProperty(TXPropertyDescription& property);
+    static Ref<String> relationshipNameToHelpEntityForProperty(TXPropertyDescription& property);
+    static Ref<String> relationshipNameToDestEntityForProperty(TXPropertyDescription& property);
+    static Ref<String> relationshipNameToSourceEntityForProperty(TXPropertyDescription& property);
+    static Ref<String> relationshipNameFlattenedForProperty(TXPropertyDescription& property);
     // "backTo_<class name>_<name>" with a property, else "backTo_<name>".
-    static Ref<String> backRelationshipNameForRelationshipWithName(const String& relationshipName, TXProperty* property);
+    static Ref<String> backRelationshipNameForRelationshipWithName(const String& relationshipName, TXPropertyDescription* property);
     static Ref<String> columnNameForAttribute(const String& attributeName);
     static Ref<String> toDestRelationshipNameForRoleWithName(const String& roleName);
 };

@@ -9,7 +9,7 @@
 #include "Entavo/Identities/OVEntityManager.h"
 #include "Entavo/Identities/OVGlobalID.h"
 #include "Entavo/Identities/OVObjectID.h"
-#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVCustomClassProtocol.h"
@@ -167,13 +167,9 @@ bool isDerivedFrom(const Class& cls, const Class& ancestor)
     return false;
 }
 
-OVObject::OVObject()
-    : valueDic_(MutableDictionary::dictionary())
-    , relationDic_(MutableDictionary::dictionary())
-{
-}
+OVObject::OVObject() = default;
 
-OVObject::~OVObject() = default;
+OVObject::~OVObject() { forgetAssumptions(); }
 
 // Creation.
 
@@ -226,7 +222,7 @@ Ref<Object> OVObject::primaryKey()
     auto name = entity_ ? entity_->primaryKeyAttributeName() : nullptr;
     if (!name)
         return nullptr;
-    return Ref<Object>(valueDic().objectForKey(*name));
+    return Ref<Object>(storedValueForKey(*name));
 }
 
 OVObject& OVObject::setPrimaryKey(Object* primaryKey)
@@ -234,10 +230,7 @@ OVObject& OVObject::setPrimaryKey(Object* primaryKey)
     auto name = entity_ ? entity_->primaryKeyAttributeName() : nullptr;
     if (!name)
         throw InternalInconsistencyException(fmt::format("{} has no primary-key attribute to set", description()->utf8()));
-    if (primaryKey)
-        valueDic_->setObjectForKey(primaryKey, *name);
-    else
-        valueDic_->removeObjectForKey(*name);
+    setRowValueForKey(primaryKey, *name);
     return *this;
 }
 
@@ -254,13 +247,8 @@ Ref<String> OVObject::description() const
     if (objectID_)
         key = Number::numberWithUnsignedInt(objectID_->primaryKey());
     else if (auto name = entity_ ? entity_->primaryKeyAttributeName() : nullptr)
-        key = Ref<Object>(valueDic_->objectForKey(*name));
+        key = Ref<Object>(rowValueForKey(*name));
     return String::format("%@ %@ (%@)", Object::description(), entity_ ? entity_->name() : nullptr, key);
-}
-
-void OVObject::setEntity(OVEntity* entity)
-{
-    entity_ = entity;
 }
 
 bool OVObject::isMemberOfEntity(const OVEntity* entity) const
@@ -300,7 +288,7 @@ bool OVObject::keyInList(const String& key, const Array* list) const
     return false;
 }
 
-TXClass* OVObject::txclass() const
+TXClassDescription* OVObject::txclass() const
 {
     return entity_ ? entity_->txclass() : nullptr;
 }
@@ -319,7 +307,7 @@ void OVObject::releaseEditingContext()
     if (auto context = editingContext_)
         context->objectWillBeDiscarded(*this);
     editingContext_ = nullptr;
-    relationDic_->removeAllObjects();
+    carriers_.clear();
     remoteObjectCarrierDic_ = nullptr;
 }
 
@@ -343,9 +331,9 @@ void OVObject::setIsValidating()
 
 void OVObject::invalidate()
 {
-    for (const auto& [name, carrier] : *relationDic_) {
-        if (auto* relationCarrier = as<OVRelationCarrier>(carrier.get()))
-            relationCarrier->invalidate();
+    for (uint32_t slot = 0; slot < carriers_.size(); ++slot) {
+        if (OVRelationCarrier* carrier = carrierInSlot(slot))
+            carrier->invalidate();
     }
     if (validDerivedAttributes_)
         validDerivedAttributes_->removeAllObjects();
@@ -369,32 +357,12 @@ bool OVObject::propertyHasBeenModifiedSinceLastSave(const String& key)
     return editingContext_ && editingContext_->propertyHasBeenModifiedSinceLastSave(key, *this);
 }
 
-MutableDictionary& OVObject::valueDicWithSnapshotMode(bool snapshotMode)
-{
-    if (!isValid_ && !isValidating_ && !isInsertedObject_ && editingContext_) {
-        Ref<OVObject> keepAlive(this);
-        Ref<OVEditingContext> context = editingContext_;
-        // A load that failed or found no row must not leave the object waiting forever.
-        TemporaryChange validating(isValidating_, true);
-        context->validateAttributesOfObject(*this, snapshotMode);
-    }
-    return *valueDic_;
-}
-
-void OVObject::setValueDic(const Dictionary& values)
-{
-    auto copied = MutableDictionary::withDictionary(values);
-    valueDic_->removeAllObjects();
-    valueDic_->addEntriesFromDictionary(*copied);
-    isValid_ = true;
-}
-
 // Snapshot.
 
 void OVObject::clearSnapshotDic()
 {
-    if (snapshotDic_)
-        snapshotDic_->removeAllObjects();
+    snapshot_.clear();
+    hasSnapshot_ = false;
     isInsertedObject_ = false;
 }
 
@@ -402,21 +370,24 @@ void OVObject::transactionDidCommitOrFail()
 {
     alreadySnapshotInFirstWillChange_ = false;
     isInsertedObject_ = false;
-    snapshotDic_ = nullptr;
+    snapshot_.clear();
+    hasSnapshot_ = false;
 }
 
 void OVObject::revertChangesUsingSnapshot()
 {
-    if (!snapshotDic_)
+    if (!hasSnapshot_ || !entity_)
         return;
-    auto snapshot = MutableDictionary::withDictionary(*snapshotDic_);
-    for (const auto& [key, value] : *snapshot) {
-        auto* name = as<String>(key.get());
-        if (!name)
+    // Reverting changes the object (and may take a new snapshot): the old one is read from a copy.
+    const OVValueRow snapshot = snapshot_;
+    const std::vector<const Key*> keys = entity_->valueSlotKeys();
+    for (uint32_t slot = 0; slot < keys.size(); ++slot) {
+        const Key& name = *keys[slot];
+        if (!resolutionForKey(name).has(OVKeyResolution::SnapshotType))
             continue;
-        setValueForKey(nilForNull(value.get()), *name);
+        setValueForKey(nilForNull(snapshot.at(slot)), name);
         if (editingContext_)
-            editingContext_->objectRevertChange(*this, *name);
+            editingContext_->objectRevertChange(*this, name);
     }
 }
 
@@ -454,8 +425,8 @@ void OVObject::awakeFromFetchInEditingContext(OVEditingContext& context)
     }
     if (!entity_ || entity_->isMetaEntity() || !txclass())
         return;
-    auto classId = Ref<Object>(valueDic_->objectForKey("classId"));
-    if (valueDic_->objectForKey("txclassId") || !classId)
+    auto classId = Ref<Object>(rowValueForKey("classId"_key));
+    if (rowValueForKey("txclassId"_key) || !classId)
         return;
     takeValueForKeyForce(classId.get(), &"txclassId"_key, true);
     SRLog("awakeFromFetchInEditingContext %@ populating classId -> txclassId ...", this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Baserik/Maps/SRMapPresentableObjectProtocol.h"
+#include "Entavo/Objects/OVValueRow.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Class.h"
@@ -8,27 +9,56 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 class Date;
 class Exception;
+class FBFormatter;
 class OVAttribute;
 class OVCustomClassProtocol;
 class OVDatabaseChannel;
 class OVEditingContext;
 class OVEntity;
 class OVGlobalID;
+class OVObject;
 class OVObjectID;
 class OVQualifier;
 class OVRelationCarrier;
 class OVRelationship;
 class OVRemoteObjectCarrier;
-class TXClass;
-class TXProperty;
+class TXClassDescription;
+class TXPropertyDescription;
+struct OVKeyResolution;
+
+// An object's stored values by name, answered the way a dictionary answers them; the values live
+// in the object's row (values under names that are no attribute beside it). Reading or changing
+// them runs no change sequence.
+class OVStoredValues {
+public:
+    explicit OVStoredValues(OVObject& object) : object_(object) {}
+    Object* objectForKey(const String& key) const;
+    Object* objectForKey(std::string_view key) const;
+    // nil removes the value.
+    void setObjectForKey(Object* value, const String& key);
+    void setObjectForKey(Object* value, std::string_view key);
+    void removeObjectForKey(const String& key) { setObjectForKey(nullptr, key); }
+    // Every stored value in a dictionary of its own.
+    Ref<MutableDictionary> dictionary() const;
+
+private:
+    OVObject& object_;
+};
 
 // The one enterprise-object class: every business object and every meta row. An object knows its
 // entity, the editing context it is registered in, its attribute values, the carriers of its
 // relationships, a change snapshot and transient values. Behaviour per entity lives in the
 // entity's custom-logic instance (OVCustomClassProtocol), not in subclasses.
+//
+// Storage: the attribute values sit in a row indexed by the attribute's slot on the entity
+// (OVEntity::resolutionForKey), the relationship carriers in a second row made on first use, the
+// snapshot is a copy of the value row; values under names that are no attribute, assumed values,
+// transient values and remote carriers live in dictionaries made only when they hold something;
+// values assumed while a change is checked live in one list for all objects.
 //
 // Reads go through valueForKey (one fixed resolution order), changes through takeValueForKey and
 // its family (rights, rules, custom logic, snapshot, undo, store, notification). Objects are used
@@ -66,7 +96,7 @@ public:
     // YES when the list holds "<entity>::<key>" for the entity or any ancestor.
     bool keyInList(const String& key, const Array* list) const;
     // The entity's meta class row; nil for entities without one.
-    TXClass* txclass() const;
+    TXClassDescription* txclass() const;
 
     // Editing context and channel.
     OVEditingContext* editingContext() const noexcept { return editingContext_.get(); }
@@ -99,17 +129,22 @@ public:
     void markObjectAsUpdated();
     bool propertyHasBeenModifiedSinceLastSave(const String& key);
 
-    // The value dictionary, loading the row first when it is invalid, not inserted and attached.
-    MutableDictionary& valueDic() { return valueDicWithSnapshotMode(false); }
-    MutableDictionary& valueDicWithoutAwakeFromFetch() { return valueDicWithSnapshotMode(true); }
-    MutableDictionary& valueDicWithSnapshotMode(bool snapshotMode);
+    // The stored values, loading the row first when it is invalid, not inserted and attached.
+    OVStoredValues valueDic() { return valueDicWithSnapshotMode(false); }
+    OVStoredValues valueDicWithoutAwakeFromFetch() { return valueDicWithSnapshotMode(true); }
+    OVStoredValues valueDicWithSnapshotMode(bool snapshotMode);
     // Replaces the values and marks the row valid.
     void setValueDic(const Dictionary& values);
-    // The value dictionary as it is, never loading.
-    MutableDictionary& rawValueDic() { return *valueDic_; }
+    // The stored values as they are, never loading.
+    OVStoredValues rawValueDic() { return OVStoredValues(*this); }
+    // The stored value of the key (borrowed; the null value as stored), loading the row first
+    // like valueDic; takeStoredValueForKey stores one without the change sequence (nil removes).
+    Object* storedValueForKey(const String& key);
+    void takeStoredValueForKey(Object* value, const String& key);
 
-    // Snapshot of the snapshot-type attributes before the first change since the last commit.
-    const Ref<MutableDictionary>& snapshotDic() const noexcept { return snapshotDic_; }
+    // Snapshot of the snapshot-type attributes before the first change since the last commit, by
+    // name with the null value for nil; nil while there is none. Made on each call.
+    Ref<Dictionary> snapshotDic() const;
     void clearSnapshotDic();
     void transactionDidCommitOrFail();
     void revertChangesUsingSnapshot();
@@ -224,6 +259,104 @@ public:
     Ref<Array> deleteObjectRules() const;
     void objectWillBeDeleted();
 
+    // Relationship upkeep and loading ------------------------------------------------------------
+    // Carriers (OVObjectRelationships.cpp). relationCarrierForKey(key, validate) fills an invalid
+    // carrier only when asked to; the shouldHaveOne flag has no effect.
+    OVRelationCarrier* relationCarrierForKey(const String& key, bool validate, bool /*shouldHaveOne*/)
+    {
+        return relationCarrierForKey(key, validate);
+    }
+    OVRelationCarrier* relationCarrierForKeyShouldHaveOne(const String& key, bool /*shouldHaveOne*/)
+    {
+        return relationCarrierForKey(key, true);
+    }
+    // Sets a carrier's value without checks; a to-many carrier given a list also sets the to-one
+    // inverse of every member.
+    void validateRelationCarrierForKey(const String* key, Object* value);
+    void validateRelationCarrierWithValue(const Array& fetchResult, const String& key);
+    void createRelationCarriersAndSetFetchIdent(uint32_t fetchIdent);
+    void invalidateRelationForKey(const String& key);
+    void invalidateRelationsForKeys(const Array& keys);
+    // Every carrier invalid; remote-object carriers and transient values dropped.
+    void invalidateRelationDics();
+    void validateToManyRelations();
+    // Raw carrier access: no checks, undo or notifications, this side only.
+    void addObjectToRelationCarrierForKey(OVObject* object, const String& key);
+    void removeObjectFromRelationCarrierForKey(OVObject* object, const String& key);
+    void removeValueFromBothSidesOfRelationshipWithKey(OVObject* object, const String& key)
+    {
+        removeObjectFromRelationCarrierForKey(object, key);
+    }
+
+    // Both sides in step (OVObjectRelationshipUpkeep.cpp, OVObjectRelationshipLists.cpp). The
+    // answers are YES on success; plural forms stop at the first refusal and keep what they did.
+    bool addObjectToBothSidesOfRelationshipWithKey(OVObject* object, const String& key)
+    {
+        return addObjectToBothSidesOfRelationshipWithKey(object, key, false, false);
+    }
+    bool addObjectToBothSidesOfRelationshipWithKey(OVObject* object, const String& key, bool suppressForwardToInverseRelationship)
+    {
+        return addObjectToBothSidesOfRelationshipWithKey(object, key, suppressForwardToInverseRelationship, false);
+    }
+    bool addObjectsToBothSidesOfRelationshipWithKey(const Array* objects, const String& key, bool force = false);
+    bool removeObjectFromBothSidesOfRelationshipWithKey(OVObject* object, const String& key, bool preventDeletion = false,
+        bool suppressForwardToInverseRelationship = false)
+    {
+        return removeObjectFromBothSidesOfRelationshipWithKey(object, key, preventDeletion, suppressForwardToInverseRelationship, false);
+    }
+    bool removeObjectFromBothSidesOfRelationshipWithKeyForce(OVObject* object, const String& key, bool force)
+    {
+        return removeObjectFromBothSidesOfRelationshipWithKey(object, key, false, false, force);
+    }
+    bool removeObjectsFromBothSidesOfRelationshipWithKey(const Array* objects, const String& key, bool preventDeletion = false,
+        bool suppressForwardToInverseRelationship = false, bool force = false);
+    bool removeObjectsFromBothSidesOfRelationshipWithKeyForce(const Array* objects, const String& key, bool force)
+    {
+        return removeObjectsFromBothSidesOfRelationshipWithKey(objects, key, false, false, force);
+    }
+    // Forced unless a force flag is given; a given NO is honoured (the rights are checked).
+    bool removeAllObjectsFromBothSidesOfRelationshipWithKey(const String& key, bool preventDeletion = false)
+    {
+        return removeAllObjectsFromBothSidesOfRelationshipWithKey(key, preventDeletion, false, true);
+    }
+    bool removeAllObjectsFromBothSidesOfRelationshipWithKeyForce(const String& key, bool force)
+    {
+        return removeAllObjectsFromBothSidesOfRelationshipWithKey(key, false, false, force);
+    }
+    bool removeAllObjectsFromBothSidesOfRelationshipWithKey(
+        const String& key, bool preventDeletion, bool suppressForwardToInverseRelationship, bool force);
+    // Exactly the distinct members of the list: missing ones added, the others removed.
+    bool setObjectsForRelationshipWithKey(const Array* objects, const String& key, bool suppressForwardToInverseRelationship = false);
+    // Removed members are only detached and handed back through removedObjects when given.
+    bool setObjectsForRelationshipWithKeyRemovedObjects(const Array* objects, const String& key, Ref<Array>* removedObjects);
+
+    // Help objects and mandatory destinations (OVObjectDestinations.cpp).
+    Ref<OVObject> createIntermediateForRelationshipNamed(const String& propertyName, OVObject& object);
+    void createDestinationObjects();
+    void createDestinationObjectForRelationship(OVRelationship& relationship);
+
+    // Loading rows and change dictionaries (OVObjectLoading.cpp).
+    // The attributes are OVAttribute objects, parallel to the values.
+    void setValues(const Array& values, const Array& attributes, OVDatabaseChannel* channel, bool all = false);
+    void setValuesFromDic(const Dictionary& values);
+    void setValueFromDic(Object* value, const String& key, OVEntity& entity);
+    void postponeSettingOfRelationship(OVRelationship* relationship);
+    void finallyPerformSettingOfRelationships();
+    void validateValuesFromDic(const Dictionary& values);
+    void takeValuesFromDic(const Dictionary& values);
+
+    // Key-value dictionaries (OVObjectKeyValueDics.cpp). leaveOutNulls is the "includeNulls:" flag,
+    // whose YES leaves nil values out.
+    Ref<MutableDictionary> keyValueDic() { return keyValueDicConcreteOnly(true, false, false, nullptr); }
+    Ref<MutableDictionary> keyValueDicIgnoringNulls() { return keyValueDicConcreteOnly(true, true, false, nullptr); }
+    Ref<MutableDictionary> keyValueDicForUDPPopulation(const Array* keys) { return keyValueDicConcreteOnly(true, false, false, keys); }
+    Ref<MutableDictionary> keyValueDicConcreteOnly(bool concreteOnly, bool leaveOutNulls = false, bool skipDataAttributes = false,
+        const Array* keys = nullptr);
+    // Here the flag's YES includes nil values as the null marker.
+    Ref<MutableDictionary> keyValueDicForKeys(const Array& keys, bool includeNulls = false);
+    Ref<MutableDictionary> keyValueDicForKeysPlusPrimayKeyAndClassId(const Array& keys);
+    // --------------------------------------------------------------------------------------------
+
     // Validation and optimistic locking (OVObjectValidation.cpp). A refusal is an exception object
     // (internal inconsistency, not raised) whose reason is the text; nil accepts.
     std::shared_ptr<Exception> validateForSave();
@@ -294,32 +427,63 @@ protected:
     void ownTakeValueForKey(Object* value, const String& key) override;
 
 private:
+    friend class OVStoredValues;
+
     // The entity's instance, also while the object is being deleted.
     OVCustomClassProtocol* entityCustomInstance() const;
     bool isBeingDeleted() const;
 
+    // Storage (OVObjectStorage.cpp).
+    OVKeyResolution resolutionForKey(const String& key) const;
+    void loadRowIfInvalid(bool snapshotMode)
+    {
+        if (!isValid_ && !isValidating_ && !isInsertedObject_ && editingContext_)
+            loadRow(snapshotMode);
+    }
+    void loadRow(bool snapshotMode);
+    // The stored value of the key without loading (borrowed); nullptr when none is stored.
+    Object* rowValueForKey(const String& key) const;
+    Object* rowValue(uint32_t valueSlot) const noexcept { return values_.at(valueSlot); }
+    void setRowValue(const OVKeyResolution& resolution, Object* value);
+    void setRowValueForKey(Object* value, const String& key);
+    OVRelationCarrier* carrierInSlot(uint32_t slot) const;
+    void setCarrierInSlot(uint32_t slot, OVRelationCarrier* carrier);
+    void takeSnapshot();
+    // Drops the values assumed for this object (OVObjectValues.cpp).
+    void forgetAssumptions();
+    // The snapshot value of the key: the null value for a snapshot-type attribute without value,
+    // nullptr for keys outside the snapshot or without one.
+    Object* snapshotValueForKey(const String& key) const;
+    // The read steps after the key's form is settled (OVObjectValues.cpp).
+    Ref<Object> valueForPlainKey(const String& key, FBFormatter* formatter);
+    Ref<Object> attributeValue(const OVKeyResolution& resolution, const String& key);
+    OVRelationCarrier* relationCarrierForResolution(const OVKeyResolution& resolution, const String& key, bool shouldHaveOne);
+
     Ref<OVEditingContext> editingContext_;
     OVDatabaseChannel* databaseChannel_ = nullptr;
+    Ref<OVEntity> entity_;
+    OVValueRow values_;
+    OVValueRow carriers_;
+    OVValueRow snapshot_;
+    // Values under names that are no attribute of the entity (blob idents, loaded extras).
+    Ref<MutableDictionary> otherValues_;
+    Ref<MutableDictionary> remoteObjectCarrierDic_;
+    Ref<MutableArray> validDerivedAttributes_;
+    Ref<MutableDictionary> objectDic_;
+    Ref<MutableArray> alreadyUpdatedProperties_;
+    Ref<MutableArray> postponedPropertyUpdates_;
+    // Relationships whose foreign key names an object not yet in the context (OVObjectLoading.cpp).
+    Ref<MutableArray> postponedRelationshipSettings_;
+    Ref<OVObjectID> objectID_;
+    int32_t saveCounter_ = 0;
     bool isValid_ = false;
     bool isValidating_ = false;
     bool isInsertedObject_ = false;
     bool alreadySnapshotInFirstWillChange_ = false;
-    Ref<OVEntity> entity_;
-    Ref<MutableDictionary> assumeDic_;
-    Ref<MutableDictionary> valueDic_;
-    Ref<MutableDictionary> relationDic_;
-    Ref<MutableDictionary> remoteObjectCarrierDic_;
-    Ref<MutableArray> validDerivedAttributes_;
-    Ref<MutableArray> postponedRelationshipSettings_;
+    bool hasSnapshot_ = false;
     bool suppressDeletion_ = false;
-    int32_t saveCounter_ = 0;
     bool isFault_ = false;
-    Ref<MutableDictionary> objectDic_;
-    Ref<MutableArray> alreadyUpdatedProperties_;
-    Ref<MutableArray> postponedPropertyUpdates_;
     bool preloadedObject_ = false;
-    Ref<OVObjectID> objectID_;
-    Ref<MutableDictionary> snapshotDic_;
     bool snapshotMode_ = false;
 };
 

@@ -5,13 +5,14 @@
 #include "Baserik/Undo/SRUndoManager.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Identities/OVPropertyID.h"
-#include "Entavo/MetaModel/TXClass.h"
-#include "Entavo/MetaModel/TXProperty.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVChangePropertyRule.h"
 #include "Entavo/Objects/OVCustomClassProtocol.h"
 #include "Entavo/Objects/SRDuplicationManager.h"
+#include "Entavo/Objects/OVKeyForm.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -160,13 +161,13 @@ public:
 
 // The meta class has its own code checking proposed values. The meta rows answer it by key; rows
 // that do not know the key have no such code.
-bool hasShouldChangeToValueCode(TXClass* metaClass)
+bool hasShouldChangeToValueCode(TXClassDescription* metaClass)
 {
     if (!metaClass)
         return false;
     Ref<Object> code;
     try {
-        code = metaClass->valueForKey("shouldChangePropertyToValueCode"_key);
+        code = metaClass->row().valueForKey("shouldChangePropertyToValueCode"_key);
     } catch (const UndefinedKeyException&) {
         return false;
     }
@@ -192,8 +193,8 @@ Ref<String> dependentPropertyName(OVEditingContext& context, const Dictionary& r
 bool dependentValuesAccept(OVObject& object, const String& key)
 {
     OVEditingContext* context = object.editingContext();
-    TXClass* metaClass = object.txclass();
-    Ref<TXProperty> property = metaClass ? metaClass->propertyNamed(key) : nullptr;
+    TXClassDescription* metaClass = object.txclass();
+    TXPropertyDescription* property = metaClass ? metaClass->propertyNamed(key) : nullptr;
     if (!context || !property || property->suppressShouldChangePopulation())
         return true;
     // The object and property stay marked as under the check for the scope; cycles stop there.
@@ -221,16 +222,19 @@ bool dependentValuesAccept(OVObject& object, const String& key)
     return true;
 }
 
+// An interned key as a dictionary key.
+Ref<Object> keyObject(const Key& key) { return Ref<Object>(const_cast<Key*>(&key)); }
+
 void registerValueUndo(OVObject& object, const String& key, Object* oldValue)
 {
     OVEditingContext* context = object.editingContext();
     if (!context || !context->undoManager())
         return;
-    auto undoDic = MutableDictionary::dictionary();
-    undoDic->setObjectForKey(const_cast<String*>(&key), "key");
-    if (oldValue)
-        undoDic->setObjectForKey(oldValue, "value");
-    context->undoManager()->registerUndoWithTarget(&object, Selector("takeValueForKeyWithUndoDic:"), undoDic.get());
+    static const Selector undoSelector("takeValueForKeyWithUndoDic:");
+    const Ref<Object> keyText(const_cast<String*>(&key));
+    auto undoDic = oldValue ? Dictionary::withEntries({{keyObject("key"_key), keyText}, {keyObject("value"_key), Ref<Object>(oldValue)}})
+                            : Dictionary::withEntries({{keyObject("key"_key), keyText}});
+    context->undoManager()->registerUndoWithTarget(&object, undoSelector, undoDic.get());
 }
 
 void invalidateInverseCarriersOfOldValue(OVObject& object, const String& key, Object* oldValue)
@@ -257,14 +261,14 @@ bool takeValueAtKeyPath(OVObject& object, Object* value, const String& keyPath, 
 {
     if (checked && !object.shouldChangeProperty(keyPath))
         return false;
-    const size_t dot = keyPath.characters().find(u'.');
-    Ref<Object> head = object.valueForKey(*keyPath.substringToIndex(dot));
-    const Ref<String> rest = keyPath.substringFromIndex(dot + 1);
+    OVKeyForm madeForText;
+    const OVKeyForm& form = OVKeyForm::of(keyPath, madeForText);
+    Ref<Object> head = object.valueForKey(*form.base);
     if (auto* headObject = as<OVObject>(head.get()))
-        return headObject->takeValueForKeyForce(value, rest.get(), force);
+        return headObject->takeValueForKeyForce(value, form.rest, force);
     if (!head)
         return false;
-    head->takeValueForKey(value, *rest);
+    head->takeValueForKey(value, *form.rest);
     return true;
 }
 
@@ -295,15 +299,12 @@ bool changeIsAllowed(OVObject& object, const String& key, Object* newValue)
 
 bool takeAttributeValue(OVObject& object, const String& key, Object* newValue)
 {
-    Ref<Object> current(nilForNull(object.valueDic().objectForKey(key)));
+    Ref<Object> current(nilForNull(object.storedValueForKey(key)));
     if (::isEqual(current.get(), newValue))
         return true;
     registerValueUndo(object, key, current.get());
     object.willChangeProperty(&key);
-    if (newValue)
-        object.valueDic().setObjectForKey(newValue, key);
-    else
-        object.valueDic().removeObjectForKey(key);
+    object.takeStoredValueForKey(newValue, key);
     object.didChangeProperty(&key);
     return true;
 }
@@ -418,8 +419,8 @@ bool OVObject::shouldChangeProperty(const String& key)
         return true;
     }
 
-    TXClass* metaClass = txclass();
-    Ref<TXProperty> property = metaClass ? metaClass->propertyNamed(key) : nullptr;
+    TXClassDescription* metaClass = txclass();
+    TXPropertyDescription* property = metaClass ? metaClass->propertyNamed(key) : nullptr;
     if (property && property->isDerived())
         return true;
 
@@ -487,7 +488,7 @@ bool OVObject::takeValueForKey(Object* value, const String* key, bool suppressFo
     if (Key::kindOf(*key) == Key::Kind::Path)
         return takeValueAtKeyPath(*this, value, *key, checked, force);
 
-    Ref<OVAttribute> attribute = entity_ ? entity_->findAttributeNamed(*key) : nullptr;
+    const Ref<OVAttribute> attribute(resolutionForKey(*key).attribute);
     const Ref<Object> newValue = attribute ? attribute->correctedValue(value) : Ref<Object>(value);
     if (isCurrentValue(*this, attribute.get(), *key, newValue.get()))
         return true;
@@ -522,7 +523,7 @@ void OVObject::setValueForKey(Object* value, const String& key)
     takeValueForKey(value, &key);
     if (!keyIsOneOf(key, {"status"}) || !editingContext_)
         return;
-    TXClass* metaClass = txclass();
+    TXClassDescription* metaClass = txclass();
     if (metaClass && metaClass->propertyNamed(key))
         editingContext_->invalidateDependenciesOfObject(*this, key, true);
 }
@@ -535,17 +536,8 @@ void OVObject::willChangeProperty(const String* key)
         editingContext_->objectWillChange(*this, key);
     if (OVEditingContext::suppressDirectUpdateActivity() || alreadySnapshotInFirstWillChange_)
         return;
-    if (editingContext_ && !isInsertedObject_ && entity_) {
-        if (!snapshotDic_)
-            snapshotDic_ = make<MutableDictionary>();
-        snapshotDic_->removeAllObjects();
-        for (const auto& attribute : entity_->allAttributes()) {
-            if (!attribute->isSnapshotType())
-                continue;
-            Ref<Object> value = valueForKey(*attribute->name());
-            snapshotDic_->setObjectForKey(value ? value.get() : Null::null(), *attribute->name());
-        }
-    }
+    if (editingContext_ && !isInsertedObject_ && entity_)
+        takeSnapshot();
     alreadySnapshotInFirstWillChange_ = true;
 }
 
@@ -592,9 +584,11 @@ void OVObject::didChangeProperty(const String* key)
     }
 
     static const Ref<String> notificationName = String::withUTF8(OVObjectDidChangeNotification);
-    auto userInfo = MutableDictionary::dictionary();
-    userInfo->setObjectForKey(const_cast<String*>(key), "propertyName");
-    NotificationCenter::defaultCenter().postNotificationName(*notificationName, this, userInfo.get());
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (!center.hasObserverFor(*notificationName, this))
+        return;
+    auto userInfo = Dictionary::withEntries({{keyObject("propertyName"_key), Ref<Object>(const_cast<String*>(key))}});
+    center.postNotificationName(*notificationName, this, userInfo.get());
 }
 
 void OVObject::takeValueForKeyWithUndoDic(Dictionary& undoDic)

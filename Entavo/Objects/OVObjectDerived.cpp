@@ -2,8 +2,8 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/MetaModel/TXClass.h"
-#include "Entavo/MetaModel/TXProperty.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVCustomClassProtocol.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
@@ -44,7 +44,7 @@ bool relationshipValueChanged(const Object* before, const Object* after, bool is
 
 void OVObject::invalidateDerivedProperty(Object* property, bool validate)
 {
-    auto* metaProperty = as<TXProperty>(property);
+    auto* metaProperty = propertyDescriptionOf(property);
     if (!metaProperty) {
         SRLog("Warning: %s called with %@", "invalidateDerivedProperty:validate:", property);
         return;
@@ -94,18 +94,18 @@ void OVObject::invalidateDerivedProperty(Object* property, bool validate)
 
 void OVObject::invalidateDerivedPropertyNamed(const String& name, bool validate)
 {
-    TXClass* metaClass = txclass();
-    Ref<TXProperty> property = metaClass ? metaClass->propertyNamed(name) : nullptr;
+    TXClassDescription* metaClass = txclass();
+    TXPropertyDescription* property = metaClass ? metaClass->propertyNamed(name) : nullptr;
     if (!property) {
         SRLog("invalidateDerivedPropertyNamed %@::%@ failed", entity_ ? entity_->name() : nullptr, &name);
         return;
     }
-    invalidateDerivedProperty(property.get(), validate);
+    invalidateDerivedProperty(&property->row(), validate);
 }
 
 void OVObject::invalidateDerivedProperties()
 {
-    TXClass* metaClass = txclass();
+    TXClassDescription* metaClass = txclass();
     if (!metaClass)
         return;
     if (Ref<Array> properties = metaClass->allDerivedProperties()) {
@@ -116,7 +116,7 @@ void OVObject::invalidateDerivedProperties()
 
 void OVObject::invalidateDerivedPropertiesDependingOnOperandWithPrefix(const String& prefix)
 {
-    TXClass* metaClass = txclass();
+    TXClassDescription* metaClass = txclass();
     if (!metaClass)
         return;
     if (Ref<Array> properties = metaClass->propertiesToBeInvalidatedForOperandPrefix(prefix, this)) {
@@ -137,7 +137,7 @@ bool OVObject::validateUncachedDerivedAttributeNamed(const String& name, bool fo
         validDerivedAttributes_ = make<MutableArray>();
     if (!force && validDerivedAttributes_->containsObject(&name))
         return false;
-    Ref<Object> stored(valueDic_ ? nilForNull(valueDic_->objectForKey(name)) : nullptr);
+    Ref<Object> stored(nilForNull(rowValueForKey(name)));
     OVCustomClassProtocol* instance = entityCustomInstance();
     Ref<Object> computed = instance ? instance->valueForKey(name, *this) : nullptr;
     valueDic().setObjectForKey(computed ? computed.get() : Null::null(), name);
@@ -149,7 +149,7 @@ bool OVObject::validateUncachedDerivedAttributeNamed(const String& name, bool fo
 
 void OVObject::updateCachedDerivedProperties(bool includeUncached)
 {
-    TXClass* metaClass = txclass();
+    TXClassDescription* metaClass = txclass();
     Ref<Array> properties = metaClass ? metaClass->allDerivedProperties() : nullptr;
     SRLog("updateCachedDerivedProperties... %@ %ld", this, properties ? static_cast<long>(properties->count()) : 0L);
     if (entity_) {
@@ -158,11 +158,11 @@ void OVObject::updateCachedDerivedProperties(bool includeUncached)
     }
     if (properties) {
         for (const auto& element : *properties) {
-            auto* property = as<TXProperty>(element.get());
+            auto* property = propertyDescriptionOf(element.get());
             if (!property || (!includeUncached && !property->isCached()))
                 continue;
             SRLog("Invalidating %@::%@", entity_ ? entity_->name() : nullptr, property->name());
-            invalidateDerivedProperty(property);
+            invalidateDerivedProperty(element.get());
         }
     }
     SRLog("done");

@@ -5,8 +5,8 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/MetaModel/TXClass.h"
-#include "Entavo/MetaModel/TXProperty.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVRelationship.h"
@@ -40,23 +40,23 @@ Array::Elements membersOf(OVObject& object, const String& key)
 
 // The properties a duplication visits: those of the entity's meta class that are neither
 // derived nor black-listed.
-std::vector<Ref<TXProperty>> duplicationProperties(const OVObject& object)
+std::vector<TXPropertyDescription*> duplicationProperties(const OVObject& object)
 {
-    std::vector<Ref<TXProperty>> properties;
-    TXClass* metaClass = object.entity() ? object.entity()->txclass() : nullptr;
+    std::vector<TXPropertyDescription*> properties;
+    TXClassDescription* metaClass = object.entity() ? object.entity()->txclass() : nullptr;
     auto all = metaClass ? metaClass->allProperties() : nullptr;
     const auto& manager = SRDuplicationManager::sharedManager();
     for (const auto& element : all ? all->elements() : Array::Elements {}) {
-        auto* property = as<TXProperty>(element.get());
+        auto* property = propertyDescriptionOf(element.get());
         if (property && property->name() && !property->isDerived() && !manager.isBlackListedProperty(property))
             properties.emplace_back(property);
     }
     return properties;
 }
 
-bool isManyToManyWithRole(const TXProperty& property)
+bool isManyToManyWithRole(const TXPropertyDescription& property)
 {
-    return property.categoryKind() == TXProperty::ManyToManyCategoryKind && property.role();
+    return property.categoryKind() == TXPropertyDescription::ManyToManyCategoryKind && property.role();
 }
 
 Ref<OVObject> newObjectLike(OVObject& object)

@@ -7,8 +7,8 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Identities/OVObjectID.h"
-#include "Entavo/MetaModel/TXClass.h"
-#include "Entavo/MetaModel/TXProperty.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -44,7 +44,7 @@ Ref<Object> presentableCoordinate(OVObject& object, const Key& attribute, const 
 // The value of the meta class's string-representation property when it is a non-empty text.
 Ref<String> textOfRepresentationProperty(OVObject& object)
 {
-    TXClass* metaClass = object.txclass();
+    TXClassDescription* metaClass = object.txclass();
     auto property = metaClass ? metaClass->stringRepresentationProperty() : nullptr;
     auto name = property ? property->name() : nullptr;
     auto text = name ? as<String>(object.valueForKey(*name)) : nullptr;
@@ -104,7 +104,7 @@ Ref<String> OVObject::stringRepresentation()
         if (auto text = textOfRepresentationProperty(*represented))
             return text;
     }
-    TXClass* metaClass = txclass();
+    TXClassDescription* metaClass = txclass();
     auto className = metaClass ? metaClass->name() : nullptr;
     return String::format("<%@>", className ? className.get() : entity_ ? entity_->name().get() : nullptr);
 }
@@ -128,7 +128,7 @@ ComparisonResult OVObject::compare(OVObject& other)
 
 Ref<Object> OVObject::relations() { return valueForKey("sources"_key); }
 
-Ref<String> OVObject::valueDecr() { return descriptionOf(&valueDic()); }
+Ref<String> OVObject::valueDecr() { return descriptionOf(valueDic().dictionary().get()); }
 
 Ref<Array> OVObject::linkedObjectsForProperty(OVObject* property)
 {

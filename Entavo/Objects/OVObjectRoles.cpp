@@ -5,7 +5,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Model/OVRelationship.h"
@@ -75,12 +75,12 @@ bool OVObject::upgradeToEntityNamed(const String& entityName, bool force)
         SRLog("%@ is no subEntity of %@", &entityName, entity_ ? entity_->name().get() : nullptr);
         return false;
     }
-    TXClass* metaClass = target->txclass();
+    TXClassDescription* metaClass = target->txclass();
     if (!metaClass)
         return false;
     // The relationship "class" takes the meta class's stored row; a meta class read from a model
     // directory has none, and the object then only changes its entity.
-    if (auto row = as<OVObject>(static_cast<Object*>(metaClass)))
+    if (auto* row = as<OVObject>(&metaClass->row()))
         takeValueForKey(row, &"class"_key);
     else
         SRLog("%@: the meta class %@ of %@ has no stored row to refer to", this, metaClass->name(), &entityName);

@@ -173,9 +173,10 @@ bool OVObject::causesLockingFailureWithMessage(Ref<String>* message)
 {
     if (message)
         *message = nullptr;
-    if (!snapshotDic_ || !editingContext_)
+    auto snapshot = snapshotDic();
+    if (!snapshot || !editingContext_)
         return false;
-    auto keys = snapshotDic_->allKeys();
+    auto keys = snapshot->allKeys();
     auto databaseValues = editingContext_->valueDicForKeys(*keys, *this);
     return causesLockingFailureWithMessage(message, databaseValues.get());
 }
@@ -185,9 +186,10 @@ bool OVObject::causesLockingFailureWithMessage(Ref<String>* message, const Dicti
     if (message)
         *message = nullptr;
     // Without values read from the store there is nothing to compare with.
-    if (!snapshotDic_ || !databaseValueDic)
+    auto snapshot = snapshotDic();
+    if (!snapshot || !databaseValueDic)
         return false;
-    for (const auto& [key, snapshotValue] : snapshotDic_->entries()) {
+    for (const auto& [key, snapshotValue] : snapshot->entries()) {
         auto* name = as<String>(key.get());
         if (!name || (entity_ && entity_->isOptimisticLockingBlackListProperty(*name)))
             continue;
@@ -196,7 +198,7 @@ bool OVObject::causesLockingFailureWithMessage(Ref<String>* message, const Dicti
         if (leftValueIdenticaltoRightValue(snapshotValue.get(), databaseValue, attribute.get()))
             continue;
         SRLog("%@ snapValue %@ databaseValue %@", name, snapshotValue.get(), databaseValue);
-        SRLog("snapshot %@", snapshotDic_.get());
+        SRLog("snapshot %@", snapshot.get());
         SRLog("databaseValues %@", databaseValueDic);
         if (message) {
             const Ref<String>& session = editingContext_ ? editingContext_->sessionIdent() : Ref<String>();

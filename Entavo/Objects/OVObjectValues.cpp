@@ -6,8 +6,9 @@
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVEntity.h"
+#include "Entavo/Objects/OVKeyForm.h"
 #include "Entavo/Objects/OVCustomClassProtocol.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
 #include "Entavo/Relationships/OVRemoteObjectCarrier.h"
@@ -18,6 +19,7 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -70,72 +72,44 @@ Ref<String> lineBrokenLaTeX(const String& text)
     return result;
 }
 
-// "head.rest": the rest of the path asked of the head's value; nil for a nil or null head.
-Ref<Object> valueAtKeyPath(OVObject& object, const String& keyPath)
+Ref<Object> convertedToText(OVKeyForm::TextSuffix textSuffix, Object* value)
 {
-    const size_t dot = keyPath.characters().find(u'.');
-    auto head = object.valueForKey(*keyPath.substringToIndex(dot));
-    if (!head || Null::isNull(head.get()))
+    if (!value)
         return nullptr;
-    return head->valueForKey(*keyPath.substringFromIndex(dot + 1));
-}
-
-// The value of the key without the suffix, turned into text by one of the text suffixes; nullopt
-// when the key carries none of them.
-std::optional<Ref<Object>> valueWithTextSuffix(OVObject& object, const String& key)
-{
-    using Conversion = Ref<Object> (*)(Object* value);
-    static const std::pair<Ref<String>, Conversion> suffixes[] = {
-        {"@translated"_s, [](Object* value) -> Ref<Object> {
-             return value ? SRInfoCenter::infoCenter().translationForKey(textOf(value).get()) : nullptr;
-         }},
-        {"@itimizedLaTeX"_s, [](Object* value) -> Ref<Object> { return value ? itemizedLaTeX(*textOf(value)) : nullptr; }},
-        {"@linebrokenLaTeX"_s, [](Object* value) -> Ref<Object> { return value ? lineBrokenLaTeX(*textOf(value)) : nullptr; }},
-    };
-    for (const auto& [suffix, convert] : suffixes) {
-        if (!key.hasSuffix(*suffix))
-            continue;
-        auto value = object.valueForKey(*key.substringToIndex(key.length() - suffix->length()));
-        return convert(value.get());
+    switch (textSuffix) {
+    case OVKeyForm::TextSuffix::Translated:
+        return SRInfoCenter::infoCenter().translationForKey(textOf(value).get());
+    case OVKeyForm::TextSuffix::ItemizedLaTeX:
+        return itemizedLaTeX(*textOf(value));
+    case OVKeyForm::TextSuffix::LineBrokenLaTeX:
+        return lineBrokenLaTeX(*textOf(value));
+    case OVKeyForm::TextSuffix::None:
+        break;
     }
-    return std::nullopt;
+    return Ref<Object>(value);
 }
 
-Ref<Object> attributeValue(OVObject& object, OVAttribute& attribute, const String& key)
-{
+// A value assumed for an object's key while a proposed change is checked (nil assumed counts).
+// Few are in force at a time, so they live in one list rather than in every object.
+struct Assumption {
+    const OVObject* object;
+    Ref<String> key;
     Ref<Object> value;
-    if (attribute.isConcrete()) {
-        value = Ref<Object>(object.valueDic().objectForKey(key));
-    } else if (attribute.hasOperands()) {
-        if (object.validateUncachedDerivedAttributeNamed(key)) {
-            object.willChangeProperty(&key);
-            if (auto* context = object.editingContext())
-                context->registerUpdateOfNonCachedDerivedProperty(key, object);
-            object.didChangeProperty(&key);
-        }
-        value = Ref<Object>(object.rawValueDic().objectForKey(key));
-    } else {
-        value = object.calculatedValueForKey(key);
-    }
-    value = nilForNull(value);
+};
 
-    if (auto* context = object.editingContext()) {
-        auto imported = context->importValue(value.get(), attribute, object);
-        if (imported.get() != value.get()) {
-            if (imported)
-                object.rawValueDic().setObjectForKey(imported.get(), key);
-            else
-                object.rawValueDic().removeObjectForKey(key);
-            return nilForNull(imported);
-        }
+std::vector<Assumption>& assumptions()
+{
+    static auto* list = new std::vector<Assumption>;
+    return *list;
+}
+
+Assumption* assumptionFor(const OVObject& object, const String& key)
+{
+    for (Assumption& assumed : assumptions()) {
+        if (assumed.object == &object && (assumed.key.get() == &key || assumed.key->isEqual(&key)))
+            return &assumed;
     }
-    if (attribute.isRemoteBlobType()) {
-        if (auto* ident = as<String>(value.get())) {
-            object.setBlobIdent(ident, key);
-            return nullptr;
-        }
-    }
-    return value;
+    return nullptr;
 }
 
 std::optional<Ref<Object>> historyValueForKey(OVObject& object, const String& key)
@@ -156,10 +130,10 @@ Ref<String> rolesString(OVObject& object)
     auto* metaClass = object.txclass();
     static const Selector rolesSelector("roles");
     static const Selector roleSelector("role:");
-    if (!metaClass || !metaClass->respondsToSelector(rolesSelector) || !object.respondsToSelector(roleSelector))
+    if (!metaClass || !metaClass->row().respondsToSelector(rolesSelector) || !object.respondsToSelector(roleSelector))
         return names->componentsJoinedByString(*", "_s);
     static const Ref<Array> byClassId = Array::withObjects({SRSortOrdering::sortOrderingWithKey(*"txclassId"_s, true)});
-    auto roles = as<Array>(metaClass->perform(rolesSelector));
+    auto roles = as<Array>(metaClass->row().perform(rolesSelector));
     auto sortedRoles = roles ? sortedArrayUsingSortOrderings(*roles, byClassId.get()) : Array::array();
     for (const auto& role : *sortedRoles) {
         auto name = role->valueForKey("name"_key);
@@ -173,57 +147,114 @@ Ref<String> rolesString(OVObject& object)
 
 Ref<Object> OVObject::ownValueForKey(const String& requestedKey)
 {
-    if (requestedKey.isEqualToASCII("rolesString"))
-        return rolesString(*this);
-    const Key::Kind kind = Key::kindOf(requestedKey);
-    if (kind == Key::Kind::Path)
-        return valueAtKeyPath(*this, requestedKey);
-
-    const String* key = &requestedKey;
-    Ref<String> keyWithoutFormat;
-    FBFormatter* formatter = nullptr;
-    if (kind == Key::Kind::Special) {
-        if (auto converted = valueWithTextSuffix(*this, requestedKey))
-            return *converted;
-        formatter = FBFormatter::formatterForKey(requestedKey, &keyWithoutFormat);
-        if (formatter)
-            key = keyWithoutFormat.get();
+    if (Key::kindOf(requestedKey) == Key::Kind::Plain) {
+        if (requestedKey.isEqualToASCII("rolesString"))
+            return rolesString(*this);
+        return valueForPlainKey(requestedKey, nullptr);
     }
+    OVKeyForm madeForText;
+    const OVKeyForm& form = OVKeyForm::of(requestedKey, madeForText);
+    switch (form.kind) {
+    case OVKeyForm::Kind::Path: {
+        // "head.rest": the rest of the path asked of the head's value; nil for a nil or null head.
+        auto head = valueForKey(*form.base);
+        if (!head || Null::isNull(head.get()))
+            return nullptr;
+        return head->valueForKey(*form.rest);
+    }
+    case OVKeyForm::Kind::TextSuffix:
+        return convertedToText(form.textSuffix, valueForKey(*form.base).get());
+    case OVKeyForm::Kind::Formatted:
+        return valueForPlainKey(*form.base, form.formatter.get());
+    case OVKeyForm::Kind::Plain:
+        break;
+    }
+    return valueForPlainKey(requestedKey, nullptr);
+}
+
+// The resolution order after the key's form: assumed value, attribute, relationship, registered
+// key accessor, custom-logic value, remote object, history value, transient value. A formatter
+// formats what the steps answer, except relationships and remote objects.
+Ref<Object> OVObject::valueForPlainKey(const String& key, FBFormatter* formatter)
+{
     auto formatted = [formatter](Ref<Object> value) -> Ref<Object> {
         return formatter ? formatter->stringForObjectValue(value.get()) : value;
     };
 
-    if (assumeDic_) {
-        if (auto* assumed = assumeDic_->objectForKey(*key))
-            return formatted(nilForNull(Ref<Object>(assumed)));
-    }
-    if (!key || key->length() == 0)
+    if (const Assumption* assumed = assumptionFor(*this, key))
+        return formatted(nilForNull(assumed->value));
+    if (key.length() == 0)
         return nullptr;
 
-    if (auto attribute = entity_ ? entity_->findAttributeNamed(*key) : nullptr)
-        return formatted(attributeValue(*this, *attribute, *key));
+    const OVKeyResolution resolution = resolutionForKey(key);
+    if (resolution.attribute)
+        return formatted(attributeValue(resolution, key));
 
-    if (auto* carrier = relationCarrierForKey(*key, !isInsertedObject_))
+    if (auto* carrier = relationCarrierForResolution(resolution, key, !isInsertedObject_))
         return carrier->value();
 
-    if (const Method* accessor = objectClass().keyAccessor(*key))
+    if (const Method* accessor = objectClass().keyAccessor(key))
         return formatted(accessor->invoke(*this, {}));
 
     static const Ref<String> customLogicPrefix = "customLogicValue_"_s;
-    if (key->hasPrefix(*customLogicPrefix)) {
+    if (key.hasPrefix(*customLogicPrefix)) {
         auto* custom = customInstance();
         if (!custom || !custom->implementsCustomLogicValues())
             return formatted(nullptr);
-        return formatted(custom->customLogicValueForKey(*key->substringFromIndex(customLogicPrefix->length()), *this));
+        return formatted(custom->customLogicValueForKey(*key.substringFromIndex(customLogicPrefix->length()), *this));
     }
 
-    if (auto* carrier = remoteObjectCarrierForKey(*key))
+    if (auto* carrier = remoteObjectCarrierForKey(key))
         return carrier->remoteObject();
 
-    if (auto history = historyValueForKey(*this, *key))
+    if (auto history = historyValueForKey(*this, key))
         return formatted(*history);
 
-    return formatted(iVarObjectForKey(*key));
+    return formatted(iVarObjectForKey(key));
+}
+
+// A stored value from the row (loaded first), a derived one with operands once validated, any
+// other derived one from the custom logic; the context may import it, and a remote blob's ident
+// moves aside. Borrowed until the one reference the answer takes.
+Ref<Object> OVObject::attributeValue(const OVKeyResolution& resolution, const String& key)
+{
+    Ref<Object> calculated;
+    Object* value = nullptr;
+    if (resolution.has(OVKeyResolution::Concrete)) {
+        loadRowIfInvalid(false);
+        value = rowValue(resolution.valueSlot);
+    } else if (resolution.has(OVKeyResolution::HasOperands)) {
+        if (validateUncachedDerivedAttributeNamed(key)) {
+            willChangeProperty(&key);
+            if (editingContext_)
+                editingContext_->registerUpdateOfNonCachedDerivedProperty(key, *this);
+            didChangeProperty(&key);
+        }
+        value = rowValue(resolution.valueSlot);
+    } else {
+        calculated = calculatedValueForKey(key);
+        value = calculated.get();
+    }
+    if (Null::isNull(value))
+        value = nullptr;
+
+    Ref<Object> answer;
+    if (editingContext_) {
+        answer = editingContext_->importValue(value, *resolution.attribute, *this);
+        if (answer.get() != value) {
+            setRowValue(resolution, answer.get());
+            return nilForNull(answer);
+        }
+    } else {
+        answer = Ref<Object>(value);
+    }
+    if (resolution.has(OVKeyResolution::RemoteBlob)) {
+        if (auto* ident = as<String>(answer.get())) {
+            setBlobIdent(ident, key);
+            return nullptr;
+        }
+    }
+    return answer;
 }
 
 Ref<Array> OVObject::valuesForKeys(const Array& keys)
@@ -248,7 +279,7 @@ Ref<Object> OVObject::proposedValueForKey(const String& key)
 {
     if (!isUpdatedObject())
         return valueForKey(key);
-    return snapshotDic_ ? Ref<Object>(snapshotDic_->objectForKey(key)) : nullptr;
+    return Ref<Object>(snapshotValueForKey(key));
 }
 
 Ref<Data> OVObject::derivedDataForKey(const String& key)
@@ -306,29 +337,35 @@ void OVObject::assumeValue(Object* value, const String* property)
 {
     if (!property)
         return;
-    if (!assumeDic_)
-        assumeDic_ = MutableDictionary::dictionary();
-    assumeDic_->setObjectForKey(value ? value : Null::null(), *property);
+    if (Assumption* assumed = assumptionFor(*this, *property)) {
+        assumed->value = value;
+        return;
+    }
+    // A mutable key is copied, as a dictionary would copy it.
+    const Ref<Object> key = property->copy();
+    assumptions().push_back({this, Ref<String>(static_cast<String*>(key.get())), Ref<Object>(value)});
 }
 
 void OVObject::discardAssumptionForProperty(const String& property)
 {
-    if (assumeDic_)
-        assumeDic_->removeObjectForKey(property);
+    auto& list = assumptions();
+    std::erase_if(list, [&](const Assumption& assumed) { return assumed.object == this && assumed.key->isEqual(&property); });
+}
+
+void OVObject::forgetAssumptions()
+{
+    auto& list = assumptions();
+    std::erase_if(list, [this](const Assumption& assumed) { return assumed.object == this; });
 }
 
 void OVObject::setBlobIdent(const String* ident, const String& key)
 {
-    auto identKey = key.stringByAppendingString(*"_blobIdent"_s);
-    if (ident)
-        valueDic_->setObjectForKey(const_cast<String*>(ident), *identKey);
-    else
-        valueDic_->removeObjectForKey(*identKey);
+    setRowValueForKey(const_cast<String*>(ident), *key.stringByAppendingString(*"_blobIdent"_s));
 }
 
 Ref<String> OVObject::blobIdentForKey(const String& key)
 {
-    if (auto* ident = as<String>(valueDic_->objectForKey(*key.stringByAppendingString(*"_blobIdent"_s))))
+    if (auto* ident = as<String>(rowValueForKey(*key.stringByAppendingString(*"_blobIdent"_s))))
         return Ref<String>(ident);
-    return Ref<String>(as<String>(valueDic_->objectForKey(key)));
+    return Ref<String>(as<String>(rowValueForKey(key)));
 }

@@ -1,6 +1,6 @@
 #include "Entavo/Objects/SRDuplicationManager.h"
 
-#include "Entavo/MetaModel/TXProperty.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Key.h"
@@ -16,13 +16,13 @@ SRDuplicationManager& SRDuplicationManager::sharedManager()
     return *manager;
 }
 
-void SRDuplicationManager::addBlackListedProperty(TXProperty* property)
+void SRDuplicationManager::addBlackListedProperty(TXPropertyDescription* property)
 {
     if (!property)
         return;
     if (!blackListedProperties_)
         blackListedProperties_ = MutableArray::array();
-    blackListedProperties_->addObject(property);
+    blackListedProperties_->addObject(&property->row());
 }
 
 void SRDuplicationManager::clearBlackListedPropertyList()
@@ -31,9 +31,9 @@ void SRDuplicationManager::clearBlackListedPropertyList()
         blackListedProperties_->removeAllObjects();
 }
 
-bool SRDuplicationManager::isBlackListedProperty(const TXProperty* property) const
+bool SRDuplicationManager::isBlackListedProperty(const TXPropertyDescription* property) const
 {
-    return property && blackListedProperties_ && blackListedProperties_->containsObject(property);
+    return property && blackListedProperties_ && blackListedProperties_->containsObject(&property->row());
 }
 
 void SRDuplicationManager::addObject(OVObject* object)

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class OVObject;
-class TXProperty;
+class TXPropertyDescription;
 
 // The state of the one duplication running in the process (OVObject::createDuplicateForObject):
 // the source objects marked on the way, the properties the caller excluded and the nesting count
@@ -22,9 +22,9 @@ public:
     // Created on first use, kept for the life of the process.
     static SRDuplicationManager& sharedManager();
 
-    void addBlackListedProperty(TXProperty* property);
+    void addBlackListedProperty(TXPropertyDescription* property);
     void clearBlackListedPropertyList();
-    bool isBlackListedProperty(const TXProperty* property) const;
+    bool isBlackListedProperty(const TXPropertyDescription* property) const;
 
     void beginDuplication() { ++prepareCounter_; }
     bool isDuplicating() const noexcept { return prepareCounter_ > 0; }

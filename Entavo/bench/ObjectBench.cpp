@@ -7,7 +7,10 @@
 
 #include "Baserik/Undo/SRUndoManager.h"
 #include "Baserik/Undo/SRUndoOperation.h"
+#include "Entavo/bench/AllocationCounting.h"
 #include "Entavo/tests/ObjectTestSupport.h"
+#include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
 
 #include <benchmark/benchmark.h>
@@ -50,11 +53,13 @@ struct Invoices {
     std::vector<Ref<OVObject>> objects;
 };
 
-void readValues(benchmark::State& state, const char* keyText)
+// The key as code passes it, interned; with plainText a new string of the same text, as a key
+// from outside arrives.
+void readValues(benchmark::State& state, const char* keyText, bool plainText = false)
 {
     auto& objects = Invoices::shared().objects;
     const auto count = static_cast<size_t>(state.range(0));
-    auto key = text(keyText);
+    const Ref<String> key = plainText ? text(keyText) : Ref<String>(const_cast<Key*>(&Key::named(keyText)));
     if (!objects.front()->valueForKey(*key)) {
         state.SkipWithError(fmt::format("{} answers nil", keyText).c_str());
         return;
@@ -68,8 +73,32 @@ void readValues(benchmark::State& state, const char* keyText)
 }
 
 void valueForKeyOfAStoredAttribute(benchmark::State& state) { readValues(state, "number"); }
+void valueForKeyOfAStoredAttributeByPlainText(benchmark::State& state) { readValues(state, "number", true); }
 void valueForKeyOfAFormattedAttribute(benchmark::State& state) { readValues(state, "amount@moneyString"); }
 void valueForKeyOfAKeyPath(benchmark::State& state) { readValues(state, "customer.name"); }
+
+// The anchor: the same read of a field of a plain struct, through a pointer per object.
+void readFieldOfAPlainStruct(benchmark::State& state)
+{
+    struct PlainInvoice {
+        long long primaryKey;
+        Ref<Object> number;
+        Ref<Object> amount;
+    };
+    static const auto invoices = [] {
+        std::vector<std::unique_ptr<PlainInvoice>> made;
+        for (int index = 0; index < InvoiceCount; ++index)
+            made.push_back(std::make_unique<PlainInvoice>(PlainInvoice {index, text(fmt::format("R-{}", index).c_str()), nullptr}));
+        return made;
+    }();
+    const auto count = static_cast<size_t>(state.range(0));
+    size_t index = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(invoices[index]->number.get());
+        if (++index == count)
+            index = 0;
+    }
+}
 
 // Every pass over the invoices sets the other of two notes, so every call is a real change. An
 // unmeasured first pass makes every invoice changed already (its snapshot taken), so the figure is
@@ -110,9 +139,51 @@ void takeValueForKeyThroughTheChangeSequence(benchmark::State& state)
         state.SkipWithError("a change was refused");
 }
 
+// Nine stored attributes of a fetched invoice set through the change sequence, with an undo
+// manager: the first change takes the snapshot, each change leaves an undo record and posts its
+// notification. Reports the blocks allocated per nine changes (the values are made beforehand).
+void allocationsOfSettingNineAttributes(benchmark::State& state)
+{
+    const char* const keys[] = {"classId", "creation", "groupId", "ownerId", "privileges", "number", "amount", "note", "customerId"};
+    ObjectFixture fixture;
+    auto undoManager = make<SRUndoManager>();
+    fixture.context->setUndoManager(undoManager.get());
+    auto* entity = fixture.model->entityNamed(*text("Test_Invoice")).get();
+    std::vector<Ref<String>> keyTexts;
+    for (const char* key : keys)
+        keyTexts.push_back(text(key));
+    size_t allocations = 0;
+    size_t changes = 0;
+    int primaryKey = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto invoice = OVObject::createObjectForEntity(entity);
+        invoice->setValueDic(*Dictionary::withEntries({{text("txobjectId"), Number::numberWithInt(++primaryKey)}}));
+        fixture.context->registerFetchedObject(*invoice);
+        const Ref<Object> values[] = {Number::numberWithInt(5), Date::dateWithTimeIntervalSinceReferenceDate(primaryKey),
+            Number::numberWithInt(7), Number::numberWithInt(9), Number::numberWithInt(511), text("R-1"),
+            DecimalNumber::decimalNumberWithMantissa(1250, -2, false), text("a note"), Number::numberWithInt(11)};
+        state.ResumeTiming();
+        const size_t before = allocationsSoFar();
+        for (size_t index = 0; index < std::size(keys); ++index) {
+            if (!invoice->takeValueForKey(values[index].get(), keyTexts[index].get()))
+                state.SkipWithError(fmt::format("the change of {} was refused", keys[index]).c_str());
+        }
+        allocations += allocationsSoFar() - before;
+        ++changes;
+        state.PauseTiming();
+        undoManager->forgetAll();
+        state.ResumeTiming();
+    }
+    state.counters["allocations_per_nine_changes"] = static_cast<double>(allocations) / static_cast<double>(changes);
+}
+
 BENCHMARK(valueForKeyOfAStoredAttribute)->Arg(1000)->Arg(InvoiceCount);
+BENCHMARK(valueForKeyOfAStoredAttributeByPlainText)->Arg(1000)->Arg(InvoiceCount);
+BENCHMARK(readFieldOfAPlainStruct)->Arg(1000)->Arg(InvoiceCount);
 BENCHMARK(valueForKeyOfAFormattedAttribute)->Arg(1000)->Arg(InvoiceCount);
 BENCHMARK(valueForKeyOfAKeyPath)->Arg(1000)->Arg(InvoiceCount);
 BENCHMARK(takeValueForKeyThroughTheChangeSequence)->Arg(1000)->Arg(InvoiceCount);
+BENCHMARK(allocationsOfSettingNineAttributes)->Iterations(1000);
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "Entavo/Model/OVAttribute.h"
 
 #include "Baserik/tests/LogCapture.h"
-#include "Entavo/MetaModel/TXType.h"
+#include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/Model/OVDictionaryExtraction.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVJoin.h"
@@ -159,19 +159,19 @@ TEST(OVAttributeTest, TypingFromABaseTypeAppliesTheTypeInformation)
     // The key type: an integer column of numbers.
     auto key = make<OVAttribute>();
     key->setTypeInfoForType(*text("Integer"));
-    EXPECT_EQ(key->baseType(), TXType::indexOfBaseType(*text("Integer")));
+    EXPECT_EQ(key->baseType(), TXBaseTypes::indexOfBaseType(*text("Integer")));
     EXPECT_TRUE(key->isIntegerObject());
     EXPECT_TRUE(key->valueClassName()->isEqual(text("NSNumber").get()));
 }
 
 TEST(OVAttributeTest, BaseTypeIndexesFollowTheListOfNames)
 {
-    const std::pair<int, const char*> indexes[] = {{TXType::LongType, "Long"}, {TXType::MoneyType, "Money"},
-        {TXType::DateTimeType, "DateTime"}, {TXType::TextType, "Text"}, {TXType::IntegerType, "Integer"},
-        {TXType::DataType, "Data"}, {TXType::BlobType, "Blob"}, {TXType::ByteType, "Byte"}};
+    const std::pair<int, const char*> indexes[] = {{TXBaseTypes::LongType, "Long"}, {TXBaseTypes::MoneyType, "Money"},
+        {TXBaseTypes::DateTimeType, "DateTime"}, {TXBaseTypes::TextType, "Text"}, {TXBaseTypes::IntegerType, "Integer"},
+        {TXBaseTypes::DataType, "Data"}, {TXBaseTypes::BlobType, "Blob"}, {TXBaseTypes::ByteType, "Byte"}};
     for (const auto& [index, name] : indexes)
-        EXPECT_EQ(TXType::indexOfBaseType(*text(name)), index) << name;
-    EXPECT_EQ(TXType::baseTypeNames().count(), static_cast<size_t>(TXType::ByteType) + 1);
+        EXPECT_EQ(TXBaseTypes::indexOfBaseType(*text(name)), index) << name;
+    EXPECT_EQ(TXBaseTypes::baseTypeNames().count(), static_cast<size_t>(TXBaseTypes::ByteType) + 1);
 }
 
 TEST(OVAttributeTest, TypeInformationReplacesExternalTypeAndValueClassEvenWhenAbsent)

@@ -594,52 +594,34 @@ public:
         receivedPath = path ? path->utf8() : "(nil)";
         return OVEditingContext::initWithModel(model, path);
     }
-    std::string kind;
     std::string receivedPath;
 };
 
 namespace {
 
-template <const char* Kind>
-Ref<Object> createStandIn()
-{
-    auto context = make<StandInContext>();
-    context->kind = Kind;
-    return context;
-}
+Ref<Object> createDatabaseStandIn() { return make<StandInContext>(); }
 
-constexpr char flatFileKind[] = "OVFlatFileEditingContext";
 constexpr char databaseKind[] = "OVDatabaseEditingContext";
 
 } // namespace
 
-TEST(EditingContextTest, FactoryChoosesTheConcreteContextByAdaptorName)
+// The flat-file context is registered by this library (FlatFileEditingContextTests); the database
+// context comes with a library above, so a stand-in takes its name here.
+TEST(EditingContextTest, FactoryChoosesTheDatabaseContextByAdaptorName)
 {
-    if (classNamed(flatFileKind) || classNamed(databaseKind))
-        GTEST_SKIP() << "the concrete contexts are registered";
+    if (classNamed(databaseKind))
+        GTEST_SKIP() << "the database context is registered";
     auto model = make<OVModel>();
     model->setAdaptorName(text("SQLite").get(), nullptr);
     EXPECT_EQ(OVEditingContext::createEditingContextForModel(model.get()), nullptr) << "nothing registered yet";
 
     // Registered classes live as long as the process.
-    new Class(flatFileKind, &OVEditingContext::staticClass(), &createStandIn<flatFileKind>);
-    new Class(databaseKind, &OVEditingContext::staticClass(), &createStandIn<databaseKind>);
-
-    model->setAdaptorName(text("FlatFile").get(), nullptr);
-    EXPECT_EQ(OVEditingContext::createEditingContextForModel(model.get()), nullptr) << "a flat file needs a path";
-
-    model->setAdaptorName(text("FlatFile").get(), text("/tmp/objects.plist").get());
-    auto flatFile = as<StandInContext>(OVEditingContext::createEditingContextForModel(model.get()));
-    ASSERT_TRUE(flatFile);
-    EXPECT_EQ(flatFile->kind, flatFileKind);
-    EXPECT_EQ(flatFile->receivedPath, "/tmp/objects.plist");
-    EXPECT_EQ(flatFile->model(), model.get());
+    new Class(databaseKind, &OVEditingContext::staticClass(), &createDatabaseStandIn);
 
     for (const char* adaptor : {"SQLite", "FrontBase"}) {
         model->setAdaptorName(text(adaptor).get(), text("/tmp/ignored").get());
         auto database = as<StandInContext>(OVEditingContext::createEditingContextForModel(model.get()));
         ASSERT_TRUE(database) << adaptor;
-        EXPECT_EQ(database->kind, databaseKind);
         EXPECT_EQ(database->receivedPath, "(nil)");
     }
 }

@@ -1,8 +1,8 @@
 #include "Entavo/Model/OVEntity.h"
 
 #include "Baserik/tests/LogCapture.h"
-#include "Entavo/MetaModel/TXProperty.h"
-#include "Entavo/MetaModel/TXType.h"
+#include "Entavo/MetaModel/TXBaseTypes.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/Model/OVAction.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVValue.h"
@@ -16,7 +16,7 @@
 namespace {
 
 // A meta class row with the fields the entity builders read.
-class MetaClassRow : public TXClass {
+class MetaClassRow : public Object, public TXClassDescription {
 public:
     MetaClassRow(std::string className, std::string moduleName, std::string table)
         : className_(std::move(className)), moduleName_(std::move(moduleName)), table_(std::move(table))
@@ -43,7 +43,7 @@ private:
     std::string table_;
 };
 
-class MetaPropertyRow : public TXProperty {
+class MetaPropertyRow : public Object, public TXPropertyDescription {
 public:
     Ref<String> columnName() const override { return "A17"_s; }
     Ref<String> attributeName() const override { return oneToMany ? nullptr : "customerId"_s; }
@@ -58,7 +58,7 @@ bool isText(const Ref<String>& value, const char* expected) { return value && va
 void expectKeyAttribute(const OVAttribute& attribute, const char* column, bool foreignKey)
 {
     EXPECT_TRUE(isText(attribute.columnName(), column)) << attribute.name()->utf8();
-    EXPECT_TRUE(attribute.type()->isEqual(TXType::keyType().get())) << attribute.name()->utf8();
+    EXPECT_TRUE(attribute.type()->isEqual(TXBaseTypes::keyType().get())) << attribute.name()->utf8();
     EXPECT_TRUE(attribute.isIntegerObject()) << attribute.name()->utf8();
     EXPECT_EQ(attribute.isForeignKey(), foreignKey) << attribute.name()->utf8();
 }

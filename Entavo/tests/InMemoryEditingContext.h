@@ -1,9 +1,9 @@
 #pragma once
 
 // An editing context that keeps its objects in memory, standing in for the database context in
-// tests: it assigns primary keys on insertion, finds objects by id, key and fetch specification,
-// records inserted and updated objects until a save and fills relation carriers from the
-// registered objects.
+// tests: it assigns primary keys on insertion (unless one is given), finds objects by id, key and
+// fetch specification, records inserted and updated objects until a save and fills relation
+// carriers from the registered objects.
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
@@ -38,7 +38,9 @@ public:
     {
         if (object.editingContext() == this && objects_->containsObject(&object))
             return true;
-        object.setPrimaryKey(Number::numberWithUnsignedInt(++lastPrimaryKey_).get());
+        // A key given before the insertion stays (a one-to-one extension shares its owner's).
+        if (!object.primaryKey())
+            object.setPrimaryKey(Number::numberWithUnsignedInt(++lastPrimaryKey_).get());
         object.setValid();
         object.setEditingContext(this);
         objects_->addObject(&object);
@@ -50,6 +52,17 @@ public:
         } scope {awakingObject_ = &object};
         object.awakeFromInsertionInEditingContext(*this);
         return true;
+    }
+
+    // Registers an object as if fetched from the store: in the context, neither inserted nor
+    // updated, its row valid; later insertions get keys above its primary key.
+    void registerFetchedObject(OVObject& object)
+    {
+        object.setValid();
+        object.setEditingContext(this);
+        objects_->addObject(&object);
+        if (auto* key = as<Number>(object.primaryKey().get()); key && key->unsignedIntValue() > lastPrimaryKey_)
+            lastPrimaryKey_ = key->unsignedIntValue();
     }
 
     bool deleteObjectForce(OVObject& object, bool) override

@@ -3,8 +3,8 @@
 // Small stand-ins for what entities ask of relationships, meta class rows and models, and
 // helpers that build attributes and entities for the model tests.
 
-#include "Entavo/MetaModel/TXClass.h"
-#include "Entavo/MetaModel/TXProperty.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVModel.h"
@@ -58,7 +58,7 @@ private:
     OVEntity* destination_;
 };
 
-class TestClassRow : public TXClass {
+class TestClassRow : public Object, public TXClassDescription {
 public:
     TestClassRow(bool tableClass, std::string entityName = {}) : tableClass_(tableClass), entityName_(std::move(entityName)) {}
     bool isTableClass() const override { return tableClass_; }
@@ -73,7 +73,7 @@ private:
 };
 
 // A meta property row as far as the object framework reads it: a name and the flags the test sets.
-class TestPropertyRow : public TXProperty {
+class TestPropertyRow : public Object, public TXPropertyDescription {
 public:
     explicit TestPropertyRow(const char* name) : name_(String::withUTF8(name)) {}
     Ref<String> name() const override { return name_; }

@@ -3,7 +3,7 @@
 #include "Baserik/Undo/SRUndoManager.h"
 #include "Baserik/Undo/SRUndoOperation.h"
 #include "Entavo/Identities/OVPropertyID.h"
-#include "Entavo/MetaModel/TXProperty.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/Objects/OVChangePropertyRule.h"
 #include "Entavo/tests/ObjectTestSupport.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
@@ -34,13 +34,13 @@ class CheckingClassRow : public TestClassRow {
 public:
     CheckingClassRow() : TestClassRow(true, "Test_Invoice") {}
     Ref<String> shouldChangePropertyToValueCode() const { return text("return [self checkValue];"); }
-    Ref<TXProperty> propertyNamed(const String& name) const override
+    TXPropertyDescription* propertyNamed(const String& name) const override
     {
-        return name.isEqualToString(text("note").get()) ? noteRow_ : nullptr;
+        return name.isEqualToString(text("note").get()) ? noteRow_.get() : nullptr;
     }
 
 private:
-    class NoteRow : public TXProperty {
+    class NoteRow : public Object, public TXPropertyDescription {
     public:
         Ref<String> name() const override { return text("note"); }
         Ref<String> columnName() const override { return text("NOTE"); }
@@ -48,10 +48,10 @@ private:
         Ref<String> backToAttributeName() const override { return nullptr; }
         bool isOneToManyRelationship() const override { return false; }
     };
-    Ref<TXProperty> noteRow_ = make<NoteRow>();
+    Ref<NoteRow> noteRow_ = make<NoteRow>();
 };
 
-DEFINE_CLASS(CheckingClassRow, TXClass,
+DEFINE_CLASS(CheckingClassRow, Object,
     c.keyAccessor("shouldChangePropertyToValueCode", &CheckingClassRow::shouldChangePropertyToValueCode););
 
 // Lists, for every change of "note", the dependency records the test sets.

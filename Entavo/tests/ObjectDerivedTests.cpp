@@ -1,7 +1,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Undo/SRUndoManager.h"
 #include "Baserik/Undo/SRUndoOperation.h"
-#include "Entavo/MetaModel/TXProperty.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/tests/ObjectTestSupport.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 
@@ -25,10 +25,10 @@ public:
         row->cached = cached;
         properties_[name] = row;
     }
-    Ref<TXProperty> propertyNamed(const String& name) const override
+    TXPropertyDescription* propertyNamed(const String& name) const override
     {
         auto found = properties_.find(name.utf8());
-        return found == properties_.end() ? nullptr : found->second;
+        return found == properties_.end() ? nullptr : found->second.get();
     }
     Ref<Array> allDerivedProperties() const override
     {
@@ -39,7 +39,7 @@ public:
     }
 
 private:
-    std::map<std::string, Ref<TXProperty>> properties_;
+    std::map<std::string, Ref<TestPropertyRow>> properties_;
 };
 
 // Fills derived relationships with members the test sets and can mark objects as being deleted.

@@ -9,7 +9,7 @@ namespace {
 class DuplicationClassRow : public TestClassRow {
 public:
     explicit DuplicationClassRow(const char* entityName) : TestClassRow(false, entityName) {}
-    Ref<TXProperty> add(const char* name, bool duplicated)
+    Ref<TestPropertyRow> add(const char* name, bool duplicated)
     {
         auto property = make<TestPropertyRow>(name);
         property->duplicated = duplicated;
@@ -95,8 +95,8 @@ struct DuplicationFixture : ObjectFixture {
     Ref<OVEntity> position;
     Ref<DuplicationClassRow> orderClass;
     Ref<DuplicationClassRow> positionClass;
-    Ref<TXProperty> numberProperty;
-    Ref<TXProperty> customerProperty;
+    Ref<TestPropertyRow> numberProperty;
+    Ref<TestPropertyRow> customerProperty;
     Test_SalesOrder* orderLogic = nullptr;
 };
 

@@ -19,11 +19,11 @@ public:
     }
     Ref<String> name() const override { return name_; }
     bool hasStringRepresentationProperty() const override { return property_.get() != nullptr; }
-    Ref<TXProperty> stringRepresentationProperty() const override { return property_; }
+    TXPropertyDescription* stringRepresentationProperty() const override { return property_.get(); }
 
 private:
     Ref<String> name_;
-    Ref<TXProperty> property_;
+    Ref<TestPropertyRow> property_;
 };
 
 // Sites with coordinates, shops located at a site, vans whose "locatable" is a shop, and shop

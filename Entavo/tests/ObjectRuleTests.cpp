@@ -34,7 +34,10 @@ class DisplayNamedInvoiceClass : public TestClassRow {
 public:
     DisplayNamedInvoiceClass() : TestClassRow(true, "Test_Invoice") {}
     bool hasStringRepresentationProperty() const override { return true; }
-    Ref<TXProperty> stringRepresentationProperty() const override { return make<TestPropertyRow>("displayName"); }
+    TXPropertyDescription* stringRepresentationProperty() const override { return displayName_.get(); }
+
+private:
+    Ref<TestPropertyRow> displayName_ = make<TestPropertyRow>("displayName");
 };
 
 class ObjectRules : public ::testing::Test {

@@ -281,6 +281,8 @@ TEST(ObjectTypedAccessors, BoolForKeyByKindOfValue)
 TEST(ObjectTypedAccessors, NumbersAndDates)
 {
     ObjectFixture fixture;
+    // The invoice's owner changes it whatever its privileges say.
+    fixture.context->setCurrentUser(fixture.insertUser("OWNER").get());
     auto invoice = fixture.insert("Test_Invoice");
     invoice->takeValueForKey(Date::dateWithYear(2024, 3, 17, 23, 59, 0, nullptr).get(), text("creation").get());
     auto day = invoice->dateForKey(*text("creation"));
@@ -316,6 +318,8 @@ TEST(ObjectPrivileges, GrantAndWithdrawStartFromAllBits)
         {"withdraw", Number::numberWithInt(7), false, 2, 5},
         {"withdraw an unset bit", Number::numberWithInt(5), false, 2, 5},
     };
+    // The invoices' owner changes them whatever their privileges say.
+    fixture.context->setCurrentUser(fixture.insertUser("OWNER").get());
     for (const auto& testCase : cases) {
         auto invoice = fixture.insert("Test_Invoice");
         invoice->takeValueForKey(testCase.start.get(), text("privileges").get());

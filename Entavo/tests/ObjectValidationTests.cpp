@@ -209,7 +209,8 @@ TEST(ObjectLockingComparison, TheFirstChangedSnapshotKeyCausesTheFailure)
     ASSERT_TRUE(invoice->snapshotDic());
 
     auto database = MutableDictionary::dictionary();
-    for (const auto& [key, value] : invoice->snapshotDic()->entries())
+    auto snapshot = invoice->snapshotDic();
+    for (const auto& [key, value] : snapshot->entries())
         database->setObjectForKey(value.get(), *key);
     Ref<String> message;
     EXPECT_FALSE(invoice->causesLockingFailureWithMessage(&message, database.get()));

@@ -38,7 +38,7 @@ public:
 };
 
 // A meta class row offering roles, out of order.
-class RolesClassRow : public TXClass {
+class RolesClassRow : public Object, public TXClassDescription {
     OBJECT_CLASS(RolesClassRow)
 public:
     bool isTableClass() const override { return true; }
@@ -79,7 +79,7 @@ DEFINE_CLASS(ValueTestsInvoice, OVObject,
     c.method("remoteObjectForDatabaseId:entityName:primaryKey:", &ValueTestsInvoice::remoteObject);
     c.method("valueForKey:atTime:", &ValueTestsInvoice::valueAtTime);
     c.method("role:", &ValueTestsInvoice::role););
-DEFINE_CLASS(RolesClassRow, TXClass, c.keyAccessor("roles", &RolesClassRow::roles););
+DEFINE_CLASS(RolesClassRow, Object, c.keyAccessor("roles", &RolesClassRow::roles););
 
 TEST(ObjectValues, FormatSuffixFormatsAttributeValues)
 {

@@ -3,7 +3,7 @@
 #include "OVSQLiteBundle/Channel/OVSQLiteDatabaseChannel.h"
 
 #include "Baserik/Formatters/FBFormatter.h"
-#include "Entavo/MetaModel/TXType.h"
+#include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
@@ -20,7 +20,7 @@ namespace {
 
 bool isDateBaseType(int baseType)
 {
-    return baseType == TXType::DateType || baseType == TXType::TimeType || baseType == TXType::DateTimeType;
+    return baseType == TXBaseTypes::DateType || baseType == TXBaseTypes::TimeType || baseType == TXBaseTypes::DateTimeType;
 }
 
 // Kept for the life of the process, so stored money texts keep one form whatever formatters are
@@ -131,7 +131,7 @@ Ref<Object> OVSQLiteDatabaseChannel::storedValue(Object* value, OVAttribute& att
 {
     Ref<Object> stored(value);
     const int baseType = attribute.baseType();
-    if (baseType == TXType::MoneyType && as<Number>(value)) {
+    if (baseType == TXBaseTypes::MoneyType && as<Number>(value)) {
         stored = moneyFormatter().stringForObjectValue(value);
     } else if (isDateBaseType(baseType)) {
         // Whole seconds toward zero, as 64-bit values: dates after 2038 keep their place.
@@ -147,7 +147,7 @@ Ref<Object> OVSQLiteDatabaseChannel::readValue(Object* value, OVAttribute& attri
 {
     Ref<Object> read = OVDatabaseChannel::readValue(value, attribute, convertHandle);
     const int baseType = attribute.baseType();
-    if (baseType == TXType::MoneyType) {
+    if (baseType == TXBaseTypes::MoneyType) {
         if (auto* text = as<String>(read.get()))
             read = moneyFormatter().objectValueForString(*text);
     } else if (isDateBaseType(baseType)) {
@@ -164,7 +164,7 @@ OVSQLiteDatabaseChannel::ReadForm OVSQLiteDatabaseChannel::readFormOfAttribute(O
 {
     const int baseType = attribute.baseType();
     const bool text = holdsText(attribute);
-    if (baseType == TXType::MoneyType)
+    if (baseType == TXBaseTypes::MoneyType)
         return text ? ReadForm::Other : ReadForm::Money;
     if (isDateBaseType(baseType))
         return text ? ReadForm::Other : ReadForm::Date;

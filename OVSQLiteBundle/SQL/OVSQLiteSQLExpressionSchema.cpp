@@ -3,8 +3,8 @@
 #include "OVSQLiteBundle/SQL/OVSQLiteSQLExpression.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/Model/OVModel.h"
-#include "Entavo/MetaModel/TXType.h"
 #include "Entavo/SQL/OVSQLNames.h"
 #include "OVSQLiteBundle/Channel/OVSQLiteDatabaseChannel.h"
 #include "Platform/Core/Runtime/Exception.h"
@@ -41,27 +41,27 @@ Ref<String> OVSQLiteSQLExpression::columnTypeStringForAttribute(const OVAttribut
 {
     auto& typed = const_cast<OVAttribute&>(attribute);
     switch (typed.baseType()) {
-    case TXType::MoneyType:
-    case TXType::StringType:
-    case TXType::ShortStringType:
-    case TXType::TextType:
+    case TXBaseTypes::MoneyType:
+    case TXBaseTypes::StringType:
+    case TXBaseTypes::ShortStringType:
+    case TXBaseTypes::TextType:
         return "TEXT"_s;
-    case TXType::DateType:
-    case TXType::TimeType:
-    case TXType::DateTimeType:
-    case TXType::IntegerType:
-    case TXType::TinyIntegerType:
+    case TXBaseTypes::DateType:
+    case TXBaseTypes::TimeType:
+    case TXBaseTypes::DateTimeType:
+    case TXBaseTypes::IntegerType:
+    case TXBaseTypes::TinyIntegerType:
         return "INTEGER"_s;
-    case TXType::FloatType:
+    case TXBaseTypes::FloatType:
         return "REAL"_s;
-    case TXType::DataType:
-    case TXType::BlobType:
+    case TXBaseTypes::DataType:
+    case TXBaseTypes::BlobType:
         return "BLOB"_s;
     default:
         break;
     }
     SRLog("columnTypeStringForAttribute %@ externalType %@", attribute.name(), attribute.externalType());
-    const Array& names = TXType::baseTypeNames();
+    const Array& names = TXBaseTypes::baseTypeNames();
     int baseType = typed.baseType();
     auto name = baseType >= 0 && static_cast<size_t>(baseType) < names.count() ? descriptionOf(names.objectAtIndex(baseType)) : "?"_s;
     SRLog("Warning: baseType %d not yet supported (%@)!", baseType, name);

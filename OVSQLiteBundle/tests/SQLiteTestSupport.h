@@ -8,7 +8,7 @@
 #include "Baserik/tests/LogCapture.h"
 #include "Entavo/Adaptors/OVAdaptorManager.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
-#include "Entavo/MetaModel/TXType.h"
+#include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/SQL/OVSQLExpression.h"

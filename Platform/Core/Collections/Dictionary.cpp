@@ -51,18 +51,24 @@ Ref<Dictionary> Dictionary::dictionary() { return make<Dictionary>(); }
 
 Ref<Dictionary> Dictionary::withEntries(std::initializer_list<Entry> entries)
 {
-    return withEntries(std::vector<Entry>(entries));
+    return withEntryRange(entries.begin(), entries.end());
 }
 
 Ref<Dictionary> Dictionary::withEntries(const std::vector<Entry>& entries)
 {
-    auto result = make<MutableDictionary>();
-    for (const auto& [key, value] : entries) {
-        if (!key)
+    return withEntryRange(entries.data(), entries.data() + entries.size());
+}
+
+Ref<Dictionary> Dictionary::withEntryRange(const Entry* first, const Entry* last)
+{
+    auto result = make<Dictionary>();
+    result->reserve(static_cast<size_t>(last - first));
+    for (; first != last; ++first) {
+        if (!first->first)
             throw InvalidArgumentException("Dictionary: nil cannot be a key");
-        result->setObjectForKey(value.get(), *key);
+        result->setObjectChecked(first->second.get(), *first->first);
     }
-    return make<Dictionary>(static_cast<const Dictionary&>(*result));
+    return result;
 }
 
 Object* Dictionary::objectForKey(const Object& key) const
@@ -235,13 +241,15 @@ Ref<MutableDictionary> MutableDictionary::withDictionary(const Dictionary& dicti
 
 Ref<Object> MutableDictionary::copy() const { return make<Dictionary>(static_cast<const Dictionary&>(*this)); }
 
-void MutableDictionary::setObjectForKey(Object* object, const Object& key)
+void Dictionary::setObjectChecked(Object* object, const Object& key)
 {
     if (!object)
         throw InvalidArgumentException(fmt::format("setObjectForKey: nil value for the key {}", key.description()->utf8()));
     // A mutable key changed later would no longer be found under its hash.
     set(as<const MutableString>(&key) ? key.copy() : Ref<Object>(const_cast<Object*>(&key)), Ref<Object>(object));
 }
+
+void MutableDictionary::setObjectForKey(Object* object, const Object& key) { setObjectChecked(object, key); }
 
 void MutableDictionary::setObjectForKey(Object* object, std::string_view utf8Key)
 {

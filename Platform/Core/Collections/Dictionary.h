@@ -53,6 +53,8 @@ protected:
     Ref<Object> ownValueForKey(const String& key) override;
 
     void set(Ref<Object> key, Ref<Object> value);
+    // set with the checks of setObjectForKey: a value is required, a mutable key is copied.
+    void setObjectChecked(Object* object, const Object& key);
     bool remove(const Object& key);
     void clear();
     void reserve(size_t capacity);
@@ -68,6 +70,7 @@ private:
     // Up to this many entries a key is found by comparing it with each, which is quicker than
     // hashing it and saves the index's allocations for the many small dictionaries.
     static constexpr size_t UnindexedEntryLimit = 8;
+    static Ref<Dictionary> withEntryRange(const Entry* first, const Entry* last);
     // The key's position in the entries; the count of entries when it is not there.
     size_t positionOfKey(const Object& key) const;
 

@@ -131,6 +131,16 @@ void NotificationCenter::postNotification(const Ref<Notification>& notification)
     }
 }
 
+bool NotificationCenter::hasObserverFor(const String& name, const Object* object)
+{
+    std::lock_guard guard(mutex_);
+    for (const auto& registration : registrations_) {
+        if (!registration->removed && registration->matchesFilter(&name, object))
+            return true;
+    }
+    return false;
+}
+
 void NotificationCenter::postNotificationName(const String& name, Object* object, Dictionary* userInfo)
 {
     postNotification(make<Notification>(Ref<String>(const_cast<String*>(&name)), Ref<Object>(object), Ref<Dictionary>(userInfo)));

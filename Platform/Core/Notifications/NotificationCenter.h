@@ -42,6 +42,9 @@ public:
 
     void postNotification(const Ref<Notification>& notification);
     void postNotificationName(const String& name, Object* object, Dictionary* userInfo = nullptr);
+    // Whether a notification of the name from the object would reach anyone: a poster can skip
+    // building the user info of one that would not.
+    bool hasObserverFor(const String& name, const Object* object);
 
 private:
     struct Registration;

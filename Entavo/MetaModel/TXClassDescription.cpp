@@ -1,28 +1,34 @@
-#include "Entavo/MetaModel/TXClass.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 
-#include "Entavo/MetaModel/TXProperty.h"
 #include "Platform/Core/Collections/Array.h"
-#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/String.h"
 
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
-DEFINE_CLASS(TXClass, Object);
+Object& TXClassDescription::row() const
+{
+    auto* object = dynamic_cast<Object*>(const_cast<TXClassDescription*>(this));
+    if (!object)
+        throw InternalInconsistencyException("TXClassDescription: the implementation is no Object");
+    return *object;
+}
 
-Ref<String> TXClass::entityNameForApplication(const Object*) const { return entityNameWithModulePrefix(); }
+Ref<String> TXClassDescription::entityNameForApplication(const Object*) const { return entityNameWithModulePrefix(); }
 
-Ref<TXProperty> TXClass::propertyNamed(const String&) const { return nullptr; }
+TXPropertyDescription* TXClassDescription::propertyNamed(const String&) const { return nullptr; }
 
-Ref<TXProperty> TXClass::stringRepresentationProperty() const { return nullptr; }
+TXPropertyDescription* TXClassDescription::stringRepresentationProperty() const { return nullptr; }
 
-Ref<Array> TXClass::allProperties() const { return nullptr; }
+Ref<Array> TXClassDescription::allProperties() const { return nullptr; }
 
-Ref<Array> TXClass::allDerivedProperties() const { return Array::array(); }
+Ref<Array> TXClassDescription::allDerivedProperties() const { return Array::array(); }
 
-Ref<Array> TXClass::propertiesToBeInvalidatedForOperandPrefix(const String&, Object*) const { return Array::array(); }
+Ref<Array> TXClassDescription::propertiesToBeInvalidatedForOperandPrefix(const String&, Object*) const { return Array::array(); }
 
-Ref<String> TXClass::protocolRelationshipName() const
+Ref<String> TXClassDescription::protocolRelationshipName() const
 {
     auto className = name();
     if (!className || className->length() == 0)
@@ -30,13 +36,13 @@ Ref<String> TXClass::protocolRelationshipName() const
     return className->substringToIndex(1)->lowercaseString()->stringByAppendingString(*className->substringFromIndex(1));
 }
 
-Ref<String> TXClass::roleAttributeName() const
+Ref<String> TXClassDescription::roleAttributeName() const
 {
     auto className = name();
     return className ? String::format("%@Id", className->lowercaseString()) : nullptr;
 }
 
-bool TXClass::shouldExportPropertyNamed(const String& propertyName, const String& entityName)
+bool TXClassDescription::shouldExportPropertyNamed(const String& propertyName, const String& entityName)
 {
     using Names = std::unordered_set<std::string>;
     static const std::unordered_map<std::string, Names> internalProperties {

@@ -1,4 +1,4 @@
-#include "Entavo/MetaModel/TXType.h"
+#include "Entavo/MetaModel/TXBaseTypes.h"
 
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Framework/EntavoResources.h"
@@ -30,9 +30,15 @@ Ref<Dictionary> readBaseTypeInfos()
     return Dictionary::dictionary();
 }
 
+const Dictionary& baseTypeInfos()
+{
+    static const Ref<Dictionary> infos = readBaseTypeInfos();
+    return *infos;
+}
+
 } // namespace
 
-const Array& TXType::baseTypeNames()
+const Array& TXBaseTypes::baseTypeNames()
 {
     static const Ref<Array> names = Array::withObjects({"Long"_s, "Money"_s, "Date"_s, "Time"_s, "DateTime"_s,
         "String"_s, "ShortString"_s, "MediumString"_s, "LongString"_s, "Text"_s, "Number"_s, "Float"_s,
@@ -40,7 +46,7 @@ const Array& TXType::baseTypeNames()
     return *names;
 }
 
-int TXType::indexOfBaseType(const String& name)
+int TXBaseTypes::indexOfBaseType(const String& name)
 {
     const auto& names = baseTypeNames();
     for (size_t index = 0; index < names.count(); ++index) {
@@ -50,10 +56,27 @@ int TXType::indexOfBaseType(const String& name)
     return -1;
 }
 
-Ref<Dictionary> TXType::infoForBaseType(const String& name)
+Ref<String> TXBaseTypes::baseTypeAtIndex(int index)
 {
-    static const Ref<Dictionary> infos = readBaseTypeInfos();
-    return as<Dictionary>(Ref<Object>(infos->objectForKey(name)));
+    const auto& names = baseTypeNames();
+    if (index < 0 || static_cast<size_t>(index) >= names.count())
+        return nullptr;
+    return Ref<String>(as<String>(names[index]));
 }
 
-Ref<String> TXType::keyType() { return "Integer"_s; }
+Ref<Dictionary> TXBaseTypes::infoForBaseType(const String& name)
+{
+    return as<Dictionary>(Ref<Object>(baseTypeInfos().objectForKey(name)));
+}
+
+Ref<Array> TXBaseTypes::baseTypes() { return baseTypeInfos().allKeys(); }
+
+const Array& TXBaseTypes::metaTypes()
+{
+    static const Ref<Array> names = Array::withObjects({"_User_"_s, "TXObject"_s, "TXGroup"_s});
+    return *names;
+}
+
+Ref<String> TXBaseTypes::keyType() { return "Integer"_s; }
+
+Ref<String> TXBaseTypes::timeType() { return "DateTime"_s; }

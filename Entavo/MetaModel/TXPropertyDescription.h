@@ -1,15 +1,23 @@
 #pragma once
 
-#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Runtime/Ref.h"
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>
 
-// What the model asks of a meta property row (the stored description of a property of a class
-// of the application) when it builds foreign keys. The meta-model classes implement it.
-class TXProperty : public Object {
-    OBJECT_CLASS(TXProperty)
+class Object;
+
+// What the model and the object framework ask of a meta property row (the stored description of
+// a property of a class of the application). A protocol: the meta property rows (TXProperty)
+// implement it, and so do the stand-ins of tests; every implementation is an Object, reached
+// through `row`.
+class TXPropertyDescription {
 public:
+    virtual ~TXPropertyDescription() = default;
+
+    // The row itself, for key-value lookups and weak links.
+    Object& row() const;
+
     virtual Ref<String> columnName() const = 0;
     // The foreign-key attribute name of a to-one reference property; nil for a one-to-many one.
     virtual Ref<String> attributeName() const = 0;
@@ -34,3 +42,6 @@ public:
     // The role of a many-to-many property; nil for none.
     virtual Ref<Object> role() const { return nullptr; }
 };
+
+// The property description of a row; nullptr for an object that is none.
+TXPropertyDescription* propertyDescriptionOf(Object* row);

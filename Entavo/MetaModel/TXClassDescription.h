@@ -1,16 +1,22 @@
 #pragma once
 
-#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Runtime/Ref.h"
 #include "Platform/Core/Values/String.h"
 
 class Array;
-class TXProperty;
+class Object;
+class TXPropertyDescription;
 
-// What the model asks of a meta class row (the stored description of a class of the application)
-// from which an entity was built. The meta-model classes implement it.
-class TXClass : public Object {
-    OBJECT_CLASS(TXClass)
+// What the model and the object framework ask of a meta class row (the stored description of a
+// class of the application). A protocol: the meta class rows (TXClass) implement it, and so do
+// the stand-ins of tests; every implementation is an Object, reached through `row`.
+class TXClassDescription {
 public:
+    virtual ~TXClassDescription() = default;
+
+    // The row itself, for key-value lookups and weak links.
+    Object& row() const;
+
     // YES when the class owns a table: it has no parent class.
     virtual bool isTableClass() const = 0;
     // The module name and the class name joined with "_", the class name alone without a module.
@@ -28,17 +34,18 @@ public:
     // entity name with module prefix.
     virtual Ref<String> entityNameForApplication(const Object* application) const;
 
-    // What the object framework reads of a class's properties; the base answers none.
-    virtual Ref<TXProperty> propertyNamed(const String& name) const;
-    // Every derived property of the class and its ancestors.
+    // What the object framework reads of a class's properties; the base answers none. The
+    // property rows belong to the class row's editing context.
+    virtual TXPropertyDescription* propertyNamed(const String& name) const;
+    // Every derived property row of the class and its ancestors.
     virtual Ref<Array> allDerivedProperties() const;
-    // The derived properties to invalidate in the object when its relationship or operand with
-    // the prefix changed.
+    // The derived property rows to invalidate in the object when its relationship or operand
+    // with the prefix changed.
     virtual Ref<Array> propertiesToBeInvalidatedForOperandPrefix(const String& prefix, Object* object) const;
     // YES when a property gives the objects' string representation.
     virtual bool hasStringRepresentationProperty() const { return false; }
     // The property whose value is the objects' display text; nil for none.
-    virtual Ref<TXProperty> stringRepresentationProperty() const;
+    virtual TXPropertyDescription* stringRepresentationProperty() const;
     // Every property of the class and its ancestors, in no fixed order; nil for none.
     virtual Ref<Array> allProperties() const;
 

@@ -2,12 +2,12 @@
 
 #include "Platform/Core/Collections/Dictionary.h"
 
-// The base types of the meta model, as class operations of the type rows' class. A base type's
-// index is its position in a fixed list of names; attributes store that index. The type
-// information of each base type (keys "externalType", "valueClass", "width", "precision",
+// The base types of the meta model: the class operations of the type rows (TXType inherits
+// them). A base type's index is its position in a fixed list of names; attributes store that
+// index. The type information of each base type (keys "externalType", "valueClass", "width", "precision",
 // "scale", "format", "alignment") comes from the resource "basetypes" of the framework's
 // resources bundle, read once.
-class TXType {
+class TXBaseTypes {
 public:
     // The base types' indexes.
     enum BaseTypeIndex : int {
@@ -40,6 +40,14 @@ public:
     static int indexOfBaseType(const String& name);
     // The type information of the base type; nil for a name the resource does not describe.
     static Ref<Dictionary> infoForBaseType(const String& name);
+    // The name at the index; nil outside the list.
+    static Ref<String> baseTypeAtIndex(int index);
+    // The names the resource describes, in no particular order; empty without the resource.
+    static Ref<Array> baseTypes();
+    // "_User_", "TXObject", "TXGroup": the types of the meta entities that properties can refer to.
+    static const Array& metaTypes();
     // "Integer", the base type of every primary and foreign key.
     static Ref<String> keyType();
+    // "DateTime".
+    static Ref<String> timeType();
 };

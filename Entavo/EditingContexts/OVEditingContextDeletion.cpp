@@ -1,0 +1,150 @@
+// Whether an object may be deleted: the deletion check that walks cascade and deny
+// relationships, the deletion markers of the relationships being walked, and the submissions
+// that go with a deleted object.
+
+#include "Entavo/EditingContexts/OVEditingContext.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVRelationship.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Entavo/Objects/OVRuleConditions.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+bool OVEditingContext::isWalkedByDeletion(const OVRelationship& relationship)
+{
+    const OVEntity* destination = relationship.destinationEntity();
+    return !relationship.isFlattened() && !(destination && destination->isViewEntity());
+}
+
+Array::Elements OVEditingContext::destinationObjects(OVObject& object, const String& key)
+{
+    auto value = nilForNull(object.valueForKey(key));
+    if (auto* members = as<Array>(value.get()))
+        return members->elements();
+    return value ? Array::Elements {value} : Array::Elements {};
+}
+
+bool OVEditingContext::shouldDeleteObject(OVObject& object)
+{
+    if (!isDeleteEnabled() && !isInsertedObject(object))
+        return false;
+    return object.shouldDelete();
+}
+
+bool OVEditingContext::shouldDeleteObjects(const Array& objects)
+{
+    if (!isDeleteEnabled() && !isInsertedObjects(objects))
+        return false;
+    for (const auto& element : objects) {
+        auto* object = as<OVObject>(element.get());
+        if (object && !object->shouldDelete())
+            return false;
+    }
+    return true;
+}
+
+Ref<String> OVEditingContext::deleteRelationshipMarker(OVObject& object, const String& relationshipName)
+{
+    // Objects without key yet are told apart by their address for the time of the walk.
+    if (auto* objectID = object.objectID())
+        return String::format("%@_%@", objectID->stringRepresentation(), &relationshipName);
+    return String::format("@%p_%@", static_cast<const void*>(&object), &relationshipName);
+}
+
+void OVEditingContext::addDeleteRelationship(const String& marker)
+{
+    deleteRelationships_->addObject(const_cast<String*>(&marker));
+}
+
+void OVEditingContext::removeDeleteRelationship(const String& marker)
+{
+    const auto index = deleteRelationships_->indexOfObject(&marker);
+    if (index != NotFound)
+        deleteRelationships_->removeObjectAtIndex(index);
+}
+
+bool OVEditingContext::hasDeleteRelationship(const String& marker) const
+{
+    return deleteRelationships_->containsObject(&marker);
+}
+
+Ref<String> OVEditingContext::messageForDeletingObject(OVObject* object, bool force)
+{
+    if (!object)
+        return nullptr;
+    if (!force && !shouldDeleteObject(*object))
+        return ruleMessage(17, {});
+    if (deletedObjects_->containsObject(object))
+        return nullptr;
+    if (!force) {
+        if (auto refusal = object->validateForDelete())
+            return String::withUTF8(refusal->reason());
+    }
+    if (object->editingContext() != this) {
+        if (!object->editingContext())
+            return nullptr;
+        return String::format("%@ does not know %@ (%@)", this, object, object->editingContext());
+    }
+    if (deleteMessageObjectStack_->containsObject(object))
+        return nullptr;
+
+    Ref<OVObject> deleted(object);
+    deleteMessageObjectStack_->addObject(object);
+    ScopeGuard popObject([&] { deleteMessageObjectStack_->removeObjectAtIndex(deleteMessageObjectStack_->indexOfObjectIdenticalTo(deleted.get())); });
+    OVEntity* entity = object->entity();
+    for (const auto& relationship : entity ? entity->allRelationships() : OVRelationshipList {}) {
+        if (!isWalkedByDeletion(*relationship))
+            continue;
+        const Ref<String> name = relationship->name();
+        if (cameAlongInverse(*object, *relationship))
+            continue;
+        const auto marker = deleteRelationshipMarker(*object, *name);
+        addDeleteRelationship(*marker);
+        ScopeGuard removeMarker([&] { removeDeleteRelationship(*marker); });
+        const auto destinations = destinationObjects(*object, *name);
+        if (relationship->deleteRule() == OVRelationship::DeleteRuleCascade) {
+            for (const auto& destination : destinations) {
+                auto* target = as<OVObject>(destination.get());
+                if (target == object)
+                    continue;
+                if (auto message = messageForDeletingObject(target, force))
+                    return message;
+            }
+        } else if (relationship->deleteRule() == OVRelationship::DeleteRuleDeny && !destinations.empty()) {
+            return ruleMessage(22, {entity->name().get(), name.get(), static_cast<long long>(destinations.size())});
+        }
+    }
+    return nullptr;
+}
+
+bool OVEditingContext::cameAlongInverse(OVObject& object, const OVRelationship& relationship)
+{
+    auto inverse = relationship.inverseRelationship();
+    OVEntity* destination = relationship.destinationEntity();
+    auto source = relationship.sourceAttribute();
+    if (!inverse || relationship.isToMany() || !destination || !source)
+        return false;
+    auto key = as<Number>(nilForNull(object.valueForKey(*source->name())));
+    if (!key)
+        return false;
+    auto referenced = objectForObjectIDFetch(*OVObjectID::objectIDWithEntity(destination, key->unsignedIntValue()), false);
+    return referenced && hasDeleteRelationship(*deleteRelationshipMarker(*referenced, *inverse->name()));
+}
+
+void OVEditingContext::deleteSubmissionsOfObject(OVObject& object)
+{
+    const auto entityName = "TXSubmission"_s;
+    auto primaryKey = object.primaryKey();
+    if (!object.txclass() || !primaryKey || !entityNamed(*entityName, false))
+        return;
+    auto submissions = objectsForEntityName(*entityName, "targetId"_s.get(), primaryKey.get());
+    if (!submissions || submissions->isEmpty())
+        return;
+    SRLog("Deleting %d submissions ...", static_cast<long long>(submissions->count()));
+    deleteObjects(*submissions);
+}

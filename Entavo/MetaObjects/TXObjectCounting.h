@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Ref.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Number;
+class Object;
+class OVEditingContext;
+class String;
+class TXDocumentNumberSource;
+
+// The document-number service: sequential numbers per class name and hint, drawn from the
+// counters of the blob service (a class without instances).
+class TXObjectCounting {
+public:
+    // The counters every draw goes to; none until set (draws then answer nil).
+    static void setNumberSource(std::shared_ptr<TXDocumentNumberSource> source);
+    static std::shared_ptr<TXDocumentNumberSource> numberSource();
+
+    // The counter's next number, or nil when none could be drawn. The context is not used.
+    static Ref<Number> nextIdentForTXClassNamed(const String& className, const Object* hint, OVEditingContext* context);
+    static Ref<Number> nextIdentForTXClassNamed(const String& className, const Object* hint, int32_t start);
+};
+
+// The numbers one save draws. A save that goes through commits them; numbers of a save that
+// fails (the scope ends without commit) go back to their counters, newest first.
+class TXDocumentNumbers {
+public:
+    TXDocumentNumbers() = default;
+    TXDocumentNumbers(const TXDocumentNumbers&) = delete;
+    TXDocumentNumbers& operator=(const TXDocumentNumbers&) = delete;
+    ~TXDocumentNumbers();
+
+    // The counter's next number for this save, or nil.
+    Ref<Number> draw(const String& className, const Object* hint);
+    void commit() { drawn_.clear(); }
+
+private:
+    struct Drawn {
+        Ref<String> className;
+        Ref<Object> hint;
+        Ref<Number> ident;
+        std::shared_ptr<TXDocumentNumberSource> source;
+    };
+    std::vector<Drawn> drawn_;
+};

@@ -1,0 +1,140 @@
+#include "Entavo/Model/OVEntitySlots.h"
+
+#include "Entavo/Model/OVModelGeneration.h"
+#include "Platform/Core/Runtime/Key.h"
+
+namespace {
+
+constexpr size_t initialResolutionCapacity = 32;
+
+uint32_t slotOfName(const Key& key, std::vector<const Key*>& keys, std::unordered_map<const Key*, uint32_t>& slots)
+{
+    auto [found, added] = slots.try_emplace(&key, static_cast<uint32_t>(keys.size()));
+    if (added)
+        keys.push_back(&key);
+    return found->second;
+}
+
+uint8_t traitsOf(const OVAttribute& attribute)
+{
+    uint8_t traits = 0;
+    if (attribute.isConcrete())
+        traits |= OVKeyResolution::Concrete;
+    if (attribute.hasOperands())
+        traits |= OVKeyResolution::HasOperands;
+    if (attribute.isRemoteBlobType())
+        traits |= OVKeyResolution::RemoteBlob;
+    if (attribute.isSnapshotType())
+        traits |= OVKeyResolution::SnapshotType;
+    return traits;
+}
+
+} // namespace
+
+OVKeyResolution OVEntity::resolutionForKey(const String& key) const
+{
+    if (!slots_)
+        slots_ = std::make_unique<OVEntitySlots>();
+    return slots_->resolve(*this, key);
+}
+
+const std::vector<const Key*>& OVEntity::valueSlotKeys() const
+{
+    if (!slots_)
+        slots_ = std::make_unique<OVEntitySlots>();
+    return slots_->valueKeys(*this);
+}
+
+const std::vector<const Key*>& OVEntity::carrierSlotKeys() const
+{
+    if (!slots_)
+        slots_ = std::make_unique<OVEntitySlots>();
+    return slots_->carrierKeys(*this);
+}
+
+OVKeyResolution OVEntitySlots::resolve(const OVEntity& entity, const String& text)
+{
+    refreshIfStale(entity);
+    // Every attribute and relationship name is interned by now: a text that is no key names none.
+    const Key* key = Key::existing(text);
+    if (!key)
+        return {};
+    for (size_t index = indexOf(*key);; index = (index + 1) & (cache_.size() - 1)) {
+        const Entry& entry = cache_[index];
+        if (entry.key == key)
+            return entry.resolution;
+        if (!entry.key)
+            break;
+    }
+    const OVKeyResolution resolution = resolved(entity, *key);
+    remember(*key, resolution);
+    return resolution;
+}
+
+const std::vector<const Key*>& OVEntitySlots::valueKeys(const OVEntity& entity)
+{
+    refreshIfStale(entity);
+    return valueKeys_;
+}
+
+const std::vector<const Key*>& OVEntitySlots::carrierKeys(const OVEntity& entity)
+{
+    refreshIfStale(entity);
+    return carrierKeys_;
+}
+
+void OVEntitySlots::refreshIfStale(const OVEntity& entity)
+{
+    const uint64_t generation = OVModelGeneration::current();
+    if (generation_ == generation)
+        return;
+    generation_ = generation;
+    cache_.assign(initialResolutionCapacity, Entry {});
+    cached_ = 0;
+    for (const auto& attribute : entity.allAttributes())
+        slotOfName(Key::named(*attribute->name()), valueKeys_, valueSlots_);
+    for (const auto& relationship : entity.allRelationships()) {
+        if (relationship->name())
+            slotOfName(Key::named(*relationship->name()), carrierKeys_, carrierSlots_);
+    }
+}
+
+OVKeyResolution OVEntitySlots::resolved(const OVEntity& entity, const Key& key)
+{
+    OVKeyResolution resolution;
+    if (auto attribute = entity.findAttributeNamed(key)) {
+        resolution.attribute = attribute.get();
+        resolution.valueSlot = slotOfName(key, valueKeys_, valueSlots_);
+        resolution.traits = traitsOf(*attribute);
+    }
+    if (auto relationship = entity.findRelationshipNamed(key)) {
+        resolution.relationship = relationship.get();
+        resolution.carrierSlot = slotOfName(key, carrierKeys_, carrierSlots_);
+    }
+    return resolution;
+}
+
+void OVEntitySlots::remember(const Key& key, const OVKeyResolution& resolution)
+{
+    if ((cached_ + 1) * 2 > cache_.size()) {
+        std::vector<Entry> previous(cache_.size() * 2);
+        previous.swap(cache_);
+        cached_ = 0;
+        for (const Entry& entry : previous) {
+            if (entry.key)
+                remember(*entry.key, entry.resolution);
+        }
+    }
+    size_t index = indexOf(key);
+    while (cache_[index].key)
+        index = (index + 1) & (cache_.size() - 1);
+    cache_[index] = {&key, resolution};
+    ++cached_;
+}
+
+size_t OVEntitySlots::indexOf(const Key& key) const noexcept
+{
+    // Fibonacci hashing: keys are addresses, aligned alike in their low bits.
+    const auto mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> 32) & (cache_.size() - 1);
+}

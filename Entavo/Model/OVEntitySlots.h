@@ -1,0 +1,40 @@
+#pragma once
+
+// Private to Entavo/Model: the storage side of OVEntity.
+
+#include "Entavo/Model/OVEntity.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// The places of an entity's attribute values and relationship carriers in its objects' rows, and
+// what keys resolved to in the current model generation. Places are handed out once per name
+// (in the order of the entity's attributes, then as names appear) and never taken back. Used on
+// the main thread, like the objects.
+class OVEntitySlots {
+public:
+    OVKeyResolution resolve(const OVEntity& entity, const String& text);
+    const std::vector<const Key*>& valueKeys(const OVEntity& entity);
+    const std::vector<const Key*>& carrierKeys(const OVEntity& entity);
+
+private:
+    struct Entry {
+        const Key* key = nullptr;
+        OVKeyResolution resolution;
+    };
+
+    void refreshIfStale(const OVEntity& entity);
+    OVKeyResolution resolved(const OVEntity& entity, const Key& key);
+    void remember(const Key& key, const OVKeyResolution& resolution);
+    size_t indexOf(const Key& key) const noexcept;
+
+    uint64_t generation_ = 0;
+    // Open addressing over a power-of-two table, probed by the key's address.
+    std::vector<Entry> cache_;
+    size_t cached_ = 0;
+    std::vector<const Key*> valueKeys_;
+    std::unordered_map<const Key*, uint32_t> valueSlots_;
+    std::vector<const Key*> carrierKeys_;
+    std::unordered_map<const Key*, uint32_t> carrierSlots_;
+};

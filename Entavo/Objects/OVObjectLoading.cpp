@@ -1,0 +1,213 @@
+#include "Entavo/Objects/OVObject.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/Numbers/SRNumberExtension.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Model/OVAttribute.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVRelationship.h"
+#include "Entavo/Relationships/OVRelationCarrier.h"
+#include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Values/DecimalNumber.h"
+#include "Platform/Core/Values/Null.h"
+
+namespace {
+
+bool isIdentityKey(const String& key) { return key.isEqualToASCII("txobjectId") || key.isEqualToASCII("classId"); }
+
+// Large values are not compared: a fetched row differing only there does not count as changed.
+bool isComparedOnLoad(const OVAttribute& attribute)
+{
+    const Ref<String>& valueClass = attribute.valueClassName();
+    const Ref<String>& externalType = attribute.externalType();
+    return !(valueClass && valueClass->isEqualToASCII("NSData")) && !(externalType && externalType->isEqualToASCII("CLOB"));
+}
+
+bool takesRowAttribute(const OVObject& object, const OVAttribute& attribute, bool all)
+{
+    if (all || object.isKindOfEntity(attribute.entity()))
+        return true;
+    const Ref<String> entityName = attribute.entity() ? attribute.entity()->name() : nullptr;
+    return entityName && entityName->hasPrefix(*"TXObject_"_s);
+}
+
+// Form-context proxies apply every change they are given: they are not the object that saved it.
+bool isFormContextProxy(const OVObject& object) { return object.isKindOf("OVObjectProxy"); }
+
+bool isOwnReflectedChange(const OVObject& object)
+{
+    const OVEditingContext* context = object.editingContext();
+    return context && !isFormContextProxy(object) && context->ticketEqualUDPReflection();
+}
+
+Ref<Object> decimalValueFor(const OVAttribute& attribute, Ref<Object> value)
+{
+    const Ref<String>& valueClass = attribute.valueClassName();
+    auto* number = as<Number>(value.get());
+    if (!number || as<DecimalNumber>(value.get()) || !valueClass || !valueClass->isEqualToASCII("NSDecimalNumber"))
+        return value;
+    SRLog("Uigh, we have to do an NSNumber -> NSDecimalNumber transformation ...");
+    return decimalWithDouble(number->doubleValue());
+}
+
+Ref<OVObject> destinationWithPrimaryKey(OVObject& object, const OVRelationship& relationship, Object* primaryKey)
+{
+    OVEditingContext* context = object.editingContext();
+    OVEntity* destination = relationship.destinationEntity();
+    if (!primaryKey || !context || !destination || !destination->name())
+        return nullptr;
+    return context->objectWithPrimaryKey(primaryKey, *destination->name(), true, true, 1);
+}
+
+// The target's fetched inverse lists learn of the new member.
+void joinFetchedInverseLists(OVObject& object, OVObject& target, const OVRelationship& relationship)
+{
+    for (const auto& inverse : relationship.inverseRelationships()) {
+        const Ref<String> inverseName = inverse->name();
+        OVRelationCarrier* carrier = target.relationCarrierForKey(*inverseName, false);
+        if (!carrier)
+            continue;
+        if (!carrier->isValid())
+            carrier = target.relationCarrierForKey(*inverseName, true);
+        if (!carrier->value())
+            continue;
+        target.willChangeProperty(inverseName.get());
+        carrier->addObject(&object);
+        target.didChangeProperty(inverseName.get());
+    }
+}
+
+} // namespace
+
+void OVObject::setValues(const Array& values, const Array& attributes, OVDatabaseChannel* channel, bool all)
+{
+    setDatabaseChannel(channel);
+    bool differs = false;
+    const size_t count = values.count() < attributes.count() ? values.count() : attributes.count();
+    for (size_t index = 0; index < count; ++index) {
+        auto* attribute = as<OVAttribute>(attributes.objectAtIndex(index));
+        if (!attribute || !attribute->name() || !takesRowAttribute(*this, *attribute, all))
+            continue;
+        Object* fetched = nilForNull(values.objectAtIndex(index));
+        Ref<Object> value = channel && editingContext_ ? editingContext_->importValue(fetched, *attribute, *channel) : Ref<Object>(fetched);
+        value = nilForNull(value);
+        const String& name = *attribute->name();
+        if (!differs && isComparedOnLoad(*attribute))
+            differs = !::isEqual(nilForNull(rawValueDic().objectForKey(name)), value.get());
+        if (value)
+            rawValueDic().setObjectForKey(value.get(), name);
+        else
+            rawValueDic().removeObjectForKey(name);
+    }
+    invalidateDerivedAttributes();
+    setValid();
+    if (differs)
+        increaseSavePointer();
+}
+
+void OVObject::setValuesFromDic(const Dictionary& values)
+{
+    if (primaryKey() && isOwnReflectedChange(*this))
+        return;
+    if (!entity_)
+        return;
+    for (const Key* identityKey : {&"txobjectId"_key, &"classId"_key}) {
+        if (Object* value = values.objectForKey(*identityKey))
+            setValueFromDic(value, *identityKey, *entity_);
+    }
+    for (const auto& [key, value] : values) {
+        if (auto* name = as<String>(key.get()))
+            setValueFromDic(value.get(), *name, *entity_);
+    }
+}
+
+void OVObject::setValueFromDic(Object* value, const String& key, OVEntity& entity)
+{
+    Ref<Object> newValue(nilForNull(value));
+    if (isIdentityKey(key) && nilForNull(rawValueDic().objectForKey(key)))
+        return;
+    Ref<OVAttribute> attribute = entity.findAttributeNamed(key);
+    if (!attribute) {
+        SRLog("%@ setValueFromDic: forKey: %@ attribute %@", this, &key, attribute);
+        SRLog("Something is really wrong here");
+        return;
+    }
+    Ref<OVRelationship> relationship = attribute->isForeignKey() ? entity.relationshipForForeignKeyAttribute(attribute.get()) : nullptr;
+    if (!relationship) {
+        setValueForKey(decimalValueFor(*attribute, newValue).get(), key);
+        return;
+    }
+    Ref<OVObject> target = destinationWithPrimaryKey(*this, *relationship, newValue.get());
+    if (newValue && !target) {
+        // The target arrives later in the same import: the key stays until it can be resolved.
+        postponeSettingOfRelationship(relationship.get());
+        setValueForKey(newValue.get(), key);
+        return;
+    }
+    setValueForKey(target.get(), *relationship->name());
+    if (target)
+        joinFetchedInverseLists(*this, *target, *relationship);
+}
+
+void OVObject::postponeSettingOfRelationship(OVRelationship* relationship)
+{
+    if (!relationship)
+        return;
+    if (!postponedRelationshipSettings_)
+        postponedRelationshipSettings_ = MutableArray::array();
+    if (postponedRelationshipSettings_->containsObject(relationship))
+        return;
+    postponedRelationshipSettings_->addObject(relationship);
+    if (editingContext_)
+        editingContext_->registerObjectForPostponedRelationshipSetting(*this);
+}
+
+void OVObject::finallyPerformSettingOfRelationships()
+{
+    const Ref<MutableArray> postponed = postponedRelationshipSettings_;
+    postponedRelationshipSettings_ = nullptr;
+    if (!postponed)
+        return;
+    SRLog("finallyPerformSettingOfRelationships %@ for %@", postponed, this);
+    for (const auto& element : *postponed) {
+        auto* relationship = as<OVRelationship>(element.get());
+        Ref<OVAttribute> source = relationship ? relationship->sourceAttribute() : nullptr;
+        if (!source || !source->name())
+            continue;
+        Ref<Object> foreignKey(nilForNull(rawValueDic().objectForKey(*source->name())));
+        Ref<OVObject> target = destinationWithPrimaryKey(*this, *relationship, foreignKey.get());
+        // A target that never arrived leaves the key as it is rather than clearing it.
+        if (foreignKey && !target)
+            continue;
+        SRLog("actually setting target %@ for key %@", target, relationship->name());
+        setValueForKey(target.get(), *relationship->name());
+    }
+}
+
+void OVObject::validateValuesFromDic(const Dictionary& values)
+{
+    if (isOwnReflectedChange(*this) || !entity_)
+        return;
+    for (const auto& [key, value] : values) {
+        auto* name = as<String>(key.get());
+        if (!name)
+            continue;
+        Ref<OVAttribute> attribute = entity_->findAttributeNamed(*name);
+        if (attribute && attribute->isDerived()) {
+            if (validDerivedAttributes_)
+                validDerivedAttributes_->removeObject(name);
+            validateUncachedDerivedAttributeNamed(*name);
+            continue;
+        }
+        if (entity_->findRelationshipNamed(*name))
+            invalidateRelationForKey(*name);
+    }
+}
+
+void OVObject::takeValuesFromDic(const Dictionary& values)
+{
+    for (const auto& [key, value] : values) {
+        if (auto* name = as<String>(key.get()))
+            takeValueForKey(nilForNull(value.get()), name);
+    }
+}
