@@ -2,8 +2,8 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/MetaModel/TXClass.h"
-#include "Entavo/MetaModel/TXProperty.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
+#include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVRelationship.h"
@@ -22,14 +22,14 @@ bool joinsOnPrimaryKey(const OVObject& object, const OVRelationship& relationshi
 
 Ref<OVObject> OVObject::createIntermediateForRelationshipNamed(const String& propertyName, OVObject& object)
 {
-    TXClass* metaClass = txclass();
-    Ref<TXProperty> property = metaClass ? metaClass->propertyNamed(propertyName) : nullptr;
+    TXClassDescription* metaClass = txclass();
+    TXPropertyDescription* property = metaClass ? metaClass->propertyNamed(propertyName) : nullptr;
     if (!property || !editingContext_) {
         SRLog("%@ has no many-to-many property %@ to link %@ through", this, &propertyName, &object);
         return nullptr;
     }
     const Ref<String> helpKey = OVEditingContext::relationshipNameToHelpEntityForProperty(*property);
-    const Ref<String> backKey = OVEditingContext::backRelationshipNameForRelationshipWithName(*helpKey, property.get());
+    const Ref<String> backKey = OVEditingContext::backRelationshipNameForRelationshipWithName(*helpKey, property);
     Ref<OVRelationship> helpRelationship = entity_->findRelationshipNamed(*helpKey);
     if (!helpRelationship) {
         SRLog("%@ has no relationship %@ to the help entity of %@", this, helpKey, &propertyName);

@@ -523,13 +523,10 @@ TEST(FlatFileEditingContext, TheFactoryMakesOneForFlatFileModels)
 namespace {
 
 // A flat-file context over the object tests' model: invoices (with custom logic and a meta
-// class) of customers, and the resubmission rows that may aim at them.
+// class) of customers, and the object store's resubmission rows that may aim at them.
 struct DeletionCheckFixture : ObjectFixture {
     DeletionCheckFixture()
     {
-        submission = OVEntity::entityWithName(*text("TXSubmission"), true);
-        submission->addAttribute(storedAttribute("targetId").get());
-        model->addEntity(submission.get());
         invoiceLogic->reset();
         flatFile = make<OVFlatFileEditingContext>();
         flatFile->initWithModel(model.get(), nullptr);
@@ -552,7 +549,6 @@ struct DeletionCheckFixture : ObjectFixture {
         return flatFile->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(text(entityName).get(), nullptr, nullptr));
     }
 
-    Ref<OVEntity> submission;
     Ref<OVFlatFileEditingContext> flatFile;
 };
 

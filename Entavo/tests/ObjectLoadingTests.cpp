@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string textOf(const Object* value)
+std::string describedText(const Object* value)
 {
     auto description = value ? descriptionOf(value) : nullptr;
     return description ? description->utf8() : "nil";
@@ -70,10 +70,10 @@ TEST_F(ObjectLoadingTest, RowsLoadOnlyTheObjectsOwnAttributesUnlessAllAreWanted)
     auto values = Array::withObjects({text("nut"), text("A-1")});
     auto attributes = Array::withObjects({o.position->findAttributeNamed(*text("text")), o.order->findAttributeNamed(*text("number"))});
     position->setValues(*values, *attributes, nullptr);
-    EXPECT_EQ(textOf(position->rawValueDic().objectForKey(*text("text"))), "nut");
+    EXPECT_EQ(describedText(position->rawValueDic().objectForKey(*text("text"))), "nut");
     EXPECT_EQ(position->rawValueDic().objectForKey(*text("number")), nullptr);
     position->setValues(*values, *attributes, nullptr, true);
-    EXPECT_EQ(textOf(position->rawValueDic().objectForKey(*text("number"))), "A-1");
+    EXPECT_EQ(describedText(position->rawValueDic().objectForKey(*text("number"))), "A-1");
 }
 
 TEST_F(ObjectLoadingTest, AChangeDictionarySetsValuesAndResolvesForeignKeys)
@@ -90,10 +90,10 @@ TEST_F(ObjectLoadingTest, AChangeDictionarySetsValuesAndResolvesForeignKeys)
         {text("orderId"), order->primaryKey()},
         {text("txobjectId"), Number::numberWithInt(4711)},
     }));
-    EXPECT_EQ(textOf(position->valueForKey(*text("text")).get()), "nut");
+    EXPECT_EQ(describedText(position->valueForKey(*text("text")).get()), "nut");
     auto price = as<DecimalNumber>(position->valueForKey(*text("price")));
     ASSERT_TRUE(price);
-    EXPECT_EQ(textOf(price.get()), "2.50");
+    EXPECT_EQ(describedText(price.get()), "2.50");
     EXPECT_EQ(position->valueForKey(*text("order")), order);
     // The order's fetched list learns of its new position.
     EXPECT_TRUE(membersOf(*order, "positions")->containsObject(position.get()));
@@ -136,14 +136,14 @@ TEST_F(ObjectLoadingTest, TheContextsOwnReflectedChangeIsIgnored)
     position->transactionDidCommitOrFail();
     context.ownChangeReflected = true;
     position->setValuesFromDic(*Dictionary::withEntries({{text("text"), text("nut")}}));
-    EXPECT_EQ(textOf(position->valueForKey(*text("text")).get()), "bolt");
+    EXPECT_EQ(describedText(position->valueForKey(*text("text")).get()), "bolt");
     position->relationCarrierForKey(*text("order"))->validate();
     position->validateValuesFromDic(*Dictionary::withEntries({{text("order"), Null::null()}}));
     EXPECT_TRUE(position->isRelationshipFired(*text("order")));
 
     context.ownChangeReflected = false;
     position->setValuesFromDic(*Dictionary::withEntries({{text("text"), text("nut")}}));
-    EXPECT_EQ(textOf(position->valueForKey(*text("text")).get()), "nut");
+    EXPECT_EQ(describedText(position->valueForKey(*text("text")).get()), "nut");
 }
 
 TEST_F(ObjectLoadingTest, MarkingStaleInvalidatesRelationshipsAndRecomputesDerivedValues)
@@ -158,7 +158,7 @@ TEST_F(ObjectLoadingTest, MarkingStaleInvalidatesRelationshipsAndRecomputesDeriv
     EXPECT_FALSE(position->isRelationshipFired(*text("order")));
     // No custom logic computes "total" for positions: the recomputed value is the null marker.
     EXPECT_TRUE(Null::isNull(position->rawValueDic().objectForKey(*text("total"))));
-    EXPECT_EQ(textOf(position->rawValueDic().objectForKey(*text("text"))), "bolt");
+    EXPECT_EQ(describedText(position->rawValueDic().objectForKey(*text("text"))), "bolt");
 }
 
 TEST_F(ObjectLoadingTest, TakingValuesFromADictionaryRunsTheChangeSequence)
@@ -180,7 +180,7 @@ std::string entryOf(const Dictionary& dic, const char* key)
     Object* value = dic.objectForKey(*text(key));
     if (!value)
         return "absent";
-    return Null::isNull(value) ? "null" : textOf(value);
+    return Null::isNull(value) ? "null" : describedText(value);
 }
 
 } // namespace
@@ -189,8 +189,8 @@ TEST_F(ObjectLoadingTest, KeyValueDictionariesLeaveOutOrMarkNilValuesAsEachOpera
 {
     auto position = o.newPosition("bolt");
     position->takeValueForKey(dataOf("scan").get(), text("scan").get());
-    const std::string key = textOf(position->primaryKey().get());
-    const std::string scan = textOf(dataOf("scan").get());
+    const std::string key = describedText(position->primaryKey().get());
+    const std::string scan = describedText(dataOf("scan").get());
     auto keys = Array::withObjects({text("text"), text("price"), text("order"), text("scan")});
 
     struct Case {
@@ -216,7 +216,7 @@ TEST_F(ObjectLoadingTest, KeyValueDictionariesLeaveOutOrMarkNilValuesAsEachOpera
         EXPECT_EQ(entries, test.expected);
     }
     // The broadcast names the primary key first.
-    EXPECT_EQ(textOf(position->keyValueDicForUDPPopulation(keys.get())->allKeys()->firstObject()), "txobjectId");
+    EXPECT_EQ(describedText(position->keyValueDicForUDPPopulation(keys.get())->allKeys()->firstObject()), "txobjectId");
 
     // A current uncached derived value is included unless only concrete attributes are asked for.
     position->validateUncachedDerivedAttributeNamed(*text("total"));

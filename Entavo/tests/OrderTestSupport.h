@@ -4,7 +4,6 @@
 // to orders through a help entity, and the context records what the relationship upkeep tells a
 // database context.
 
-#include "Entavo/MetaModel/TXProperty.h"
 #include "Entavo/tests/ObjectTestSupport.h"
 
 #include <map>
@@ -15,33 +14,30 @@
 
 
 // The property row "tags" of the meta class "Order": a many-to-many property.
-class TagsPropertyRow : public TXProperty {
+class TagsPropertyRow : public TestPropertyRow {
 public:
-    Ref<String> name() const override { return text("tags"); }
+    TagsPropertyRow() : TestPropertyRow("tags") {}
     Ref<String> columnName() const override { return text("A9"); }
-    Ref<String> attributeName() const override { return nullptr; }
-    Ref<String> backToAttributeName() const override { return nullptr; }
-    bool isOneToManyRelationship() const override { return false; }
 
 protected:
     Ref<Object> ownValueForKey(const String& key) override
     {
         if (key.isEqualToString(text("backTo_TXClass_properties").get()))
             return Dictionary::withEntries({{text("name"), text("Order")}});
-        return TXProperty::ownValueForKey(key);
+        return TestPropertyRow::ownValueForKey(key);
     }
 };
 
 class OrderClassRow : public TestClassRow {
 public:
     OrderClassRow() : TestClassRow(true, "Test_Order") {}
-    Ref<TXProperty> propertyNamed(const String& name) const override
+    TXPropertyDescription* propertyNamed(const String& name) const override
     {
-        return name.isEqualToString(text("tags").get()) ? tags_ : nullptr;
+        return name.isEqualToString(text("tags").get()) ? tags_.get() : nullptr;
     }
 
 private:
-    Ref<TXProperty> tags_ = make<TagsPropertyRow>();
+    Ref<TagsPropertyRow> tags_ = make<TagsPropertyRow>();
 };
 
 // The in-memory context plus what the relationship upkeep tells a database context: join rows of
