@@ -3,6 +3,7 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVAdaptorManager.h"
+#include "Entavo/Adaptors/OVRowDictionaries.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/SQL/OVSQLExpression.h"
 #include "Platform/Core/Collections/Array.h"
@@ -277,26 +278,24 @@ Ref<Array> OVDatabaseChannel::fetchRowDictionariesWithSQLExpression(OVSQLExpress
     } finalizeAtEnd {*this};
     if (!executeSQLExpression(select, errorMessage))
         return nullptr;
+    if (select.entityAttributesArray().empty())
+        return MutableArray::array();
+    OVRowDictionaries rows(select.entityAttributesArray().back());
+    readRowDictionaries(select, rows);
+    return rows.takeRows();
+}
+
+void OVDatabaseChannel::readRowDictionaries(OVSQLExpression& select, OVRowDictionaries& dictionaries)
+{
     auto rows = fetchRowsWithSQLExpression(select);
-    auto dictionaries = MutableArray::array();
-    if (!rows || select.entityAttributesArray().empty())
-        return dictionaries;
-    // Each value goes through readValue as convertRowToInternal would pass it, straight into the
-    // dictionary: no row is copied on the way.
-    const OVSelectListRecord& record = select.entityAttributesArray().back();
-    auto& elements = dictionaries->mutableElements();
-    elements.reserve(rows->count());
+    if (!rows)
+        return;
     for (const auto& element : *rows) {
         const auto& values = as<Array>(element.get())->elements();
-        auto dictionary = MutableDictionary::dictionaryWithCapacity(record.length);
-        for (size_t index = 0; index < record.length && record.location + index < values.size(); ++index) {
-            OVAttribute& attribute = *record.attributes[index];
-            auto value = readValue(values[record.location + index].get(), attribute, false);
-            dictionary->setObjectForKey(value ? value.get() : Null::null(), *attribute.name());
-        }
-        elements.push_back(std::move(dictionary));
+        for (size_t column = 0; column < dictionaries.columnCount() && dictionaries.firstColumn() + column < values.size(); ++column)
+            dictionaries.setValue(column, readValue(values[dictionaries.firstColumn() + column].get(), dictionaries.attributeOfColumn(column), false));
+        dictionaries.addRow();
     }
-    return dictionaries;
 }
 
 // Transactions.

@@ -17,6 +17,7 @@ class OVFetchSpecification;
 class OVModel;
 class OVObject;
 class OVQualifier;
+class OVRowDictionaries;
 class OVSQLExpression;
 
 // A statement that the database refused where no answer can carry the failure.
@@ -183,6 +184,10 @@ public:
     virtual Ref<Array> fetchRowsWithSQLExpression(OVSQLExpression& expression);
     // Releases the statement of the last execution.
     virtual void finalizeFetch();
+    // After executeSQLExpression of the same SELECT: every row into the row dictionaries, each
+    // value as readValue answers it. The base reads the rows of fetchRowsWithSQLExpression; an
+    // adaptor may read its columns straight into their values.
+    virtual void readRowDictionaries(OVSQLExpression& select, OVRowDictionaries& dictionaries);
 
     // The log-on check of the channel's user and password where the program authenticates
     // (`needsManualUserAuthentication`): with a stored digest the password's digest must equal

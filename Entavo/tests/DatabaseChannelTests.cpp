@@ -57,6 +57,7 @@ public:
     }
     bool executeDirectSQL(const String& sql, Ref<String>* errorMessage) override { return run(sql.utf8(), errorMessage); }
     void finalizeFetch() override { ++finalized; }
+    Ref<Array> fetchRowsWithSQLExpression(OVSQLExpression&) override { return fetchedRows; }
     bool rollbackAndNotify(bool) override
     {
         executed.push_back("rollback");
@@ -84,6 +85,7 @@ public:
     std::set<std::string> failing;
     std::vector<int32_t> requestedModes;
     int finalized = 0;
+    Ref<Array> fetchedRows;
     bool manualAuthentication = true;
     Ref<String> storedDigest;
 
@@ -119,6 +121,17 @@ Ref<OVRecordingDatabaseChannel> recordingChannel(const char* user = "root", cons
         {{"adaptorName", "Recording"}, {"databaseName", "Shop"}, {"userName", user}, {"password", password}})));
     EXPECT_TRUE(channel);
     return channel;
+}
+
+// "Article" on the table ARTICLE with the key "id".
+Ref<OVEntity> articleEntity()
+{
+    auto entity = entityNamed("Article");
+    entity->setExternalName(text("ARTICLE").get());
+    auto key = storedAttribute("id");
+    entity->addAttribute(key.get());
+    entity->setPrimaryKeyAttribute(key.get());
+    return entity;
 }
 
 Ref<Array> statements(std::initializer_list<const char*> texts)
@@ -227,11 +240,7 @@ TEST(DatabaseChannel, StatementLoggingIsANestingCounter)
 TEST(DatabaseChannel, StatementsAreMadeByTheAdaptorsExpressionClass)
 {
     auto channel = recordingChannel();
-    auto entity = entityNamed("Article");
-    entity->setExternalName(text("ARTICLE").get());
-    auto key = storedAttribute("id");
-    entity->addAttribute(key.get());
-    entity->setPrimaryKeyAttribute(key.get());
+    auto entity = articleEntity();
     auto row = Dictionary::withEntries({{"id"_s, Number::numberWithInt(7)}});
     auto qualifier = OVKeyValueQualifier::qualifierWithKey(*"id"_s, Selector("isEqualTo:"), Number::numberWithInt(7).get());
     auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("Article").get(), nullptr, nullptr);
@@ -277,6 +286,50 @@ TEST(DatabaseChannel, RowsFromTheDatabaseAreConvertedByTheAdaptor)
     EXPECT_TRUE(Null::isNull(converted->objectAtIndex(0))) << "nil becomes the null value";
     EXPECT_EQ(textOfValue(converted->objectAtIndex(1)), "LOWER");
     EXPECT_EQ(textOfValue(row->objectAtIndex(1)), "lower");
+}
+
+// The base reads the adaptor's rows value by value through readValue; a short row leaves its
+// missing columns null.
+TEST(DatabaseChannel, RowDictionariesHoldTheAdaptorsValuesByAttributeName)
+{
+    auto channel = recordingChannel();
+    auto entity = articleEntity();
+    entity->addAttribute(storedAttribute("name", "VARCHAR", "NSString").get());
+    entity->addAttribute(storedAttribute("code", "VARCHAR", "NSString").get());
+    auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("Article").get(), nullptr, nullptr);
+    auto select = channel->selectStatementForFetchSpecification(*specification, *entity);
+    const OVSelectListRecord& record = select->entityAttributesArray().back();
+    ASSERT_EQ(record.length, 3u);
+
+    // Each row as the adaptor reads it: id, "lower" for name, "nil" for code, in select-list order.
+    auto storedRow = [&](size_t columns) {
+        Array::Elements values(record.location, Ref<Object>(Null::null()));
+        for (size_t column = 0; column < columns; ++column) {
+            const String& name = *record.attributes[column]->name();
+            values.push_back(name.isEqualToASCII("id") ? Ref<Object>(Number::numberWithInt(7))
+                    : name.isEqualToASCII("name")      ? Ref<Object>("lower"_s)
+                                                       : Ref<Object>("nil"_s));
+        }
+        return Array::withElements(std::move(values));
+    };
+    channel->fetchedRows = Array::withObjects({storedRow(3), storedRow(1)});
+    const int finalizedBefore = channel->finalized;
+    auto rows = channel->fetchRowDictionariesWithSQLExpression(*select, nullptr);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->count(), 2u);
+    EXPECT_EQ(channel->finalized, finalizedBefore + 1);
+    auto* full = as<Dictionary>(rows->objectAtIndex(0));
+    EXPECT_TRUE(full->isEqual(Dictionary::withEntries({{"id"_s, Number::numberWithInt(7)}, {"name"_s, "LOWER"_s}, {"code"_s, Ref<Object>(Null::null())}}).get()))
+        << textOfValue(full);
+    auto* shortRow = as<Dictionary>(rows->objectAtIndex(1));
+    EXPECT_EQ(shortRow->count(), 3u);
+    for (size_t column = 1; column < 3; ++column)
+        EXPECT_TRUE(Null::isNull(shortRow->objectForKey(*record.attributes[column]->name())));
+
+    channel->failing.insert(select->statement()->utf8());
+    Ref<String> message;
+    EXPECT_FALSE(channel->fetchRowDictionariesWithSQLExpression(*select, &message));
+    EXPECT_EQ(textOfValue(message.get()), "refused: " + select->statement()->utf8());
 }
 
 TEST(DatabaseChannel, ExpressionsRunInOrderAndTheFirstFailureRaises)

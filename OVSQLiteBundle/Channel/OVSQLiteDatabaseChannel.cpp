@@ -1,20 +1,19 @@
 #include "OVSQLiteBundle/Channel/OVSQLiteDatabaseChannel.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Entavo/Adaptors/OVRowDictionaries.h"
 #include "OVSQLiteBundle/Host/OVSQLiteHostChannel.h"
 #include "OVSQLiteBundle/SQL/OVSQLiteSQLExpression.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
-#include "Platform/Core/Values/Number.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
-#include <climits>
 
 DEFINE_CLASS(OVSQLiteDatabaseChannel, OVDatabaseChannel, );
 
@@ -39,36 +38,6 @@ bool beginsWithWord(std::string_view text, std::string_view word, bool ignoreCas
             return false;
     }
     return true;
-}
-
-Ref<Object> columnValue(sqlite3_stmt* statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER: {
-        sqlite3_int64 value = sqlite3_column_int64(statement, column);
-        if (value >= INT_MIN && value <= INT_MAX)
-            return Number::numberWithInt(static_cast<int>(value));
-        return Number::numberWithLongLong(value);
-    }
-    case SQLITE_FLOAT:
-        return Number::numberWithDouble(sqlite3_column_double(statement, column));
-    case SQLITE_TEXT: {
-        auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        int length = sqlite3_column_bytes(statement, column);
-        if (!bytes || length == 0)
-            return Null::null();
-        return String::withUTF8(std::string_view(bytes, static_cast<size_t>(length)));
-    }
-    case SQLITE_BLOB: {
-        const void* bytes = sqlite3_column_blob(statement, column);
-        int length = sqlite3_column_bytes(statement, column);
-        if (!bytes || length == 0)
-            return Null::null();
-        return Data::withBytes(bytes, static_cast<size_t>(length));
-    }
-    default:
-        return Null::null();
-    }
 }
 
 } // namespace
@@ -223,12 +192,34 @@ Ref<Array> OVSQLiteDatabaseChannel::generateRowsWithStatement(sqlite3_stmt* stat
         Array::Elements row;
         row.reserve(static_cast<size_t>(columns));
         for (int column = 0; column < columns; ++column)
-            row.push_back(columnValue(statement, column));
+            row.push_back(storedColumnValue(statement, column));
         rows->mutableElements().push_back(Array::withElements(std::move(row)));
     }
     if (result != SQLITE_DONE)
         throw SQLException(std::string("reading rows failed: ") + sqlite3_errmsg(sqlite3_db_handle(statement)));
     return rows;
+}
+
+void OVSQLiteDatabaseChannel::readRowDictionaries(OVSQLExpression&, OVRowDictionaries& dictionaries)
+{
+    sqlite3_stmt* statement = statements_.empty() ? nullptr : statements_.back();
+    if (!statement)
+        return;
+    const auto available = static_cast<size_t>(sqlite3_column_count(statement));
+    const size_t columns = dictionaries.firstColumn() < available ? std::min(dictionaries.columnCount(), available - dictionaries.firstColumn()) : 0;
+    std::vector<ReadForm> forms;
+    forms.reserve(columns);
+    for (size_t column = 0; column < columns; ++column)
+        forms.push_back(readFormOfAttribute(dictionaries.attributeOfColumn(column)));
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (size_t column = 0; column < columns; ++column)
+            dictionaries.setValue(column, readColumn(statement, static_cast<int>(dictionaries.firstColumn() + column), forms[column],
+                                              dictionaries.attributeOfColumn(column)));
+        dictionaries.addRow();
+    }
+    if (result != SQLITE_DONE)
+        throw SQLException(std::string("reading rows failed: ") + sqlite3_errmsg(db_));
 }
 
 Ref<Array> OVSQLiteDatabaseChannel::fetchRowsWithSQLExpression(OVSQLExpression&)

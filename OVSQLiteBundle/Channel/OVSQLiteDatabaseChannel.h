@@ -2,6 +2,7 @@
 
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 
+#include <cstdint>
 #include <vector>
 
 class OVSQLiteSQLExpression;
@@ -51,6 +52,9 @@ public:
     // Reads every row of the statement on top of the stack; raises SQLException when SQLite fails
     // before the last row.
     Ref<Array> fetchRowsWithSQLExpression(OVSQLExpression& expression) override;
+    // Steps the statement on top of the stack, each column read straight into the value readValue
+    // would answer for it; raises SQLException when SQLite fails before the last row.
+    void readRowDictionaries(OVSQLExpression& select, OVRowDictionaries& dictionaries) override;
     void finalizeFetch() override;
     // Finalize every statement, then COMMIT (ROLLBACK). Without an open transaction nothing goes
     // to the database and the notification is still posted when asked. NO, posting nothing, when
@@ -95,6 +99,17 @@ public:
     Ref<Array> indexNamesForTableNamed(const String& tableName);
 
 private:
+    // How readValue treats the stored values of an attribute, decided once per fetch
+    // (OVSQLiteStoredValues.cpp): texts to unescape, money texts, dates in seconds, anything else
+    // left as stored, or (Other) no shortcut: through readValue.
+    enum class ReadForm : uint8_t { Stored, Text, Money, Date, Other };
+    static ReadForm readFormOfAttribute(OVAttribute& attribute);
+    // The value readValue answers for the column of the statement's current row.
+    Ref<Object> readColumn(sqlite3_stmt* statement, int column, ReadForm form, OVAttribute& attribute);
+    // The column of the statement's current row as stored: 64-bit integers, doubles, texts, data;
+    // empty texts and blobs and NULL as the null value.
+    static Ref<Object> storedColumnValue(sqlite3_stmt* statement, int column);
+
     bool openFile(const String& path);
     // "BEGIN TRANSACTION"; NO with SQLite's message when it fails.
     bool startTransaction(Ref<String>* errorMessage);

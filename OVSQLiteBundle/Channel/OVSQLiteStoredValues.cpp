@@ -4,10 +4,17 @@
 
 #include "Baserik/Formatters/FBFormatter.h"
 #include "Entavo/MetaModel/TXBaseTypes.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/StringEncoding.h"
 
+#include <sqlite3.h>
+
+#include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -53,20 +60,69 @@ Ref<String> escapedText(const String& text)
     return String::withCharacters(std::move(escaped));
 }
 
-// "#39;", then "#34;", then "#DF;" back, each over the whole text.
+// "#39;", "#34;" and "#DF;" back to their characters, in place (no escape's text holds another's
+// or its character); whether there was any.
+bool unescapeStoredText(std::u16string& characters)
+{
+    size_t written = characters.find(u'#');
+    if (written == std::u16string::npos)
+        return false;
+    bool unescaped = false;
+    const std::u16string_view text(characters);
+    for (size_t read = written; read < text.size();) {
+        const StoredTextEscape* escape = nullptr;
+        if (text[read] == u'#') {
+            for (const auto& candidate : storedTextEscapes)
+                if (text.substr(read).starts_with(candidate.stored))
+                    escape = &candidate;
+        }
+        if (escape) {
+            characters[written++] = escape->character;
+            read += escape->stored.size();
+            unescaped = true;
+        } else {
+            characters[written++] = text[read++];
+        }
+    }
+    characters.resize(written);
+    return unescaped;
+}
+
 Ref<String> unescapedText(const String& text)
 {
     if (text.characters().find(u'#') == std::u16string::npos)
         return Ref<String>(const_cast<String*>(&text));
     std::u16string characters = text.characters();
-    for (const auto& escape : storedTextEscapes) {
-        for (size_t found = characters.find(escape.stored); found != std::u16string::npos;
-             found = characters.find(escape.stored, found + 1))
-            characters.replace(found, escape.stored.size(), 1, escape.character);
-    }
-    if (characters == text.characters())
+    if (!unescapeStoredText(characters))
         return Ref<String>(const_cast<String*>(&text));
     return String::withCharacters(std::move(characters));
+}
+
+// Numbers are immutable: the small integers that most rows repeat (counts, flags, codes) are
+// made once instead of once per value.
+Ref<Number> integerNumber(sqlite3_int64 value)
+{
+    constexpr int CachedLimit = 256;
+    static const auto cached = [] {
+        std::vector<Ref<Number>> numbers;
+        for (int number = 0; number < CachedLimit; ++number)
+            numbers.push_back(Number::numberWithInt(number));
+        return numbers;
+    }();
+    if (value >= 0 && value < CachedLimit)
+        return cached[static_cast<size_t>(value)];
+    if (value >= INT_MIN && value <= INT_MAX)
+        return Number::numberWithInt(static_cast<int>(value));
+    return Number::numberWithLongLong(value);
+}
+
+bool holdsText(OVAttribute& attribute) { return attribute.valueClassName() && attribute.valueClassName()->isEqualToASCII("NSString"); }
+
+std::string_view columnText(sqlite3_stmt* statement, int column)
+{
+    // The text first, then its length: the length of the text in the form asked for.
+    auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string_view();
 }
 
 } // namespace
@@ -99,7 +155,74 @@ Ref<Object> OVSQLiteDatabaseChannel::readValue(Object* value, OVAttribute& attri
             read = Date::dateWithTimeIntervalSince1970(static_cast<double>(seconds->longLongValue()));
     }
     auto* text = as<String>(read.get());
-    if (text && attribute.valueClassName() && attribute.valueClassName()->isEqualToASCII("NSString"))
+    if (text && holdsText(attribute))
         return unescapedText(*text);
     return read;
+}
+
+OVSQLiteDatabaseChannel::ReadForm OVSQLiteDatabaseChannel::readFormOfAttribute(OVAttribute& attribute)
+{
+    const int baseType = attribute.baseType();
+    const bool text = holdsText(attribute);
+    if (baseType == TXBaseTypes::MoneyType)
+        return text ? ReadForm::Other : ReadForm::Money;
+    if (isDateBaseType(baseType))
+        return text ? ReadForm::Other : ReadForm::Date;
+    return text ? ReadForm::Text : ReadForm::Stored;
+}
+
+Ref<Object> OVSQLiteDatabaseChannel::storedColumnValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return integerNumber(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return Number::numberWithDouble(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT: {
+        std::string_view text = columnText(statement, column);
+        if (text.empty())
+            return Null::null();
+        return String::withUTF8(text);
+    }
+    case SQLITE_BLOB: {
+        const void* bytes = sqlite3_column_blob(statement, column);
+        int length = sqlite3_column_bytes(statement, column);
+        if (!bytes || length == 0)
+            return Null::null();
+        return Data::withBytes(bytes, static_cast<size_t>(length));
+    }
+    default:
+        return Null::null();
+    }
+}
+
+// Each shortcut answers what readValue answers for the stored value; a stored type the
+// shortcut does not expect goes through readValue.
+Ref<Object> OVSQLiteDatabaseChannel::readColumn(sqlite3_stmt* statement, int column, ReadForm form, OVAttribute& attribute)
+{
+    const int type = sqlite3_column_type(statement, column);
+    switch (form) {
+    case ReadForm::Stored:
+        return storedColumnValue(statement, column);
+    case ReadForm::Text:
+        if (type == SQLITE_TEXT) {
+            std::u16string characters = decodeUTF8Replacing(columnText(statement, column));
+            if (characters.empty())
+                return Null::null();
+            unescapeStoredText(characters);
+            return String::withCharacters(std::move(characters));
+        }
+        return storedColumnValue(statement, column);
+    case ReadForm::Money:
+        if (type == SQLITE_TEXT && sqlite3_column_bytes(statement, column) > 0)
+            return moneyFormatter().objectValueForString(*String::withUTF8(columnText(statement, column)));
+        return storedColumnValue(statement, column);
+    case ReadForm::Date:
+        if (type == SQLITE_INTEGER)
+            return Date::dateWithTimeIntervalSince1970(static_cast<double>(sqlite3_column_int64(statement, column)));
+        break;
+    case ReadForm::Other:
+        break;
+    }
+    return readValue(storedColumnValue(statement, column).get(), attribute, false);
 }

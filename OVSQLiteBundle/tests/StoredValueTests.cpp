@@ -1,6 +1,9 @@
 #include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
 
 #include "Baserik/Formatters/FBFormatter.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Null.h"
@@ -102,4 +105,50 @@ TEST_F(StoredValueTest, TableNamesJoinSchemaAndTableAndAreQuoted)
             << name;
     article->setExternalName(text("SALES.ORDERS").get());
     EXPECT_EQ(textOfValue(channel->selectStatementForPrimaryKey(*article).get()), "SELECT max(ROWID)+1 FROM \"SALES_ORDERS\";");
+}
+
+// Row dictionaries read the columns straight from SQLite; each value must be what readValue
+// makes of the column's stored value, also where a column holds a type its attribute does not
+// expect.
+TEST_F(StoredValueTest, RowDictionariesHoldWhatReadValueMakesOfEveryStoredValue)
+{
+    const char* statements[] = {
+        "CREATE TABLE TEST_ARTICLE (ID INTEGER PRIMARY KEY, NAME, CODE, NOTE, PRICE, STOCK, WEIGHT, DELIVERED, CHANGED, PICTURE)",
+        "INSERT INTO TEST_ARTICLE VALUES (1, 'O#39;Brien #34;x#34; Stra#DF;e', 'A#39;', 'plain', '1.234,50', 0, 2.5, 10, "
+        "4102444800, x'0102')",
+        "INSERT INTO TEST_ARTICLE VALUES (2, 42, '', NULL, 7, 5000000000, NULL, 10.75, '5', '')",
+        "INSERT INTO TEST_ARTICLE VALUES (3, '#3#39;9;#', 'Stra\xC3\x9F" "e', '#DF#DF;;', '', 255, -1, -2147483649, -1, 'text')",
+        "INSERT INTO TEST_ARTICLE VALUES (4, '', 'x', 'y', 'no money', 256, 0.0, 2147483648, 0, NULL)",
+    };
+    for (const char* statement : statements) {
+        Ref<String> message;
+        ASSERT_TRUE(channel->executeDirectSQL(*text(statement), &message)) << textOfValue(message.get());
+    }
+    auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(article->name().get(), nullptr, nullptr);
+    auto select = channel->selectStatementForFetchSpecification(*everything, *article);
+    ASSERT_TRUE(channel->executeSQLExpression(*select, nullptr));
+    auto stored = channel->fetchRowsWithSQLExpression(*select);
+    channel->finalizeFetch();
+    auto rows = channel->fetchRowDictionariesWithSQLExpression(*select, nullptr);
+    ASSERT_TRUE(stored && rows);
+    ASSERT_EQ(rows->count(), stored->count());
+    const OVSelectListRecord& record = select->entityAttributesArray().back();
+    for (size_t row = 0; row < rows->count(); ++row) {
+        auto* dictionary = as<Dictionary>(rows->objectAtIndex(row));
+        auto* values = as<Array>(stored->objectAtIndex(row));
+        ASSERT_EQ(dictionary->count(), record.length);
+        for (size_t column = 0; column < record.length; ++column) {
+            OVAttribute& attribute = *record.attributes[column];
+            auto expected = channel->readValue(values->objectAtIndex(record.location + column), attribute, false);
+            Object* read = dictionary->objectForKey(*attribute.name());
+            ASSERT_TRUE(read) << textOfValue(attribute.name().get());
+            const std::string where = "row " + std::to_string(row + 1) + " " + textOfValue(attribute.name().get());
+            if (!expected) {
+                EXPECT_TRUE(Null::isNull(read)) << where;
+                continue;
+            }
+            EXPECT_EQ(read->className(), expected->className()) << where;
+            EXPECT_TRUE(isEqual(read, expected.get())) << where << ": " << textOfValue(read) << " for " << textOfValue(expected.get());
+        }
+    }
 }

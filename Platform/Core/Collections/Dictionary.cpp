@@ -79,7 +79,7 @@ Object* Dictionary::objectForKey(const Object& key) const
 
 size_t Dictionary::positionOfKey(const Object& key) const
 {
-    if (index_.empty()) {
+    if (!isIndexed()) {
         const ObjectKeyEqual equal;
         for (size_t position = 0; position < entries_.size(); ++position) {
             if (equal(entries_[position].first, &key))
@@ -87,8 +87,8 @@ size_t Dictionary::positionOfKey(const Object& key) const
         }
         return entries_.size();
     }
-    const auto found = index_.find(&key);
-    return found == index_.end() ? entries_.size() : found->second;
+    const auto found = index_->find(&key);
+    return found == index_->end() ? entries_.size() : found->second;
 }
 
 Object* Dictionary::objectForKey(std::string_view utf8Key) const { return objectForKey(*String::withUTF8(utf8Key)); }
@@ -164,13 +164,20 @@ Ref<Object> Dictionary::mutableCopy() const { return MutableDictionary::withDict
 void Dictionary::reserve(size_t capacity)
 {
     entries_.reserve(capacity);
-    if (capacity > UnindexedEntryLimit)
-        index_.reserve(capacity);
+}
+
+Dictionary::KeyIndex& Dictionary::ownIndex()
+{
+    if (!index_)
+        index_ = std::make_shared<KeyIndex>();
+    else if (index_.use_count() > 1)
+        index_ = std::make_shared<KeyIndex>(*index_);
+    return *index_;
 }
 
 void Dictionary::set(Ref<Object> key, Ref<Object> value)
 {
-    if (index_.empty()) {
+    if (!isIndexed()) {
         const size_t position = positionOfKey(*key);
         if (position < entries_.size()) {
             entries_[position].second = std::move(value);
@@ -178,17 +185,19 @@ void Dictionary::set(Ref<Object> key, Ref<Object> value)
         }
         entries_.emplace_back(std::move(key), std::move(value));
         if (entries_.size() > UnindexedEntryLimit) {
-            index_.reserve(entries_.capacity());
-            for (size_t index = 0; index < entries_.size(); ++index)
-                index_.emplace(entries_[index].first, index);
+            KeyIndex& index = ownIndex();
+            index.reserve(entries_.capacity());
+            for (size_t position = 0; position < entries_.size(); ++position)
+                index.emplace(entries_[position].first, position);
         }
         return;
     }
-    const auto [found, inserted] = index_.try_emplace(key, entries_.size());
-    if (inserted)
-        entries_.emplace_back(std::move(key), std::move(value));
-    else
+    if (const auto found = index_->find(key); found != index_->end()) {
         entries_[found->second].second = std::move(value);
+        return;
+    }
+    ownIndex().emplace(key, entries_.size());
+    entries_.emplace_back(std::move(key), std::move(value));
 }
 
 bool Dictionary::remove(const Object& key)
@@ -197,10 +206,11 @@ bool Dictionary::remove(const Object& key)
     if (position == entries_.size())
         return false;
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
-    if (index_.empty())
+    if (!isIndexed())
         return true;
-    index_.erase(index_.find(&key));
-    for (auto& [indexedKey, indexedPosition] : index_) {
+    KeyIndex& index = ownIndex();
+    index.erase(index.find(&key));
+    for (auto& [indexedKey, indexedPosition] : index) {
         if (indexedPosition > position)
             --indexedPosition;
     }
@@ -210,7 +220,7 @@ bool Dictionary::remove(const Object& key)
 void Dictionary::clear()
 {
     entries_.clear();
-    index_.clear();
+    index_.reset();
 }
 
 Ref<MutableDictionary> MutableDictionary::dictionary() { return make<MutableDictionary>(); }

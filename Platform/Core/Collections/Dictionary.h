@@ -5,11 +5,13 @@
 #include "Platform/Core/Values/String.h"
 
 #include <initializer_list>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 class Array;
+class DictionaryKeys;
 
 // An immutable map from keys to objects, neither of which is nil. Keys are compared by isEqual
 // and hash. Enumeration order is deterministic: the order in which keys were first inserted
@@ -58,6 +60,13 @@ protected:
     void reserve(size_t capacity);
 
 private:
+    friend class DictionaryKeys;
+    using KeyIndex = std::unordered_map<Ref<Object>, size_t, ObjectKeyHash, ObjectKeyEqual>;
+
+    // The index to change: made when there is none, copied first while other dictionaries share it.
+    KeyIndex& ownIndex();
+    bool isIndexed() const noexcept { return index_ && !index_->empty(); }
+
     // Up to this many entries a key is found by comparing it with each, which is quicker than
     // hashing it and saves the index's allocations for the many small dictionaries.
     static constexpr size_t UnindexedEntryLimit = 8;
@@ -66,8 +75,9 @@ private:
     size_t positionOfKey(const Object& key) const;
 
     std::vector<Entry> entries_;
-    // Key → position in the entries, for more than UnindexedEntryLimit entries; empty below.
-    std::unordered_map<Ref<Object>, size_t, ObjectKeyHash, ObjectKeyEqual> index_;
+    // Key → position in the entries, for more than UnindexedEntryLimit entries; nil below. Shared
+    // by the dictionaries made from one DictionaryKeys, and by copies until one of them changes.
+    std::shared_ptr<KeyIndex> index_;
 };
 
 class MutableDictionary : public Dictionary {

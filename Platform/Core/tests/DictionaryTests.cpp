@@ -1,5 +1,6 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Collections/DictionaryKeys.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
@@ -182,4 +183,98 @@ TEST(Dictionary, DescriptionIsThePropertyListTextWithSortedKeys)
 {
     auto dictionary = Dictionary::withEntries({{"b"_s, "two words"_s}, {"a"_s, Dictionary::dictionary()}});
     EXPECT_EQ(dictionary->description()->utf8(), "{\n    a = {};\n    b = \"two words\";\n}");
+}
+
+namespace {
+
+// Rows as a fetch makes them: the same keys, each row with its own values.
+struct SharedKeyRows : ::testing::TestWithParam<int> {
+    std::vector<Ref<Object>> keys(int count) const
+    {
+        std::vector<Ref<Object>> result;
+        for (int index = 0; index < count; ++index)
+            result.push_back(String::withUTF8("key" + std::to_string(index)));
+        return result;
+    }
+    std::vector<Ref<Object>> values(int count, int row) const
+    {
+        std::vector<Ref<Object>> result;
+        for (int index = 0; index < count; ++index)
+            result.push_back(Number::numberWithInt(row * 100 + index));
+        return result;
+    }
+};
+
+} // namespace
+
+// Below and above the count from which dictionaries index their keys.
+INSTANTIATE_TEST_SUITE_P(KeyCounts, SharedKeyRows, ::testing::Values(1, 8, 9, 30));
+
+TEST_P(SharedKeyRows, EqualPlainDictionariesOfTheSameEntries)
+{
+    const int count = GetParam();
+    DictionaryKeys shared(keys(count));
+    for (int row = 0; row < 3; ++row) {
+        auto rowValues = values(count, row);
+        auto dictionary = shared.dictionaryWithValues(rowValues);
+        auto plain = MutableDictionary::dictionary();
+        for (int index = count - 1; index >= 0; --index)
+            plain->setObjectForKey(values(count, row)[static_cast<size_t>(index)].get(), *keys(count)[static_cast<size_t>(index)]);
+        EXPECT_TRUE(dictionary->isEqual(plain.get()));
+        EXPECT_TRUE(plain->isEqual(dictionary.get()));
+        EXPECT_EQ(dictionary->hash(), plain->hash());
+        EXPECT_EQ(dictionary->count(), static_cast<size_t>(count));
+        expectIndexConsistent(*dictionary);
+        EXPECT_EQ(dictionary->objectForKey("missing"), nullptr);
+        EXPECT_EQ(dictionary->objectClass().name(), "Dictionary");
+    }
+}
+
+// A mutable copy changes alone: the rows that share its keys keep theirs.
+TEST_P(SharedKeyRows, MutableCopyChangesAlone)
+{
+    const int count = GetParam();
+    DictionaryKeys shared(keys(count));
+    auto firstValues = values(count, 1);
+    auto secondValues = values(count, 2);
+    auto first = shared.dictionaryWithValues(firstValues);
+    auto second = shared.dictionaryWithValues(secondValues);
+    auto copy = MutableDictionary::withDictionary(*first);
+    const auto lastKey = String::withUTF8("key" + std::to_string(count - 1));
+    copy->setObjectForKey("changed"_s.get(), *lastKey);
+    copy->removeObjectForKey(*"key0"_s);
+    copy->setObjectForKey("new"_s.get(), "added");
+    expectIndexConsistent(*copy);
+    EXPECT_EQ(copy->objectForKey("key0"), nullptr);
+    EXPECT_EQ(copy->count(), static_cast<size_t>(count));
+    for (const auto& [row, number] : {std::pair {first, 1}, {second, 2}}) {
+        EXPECT_EQ(row->count(), static_cast<size_t>(count));
+        EXPECT_EQ(row->objectForKey("added"), nullptr);
+        EXPECT_EQ(as<Number>(row->objectForKey(*lastKey))->intValue(), number * 100 + count - 1);
+        EXPECT_EQ(as<Number>(row->objectForKey("key0"))->intValue(), number * 100);
+        expectIndexConsistent(*row);
+    }
+}
+
+TEST(DictionaryKeys, RefusesNilAndRepeatedKeysAndWrongValues)
+{
+    EXPECT_THROW(DictionaryKeys({"a"_s, nullptr}), InvalidArgumentException);
+    EXPECT_THROW(DictionaryKeys({"a"_s, "b"_s, String::withUTF8("a")}), InvalidArgumentException);
+    DictionaryKeys shared({"a"_s, "b"_s});
+    std::vector<Ref<Object>> tooFew {"1"_s};
+    EXPECT_THROW(shared.dictionaryWithValues(tooFew), InvalidArgumentException);
+    std::vector<Ref<Object>> withNil {"1"_s, nullptr};
+    EXPECT_THROW(shared.dictionaryWithValues(withNil), InvalidArgumentException);
+}
+
+// A mutable key copied: changing the caller's string later does not move the key.
+TEST(DictionaryKeys, CopiesMutableKeys)
+{
+    auto key = MutableString::withUTF8("a");
+    DictionaryKeys shared({key});
+    key->appendUTF8("b");
+    std::vector<Ref<Object>> row {"1"_s};
+    auto dictionary = shared.dictionaryWithValues(row);
+    EXPECT_NE(dictionary->objectForKey("a"), nullptr);
+    EXPECT_EQ(dictionary->objectForKey("ab"), nullptr);
 }
