@@ -1,0 +1,93 @@
+#pragma once
+
+// A service program started for one test as a child process, on 127.0.0.1 and a free port, over a
+// fresh folder of its own; ended (and its folder removed) with the test.
+
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Processes/Task.h"
+#include "Platform/Core/Values/String.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+class ServiceProcess {
+public:
+    // port 0: a free port. The folder is kept across restarts of the same object.
+    explicit ServiceProcess(const char* program, int port = 0) : program_(program), port_(port)
+    {
+        static int started = 0;
+        folder_ = std::filesystem::temp_directory_path()
+            / ("ServiceTest-" + std::to_string(getpid()) + "-" + std::to_string(++started));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        start();
+    }
+    ~ServiceProcess()
+    {
+        stop();
+        std::filesystem::remove_all(folder_);
+    }
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+    // The bound port; 0 when the program did not start within ten seconds.
+    int port() const { return port_; }
+    const std::filesystem::path& folder() const { return folder_; }
+
+    void stop()
+    {
+        if (!task_)
+            return;
+        if (task_->isRunning())
+            task_->terminate();
+        task_->waitUntilExit();
+        task_ = nullptr;
+    }
+
+    // Starts the program again on the port it had, over the same folder.
+    void restart()
+    {
+        stop();
+        start();
+    }
+
+private:
+    void start()
+    {
+        const auto portFile = folder_ / "port";
+        std::filesystem::remove(portFile);
+        task_ = make<Task>();
+        task_->setLaunchPath(String::withUTF8(program_));
+        task_->setArguments(Array::withObjects({"--folder"_s, String::withUTF8((folder_ / "service").string()), "--port"_s,
+            String::withUTF8(std::to_string(port_)), "--port-file"_s, String::withUTF8(portFile.string())}));
+        task_->setCapturesStandardOutput(true);
+        std::string error;
+        if (!task_->launch(&error)) {
+            ADD_FAILURE() << "cannot start " << program_ << ": " << error;
+            port_ = 0;
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline && task_->isRunning()) {
+            int port = 0;
+            if (std::ifstream(portFile) >> port) {
+                port_ = port;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << program_ << " did not report its port within ten seconds";
+        port_ = 0;
+    }
+
+    std::string program_;
+    int port_;
+    std::filesystem::path folder_;
+    Ref<Task> task_;
+};
