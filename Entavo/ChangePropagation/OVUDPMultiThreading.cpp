@@ -35,6 +35,8 @@ std::mutex& sharedServiceMutex()
 
 // One shared proxy with its connection and the uses since it was built.
 struct SharedServiceLink {
+    explicit SharedServiceLink(const char* linkName) : name(linkName) {}
+
     const char* name;
     Ref<SRConnection> connection;
     Ref<SRProxy> proxy;
@@ -59,13 +61,13 @@ struct SharedServiceLink {
 
 SharedServiceLink& serviceLink()
 {
-    static SharedServiceLink link {"change-ticket service"};
+    static SharedServiceLink link("change-ticket service");
     return link;
 }
 
 SharedServiceLink& replicatorLink()
 {
-    static SharedServiceLink link {"replicator"};
+    static SharedServiceLink link("replicator");
     return link;
 }
 

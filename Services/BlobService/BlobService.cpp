@@ -52,9 +52,9 @@ std::string hintKey(const Object* hint)
 {
     if (!hint)
         return {};
-    if (auto* text = as<String>(hint))
+    if (auto* text = as<const String>(hint))
         return text->utf8();
-    if (auto* number = as<Number>(hint))
+    if (auto* number = as<const Number>(hint))
         return number->stringValue()->utf8();
     throw Exception("InvalidArgumentException", "a counter's hint is a number or a text, not a " + std::string(hint->className()));
 }

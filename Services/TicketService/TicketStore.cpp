@@ -190,7 +190,8 @@ Ref<Array> TicketStore::primaryKeysOf(int64_t ticketId, RowKind kind, const Stri
             keys->addObject(Number::numberWithLongLong(select.integer(0)).get());
         return keys;
     }
-    for (const auto& row : *rowsOf(ticketId, kind, entityName))
+    const auto rows = rowsOf(ticketId, kind, entityName);
+    for (const auto& row : *rows)
         if (auto* key = as<Number>(static_cast<Dictionary&>(*row).objectForKey(primaryKeyName)))
             keys->addObject(key);
     return keys;
@@ -227,7 +228,8 @@ Ref<Array> TicketStore::rowsWithKeys(const String& entityName, const String& tic
     const int64_t id = ticketId(ticket);
     if (id < 0)
         return answer;
-    for (const auto& row : *rowsOf(id, kind, entityName))
+    const auto rows = rowsOf(id, kind, entityName);
+    for (const auto& row : *rows)
         if (auto* key = as<Number>(static_cast<Dictionary&>(*row).objectForKey(primaryKeyName)); key && containsKey(primaryKeys, *key))
             answer->addObject(row.get());
     return answer;

@@ -10,14 +10,18 @@
 
 namespace {
 
-// A setting for one case; nothing set when the value is nil.
-std::optional<ScopedUserDefault> settingFor(const char* key, Ref<Object> value)
-{
-    std::optional<ScopedUserDefault> setting;
-    if (value)
-        setting.emplace(key, value);
-    return setting;
-}
+// A setting for one case, removed again with it; nothing set when the value is nil.
+class CaseSetting {
+public:
+    CaseSetting(const char* key, Ref<Object> value)
+    {
+        if (value)
+            setting_.emplace(key, value);
+    }
+
+private:
+    std::optional<ScopedUserDefault> setting_;
+};
 
 } // namespace
 
@@ -30,7 +34,7 @@ TEST(BlobClientSettings, PortFallsBackToTheServicePort)
     const Case cases[] = {{nullptr, 47002}, {Number::numberWithInt(0), 47002}, {Number::numberWithInt(-5), 47002},
         {"-1"_s, 47002}, {"47100"_s, 47100}, {Number::numberWithInt(12000), 12000}};
     for (const auto& testCase : cases) {
-        auto setting = settingFor("BlobService_PORT", testCase.setting);
+        CaseSetting setting("BlobService_PORT", testCase.setting);
         EXPECT_EQ(SRBlobServiceClient::blobServicePort(), testCase.expected) << (testCase.setting ? descriptionOf(testCase.setting.get())->utf8() : "nil");
     }
 }
@@ -86,8 +90,8 @@ TEST(BlobClientSettings, HowTheMainStoreIsReached)
         {""_s, "NFS"_s, false, true, false},
     };
     for (const auto& testCase : cases) {
-        auto root = settingFor("BlobService_ROOT", testCase.root);
-        auto storage = settingFor("BlobService_STORAGE", testCase.storage);
+        CaseSetting root("BlobService_ROOT", testCase.root);
+        CaseSetting storage("BlobService_STORAGE", testCase.storage);
         SCOPED_TRACE(descriptionOf(testCase.root.get())->utf8() + " " + (testCase.storage ? descriptionOf(testCase.storage.get())->utf8() : "nil"));
         EXPECT_EQ(SRBlobServiceClient::mainStoreIsNFSMapped(), testCase.nfsMapped);
         EXPECT_EQ(SRBlobServiceClient::mainStoreIsRemote(), testCase.remote);

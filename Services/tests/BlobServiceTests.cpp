@@ -22,7 +22,7 @@ Ref<Data> bytesOfText(const char* text) { return Data::withBytes(text, std::strl
 
 std::string textOfBytes(const Ref<Data>& data)
 {
-    return data ? std::string(static_cast<const char*>(data->bytes()), data->length()) : "(nil)";
+    return data ? std::string(reinterpret_cast<const char*>(data->bytes()), data->length()) : "(nil)";
 }
 
 std::string pathText(const Ref<String>& path) { return path ? path->utf8() : "(nil)"; }

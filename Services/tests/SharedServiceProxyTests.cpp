@@ -22,6 +22,14 @@ Ref<SRProxy> serviceProxy(bool recreate = false)
     return OVUDPMultiThreading::sharedProxyToUDPService(recreate);
 }
 
+// A proxy on a connection opened just now with its use counter at 0. A use with the recreate flag
+// that finds no connection leaves the counter past the limit, so the next use reopens again.
+Ref<SRProxy> freshServiceProxy()
+{
+    serviceProxy(true);
+    return serviceProxy(true);
+}
+
 Ref<SRProxy> replicatorProxy(bool recreate = false)
 {
     OVSharedServiceLock lock;
@@ -52,9 +60,8 @@ protected:
 TEST_F(SharedServiceProxyTest, AConnectionServesTheUseThatOpenedItAndTwentyOneMore)
 {
     ASSERT_NE(service_.port(), 0);
-    serviceProxy(true);
     // Asking with the recreate flag always reopens an existing connection.
-    auto opened = serviceProxy(true);
+    auto opened = freshServiceProxy();
     ASSERT_TRUE(opened);
     for (int use = 1; use <= 21; ++use)
         ASSERT_EQ(serviceProxy().get(), opened.get()) << "use " << use;
@@ -84,7 +91,7 @@ TEST_F(SharedServiceProxyTest, ADeadConnectionIsRebuiltOnce)
 TEST_F(SharedServiceProxyTest, TheServiceStandsInForAMissingReplicator)
 {
     ASSERT_NE(service_.port(), 0);
-    auto service = serviceProxy(true);
+    auto service = freshServiceProxy();
     ASSERT_TRUE(service);
     if (OVUDPMultiThreading::udpreplicatorSet())
         GTEST_SKIP() << "the default replicator host name resolves on this machine";

@@ -27,7 +27,7 @@ std::string descriptionText(const Object* object) { return object ? descriptionO
 std::vector<long long> keysOf(const Object* list)
 {
     std::vector<long long> keys;
-    if (auto* array = as<Array>(list))
+    if (auto* array = as<const Array>(list))
         for (const auto& element : *array)
             keys.push_back(as<Number>(element.get()) ? as<Number>(element.get())->longLongValue() : -1);
     return keys;
