@@ -16,10 +16,12 @@
 namespace {
 
 // The options, or nullopt (reported) when the command line holds something else.
-std::optional<ServiceOptions> parsedServiceOptions(int argc, char** argv, const char* name, int defaultPort)
+std::optional<ServiceOptions> parsedServiceOptions(int argc, char** argv, const char* name, int defaultPort,
+    std::map<std::string, std::string> ownOptions)
 {
     ServiceOptions options;
     options.port = defaultPort;
+    options.ownOptions = std::move(ownOptions);
     options.folder = ProcessInfo::pathUnderRoot(*String::format("/Library/Services/%s", name))->utf8();
     for (int index = 1; index < argc; index += 2) {
         const std::string_view option = argv[index];
@@ -42,6 +44,8 @@ std::optional<ServiceOptions> parsedServiceOptions(int argc, char** argv, const 
                 return std::nullopt;
             }
             options.port = static_cast<int>(port);
+        } else if (auto own = options.ownOptions.find(std::string(option)); own != options.ownOptions.end()) {
+            own->second = value;
         } else {
             std::fprintf(stderr, "%s: unknown option \"%s\"\n", name, argv[index]);
             return std::nullopt;
@@ -62,12 +66,15 @@ bool writePortFile(const std::string& path, int port)
 } // namespace
 
 int runServiceProgram(int argc, char** argv, const char* name, int defaultPort, const SRProtocol& protocol,
-    const std::function<Ref<Object>(const ServiceOptions&)>& makeRootObject)
+    const std::function<Ref<Object>(const ServiceOptions&)>& makeRootObject, std::map<std::string, std::string> ownOptions)
 {
     ProcessInfo::setArguments(argc, argv);
-    auto options = parsedServiceOptions(argc, argv, name, defaultPort);
+    auto options = parsedServiceOptions(argc, argv, name, defaultPort, ownOptions);
     if (!options) {
-        std::fprintf(stderr, "usage: %s [--folder PATH] [--address HOST] [--port N] [--port-file PATH]\n", name);
+        std::string usage = std::string("usage: ") + name + " [--folder PATH] [--address HOST] [--port N] [--port-file PATH]";
+        for (const auto& [option, fallback] : ownOptions)
+            usage += " [" + option + " VALUE (default " + fallback + ")]";
+        std::fprintf(stderr, "%s\n", usage.c_str());
         return 2;
     }
     std::string error;

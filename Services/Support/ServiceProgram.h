@@ -3,6 +3,7 @@
 #include "Platform/Core/Runtime/Ref.h"
 
 #include <functional>
+#include <map>
 #include <string>
 
 class Object;
@@ -14,11 +15,13 @@ class SRProtocol;
 //   --address HOST    the address to listen on (default 127.0.0.1)
 //   --port N          the TCP port (default the service's own; 0: a free port the system chooses)
 //   --port-file PATH  a file to write the bound port to, once it listens
+// and the options of the program itself, each with its default.
 struct ServiceOptions {
     std::string folder;
     std::string address = "127.0.0.1";
     int port = 0;
     std::string portFile;
+    std::map<std::string, std::string> ownOptions;
 };
 
 // Runs a service program: reads the options, makes the root object in the folder, serves it
@@ -26,4 +29,4 @@ struct ServiceOptions {
 // runs the main run loop until the process is ended. Answers the exit status: 2 for a wrong
 // command line, 1 when the service cannot start.
 int runServiceProgram(int argc, char** argv, const char* name, int defaultPort, const SRProtocol& protocol,
-    const std::function<Ref<Object>(const ServiceOptions&)>& makeRootObject);
+    const std::function<Ref<Object>(const ServiceOptions&)>& makeRootObject, std::map<std::string, std::string> ownOptions = {});

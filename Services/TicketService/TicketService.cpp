@@ -47,20 +47,26 @@ Ref<Array> clusterMembersOf(const std::string& path, const String& databaseAtHos
 
 } // namespace
 
-TicketService::TicketService(const std::string& folder)
-    : folder_(folder), database_(folder + "/TicketService.sqlite"), tickets_(database_)
+TicketService::TicketService(const std::string& folder, const std::string& multicast)
+    : folder_(folder), database_(folder + "/TicketService.sqlite"), tickets_(database_), multicast_(multicast)
 {
+}
+
+Ref<String> TicketService::announced(Ref<String> ticket)
+{
+    multicast_.announce(*ticket, *tickets_.entityNames(*ticket));
+    return ticket;
 }
 
 Ref<String> TicketService::registerChanges(Ref<Dictionary> updated, Ref<Dictionary> validated, Ref<Dictionary> created,
     Ref<Dictionary> deleted, Ref<Number> transactionVersion)
 {
-    return tickets_.registerSave(updated.get(), validated.get(), created.get(), deleted.get(), transactionVersion.get());
+    return announced(tickets_.registerSave(updated.get(), validated.get(), created.get(), deleted.get(), transactionVersion.get()));
 }
 
 Ref<String> TicketService::registerChangesOnce(Ref<Dictionary> updated, Ref<Dictionary> validated, Ref<Dictionary> created)
 {
-    return tickets_.registerSave(updated.get(), validated.get(), created.get(), nullptr, nullptr);
+    return announced(tickets_.registerSave(updated.get(), validated.get(), created.get(), nullptr, nullptr));
 }
 
 Ref<Dictionary> TicketService::entityNamesForTicketDic() { return tickets_.entityNamesForRecentTickets(); }

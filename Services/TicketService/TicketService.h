@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Services/Support/ServiceDatabase.h"
+#include "Services/TicketService/TicketMulticast.h"
 #include "Services/TicketService/TicketStore.h"
 
 #include "Platform/Core/Runtime/Class.h"
@@ -17,11 +18,12 @@ class String;
 // operations of ZanterServiceProtocol over the tickets in "TicketService.sqlite" of its folder.
 // Read-only cluster members come from "ClusterMembers.plist" there (read at each question): a
 // dictionary from "<database name>@<host name>" to an array of {hostName, databaseName, port};
-// successive questions for one database go round its members.
+// successive questions for one database go round its members. Each registered save is also
+// multicast (TicketMulticast).
 class TicketService : public Object {
     OBJECT_CLASS(TicketService)
 public:
-    explicit TicketService(const std::string& folder);
+    TicketService(const std::string& folder, const std::string& multicast);
 
     Ref<String> registerChanges(Ref<Dictionary> updated, Ref<Dictionary> validated, Ref<Dictionary> created, Ref<Dictionary> deleted,
         Ref<Number> transactionVersion);
@@ -35,8 +37,11 @@ public:
     Ref<Dictionary> nextClusterMemberForDatabase(Ref<String> databaseAtHost);
 
 private:
+    Ref<String> announced(Ref<String> ticket);
+
     std::string folder_;
     ServiceDatabase database_;
     TicketStore tickets_;
+    TicketMulticast multicast_;
     std::map<std::string, size_t> nextMember_;
 };

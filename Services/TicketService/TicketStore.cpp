@@ -90,7 +90,7 @@ Ref<String> TicketStore::registerSave(const Dictionary* updated, const Dictionar
     storeRows(id, RowKind::Created, created);
     storeDeletedKeys(id, deleted);
     transaction.commit();
-    return String::withUTF8(identity_ + "-" + std::to_string(id));
+    return ticketText(id);
 }
 
 void TicketStore::storeRows(int64_t ticketId, RowKind kind, const Dictionary* rowsByEntity)
@@ -147,23 +147,26 @@ int64_t TicketStore::ticketId(const String& ticket)
 
 Ref<Dictionary> TicketStore::entityNamesForRecentTickets()
 {
-    ServiceDatabase::Statement select(database_,
-        "SELECT t.id, r.entityName FROM tickets t LEFT JOIN ticketRows r ON r.ticketId = t.id WHERE t.registered >= ?1"
-        " GROUP BY t.id, r.entityName ORDER BY t.id, r.entityName");
+    ServiceDatabase::Statement select(database_, "SELECT id FROM tickets WHERE registered >= ?1 ORDER BY id");
     select.bind(1, ticketClock() - RecentTicketSeconds);
     auto answer = MutableDictionary::dictionary();
-    Ref<MutableArray> names;
-    int64_t current = -1;
-    while (select.step()) {
-        if (select.integer(0) != current) {
-            current = select.integer(0);
-            names = MutableArray::array();
-            answer->setObjectForKey(names.get(), *String::withUTF8(identity_ + "-" + std::to_string(current)));
-        }
-        if (!select.isNull(1))
-            names->addObject(String::withUTF8(select.text(1)).get());
-    }
+    while (select.step())
+        answer->setObjectForKey(entityNamesOf(select.integer(0)).get(), *ticketText(select.integer(0)));
     return answer;
+}
+
+Ref<Array> TicketStore::entityNames(const String& ticket) { return entityNamesOf(ticketId(ticket)); }
+
+Ref<String> TicketStore::ticketText(int64_t ticketId) const { return String::withUTF8(identity_ + "-" + std::to_string(ticketId)); }
+
+Ref<Array> TicketStore::entityNamesOf(int64_t ticketId)
+{
+    auto names = MutableArray::array();
+    ServiceDatabase::Statement select(database_, "SELECT DISTINCT entityName FROM ticketRows WHERE ticketId = ?1 ORDER BY entityName");
+    select.bind(1, ticketId);
+    while (select.step())
+        names->addObject(String::withUTF8(select.text(0)).get());
+    return names;
 }
 
 Ref<Array> TicketStore::rowsOf(int64_t ticketId, RowKind kind, const String& entityName)

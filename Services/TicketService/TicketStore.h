@@ -27,6 +27,8 @@ public:
 
     // Ticket -> sorted array of the entity names its save touched, for the recent tickets.
     Ref<Dictionary> entityNamesForRecentTickets();
+    // The sorted entity names the ticket's save touched; empty for an unknown ticket.
+    Ref<Array> entityNames(const String& ticket);
     // {"created", "deleted", "updatedPrimKeys", "transactionVersion"}; nil for an unknown ticket.
     Ref<Dictionary> createdUpdatedPrimaryKeys(const String& entityName, const String& ticket, const String& primaryKeyName);
     // {"validatedPrimKeys"}; nil for an unknown ticket.
@@ -43,6 +45,8 @@ private:
     void forgetOldTickets();
     // The ticket's row number; -1 when it is not kept.
     int64_t ticketId(const String& ticket);
+    Ref<String> ticketText(int64_t ticketId) const;
+    Ref<Array> entityNamesOf(int64_t ticketId);
     Ref<Array> rowsOf(int64_t ticketId, RowKind kind, const String& entityName);
     Ref<Array> primaryKeysOf(int64_t ticketId, RowKind kind, const String& entityName, const String& primaryKeyName);
     Ref<Array> rowsWithKeys(const String& entityName, const String& ticket, RowKind kind, const String& primaryKeyName, const Array& primaryKeys);

@@ -14,12 +14,14 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 class ServiceProcess {
 public:
     // port 0: a free port. The folder is kept across restarts of the same object.
-    explicit ServiceProcess(const char* program, int port = 0) : program_(program), port_(port)
+    explicit ServiceProcess(const char* program, std::vector<std::string> ownArguments = {}, int port = 0)
+        : program_(program), ownArguments_(std::move(ownArguments)), port_(port)
     {
         static int started = 0;
         folder_ = std::filesystem::temp_directory_path()
@@ -64,8 +66,11 @@ private:
         std::filesystem::remove(portFile);
         task_ = make<Task>();
         task_->setLaunchPath(String::withUTF8(program_));
-        task_->setArguments(Array::withObjects({"--folder"_s, String::withUTF8((folder_ / "service").string()), "--port"_s,
-            String::withUTF8(std::to_string(port_)), "--port-file"_s, String::withUTF8(portFile.string())}));
+        auto arguments = MutableArray::withArray(*Array::withObjects({"--folder"_s, String::withUTF8((folder_ / "service").string()),
+            "--port"_s, String::withUTF8(std::to_string(port_)), "--port-file"_s, String::withUTF8(portFile.string())}));
+        for (const auto& argument : ownArguments_)
+            arguments->addObject(String::withUTF8(argument).get());
+        task_->setArguments(arguments);
         task_->setCapturesStandardOutput(true);
         std::string error;
         if (!task_->launch(&error)) {
@@ -87,6 +92,7 @@ private:
     }
 
     std::string program_;
+    std::vector<std::string> ownArguments_;
     int port_;
     std::filesystem::path folder_;
     Ref<Task> task_;

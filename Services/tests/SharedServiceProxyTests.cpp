@@ -50,7 +50,7 @@ protected:
     {
     }
 
-    ServiceProcess service_ {TICKET_SERVICE_PROGRAM};
+    ServiceProcess service_ {TICKET_SERVICE_PROGRAM, {"--multicast", "off"}};
     ScopedUserDefault host_;
     ScopedUserDefault port_;
 };
@@ -108,7 +108,7 @@ TEST_F(SharedServiceProxyTest, TheServiceStandsInForAMissingReplicator)
 TEST_F(SharedServiceProxyTest, AReplicatorOfItsOwnGetsItsOwnProxy)
 {
     ASSERT_NE(service_.port(), 0);
-    ServiceProcess replicator(TICKET_SERVICE_PROGRAM);
+    ServiceProcess replicator(TICKET_SERVICE_PROGRAM, {"--multicast", "off"});
     ASSERT_NE(replicator.port(), 0);
     ScopedUserDefault replicatorHost("UDP_REPLICATOR_HOST", "127.0.0.1"_s);
     ScopedUserDefault replicatorPort("UDP_REPLICATOR_PORT", Number::numberWithInt(replicator.port()));

@@ -65,7 +65,7 @@ protected:
             {updated, validated, created, deleted, key(1234)}));
     }
 
-    ServiceProcess service_ {TICKET_SERVICE_PROGRAM};
+    ServiceProcess service_ {TICKET_SERVICE_PROGRAM, {"--multicast", "off"}};
     ScopedUserDefault host_;
     ScopedUserDefault port_;
 };
