@@ -35,11 +35,6 @@ int freeDatagramPort()
     return ntohs(address.sin_port);
 }
 
-std::string textOf(const Ref<Data>& data)
-{
-    return data ? std::string(reinterpret_cast<const char*>(data->bytes()), data->length()) : std::string();
-}
-
 // The next datagram within two seconds; nil when none came.
 Ref<Data> nextDatagram(SRFileHandle& receiver)
 {
