@@ -1,5 +1,6 @@
 #include "Services/Support/ServiceProgram.h"
 
+#include "Baserik/Defaults/SRUserDefaults.h"
 #include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
@@ -69,6 +70,7 @@ int runServiceProgram(int argc, char** argv, const char* name, int defaultPort, 
     const std::function<Ref<Object>(const ServiceOptions&)>& makeRootObject, std::map<std::string, std::string> ownOptions)
 {
     ProcessInfo::setArguments(argc, argv);
+    SRUserDefaults::userDefaults().populateToUserDefaults();
     auto options = parsedServiceOptions(argc, argv, name, defaultPort, ownOptions);
     if (!options) {
         std::string usage = std::string("usage: ") + name + " [--folder PATH] [--address HOST] [--port N] [--port-file PATH]";
@@ -89,6 +91,7 @@ int runServiceProgram(int argc, char** argv, const char* name, int defaultPort, 
         std::fprintf(stderr, "%s: %s\n", name, exception.what());
         return 1;
     }
+    // The command line wins over the settings file.
     UserDefaults::standardUserDefaults().setObjectForKey(String::withUTF8(options->address).get(), *"SRServerBindAddress"_s);
     auto server = SRConnection::initWithPort(options->port);
     if (!server) {

@@ -24,9 +24,10 @@ struct ServiceOptions {
     std::map<std::string, std::string> ownOptions;
 };
 
-// Runs a service program: reads the options, makes the root object in the folder, serves it
-// under the protocol on the address and port, prints "<name> listening on <address>:<port>" and
-// runs the main run loop until the process is ended. Answers the exit status: 2 for a wrong
+// Runs a service program: takes the settings of its settings file (SRUserDefaults), reads the
+// options, makes the root object in the folder, serves it under the protocol on the address and
+// port, prints "<name> listening on <address>:<port>" and runs the main run loop until the
+// process is ended. Answers the exit status: 2 for a wrong
 // command line, 1 when the service cannot start.
 int runServiceProgram(int argc, char** argv, const char* name, int defaultPort, const SRProtocol& protocol,
     const std::function<Ref<Object>(const ServiceOptions&)>& makeRootObject, std::map<std::string, std::string> ownOptions = {});
