@@ -53,6 +53,9 @@ bool containsKey(const Array& primaryKeys, const Number& key)
 
 TicketStore::TicketStore(ServiceDatabase& database) : database_(database)
 {
+    // A ticket lost to a power failure costs the other clients one refresh, so registrations need
+    // not wait for the disk at every commit (they would at some 50 a second).
+    database_.execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
     database_.execute(
         "CREATE TABLE IF NOT EXISTS tickets (id INTEGER PRIMARY KEY AUTOINCREMENT, registered REAL NOT NULL,"
         " transactionVersion INTEGER);"

@@ -1,15 +1,15 @@
 #pragma once
 
-// A service program started for one test as a child process, on 127.0.0.1 and a free port, over a
-// fresh folder of its own; ended (and its folder removed) with the test.
+// A service program started for one test or benchmark as a child process, on 127.0.0.1 and a
+// free port, over a fresh folder of its own; ended (and its folder removed) with it. Why it did not
+// start goes to standard error.
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/Values/String.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -74,7 +74,7 @@ private:
         task_->setCapturesStandardOutput(true);
         std::string error;
         if (!task_->launch(&error)) {
-            ADD_FAILURE() << "cannot start " << program_ << ": " << error;
+            std::fprintf(stderr, "cannot start %s: %s\n", program_.c_str(), error.c_str());
             port_ = 0;
             return;
         }
@@ -87,7 +87,7 @@ private:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ADD_FAILURE() << program_ << " did not report its port within ten seconds";
+        std::fprintf(stderr, "%s did not report its port within ten seconds\n", program_.c_str());
         port_ = 0;
     }
 
