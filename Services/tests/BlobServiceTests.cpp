@@ -238,13 +238,8 @@ TEST_F(BlobServiceTest, TwoProcessesDrawingAtOnceNeverGetTheSameNumber)
 
 TEST(BlobServiceUnreachable, DrawsAnswerNilAndGiveBacksAreLogged)
 {
-    // A port that nothing listens on: bound and closed again.
-    int port = 0;
-    {
-        auto probe = SRConnection::initWithPort(0);
-        ASSERT_TRUE(probe);
-        port = probe->port();
-    }
+    const int port = unusedTCPPort();
+    ASSERT_NE(port, 0);
     ScopedUserDefault host("BlobService_IPADDRESS", "127.0.0.1"_s);
     ScopedUserDefault servicePort("BlobService_PORT", Number::numberWithInt(port));
     SRBlobServiceNumberSource source;

@@ -4,6 +4,7 @@
 // free port, over a fresh folder of its own; ended (and its folder removed) with it. Why it did not
 // start goes to standard error.
 
+#include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/Values/String.h"
@@ -16,6 +17,13 @@
 #include <thread>
 #include <vector>
 #include <unistd.h>
+
+// A TCP port that nothing listens on: bound and closed again.
+inline int unusedTCPPort()
+{
+    auto probe = SRConnection::initWithPort(0);
+    return probe ? probe->port() : 0;
+}
 
 class ServiceProcess {
 public:

@@ -1,11 +1,8 @@
 // The shared proxies to the change-ticket service and the replicator: reuse, rebuilding, stand-ins,
 // and the replica file.
 
-#include "ServiceProcess.h"
+#include "TicketServiceFixture.h"
 
-#include "Baserik/RemoteMessaging/SRProxy.h"
-#include "Baserik/tests/SocketTestSupport.h"
-#include "Entavo/ChangePropagation/OVUDPMultiThreading.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Values/Number.h"
@@ -16,44 +13,13 @@
 
 namespace {
 
-Ref<SRProxy> serviceProxy(bool recreate = false)
-{
-    OVSharedServiceLock lock;
-    return OVUDPMultiThreading::sharedProxyToUDPService(recreate);
-}
-
-// A proxy on a connection opened just now with its use counter at 0. A use with the recreate flag
-// that finds no connection leaves the counter past the limit, so the next use reopens again.
-Ref<SRProxy> freshServiceProxy()
-{
-    serviceProxy(true);
-    return serviceProxy(true);
-}
-
 Ref<SRProxy> replicatorProxy(bool recreate = false)
 {
     OVSharedServiceLock lock;
     return OVUDPMultiThreading::sharedProxyToUDPReplicator(recreate);
 }
 
-// A port that nothing listens on: bound and closed again.
-int closedPort()
-{
-    auto probe = SRConnection::initWithPort(0);
-    return probe ? probe->port() : 0;
-}
-
-class SharedServiceProxyTest : public ::testing::Test {
-protected:
-    SharedServiceProxyTest()
-        : host_("UDP_SERVICE_HOST", "127.0.0.1"_s), port_("UDP_SERVICE_PORT", Number::numberWithInt(service_.port()))
-    {
-    }
-
-    ServiceProcess service_ {TICKET_SERVICE_PROGRAM, {"--multicast", "off"}};
-    ScopedUserDefault host_;
-    ScopedUserDefault port_;
-};
+using SharedServiceProxyTest = TicketServiceFixture;
 
 } // namespace
 
@@ -99,7 +65,7 @@ TEST_F(SharedServiceProxyTest, TheServiceStandsInForAMissingReplicator)
 
     // A replicator host that cannot be reached hands the calls to the service as well.
     ScopedUserDefault replicatorHost("UDP_REPLICATOR_HOST", "127.0.0.1"_s);
-    ScopedUserDefault replicatorPort("UDP_REPLICATOR_PORT", Number::numberWithInt(closedPort()));
+    ScopedUserDefault replicatorPort("UDP_REPLICATOR_PORT", Number::numberWithInt(unusedTCPPort()));
     auto standIn = replicatorProxy(true);
     ASSERT_TRUE(standIn);
     EXPECT_EQ(descriptionOf(standIn->forwardInvocation(Selector("isAlive")).get())->utf8(), "1");
@@ -129,8 +95,9 @@ TEST(SharedServiceProxyWithoutHost, NoHostAndNoResolvableDefaultMeansNoService)
 {
     if (OVUDPMultiThreading::dataserverSet())
         GTEST_SKIP() << "the default data-server host name resolves on this machine";
-    EXPECT_FALSE(serviceProxy());
-    EXPECT_FALSE(replicatorProxy());
+    OVSharedServiceLock lock;
+    EXPECT_FALSE(OVUDPMultiThreading::sharedProxyToUDPService());
+    EXPECT_FALSE(OVUDPMultiThreading::sharedProxyToUDPReplicator());
 }
 
 TEST(ReplicaFile, TheFirstEntryWithHostAndDatabaseNamesTheReplica)

@@ -1,10 +1,7 @@
 // The change-ticket service program through the shared service proxies.
 
-#include "ServiceProcess.h"
+#include "TicketServiceFixture.h"
 
-#include "Baserik/RemoteMessaging/SRProxy.h"
-#include "Baserik/tests/SocketTestSupport.h"
-#include "Entavo/ChangePropagation/OVUDPMultiThreading.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/Number.h"
@@ -33,20 +30,9 @@ std::vector<long long> keysOf(const Object* list)
     return keys;
 }
 
-// The service on a free port, the shared proxies pointed at it and built afresh.
-class TicketServiceTest : public ::testing::Test {
+// Calls through the shared service proxy.
+class TicketServiceTest : public TicketServiceFixture {
 protected:
-    TicketServiceTest()
-        : host_("UDP_SERVICE_HOST", "127.0.0.1"_s), port_("UDP_SERVICE_PORT", Number::numberWithInt(service_.port()))
-    {
-    }
-
-    Ref<SRProxy> freshServiceProxy()
-    {
-        OVSharedServiceLock lock;
-        return OVUDPMultiThreading::sharedProxyToUDPService(true);
-    }
-
     Ref<Object> call(const char* selector, const std::vector<Ref<Object>>& arguments = {})
     {
         OVSharedServiceLock lock;
@@ -64,10 +50,6 @@ protected:
         return as<String>(call("registerUpdatedObjectsDic:validatedObjectsDic:createdObjectsDic:deletedObjectsDic:transactionVersion:",
             {updated, validated, created, deleted, key(1234)}));
     }
-
-    ServiceProcess service_ {TICKET_SERVICE_PROGRAM, {"--multicast", "off"}};
-    ScopedUserDefault host_;
-    ScopedUserDefault port_;
 };
 
 } // namespace
