@@ -59,16 +59,18 @@ struct SharedServiceLink {
     }
 };
 
+// The links live as long as the process and are never destroyed: at exit, a connection's
+// destructor would reach parts of remote messaging that are gone already.
 SharedServiceLink& serviceLink()
 {
-    static SharedServiceLink link("change-ticket service");
-    return link;
+    static auto* link = new SharedServiceLink("change-ticket service");
+    return *link;
 }
 
 SharedServiceLink& replicatorLink()
 {
-    static SharedServiceLink link("replicator");
-    return link;
+    static auto* link = new SharedServiceLink("replicator");
+    return *link;
 }
 
 // What isAlive answered; nil when there is no proxy or the call raised (logged).
