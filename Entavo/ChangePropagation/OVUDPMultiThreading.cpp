@@ -92,8 +92,8 @@ bool answersOne(const Ref<Object>& answer)
     return number && number->intValue() == 1;
 }
 
-// Steps 3 to 7 of both getters. When a new connection cannot be opened and there is a stand-in
-// (the service for the replicator), the stand-in answers.
+// The use counting, health check and rebuild that both getters share. When a new connection
+// cannot be opened and there is a stand-in (the service for the replicator), the stand-in answers.
 Ref<SRProxy> checkedSharedProxy(SharedServiceLink& link, const String& host, int port, const std::function<Ref<SRProxy>()>& standIn = {})
 {
     if (link.connection && link.uses >= UsesBeforeRebuild) {

@@ -2,6 +2,7 @@
 
 #include "Baserik/Defaults/SRUserDefaults.h"
 #include "Baserik/RemoteMessaging/SRConnection.h"
+#include "Baserik/Sockets/SRSocketSettings.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
@@ -92,14 +93,16 @@ int runServiceProgram(int argc, char** argv, const char* name, int defaultPort, 
         return 1;
     }
     // The command line wins over the settings file.
-    UserDefaults::standardUserDefaults().setObjectForKey(String::withUTF8(options->address).get(), *"SRServerBindAddress"_s);
+    if (!options->address.empty())
+        UserDefaults::standardUserDefaults().setObjectForKey(String::withUTF8(options->address).get(), *"SRServerBindAddress"_s);
+    const std::string address = SRSocketSettings::serverBindAddress()->utf8();
     auto server = SRConnection::initWithPort(options->port);
     if (!server) {
-        std::fprintf(stderr, "%s: cannot listen on %s:%d\n", name, options->address.c_str(), options->port);
+        std::fprintf(stderr, "%s: cannot listen on %s:%d\n", name, address.c_str(), options->port);
         return 1;
     }
     server->setRootObject(root, &protocol);
-    std::printf("%s listening on %s:%d\n", name, options->address.c_str(), server->port());
+    std::printf("%s listening on %s:%d\n", name, address.c_str(), server->port());
     std::fflush(stdout);
     if (!options->portFile.empty() && !writePortFile(options->portFile, server->port())) {
         std::fprintf(stderr, "%s: cannot write the port to %s\n", name, options->portFile.c_str());

@@ -12,13 +12,15 @@ class SRProtocol;
 // What a service program is told on its command line:
 //   --folder PATH     its folder (created when missing), holding its SQLite file and contents;
 //                     default "/Library/Services/<program>" under the root prefix
-//   --address HOST    the address to listen on (default 127.0.0.1)
+//   --address HOST    the address to listen on (default the setting SRServerBindAddress: 127.0.0.1
+//                     unless the settings file names another)
 //   --port N          the TCP port (default the service's own; 0: a free port the system chooses)
 //   --port-file PATH  a file to write the bound port to, once it listens
 // and the options of the program itself, each with its default.
 struct ServiceOptions {
     std::string folder;
-    std::string address = "127.0.0.1";
+    // Empty: the setting.
+    std::string address;
     int port = 0;
     std::string portFile;
     std::map<std::string, std::string> ownOptions;

@@ -75,7 +75,7 @@ private:
         task_ = make<Task>();
         task_->setLaunchPath(String::withUTF8(program_));
         auto arguments = MutableArray::withArray(*Array::withObjects({"--folder"_s, String::withUTF8((folder_ / "service").string()),
-            "--port"_s, String::withUTF8(std::to_string(port_)), "--port-file"_s, String::withUTF8(portFile.string())}));
+            "--address"_s, "127.0.0.1"_s, "--port"_s, String::withUTF8(std::to_string(port_)), "--port-file"_s, String::withUTF8(portFile.string())}));
         for (const auto& argument : ownArguments_)
             arguments->addObject(String::withUTF8(argument).get());
         task_->setArguments(arguments);
