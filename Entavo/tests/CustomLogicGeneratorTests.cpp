@@ -167,15 +167,23 @@ TEST(CustomLogicGenerator, ClassesWithCode)
 
 namespace {
 
-// The generated file, with the date and user of its head replaced, so that it compares with the
-// checked-in one.
+Ref<String> generationStamp(TXCustomLogicGenerator& generator)
+{
+    return String::format("on %@ by %@.", Date::date()->descriptionWithCalendarFormat(*text("%d.%m.%Y")).get(),
+        generator.userName().get());
+}
+
+// The generated file, with the date and user of its head replaced (also when the day changes
+// meanwhile), so that it compares with the checked-in one.
 Ref<String> stableSource(TXCustomLogicGenerator& generator, bool implementation)
 {
-    auto stamp = String::format("on %@ by %@.", Date::date()->descriptionWithCalendarFormat(*text("%d.%m.%Y")).get(),
-        generator.userName().get());
-    auto replacements = Dictionary::withEntries({{stamp, text("on 01.01.2027 by generator.")}});
-    return implementation ? generator.mfileForApplication(nullptr, replacements.get())
-                          : generator.hfileForApplication(nullptr, replacements.get());
+    auto before = generationStamp(generator);
+    auto replacements = MutableDictionary::dictionary();
+    replacements->setObjectForKey(text("on 01.01.2027 by generator.").get(), *before);
+    auto source = implementation ? generator.mfileForApplication(nullptr, replacements.get())
+                                 : generator.hfileForApplication(nullptr, replacements.get());
+    auto after = generationStamp(generator);
+    return source ? source->stringByReplacingOccurrencesOfString(*after, *text("on 01.01.2027 by generator.")) : nullptr;
 }
 
 std::string fixtureText(const std::string& path)
