@@ -21,14 +21,12 @@ void TXBase::awakeFromInsertionInEditingContext(OVEditingContext& context)
         takeValueForKey(newIdentification().get(), &"identification"_key);
 }
 
-bool TXBase::isBlankText(const Object* value)
+Ref<Object> TXBase::codeTextToStore(Object* value)
 {
     static const Ref<CharacterSet> visible = CharacterSet::whitespaceAndNewlineCharacterSet()->invertedSet();
-    auto* text = as<String>(const_cast<Object*>(value));
-    return text && text->rangeOfCharacterFromSet(*visible).length == 0;
+    auto* text = as<String>(value);
+    return text && text->rangeOfCharacterFromSet(*visible).length == 0 ? nullptr : Ref<Object>(value);
 }
-
-Ref<Object> TXBase::codeTextToStore(Object* value) { return isBlankText(value) ? nullptr : Ref<Object>(value); }
 
 Ref<String> TXBase::newIdentification()
 {

@@ -14,9 +14,8 @@ class TXBase : public OVObject, public TXMetaRow {
 public:
     void awakeFromInsertionInEditingContext(OVEditingContext& context) override;
 
-    // YES for a text with no character other than white space and line breaks.
-    static bool isBlankText(const Object* value);
-    // The value to store for one of the code keys: nil for a blank text (and for nil).
+    // The value to store for one of the code keys: nil for a text with no character other than
+    // white space and line breaks (and for nil).
     static Ref<Object> codeTextToStore(Object* value);
 
     // The platform's globally unique string with every "_" replaced by "Y".

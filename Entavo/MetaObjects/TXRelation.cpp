@@ -32,6 +32,12 @@ bool userDeletesLinkedFile(OVObject& file)
 
 } // namespace
 
+Ref<Object> TXRelation::representedObject()
+{
+    auto target = as<OVObject>(nilForNull(valueForKey("backTo_TXObject_destinations"_key)));
+    return target ? target->representedObject() : nullptr;
+}
+
 std::shared_ptr<Exception> TXRelation::validateMetaForDelete()
 {
     auto* context = editingContext();

@@ -8,6 +8,8 @@
 class TXRelation : public OVObject, public TXMetaRow {
     OBJECT_CLASS(TXRelation)
 public:
+    // The represented object of the target.
+    Ref<Object> representedObject() override;
     // Deleting the last link to a file ("Contacts_File" or below) asks whether the file goes too;
     // a file that cannot be deleted then refuses the link's deletion.
     std::shared_ptr<Exception> validateMetaForDelete() override;

@@ -195,7 +195,9 @@ public:
     Ref<Object> calculatedValueForKey(const String& key);
     Ref<Object> proposedValueForKey(const String& key);
     Ref<Data> derivedDataForKey(const String& key);
-    Ref<Object> representedObject();
+    // The object this one stands for: itself, or the destination of its care relationship. A row
+    // class standing for another object overrides it.
+    virtual Ref<Object> representedObject();
     OVRemoteObjectCarrier* remoteObjectCarrierForKey(const String& key);
     void assumeValue(Object* value, const String* property);
     void discardAssumptionForProperty(const String& property);

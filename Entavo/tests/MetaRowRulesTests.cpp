@@ -242,6 +242,7 @@ TEST(MetaLinks, DeletingTheLastLinkOfAFileAsksWhetherTheFileGoesToo)
     auto file = f.insert("Contacts_Letter");
     auto relation = f.link(*customer, *file);
     ASSERT_TRUE(relation);
+    EXPECT_EQ(relation->representedObject(), file) << "a link stands for its target";
 
     EXPECT_FALSE(relation->validateMetaForDelete());
     EXPECT_EQ(f.questions.size(), 1u);
