@@ -197,6 +197,11 @@ public:
         deleted.insert(&object);
         return InMemoryEditingContext::deleteObjectForce(object, force);
     }
+    bool isObjectBeingDeleted(const OVObject& object) const override
+    {
+        return beingDeleted.contains(&object) || InMemoryEditingContext::isObjectBeingDeleted(object);
+    }
+    std::set<const OVObject*> beingDeleted;
     std::set<const OVObject*> refused;
     std::set<const OVObject*> deleted;
 };
@@ -254,10 +259,17 @@ TEST(MetaLinks, DeletingTheLastLinkOfAFileAsksWhetherTheFileGoesToo)
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->reason(), "Could not delete target obejct!?");
 
+    // A file that goes already (its deletion cascades to its links) is not asked about.
+    f.deletions->beingDeleted.insert(file.get());
+    EXPECT_FALSE(relation->validateMetaForDelete());
+    EXPECT_EQ(f.questions.size(), 2u);
+    f.deletions->beingDeleted.clear();
+
     f.deletions->refused.clear();
     EXPECT_FALSE(relation->validateMetaForDelete());
     EXPECT_TRUE(f.deletions->deleted.contains(file.get()));
     EXPECT_EQ(f.questions.size(), 3u);
+    EXPECT_NE(f.questions.back().find("is no longer linked"), std::string::npos) << f.questions.back();
 }
 
 TEST(MetaLinks, OtherLinksAreDeletedWithoutAQuestion)
