@@ -243,7 +243,8 @@ Ref<Object> OVDatabaseEditingContext::runDirectSQL(const String& sql, OVSQLExpre
     if (transactionStatement) {
         cancelAutoRollback();
         Ref<OVDatabaseChannel> channel = currentChannel_;
-        if (channel->executeDirectSQL(sql, &message)) {
+        // The channel gets the statement in the form it was classified by.
+        if (channel->executeDirectSQL(*statementTestText(sql), &message)) {
             if (!isCommitStatement(sql))
                 return nullptr;
             latestTransactionVersion_ = channel->transactionVersion();

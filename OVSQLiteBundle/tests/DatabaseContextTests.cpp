@@ -62,9 +62,11 @@ TEST(DatabaseConnection, AWrongPasswordIsRefusedAtEveryLogOnWithItsMessage)
         ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
         auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true);
         ASSERT_TRUE(connection);
-        connection->editingContext()->databaseChannel()->setPassword(*text("secret"), *text("ROOT"), *connection->editingContext());
+        auto digest = connection->editingContext()->databaseChannel()->digestedPassword(text("secret").get(), text("ROOT").get());
+        endOfEvent();
+        runSQL(*file, "UPDATE META_USERS SET PASSWORD = '" + digest->utf8() + "' WHERE USER_NAME = 'ROOT'");
     }
-    SRErrorManager::clear();
+    SRErrorManager::setRaiseImmediately(false);
     struct Case {
         const char* password;
         bool updateSchema;
@@ -78,6 +80,7 @@ TEST(DatabaseConnection, AWrongPasswordIsRefusedAtEveryLogOnWithItsMessage)
             EXPECT_TRUE(textOfValue(SRErrorManager::message().get()).find("Incorrect password for user ROOT. Access denied!") != std::string::npos);
         SRErrorManager::clear();
     }
+    SRErrorManager::setRaiseImmediately(true);
 }
 
 TEST(DatabaseConnection, AFileWithoutUserTableIsNoDatabaseToLogOnTo)
@@ -296,7 +299,8 @@ TEST_F(DatabaseContextTest, AggregatesRunOnTheReadChannelAndEndTheirTransaction)
 {
     storeArticles({3, 8, 12});
     auto fresh = make<OVDatabaseEditingContext>();
-    ASSERT_TRUE(fresh->initWithModel(model.get(), true));
+    ASSERT_TRUE(fresh->initWithModel(model.get(), false));
+    fresh->setDatabaseChannel(openChannel(*file).get());
     EXPECT_EQ(fresh->currentChannel(), nullptr);
     auto count = fresh->numberOfObjectsForEntity(*article, nullptr);
     ASSERT_TRUE(count) << "a count before any channel was chosen takes the read channel";
@@ -399,8 +403,14 @@ TEST_F(DatabaseContextTest, DiscardingLeavesNoBusinessObjectAndNoUnsavedWork)
 {
     storeArticles({1, 2});
     fetch("Test_Article");
-    newArticle();
+    auto unsaved = newArticle();
+    auto user = context->currentUser();
+    ASSERT_TRUE(user);
     context->discardFetchedObjects();
-    EXPECT_EQ(context->allObjects()->count(), 0u);
+    EXPECT_EQ(context->loadedObjectsOfEntity(*article)->count(), 0u);
     EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(unsaved->editingContext(), nullptr);
+    EXPECT_EQ(context->allObjects()->count(), 1u) << "meta rows stay, invalid until read";
+    EXPECT_EQ(context->allObjects()->objectAtIndex(0), user);
+    EXPECT_FALSE(user->isValid());
 }
