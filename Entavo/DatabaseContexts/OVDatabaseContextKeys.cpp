@@ -233,7 +233,7 @@ void OVDatabaseEditingContext::cancelAutoRollback()
 void OVDatabaseEditingContext::autoRollback()
 {
     Ref<OVDatabaseEditingContext> keepAlive(this);
-    autoRollbackTimer_ = nullptr;
+    cancelAutoRollback();
     couldUseUnreliableReadChannel_ = false;
     if (!currentChannel_)
         return;
