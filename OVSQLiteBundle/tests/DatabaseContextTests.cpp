@@ -3,6 +3,7 @@
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/MetaObjects/TXCategory.h"
 #include "Entavo/MetaModel/TXBaseTypes.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
 #include "Platform/Core/Runtime/Exception.h"
 
@@ -14,10 +15,12 @@ Ref<Dictionary> shopConnection(const String& file, const char* password = "")
         {{"databaseName", text("Shop").get()}, {"pathToDatabase", &file}, {"userName", text("root").get()}, {"password", text(password).get()}});
 }
 
-size_t rowCount(const String& file, const char* table)
-{
-    return std::stoul(rowsInFile(file, (std::string("SELECT count(*) FROM ") + table).c_str())[0][0]);
-}
+// The meta class of a table class whose rows carry the common meta-object columns.
+class TableClassStandIn : public Object, public TXClassDescription {
+public:
+    bool isTableClass() const override { return true; }
+    Ref<String> entityNameWithModulePrefix() const override { return text("Test_Article"); }
+};
 
 } // namespace
 
@@ -149,6 +152,39 @@ TEST_F(DatabaseContextTest, WithoutSortOrderingsTheAnswerIsAscendingByKey)
     ASSERT_TRUE(context->insertObject(*unsaved));
     EXPECT_EQ(keysOf(fetch("Test_Article").get()), (std::vector<long long> {10, 20, 30}));
     EXPECT_EQ(keysOf(fetch("Test_Article", nullptr, 1, false).get()), (std::vector<long long> {10, 30})) << "without the insertion pass";
+}
+
+TEST_F(DatabaseContextTest, AFetchLimitFailsTheWholeSelectOnlyForMetaDerivedEntities)
+{
+    storeArticles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    ScopedUserDefault limitsOn("FetchLimitEnabled", "YES"_s.get());
+    auto limited = [&](int limit, const char* entityName, Ref<OVQualifier> qualifier) {
+        auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text(entityName).get(), std::move(qualifier), nullptr);
+        specification->setFetchLimit(limit);
+        return context->objectsWithFetchSpecification(*specification);
+    };
+    auto upToTen = OVKeyValueQualifier::qualifierWithKey(*text("id"), Selector("isLessThanOrEqualTo:"), Number::numberWithInt(10));
+    EXPECT_EQ(limited(10, "Test_Article", nullptr)->count(), 11u) << "no meta class: no limit";
+
+    auto metaClass = make<TableClassStandIn>();
+    article->setTXClass(metaClass.get());
+    EXPECT_EQ(limited(10, "Test_Article", upToTen)->count(), 10u);
+    endOfEvent();
+    auto fresh = make<OVDatabaseEditingContext>();
+    ASSERT_TRUE(fresh->initWithModel(model.get(), false));
+    fresh->setDatabaseChannel(openChannel(*file).get());
+    auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(text("Test_Article").get(), nullptr, nullptr);
+    everything->setFetchLimit(10);
+    try {
+        fresh->objectsWithFetchSpecification(*everything);
+        ADD_FAILURE() << "11 rows over a limit of 10 must fail";
+    } catch (const InternalInconsistencyException& exception) {
+        EXPECT_TRUE(std::string(exception.reason()).starts_with("Fetch terminated: entity Test_Article rowCount=11 fetchLimit=10"))
+            << exception.reason();
+    }
+    EXPECT_EQ(fresh->loadedObjectsOfEntity(*article)->count(), 0u) << "nothing of the select is registered";
+    article->setTXClass(nullptr);
+    fresh->shutdown();
 }
 
 TEST_F(DatabaseContextTest, RowsOfKnownObjectsRefreshThemUnlessTheyHaveUnsavedChanges)
