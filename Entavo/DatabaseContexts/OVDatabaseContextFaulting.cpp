@@ -228,8 +228,7 @@ void OVDatabaseEditingContext::validateAttributesOfObject(OVObject& object, bool
         if (!found || found->isEmpty()) {
             SRLog("Ouch, %@ probably got deleted externally. clearSnapshotDic ...", &object);
             object.clearSnapshotDic();
-            if (auto* objectID = object.objectID(); objectID && registeredObject(*objectID) == &object)
-                registry_[objectID->identifier()].erase(objectID->primaryKey());
+            unregisterObject(object);
         }
         object.setSnapShotMode(false);
     }

@@ -122,7 +122,7 @@ Ref<Array> OVDatabaseEditingContext::objectsWithFetchSpecificationFetchMode(OVFe
 
     // Answers from memory pass the read rights like fetched ones.
     auto readable = [&](Ref<Array> objects) {
-        return entity->isMetaEntity() || objects->isEmpty() ? objects : filteredByReadRights(*entity, *objects);
+        return entity->isMetaEntity() || objects->isEmpty() ? objects : filteredByReadRights(*objects);
     };
     if (auto* asked = primaryKeyEquality(qualifier.get(), *entity); asked && fetchMode != 2) {
         auto known = objectForEntityName(*fetchSpecification.entityName(), *asked->key(), asked->value().get(), false);
@@ -213,7 +213,7 @@ OVObject* OVDatabaseEditingContext::readingUser()
     return currentUser().get();
 }
 
-Ref<Array> OVDatabaseEditingContext::filteredByReadRights(const OVEntity&, Array& objects)
+Ref<Array> OVDatabaseEditingContext::filteredByReadRights(Array& objects)
 {
     Ref<OVObject> user(readingUser());
     if (!user)
@@ -301,6 +301,12 @@ Ref<Array> OVDatabaseEditingContext::objectsForObjectIDsOfSameEntityWithoutDatab
     return objects;
 }
 
+void OVDatabaseEditingContext::unregisterObject(OVObject& object)
+{
+    if (auto* objectID = object.objectID(); objectID && registeredObject(*objectID) == &object)
+        registry_[objectID->identifier()].erase(objectID->primaryKey());
+}
+
 void OVDatabaseEditingContext::setObjectForObjectID(OVObject* object, const OVObjectID& objectID)
 {
     if (object)
@@ -310,9 +316,8 @@ void OVDatabaseEditingContext::setObjectForObjectID(OVObject* object, const OVOb
 void OVDatabaseEditingContext::removeObject(OVObject& object)
 {
     Ref<OVObject> keepAlive(&object);
+    unregisterObject(object);
     if (auto* objectID = object.objectID()) {
-        if (registeredObject(*objectID) == &object)
-            registry_[objectID->identifier()].erase(objectID->primaryKey());
         if (insertedObject(*objectID) == &object)
             insertedObjects_->removeObjectForKey(*objectID);
         updatedObjects_->removeObjectForKey(*objectID);

@@ -248,15 +248,7 @@ void OVDatabaseEditingContext::autoRollback()
 
 // Discarding.
 
-void OVDatabaseEditingContext::objectWillBeDiscarded(OVObject& object)
-{
-    auto* objectID = object.objectID();
-    if (!objectID)
-        return;
-    auto entry = registry_.find(objectID->identifier());
-    if (entry != registry_.end() && entry->second.count(objectID->primaryKey()) && entry->second[objectID->primaryKey()] == &object)
-        entry->second.erase(objectID->primaryKey());
-}
+void OVDatabaseEditingContext::objectWillBeDiscarded(OVObject& object) { unregisterObject(object); }
 
 void OVDatabaseEditingContext::collectGarbageAndInvalidate(bool invalidate, MutableDictionary* refetchDic)
 {

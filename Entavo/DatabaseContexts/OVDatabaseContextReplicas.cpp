@@ -16,7 +16,11 @@
 
 namespace {
 
-bool isTool() { return !Bundle::mainBundle().bundlePath()->hasSuffix(*".app"_s); }
+bool isTool()
+{
+    const Ref<String>& path = Bundle::mainBundle().bundlePath();
+    return !path || !path->hasSuffix(*".app"_s);
+}
 
 String* nonEmptyText(const Dictionary& dictionary, const char* key)
 {

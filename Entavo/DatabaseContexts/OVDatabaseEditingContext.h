@@ -176,6 +176,8 @@ private:
     OVObject* registeredObject(const OVObjectID& objectID) const;
     OVObject* registeredObject(int32_t identifier, uint32_t primaryKey) const;
     OVObject* insertedObject(const OVObjectID& objectID) const;
+    // Takes the object out of the registry when it is the one registered under its identity.
+    void unregisterObject(OVObject& object);
     bool isDeletedObject(const OVObject& object) const;
     // Makes the channel current: the old one stops being observed and is rolled back.
     void takeChannel(OVDatabaseChannel* channel);
@@ -188,7 +190,7 @@ private:
     Ref<Object> aggregate(const char* operation, OVEntity& entity, OVQualifier* qualifier, const String* key);
     // The rights filter of a fetch: the requesting user, else the current user.
     OVObject* readingUser();
-    Ref<Array> filteredByReadRights(const OVEntity& entity, Array& objects);
+    Ref<Array> filteredByReadRights(Array& objects);
     Ref<Array> splitFetch(OVFetchSpecification& fetchSpecification, const Array& members, size_t orIndex, bool includeInsertion);
     Ref<Array> preloadedObjects(const OVEntity& entity, OVQualifier* qualifier);
     void appendInsertedAndUpdated(MutableArray& result, const OVEntity& entity, OVQualifier* qualifier);

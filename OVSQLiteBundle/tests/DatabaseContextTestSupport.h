@@ -7,11 +7,10 @@
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
-#include "Entavo/Model/OVJoin.h"
-#include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Qualifiers/OVQualifierSupport.h"
+#include "Entavo/tests/RelationshipTestSupport.h"
 #include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Values/Number.h"
@@ -36,20 +35,6 @@ public:
     LogCapture log;
 };
 
-inline Ref<OVRelationship> joinRelationship(OVEntity& source, const char* name, OVEntity& destination, const char* sourceAttribute,
-    const char* destinationAttribute, bool toMany)
-{
-    auto relationship = make<OVRelationship>();
-    relationship->setName(text(name).get());
-    relationship->addJoin(OVJoin::joinWithSourceAttribute(source.findAttributeNamed(*text(sourceAttribute)).get(),
-        destination.findAttributeNamed(*text(destinationAttribute)).get())
-                              .get());
-    relationship->setDestinationEntity(&destination);
-    relationship->setToMany(toMany);
-    source.addRelationship(relationship.get());
-    return relationship;
-}
-
 // The article model plus "Test_Line" (key "id", "articleId", "quantity"), with the to-many
 // "lines" of an article and the to-one "article" of a line.
 inline Ref<OVModel> shopModel()
@@ -59,8 +44,8 @@ inline Ref<OVModel> shopModel()
     typedAttribute(*line, "articleId", "Integer")->setIsForeignKey(true);
     typedAttribute(*line, "quantity", "Integer");
     auto article = model->entityNamed(*text("Test_Article"));
-    joinRelationship(*article, "lines", *line, "id", "articleId", true);
-    joinRelationship(*line, "article", *article, "articleId", "id", false);
+    addJoinRelationship(*article, "lines", *line, "id", "articleId", true);
+    addJoinRelationship(*line, "article", *article, "articleId", "id", false);
     return model;
 }
 

@@ -5,6 +5,7 @@
 #include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/Exception.h"
 
 namespace {
@@ -94,6 +95,15 @@ TEST(DatabaseConnection, AFileWithoutUserTableIsNoDatabaseToLogOnTo)
     auto file = folder / "Empty.sqlite";
     EXPECT_FALSE(OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), false));
     EXPECT_TRUE(log.containsText("user table"));
+}
+
+TEST_F(DatabaseContextTest, TheFactoryMakesAConnectedDatabaseContextForAnSQLiteModel)
+{
+    auto made = as<OVDatabaseEditingContext>(OVEditingContext::createEditingContextForModel(model.get()));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->masterChannel());
+    EXPECT_EQ(made->currentUserName()->utf8(), "ROOT");
+    made->shutdown();
 }
 
 TEST_F(DatabaseContextTest, UsersAreFoundByTheirUpperCaseName)
@@ -449,4 +459,61 @@ TEST_F(DatabaseContextTest, DiscardingLeavesNoBusinessObjectAndNoUnsavedWork)
     EXPECT_EQ(context->allObjects()->count(), 1u) << "meta rows stay, invalid until read";
     EXPECT_EQ(context->allObjects()->objectAtIndex(0), user);
     EXPECT_FALSE(user->isValid());
+}
+
+// Replicas.
+
+namespace {
+
+// The root prefix moved to a folder of the test's own for the life of the object.
+class ScopedRoot {
+public:
+    explicit ScopedRoot(const String& path) : previous_(ProcessInfo::rootPrefix()) { ProcessInfo::setRootPrefix(path); }
+    ~ScopedRoot() { ProcessInfo::setRootPrefix(previous_ ? *previous_ : *text("")); }
+    ScopedRoot(const ScopedRoot&) = delete;
+    ScopedRoot& operator=(const ScopedRoot&) = delete;
+
+private:
+    Ref<String> previous_;
+};
+
+} // namespace
+
+TEST(DatabaseContextReplicas, TheReplicaFileUnderTheRootNamesTheChannelForReads)
+{
+    loadSQLiteAdaptor();
+    ScratchFolder folder;
+    LogCapture log;
+    auto file = folder / "Shop.sqlite";
+    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*(folder / "etc"), true));
+    ASSERT_TRUE(text("{ \"Shop@db-host\" = ( { hostName = replica-host; databaseName = ShopCopy; } ); }")
+                    ->writeToFile(*(folder / "etc/PellonService.conf"), true, StringEncoding::UTF8));
+    ScopedRoot root(*folder.path);
+    OVEditingContext::setUseReplicationClientInTools(true);
+    auto model = shopModel();
+    auto connection = MutableDictionary::withDictionary(*shopConnection(*file));
+    connection->setObjectForKey(text("db-host").get(), "hostName");
+    model->setValuesFromConnectionDic(*connection);
+    auto context = make<OVDatabaseEditingContext>();
+    {
+        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+        ASSERT_TRUE(context->initWithModel(model.get(), true, true));
+    }
+    OVEditingContext::setUseReplicationClientInTools(false);
+    ASSERT_TRUE(context->replicaChannel());
+    EXPECT_TRUE(context->unreliableReplicationClient());
+    EXPECT_EQ(context->replicaChannel()->host()->utf8(), "replica-host");
+    EXPECT_EQ(context->replicaChannel()->database()->utf8(), "ShopCopy");
+    endOfEvent();
+
+    context->setAccessMode(0);
+    context->selectChannel();
+    EXPECT_EQ(context->currentChannel(), context->replicaChannel()) << "reads go to the replica";
+    context->setAccessMode(2);
+    context->executeDirectSQL(text("INSERT INTO TEST_ARTICLE (ID) VALUES (1)").get());
+    EXPECT_EQ(context->currentChannel(), context->masterChannel()) << "writes go to the master";
+    context->setAccessMode(0);
+    context->selectChannel();
+    EXPECT_EQ(context->currentChannel(), context->masterChannel()) << "a read inside the write transaction stays on the master";
+    context->shutdown();
 }
