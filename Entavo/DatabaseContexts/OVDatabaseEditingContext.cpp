@@ -7,6 +7,7 @@
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 class Notification;
+class OVSQLExpression;
 class Timer;
 
 // The editing context on a database: a master channel that reads and writes and, where one is

@@ -80,8 +80,9 @@ TEST(DatabaseConnection, AWrongPasswordIsRefusedAtEveryLogOnWithItsMessage)
         ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
         auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file, test.password), test.updateSchema);
         EXPECT_EQ(connection != nullptr, test.accepted) << test.password << " " << test.updateSchema;
-        if (!test.accepted)
+        if (!test.accepted) {
             EXPECT_TRUE(textOfValue(SRErrorManager::message().get()).find("Incorrect password for user ROOT. Access denied!") != std::string::npos);
+        }
         SRErrorManager::clear();
     }
     SRErrorManager::setRaiseImmediately(true);
