@@ -5,8 +5,12 @@
 #include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
+
+#include <map>
 
 namespace {
 
@@ -516,5 +520,83 @@ TEST(DatabaseContextReplicas, TheReplicaFileUnderTheRootNamesTheChannelForReads)
     context->setAccessMode(0);
     context->selectChannel();
     EXPECT_EQ(context->currentChannel(), context->masterChannel()) << "a read inside the write transaction stays on the master";
+    context->shutdown();
+}
+
+namespace {
+
+// A channel of the adaptor "Scripted": no database behind it, a user table, and a transaction
+// version that the test sets per host.
+class OVScriptedDatabaseChannel : public OVDatabaseChannel {
+    OBJECT_CLASS(OVScriptedDatabaseChannel)
+public:
+    static inline std::map<std::string, long long> versionsByHost;
+
+    bool setTransactionMode(int32_t mode) override
+    {
+        storeTransactionMode(mode);
+        return true;
+    }
+    bool userTableExists() override { return true; }
+    Ref<Object> transactionVersion() override
+    {
+        auto version = versionsByHost.find(host()->utf8());
+        return version == versionsByHost.end() ? nullptr : Ref<Object>(Number::numberWithLongLong(version->second));
+    }
+};
+
+DEFINE_CLASS(OVScriptedDatabaseChannel, OVDatabaseChannel, );
+
+// Notification names posted with the context as object, in order.
+class ContextNotifications {
+public:
+    explicit ContextNotifications(Object& context)
+    {
+        for (const char* name : {"OVStartingRepClientSleepNotification", "OVStoppingRepClientSleepNotification"})
+            tokens_.push_back(NotificationCenter::defaultCenter().observe(text(name).get(), &context,
+                [this, name](Notification&) { names.emplace_back(name); }));
+    }
+    std::vector<std::string> names;
+
+private:
+    std::vector<ObserverToken> tokens_;
+};
+
+} // namespace
+
+TEST(DatabaseContextReplicas, AReplicaThatStaysBehindLeavesTheReadsToTheMaster)
+{
+    ScratchFolder folder;
+    LogCapture log;
+    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*(folder / "etc"), true));
+    ASSERT_TRUE(text("{ \"Shop@db-host\" = ( { hostName = replica-host; databaseName = ShopCopy; } ); }")
+                    ->writeToFile(*(folder / "etc/PellonService.conf"), true, StringEncoding::UTF8));
+    ScopedRoot root(*folder.path);
+    auto model = shopModel();
+    model->setValuesFromConnectionDic(*connectionDictionary({{"adaptorName", text("Scripted").get()}, {"databaseName", text("Shop").get()},
+        {"hostName", text("db-host").get()}}));
+    OVEditingContext::setUseReplicationClientInTools(true);
+    auto context = make<OVDatabaseEditingContext>();
+    ASSERT_TRUE(context->initWithModel(model.get(), true));
+    OVEditingContext::setUseReplicationClientInTools(false);
+    ASSERT_TRUE(context->replicaChannel());
+    const double previousLimit = OVDatabaseEditingContext::replicaWaitLimit();
+    OVDatabaseEditingContext::setReplicaWaitLimit(0);
+    context->setTransactionVersion(Number::numberWithLongLong(150).get());
+
+    struct Case {
+        long long replicaVersion;
+        bool readsFromReplica;
+    };
+    for (const auto& test : {Case {148, false}, Case {150, true}}) {
+        OVScriptedDatabaseChannel::versionsByHost["replica-host"] = test.replicaVersion;
+        context->getOptimisticChannel();
+        ContextNotifications notifications(*context);
+        context->setAccessMode(0);
+        context->selectChannel();
+        EXPECT_EQ(context->currentChannel() == context->replicaChannel(), test.readsFromReplica) << test.replicaVersion;
+        EXPECT_EQ(notifications.names, (std::vector<std::string> {"OVStartingRepClientSleepNotification", "OVStoppingRepClientSleepNotification"}));
+    }
+    OVDatabaseEditingContext::setReplicaWaitLimit(previousLimit);
     context->shutdown();
 }
