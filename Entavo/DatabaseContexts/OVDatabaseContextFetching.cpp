@@ -190,6 +190,8 @@ Ref<Array> OVDatabaseEditingContext::preloadedObjects(const OVEntity& entity, OV
 
 void OVDatabaseEditingContext::appendInsertedAndUpdated(MutableArray& result, const OVEntity& entity, OVQualifier* qualifier)
 {
+    if (insertedObjects_->isEmpty() && updatedObjects_->isEmpty())
+        return;
     std::unordered_set<const Object*> answered;
     for (const auto& object : result)
         answered.insert(object.get());

@@ -116,11 +116,14 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     const bool refreshesInvalid = entity.tableEntity() != nullptr;
     Ref<OVQualifier> qualifier = fetchSpecification.qualifier();
     const uint32_t fetchIdent = fetchCounter();
+    // Rows of one select are distinct identities; only objects answered before (by the selects of
+    // sub-entities) can come again.
+    const bool mayRepeat = result.count() != 0;
     std::unordered_set<const Object*> answered;
     for (const auto& object : result)
         answered.insert(object.get());
     auto answer = [&](OVObject* object) {
-        if (answered.insert(object).second)
+        if (!mayRepeat || answered.insert(object).second)
             result.addObject(object);
     };
 

@@ -118,6 +118,16 @@ void OVDatabaseEditingContext::markObjectAsUpdated(OVObject& object)
     OVEditingContext::markObjectAsUpdated(object);
 }
 
+void OVDatabaseEditingContext::printDescription()
+{
+    SRLog("%@: %d inserted objects", databaseIdentifierString(), static_cast<int>(insertedObjects_->count()));
+    for (const auto& [objectID, object] : *insertedObjects_)
+        SRLog("  inserted %@", object.get());
+    SRLog("%@: %d updated objects", databaseIdentifierString(), static_cast<int>(updatedObjects_->count()));
+    for (const auto& [objectID, keys] : *updatedObjects_)
+        SRLog("  updated %@ %@", registeredObject(*static_cast<OVObjectID*>(objectID.get())), keys.get());
+}
+
 // Users.
 
 Ref<String> OVDatabaseEditingContext::currentUserName()

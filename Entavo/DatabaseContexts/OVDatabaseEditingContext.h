@@ -46,6 +46,8 @@ public:
     // Every registered object (inserted ones are not).
     Ref<Array> allObjects() const;
     void markObjectAsUpdated(OVObject& object) override;
+    // Log lines of the inserted and the updated objects.
+    void printDescription();
 
     // Users ---------------------------------------------------------------------------------------
     Ref<String> currentUserName() override;
