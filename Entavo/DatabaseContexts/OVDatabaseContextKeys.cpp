@@ -239,7 +239,8 @@ void OVDatabaseEditingContext::autoRollback()
         return;
     if (primaryKeyGenerated()) {
         // Keys handed out must not be handed out again: the transaction that drew them commits.
-        currentChannel_->commitAndNotify(false);
+        if (!currentChannel_->commitAndNotify(false))
+            SRLog("The transaction that drew primary keys could not be committed");
         transactionDidEnd(nullptr);
         return;
     }
