@@ -2,6 +2,7 @@
 
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Data.h"
 
 namespace {
 
@@ -358,4 +359,32 @@ TEST_F(DatabaseContextTest, DiscardingLeavesNoBusinessObjectAndNoUnsavedWork)
     EXPECT_EQ(context->allObjects()->count(), 1u) << "meta rows stay, invalid until read";
     EXPECT_EQ(context->allObjects()->objectAtIndex(0), user);
     EXPECT_FALSE(user->isValid());
+}
+
+// Imported values.
+
+TEST_F(DatabaseContextTest, DataLongerThanTheAllowedSizeIsNotLoaded)
+{
+    typedAttribute(*article, "pictureLength", "Integer");
+    auto picture = article->findAttributeNamed(*text("picture"));
+    auto object = context->createObjectForEntity(article.get());
+    object->setDatabaseChannel(context->masterChannel());
+    auto bytes = Data::withBytes("\x01\x02\x03", 3);
+    ScopedUserDefault limit("MaxAllowedBlobSize", text("1.000").get());
+    SRErrorManager::setRaiseImmediately(false);
+    struct Case {
+        int length;
+        bool loaded;
+    };
+    for (const auto& test : {Case {1000, true}, Case {1001, false}}) {
+        object->takeStoredValueForKey(Number::numberWithInt(test.length).get(), *text("pictureLength"));
+        auto value = context->importValue(bytes.get(), *picture, *object);
+        EXPECT_EQ(value != nullptr, test.loaded) << test.length;
+        auto message = textOfValue(SRErrorManager::message().get());
+        EXPECT_EQ(message.find("::picture is not loaded due to oversize (1001) maxAllowedBlobSize 1.000 (1000)") != std::string::npos,
+            !test.loaded)
+            << message;
+        SRErrorManager::clear();
+    }
+    SRErrorManager::setRaiseImmediately(true);
 }
