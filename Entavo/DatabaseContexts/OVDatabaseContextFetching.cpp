@@ -17,6 +17,7 @@
 #include "Entavo/Qualifiers/OVQualifierGeneration.h"
 #include "Entavo/Qualifiers/OVQualifierSupport.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
@@ -208,16 +209,20 @@ void OVDatabaseEditingContext::appendInsertedAndUpdated(MutableArray& result, co
     }
 }
 
-OVObject* OVDatabaseEditingContext::readingUser()
+Ref<OVObject> OVDatabaseEditingContext::readingUser()
 {
     if (requestingUser_)
-        return requestingUser_;
-    return currentUser().get();
+        return Ref<OVObject>(requestingUser_);
+    // Looking the current user up fetches too; that fetch is not filtered by the user it finds.
+    if (lookingUpReadingUser_)
+        return nullptr;
+    TemporaryChange lookingUp(lookingUpReadingUser_, true);
+    return currentUser();
 }
 
 Ref<Array> OVDatabaseEditingContext::filteredByReadRights(Array& objects)
 {
-    Ref<OVObject> user(readingUser());
+    auto user = readingUser();
     if (!user)
         return Ref<Array>(&objects);
     auto readable = MutableArray::array();

@@ -192,7 +192,7 @@ private:
     Ref<Object> runDirectSQL(const String& sql, OVSQLExpression* expression);
     Ref<Object> aggregate(const char* operation, OVEntity& entity, OVQualifier* qualifier, const String* key);
     // The rights filter of a fetch: the requesting user, else the current user.
-    OVObject* readingUser();
+    Ref<OVObject> readingUser();
     Ref<Array> filteredByReadRights(Array& objects);
     Ref<Array> splitFetch(OVFetchSpecification& fetchSpecification, const Array& members, size_t orIndex, bool includeInsertion);
     Ref<Array> preloadedObjects(const OVEntity& entity, OVQualifier* qualifier);
@@ -226,6 +226,7 @@ private:
     Ref<OVEditingContext> parentContext_;
     Ref<String> currentUser_;
     OVObject* requestingUser_ = nullptr;
+    bool lookingUpReadingUser_ = false;
     Ref<MutableDictionary> blobCacheDic_;
     Ref<MutableArray> requestPrimKeysArray_;
 };
