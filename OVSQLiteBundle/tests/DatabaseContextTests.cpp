@@ -388,3 +388,47 @@ TEST_F(DatabaseContextTest, DataLongerThanTheAllowedSizeIsNotLoaded)
     }
     SRErrorManager::setRaiseImmediately(true);
 }
+
+// Read rights.
+
+TEST_F(DatabaseContextTest, AnswersFromMemoryPassTheReadRightsOfNonMetaEntities)
+{
+    // A business entity below "TXObject", whose rows carry privileges.
+    auto protectedRoot = make<OVEntity>();
+    protectedRoot->setName(text("TXObject").get());
+    auto note = make<OVEntity>();
+    note->setName(text("Test_Note").get());
+    note->setParentEntity(protectedRoot.get());
+    for (auto* entity : {protectedRoot.get(), note.get()}) {
+        entity->setPrimaryKeyAttribute(typedAttribute(*entity, "txobjectId", "Integer").get());
+        typedAttribute(*entity, "privileges", "Integer");
+    }
+    model->addEntity(protectedRoot.get());
+    model->addEntity(note.get());
+    auto clerk = context->createObjectForEntity(model->entityNamed(*text("_User_")).get());
+    clerk->takeStoredValueForKey(text("CLERK").get(), *text("username"));
+    clerk->setValid();
+    context->setRequestingUser(clerk.get());
+
+    std::vector<Ref<OVObject>> notes;
+    for (int key : {1, 2}) {
+        auto object = context->createObjectForEntity(note.get());
+        object->setPrimaryKey(Number::numberWithInt(key).get());
+        // Others may read the first note only.
+        object->takeStoredValueForKey(Number::numberWithInt(key == 1 ? 1 : 0).get(), *text("privileges"));
+        object->setValid();
+        object->setEditingContext(context.get());
+        context->setObjectForObjectID(object.get(), *object->objectID());
+        context->setObject(object.get(), *text("Test_Note"), text("txobjectId").get(), Number::numberWithInt(key).get());
+        notes.push_back(object);
+    }
+    StatementLog statements;
+    EXPECT_EQ(keysOf(fetch("Test_Note", nullptr, 0).get()), (std::vector<long long> {1}));
+    for (int key : {1, 2})
+        EXPECT_EQ(fetch("Test_Note", keyEquals("txobjectId", Number::numberWithInt(key)))->count(), key == 1 ? 1u : 0u) << key;
+    EXPECT_EQ(statements.selects(), 0u) << "the primary-key shortcut answered";
+    context->setRequestingUser(nullptr);
+    EXPECT_EQ(keysOf(fetch("Test_Note", nullptr, 0).get()), (std::vector<long long> {1, 2})) << "ROOT reads everything";
+    for (const auto& object : notes)
+        object->releaseEditingContext();
+}
