@@ -165,13 +165,7 @@ void OVDatabaseEditingContext::validateRelationCarrier(OVRelationCarrier& carrie
             SRLog("object %@ has no value for key %@", element.get(), destinationName);
             continue;
         }
-        auto* group = as<MutableArray>(groups->objectForKey(*value));
-        if (!group) {
-            auto created = MutableArray::array();
-            groups->setObjectForKey(created.get(), *value);
-            group = created.get();
-        }
-        group->addObject(element.get());
+        addToListUnderKey(*groups, *value, element.get());
         if (!root->isToMany())
             setObject(static_cast<OVObject*>(element.get()), *destination->name(), destinationName.get(), value.get());
     }

@@ -276,13 +276,7 @@ void OVDatabaseEditingContext::collectGarbageAndInvalidate(bool invalidate, Muta
             OVEntity* table = entity->tableEntity();
             if (!refetchDic || !table || !object->primaryKey())
                 continue;
-            auto* keys = as<MutableArray>(refetchDic->objectForKey(*table->name()));
-            if (!keys) {
-                auto created = MutableArray::array();
-                refetchDic->setObjectForKey(created.get(), *table->name());
-                keys = created.get();
-            }
-            keys->addObject(object->primaryKey().get());
+            addToListUnderKey(*refetchDic, *table->name(), object->primaryKey().get());
         }
     }
 }

@@ -186,13 +186,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
         if (accessType == 2) {
             TXClass* concreteClass = dynamic_cast<TXClass*>(object->entity()->txclass());
             auto tableName = concreteClass ? concreteClass->tableClass().entityNameForApplication(app.get()) : concreteName;
-            auto* faults = as<MutableArray>(fetchedFaultsDic_->objectForKey(*tableName));
-            if (!faults) {
-                auto created = MutableArray::array();
-                fetchedFaultsDic_->setObjectForKey(created.get(), *tableName);
-                faults = created.get();
-            }
-            faults->addObject(object.get());
+            addToListUnderKey(*fetchedFaultsDic_, *tableName, object.get());
         }
         object->createRelationCarriersAndSetFetchIdent(fetchIdent);
         registry_[identifier][primaryKey] = object;

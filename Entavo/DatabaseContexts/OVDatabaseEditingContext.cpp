@@ -128,6 +128,17 @@ void OVDatabaseEditingContext::printDescription()
         SRLog("  updated %@ %@", registeredObject(*static_cast<OVObjectID*>(objectID.get())), keys.get());
 }
 
+void OVDatabaseEditingContext::addToListUnderKey(MutableDictionary& lists, Object& key, Object* element)
+{
+    auto* list = as<MutableArray>(lists.objectForKey(key));
+    if (!list) {
+        auto created = MutableArray::array();
+        lists.setObjectForKey(created.get(), key);
+        list = created.get();
+    }
+    list->addObject(element);
+}
+
 // Users.
 
 Ref<String> OVDatabaseEditingContext::currentUserName()

@@ -175,6 +175,9 @@ public:
 private:
     using Registry = std::unordered_map<int32_t, std::unordered_map<uint32_t, Ref<OVObject>>>;
 
+    // Appends the element to the list under the key, made when missing.
+    static void addToListUnderKey(MutableDictionary& lists, Object& key, Object* element);
+
     // The registered object of the identity, or nil.
     OVObject* registeredObject(const OVObjectID& objectID) const;
     OVObject* registeredObject(int32_t identifier, uint32_t primaryKey) const;
