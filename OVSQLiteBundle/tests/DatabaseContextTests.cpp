@@ -168,6 +168,19 @@ TEST_F(DatabaseContextTest, A250ObjectListFillsAToManyRelationshipInThreeSelects
     EXPECT_EQ(statements.selects(), 0u);
 }
 
+TEST_F(DatabaseContextTest, ARelationshipFiringOneFaultFetchesForTheAskingObjectAlone)
+{
+    runSQL(*file, "INSERT INTO TEST_ARTICLE (ID) VALUES (1), (2), (3); INSERT INTO TEST_LINE (ID, ARTICLEID) VALUES (10, 1), (20, 2), (21, 2);");
+    article->findRelationshipNamed(*text("lines"))->setNumberOfFaultsToFire(Number::numberWithInt(1));
+    auto articles = fetch("Test_Article");
+    StatementLog statements;
+    std::vector<size_t> counts;
+    for (const auto& object : *articles)
+        counts.push_back(as<Array>(object->valueForKey(*text("lines")))->count());
+    EXPECT_EQ(counts, (std::vector<size_t> {1, 2, 0}));
+    EXPECT_EQ(statements.selects(), 3u);
+}
+
 TEST_F(DatabaseContextTest, AToOneRelationshipToAKnownObjectRunsNoSQL)
 {
     storeArticles({7});
