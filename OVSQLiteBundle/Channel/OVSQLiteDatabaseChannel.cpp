@@ -2,6 +2,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVRowDictionaries.h"
+#include "Entavo/Model/OVModel.h"
 #include "OVSQLiteBundle/Host/OVSQLiteHostChannel.h"
 #include "OVSQLiteBundle/SQL/OVSQLiteSQLExpression.h"
 #include "Platform/Core/Collections/Array.h"
@@ -15,7 +16,9 @@
 #include <algorithm>
 #include <cctype>
 
-DEFINE_CLASS(OVSQLiteDatabaseChannel, OVDatabaseChannel, );
+DEFINE_CLASS(OVSQLiteDatabaseChannel, OVDatabaseChannel,
+    c.method("statementsToSynchronizeSchemaForModel:allowDestruction:", &OVSQLiteDatabaseChannel::statementsToSynchronizeSchemaForModel);
+    c.method("synchronizeSchemaForObjectModel:allowDestruction:", &OVSQLiteDatabaseChannel::synchronizeSchemaForObjectModel););
 
 namespace {
 

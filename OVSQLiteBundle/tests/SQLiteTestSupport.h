@@ -125,6 +125,15 @@ inline std::vector<std::vector<std::string>> rowsInFile(const String& file, cons
     return rows;
 }
 
+// Runs the statements on the file with SQLite directly, as another program would.
+inline void runInFile(const String& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.utf8().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
 // Sets a user default for the life of the object.
 class ScopedUserDefault {
 public:
