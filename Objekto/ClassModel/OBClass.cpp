@@ -87,12 +87,14 @@ void OBClass::rekeyChild(MutableDictionary& children, const String& oldName)
     children.setObjectForKey(renamed, *renamed->name());
 }
 
-OBModel* OBClass::model() const
+OBModel* OBClass::model() const { return topClass()->model_.get(); }
+
+OBClass* OBClass::topClass() const
 {
-    const OBClass* top = this;
+    auto* top = const_cast<OBClass*>(this);
     while (top->parent())
         top = top->parent();
-    return top->model_.get();
+    return top;
 }
 
 Ref<String> OBClass::path() const

@@ -64,6 +64,9 @@ public:
     // The top of the super-class chain.
     OBClass* root() const;
     OBClass* rootClass() const { return root(); }
+    // The top-level class whose property list holds this one: the top of its super and parent
+    // classes.
+    OBClass* topClass() const;
 
     void addSubClass(OBClass* subClass);
     void removeSubClass(OBClass* subClass);

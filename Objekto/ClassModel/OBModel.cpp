@@ -10,10 +10,11 @@ bool refuseRemovingReferencedClass(const OBClass& removed, Ref<Array> references
     auto referencingNames = MutableArray::array();
     for (const auto& reference : *references) {
         auto* owner = as<OBClass>(as<Dictionary>(reference.get())->objectForKey("obclass"));
-        if (owner && owner->name())
+        if (owner && owner->name() && !referencingNames->containsObject(owner->name().get()))
             referencingNames->addObject(owner->name().get());
     }
-    SRErrorManager::addMessage(*String::format("%@ is referenced by %@!", removed.name(), referencingNames));
+    SRErrorManager::addMessage(*String::format("%@ is referenced by %@!", removed.name(),
+        referencingNames->componentsJoinedByString(*", "_s)));
     if (handedOut)
         *handedOut = std::move(references);
     return false;

@@ -46,19 +46,21 @@ Ref<OVModel> OBModelConverter::fbmodelForOBModel(OBModel& obmodel)
 
 Ref<OVModel> OBModelConverter::fbmodelForOBClasses(const OBClassList& classes)
 {
-    // The property lists of the root classes, those the classes refer to included, read as a
-    // model of their own.
-    auto roots = MutableDictionary::dictionary();
+    // The property lists of the top classes holding the classes and of those holding every class
+    // their trees refer to, read as a model of their own.
+    auto tops = MutableDictionary::dictionary();
+    auto addTop = [&](OBClass& member) {
+        OBClass* top = member.topClass();
+        if (top->name() && !top->isMetaClass())
+            tops->setObjectForKey(top, *top->name());
+    };
     for (const auto& obclass : classes) {
-        OBClassList pending {Ref<OBClass>(obclass->root())};
-        for (const auto& referenced : obclass->referencedClasses())
-            pending.push_back(referenced);
-        for (const auto& root : pending)
-            if (root->name() && !root->isMetaClass())
-                roots->setObjectForKey(root.get(), *root->name());
+        addTop(*obclass);
+        for (const auto& referenced : obclass->topClass()->referencedClasses())
+            addTop(*referenced);
     }
     auto propertyList = MutableArray::array();
-    for (const auto& entry : *roots)
+    for (const auto& entry : *tops)
         propertyList->addObject(as<OBClass>(entry.second.get())->propertyList().get());
     return make<OBModelConverter>(OBModel::modelWithPropertyList(*propertyList).get())->fbmodelIncludingMeta(false);
 }
@@ -77,7 +79,7 @@ Ref<OVModel> OBModelConverter::fbmodelIncludingMeta(bool includeMeta)
 
 bool OBModelConverter::isVirtual(const OBClass& obclass) const
 {
-    return obclass.name() && virtualClasses_->objectForKey(*obclass.name()) == &obclass;
+    return obclass.name() && virtualClasses_->objectForKey(*obclass.name());
 }
 
 void OBModelConverter::convert(bool includeMeta)
