@@ -1,4 +1,6 @@
 #include "Baserik/tests/LogCapture.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/Model/OVAction.h"
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Model/OVModel.h"
@@ -264,4 +266,15 @@ TEST(ModelConverter, ClassesAreConvertedWithTheRootsOfWhatTheyReferTo)
     auto alone = OBModelConverter::fbmodelForOBClass(*obmodel->classNamed(*text("Board")));
     ASSERT_TRUE(alone);
     EXPECT_EQ(alone->entities().size(), 1u) << "an attribute whose type is not in the class's own list is left out";
+}
+
+TEST(ModelConverter, TheBaseChannelLeavesSchemaSynchronisationToTheAdaptors)
+{
+    LogCapture log;
+    auto channel = make<OVDatabaseChannel>();
+    auto answer = channel->perform(Selector("synchronizeSchemaForModel:editingContext:allowDestruction:"),
+        {make<OBModel>(), nullptr, Number::numberWithBool(true)});
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(as<Number>(answer)->boolValue());
+    EXPECT_TRUE(log.contains("OVDatabaseChannel: synchronizeSchemaForModel:editingContext:allowDestruction: should be overwritten in subclasses!"));
 }
