@@ -89,6 +89,8 @@ void OBClass::rekeyChild(MutableDictionary& children, const String& oldName)
 
 OBModel* OBClass::model() const { return topClass()->model_.get(); }
 
+void OBClass::setModel(OBModel* model) { model_ = model; }
+
 OBClass* OBClass::topClass() const
 {
     auto* top = const_cast<OBClass*>(this);

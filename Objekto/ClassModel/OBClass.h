@@ -51,7 +51,7 @@ public:
     void setName(const String* name);
     // The model of the top-level class above.
     OBModel* model() const;
-    void setModel(OBModel* model) { model_ = model; }
+    void setModel(OBModel* model);
     // "Person", "Person.Employee" (a sub-class), "Person.Customer" (a role),
     // "Person.Employee.Customer" (a role of a sub-class).
     Ref<String> path() const;

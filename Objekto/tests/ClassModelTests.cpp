@@ -78,8 +78,9 @@ TEST(ClassModel, AttributeEntriesReadTheirFlagsAndDropWhatCannotBeResolved)
         SCOPED_TRACE(test.entry);
         auto attribute = attributeEntry(*model, test.entry);
         ASSERT_EQ(attribute != nullptr, test.built);
-        if (attribute)
+        if (attribute) {
             EXPECT_EQ(attribute->allowsNull(), test.allowsNull);
+        }
     }
 }
 
