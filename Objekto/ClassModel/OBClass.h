@@ -118,6 +118,9 @@ public:
 
 private:
     void rekeyChild(MutableDictionary& children, const String& oldName);
+    void addChild(MutableDictionary& children, OBClass* child, void (OBClass::*link)(OBClass*));
+    void removeChild(MutableDictionary& children, OBClass* child, void (OBClass::*link)(OBClass*));
+    bool removeChildIfUnreferenced(OBClass* child, Ref<Array>* references, void (OBClass::*remove)(OBClass*));
 
     Ref<String> name_;
     OBAttributeList attributes_;

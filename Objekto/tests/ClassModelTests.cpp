@@ -208,3 +208,25 @@ TEST(ClassModel, ClassesForRoleClassesAndReferencedRoots)
         roots.push_back(root->name()->utf8());
     EXPECT_EQ(roots, std::vector<std::string> {"Membership"}) << "a role's root is the role itself";
 }
+
+TEST(ClassModel, SubClassesAndRolesAreRemovedOnlyWhenNothingRefersToThem)
+{
+    auto model = fixtureClassModel("Company.obmodel");
+    ASSERT_TRUE(model);
+    auto person = model->classNamed(*text("Person"));
+    auto membership = person->childWithName(*text("Membership"));
+    auto employee = person->childWithName(*text("Employee"));
+    ASSERT_TRUE(membership && employee);
+    SRErrorManager::setRaiseImmediately(false);
+    Ref<Array> references;
+    EXPECT_FALSE(person->removeRole(membership.get(), &references));
+    EXPECT_EQ(SRErrorManager::message()->utf8(), "Membership is referenced by Person, Board!");
+    SRErrorManager::setRaiseImmediately(true);
+    EXPECT_EQ(references->count(), 2u);
+    EXPECT_EQ(person->childWithName(*text("Membership")), membership);
+
+    EXPECT_TRUE(person->removeSubClass(employee.get(), &references));
+    EXPECT_FALSE(person->childWithName(*text("Employee")));
+    EXPECT_FALSE(employee->superClass());
+    EXPECT_EQ(employee->path()->utf8(), "Employee");
+}
