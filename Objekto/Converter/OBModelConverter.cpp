@@ -100,7 +100,7 @@ void OBModelConverter::convert(bool includeMeta)
         if (isVirtual(*obclass))
             continue;
         for (const auto& attribute : obclass->attributes())
-            if (attribute->category() == OBAttribute::ManyToMany)
+            if (attribute->category() == OBAttribute::ManyToMany && attribute->name())
                 addManyToManyHelpEntity(*attribute, *obclass);
     }
     for (const auto& obclass : all) {
