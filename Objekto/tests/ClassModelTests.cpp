@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -229,4 +230,23 @@ TEST(ClassModel, SubClassesAndRolesAreRemovedOnlyWhenNothingRefersToThem)
     EXPECT_FALSE(person->childWithName(*text("Employee")));
     EXPECT_FALSE(employee->superClass());
     EXPECT_EQ(employee->path()->utf8(), "Employee");
+}
+
+TEST(ClassModel, EditorsListBaseTypesThenClassesThenMetaTypes)
+{
+    auto model = fixtureClassModel("Company.obmodel");
+    ASSERT_TRUE(model);
+    auto types = OBType::typesForModel(*model);
+    const size_t baseTypes = OBType::baseTypes()->count();
+    ASSERT_GT(baseTypes, 0u);
+    ASSERT_EQ(types->count(), baseTypes + 11 + 1) << "ten top-level classes and the sub-class Employee; roles are no types";
+    std::vector<std::string> names;
+    for (const auto& name : *types)
+        names.push_back(as<String>(name.get())->utf8());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.begin() + baseTypes));
+    EXPECT_EQ(std::vector<std::string>(names.begin() + baseTypes, names.end()),
+        (std::vector<std::string> {"Address", "Board", "Car", "Club", "Company", "Contract", "Document", "Employee",
+            "Passport", "Person", "Picture", "_User_"}));
+    EXPECT_TRUE(OBType::infoForBaseType(*text("Money"))->objectForKey("obmodelType")->isEqual(text("Money").get()));
+    EXPECT_FALSE(OBType::infoForBaseType(*text("Person")));
 }
