@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+class OBModel;
 class OVSQLiteSQLExpression;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -115,6 +116,15 @@ public:
     // transaction: YES when they ran or there were none, NO when the user refused. A failing
     // statement rolls every one back and its exception is passed on.
     bool synchronizeSchemaForObjectModel(const OVModel& model, bool allowDestruction);
+    // synchronizeSchemaForModel:editingContext:allowDestruction: (OVSQLiteClassModelSynchronization.cpp):
+    // synchronises with the object model the class-model converter makes of the class model (its
+    // entities named "_..." as help entities), then stores the class model's property list,
+    // serialized, with the current date in the "_Model_" row named "ROOT" of the editing context
+    // (inserted with a new "databaseIdent" when missing) and saves it. NO, the context rolled back,
+    // when the user refused the statements. Raises InternalInconsistencyException "Invalid
+    // propertyList" (the context rolled back) when the property list cannot be serialized; other
+    // exceptions are passed on. Without editing context nothing is stored.
+    bool synchronizeSchemaForModel(OBModel* classModel, OVEditingContext* editingContext, bool allowDestruction);
 
 private:
     // How readValue treats the stored values of an attribute, decided once per fetch
