@@ -27,15 +27,9 @@ const char* const customerClasses = "({name = Customer; attributes = ("
 
 // The class-model entry of the SQLite channel, with the editing context the meta controller
 // would hand in: one on the converted model, so it knows "_Model_".
-class ClassModelSynchronizationTest : public ::testing::Test {
+class ClassModelSynchronizationTest : public SQLiteFileTest {
 protected:
-    void SetUp() override
-    {
-        loadSQLiteAdaptor();
-        file = folder / "Classes.sqlite";
-        channel = openChannel(*file);
-        ASSERT_TRUE(channel);
-    }
+    ClassModelSynchronizationTest() : SQLiteFileTest("Classes.sqlite") {}
 
     void TearDown() override
     {
@@ -64,10 +58,7 @@ protected:
         return rows;
     }
 
-    ScratchFolder folder;
     ScopedUserDefault unasked {"SuppressSQLAffirmation", "YES"_s.get()};
-    Ref<String> file;
-    Ref<OVDatabaseChannel> channel;
     Ref<InMemoryEditingContext> context;
     LogCapture log;
 };

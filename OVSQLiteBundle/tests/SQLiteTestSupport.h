@@ -134,6 +134,27 @@ inline void runInFile(const String& file, const std::string& sql)
     sqlite3_close(db);
 }
 
+// A channel on a new database file of that name in a private folder.
+class SQLiteFileTest : public ::testing::Test {
+protected:
+    explicit SQLiteFileTest(const char* fileName = "Shop.sqlite") : fileName_(fileName) {}
+
+    void SetUp() override
+    {
+        loadSQLiteAdaptor();
+        file = folder / fileName_;
+        channel = openChannel(*file);
+        ASSERT_TRUE(channel);
+    }
+
+    ScratchFolder folder;
+    Ref<String> file;
+    Ref<OVDatabaseChannel> channel;
+
+private:
+    const char* fileName_;
+};
+
 // Sets a user default for the life of the object.
 class ScopedUserDefault {
 public:

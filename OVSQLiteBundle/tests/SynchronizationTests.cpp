@@ -10,14 +10,11 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 // Synchronisation as the SQLite channel offers it, reached by name like every plug-in call.
-class SynchronizationTest : public ::testing::Test {
+class SynchronizationTest : public SQLiteFileTest {
 protected:
     void SetUp() override
     {
-        loadSQLiteAdaptor();
-        file = folder / "Shop.sqlite";
-        channel = openChannel(*file);
-        ASSERT_TRUE(channel);
+        SQLiteFileTest::SetUp();
         customers = tableEntity(*model, "Customer", "CUSTOMER");
         name = typedAttribute(*customers, "name", "String");
         note = typedAttribute(*customers, "note", "ShortString");
@@ -57,10 +54,7 @@ protected:
         return found.empty() ? "" : found[0][0];
     }
 
-    ScratchFolder folder;
     ScopedUserDefault unasked {"SuppressSQLAffirmation", "YES"_s.get()};
-    Ref<String> file;
-    Ref<OVDatabaseChannel> channel;
     LogCapture log;
     Ref<OVModel> model = make<OVModel>();
     Ref<OVEntity> customers;
