@@ -50,7 +50,8 @@ public:
     // table, the rows copied, the old one dropped and the new one renamed, with the table's
     // indexes and triggers and the database's views made again. Columns the model lacks stay and
     // keep their values. Only with `allowDestruction`: views and the tables no entity maps to are
-    // dropped, except those named "META_...". The schema text and the privileges flag are not used.
+    // dropped, except those named "META_..." and SQLite's own. The schema text and the privileges
+    // flag are not used.
     Ref<Array> statementsToUpdateSchema(const String* schema, const OVModel& model, OVDatabaseChannel* channel,
         bool allowDestruction, bool setMetaPrivileges) override;
     // For each entity with explicit indexes or unique constraints: DROP INDEX for the indexes of

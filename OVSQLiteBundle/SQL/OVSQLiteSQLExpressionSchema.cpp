@@ -5,8 +5,8 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/Model/OVModel.h"
-#include "OVSQLiteBundle/SQL/OVSQLiteNames.h"
 #include "OVSQLiteBundle/Channel/OVSQLiteDatabaseChannel.h"
+#include "OVSQLiteBundle/SQL/OVSQLiteNames.h"
 #include "Platform/Core/Runtime/Exception.h"
 
 #include <algorithm>
@@ -102,9 +102,8 @@ Ref<OVSQLiteSQLExpression> OVSQLiteSQLExpression::createTableStatement(OVEntity&
     const String& tableName, const std::vector<Ref<String>>& extraItems)
 {
     auto expression = expressionWithStatement(&entity, nullptr);
-    for (const auto& attribute : attributes) {
+    for (const auto& attribute : attributes)
         expression->addCreateClauseForAttribute(*attribute);
-    }
     for (const auto& item : extraItems)
         expression->appendItemToListString(*item);
     for (const auto& relationship : entity.relationships()) {
@@ -148,8 +147,9 @@ Ref<OVSQLiteSQLExpression> OVSQLiteSQLExpression::explicitCreateIndexStatementFo
             columns += u",";
         columns += quotedColumnName(*descriptionOf(column.get())->uppercaseString())->characters();
     }
-    expression->setStatement(String::format("CREATE %@INDEX %@ ON %@ (%@);", unique ? "UNIQUE "_s : ""_s, quotedSQLiteName(*indexName, OVSQLiteNameKind::Index),
-        expression->fullyQualifiedNameForTable(*entity.externalName(), nullptr), String::withCharacters(std::move(columns))).get());
+    expression->setStatement(String::format("CREATE %@INDEX %@ ON %@ (%@);", unique ? "UNIQUE "_s : ""_s,
+        quotedSQLiteName(*indexName, OVSQLiteNameKind::Index), expression->fullyQualifiedNameForTable(*entity.externalName(), nullptr),
+        String::withCharacters(std::move(columns))).get());
     return expression;
 }
 
@@ -161,6 +161,31 @@ Ref<OVSQLiteSQLExpression> OVSQLiteSQLExpression::explicitDropIndexStatementForI
 Ref<Array> OVSQLiteSQLExpression::statementsToUpdateConstraintsForModel(const OVModel& model, OVDatabaseChannel* channel)
 {
     auto& sqlite = sqliteChannelOf(channel);
+    // The indexes each table should have, from every entity stored in it.
+    struct DeclaredIndex {
+        Ref<OVEntity> entity;
+        Ref<Array> keys;
+        Ref<String> name;
+        bool unique;
+    };
+    std::vector<std::pair<Ref<String>, std::vector<DeclaredIndex>>> tables;
+    for (const auto& entity : model.entities()) {
+        if ((!entity->hasExplicitIndexes() && !entity->hasUniqueConstraints()) || !entity->externalName())
+            continue;
+        auto tableName = tableNameForExternalName(*entity->externalName(), nullptr);
+        auto table = std::find_if(tables.begin(), tables.end(), [&tableName](const auto& known) { return known.first->isEqual(tableName.get()); });
+        if (table == tables.end())
+            table = tables.insert(tables.end(), {tableName, {}});
+        // Unique constraints are unique indexes here: SQLite adds no constraint to an existing table.
+        for (bool unique : {true, false}) {
+            const auto& groups = unique ? entity->uniqueConstraints() : entity->explicitIndexes();
+            for (const auto& keys : groups ? groups->elements() : Array::Elements {}) {
+                auto* keyList = as<Array>(keys.get());
+                if (auto name = keyList ? indexNameForEntity(*entity, *keyList) : nullptr)
+                    table->second.push_back({entity, keyList, name, unique});
+            }
+        }
+    }
     // Equal statements (entities sharing a table) are made once.
     std::set<std::u16string> seen;
     Array::Elements drops;
@@ -169,29 +194,21 @@ Ref<Array> OVSQLiteSQLExpression::statementsToUpdateConstraintsForModel(const OV
         if (statement && seen.insert(statement->statement()->characters()).second)
             statements.push_back(std::move(statement));
     };
-    for (const auto& entity : model.entities()) {
-        if ((!entity->hasExplicitIndexes() && !entity->hasUniqueConstraints()) || !entity->externalName())
-            continue;
-        auto existing = createdIndexNames(sqlite, *tableNameForExternalName(*entity->externalName(), nullptr));
-        auto addIndexes = [&](const MutableArray* groups, bool unique) {
-            for (const auto& keys : groups ? groups->elements() : Array::Elements {}) {
-                auto* keyList = as<Array>(keys.get());
-                auto name = keyList ? indexNameForEntity(*entity, *keyList) : nullptr;
-                if (!name)
-                    continue;
-                auto found = std::find_if(existing.begin(), existing.end(), [&name](const Ref<String>& index) { return index->isEqual(name.get()); });
-                if (found != existing.end())
-                    existing.erase(found);
-                else
-                    addOnce(creates, explicitCreateIndexStatementForKeys(*keyList, *entity, unique));
-            }
+    for (const auto& [tableName, declared] : tables) {
+        auto existing = createdIndexNames(sqlite, *tableName);
+        auto isDeclared = [&declared](const Ref<String>& name) {
+            return std::any_of(declared.begin(), declared.end(), [&name](const DeclaredIndex& index) { return index.name->isEqual(name.get()); });
         };
-        // Unique constraints are unique indexes here: SQLite adds no constraint to an existing table.
-        addIndexes(entity->uniqueConstraints().get(), true);
-        addIndexes(entity->explicitIndexes().get(), false);
-        for (const auto& leftOver : existing) {
-            SRLog("We still have existingIndexNames %@ for entity %@", leftOver, entity->name());
-            addOnce(drops, explicitDropIndexStatementForIndexName(*leftOver));
+        for (const auto& name : existing) {
+            if (isDeclared(name))
+                continue;
+            SRLog("We still have existingIndexNames %@ for entity %@", name, declared.front().entity->name());
+            addOnce(drops, explicitDropIndexStatementForIndexName(*name));
+        }
+        for (const auto& index : declared) {
+            bool exists = std::any_of(existing.begin(), existing.end(), [&index](const Ref<String>& name) { return name->isEqual(index.name.get()); });
+            if (!exists)
+                addOnce(creates, explicitCreateIndexStatementForKeys(*index.keys, *index.entity, index.unique));
         }
     }
     drops.insert(drops.end(), std::make_move_iterator(creates.begin()), std::make_move_iterator(creates.end()));

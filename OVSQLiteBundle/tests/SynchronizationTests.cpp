@@ -238,6 +238,18 @@ TEST_F(SynchronizationTest, IndexesNoKeyListNamesAreDroppedButNotThoseOfConstrai
         (Rows {{"CUSTOMER_name"}, {"KEYED_code"}, {"sqlite_autoindex_KEYED_1"}}));
 }
 
+TEST_F(SynchronizationTest, EntitiesSharingATableShareItsColumnsAndIndexes)
+{
+    customers->addExplicitIndexAttributes(Array::withObjects({"name"_s}).get());
+    auto prospects = tableEntity(*model, "Prospect", "CUSTOMER");
+    typedAttribute(*prospects, "source", "String");
+    prospects->addExplicitIndexAttributes(Array::withObjects({"source"_s}).get());
+    ASSERT_TRUE(synchronize());
+    EXPECT_EQ(columnsOf("CUSTOMER").back(), (std::vector<std::string> {"SOURCE", "TEXT", "0", "0"}));
+    EXPECT_EQ(rows("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY 1"), (Rows {{"CUSTOMER_name"}, {"CUSTOMER_source"}}));
+    EXPECT_EQ(statementTexts(), std::vector<std::string> {}) << "neither entity drops the other's index";
+}
+
 TEST_F(SynchronizationTest, NamesSQLiteCannotTakeAreRefusedBeforeAnythingRuns)
 {
     struct Case {
