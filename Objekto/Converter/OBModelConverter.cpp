@@ -182,7 +182,6 @@ void OBModelConverter::addRole(const OBClass& role, OVEntity& parentEntity)
         addConversionValue(parentEntity, *String::format("is%@", &roleName), "hasRoleAsNumber:", roleName);
         addConversionValue(parentEntity, *String::format("isNot%@", &roleName), "hasNotRoleAsNumber:", roleName);
     }
-    setRoleModeForRole(parentEntity, role.roleMode(), roleName);
 }
 
 void OBModelConverter::addManyToManyHelpEntity(const OBAttribute& attribute, const OBClass& owner)
