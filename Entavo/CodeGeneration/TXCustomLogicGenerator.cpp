@@ -9,18 +9,16 @@
 #include "Entavo/MetaObjects/TXModule.h"
 #include "Entavo/MetaObjects/TXProperty.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Core/Processes/UserAccounts.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 
-#include <pwd.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -65,11 +63,9 @@ Ref<String> moduleNameOf(const TXClass& txclass)
 
 Ref<String> loginName()
 {
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return String::withUTF8(found->pw_name);
+    UserAccount account;
+    if (lookUpUserAccount({}, account))
+        return String::withUTF8(account.loginName);
     const char* user = std::getenv("USER");
     return String::withUTF8(user ? user : "");
 }
