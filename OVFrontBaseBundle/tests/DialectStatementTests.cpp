@@ -10,14 +10,6 @@ using Texts = std::vector<std::string>;
 
 Ref<Object> number(int value) { return Number::numberWithInt(value); }
 
-Ref<Array> keys(std::initializer_list<const char*> names)
-{
-    Array::Elements elements;
-    for (const char* name : names)
-        elements.push_back(text(name));
-    return Array::withElements(std::move(elements));
-}
-
 // Customers and their orders: ORDERS.KUNDE_ID refers to CUSTOMER.ID.
 class DialectStatementTest : public ::testing::Test {
 protected:
@@ -135,16 +127,16 @@ TEST_F(DialectStatementTest, AForeignKeyReferencesThePrimaryKeyOfATable)
 TEST_F(DialectStatementTest, IndexesAndUniqueConstraintsLeaveOutUnknownKeys)
 {
     LogCapture log;
-    EXPECT_EQ(statements("explicitCreateIndexStatementsForKeys:entity:", {keys({"x", "name"}), customer}),
+    EXPECT_EQ(statements("explicitCreateIndexStatementsForKeys:entity:", {textArray({"x", "name"}), customer}),
         (Texts {"CREATE INDEX ON \"CUSTOMER\" (\"NAME\");"}));
     EXPECT_TRUE(log.contains("statement CREATE INDEX ON \"CUSTOMER\" (\"NAME\");"));
-    EXPECT_EQ(statements("explicitCreateIndexStatementsForKeys:entity:", {keys({"name", "balance"}), customer}),
+    EXPECT_EQ(statements("explicitCreateIndexStatementsForKeys:entity:", {textArray({"name", "balance"}), customer}),
         (Texts {"CREATE INDEX ON \"CUSTOMER\" (\"NAME\",\"BALANCE\");"}));
-    EXPECT_EQ(statements("explicitCreateIndexStatementsForKeys:entity:", {keys({"x"}), customer}), Texts {}) << "no column is no index";
-    EXPECT_EQ(statements("explicitCreateIndexStatementsForKeys:entity:", {keys({}), customer}), Texts {});
-    EXPECT_EQ(statements("uniqueConstraintStatementsForKeys:entity:", {keys({"name", "balance"}), customer}),
+    EXPECT_EQ(statements("explicitCreateIndexStatementsForKeys:entity:", {textArray({"x"}), customer}), Texts {}) << "no column is no index";
+    EXPECT_EQ(statements("explicitCreateIndexStatementsForKeys:entity:", {textArray({}), customer}), Texts {});
+    EXPECT_EQ(statements("uniqueConstraintStatementsForKeys:entity:", {textArray({"name", "balance"}), customer}),
         (Texts {"ALTER TABLE \"CUSTOMER\" ADD UNIQUE (\"NAME\",\"BALANCE\") NOT DEFERRABLE INITIALLY IMMEDIATE;"}));
-    EXPECT_EQ(statements("uniqueConstraintStatementsForKeys:entity:", {keys({}), customer}), Texts {});
+    EXPECT_EQ(statements("uniqueConstraintStatementsForKeys:entity:", {textArray({}), customer}), Texts {});
 }
 
 TEST_F(DialectStatementTest, AViewSelectsTheColumnsOfItsSourceTable)

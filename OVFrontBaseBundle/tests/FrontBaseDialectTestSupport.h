@@ -77,6 +77,14 @@ inline Ref<OVRelationship> relationshipBetween(const char* name, OVEntity& sourc
     return relationship;
 }
 
+inline Ref<Array> textArray(std::initializer_list<const char*> texts)
+{
+    Array::Elements elements;
+    for (const char* each : texts)
+        elements.push_back(text(each));
+    return Array::withElements(std::move(elements));
+}
+
 inline std::vector<std::string> statementTexts(Object* statements)
 {
     std::vector<std::string> texts;
