@@ -85,14 +85,16 @@ inline Ref<Array> textArray(std::initializer_list<const char*> texts)
     return Array::withElements(std::move(elements));
 }
 
-inline std::vector<std::string> statementTexts(Object* statements)
+inline std::vector<std::string> textsOfArray(const Array* values)
 {
     std::vector<std::string> texts;
-    auto* list = as<Array>(statements);
-    for (const auto& statement : list ? list->elements() : Array::Elements {})
-        texts.push_back(textOfValue(as<OVSQLExpression>(statement.get()) ? as<OVSQLExpression>(statement.get())->statement().get() : nullptr));
+    for (const auto& value : values ? values->elements() : Array::Elements {})
+        texts.push_back(textOfValue(value.get()));
     return texts;
 }
+
+// Expressions describe themselves by their statements.
+inline std::vector<std::string> statementTexts(Object* statements) { return textsOfArray(as<Array>(statements)); }
 
 // The statements an operation of the adaptor's class answers, called by its selector.
 inline std::vector<std::string> performedStatements(OVSQLExpression& expression, const char* selector, std::vector<Ref<Object>> arguments)
