@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+
+#include <cstdint>
+
+class Data;
+
+// The data path of the FrontBase channel: the rows of a query read batch by batch and each column
+// turned into its attribute's value, and values turned into what the server stores, by the
+// internal type of the attribute's external type (FrontBaseTypes). Large objects (CLOB, BLOB) stay
+// on the server and travel as the client library's blob handles; a NULL column is its null
+// object (FBNull).
+//
+// The channel of the adaptor derives from this class and gives it its connection: the batches of
+// the latest result and the large objects. Without a connection there are no rows and no large
+// objects, so the conversions of other values work offline.
+class OVFrontBaseConvertingChannel : public OVDatabaseChannel {
+    OBJECT_CLASS(OVFrontBaseConvertingChannel)
+public:
+    // Rows are fetched in batches of this many.
+    static constexpr int32_t FetchBatchSize = 1000000;
+
+    OVFrontBaseConvertingChannel() = default;
+
+    // Every remaining row of the latest result, each cut to the columns of the select list's last
+    // entity and converted (readValue without handles). A row of one value (a key drawn, a count)
+    // ends the conversion for the rest of the fetch; a row of any other wrong length is a
+    // programming error: logged, then InternalInconsistencyException.
+    Ref<Array> fetchRowsWithSQLExpression(OVSQLExpression& expression) override;
+    // Each raw column straight into its value (readValue without handles).
+    void readRowDictionaries(OVSQLExpression& select, OVRowDictionaries& dictionaries) override;
+
+    // FBNull becomes nil; with `convertHandle` a CLOB or BLOB handle becomes its value; TIME texts
+    // become dates ("%H:%M:%S"); a NUMERIC that is no decimal becomes a two-digit decimal (logged);
+    // texts of "NSString" attributes get "'", the double quote and "ß" back.
+    Ref<Object> readValue(Object* value, OVAttribute& attribute, bool convertHandle) override;
+    // The base's conversion, then CLOB texts and BLOB data written to the server: the answer is
+    // their handle. BLOB data the server refuses stays data (logged).
+    Ref<Object> writeValue(Object* value, OVAttribute& attribute) override;
+    bool isBlobHandle(Object* value) override;
+
+    // The connection's part; without one there is nothing (nil).
+    // The next batch of at most `count` raw rows of the latest result; nil when none are left.
+    virtual Ref<Object> fetch(int32_t count);
+    // The raw rows as arrays of column values.
+    virtual Ref<Array> buildRowsFrom(Object* rawRows);
+    // Large objects, written in the current transaction (which they open); nil when refused.
+    virtual Ref<Object> writeBLOB(const Data& data);
+    virtual Ref<Object> writeCLOB(const String& text);
+    virtual Ref<Object> readBLOB(Object& handle);
+    virtual Ref<Object> readCLOB(Object& handle);
+};
