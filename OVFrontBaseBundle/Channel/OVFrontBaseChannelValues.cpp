@@ -1,4 +1,4 @@
-#include "OVFrontBaseBundle/Channel/OVFrontBaseConvertingChannel.h"
+#include "OVFrontBaseBundle/Channel/OVFrontBaseChannelBase.h"
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Numbers/SRNumberExtension.h"
@@ -15,7 +15,7 @@
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Number.h"
 
-DEFINE_CLASS(OVFrontBaseConvertingChannel, OVDatabaseChannel, );
+DEFINE_CLASS(OVFrontBaseChannelBase, OVDatabaseChannel, );
 
 namespace {
 
@@ -36,7 +36,7 @@ Ref<String> unescapedStoredText(const String& text)
 
 } // namespace
 
-Ref<Array> OVFrontBaseConvertingChannel::fetchRowsWithSQLExpression(OVSQLExpression& expression)
+Ref<Array> OVFrontBaseChannelBase::fetchRowsWithSQLExpression(OVSQLExpression& expression)
 {
     const auto& records = expression.entityAttributesArray();
     const OVSelectListRecord* record = records.empty() ? nullptr : &records.back();
@@ -70,7 +70,7 @@ Ref<Array> OVFrontBaseConvertingChannel::fetchRowsWithSQLExpression(OVSQLExpress
     return answer;
 }
 
-void OVFrontBaseConvertingChannel::readRowDictionaries(OVSQLExpression&, OVRowDictionaries& dictionaries)
+void OVFrontBaseChannelBase::readRowDictionaries(OVSQLExpression&, OVRowDictionaries& dictionaries)
 {
     for (auto batch = fetch(FetchBatchSize); batch; batch = fetch(FetchBatchSize)) {
         auto rows = buildRowsFrom(batch.get());
@@ -83,7 +83,7 @@ void OVFrontBaseConvertingChannel::readRowDictionaries(OVSQLExpression&, OVRowDi
     }
 }
 
-Ref<Object> OVFrontBaseConvertingChannel::readValue(Object* value, OVAttribute& attribute, bool convertHandle)
+Ref<Object> OVFrontBaseChannelBase::readValue(Object* value, OVAttribute& attribute, bool convertHandle)
 {
     using namespace FBInternalType;
     if (isFBNull(value))
@@ -109,7 +109,7 @@ Ref<Object> OVFrontBaseConvertingChannel::readValue(Object* value, OVAttribute& 
 }
 
 // Large objects go to the server while the row is converted, inside the current transaction.
-Ref<Object> OVFrontBaseConvertingChannel::writeValue(Object* value, OVAttribute& attribute)
+Ref<Object> OVFrontBaseChannelBase::writeValue(Object* value, OVAttribute& attribute)
 {
     auto written = OVDatabaseChannel::writeValue(value, attribute);
     const int32_t type = internalTypeOfAttribute(attribute);
@@ -126,11 +126,11 @@ Ref<Object> OVFrontBaseConvertingChannel::writeValue(Object* value, OVAttribute&
     return written;
 }
 
-bool OVFrontBaseConvertingChannel::isBlobHandle(Object* value) { return isFBBlobHandle(value); }
+bool OVFrontBaseChannelBase::isBlobHandle(Object* value) { return isFBBlobHandle(value); }
 
-Ref<Object> OVFrontBaseConvertingChannel::fetch(int32_t) { return nullptr; }
-Ref<Array> OVFrontBaseConvertingChannel::buildRowsFrom(Object*) { return nullptr; }
-Ref<Object> OVFrontBaseConvertingChannel::writeBLOB(const Data&) { return nullptr; }
-Ref<Object> OVFrontBaseConvertingChannel::writeCLOB(const String&) { return nullptr; }
-Ref<Object> OVFrontBaseConvertingChannel::readBLOB(Object&) { return nullptr; }
-Ref<Object> OVFrontBaseConvertingChannel::readCLOB(Object&) { return nullptr; }
+Ref<Object> OVFrontBaseChannelBase::fetch(int32_t) { return nullptr; }
+Ref<Array> OVFrontBaseChannelBase::buildRowsFrom(Object*) { return nullptr; }
+Ref<Object> OVFrontBaseChannelBase::writeBLOB(const Data&) { return nullptr; }
+Ref<Object> OVFrontBaseChannelBase::writeCLOB(const String&) { return nullptr; }
+Ref<Object> OVFrontBaseChannelBase::readBLOB(Object&) { return nullptr; }
+Ref<Object> OVFrontBaseChannelBase::readCLOB(Object&) { return nullptr; }

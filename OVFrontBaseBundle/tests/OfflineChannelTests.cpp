@@ -1,6 +1,7 @@
 #include "OVFrontBaseBundle/tests/FrontBaseDialectTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
+#include "Entavo/tests/InMemoryEditingContext.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
@@ -13,7 +14,7 @@ protected:
     void SetUp() override
     {
         loadFrontBaseAdaptor();
-        const Class* channelClass = Class::named("OVFrontBaseConvertingChannel");
+        const Class* channelClass = Class::named("OVFrontBaseChannelBase");
         ASSERT_TRUE(channelClass);
         channel = as<OVDatabaseChannel>(channelClass->createInstance());
         ASSERT_TRUE(channel);
@@ -79,4 +80,15 @@ TEST_F(ValueConversionTest, WithoutAConnectionLargeObjectsStayValuesAndThereAreN
     auto rows = channel->fetchRowsWithSQLExpression(*select);
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->count(), 0u);
+}
+
+TEST_F(ValueConversionTest, SchemaOperationsFailCleanlyWithoutASession)
+{
+    auto model = make<TestModel>();
+    model->add(entity.get());
+    auto context = make<InMemoryEditingContext>(model.get());
+    EXPECT_FALSE(channel->secureExistenceOfMetaTablesWithEditingContext(*context));
+    context->shutdown();
+    EXPECT_FALSE(channel->removeIndexesForModel(*model)) << "no catalogue to read";
+    EXPECT_FALSE(channel->hasTransaction());
 }

@@ -6,22 +6,23 @@
 
 class Data;
 
-// The data path of the FrontBase channel: the rows of a query read batch by batch and each column
-// turned into its attribute's value, and values turned into what the server stores, by the
-// internal type of the attribute's external type (FrontBaseTypes). Large objects (CLOB, BLOB) stay
-// on the server and travel as the client library's blob handles; a NULL column is its null
-// object (FBNull).
+// What the FrontBase channel does above its connection. The data path (OVFrontBaseChannelValues.cpp):
+// the rows of a query read batch by batch and each column turned into its attribute's value, and
+// values turned into what the server stores, by the internal type of the attribute's external type
+// (FrontBaseTypes); large objects (CLOB, BLOB) stay on the server and travel as the client
+// library's blob handles, a NULL column is its null object (FBNull). The schema operations
+// (OVFrontBaseChannelSchema.cpp): the meta tables and the removal of indexes and constraints.
 //
 // The channel of the adaptor derives from this class and gives it its connection: the batches of
-// the latest result and the large objects. Without a connection there are no rows and no large
-// objects, so the conversions of other values work offline.
-class OVFrontBaseConvertingChannel : public OVDatabaseChannel {
-    OBJECT_CLASS(OVFrontBaseConvertingChannel)
+// the latest result, the large objects and the session's user. Without a connection there are no
+// rows and no large objects, so the conversions of other values work offline.
+class OVFrontBaseChannelBase : public OVDatabaseChannel {
+    OBJECT_CLASS(OVFrontBaseChannelBase)
 public:
     // Rows are fetched in batches of this many.
     static constexpr int32_t FetchBatchSize = 1000000;
 
-    OVFrontBaseConvertingChannel() = default;
+    OVFrontBaseChannelBase() = default;
 
     // Every remaining row of the latest result, each cut to the columns of the select list's last
     // entity and converted (readValue without handles). A row of one value (a key drawn, a count)
@@ -50,4 +51,16 @@ public:
     virtual Ref<Object> writeCLOB(const String& text);
     virtual Ref<Object> readBLOB(Object& handle);
     virtual Ref<Object> readCLOB(Object& handle);
+    // Switches the session to the user (and its schema), creating both when missing; raises when
+    // that fails. Without a connection it raises.
+    virtual void setSessionAuthorization(const String& user, const String* superPassword);
+
+    // Schema (OVFrontBaseChannelSchema.cpp). The tables, views and constraints of the editing
+    // context's model in the schema "META", run without asking and committed; NO (logged) when
+    // anything fails.
+    bool secureExistenceOfMetaTablesWithEditingContext(OVEditingContext& editingContext) override;
+    // Drops every explicit index, unique and foreign key and then every primary key of the
+    // model's tables after the user confirmed the statements, and commits; NO (the reason output)
+    // when the user refused or anything failed.
+    bool removeIndexesForModel(OVModel& model) override;
 };
