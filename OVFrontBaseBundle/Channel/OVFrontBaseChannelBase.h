@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class Data;
+class OBModel;
 
 // What the FrontBase channel does above its connection. The data path (OVFrontBaseChannelValues.cpp):
 // the rows of a query read batch by batch and each column turned into its attribute's value, and
@@ -63,4 +64,15 @@ public:
     // model's tables after the user confirmed the statements, and commits; NO (the reason output)
     // when the user refused or anything failed.
     bool removeIndexesForModel(OVModel& model) override;
+    // Brings the schema "ROOT" in line with the class model converted into an object model (each
+    // entity taking part as a help entity): constraint drops, schema statements (destruction as
+    // allowed) and constraint creations, run after the user confirmed them; then the class
+    // model's property list and the date go into the "_Model_" row named "ROOT" (made when
+    // missing) and the editing context is saved. NO, the editing context rolled back, when the
+    // user refused; failures raise. Registered as
+    // "synchronizeSchemaForModel:editingContext:allowDestruction:".
+    bool synchronizeSchemaForModel(OBModel& obmodel, OVEditingContext& editingContext, bool allowDestruction);
+    // "You are about to perform the following statements: ..." with the statements joined by
+    // ";\n", cut after 1000 characters (then ending " ...").
+    static Ref<String> confirmationMessageForStatements(const Array& statements);
 };

@@ -15,7 +15,10 @@
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Number.h"
 
-DEFINE_CLASS(OVFrontBaseChannelBase, OVDatabaseChannel, );
+DEFINE_CLASS(OVFrontBaseChannelBase, OVDatabaseChannel,
+    c.method("synchronizeSchemaForModel:editingContext:allowDestruction:", &OVFrontBaseChannelBase::synchronizeSchemaForModel);
+    c.method("confirmationMessageForStatements:",
+        +[](OVFrontBaseChannelBase&, const Array& statements) { return OVFrontBaseChannelBase::confirmationMessageForStatements(statements); }););
 
 namespace {
 

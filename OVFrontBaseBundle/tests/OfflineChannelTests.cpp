@@ -9,7 +9,7 @@
 namespace {
 
 // The channel's data path without a connection: no rows, no large objects.
-class ValueConversionTest : public ::testing::Test {
+class OfflineChannelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -37,7 +37,7 @@ protected:
 
 } // namespace
 
-TEST_F(ValueConversionTest, StoredTextsAreReadBackWithTheirEscapesUndone)
+TEST_F(OfflineChannelTest, StoredTextsAreReadBackWithTheirEscapesUndone)
 {
     struct {
         const char* stored;
@@ -48,14 +48,14 @@ TEST_F(ValueConversionTest, StoredTextsAreReadBackWithTheirEscapesUndone)
     EXPECT_EQ(textOfValue(read(::text("O#39;Brien").get(), "VARCHAR", "NSMutableString").get()), "O#39;Brien") << "only NSString attributes";
 }
 
-TEST_F(ValueConversionTest, TextsToStoreAreEscapedAndTheRoundTripIsExact)
+TEST_F(OfflineChannelTest, TextsToStoreAreEscapedAndTheRoundTripIsExact)
 {
     auto stored = channel->writeValue(::text("O'Brien").get(), *text);
     EXPECT_EQ(textOfValue(stored.get()), "O#39;Brien");
     EXPECT_EQ(textOfValue(channel->readValue(stored.get(), *text, false).get()), "O'Brien");
 }
 
-TEST_F(ValueConversionTest, TimesAndNumericsAreReadAsTheirValueClasses)
+TEST_F(OfflineChannelTest, TimesAndNumericsAreReadAsTheirValueClasses)
 {
     auto* time = as<Date>(read(::text("13:45:10").get(), "TIME").get());
     ASSERT_TRUE(time);
@@ -68,7 +68,7 @@ TEST_F(ValueConversionTest, TimesAndNumericsAreReadAsTheirValueClasses)
     EXPECT_FALSE(as<DecimalNumber>(decimal.get())) << "a DECIMAL column stays as delivered";
 }
 
-TEST_F(ValueConversionTest, WithoutAConnectionLargeObjectsStayValuesAndThereAreNoRows)
+TEST_F(OfflineChannelTest, WithoutAConnectionLargeObjectsStayValuesAndThereAreNoRows)
 {
     auto blob = storedAttribute("picture", "BLOB", "NSData");
     entity->addAttribute(blob.get());
@@ -82,7 +82,7 @@ TEST_F(ValueConversionTest, WithoutAConnectionLargeObjectsStayValuesAndThereAreN
     EXPECT_EQ(rows->count(), 0u);
 }
 
-TEST_F(ValueConversionTest, SchemaOperationsFailCleanlyWithoutASession)
+TEST_F(OfflineChannelTest, SchemaOperationsFailCleanlyWithoutASession)
 {
     auto model = make<TestModel>();
     model->add(entity.get());
@@ -91,4 +91,19 @@ TEST_F(ValueConversionTest, SchemaOperationsFailCleanlyWithoutASession)
     context->shutdown();
     EXPECT_FALSE(channel->removeIndexesForModel(*model)) << "no catalogue to read";
     EXPECT_FALSE(channel->hasTransaction());
+}
+
+TEST_F(OfflineChannelTest, TheConfirmationShowsTheStatementsUpToAThousandCharacters)
+{
+    auto message = [&](Array::Elements statements) {
+        return textOfValue(channel->perform(Selector("confirmationMessageForStatements:"), {Array::withElements(std::move(statements))}).get());
+    };
+    EXPECT_EQ(message({OVSQLExpression::expressionForString(*::text("DROP TABLE \"A\" CASCADE")), OVSQLExpression::expressionForString(*::text("SET UNIQUE FOR \"B\" (ID);"))}),
+        "You are about to perform the following statements:\n\nDROP TABLE \"A\" CASCADE;\nSET UNIQUE FOR \"B\" (ID);\n\nDo you want to continue?");
+    Array::Elements many;
+    for (int index = 0; index < 40; ++index)
+        many.push_back(OVSQLExpression::expressionForString(*String::format("ALTER TABLE \"CUSTOMER\" ADD COLUMN \"C%d\" INTEGER", index)));
+    auto cut = message(many);
+    EXPECT_EQ(String::withUTF8(cut)->length(), 1004u);
+    EXPECT_TRUE(cut.ends_with(" ...")) << cut;
 }
