@@ -8,6 +8,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Data.h"
 
 DEFINE_CLASS(OVFrontBaseSQLExpression, OVSQLExpression,
     using E = OVFrontBaseSQLExpression;

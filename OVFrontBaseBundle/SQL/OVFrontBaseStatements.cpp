@@ -74,12 +74,6 @@ Ref<String> fbUpperColumnsOfKeys(const Array& keys, const OVEntity& entity)
     return String::withCharacters(std::move(columns));
 }
 
-Ref<Array> fbNamesOf(const Dictionary& description, const char* key)
-{
-    auto* names = as<Array>(description.objectForKey(key));
-    return names ? Ref<Array>(names) : Array::array();
-}
-
 } // namespace
 
 Ref<Array> OVFrontBaseSQLExpression::createTableStatementsForEntity(const OVEntity& entity)
@@ -267,9 +261,9 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToDropAllTablesFromSchema(const S
     if (!description)
         return nullptr;
     Array::Elements statements;
-    for (const auto& view : *fbNamesOf(*description, "VIEWS"))
+    for (const auto& view : *catalogList(description.get(), "VIEWS"))
         statements.push_back(fbFixedStatement(String::format("DROP VIEW %@ CASCADE;", fullyQualifiedNameForView(*descriptionOf(view.get()), &schema))));
-    for (const auto& table : *fbNamesOf(*description, "TABLES"))
+    for (const auto& table : *catalogList(description.get(), "TABLES"))
         statements.push_back(fbFixedStatement(String::format("DROP TABLE %@ CASCADE;", fullyQualifiedNameForTable(*descriptionOf(table.get()), &schema))));
     return Array::withElements(std::move(statements));
 }
@@ -280,7 +274,7 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToRemoveDataFromSchema(const Stri
     if (!description)
         return nullptr;
     Array::Elements statements;
-    for (const auto& table : *fbNamesOf(*description, "TABLES"))
+    for (const auto& table : *catalogList(description.get(), "TABLES"))
         statements.push_back(fbFixedStatement(String::format("DELETE FROM %@;", fullyQualifiedNameForTable(*descriptionOf(table.get()), &schema))));
     return Array::withElements(std::move(statements));
 }
