@@ -1,6 +1,7 @@
 #include "OVFrontBaseBundle/SQL/OVFrontBaseSQLExpression.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Model/OVRelationship.h"
