@@ -74,6 +74,14 @@ Ref<String> fbUpperColumnsOfKeys(const Array& keys, const OVEntity& entity)
     return String::withCharacters(std::move(columns));
 }
 
+// One statement per name the schema description lists under the key, the name qualified by the schema.
+void fbAddStatementsForListed(Array::Elements& statements, const Dictionary& description, const char* key, const char* format,
+    const String& schema)
+{
+    for (const auto& name : *catalogList(&description, key))
+        statements.push_back(fbFixedStatement(String::format(format, fullyQualifiedNameForTable(*descriptionOf(name.get()), &schema))));
+}
+
 } // namespace
 
 Ref<Array> OVFrontBaseSQLExpression::createTableStatementsForEntity(const OVEntity& entity)
@@ -261,10 +269,8 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToDropAllTablesFromSchema(const S
     if (!description)
         return nullptr;
     Array::Elements statements;
-    for (const auto& view : *catalogList(description.get(), "VIEWS"))
-        statements.push_back(fbFixedStatement(String::format("DROP VIEW %@ CASCADE;", fullyQualifiedNameForView(*descriptionOf(view.get()), &schema))));
-    for (const auto& table : *catalogList(description.get(), "TABLES"))
-        statements.push_back(fbFixedStatement(String::format("DROP TABLE %@ CASCADE;", fullyQualifiedNameForTable(*descriptionOf(table.get()), &schema))));
+    fbAddStatementsForListed(statements, *description, "VIEWS", "DROP VIEW %@ CASCADE;", schema);
+    fbAddStatementsForListed(statements, *description, "TABLES", "DROP TABLE %@ CASCADE;", schema);
     return Array::withElements(std::move(statements));
 }
 
@@ -274,7 +280,6 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToRemoveDataFromSchema(const Stri
     if (!description)
         return nullptr;
     Array::Elements statements;
-    for (const auto& table : *catalogList(description.get(), "TABLES"))
-        statements.push_back(fbFixedStatement(String::format("DELETE FROM %@;", fullyQualifiedNameForTable(*descriptionOf(table.get()), &schema))));
+    fbAddStatementsForListed(statements, *description, "TABLES", "DELETE FROM %@;", schema);
     return Array::withElements(std::move(statements));
 }

@@ -8,7 +8,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-Ref<Object> number(int value) { return Number::numberWithInt(value); }
+Ref<Object> intNumber(int value) { return Number::numberWithInt(value); }
 
 // Customers and their orders: ORDERS.KUNDE_ID refers to CUSTOMER.ID.
 class DialectStatementTest : public ::testing::Test {
@@ -62,9 +62,9 @@ TEST_F(DialectStatementTest, ColumnTypesFollowTheTypeTable)
     auto typed = [&](const char* type, Ref<Object> width, Ref<Object> scale) {
         return textOfValue(expression->perform(Selector("columnTypeStringForDataType:width:scale:"), {text(type), width, scale}).get());
     };
-    EXPECT_EQ(typed("DECIMAL", number(12), number(3)), "DECIMAL(12,3)");
-    EXPECT_EQ(typed("CHAR", number(8), number(0)), "CHAR(8)");
-    EXPECT_EQ(typed("DATE", number(8), number(0)), "DATE");
+    EXPECT_EQ(typed("DECIMAL", intNumber(12), intNumber(3)), "DECIMAL(12,3)");
+    EXPECT_EQ(typed("CHAR", intNumber(8), intNumber(0)), "CHAR(8)");
+    EXPECT_EQ(typed("DATE", intNumber(8), intNumber(0)), "DATE");
     EXPECT_EQ(textOfValue(expression->createClauseForAttribute(*name).get()), "\"NAME\" VARCHAR(40) NOT NULL");
 }
 
@@ -162,7 +162,7 @@ TEST_F(DialectStatementTest, RowPrivilegesOwnersAndGroups)
     Ref<OVQualifier> qualifier = OVKeyValueQualifier::qualifierWithKey(*text("name"), Selector("isEqualTo:"), text("Anna"));
     auto privileges = [&](int mask) {
         return textOfValue(
-            expression->perform(Selector("privilegesStatementWithQualifier:entity:mask:"), {qualifier, customer, number(mask)}).get());
+            expression->perform(Selector("privilegesStatementWithQualifier:entity:mask:"), {qualifier, customer, intNumber(mask)}).get());
     };
     const std::string where = " WHERE \"NAME\" = 'Anna'";
     EXPECT_EQ(privileges(2), "UPDATE \"CUSTOMER\" SET PRIVILEGES (USER = SELECT+UPDATE)" + where);
@@ -176,7 +176,7 @@ TEST_F(DialectStatementTest, RowPrivilegesOwnersAndGroups)
     EXPECT_EQ(owner(nullptr), "UPDATE \"CUSTOMER\" SET USER \"ANNA\"") << "every row";
     EXPECT_EQ(textOfValue(expression->perform(Selector("setGroupStatementWithQualifier:entity:group:"), {qualifier, customer, text("sales")}).get()),
         "UPDATE \"CUSTOMER\" SET GROUP \"SALES\"" + where);
-    EXPECT_THROW(expression->perform(Selector("privilegesStatementWithQualifier:entity:mask:"), {nullptr, customer, number(2)}),
+    EXPECT_THROW(expression->perform(Selector("privilegesStatementWithQualifier:entity:mask:"), {nullptr, customer, intNumber(2)}),
         InvalidArgumentException);
     EXPECT_THROW(expression->perform(Selector("setGroupStatementWithQualifier:entity:group:"), {qualifier, nullptr, text("g")}),
         InvalidArgumentException);

@@ -239,3 +239,14 @@ TEST_F(SchemaSynchronizationTest, IndexRemovalDropsEveryIndexAndConstraintThenTh
             "ALTER TABLE \"ROOT\".\"CUSTOMER\" DROP CONSTRAINT \"ROOT\".\"PK_ID\" CASCADE;",
             "ALTER TABLE \"ROOT\".\"ORDERS\" DROP CONSTRAINT \"ROOT\".\"PK_ID\" CASCADE;"}));
 }
+
+TEST_F(SchemaSynchronizationTest, EverythingTheSchemaHoldsCanBeDroppedOrEmptied)
+{
+    describe("CUSTOMER, ORDERS", "V_OLD");
+    auto expression = frontBaseExpression();
+    EXPECT_EQ(performedStatements(*expression, "statementsToDropAllTablesFromSchema:databaseChannel:", {text("ROOT"), channel}),
+        (Texts {"DROP VIEW \"ROOT\".\"V_OLD\" CASCADE;", "DROP TABLE \"ROOT\".\"CUSTOMER\" CASCADE;", "DROP TABLE \"ROOT\".\"ORDERS\" CASCADE;"}));
+    EXPECT_EQ(performedStatements(*expression, "statementsToRemoveDataFromSchema:databaseChannel:", {text("root"), channel}),
+        (Texts {"DELETE FROM \"root\".\"CUSTOMER\";", "DELETE FROM \"root\".\"ORDERS\";"}));
+    EXPECT_FALSE(expression->perform(Selector("statementsToRemoveDataFromSchema:databaseChannel:"), {text("SHOP"), channel}));
+}
