@@ -10,20 +10,11 @@ using Texts = std::vector<std::string>;
 
 Ref<Object> intNumber(int value) { return Number::numberWithInt(value); }
 
-// Customers and their orders: ORDERS.KUNDE_ID refers to CUSTOMER.ID.
-class DialectStatementTest : public ::testing::Test {
+class DialectStatementTest : public ::testing::Test, protected CustomersAndOrders {
 protected:
     void SetUp() override
     {
         loadFrontBaseAdaptor();
-        customer = frontBaseEntity("Customer", "CUSTOMER");
-        name = addAttribute(*customer, frontBaseAttribute("name", "VARCHAR", 40, 0, 0, false));
-        addAttribute(*customer, frontBaseAttribute("balance", "NUMERIC", 0, 10, 2));
-        order = frontBaseEntity("Order", "ORDERS");
-        customerId = addAttribute(*order, frontBaseAttribute("kunde_id", "INTEGER"));
-        toCustomer = relationshipBetween("customer", *order, *customerId, *customer, *customer->primaryKeyAttribute());
-        model->add(customer.get());
-        model->add(order.get());
         expression = frontBaseExpression();
     }
 
@@ -32,12 +23,6 @@ protected:
         return performedStatements(*expression, selector, std::move(arguments));
     }
 
-    Ref<TestModel> model = make<TestModel>();
-    Ref<OVEntity> customer;
-    Ref<OVEntity> order;
-    Ref<OVAttribute> name;
-    Ref<OVAttribute> customerId;
-    Ref<OVRelationship> toCustomer;
     Ref<OVSQLExpression> expression;
 };
 
@@ -71,11 +56,11 @@ TEST_F(DialectStatementTest, ColumnTypesFollowTheTypeTable)
 TEST_F(DialectStatementTest, TablesColumnsAndSchemas)
 {
     EXPECT_EQ(statements("createTableStatementsForEntity:", {customer}),
-        (Texts {"CREATE TABLE \"CUSTOMER\" (\"ID\" INTEGER NOT NULL, \"NAME\" VARCHAR(40) NOT NULL, \"BALANCE\" NUMERIC(10,2))",
+        (Texts {"CREATE TABLE \"CUSTOMER\" (\"ID\" INTEGER NOT NULL, \"NAME\" VARCHAR(40) NOT NULL, \"NOTE\" VARCHAR(60), \"BALANCE\" NUMERIC(10,2))",
             "GRANT ALL PRIVILEGES ON \"CUSTOMER\" TO PUBLIC"}));
-    auto note = addAttribute(*customer, frontBaseAttribute("note", "VARCHAR", 60));
-    EXPECT_EQ(statements("statementsToInsertColumnForAttribute:", {note}),
-        (Texts {"ALTER TABLE \"CUSTOMER\" ADD COLUMN \"NOTE\" VARCHAR(60);", "GRANT ALL PRIVILEGES ON \"CUSTOMER\" TO PUBLIC"}));
+    auto fax = addAttribute(*customer, frontBaseAttribute("fax", "CHAR", 20));
+    EXPECT_EQ(statements("statementsToInsertColumnForAttribute:", {fax}),
+        (Texts {"ALTER TABLE \"CUSTOMER\" ADD COLUMN \"FAX\" CHAR(20);", "GRANT ALL PRIVILEGES ON \"CUSTOMER\" TO PUBLIC"}));
     EXPECT_EQ(statements("statementsToConvertTypeOfAttribute:", {note}), (Texts {"ALTER COLUMN \"CUSTOMER\".\"NOTE\" TO VARCHAR(60);"}));
     EXPECT_EQ(statements("statementsToDeleteColumnNamed:inTableNamed:", {text("NOTE"), text("CUSTOMER")}),
         (Texts {"ALTER TABLE \"CUSTOMER\" DROP COLUMN \"NOTE\" CASCADE"}));
