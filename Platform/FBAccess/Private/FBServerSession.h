@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Ref.h"
+#include "Platform/FBAccess/FBErrorMetaData.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Array;
+class Data;
+class FBBlobHandle;
+class FBMetaData;
+class Object;
+class String;
+struct pg_conn;
+struct pg_result;
+
+namespace fbaccess {
+
+// How a server is reached: libpq's key words and values (host, port, dbname, password); what is
+// not given comes from libpq's environment (PGPORT, PGUSER).
+struct ServerAddress {
+    std::vector<std::pair<std::string, std::string>> parameters;
+};
+
+// An open libpq connection; nil-safe wrappers answer text results and errors.
+struct ResultDeleter {
+    void operator()(pg_result* result) const;
+};
+using Result = std::unique_ptr<pg_result, ResultDeleter>;
+
+struct ConnectionDeleter {
+    void operator()(pg_conn* connection) const;
+};
+using Connection = std::unique_ptr<pg_conn, ConnectionDeleter>;
+
+// Opens a connection in UTC with ISO dates; nullptr with the reason when it fails.
+Connection openConnection(const ServerAddress& address, std::string* error);
+// Runs a statement; the error text (empty on success) of its result.
+Result run(pg_conn* connection, const std::string& sql, std::string* error);
+
+// Stops the database: no new sessions, and every open one (on any server connection) ended.
+bool stopDatabase(const ServerAddress& address, const std::string& database, std::string* error);
+
+// The session of a FrontBase user on one database: the dialect's session statements (users,
+// session authorization, transaction modes, key counters) answered here, everything else
+// rewritten and run by the server.
+class ServerSession {
+public:
+    ServerSession(Connection connection, ServerAddress address);
+    ~ServerSession();
+
+    bool connected() const;
+    bool reconnect();
+    void close();
+
+    Ref<FBMetaData> createSession(const std::string& sessionName, const std::string& user, const std::string& password);
+    Ref<FBMetaData> execute(const std::string& text);
+    Ref<FBMetaData> commit();
+    Ref<FBMetaData> rollback();
+    Ref<FBMetaData> stopDatabase();
+
+    Ref<Object> fetch(int32_t count, const Object* fetchHandle);
+    Ref<Array> buildRowsFrom(const Object* rawRows);
+    void cancelFetch(const Object* fetchHandle);
+
+    Ref<FBBlobHandle> writeLargeObject(Ref<Object> value);
+    Ref<Object> readLargeObject(const FBBlobHandle& handle) const;
+
+    // -1 when it cannot be read.
+    int64_t transactionVersion();
+
+    FBErrorMetaData* lastError() const { return lastError_.get(); }
+    void setLastError(Ref<FBErrorMetaData> error);
+
+    struct OpenResult;
+
+private:
+    Ref<FBMetaData> failure(const std::string& message);
+    Ref<FBMetaData> serverFailure(pg_result* result, const std::string& error);
+    Ref<FBMetaData> runStatement(const std::string& statement);
+    Ref<FBMetaData> runOnServer(const std::string& sql, bool writes);
+    Ref<FBMetaData> answerQuery(Result result);
+    bool beginIfNeeded(std::string* error);
+    Ref<FBMetaData> endTransaction(bool commit);
+    Ref<FBMetaData> setTransaction(const std::vector<std::string>& words);
+    Ref<FBMetaData> setSessionAuthorization(const std::string& user, const std::string* password);
+    Ref<FBMetaData> createUser(const std::string& user);
+    Ref<FBMetaData> alterPassword(const std::string& user, const std::string& digest);
+    Ref<FBMetaData> setDefaultSchema(const std::string& schema, const std::string& user);
+    Ref<FBMetaData> keyCounter(const std::string& table, const std::string* column);
+    Ref<FBMetaData> extractUsage();
+    bool prepareBookkeeping(std::string* error);
+    // The user's stored digest and default schema; false when the server does not know the user.
+    bool lookUpUser(const std::string& user, std::string* digest, std::string* schema, std::string* error);
+    std::string handleLiteral(std::string_view handle) const;
+    std::string searchPathStatement() const;
+
+    Connection connection_;
+    ServerAddress address_;
+    Ref<FBErrorMetaData> lastError_;
+    // The session: its user, schema and the digest it was opened with (for reconnecting).
+    std::string sessionName_;
+    std::string user_;
+    std::string schema_;
+    std::string sessionPassword_;
+    // The next transaction's mode, and the open one.
+    std::string isolation_ = "READ COMMITTED";
+    bool readOnly_ = false;
+    bool autoCommit_ = false;
+    bool inTransaction_ = false;
+    bool wrote_ = false;
+    int64_t nextHandle_ = 1;
+    std::map<int64_t, std::shared_ptr<OpenResult>> openResults_;
+    std::map<std::string, Ref<Object>> largeObjects_;
+};
+
+} // namespace fbaccess

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Platform/Core/Support/FunctionRef.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Statement texts of the FrontBase dialect, taken apart and rewritten into PostgreSQL's.
+namespace fbstatement {
+
+struct Token {
+    enum class Kind { Word, QuotedName, Literal, Number, Handle, Symbol, Space };
+    Kind kind;
+    std::string text;
+};
+
+// The statements of a text separated by ";" outside quotes and comments, trimmed, empty ones left out.
+std::vector<std::string> splitStatements(std::string_view text);
+std::vector<Token> tokenize(std::string_view statement);
+// The words and quoted names of a statement, words upper-cased and names without their quotes,
+// for recognising the statements the library answers itself.
+std::vector<std::string> upperWords(const std::vector<Token>& tokens);
+
+// The statement in PostgreSQL's dialect: unquoted names folded to upper case and quoted (the
+// dialect folds them up, PostgreSQL down), FrontBase's type names, negative and DAY(n) intervals,
+// empty IN lists, and large-object handles replaced by the literal `handleLiteral` answers (the
+// empty text leaves the handle as it is, which the server then refuses).
+std::string rewrite(std::string_view statement, FunctionRef<std::string(std::string_view handle)> handleLiteral);
+
+// 'text' with quotes doubled; "name" with double quotes doubled.
+std::string quotedLiteral(std::string_view text);
+std::string quotedName(std::string_view name);
+// The text of a literal or quoted-name token without its quotes.
+std::string unquoted(const Token& token);
+
+} // namespace fbstatement
