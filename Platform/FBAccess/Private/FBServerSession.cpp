@@ -329,10 +329,16 @@ Ref<FBMetaData> ServerSession::execute(const std::string& text)
     if (!connected())
         return failure("Not connected to the server");
     Ref<FBMetaData> record = emptyRecord();
+    // A text answer (EXTRACT) stays the text's answer when statements without one follow it.
+    Ref<String> message;
     for (const std::string& statement : fbstatement::splitStatements(text)) {
         record = runStatement(statement);
         if (record->errorsFound())
             return record;
+        if (record->message())
+            message = record->message();
+        else
+            record->setMessage(message);
         if (autoCommit_ && inTransaction_) {
             auto committed = commit();
             if (committed->errorsFound())
