@@ -213,6 +213,14 @@ public:
 
 protected:
     void storeTransactionMode(int32_t mode) { mode_ = mode; }
+    // Writes the statements to `statementsPath` and asks the installed confirmation step with the
+    // title and question, unless confirmation is suppressed; NO when refused or the file cannot be
+    // written.
+    bool confirmStatements(const Array& statements, const String& title, const String& question);
+    // Confirms ("Attention", "Do you want to execute these statements?") and runs one group of
+    // statements in pessimistic mode, then commits; NO when the user refused. Raises when a
+    // statement or the commit fails.
+    bool runConfirmedStatements(const Array& statements);
     // "<class>: <operation> should be overwritten in subclasses!"
     void logNotOverwritten(const char* operation) const;
     // A new expression of the adaptor's class for the entity; raises without an expression class.
@@ -225,9 +233,6 @@ private:
     const Class* expressionClassOrRaise();
     // A new expression of the adaptor's class for the entity, prepared by the function.
     Ref<OVSQLExpression> preparedExpression(OVEntity& entity, FunctionRef<void(OVSQLExpression&)> prepare);
-    // Confirms (unless suppressed) and runs one group of statements in pessimistic mode; NO when
-    // the user refused.
-    bool runConfirmedStatements(const Array& statements);
 
     Ref<String> database_;
     Ref<String> port_;

@@ -24,7 +24,7 @@ bool confirmationSuppressed()
     return UserDefaults::standardUserDefaults().boolForKey(*"SuppressSQLAffirmation"_s);
 }
 
-bool askForConfirmation(const String& statementsFile)
+bool askForConfirmation(const String& title, const String& question, const String& statementsFile)
 {
     OVDatabaseChannel::SchemaConfirmation confirmation;
     {
@@ -35,7 +35,7 @@ bool askForConfirmation(const String& statementsFile)
         SRLog("Nobody can confirm the statements in %@: they are not executed", &statementsFile);
         return false;
     }
-    return confirmation(*"Attention"_s, *"Do you want to execute these statements?"_s, statementsFile);
+    return confirmation(title, question, statementsFile);
 }
 
 // The statements, each followed by a line feed, written where the user can read them before
@@ -69,19 +69,23 @@ Ref<String> OVDatabaseChannel::statementsPath()
     }
 }
 
+bool OVDatabaseChannel::confirmStatements(const Array& statements, const String& title, const String& question)
+{
+    if (confirmationSuppressed())
+        return true;
+    // Statements nobody could read are not run: confirming them blind would be no confirmation.
+    auto file = writeStatementsFile(statements);
+    if (!file) {
+        SRErrorManager::inputMessage(*String::format("The statements could not be written to %@; they are not executed.", statementsPath()));
+        return false;
+    }
+    return askForConfirmation(title, question, *file);
+}
+
 bool OVDatabaseChannel::runConfirmedStatements(const Array& statements)
 {
-    if (!confirmationSuppressed()) {
-        // Statements nobody could read are not run: confirming them blind would be no confirmation.
-        auto file = writeStatementsFile(statements);
-        if (!file) {
-            SRErrorManager::inputMessage(*String::format("The statements could not be written to %@; they are not executed.",
-                statementsPath()));
-            return false;
-        }
-        if (!askForConfirmation(*file))
-            return false;
-    }
+    if (!confirmStatements(statements, *"Attention"_s, *"Do you want to execute these statements?"_s))
+        return false;
     if (hasTransaction_) {
         SRLog("%@ has transaction. We rollback ...", this);
         rollback();

@@ -6,6 +6,7 @@
 #include "Baserik/Formatters/FBNumberFormatter.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Model/OVAttribute.h"
+#include "OVFrontBaseBundle/SQL/OVFrontBaseClientObjects.h"
 #include "OVFrontBaseBundle/Types/FrontBaseTypes.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
@@ -19,9 +20,6 @@
 #include <string>
 
 namespace {
-
-// The client library's null object; matched by name, since the expression needs nothing else of it.
-bool isFBNull(const Object* value) { return value && value->isKindOf("FBNull"); }
 
 double fbNumericValue(Object* value, const char* typeName)
 {
