@@ -1,6 +1,7 @@
 #include "OVFrontBaseBundle/SQL/OVFrontBaseSQLExpression.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Model/OVRelationship.h"
@@ -8,6 +9,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Data.h"
 
 DEFINE_CLASS(OVFrontBaseSQLExpression, OVSQLExpression,
     using E = OVFrontBaseSQLExpression;
