@@ -25,7 +25,18 @@
 #include <string>
 #include <thread>
 
-DEFINE_CLASS(OVFrontBaseDatabaseChannel, OVFrontBaseChannelBase, );
+DEFINE_CLASS(OVFrontBaseDatabaseChannel, OVFrontBaseChannelBase,
+    using C = OVFrontBaseDatabaseChannel;
+    c.method("setSessionAuthorization:superPassword:", +[](C& channel, const String& user, String* password) {
+        channel.setSessionAuthorization(user, password);
+    });
+    c.method("currentSchema", &C::currentSchema);
+    c.method("numberOfSessions:", &C::numberOfSessions);
+    c.method("executeSQL:", +[](C& channel, const String& sql) { return channel.executeSQL(sql); });
+    c.method("setFBExecPassword:", +[](C& channel, String* password) { channel.setFBExecPassword(password); });
+    c.method("receiveFBExecBroadcast:", &C::receiveFBExecBroadcast);
+    c.method("statusForDatabaseNamed:", +[](C&, const String& name) { return C::statusForDatabaseNamed(name); });
+    c.method("startDatabaseNamed:withOptions:", +[](C&, const String& name, String* options) { C::startDatabaseNamed(name, options); }););
 
 namespace {
 

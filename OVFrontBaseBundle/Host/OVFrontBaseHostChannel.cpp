@@ -9,7 +9,10 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/FBAccess/FBExecHandler.h"
 
-DEFINE_CLASS(OVFrontBaseHostChannel, OVHostChannel, );
+DEFINE_CLASS(OVFrontBaseHostChannel, OVHostChannel,
+    c.method("optionsForDatabaseName:", +[](OVFrontBaseHostChannel&, const String& name) {
+        return OVFrontBaseHostChannel::optionsForDatabaseName(name);
+    }););
 
 namespace {
 
