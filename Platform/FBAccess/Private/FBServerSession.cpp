@@ -11,6 +11,7 @@
 #include "Platform/FBAccess/FBErrorMetaData.h"
 #include "Platform/FBAccess/FBMetaData.h"
 #include "Platform/FBAccess/FBPasswordDigest.h"
+#include "Platform/FBAccess/Private/FBCatalogAnswers.h"
 #include "Platform/FBAccess/Private/FBServerValues.h"
 #include "Platform/FBAccess/Private/FBStatementText.h"
 
@@ -61,6 +62,7 @@ CREATE SCHEMA IF NOT EXISTS "META";
 CREATE OR REPLACE VIEW "META"."USERS" AS SELECT "USER_NAME" FROM "_FBACCESS"."USERS";
 CREATE SCHEMA IF NOT EXISTS "INFORMATION_SCHEMA";
 CREATE OR REPLACE VIEW "INFORMATION_SCHEMA"."USERS" AS SELECT "USER_NAME" FROM "_FBACCESS"."USERS";
+CREATE OR REPLACE VIEW "INFORMATION_SCHEMA"."SCHEMATA" AS SELECT nspname::text AS "SCHEMA_NAME" FROM pg_namespace;
 COMMIT;)";
 
 bool startsWith(const std::vector<std::string>& words, std::initializer_list<const char*> prefix)
@@ -104,6 +106,23 @@ std::string trimmed(const std::string& text)
 {
     size_t first = text.find_first_not_of(" \t\r\n");
     return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The schemas of the views the library keeps; they exist before anybody creates them.
+bool isLibrarySchema(const std::string& name) { return name == "META" || name == "INFORMATION_SCHEMA"; }
+
+// A table name of an EXTRACT TABLE as the server resolves it: one quoted name holding a "."
+// names schema and table.
+std::string serverTableName(const std::string& name)
+{
+    auto tokens = fbstatement::tokenize(name);
+    if (tokens.size() == 1 && tokens[0].kind == fbstatement::Token::Kind::QuotedName) {
+        std::string inner = fbstatement::unquoted(tokens[0]);
+        size_t dot = inner.find('.');
+        if (dot != std::string::npos)
+            return fbstatement::quotedName(inner.substr(0, dot)) + "." + fbstatement::quotedName(inner.substr(dot + 1));
+    }
+    return fbstatement::rewrite(name, [](std::string_view) { return std::string(); });
 }
 
 bool isValidUserName(const std::string& name)
@@ -374,7 +393,7 @@ Ref<FBMetaData> ServerSession::runStatement(const std::string& statement)
     if (startsWith(words, {"ALTER", "USER"}) && words.size() == 5 && words[3] == "SET" && words[4] == "PASSWD" && literals.size() == 1)
         return alterPassword(words[2], literals[0]);
     if (startsWith(words, {"CREATE", "SCHEMA", "AUTHORIZATION"}) && words.size() == 4)
-        return runOnServer("CREATE SCHEMA " + fbstatement::quotedName(words[3]), true);
+        return runOnServer(std::string("CREATE SCHEMA ") + (isLibrarySchema(words[3]) ? "IF NOT EXISTS " : "") + fbstatement::quotedName(words[3]), true);
     if (words.size() == 2 && words[0] == "VALUES" && (words[1] == "CURRENT_USER" || words[1] == "CURRENT_SCHEMA"))
         return runOnServer("SELECT " + fbstatement::quotedLiteral(words[1] == "CURRENT_USER" ? user_ : schema_) + "::text", false);
     if (startsWith(words, {"SELECT", "UNIQUE", "FROM"}))
@@ -390,6 +409,17 @@ Ref<FBMetaData> ServerSession::runStatement(const std::string& statement)
     }
     if (startsWith(words, {"EXTRACT", "USAGE"}))
         return extractUsage();
+    if (startsWith(words, {"EXTRACT", "SCHEMA"}) && words.size() == 3)
+        return extractFromCatalog([&](std::string* error) { return fbaccess::extractSchema(connection_.get(), words[2], error); });
+    if (startsWith(words, {"EXTRACT", "TABLE"})) {
+        std::string table = serverTableName(trimmed(afterWords(tokens, 2)));
+        return extractFromCatalog([&](std::string* error) { return fbaccess::extractTable(connection_.get(), table, error); });
+    }
+    if (startsWith(words, {"CREATE", "SCHEMA"}) && words.size() == 3 && isLibrarySchema(words[2]))
+        return runOnServer("CREATE SCHEMA IF NOT EXISTS " + fbstatement::quotedName(words[2]), true);
+    if (startsWith(words, {"ALTER", "TABLE"}))
+        if (auto dropped = dropConstraint(tokens))
+            return dropped;
     std::string sql = fbstatement::rewrite(statement, [this](std::string_view handle) { return handleLiteral(handle); });
     return runOnServer(sql, isWriting(words));
 }
@@ -600,6 +630,53 @@ Ref<FBMetaData> ServerSession::keyCounter(const std::string& table, const std::s
     return runOnServer("SELECT setval(" + fbstatement::quotedLiteral(sequence) + ", COALESCE((SELECT MAX(" + columnName + ") FROM "
             + tableName + "), 0) + 1, false)",
         true);
+}
+
+Ref<FBMetaData> ServerSession::extractFromCatalog(FunctionRef<Ref<String>(std::string*)> extract)
+{
+    std::string error;
+    if (!beginIfNeeded(&error))
+        return failure(error);
+    auto answer = extract(&error);
+    if (!answer)
+        return failure(error);
+    auto record = emptyRecord();
+    record->setMessage(std::move(answer));
+    return record;
+}
+
+Ref<FBMetaData> ServerSession::dropConstraint(const std::vector<fbstatement::Token>& tokens)
+{
+    // ALTER TABLE <table> DROP CONSTRAINT [<schema>.]<name> [CASCADE]: the server knows constraint
+    // names only within their table, and a NOT NULL only as the column's.
+    std::vector<size_t> solid;
+    for (size_t index = 0; index < tokens.size(); ++index)
+        if (tokens[index].kind != fbstatement::Token::Kind::Space)
+            solid.push_back(index);
+    auto wordAt = [&](size_t position) {
+        const auto& token = tokens[solid[position]];
+        return token.kind == fbstatement::Token::Kind::Word ? fbstatement::nameOf(token) : std::string();
+    };
+    size_t drop = 0;
+    for (size_t position = 2; position + 2 < solid.size(); ++position)
+        if (wordAt(position) == "DROP" && wordAt(position + 1) == "CONSTRAINT")
+            drop = position;
+    if (!drop)
+        return nullptr;
+    std::string table;
+    for (size_t index = solid[2]; index < solid[drop]; ++index)
+        table += tokens[index].text;
+    size_t nameAt = drop + 2;
+    if (nameAt + 2 < solid.size() && tokens[solid[nameAt + 1]].text == ".")
+        nameAt += 2;
+    std::string name = fbstatement::nameOf(tokens[solid[nameAt]]);
+    bool cascade = nameAt + 1 < solid.size() && wordAt(nameAt + 1) == "CASCADE";
+    std::string serverTable = fbstatement::rewrite(trimmed(table), [](std::string_view) { return std::string(); });
+    if (name.rfind(NotNullCheckPrefix, 0) == 0)
+        return runOnServer("ALTER TABLE " + serverTable + " ALTER COLUMN " + fbstatement::quotedName(name.substr(std::string_view(NotNullCheckPrefix).size()))
+                + " DROP NOT NULL",
+            true);
+    return runOnServer("ALTER TABLE " + serverTable + " DROP CONSTRAINT " + fbstatement::quotedName(name) + (cascade ? " CASCADE" : ""), true);
 }
 
 Ref<FBMetaData> ServerSession::extractUsage()

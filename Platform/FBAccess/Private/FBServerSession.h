@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Platform/Core/Runtime/Ref.h"
+#include "Platform/Core/Support/FunctionRef.h"
 #include "Platform/FBAccess/FBErrorMetaData.h"
+#include "Platform/FBAccess/Private/FBStatementText.h"
 
 #include <cstdint>
 #include <map>
@@ -93,6 +95,9 @@ private:
     Ref<FBMetaData> setDefaultSchema(const std::string& schema, const std::string& user);
     Ref<FBMetaData> keyCounter(const std::string& table, const std::string* column);
     Ref<FBMetaData> extractUsage();
+    Ref<FBMetaData> extractFromCatalog(FunctionRef<Ref<String>(std::string*)> extract);
+    // nil when the statement drops no constraint.
+    Ref<FBMetaData> dropConstraint(const std::vector<fbstatement::Token>& tokens);
     bool prepareBookkeeping(std::string* error);
     // The user's stored digest and default schema; false when the server does not know the user.
     bool lookUpUser(const std::string& user, std::string* digest, std::string* schema, std::string* error);

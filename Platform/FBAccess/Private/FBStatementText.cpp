@@ -188,15 +188,21 @@ std::vector<Token> tokenize(std::string_view statement)
     return tokens;
 }
 
+std::string nameOf(const Token& token)
+{
+    if (token.kind == Token::Kind::Word)
+        return upper(token.text);
+    if (token.kind == Token::Kind::QuotedName)
+        return unquoted(token);
+    return std::string();
+}
+
 std::vector<std::string> upperWords(const std::vector<Token>& tokens)
 {
     std::vector<std::string> words;
-    for (const auto& token : tokens) {
-        if (token.kind == Token::Kind::Word)
-            words.push_back(upper(token.text));
-        else if (token.kind == Token::Kind::QuotedName)
-            words.push_back(unquoted(token));
-    }
+    for (const auto& token : tokens)
+        if (token.kind == Token::Kind::Word || token.kind == Token::Kind::QuotedName)
+            words.push_back(nameOf(token));
     return words;
 }
 
@@ -208,6 +214,7 @@ std::string rewrite(std::string_view statement, FunctionRef<std::string(std::str
     std::string result;
     result.reserve(statement.size() + statement.size() / 4);
     size_t previous = tokens.size();
+    bool afterLibrarySchema = false;
     for (size_t index = 0; index < tokens.size(); ++index) {
         const Token& token = tokens[index];
         size_t next = nextSolid(tokens, index);
@@ -218,6 +225,10 @@ std::string rewrite(std::string_view statement, FunctionRef<std::string(std::str
         if (token.kind == Token::Kind::Handle) {
             std::string literal = handleLiteral(token.text);
             result += literal.empty() ? token.text : literal;
+        } else if (token.kind == Token::Kind::QuotedName) {
+            // The library's catalogue views answer to their names in any case.
+            bool library = upper(unquoted(token)) == "INFORMATION_SCHEMA" || (afterLibrarySchema && isSymbol(tokens, previous, "."));
+            result += library ? quotedName(upper(unquoted(token))) : token.text;
         } else if (token.kind != Token::Kind::Word) {
             if (isSymbol(tokens, index, "(") && isSymbol(tokens, next, ")") && isWord(tokens, previous, "IN")) {
                 // An empty list matches nothing; PostgreSQL has no such list, but an empty subquery.
@@ -257,6 +268,10 @@ std::string rewrite(std::string_view statement, FunctionRef<std::string(std::str
                 result += word;
             }
         }
+        if (token.kind == Token::Kind::Word || token.kind == Token::Kind::QuotedName)
+            afterLibrarySchema = upper(nameOf(token)) == "INFORMATION_SCHEMA";
+        else if (!isSymbol(tokens, index, "."))
+            afterLibrarySchema = false;
         previous = index < tokens.size() && tokens[index].kind != Token::Kind::Space ? index : previous;
     }
     return result;

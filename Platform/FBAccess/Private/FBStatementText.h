@@ -22,9 +22,12 @@ std::vector<Token> tokenize(std::string_view statement);
 // for recognising the statements the library answers itself.
 std::vector<std::string> upperWords(const std::vector<Token>& tokens);
 
+// A word upper-cased, a quoted name without its quotes, the empty text for other tokens.
+std::string nameOf(const Token& token);
+
 // The statement in PostgreSQL's dialect: unquoted names folded to upper case and quoted (the
 // dialect folds them up, PostgreSQL down), FrontBase's type names, negative and DAY(n) intervals,
-// empty IN lists, and large-object handles replaced by the literal `handleLiteral` answers (the
+// empty IN lists, names in the library's INFORMATION_SCHEMA in any case, and large-object handles replaced by the literal `handleLiteral` answers (the
 // empty text leaves the handle as it is, which the server then refuses).
 std::string rewrite(std::string_view statement, FunctionRef<std::string(std::string_view handle)> handleLiteral);
 

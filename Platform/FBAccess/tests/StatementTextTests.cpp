@@ -32,6 +32,8 @@ TEST(FBStatementText, RewritesTheDialectIntoTheServers)
             "CREATE TABLE \"T\" (\"A\" SMALLINT, \"B\" BIGINT, \"C\" \"_FBACCESS\".\"CLOB\", \"D\" \"_FBACCESS\".\"BLOB\", \"E\" BIT(32), "
             "\"F\" BIT VARYING(16), \"G\" INTERVAL DAY TO SECOND(2))"},
         {"select count(*) from t", "SELECT COUNT(*) FROM \"T\""},
+        {"SELECT \"SCHEMA_NAME\" FROM \"Information_Schema\".\"Schemata\" WHERE \"Name\" = 'x'",
+            "SELECT \"SCHEMA_NAME\" FROM \"INFORMATION_SCHEMA\".\"SCHEMATA\" WHERE \"Name\" = 'x'"},
     };
     for (const auto& testCase : cases)
         EXPECT_EQ(rewritten(testCase.statement), testCase.expected) << testCase.statement;
