@@ -171,7 +171,9 @@ Ref<String> extractTable(pg_conn* connection, const std::string& table, std::str
         column->setObjectForKey(
             (declared.empty() ? String::withUTF8(type.name ? type.name : PQgetvalue(attributes.get(), row, 2)) : String::withUTF8(declared)).get(),
             "DATATYPE");
-        column->setObjectForKey(Number::numberWithInt(type.width).get(), "WIDTH");
+        // Bytes are kept as bit strings of eight bits each.
+        bool bytes = declared.rfind("BYTE", 0) == 0;
+        column->setObjectForKey(Number::numberWithInt(bytes ? type.width / 8 : type.width).get(), "WIDTH");
         column->setObjectForKey(Number::numberWithInt(type.scale).get(), "SCALE");
         columns->addObject(column.get());
         if (PQgetvalue(attributes.get(), row, 4)[0] == 't') {

@@ -125,6 +125,15 @@ std::string serverTableName(const std::string& name)
     return fbstatement::rewrite(name, [](std::string_view) { return std::string(); });
 }
 
+// "UPDATE <tables> SET PRIVILEGES|USER|GROUP ...": the dialect's row privileges.
+bool isRowPrivilegeUpdate(const std::vector<std::string>& words)
+{
+    for (size_t index = 1; index + 1 < words.size(); ++index)
+        if (words[index] == "SET")
+            return words[index + 1] == "PRIVILEGES" || words[index + 1] == "USER" || words[index + 1] == "GROUP";
+    return false;
+}
+
 bool isValidUserName(const std::string& name)
 {
     if (name.empty() || name.size() > 128)
@@ -417,11 +426,22 @@ Ref<FBMetaData> ServerSession::runStatement(const std::string& statement)
     }
     if (startsWith(words, {"CREATE", "SCHEMA"}) && words.size() == 3 && isLibrarySchema(words[2]))
         return runOnServer("CREATE SCHEMA IF NOT EXISTS " + fbstatement::quotedName(words[2]), true);
+    if (startsWith(words, {"ALTER", "TABLE"}) && words.size() >= 5 && words[words.size() - 3] == "SET" && words[words.size() - 2] == "INDEX")
+        return emptyRecord();
     if (startsWith(words, {"ALTER", "TABLE"}))
         if (auto dropped = dropConstraint(tokens))
             return dropped;
+    if (startsWith(words, {"ALTER", "COLUMN"}))
+        return alterColumnType(tokens);
+    if (startsWith(words, {"GRANT"}) || startsWith(words, {"REVOKE"}))
+        return emptyRecord();
+    if (startsWith(words, {"UPDATE"}) && isRowPrivilegeUpdate(words))
+        return failure("Row privileges are not kept by this server");
     std::string sql = fbstatement::rewrite(statement, [this](std::string_view handle) { return handleLiteral(handle); });
-    return runOnServer(sql, isWriting(words));
+    auto record = runOnServer(sql, isWriting(words));
+    if (record->errorsFound() || !(startsWith(words, {"CREATE", "TABLE"}) || startsWith(words, {"ALTER", "TABLE"})))
+        return record;
+    return rememberDeclaredTypes(tokens, record);
 }
 
 Ref<FBMetaData> ServerSession::runOnServer(const std::string& sql, bool writes)
@@ -677,6 +697,54 @@ Ref<FBMetaData> ServerSession::dropConstraint(const std::vector<fbstatement::Tok
                 + " DROP NOT NULL",
             true);
     return runOnServer("ALTER TABLE " + serverTable + " DROP CONSTRAINT " + fbstatement::quotedName(name) + (cascade ? " CASCADE" : ""), true);
+}
+
+Ref<FBMetaData> ServerSession::rememberDeclaredTypes(const std::vector<fbstatement::Token>& tokens, Ref<FBMetaData> record)
+{
+    // The server keeps one type for several of the dialect's (FLOAT and DOUBLE PRECISION, BYTE and
+    // BIT): the declared one is noted on the column, so that EXTRACT TABLE answers it.
+    std::string statement;
+    for (const auto& token : tokens)
+        statement += token.text;
+    for (const auto& declared : fbstatement::declaredColumns(statement)) {
+        auto noted = runOnServer("COMMENT ON COLUMN " + declared.table + "." + declared.column + " IS "
+                + fbstatement::quotedLiteral("FrontBase type: " + declared.type),
+            true);
+        if (noted->errorsFound())
+            return noted;
+    }
+    return record;
+}
+
+Ref<FBMetaData> ServerSession::alterColumnType(const std::vector<fbstatement::Token>& tokens)
+{
+    // ALTER COLUMN [<schema>.]<table>.<column> TO <type>
+    std::string target;
+    std::string type;
+    size_t seen = 0;
+    bool afterTo = false;
+    for (const auto& token : tokens) {
+        bool isName = token.kind == fbstatement::Token::Kind::Word || token.kind == fbstatement::Token::Kind::QuotedName;
+        if (isName && seen < 2) {
+            ++seen;
+            continue;
+        }
+        if (!afterTo && token.kind == fbstatement::Token::Kind::Word && fbstatement::nameOf(token) == "TO") {
+            afterTo = true;
+            continue;
+        }
+        (afterTo ? type : target) += token.text;
+    }
+    target = trimmed(target);
+    size_t dot = target.rfind('.');
+    if (!afterTo || dot == std::string::npos)
+        return failure("ALTER COLUMN needs a table, a column and a type");
+    auto none = [](std::string_view) { return std::string(); };
+    std::string table = fbstatement::rewrite(target.substr(0, dot), none);
+    std::string column = fbstatement::rewrite(target.substr(dot + 1), none);
+    std::string serverType = fbstatement::rewriteType(trimmed(type));
+    auto record = runOnServer("ALTER TABLE " + table + " ALTER COLUMN " + column + " TYPE " + serverType + " USING " + column + "::" + serverType, true);
+    return record->errorsFound() ? record : rememberDeclaredTypes(tokens, record);
 }
 
 Ref<FBMetaData> ServerSession::extractUsage()

@@ -98,6 +98,9 @@ private:
     Ref<FBMetaData> extractFromCatalog(FunctionRef<Ref<String>(std::string*)> extract);
     // nil when the statement drops no constraint.
     Ref<FBMetaData> dropConstraint(const std::vector<fbstatement::Token>& tokens);
+    Ref<FBMetaData> alterColumnType(const std::vector<fbstatement::Token>& tokens);
+    // Notes the dialect's types of the columns the statement defined; the record, or the failure.
+    Ref<FBMetaData> rememberDeclaredTypes(const std::vector<fbstatement::Token>& tokens, Ref<FBMetaData> record);
     bool prepareBookkeeping(std::string* error);
     // The user's stored digest and default schema; false when the server does not know the user.
     bool lookUpUser(const std::string& user, std::string* digest, std::string* schema, std::string* error);

@@ -31,6 +31,19 @@ std::string nameOf(const Token& token);
 // empty text leaves the handle as it is, which the server then refuses).
 std::string rewrite(std::string_view statement, FunctionRef<std::string(std::string_view handle)> handleLiteral);
 
+// A column type of the dialect in PostgreSQL's words ("CLOB", "BYTE(2)", "DAY(2) TO ...").
+std::string rewriteType(std::string_view type);
+
+// A column a statement defines (CREATE TABLE, ALTER TABLE ... ADD [COLUMN], ALTER COLUMN ... TO)
+// with the dialect's type it declares ("DOUBLE PRECISION", "BYTE VARYING"), names in the
+// server's form.
+struct DeclaredColumn {
+    std::string table;
+    std::string column;
+    std::string type;
+};
+std::vector<DeclaredColumn> declaredColumns(std::string_view statement);
+
 // 'text' with quotes doubled; "name" with double quotes doubled.
 std::string quotedLiteral(std::string_view text);
 std::string quotedName(std::string_view name);

@@ -82,4 +82,23 @@ TEST(FBCatalog, ExtractAnswersTheSchemaAndTablesAsTheSynchronisationReadsThem)
     run(*connection, "CREATE SCHEMA \"META\"; COMMIT;");
 }
 
+TEST(FBCatalog, ColumnsAnswerTheTypesTheyWereDeclaredWith)
+{
+    ASSERT_POSTGRES_CLUSTER();
+    auto connection = rootSessionOnFreshDatabase("declared");
+    ASSERT_TRUE(connection);
+    run(*connection, "CREATE TABLE T (A FLOAT, B DOUBLE PRECISION, C DECIMAL(8,3) NOT NULL, D BYTE(4), E CHARACTER VARYING(12), "
+                     "PRIMARY KEY (A)); ALTER TABLE T ADD COLUMN F INT; ALTER TABLE T ADD G TINYINT DEFAULT 1; COMMIT;");
+    run(*connection, "ALTER COLUMN \"ROOT\".\"T\".\"E\" TO VARCHAR(20); COMMIT;");
+    auto table = extracted(*connection, "EXTRACT TABLE \"T\"");
+    ASSERT_TRUE(table);
+    std::vector<std::string> described;
+    for (const auto& column : *as<Array>(table->objectForKey("COLUMNS"))) {
+        auto* entry = static_cast<Dictionary*>(column.get());
+        described.push_back(textAt(*entry, "NAME") + " " + textAt(*entry, "DATATYPE") + " " + textAt(*entry, "WIDTH") + " " + textAt(*entry, "SCALE"));
+    }
+    EXPECT_EQ(described, (std::vector<std::string> {"A FLOAT 0 0", "B DOUBLE PRECISION 0 0", "C DECIMAL 8 3", "D BYTE 4 0", "E VARCHAR 20 0",
+                             "F INT 0 0", "G TINYINT 0 0"}));
+}
+
 } // namespace
