@@ -213,6 +213,12 @@ public:
 
 protected:
     void storeTransactionMode(int32_t mode) { mode_ = mode; }
+    // The tables of the model in the schema, created where missing: in pessimistic mode, after
+    // `enterSchema`, the schema statements (without destruction, with meta privileges) and the
+    // constraint statements of the adaptor's expression class run without asking and are
+    // committed; then statement logging goes down one step and the error manager's buffer is
+    // cleared. NO (logged, rolled back) when the schema cannot be read or anything fails.
+    bool secureTablesOfModel(const OVModel& model, const String& schema, FunctionRef<void()> enterSchema);
     // Writes the statements to `statementsPath` and asks the installed confirmation step with the
     // title and question, unless confirmation is suppressed; NO when refused or the file cannot be
     // written.

@@ -117,3 +117,29 @@ bool OVDatabaseChannel::updateSchemaForModel(OVModel& model, bool allowDestructi
     SRErrorManager::clear();
     return true;
 }
+
+bool OVDatabaseChannel::secureTablesOfModel(const OVModel& model, const String& schema, FunctionRef<void()> enterSchema)
+{
+    try {
+        if (!isPessimistic())
+            setPessimistic();
+        enterSchema();
+        auto prototype = newExpression(nullptr);
+        auto tables = prototype->statementsToUpdateSchema(&schema, model, this, false, true);
+        if (!tables)
+            throw InternalInconsistencyException("the schema " + schema.utf8() + " cannot be read");
+        executeExpressions(*tables);
+        if (auto constraints = prototype->statementsToUpdateConstraintsForModel(model, this))
+            executeExpressions(*constraints);
+        if (!commit())
+            throw InternalInconsistencyException("the new tables could not be committed");
+    } catch (const Exception& exception) {
+        SRLog("%@", String::withUTF8(exception.reason()));
+        // No half of the tables stays behind in the open transaction.
+        rollbackAndNotify(false);
+        return false;
+    }
+    setVersatile(false);
+    SRErrorManager::clear();
+    return true;
+}

@@ -12,7 +12,8 @@ class OBModel;
 // values turned into what the server stores, by the internal type of the attribute's external type
 // (FrontBaseTypes); large objects (CLOB, BLOB) stay on the server and travel as the client
 // library's blob handles, a NULL column is its null object (FBNull). The schema operations
-// (OVFrontBaseChannelSchema.cpp): the meta tables and the removal of indexes and constraints.
+// (OVFrontBaseChannelSchema.cpp): the meta tables, the synchronisation with a class model and the
+// removal of indexes and constraints.
 //
 // The channel of the adaptor derives from this class and gives it its connection: the batches of
 // the latest result, the large objects and the session's user. Without a connection there are no

@@ -16,44 +16,32 @@
 #include "OVFrontBaseBundle/SQL/OVFrontBaseSQLExpression.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
+
+DEFINE_CLASS(OVFrontBaseChannelBase, OVDatabaseChannel,
+    c.method("synchronizeSchemaForModel:editingContext:allowDestruction:", &OVFrontBaseChannelBase::synchronizeSchemaForModel);
+    c.method("confirmationMessageForStatements:",
+        +[](OVFrontBaseChannelBase&, const Array& statements) { return OVFrontBaseChannelBase::confirmationMessageForStatements(statements); }););
 
 void OVFrontBaseChannelBase::setSessionAuthorization(const String& user, const String*)
 {
     throw InternalInconsistencyException("no session to switch to " + user.utf8());
 }
 
+// The meta tables live in the schema META, reached as ROOT.
 bool OVFrontBaseChannelBase::secureExistenceOfMetaTablesWithEditingContext(OVEditingContext& editingContext)
 {
     SRLog("secureExistenceOfMetaTablesWithEditingContext ...");
-    try {
-        if (!isPessimistic())
-            setPessimistic();
-        if (!editingContext.model())
-            throw InvalidArgumentException("the editing context has no model");
+    if (!editingContext.model())
+        return false;
+    return secureTablesOfModel(*editingContext.model(), *"META"_s, [&] {
         setSessionAuthorization(*"ROOT"_s, password().get());
         rollbackAndNotify(false);
         setSessionAuthorization(*"META"_s, password().get());
-        auto prototype = make<OVFrontBaseSQLExpression>();
-        auto tables = prototype->statementsToUpdateSchema("META"_s.get(), *editingContext.model(), this, false, true);
-        if (!tables)
-            throw InternalInconsistencyException("the schema META cannot be read");
-        executeExpressions(*tables);
-        if (auto constraints = prototype->statementsToUpdateConstraintsForModel(*editingContext.model(), this))
-            executeExpressions(*constraints);
-        if (!commit())
-            throw InternalInconsistencyException("the meta tables could not be committed");
-    } catch (const Exception& exception) {
-        SRLog("%@", String::withUTF8(exception.reason()));
-        // No half of the tables stays behind in the open transaction.
-        rollbackAndNotify(false);
-        return false;
-    }
-    setVersatile(false);
-    SRErrorManager::clear();
-    return true;
+    });
 }
 
 bool OVFrontBaseChannelBase::removeIndexesForModel(OVModel& model)

@@ -8,17 +8,11 @@
 #include "OVFrontBaseBundle/SQL/OVFrontBaseClientObjects.h"
 #include "OVFrontBaseBundle/Types/FrontBaseTypes.h"
 #include "Platform/Core/Collections/Array.h"
-#include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Number.h"
-
-DEFINE_CLASS(OVFrontBaseChannelBase, OVDatabaseChannel,
-    c.method("synchronizeSchemaForModel:editingContext:allowDestruction:", &OVFrontBaseChannelBase::synchronizeSchemaForModel);
-    c.method("confirmationMessageForStatements:",
-        +[](OVFrontBaseChannelBase&, const Array& statements) { return OVFrontBaseChannelBase::confirmationMessageForStatements(statements); }););
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "Baserik/Strings/SpecialExtension.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/SQL/OVSQLNames.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Runtime/Exception.h"
@@ -41,4 +42,10 @@ Ref<Dictionary> extractSchema(OVFrontBaseCatalog& catalog, const String& schema)
 Ref<Dictionary> extractTable(OVFrontBaseCatalog& catalog, const String& table)
 {
     return extractedDescription(catalog, *String::format("EXTRACT TABLE %@", String::withCharacters(quotedSQLName(table))));
+}
+
+Ref<Array> catalogList(const Dictionary* description, const char* key)
+{
+    auto* list = description ? as<Array>(description->objectForKey(key)) : nullptr;
+    return list ? Ref<Array>(list) : Array::array();
 }

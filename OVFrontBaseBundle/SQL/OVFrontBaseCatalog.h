@@ -21,6 +21,7 @@ protected:
     ~OVFrontBaseCatalog() = default;
 };
 
+class Array;
 class Dictionary;
 class OVDatabaseChannel;
 
@@ -31,3 +32,5 @@ OVFrontBaseCatalog& frontBaseCatalogOfChannel(OVDatabaseChannel* channel);
 // statement fails or its answer is no dictionary.
 Ref<Dictionary> extractSchema(OVFrontBaseCatalog& catalog, const String& schema);
 Ref<Dictionary> extractTable(OVFrontBaseCatalog& catalog, const String& table);
+// The list under the key of a catalogue description; empty when there is none.
+Ref<Array> catalogList(const Dictionary* description, const char* key);

@@ -18,15 +18,9 @@
 
 namespace {
 
-Ref<Array> listOf(const Dictionary* description, const char* key)
-{
-    auto* list = description ? as<Array>(description->objectForKey(key)) : nullptr;
-    return list ? Ref<Array>(list) : Array::array();
-}
+Ref<String> catalogText(const Dictionary& description, const char* key) { return Ref<String>(as<String>(description.objectForKey(key))); }
 
-Ref<String> textOf(const Dictionary& description, const char* key) { return Ref<String>(as<String>(description.objectForKey(key))); }
-
-int integerOf(const Dictionary& description, const char* key)
+int catalogInteger(const Dictionary& description, const char* key)
 {
     Object* value = description.objectForKey(key);
     if (auto* number = as<Number>(value))
@@ -36,7 +30,7 @@ int integerOf(const Dictionary& description, const char* key)
     return 0;
 }
 
-Ref<Array> upperCasedColumns(const OVAttributeList& attributes)
+Ref<Array> upperCasedColumnsOf(const OVAttributeList& attributes)
 {
     auto columns = MutableArray::array();
     for (const auto& attribute : attributes)
@@ -45,7 +39,7 @@ Ref<Array> upperCasedColumns(const OVAttributeList& attributes)
     return columns;
 }
 
-Ref<Array> upperCasedTexts(const Array& texts)
+Ref<Array> upperCasedNames(const Array& texts)
 {
     auto upper = MutableArray::array();
     for (const auto& text : texts)
@@ -53,7 +47,7 @@ Ref<Array> upperCasedTexts(const Array& texts)
     return upper;
 }
 
-bool containsAll(const Array& container, const Array& elements)
+bool containsAllColumns(const Array& container, const Array& elements)
 {
     for (const auto& element : elements)
         if (!container.containsObject(element.get()))
@@ -61,7 +55,7 @@ bool containsAll(const Array& container, const Array& elements)
     return true;
 }
 
-void addStatement(MutableArray& statements, const Ref<String>& text)
+void addCatalogStatement(MutableArray& statements, const Ref<String>& text)
 {
     statements.addObject(OVSQLExpression::expressionForString(*text).get());
 }
@@ -111,7 +105,7 @@ FrontBaseTables readFrontBaseTables(const OVModel& model, OVFrontBaseCatalog& ca
     if (!schema)
         return read;
     read.readable = true;
-    read.views = listOf(schema.get(), "VIEWS");
+    read.views = catalogList(schema.get(), "VIEWS");
     for (const auto& entity : model.entities()) {
         auto name = ownsFrontBaseTable(*entity) ? tableNameForExternalName(*entity->externalName(), read.schema.get()) : nullptr;
         if (!name || read.views->containsObject(name.get()) || read.tables->objectForKey(*name))
@@ -130,22 +124,22 @@ Ref<String> OVFrontBaseSQLExpression::primaryKeyConstraint(const Dictionary* con
 {
     if (!constraint)
         return nullptr;
-    return listOf(constraint, "COLUMNS")->isEqualToArray(*upperCasedColumns(entity.primaryKeyAttributes())) ? textOf(*constraint, "NAME") : nullptr;
+    return catalogList(constraint, "COLUMNS")->isEqualToArray(*upperCasedColumnsOf(entity.primaryKeyAttributes())) ? catalogText(*constraint, "NAME") : nullptr;
 }
 
 Ref<String> OVFrontBaseSQLExpression::invalidPrimaryKeyConstraint(const Dictionary* constraint, const OVEntity& entity)
 {
     if (!constraint)
         return nullptr;
-    return primaryKeyConstraint(constraint, entity) ? nullptr : textOf(*constraint, "NAME");
+    return primaryKeyConstraint(constraint, entity) ? nullptr : catalogText(*constraint, "NAME");
 }
 
 Ref<String> OVFrontBaseSQLExpression::foreignKeyConstraint(const Array* constraints, const OVRelationship& relationship)
 {
-    auto columns = upperCasedColumns(relationship.sourceAttributes());
+    auto columns = upperCasedColumnsOf(relationship.sourceAttributes());
     for (const auto& element : constraints ? constraints->elements() : Array::Elements {})
-        if (auto* constraint = as<Dictionary>(element.get()); constraint && listOf(constraint, "COLUMNS")->isEqualToArray(*columns))
-            return textOf(*constraint, "NAME");
+        if (auto* constraint = as<Dictionary>(element.get()); constraint && catalogList(constraint, "COLUMNS")->isEqualToArray(*columns))
+            return catalogText(*constraint, "NAME");
     return nullptr;
 }
 
@@ -157,10 +151,10 @@ Ref<Array> constraintsRejectedBy(const Array* constraints, const OVEntity& entit
     auto names = MutableArray::array();
     for (const auto& element : constraints ? constraints->elements() : Array::Elements {}) {
         auto* constraint = as<Dictionary>(element.get());
-        auto name = constraint ? textOf(*constraint, "NAME") : nullptr;
+        auto name = constraint ? catalogText(*constraint, "NAME") : nullptr;
         if (!name)
             continue;
-        auto columns = listOf(constraint, "COLUMNS");
+        auto columns = catalogList(constraint, "COLUMNS");
         if ((entity.*shouldHave)(*columns))
             continue;
         if (log)
@@ -190,23 +184,23 @@ Ref<Array> OVFrontBaseSQLExpression::invalidExplicitIndexes(const Array* indexes
 // The catalogue names columns in capitals, as the constraint statements write them.
 Ref<String> OVFrontBaseSQLExpression::uniqueConstraint(const Array* constraints, const Array& keys, const OVEntity& entity)
 {
-    auto columns = upperCasedTexts(*entity.columnNamesForKeys(keys));
+    auto columns = upperCasedNames(*entity.columnNamesForKeys(keys));
     for (const auto& element : constraints ? constraints->elements() : Array::Elements {})
-        if (auto* constraint = as<Dictionary>(element.get()); constraint && containsAll(*columns, *listOf(constraint, "COLUMNS")))
-            return textOf(*constraint, "NAME");
+        if (auto* constraint = as<Dictionary>(element.get()); constraint && containsAllColumns(*columns, *catalogList(constraint, "COLUMNS")))
+            return catalogText(*constraint, "NAME");
     return nullptr;
 }
 
 Ref<String> OVFrontBaseSQLExpression::explicitIndex(const Array* indexes, const Array& keys, const OVEntity& entity)
 {
-    auto columns = upperCasedTexts(*entity.columnNamesForKeys(keys));
+    auto columns = upperCasedNames(*entity.columnNamesForKeys(keys));
     for (const auto& element : indexes ? indexes->elements() : Array::Elements {}) {
         auto* index = as<Dictionary>(element.get());
         if (!index)
             continue;
-        auto indexColumns = listOf(index, "COLUMNS");
-        if (indexColumns->count() == columns->count() && containsAll(*columns, *indexColumns))
-            return textOf(*index, "NAME");
+        auto indexColumns = catalogList(index, "COLUMNS");
+        if (indexColumns->count() == columns->count() && containsAllColumns(*columns, *indexColumns))
+            return catalogText(*index, "NAME");
     }
     return nullptr;
 }
@@ -216,9 +210,9 @@ Ref<String> OVFrontBaseSQLExpression::notNullConstraint(const Array* checks, con
     auto condition = String::withCharacters(quotedSQLName(*column.uppercaseString()) + u" IS NOT NULL");
     for (const auto& element : checks ? checks->elements() : Array::Elements {}) {
         auto* check = as<Dictionary>(element.get());
-        auto text = check ? textOf(*check, "COND") : nullptr;
+        auto text = check ? catalogText(*check, "COND") : nullptr;
         if (text && text->characters().find(condition->characters()) != std::u16string::npos)
-            return textOf(*check, "NAME");
+            return catalogText(*check, "NAME");
     }
     return nullptr;
 }
@@ -228,9 +222,9 @@ namespace {
 // The type, width, precision and scale of the column against the attribute's.
 bool columnNeedsConversion(const Dictionary& column, const OVAttribute& attribute)
 {
-    auto dataType = textOf(column, "DATATYPE");
-    const int width = integerOf(column, "WIDTH");
-    const int scale = integerOf(column, "SCALE");
+    auto dataType = catalogText(column, "DATATYPE");
+    const int width = catalogInteger(column, "WIDTH");
+    const int scale = catalogInteger(column, "SCALE");
     const int attributeWidth = static_cast<int>(attribute.width());
     const int precision = attribute.precision();
     SRLog("DATATYPE %@ externalType %@", dataType, attribute.externalType());
@@ -241,11 +235,11 @@ bool columnNeedsConversion(const Dictionary& column, const OVAttribute& attribut
     return !sameType || (attributeWidth > 0 && attributeWidth != width) || (precision > 0 && (width != precision || scale != attribute.scale()));
 }
 
-Dictionary* columnNamed(const Array& columns, const String& name)
+Dictionary* catalogColumnNamed(const Array& columns, const String& name)
 {
     for (const auto& element : columns) {
         auto* column = as<Dictionary>(element.get());
-        auto columnName = column ? textOf(*column, "NAME") : nullptr;
+        auto columnName = column ? catalogText(*column, "NAME") : nullptr;
         if (columnName && columnName->caseInsensitiveCompare(name) == ComparisonResult::Same)
             return column;
     }
@@ -271,11 +265,11 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToUpdateSchema(const String* sche
     auto description = extractSchema(catalog, *schemaName);
     if (!description)
         return nullptr;
-    auto existingTables = listOf(description.get(), "TABLES");
+    auto existingTables = catalogList(description.get(), "TABLES");
     auto tablesToDrop = MutableArray::withArray(*existingTables);
-    auto viewsToDrop = MutableArray::withArray(*listOf(description.get(), "VIEWS"));
+    auto viewsToDrop = MutableArray::withArray(*catalogList(description.get(), "VIEWS"));
     auto statements = MutableArray::array();
-    Ref<Array> existingViews = listOf(description.get(), "VIEWS");
+    Ref<Array> existingViews = catalogList(description.get(), "VIEWS");
     if (allowDestruction) {
         // Every view of the model is made again below.
         for (const auto& view : *existingViews)
@@ -291,31 +285,31 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToUpdateSchema(const String* sche
         if (!table) {
             statements->addObjectsFromArray(*createTableStatementsForEntity(*entity));
         } else {
-            auto columns = MutableArray::withArray(*listOf(table.get(), "COLUMNS"));
-            auto checks = listOf(table.get(), "CHECK");
+            auto columns = MutableArray::withArray(*catalogList(table.get(), "COLUMNS"));
+            auto checks = catalogList(table.get(), "CHECK");
             for (const auto& attribute : entity->createTableAttributes()) {
-                Dictionary* column = attribute->columnName() ? columnNamed(*columns, *attribute->columnName()) : nullptr;
+                Dictionary* column = attribute->columnName() ? catalogColumnNamed(*columns, *attribute->columnName()) : nullptr;
                 if (!column) {
                     statements->addObjectsFromArray(*statementsToInsertColumnForAttribute(*attribute));
                     continue;
                 }
                 if (columnNeedsConversion(*column, *attribute))
                     statements->addObjectsFromArray(*statementsToConvertTypeOfAttribute(*attribute));
-                auto columnName = textOf(*column, "NAME");
+                auto columnName = catalogText(*column, "NAME");
                 auto check = notNullConstraint(checks.get(), *columnName);
                 if (attribute->allowsNull() && check) {
                     SRLog(" drop superfluous NOT NULL constraint %@ on column %@", check, columnName);
                     statements->addObjectsFromArray(*statementsToDropConstraint(*check, *tableName));
                 } else if (!attribute->allowsNull() && !check) {
-                    addStatement(*statements, String::format("ALTER TABLE %@ ADD CHECK(%@ IS NOT NULL);",
+                    addCatalogStatement(*statements, String::format("ALTER TABLE %@ ADD CHECK(%@ IS NOT NULL);",
                         String::withCharacters(quotedSQLName(*tableName)), String::withCharacters(quotedSQLName(*columnName))));
                 }
                 columns->removeObject(column);
             }
             if (allowDestruction)
                 for (const auto& column : *columns)
-                    if (auto* left = as<Dictionary>(column.get()); left && textOf(*left, "NAME"))
-                        statements->addObjectsFromArray(*statementsToDeleteColumnNamed(*textOf(*left, "NAME"), *tableName));
+                    if (auto* left = as<Dictionary>(column.get()); left && catalogText(*left, "NAME"))
+                        statements->addObjectsFromArray(*statementsToDeleteColumnNamed(*catalogText(*left, "NAME"), *tableName));
         }
         tablesToDrop->removeObject(tableName.get());
     }
@@ -353,8 +347,8 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToDestroyConstraintsForModel(cons
             for (const auto& name : names)
                 statements.add(statementsToDropConstraint(*descriptionOf(name.get()), *tableName).get());
         };
-        dropAll(*invalidForeignKeyConstraints(listOf(table, "FOREIGN KEY").get(), *entity));
-        dropAll(*invalidUniqueConstraints(listOf(table, "UNIQUE").get(), *entity));
+        dropAll(*invalidForeignKeyConstraints(catalogList(table, "FOREIGN KEY").get(), *entity));
+        dropAll(*invalidUniqueConstraints(catalogList(table, "UNIQUE").get(), *entity));
         if (auto primaryKey = invalidPrimaryKeyConstraint(as<Dictionary>(table->objectForKey("PRIMARY KEY")), *entity))
             statements.add(statementsToDropConstraint(*primaryKey, *tableName).get());
     }
@@ -375,7 +369,7 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToUpdateConstraintsForModel(const
         if (entity->isResponsibleForSchemaModifications()
             && !primaryKeyConstraint(as<Dictionary>(table->objectForKey("PRIMARY KEY")), *entity))
             primaryKeys.add(primaryKeyConstraintStatementsForEntity(*entity).get());
-        auto foreignKeys = listOf(table, "FOREIGN KEY");
+        auto foreignKeys = catalogList(table, "FOREIGN KEY");
         for (const auto& relationship : entity->relationships()) {
             OVEntity* destination = relationship->destinationEntity();
             if (relationship->isToMany() || !destination || destination->isViewEntity() || relationship->isProtocolRelationship()
@@ -383,7 +377,7 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToUpdateConstraintsForModel(const
                 continue;
             others.add(foreignKeyConstraintStatementsForRelationship(*relationship).get());
         }
-        auto indexes = listOf(table, "INDEXES");
+        auto indexes = catalogList(table, "INDEXES");
         for (const auto& keys : entity->explicitIndexes() ? entity->explicitIndexes()->elements() : Array::Elements {})
             if (auto* keyList = as<Array>(keys.get()); keyList && !explicitIndex(indexes.get(), *keyList, *entity))
                 others.add(explicitCreateIndexStatementsForKeys(*keyList, *entity).get());
@@ -401,8 +395,8 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToRemoveAllIndexesForModel(const 
     auto schema = String::withCharacters(quotedSQLName(*read.schema->uppercaseString()));
     auto statements = MutableArray::array();
     auto dropConstraint = [&](const String& tableName, const Dictionary* constraint) {
-        if (auto name = constraint ? textOf(*constraint, "NAME") : nullptr)
-            addStatement(*statements, String::format("ALTER TABLE %@.%@ DROP CONSTRAINT %@.%@ CASCADE;", schema,
+        if (auto name = constraint ? catalogText(*constraint, "NAME") : nullptr)
+            addCatalogStatement(*statements, String::format("ALTER TABLE %@.%@ DROP CONSTRAINT %@.%@ CASCADE;", schema,
                 String::withCharacters(quotedSQLName(tableName)), schema, String::withCharacters(quotedSQLName(*name))));
     };
     std::vector<std::pair<Ref<String>, Dictionary*>> responsible;
@@ -410,15 +404,15 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToRemoveAllIndexesForModel(const 
         if (Dictionary* table = entity->isResponsibleForSchemaModifications() ? read.tableOfEntity(*entity) : nullptr)
             responsible.emplace_back(tableNameForExternalName(*entity->externalName(), read.schema.get()), table);
     for (const auto& [tableName, table] : responsible) {
-        for (const auto& element : *listOf(table, "INDEXES")) {
+        for (const auto& element : *catalogList(table, "INDEXES")) {
             auto* index = as<Dictionary>(element.get());
-            auto type = index ? textOf(*index, "TYPE") : nullptr;
-            if (type && type->isEqualToASCII("EXPLICIT") && textOf(*index, "NAME"))
-                addStatement(*statements,
-                    String::format("DROP INDEX %@.%@;", schema, String::withCharacters(quotedSQLName(*textOf(*index, "NAME")))));
+            auto type = index ? catalogText(*index, "TYPE") : nullptr;
+            if (type && type->isEqualToASCII("EXPLICIT") && catalogText(*index, "NAME"))
+                addCatalogStatement(*statements,
+                    String::format("DROP INDEX %@.%@;", schema, String::withCharacters(quotedSQLName(*catalogText(*index, "NAME")))));
         }
         for (const char* kind : {"UNIQUE", "FOREIGN KEY"})
-            for (const auto& constraint : *listOf(table, kind))
+            for (const auto& constraint : *catalogList(table, kind))
                 dropConstraint(*tableName, as<Dictionary>(constraint.get()));
     }
     for (const auto& [tableName, table] : responsible)

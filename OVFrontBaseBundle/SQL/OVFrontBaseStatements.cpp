@@ -74,10 +74,12 @@ Ref<String> fbUpperColumnsOfKeys(const Array& keys, const OVEntity& entity)
     return String::withCharacters(std::move(columns));
 }
 
-Ref<Array> fbNamesOf(const Dictionary& description, const char* key)
+// One statement per name the schema description lists under the key, the name qualified by the schema.
+void fbAddStatementsForListed(Array::Elements& statements, const Dictionary& description, const char* key, const char* format,
+    const String& schema)
 {
-    auto* names = as<Array>(description.objectForKey(key));
-    return names ? Ref<Array>(names) : Array::array();
+    for (const auto& name : *catalogList(&description, key))
+        statements.push_back(fbFixedStatement(String::format(format, fullyQualifiedNameForTable(*descriptionOf(name.get()), &schema))));
 }
 
 } // namespace
@@ -267,10 +269,8 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToDropAllTablesFromSchema(const S
     if (!description)
         return nullptr;
     Array::Elements statements;
-    for (const auto& view : *fbNamesOf(*description, "VIEWS"))
-        statements.push_back(fbFixedStatement(String::format("DROP VIEW %@ CASCADE;", fullyQualifiedNameForView(*descriptionOf(view.get()), &schema))));
-    for (const auto& table : *fbNamesOf(*description, "TABLES"))
-        statements.push_back(fbFixedStatement(String::format("DROP TABLE %@ CASCADE;", fullyQualifiedNameForTable(*descriptionOf(table.get()), &schema))));
+    fbAddStatementsForListed(statements, *description, "VIEWS", "DROP VIEW %@ CASCADE;", schema);
+    fbAddStatementsForListed(statements, *description, "TABLES", "DROP TABLE %@ CASCADE;", schema);
     return Array::withElements(std::move(statements));
 }
 
@@ -280,7 +280,6 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToRemoveDataFromSchema(const Stri
     if (!description)
         return nullptr;
     Array::Elements statements;
-    for (const auto& table : *fbNamesOf(*description, "TABLES"))
-        statements.push_back(fbFixedStatement(String::format("DELETE FROM %@;", fullyQualifiedNameForTable(*descriptionOf(table.get()), &schema))));
+    fbAddStatementsForListed(statements, *description, "TABLES", "DELETE FROM %@;", schema);
     return Array::withElements(std::move(statements));
 }

@@ -81,6 +81,13 @@ const Dictionary& fbTypesByName()
     return *types;
 }
 
+// The flag of the name's record; NO for an unknown name.
+bool fbTypeFlag(const String& name, bool (FBType::*flag)() const noexcept)
+{
+    const FBType* type = FrontBaseTypes::typeNamed(name);
+    return type && (type->*flag)();
+}
+
 } // namespace
 
 DEFINE_CLASS(FBType, Object, );
@@ -137,29 +144,13 @@ Ref<Array> FrontBaseTypes::externalTypes()
     return Array::withElements(std::move(names));
 }
 
-bool FrontBaseTypes::isValidQualifierType(const String& name)
-{
-    const FBType* type = typeNamed(name);
-    return type && type->validQualifier();
-}
+bool FrontBaseTypes::isValidQualifierType(const String& name) { return fbTypeFlag(name, &FBType::validQualifier); }
 
-bool FrontBaseTypes::hasWidth(const String& name)
-{
-    const FBType* type = typeNamed(name);
-    return type && type->hasWidth();
-}
+bool FrontBaseTypes::hasWidth(const String& name) { return fbTypeFlag(name, &FBType::hasWidth); }
 
-bool FrontBaseTypes::hasPrecision(const String& name)
-{
-    const FBType* type = typeNamed(name);
-    return type && type->hasPrecision();
-}
+bool FrontBaseTypes::hasPrecision(const String& name) { return fbTypeFlag(name, &FBType::hasPrecision); }
 
-bool FrontBaseTypes::hasScale(const String& name)
-{
-    const FBType* type = typeNamed(name);
-    return type && type->hasScale();
-}
+bool FrontBaseTypes::hasScale(const String& name) { return fbTypeFlag(name, &FBType::hasScale); }
 
 // Only the first name decides which group is asked.
 bool FrontBaseTypes::isTypeEqualToType(const String& first, const String& second)

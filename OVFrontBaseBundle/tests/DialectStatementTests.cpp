@@ -8,22 +8,13 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-Ref<Object> number(int value) { return Number::numberWithInt(value); }
+Ref<Object> intNumber(int value) { return Number::numberWithInt(value); }
 
-// Customers and their orders: ORDERS.KUNDE_ID refers to CUSTOMER.ID.
-class DialectStatementTest : public ::testing::Test {
+class DialectStatementTest : public ::testing::Test, protected CustomersAndOrders {
 protected:
     void SetUp() override
     {
         loadFrontBaseAdaptor();
-        customer = frontBaseEntity("Customer", "CUSTOMER");
-        name = addAttribute(*customer, frontBaseAttribute("name", "VARCHAR", 40, 0, 0, false));
-        addAttribute(*customer, frontBaseAttribute("balance", "NUMERIC", 0, 10, 2));
-        order = frontBaseEntity("Order", "ORDERS");
-        customerId = addAttribute(*order, frontBaseAttribute("kunde_id", "INTEGER"));
-        toCustomer = relationshipBetween("customer", *order, *customerId, *customer, *customer->primaryKeyAttribute());
-        model->add(customer.get());
-        model->add(order.get());
         expression = frontBaseExpression();
     }
 
@@ -32,12 +23,6 @@ protected:
         return performedStatements(*expression, selector, std::move(arguments));
     }
 
-    Ref<TestModel> model = make<TestModel>();
-    Ref<OVEntity> customer;
-    Ref<OVEntity> order;
-    Ref<OVAttribute> name;
-    Ref<OVAttribute> customerId;
-    Ref<OVRelationship> toCustomer;
     Ref<OVSQLExpression> expression;
 };
 
@@ -62,20 +47,20 @@ TEST_F(DialectStatementTest, ColumnTypesFollowTheTypeTable)
     auto typed = [&](const char* type, Ref<Object> width, Ref<Object> scale) {
         return textOfValue(expression->perform(Selector("columnTypeStringForDataType:width:scale:"), {text(type), width, scale}).get());
     };
-    EXPECT_EQ(typed("DECIMAL", number(12), number(3)), "DECIMAL(12,3)");
-    EXPECT_EQ(typed("CHAR", number(8), number(0)), "CHAR(8)");
-    EXPECT_EQ(typed("DATE", number(8), number(0)), "DATE");
+    EXPECT_EQ(typed("DECIMAL", intNumber(12), intNumber(3)), "DECIMAL(12,3)");
+    EXPECT_EQ(typed("CHAR", intNumber(8), intNumber(0)), "CHAR(8)");
+    EXPECT_EQ(typed("DATE", intNumber(8), intNumber(0)), "DATE");
     EXPECT_EQ(textOfValue(expression->createClauseForAttribute(*name).get()), "\"NAME\" VARCHAR(40) NOT NULL");
 }
 
 TEST_F(DialectStatementTest, TablesColumnsAndSchemas)
 {
     EXPECT_EQ(statements("createTableStatementsForEntity:", {customer}),
-        (Texts {"CREATE TABLE \"CUSTOMER\" (\"ID\" INTEGER NOT NULL, \"NAME\" VARCHAR(40) NOT NULL, \"BALANCE\" NUMERIC(10,2))",
+        (Texts {"CREATE TABLE \"CUSTOMER\" (\"ID\" INTEGER NOT NULL, \"NAME\" VARCHAR(40) NOT NULL, \"NOTE\" VARCHAR(60), \"BALANCE\" NUMERIC(10,2))",
             "GRANT ALL PRIVILEGES ON \"CUSTOMER\" TO PUBLIC"}));
-    auto note = addAttribute(*customer, frontBaseAttribute("note", "VARCHAR", 60));
-    EXPECT_EQ(statements("statementsToInsertColumnForAttribute:", {note}),
-        (Texts {"ALTER TABLE \"CUSTOMER\" ADD COLUMN \"NOTE\" VARCHAR(60);", "GRANT ALL PRIVILEGES ON \"CUSTOMER\" TO PUBLIC"}));
+    auto fax = addAttribute(*customer, frontBaseAttribute("fax", "CHAR", 20));
+    EXPECT_EQ(statements("statementsToInsertColumnForAttribute:", {fax}),
+        (Texts {"ALTER TABLE \"CUSTOMER\" ADD COLUMN \"FAX\" CHAR(20);", "GRANT ALL PRIVILEGES ON \"CUSTOMER\" TO PUBLIC"}));
     EXPECT_EQ(statements("statementsToConvertTypeOfAttribute:", {note}), (Texts {"ALTER COLUMN \"CUSTOMER\".\"NOTE\" TO VARCHAR(60);"}));
     EXPECT_EQ(statements("statementsToDeleteColumnNamed:inTableNamed:", {text("NOTE"), text("CUSTOMER")}),
         (Texts {"ALTER TABLE \"CUSTOMER\" DROP COLUMN \"NOTE\" CASCADE"}));
@@ -162,7 +147,7 @@ TEST_F(DialectStatementTest, RowPrivilegesOwnersAndGroups)
     Ref<OVQualifier> qualifier = OVKeyValueQualifier::qualifierWithKey(*text("name"), Selector("isEqualTo:"), text("Anna"));
     auto privileges = [&](int mask) {
         return textOfValue(
-            expression->perform(Selector("privilegesStatementWithQualifier:entity:mask:"), {qualifier, customer, number(mask)}).get());
+            expression->perform(Selector("privilegesStatementWithQualifier:entity:mask:"), {qualifier, customer, intNumber(mask)}).get());
     };
     const std::string where = " WHERE \"NAME\" = 'Anna'";
     EXPECT_EQ(privileges(2), "UPDATE \"CUSTOMER\" SET PRIVILEGES (USER = SELECT+UPDATE)" + where);
@@ -176,7 +161,7 @@ TEST_F(DialectStatementTest, RowPrivilegesOwnersAndGroups)
     EXPECT_EQ(owner(nullptr), "UPDATE \"CUSTOMER\" SET USER \"ANNA\"") << "every row";
     EXPECT_EQ(textOfValue(expression->perform(Selector("setGroupStatementWithQualifier:entity:group:"), {qualifier, customer, text("sales")}).get()),
         "UPDATE \"CUSTOMER\" SET GROUP \"SALES\"" + where);
-    EXPECT_THROW(expression->perform(Selector("privilegesStatementWithQualifier:entity:mask:"), {nullptr, customer, number(2)}),
+    EXPECT_THROW(expression->perform(Selector("privilegesStatementWithQualifier:entity:mask:"), {nullptr, customer, intNumber(2)}),
         InvalidArgumentException);
     EXPECT_THROW(expression->perform(Selector("setGroupStatementWithQualifier:entity:group:"), {qualifier, nullptr, text("g")}),
         InvalidArgumentException);

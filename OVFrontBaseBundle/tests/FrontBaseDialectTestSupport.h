@@ -102,6 +102,30 @@ inline std::vector<std::string> performedStatements(OVSQLExpression& expression,
     return statementTexts(expression.perform(Selector(selector), arguments).get());
 }
 
+// Customers and their orders: ORDERS.KUNDE_ID refers to CUSTOMER.ID; a customer has a mandatory
+// NAME VARCHAR(40), an optional NOTE VARCHAR(60) and a BALANCE NUMERIC(10,2).
+struct CustomersAndOrders {
+    CustomersAndOrders()
+    {
+        name = addAttribute(*customer, frontBaseAttribute("name", "VARCHAR", 40, 0, 0, false));
+        note = addAttribute(*customer, frontBaseAttribute("note", "VARCHAR", 60));
+        balance = addAttribute(*customer, frontBaseAttribute("balance", "NUMERIC", 0, 10, 2));
+        customerId = addAttribute(*order, frontBaseAttribute("kunde_id", "INTEGER"));
+        toCustomer = relationshipBetween("customer", *order, *customerId, *customer, *customer->primaryKeyAttribute());
+        model->add(customer.get());
+        model->add(order.get());
+    }
+
+    Ref<TestModel> model = make<TestModel>();
+    Ref<OVEntity> customer = frontBaseEntity("Customer", "CUSTOMER");
+    Ref<OVEntity> order = frontBaseEntity("Order", "ORDERS");
+    Ref<OVAttribute> name;
+    Ref<OVAttribute> note;
+    Ref<OVAttribute> balance;
+    Ref<OVAttribute> customerId;
+    Ref<OVRelationship> toCustomer;
+};
+
 // A channel on no server: its catalogue answers each statement with the property-list text the
 // test gives, and fails for others; it knows the schemas named in `schemas`.
 class CatalogChannel : public OVDatabaseChannel, public OVFrontBaseCatalog {

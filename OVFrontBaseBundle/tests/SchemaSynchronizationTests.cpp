@@ -42,21 +42,12 @@ struct TableText {
 
 // The model of customers and their orders, and a catalogue that holds exactly its tables: the
 // schema ROOT as the statements of a first synchronisation leave it.
-class SchemaSynchronizationTest : public ::testing::Test {
+class SchemaSynchronizationTest : public ::testing::Test, protected CustomersAndOrders {
 protected:
     void SetUp() override
     {
         loadFrontBaseAdaptor();
-        customer = frontBaseEntity("Customer", "CUSTOMER");
-        name = addAttribute(*customer, frontBaseAttribute("name", "VARCHAR", 40, 0, 0, false));
-        note = addAttribute(*customer, frontBaseAttribute("note", "VARCHAR", 60));
-        balance = addAttribute(*customer, frontBaseAttribute("balance", "NUMERIC", 0, 10, 2));
-        order = frontBaseEntity("Order", "ORDERS");
-        auto customerId = addAttribute(*order, frontBaseAttribute("kunde_id", "INTEGER"));
-        relationshipBetween("customer", *order, *customerId, *customer, *customer->primaryKeyAttribute());
         order->addExplicitIndexAttributes(textArray({"kunde_id"}).get());
-        model->add(customer.get());
-        model->add(order.get());
 
         customerTable.columns = {columnText("ID", "INTEGER"), columnText("NAME", "VARCHAR", 40), columnText("NOTE", "VARCHAR", 60),
             columnText("BALANCE", "NUMERIC", 10, 2)};
@@ -87,12 +78,6 @@ protected:
     Texts constraintDrops() { return statementTexts(frontBaseExpression()->statementsToDestroyConstraintsForModel(*model, channel.get()).get()); }
 
     Ref<CatalogChannel> channel = make<CatalogChannel>();
-    Ref<TestModel> model = make<TestModel>();
-    Ref<OVEntity> customer;
-    Ref<OVEntity> order;
-    Ref<OVAttribute> name;
-    Ref<OVAttribute> note;
-    Ref<OVAttribute> balance;
     TableText customerTable;
     TableText orderTable;
     LogCapture log;
@@ -238,4 +223,15 @@ TEST_F(SchemaSynchronizationTest, IndexRemovalDropsEveryIndexAndConstraintThenTh
             "ALTER TABLE \"ROOT\".\"ORDERS\" DROP CONSTRAINT \"ROOT\".\"FK_CUSTOMER\" CASCADE;",
             "ALTER TABLE \"ROOT\".\"CUSTOMER\" DROP CONSTRAINT \"ROOT\".\"PK_ID\" CASCADE;",
             "ALTER TABLE \"ROOT\".\"ORDERS\" DROP CONSTRAINT \"ROOT\".\"PK_ID\" CASCADE;"}));
+}
+
+TEST_F(SchemaSynchronizationTest, EverythingTheSchemaHoldsCanBeDroppedOrEmptied)
+{
+    describe("CUSTOMER, ORDERS", "V_OLD");
+    auto expression = frontBaseExpression();
+    EXPECT_EQ(performedStatements(*expression, "statementsToDropAllTablesFromSchema:databaseChannel:", {text("ROOT"), channel}),
+        (Texts {"DROP VIEW \"ROOT\".\"V_OLD\" CASCADE;", "DROP TABLE \"ROOT\".\"CUSTOMER\" CASCADE;", "DROP TABLE \"ROOT\".\"ORDERS\" CASCADE;"}));
+    EXPECT_EQ(performedStatements(*expression, "statementsToRemoveDataFromSchema:databaseChannel:", {text("root"), channel}),
+        (Texts {"DELETE FROM \"root\".\"CUSTOMER\";", "DELETE FROM \"root\".\"ORDERS\";"}));
+    EXPECT_FALSE(expression->perform(Selector("statementsToRemoveDataFromSchema:databaseChannel:"), {text("SHOP"), channel}));
 }
