@@ -3,7 +3,8 @@
 // A throwaway PostgreSQL cluster for the tests of the FrontBase client library and the adaptor:
 // `initdb` into a temporary folder and `pg_ctl start` on 127.0.0.1 with a free port and a private
 // socket folder, as the user "postgres" through runuser when the tests run as root (the server
-// refuses root). Started by the first test that asks, stopped and removed when the program ends.
+// refuses root). Started by the first test that asks, stopped and removed when the program ends,
+// also when it crashes.
 // The client library finds it through libpq's environment (PGPORT, PGUSER), which the cluster sets.
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ public:
     ~PostgresTestCluster()
     {
         if (running_)
-            shell(asServer(binary("pg_ctl") + " -D " + data() + " -m immediate -w stop") + " >/dev/null 2>&1");
+            shell(stopCommand() + " >/dev/null 2>&1");
         if (!folder_.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(folder_, ignored);
@@ -80,6 +81,10 @@ private:
             failure_ = "pg_ctl start failed, see " + folder_ + "/server.log";
             return;
         }
+        // A program that crashes or is killed runs no destructor: a watcher stops the server and
+        // removes the folder once the program is gone.
+        shell("( while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done; " + stopCommand() + "; rm -rf " + folder_
+            + " ) </dev/null >/dev/null 2>&1 &");
         setenv("PGPORT", std::to_string(port_).c_str(), 1);
         setenv("PGUSER", "postgres", 1);
         unsetenv("PGDATABASE");
@@ -88,6 +93,7 @@ private:
     }
 
     std::string data() const { return folder_ + "/data"; }
+    std::string stopCommand() const { return asServer(binary("pg_ctl") + " -D " + data() + " -m immediate -w stop"); }
 
     static int shell(const std::string& command) { return std::system(command.c_str()); }
 
