@@ -198,8 +198,7 @@ bool OVFrontBaseDatabaseChannel::connect()
     Ref<String> password = this->password() ? this->password() : String::string();
     auto record = connection_->createSession(sessionName.get(), user, *digestedPassword(password.get(), &user), loginName().get());
     if (record->errorsFound()) {
-        auto* error = connection_->errorMetaData();
-        auto messages = error ? error->allErrorMessages() : String::string();
+        auto messages = connectionErrorMessages();
         forgetConnection();
         SRErrorManager::addMessage(*messages);
         return false;
@@ -352,19 +351,32 @@ Ref<Object> OVFrontBaseDatabaseChannel::firstValueOfQuery(const String& sql)
     return row && row->count() ? Ref<Object>(row->firstObject()) : nullptr;
 }
 
-bool OVFrontBaseDatabaseChannel::commitAndNotify(bool notify, Ref<FBMetaData>* meta)
+Ref<FBMetaData> OVFrontBaseDatabaseChannel::endTransaction(bool commit, Ref<FBMetaData>* meta)
 {
     auto* connection = databaseConnection();
     if (!connection)
-        return false;
+        return nullptr;
     if (versatile())
-        SRLog("COMMIT;");
-    auto record = connection->commit();
+        SRLog(commit ? "COMMIT;" : "ROLLBACK;");
+    auto record = commit ? connection->commit() : connection->rollback();
     if (meta)
         *meta = record;
+    return record;
+}
+
+Ref<String> OVFrontBaseDatabaseChannel::connectionErrorMessages()
+{
+    auto* error = connection_ ? connection_->errorMetaData() : nullptr;
+    return error ? error->allErrorMessages() : String::string();
+}
+
+bool OVFrontBaseDatabaseChannel::commitAndNotify(bool notify, Ref<FBMetaData>* meta)
+{
+    auto record = endTransaction(true, meta);
+    if (!record)
+        return false;
     if (record->errorsFound()) {
-        auto* error = connection->errorMetaData();
-        auto messages = error ? error->allErrorMessages() : String::string();
+        auto messages = connectionErrorMessages();
         SRErrorManager::addMessage(*messages);
         SRLog("%@", messages);
         rollback();
@@ -378,22 +390,14 @@ bool OVFrontBaseDatabaseChannel::commitAndNotify(bool notify, Ref<FBMetaData>* m
 
 bool OVFrontBaseDatabaseChannel::rollbackAndNotify(bool notify, Ref<FBMetaData>* meta)
 {
-    auto* connection = databaseConnection();
-    if (!connection)
+    auto record = endTransaction(false, meta);
+    if (!record)
         return false;
-    if (versatile())
-        SRLog("ROLLBACK;");
-    auto record = connection->rollback();
-    if (meta)
-        *meta = record;
-    if (record->errorsFound()) {
-        auto* error = connection->errorMetaData();
-        auto messages = error ? error->allErrorMessages() : String::string();
-        if (messages->length() > 0) {
-            SRLog("errorMessage length %d", static_cast<int>(messages->length()));
-            SRLog("%@", messages);
-            return false;
-        }
+    // Errors without a text count as success.
+    if (auto messages = record->errorsFound() ? connectionErrorMessages() : String::string(); messages->length() > 0) {
+        SRLog("errorMessage length %d", static_cast<int>(messages->length()));
+        SRLog("%@", messages);
+        return false;
     }
     setHasTransaction(false);
     if (notify)
@@ -429,8 +433,7 @@ Ref<Object> OVFrontBaseDatabaseChannel::writeBLOB(const Data& data)
 {
     auto handle = connection_ ? connection_->writeBLOB(data) : nullptr;
     if (!handle) {
-        SRLog("Could not write blob on _fbdc! Are we on a read client? %@", connection_ && connection_->errorMetaData()
-                ? connection_->errorMetaData()->allErrorMessages() : String::string());
+        SRLog("Could not write blob on _fbdc! Are we on a read client? %@", connectionErrorMessages());
         return nullptr;
     }
     setHasTransaction(true);

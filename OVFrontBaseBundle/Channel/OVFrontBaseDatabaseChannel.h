@@ -125,6 +125,10 @@ private:
     // Asks the exec handler up to `attempts` times, a second apart, until the status is `wanted`.
     bool waitForStatus(int32_t wanted, int attempts);
     void forgetConnection();
+    // Sends COMMIT or ROLLBACK; nil without connection.
+    Ref<FBMetaData> endTransaction(bool commit, Ref<FBMetaData>* meta);
+    // The error texts of the connection's last failure; the empty text when there are none.
+    Ref<String> connectionErrorMessages();
 
     Ref<String> databasePassword_;
     Ref<String> sessionName_;

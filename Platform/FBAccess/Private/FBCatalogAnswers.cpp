@@ -59,48 +59,44 @@ struct ColumnType {
     int scale;
 };
 
-// The dialect's type of a column from the server's type name and modifier.
+// How the server's types read in the dialect, and what their modifier holds.
+enum class Modifier { None, Length, Bits, Precision };
+struct TypeName {
+    std::string_view server;
+    const char* dialect;
+    Modifier modifier;
+};
+constexpr TypeName typeNames[] = {
+    {"int4", "INTEGER", Modifier::None}, {"int2", "SMALLINT", Modifier::None}, {"int8", "LONGINT", Modifier::None},
+    {"varchar", "VARCHAR", Modifier::Length}, {"bpchar", "CHARACTER", Modifier::Length}, {"numeric", "NUMERIC", Modifier::Precision},
+    {"float4", "REAL", Modifier::None}, {"float8", "DOUBLE PRECISION", Modifier::None}, {"bool", "BOOLEAN", Modifier::None},
+    {"date", "DATE", Modifier::None}, {"time", "TIME", Modifier::None}, {"timetz", "TIME WITH TIME ZONE", Modifier::None},
+    {"timestamp", "TIMESTAMP", Modifier::None}, {"timestamptz", "TIMESTAMP WITH TIME ZONE", Modifier::None},
+    {"bit", "BIT", Modifier::Bits}, {"varbit", "BIT VARYING", Modifier::Bits}, {"CLOB", "CLOB", Modifier::None},
+    {"BLOB", "BLOB", Modifier::None},
+};
+
+// The dialect's type of a column from the server's type name and modifier; nothing for a type the
+// dialect has no name for.
 ColumnType columnType(std::string_view type, std::string_view formatted, int modifier)
 {
-    int varying = modifier >= 4 ? modifier - 4 : 0;
-    if (type == "int4")
-        return {"INTEGER", 0, 0};
-    if (type == "int2")
-        return {"SMALLINT", 0, 0};
-    if (type == "int8")
-        return {"LONGINT", 0, 0};
-    if (type == "varchar")
-        return {"VARCHAR", varying, 0};
-    if (type == "bpchar")
-        return {"CHARACTER", varying, 0};
-    if (type == "numeric")
-        return {"NUMERIC", modifier >= 4 ? (varying >> 16) & 0xffff : 0, modifier >= 4 ? varying & 0xffff : 0};
-    if (type == "float4")
-        return {"REAL", 0, 0};
-    if (type == "float8")
-        return {"DOUBLE PRECISION", 0, 0};
-    if (type == "bool")
-        return {"BOOLEAN", 0, 0};
-    if (type == "date")
-        return {"DATE", 0, 0};
-    if (type == "time")
-        return {"TIME", 0, 0};
-    if (type == "timetz")
-        return {"TIME WITH TIME ZONE", 0, 0};
-    if (type == "timestamp")
-        return {"TIMESTAMP", 0, 0};
-    if (type == "timestamptz")
-        return {"TIMESTAMP WITH TIME ZONE", 0, 0};
-    if (type == "bit")
-        return {"BIT", modifier > 0 ? modifier : 0, 0};
-    if (type == "varbit")
-        return {"BIT VARYING", modifier > 0 ? modifier : 0, 0};
     if (type == "interval")
         return {formatted.find("year to month") != std::string_view::npos ? "INTERVAL YEAR TO MONTH" : "INTERVAL DAY TO SECOND", 0, 0};
-    if (type == "CLOB")
-        return {"CLOB", 0, 0};
-    if (type == "BLOB")
-        return {"BLOB", 0, 0};
+    for (const auto& name : typeNames) {
+        if (name.server != type)
+            continue;
+        int varying = modifier >= 4 ? modifier - 4 : 0;
+        switch (name.modifier) {
+        case Modifier::Length:
+            return {name.dialect, varying, 0};
+        case Modifier::Bits:
+            return {name.dialect, modifier > 0 ? modifier : 0, 0};
+        case Modifier::Precision:
+            return {name.dialect, (varying >> 16) & 0xffff, varying & 0xffff};
+        case Modifier::None:
+            return {name.dialect, 0, 0};
+        }
+    }
     return {nullptr, 0, 0};
 }
 

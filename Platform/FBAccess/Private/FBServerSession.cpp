@@ -102,12 +102,6 @@ std::string afterWords(const std::vector<fbstatement::Token>& tokens, size_t cou
     return rest;
 }
 
-std::string trimmed(const std::string& text)
-{
-    size_t first = text.find_first_not_of(" \t\r\n");
-    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // The schemas of the views the library keeps; they exist before anybody creates them.
 bool isLibrarySchema(const std::string& name) { return name == "META" || name == "INFORMATION_SCHEMA"; }
 
@@ -406,7 +400,7 @@ Ref<FBMetaData> ServerSession::runStatement(const std::string& statement)
     if (words.size() == 2 && words[0] == "VALUES" && (words[1] == "CURRENT_USER" || words[1] == "CURRENT_SCHEMA"))
         return runOnServer("SELECT " + fbstatement::quotedLiteral(words[1] == "CURRENT_USER" ? user_ : schema_) + "::text", false);
     if (startsWith(words, {"SELECT", "UNIQUE", "FROM"}))
-        return keyCounter(trimmed(afterWords(tokens, 3)), nullptr);
+        return keyCounter(fbstatement::trimmed(afterWords(tokens, 3)), nullptr);
     if (startsWith(words, {"SET", "UNIQUE", "FOR"})) {
         std::string rest = afterWords(tokens, 3);
         size_t open = rest.rfind('(');
@@ -414,14 +408,14 @@ Ref<FBMetaData> ServerSession::runStatement(const std::string& statement)
         if (open == std::string::npos || close == std::string::npos || close < open)
             return failure("SET UNIQUE needs a table and its key column");
         std::string column = rest.substr(open + 1, close - open - 1);
-        return keyCounter(trimmed(rest.substr(0, open)), &column);
+        return keyCounter(fbstatement::trimmed(rest.substr(0, open)), &column);
     }
     if (startsWith(words, {"EXTRACT", "USAGE"}))
         return extractUsage();
     if (startsWith(words, {"EXTRACT", "SCHEMA"}) && words.size() == 3)
         return extractFromCatalog([&](std::string* error) { return fbaccess::extractSchema(connection_.get(), words[2], error); });
     if (startsWith(words, {"EXTRACT", "TABLE"})) {
-        std::string table = serverTableName(trimmed(afterWords(tokens, 2)));
+        std::string table = serverTableName(fbstatement::trimmed(afterWords(tokens, 2)));
         return extractFromCatalog([&](std::string* error) { return fbaccess::extractTable(connection_.get(), table, error); });
     }
     if (startsWith(words, {"CREATE", "SCHEMA"}) && words.size() == 3 && isLibrarySchema(words[2]))
@@ -605,25 +599,26 @@ Ref<FBMetaData> ServerSession::createUser(const std::string& user)
     return runOnServer("INSERT INTO \"_FBACCESS\".\"USERS\" (\"USER_NAME\") VALUES (" + fbstatement::quotedLiteral(user) + ")", true);
 }
 
-Ref<FBMetaData> ServerSession::alterPassword(const std::string& user, const std::string& digest)
+Ref<FBMetaData> ServerSession::updateUser(const std::string& user, const char* column, const std::string& value, const char* what)
 {
     if (user_ != SystemUser && user_ != user)
-        return failure("Only " + std::string(SystemUser) + " may change the password of another user");
-    auto record = runOnServer("UPDATE \"_FBACCESS\".\"USERS\" SET \"PASSWD\" = " + fbstatement::quotedLiteral(digest)
-        + " WHERE \"USER_NAME\" = " + fbstatement::quotedLiteral(user), true);
+        return failure("Only " + std::string(SystemUser) + " may " + what + " of another user");
+    auto record = runOnServer(std::string("UPDATE \"_FBACCESS\".\"USERS\" SET ") + fbstatement::quotedName(column) + " = "
+            + fbstatement::quotedLiteral(value) + " WHERE \"USER_NAME\" = " + fbstatement::quotedLiteral(user),
+        true);
     if (!record->errorsFound() && record->rowCount() == 0)
         return failure("No such user: " + user);
     return record;
 }
 
+Ref<FBMetaData> ServerSession::alterPassword(const std::string& user, const std::string& digest)
+{
+    return updateUser(user, "PASSWD", digest, "change the password");
+}
+
 Ref<FBMetaData> ServerSession::setDefaultSchema(const std::string& schema, const std::string& user)
 {
-    if (user_ != SystemUser && user_ != user)
-        return failure("Only " + std::string(SystemUser) + " may set the default schema of another user");
-    auto record = runOnServer("UPDATE \"_FBACCESS\".\"USERS\" SET \"DEFAULT_SCHEMA\" = " + fbstatement::quotedLiteral(schema)
-        + " WHERE \"USER_NAME\" = " + fbstatement::quotedLiteral(user), true);
-    if (!record->errorsFound() && record->rowCount() == 0)
-        return failure("No such user: " + user);
+    auto record = updateUser(user, "DEFAULT_SCHEMA", schema, "set the default schema");
     if (!record->errorsFound() && user == user_)
         schema_ = schema;
     return record;
@@ -691,7 +686,7 @@ Ref<FBMetaData> ServerSession::dropConstraint(const std::vector<fbstatement::Tok
         nameAt += 2;
     std::string name = fbstatement::nameOf(tokens[solid[nameAt]]);
     bool cascade = nameAt + 1 < solid.size() && wordAt(nameAt + 1) == "CASCADE";
-    std::string serverTable = fbstatement::rewrite(trimmed(table), [](std::string_view) { return std::string(); });
+    std::string serverTable = fbstatement::rewrite(fbstatement::trimmed(table), [](std::string_view) { return std::string(); });
     if (name.rfind(NotNullCheckPrefix, 0) == 0)
         return runOnServer("ALTER TABLE " + serverTable + " ALTER COLUMN " + fbstatement::quotedName(name.substr(std::string_view(NotNullCheckPrefix).size()))
                 + " DROP NOT NULL",
@@ -735,14 +730,14 @@ Ref<FBMetaData> ServerSession::alterColumnType(const std::vector<fbstatement::To
         }
         (afterTo ? type : target) += token.text;
     }
-    target = trimmed(target);
+    target = fbstatement::trimmed(target);
     size_t dot = target.rfind('.');
     if (!afterTo || dot == std::string::npos)
         return failure("ALTER COLUMN needs a table, a column and a type");
     auto none = [](std::string_view) { return std::string(); };
     std::string table = fbstatement::rewrite(target.substr(0, dot), none);
     std::string column = fbstatement::rewrite(target.substr(dot + 1), none);
-    std::string serverType = fbstatement::rewriteType(trimmed(type));
+    std::string serverType = fbstatement::rewriteType(fbstatement::trimmed(type));
     auto record = runOnServer("ALTER TABLE " + table + " ALTER COLUMN " + column + " TYPE " + serverType + " USING " + column + "::" + serverType, true);
     return record->errorsFound() ? record : rememberDeclaredTypes(tokens, record);
 }

@@ -114,10 +114,8 @@ std::vector<std::string> splitStatements(std::string_view text)
     std::vector<std::string> statements;
     std::string current;
     auto take = [&] {
-        size_t first = current.find_first_not_of(" \t\r\n");
-        size_t last = current.find_last_not_of(" \t\r\n");
-        if (first != std::string::npos)
-            statements.push_back(current.substr(first, last - first + 1));
+        if (auto statement = trimmed(current); !statement.empty())
+            statements.push_back(std::move(statement));
         current.clear();
     };
     size_t index = 0;
@@ -410,26 +408,31 @@ std::vector<DeclaredColumn> declaredColumns(std::string_view statement)
     return columns;
 }
 
-std::string quotedLiteral(std::string_view text)
+namespace {
+
+// The text between quotes, each quote inside it doubled.
+std::string enclosed(std::string_view text, char quote)
 {
-    std::string result = "'";
+    std::string result(1, quote);
     for (char character : text) {
-        if (character == '\'')
-            result += '\'';
+        if (character == quote)
+            result += quote;
         result += character;
     }
-    return result + "'";
+    return result + quote;
 }
 
-std::string quotedName(std::string_view name)
+} // namespace
+
+std::string quotedLiteral(std::string_view text) { return enclosed(text, '\''); }
+std::string quotedName(std::string_view name) { return enclosed(name, '"'); }
+
+std::string trimmed(std::string_view text)
 {
-    std::string result = "\"";
-    for (char character : name) {
-        if (character == '"')
-            result += '"';
-        result += character;
-    }
-    return result + "\"";
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return std::string();
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
 }
 
 std::string unquoted(const Token& token)

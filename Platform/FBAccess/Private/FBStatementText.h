@@ -47,6 +47,8 @@ std::vector<DeclaredColumn> declaredColumns(std::string_view statement);
 // 'text' with quotes doubled; "name" with double quotes doubled.
 std::string quotedLiteral(std::string_view text);
 std::string quotedName(std::string_view name);
+// The text without blanks at either end.
+std::string trimmed(std::string_view text);
 // The text of a literal or quoted-name token without its quotes.
 std::string unquoted(const Token& token);
 
