@@ -47,6 +47,9 @@ Result run(pg_conn* connection, const std::string& sql, std::string* error);
 // Stops the database: no new sessions, and every open one (on any server connection) ended.
 bool stopDatabase(const ServerAddress& address, const std::string& database, std::string* error);
 
+// An empty record: the statement succeeded and answered nothing.
+Ref<FBMetaData> succeededRecord();
+
 // The session of a FrontBase user on one database: the dialect's session statements (users,
 // session authorization, transaction modes, key counters) answered here, everything else
 // rewritten and run by the server.
@@ -84,6 +87,10 @@ private:
     Ref<FBMetaData> failure(const std::string& message);
     Ref<FBMetaData> serverFailure(pg_result* result, const std::string& error);
     Ref<FBMetaData> runStatement(const std::string& statement);
+    // The dialect's user and schema statements (FBSessionUsers.cpp, FBSessionSchema.cpp); nil for
+    // any other statement.
+    Ref<FBMetaData> runUserStatement(const std::vector<fbstatement::Token>& tokens, const std::vector<std::string>& words);
+    Ref<FBMetaData> runSchemaStatement(const std::vector<fbstatement::Token>& tokens, const std::vector<std::string>& words);
     Ref<FBMetaData> runOnServer(const std::string& sql, bool writes);
     Ref<FBMetaData> answerQuery(Result result);
     bool beginIfNeeded(std::string* error);

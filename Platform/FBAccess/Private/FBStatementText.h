@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Support/FunctionRef.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,12 @@ std::vector<DeclaredColumn> declaredColumns(std::string_view statement);
 // 'text' with quotes doubled; "name" with double quotes doubled.
 std::string quotedLiteral(std::string_view text);
 std::string quotedName(std::string_view name);
+// Whether the words begin with the prefix.
+bool startsWith(const std::vector<std::string>& words, std::initializer_list<const char*> prefix);
+// The literals of a statement, without quotes, in order.
+std::vector<std::string> literalsOf(const std::vector<Token>& tokens);
+// The text after the first `count` words and names, as the statement wrote it.
+std::string textAfterWords(const std::vector<Token>& tokens, size_t count);
 // The text without blanks at either end.
 std::string trimmed(std::string_view text);
 // The text of a literal or quoted-name token without its quotes.
