@@ -82,12 +82,16 @@ bool ServerSession::reconnect()
     wrote_ = false;
     openResults_.clear();
     largeObjects_.clear();
-    if (user_.empty())
+    if (sessionUser_.empty())
         return true;
+    // The session opens as it was opened, then takes up the user it had switched to.
+    std::string user = user_;
     std::string schema = schema_;
-    auto record = createSession(sessionName_, user_, sessionPassword_);
+    if (createSession(sessionName_, sessionUser_, sessionPassword_)->errorsFound())
+        return false;
+    user_ = user;
     schema_ = schema;
-    return !record->errorsFound();
+    return true;
 }
 
 void ServerSession::close()

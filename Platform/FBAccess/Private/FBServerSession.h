@@ -119,8 +119,10 @@ private:
     Connection connection_;
     ServerAddress address_;
     Ref<FBErrorMetaData> lastError_;
-    // The session: its user, schema and the digest it was opened with (for reconnecting).
+    // The session: the user and digest it was opened with (for reconnecting), the user it works
+    // as now and that user's schema.
     std::string sessionName_;
+    std::string sessionUser_;
     std::string user_;
     std::string schema_;
     std::string sessionPassword_;

@@ -108,6 +108,7 @@ Ref<FBMetaData> ServerSession::createSession(const std::string& sessionName, con
         return failure("Incorrect password for user " + user);
     run(connection_.get(), "SELECT set_config('application_name', " + fbstatement::quotedLiteral(sessionName) + ", false)", &error);
     sessionName_ = sessionName;
+    sessionUser_ = user;
     user_ = user;
     schema_ = schema;
     sessionPassword_ = password;

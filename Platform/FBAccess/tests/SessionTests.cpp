@@ -80,6 +80,10 @@ TEST(FBSession, PasswordsAreCheckedAsDigestsAndOnlyTheSystemUserManagesUsers)
     ASSERT_FALSE(session->createSession(nullptr, *utf8Text("_SYSTEM"), *String::string(), nullptr)->errorsFound());
     EXPECT_TRUE(session->executeDirectSQL(*utf8Text("SET SESSION AUTHORIZATION 'ROOT','wrong'"))->errorsFound());
     run(*session, "SET SESSION AUTHORIZATION 'ROOT','geheim'");
+    // A lost connection comes back as the session it was: opened as _SYSTEM, working as ROOT.
+    session->close();
+    ASSERT_TRUE(session->reconnect());
+    EXPECT_EQ(rowsOf(*session, "VALUES(CURRENT_USER);"), (std::vector<std::vector<std::string>> {{"ROOT"}}));
     EXPECT_TRUE(errorsOf(*session->executeDirectSQL(*utf8Text("ALTER USER \"_SYSTEM\" SET PASSWD 'x'"))).find("Only _SYSTEM") == 0);
 }
 
