@@ -104,8 +104,7 @@ void OVEditingContext::shutdown()
     deleteMessageObjectStack_ = MutableArray::array();
     objectsCurrentlyBeingDeleted_ = MutableArray::array();
     validatedObjects_ = MutableDictionary::dictionary();
-    fetchIdentObjects_->removeAllObjects();
-    validatedMasters_->removeAllObjects();
+    forgetFetchIdentsAndValidatedMasters();
     contextWasShutDown_ = true;
 }
 
