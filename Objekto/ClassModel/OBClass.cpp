@@ -89,6 +89,8 @@ void OBClass::rekeyChild(MutableDictionary& children, const String& oldName)
 
 OBModel* OBClass::model() const { return topClass()->model_.get(); }
 
+void OBClass::setModel(OBModel* model) { model_ = model; }
+
 OBClass* OBClass::topClass() const
 {
     auto* top = const_cast<OBClass*>(this);
@@ -133,62 +135,52 @@ OBClass* OBClass::root() const
     return top;
 }
 
-void OBClass::addSubClass(OBClass* subClass)
+void OBClass::addChild(MutableDictionary& children, OBClass* child, void (OBClass::*link)(OBClass*))
 {
-    if (!subClass || !subClass->name())
+    if (!child || !child->name())
         return;
-    subClass->setSuperClass(this);
-    subClassesDic_->setObjectForKey(subClass, *subClass->name());
+    (child->*link)(this);
+    children.setObjectForKey(child, *child->name());
 }
 
-void OBClass::removeSubClass(OBClass* subClass)
+void OBClass::removeChild(MutableDictionary& children, OBClass* child, void (OBClass::*link)(OBClass*))
 {
-    if (!subClass || !subClass->name() || subClassesDic_->objectForKey(*subClass->name()) != subClass)
+    if (!child || !child->name() || children.objectForKey(*child->name()) != child)
         return;
-    subClass->setSuperClass(nullptr);
-    subClassesDic_->removeObjectForKey(*subClass->name());
+    (child->*link)(nullptr);
+    children.removeObjectForKey(*child->name());
 }
+
+bool OBClass::removeChildIfUnreferenced(OBClass* child, Ref<Array>* references, void (OBClass::*remove)(OBClass*))
+{
+    if (!child)
+        return false;
+    OBModel* owner = model();
+    auto found = owner ? owner->referencesForClass(*child) : referencesForClass(*child);
+    if (!found->isEmpty())
+        return refuseRemovingReferencedClass(*child, found, references);
+    (this->*remove)(child);
+    return true;
+}
+
+void OBClass::addSubClass(OBClass* subClass) { addChild(*subClassesDic_, subClass, &OBClass::setSuperClass); }
+
+void OBClass::removeSubClass(OBClass* subClass) { removeChild(*subClassesDic_, subClass, &OBClass::setSuperClass); }
 
 bool OBClass::removeSubClass(OBClass* subClass, Ref<Array>* references)
 {
-    if (!subClass)
-        return false;
-    OBModel* owner = model();
-    auto found = owner ? owner->referencesForClass(*subClass) : referencesForClass(*subClass);
-    if (!found->isEmpty())
-        return refuseRemovingReferencedClass(*subClass, found, references);
-    removeSubClass(subClass);
-    return true;
+    return removeChildIfUnreferenced(subClass, references, &OBClass::removeSubClass);
 }
 
 OBClassList OBClass::subClasses() const { return classesOf(*subClassesDic_); }
 
-void OBClass::addRole(OBClass* role)
-{
-    if (!role || !role->name())
-        return;
-    role->setParentClass(this);
-    rolesDic_->setObjectForKey(role, *role->name());
-}
+void OBClass::addRole(OBClass* role) { addChild(*rolesDic_, role, &OBClass::setParentClass); }
 
-void OBClass::removeRole(OBClass* role)
-{
-    if (!role || !role->name() || rolesDic_->objectForKey(*role->name()) != role)
-        return;
-    role->setParentClass(nullptr);
-    rolesDic_->removeObjectForKey(*role->name());
-}
+void OBClass::removeRole(OBClass* role) { removeChild(*rolesDic_, role, &OBClass::setParentClass); }
 
 bool OBClass::removeRole(OBClass* role, Ref<Array>* references)
 {
-    if (!role)
-        return false;
-    OBModel* owner = model();
-    auto found = owner ? owner->referencesForClass(*role) : referencesForClass(*role);
-    if (!found->isEmpty())
-        return refuseRemovingReferencedClass(*role, found, references);
-    removeRole(role);
-    return true;
+    return removeChildIfUnreferenced(role, references, &OBClass::removeRole);
 }
 
 OBClassList OBClass::roles() const { return classesOf(*rolesDic_); }

@@ -51,7 +51,7 @@ public:
     void setName(const String* name);
     // The model of the top-level class above.
     OBModel* model() const;
-    void setModel(OBModel* model) { model_ = model; }
+    void setModel(OBModel* model);
     // "Person", "Person.Employee" (a sub-class), "Person.Customer" (a role),
     // "Person.Employee.Customer" (a role of a sub-class).
     Ref<String> path() const;
@@ -118,6 +118,9 @@ public:
 
 private:
     void rekeyChild(MutableDictionary& children, const String& oldName);
+    void addChild(MutableDictionary& children, OBClass* child, void (OBClass::*link)(OBClass*));
+    void removeChild(MutableDictionary& children, OBClass* child, void (OBClass::*link)(OBClass*));
+    bool removeChildIfUnreferenced(OBClass* child, Ref<Array>* references, void (OBClass::*remove)(OBClass*));
 
     Ref<String> name_;
     OBAttributeList attributes_;

@@ -100,7 +100,7 @@ void OBModelConverter::convert(bool includeMeta)
         if (isVirtual(*obclass))
             continue;
         for (const auto& attribute : obclass->attributes())
-            if (attribute->category() == OBAttribute::ManyToMany)
+            if (attribute->category() == OBAttribute::ManyToMany && attribute->name())
                 addManyToManyHelpEntity(*attribute, *obclass);
     }
     for (const auto& obclass : all) {
@@ -182,7 +182,6 @@ void OBModelConverter::addRole(const OBClass& role, OVEntity& parentEntity)
         addConversionValue(parentEntity, *String::format("is%@", &roleName), "hasRoleAsNumber:", roleName);
         addConversionValue(parentEntity, *String::format("isNot%@", &roleName), "hasNotRoleAsNumber:", roleName);
     }
-    setRoleModeForRole(parentEntity, role.roleMode(), roleName);
 }
 
 void OBModelConverter::addManyToManyHelpEntity(const OBAttribute& attribute, const OBClass& owner)

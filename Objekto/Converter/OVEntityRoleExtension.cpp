@@ -1,12 +1,10 @@
 #include "Objekto/Converter/OVEntityRoleExtension.h"
 
-#include "Baserik/Logging/SRLog.h"
 #include "Entavo/Model/OVEntity.h"
+#include "Objekto/Converter/OBModelConverter.h"
 
-void setRoleModeForRole(OVEntity& entity, int roleMode, const String& roleName)
+int roleModeForRole(const OVEntity& entity, const String& roleName)
 {
-    SRLog("setRoleMode %d %@ --> %@", roleMode, &roleName, entity.name());
-    SRLog("Warning: %@ not implemented!", "setRoleMode:forRole:"_s);
+    auto rows = entity.findRelationshipNamed(*OBModelConverter::toDestRelationshipNameForToManyRoleWithName(roleName));
+    return rows && rows->isToMany() ? OBClass::RoleOverTime : OBClass::SingleRole;
 }
-
-int roleModeForRole(const OVEntity&, const String&) { return 0; }

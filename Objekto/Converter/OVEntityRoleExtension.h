@@ -3,7 +3,7 @@
 class OVEntity;
 class String;
 
-// What an entity answers about the modes of its roles. It keeps no modes: every role counts as
-// a single role (mode 0), so the dated role operations of objects act as their undated forms.
-void setRoleModeForRole(OVEntity& entity, int roleMode, const String& roleName);
+// The mode of one of the entity's roles, read from what the conversion built: a role held over
+// periods of time (OBClass::RoleOverTime) when the entity has the to-many relationship
+// "<role>Array" to its rows, else a single role (OBClass::SingleRole).
 int roleModeForRole(const OVEntity& entity, const String& roleName);

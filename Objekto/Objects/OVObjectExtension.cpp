@@ -7,6 +7,7 @@
 #include "Objekto/Converter/OBModelConverter.h"
 #include "Objekto/Converter/OVEntityRoleExtension.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
@@ -37,13 +38,31 @@ bool isValidAt(Object& row, Date& date)
     return validation && isLessThanOrEqualTo(*validation, &date) && (!expiration || isGreaterThan(*expiration, &date));
 }
 
-Ref<OVObject> newHistoryRow(OVObject& object, const String& relationshipName)
+// A new object of the relationship's destination entity, made by the object's editing context.
+Ref<OVObject> newRelatedObject(OVObject& object, const String& relationshipName)
 {
     auto relationship = object.entity()->findRelationshipNamed(relationshipName);
     OVEditingContext* context = object.editingContext();
     if (!context || !relationship || !relationship->destinationEntity())
         return nullptr;
     return context->createObjectForEntity(relationship->destinationEntity());
+}
+
+bool isRoleOverTime(OVObject& object, const String& roleName)
+{
+    return object.entity() && roleModeForRole(*object.entity(), roleName) == OBClass::RoleOverTime;
+}
+
+// The first row of a role over time that has not expired.
+Ref<Object> openRoleRow(OVObject& object, const String& relationshipName)
+{
+    auto rows = as<Array>(object.valueForKey(relationshipName));
+    if (!rows)
+        return nullptr;
+    for (const auto& row : *rows)
+        if (!rowValue(*row, "expiration"_key))
+            return row;
+    return nullptr;
 }
 
 bool historyRowsAreOrdered(Object* earlier, Object* later)
@@ -65,6 +84,7 @@ DEFINE_CATEGORY(OVObject, OVObjectExtension,
     c.method("takeRole:validFrom:", &takeRoleValidFrom);
     c.method("discardRole:expireAt:", &discardRoleExpireAt);
     c.method("role:atTime:", &roleAtTime);
+    c.method("role:", &currentRole);
     c.method("hasRole:", &hasRole);
     c.method("hasNotRole:", &hasNotRole);
     c.method("hasRoleAsNumber:", &hasRoleAsNumber);
@@ -103,7 +123,7 @@ void takeValueForKeyValidFrom(OVObject& object, Object* value, const String& key
     if (sameValidation.size() == 1) {
         sameValidation.front()->takeValueForKey(value, *valueKey);
     } else {
-        auto row = newHistoryRow(object, *relationshipName);
+        auto row = newRelatedObject(object, *relationshipName);
         if (!row)
             return;
         row->takeValueForKey(date, &"validation"_key);
@@ -139,26 +159,59 @@ void validateHistoryArray(OVObject&, const Array& rows)
         sorted.back()->takeValueForKey(nullptr, "expiration"_key);
 }
 
-void takeRoleValidFrom(OVObject& object, const String& roleName, Date*)
+void takeRoleValidFrom(OVObject& object, const String& roleName, Date* date)
 {
-    if (object.entity() && roleModeForRole(*object.entity(), roleName) == 0)
+    if (!isRoleOverTime(object, roleName)) {
         object.takeRole(roleName);
+        return;
+    }
+    auto relationshipName = OBModelConverter::toDestRelationshipNameForToManyRoleWithName(roleName);
+    if (!date)
+        return;
+    if (openRoleRow(object, *relationshipName))
+        throw InternalInconsistencyException(String::format("Role %@ is already asssigned!", &roleName)->utf8());
+    auto row = newRelatedObject(object, *relationshipName);
+    if (!row)
+        return;
+    object.editingContext()->insertObject(*row);
+    object.addObjectToBothSidesOfRelationshipWithKey(row.get(), *relationshipName);
+    row->takeValueForKey(date, &"validation"_key);
 }
 
-void discardRoleExpireAt(OVObject& object, const String& roleName, Date*)
+void discardRoleExpireAt(OVObject& object, const String& roleName, Date* date)
 {
-    if (object.entity() && roleModeForRole(*object.entity(), roleName) == 0)
+    if (!isRoleOverTime(object, roleName)) {
         object.discardRole(roleName);
+        return;
+    }
+    if (!date)
+        return;
+    auto open = openRoleRow(object, *OBModelConverter::toDestRelationshipNameForToManyRoleWithName(roleName));
+    if (!open)
+        throw InternalInconsistencyException(String::format("Role %@ not assigned!", &roleName)->utf8());
+    auto validation = validationOf(*open);
+    if (validation && date->compare(*validation) == ComparisonResult::Ascending)
+        throw InternalInconsistencyException(String::format("Invalid discard date for role %@!", &roleName)->utf8());
+    open->takeValueForKey(date, "expiration"_key);
 }
 
-Ref<OVObject> roleAtTime(OVObject& object, const String& roleName, Date*)
+Ref<OVObject> roleAtTime(OVObject& object, const String& roleName, Date* date)
 {
-    if (!object.entity() || roleModeForRole(*object.entity(), roleName) != 0)
+    if (!isRoleOverTime(object, roleName))
+        return object.role(roleName);
+    Ref<Date> moment = date ? Ref<Date>(date) : Date::date();
+    auto rows = as<Array>(object.valueForKey(*OBModelConverter::toDestRelationshipNameForToManyRoleWithName(roleName)));
+    if (!rows)
         return nullptr;
-    return object.role(roleName);
+    for (const auto& row : *rows)
+        if (isValidAt(*row, *moment))
+            return as<OVObject>(row);
+    return nullptr;
 }
 
-bool hasRole(OVObject& object, const String& roleName) { return object.role(roleName) != nullptr; }
+Ref<OVObject> currentRole(OVObject& object, const String& roleName) { return roleAtTime(object, roleName, nullptr); }
+
+bool hasRole(OVObject& object, const String& roleName) { return currentRole(object, roleName) != nullptr; }
 
 bool hasNotRole(OVObject& object, const String& roleName) { return !hasRole(object, roleName); }
 

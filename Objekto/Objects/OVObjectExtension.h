@@ -31,10 +31,18 @@ void setHistoryAttributeFromDic(OVObject& object, const Dictionary& dictionary);
 // becomes valid and leaves the latest one open.
 void validateHistoryArray(OVObject& object, const Array& rows);
 
-// The dated role operations. The entity keeps no role modes, so each acts as its undated form.
+// The role operations with a date. A single role acts as its undated form and ignores the date.
+// A role held over periods of time (see roleModeForRole) is served from its rows: taking it adds
+// a row valid from the date (raising InternalInconsistencyException "Role %@ is already
+// asssigned!" while one is open), discarding it lets the open row expire at the date ("Role %@
+// not assigned!" without an open row, "Invalid discard date for role %@!" for a date before its
+// validation), and the role at a time is the first row valid then. Taking or discarding without a
+// date does nothing; the role without a date is the one valid now.
 void takeRoleValidFrom(OVObject& object, const String& roleName, Date* date);
 void discardRoleExpireAt(OVObject& object, const String& roleName, Date* date);
 Ref<OVObject> roleAtTime(OVObject& object, const String& roleName, Date* date);
+// role: — the role valid now.
+Ref<OVObject> currentRole(OVObject& object, const String& roleName);
 bool hasRole(OVObject& object, const String& roleName);
 bool hasNotRole(OVObject& object, const String& roleName);
 // The number 1 when the test holds, else nil.

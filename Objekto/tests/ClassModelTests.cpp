@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,9 @@ TEST(ClassModel, AttributeEntriesReadTheirFlagsAndDropWhatCannotBeResolved)
         SCOPED_TRACE(test.entry);
         auto attribute = attributeEntry(*model, test.entry);
         ASSERT_EQ(attribute != nullptr, test.built);
-        if (attribute)
+        if (attribute) {
             EXPECT_EQ(attribute->allowsNull(), test.allowsNull);
+        }
     }
 }
 
@@ -206,4 +208,45 @@ TEST(ClassModel, ClassesForRoleClassesAndReferencedRoots)
     for (const auto& root : model->classNamed(*text("Board"))->referencedClasses())
         roots.push_back(root->name()->utf8());
     EXPECT_EQ(roots, std::vector<std::string> {"Membership"}) << "a role's root is the role itself";
+}
+
+TEST(ClassModel, SubClassesAndRolesAreRemovedOnlyWhenNothingRefersToThem)
+{
+    auto model = fixtureClassModel("Company.obmodel");
+    ASSERT_TRUE(model);
+    auto person = model->classNamed(*text("Person"));
+    auto membership = person->childWithName(*text("Membership"));
+    auto employee = person->childWithName(*text("Employee"));
+    ASSERT_TRUE(membership && employee);
+    SRErrorManager::setRaiseImmediately(false);
+    Ref<Array> references;
+    EXPECT_FALSE(person->removeRole(membership.get(), &references));
+    EXPECT_EQ(SRErrorManager::message()->utf8(), "Membership is referenced by Person, Board!");
+    SRErrorManager::setRaiseImmediately(true);
+    EXPECT_EQ(references->count(), 2u);
+    EXPECT_EQ(person->childWithName(*text("Membership")), membership);
+
+    EXPECT_TRUE(person->removeSubClass(employee.get(), &references));
+    EXPECT_FALSE(person->childWithName(*text("Employee")));
+    EXPECT_FALSE(employee->superClass());
+    EXPECT_EQ(employee->path()->utf8(), "Employee");
+}
+
+TEST(ClassModel, EditorsListBaseTypesThenClassesThenMetaTypes)
+{
+    auto model = fixtureClassModel("Company.obmodel");
+    ASSERT_TRUE(model);
+    auto types = OBType::typesForModel(*model);
+    const size_t baseTypes = OBType::baseTypes()->count();
+    ASSERT_GT(baseTypes, 0u);
+    ASSERT_EQ(types->count(), baseTypes + 11 + 1) << "ten top-level classes and the sub-class Employee; roles are no types";
+    std::vector<std::string> names;
+    for (const auto& name : *types)
+        names.push_back(as<String>(name.get())->utf8());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.begin() + baseTypes));
+    EXPECT_EQ(std::vector<std::string>(names.begin() + baseTypes, names.end()),
+        (std::vector<std::string> {"Address", "Board", "Car", "Club", "Company", "Contract", "Document", "Employee",
+            "Passport", "Person", "Picture", "_User_"}));
+    EXPECT_TRUE(OBType::infoForBaseType(*text("Money"))->objectForKey("obmodelType")->isEqual(text("Money").get()));
+    EXPECT_FALSE(OBType::infoForBaseType(*text("Person")));
 }

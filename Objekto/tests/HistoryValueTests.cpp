@@ -5,6 +5,7 @@
 #include "Objekto/Converter/OBModelConverter.h"
 #include "Objekto/Objects/OVObjectExtension.h"
 #include "Objekto/tests/ClassModelTestSupport.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
@@ -12,12 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
 
-// Products with a slogan over time, a buyer over time (a class-typed history) and the role of a
-// bargain; each test runs in several default time zones, the dates made in that zone.
+// Products with a slogan over time, a buyer over time (a class-typed history), the single role
+// of a bargain and the role of an offer held over periods; each test runs in several default time zones, the dates made in that zone.
 class HistoryValues : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
@@ -31,7 +33,10 @@ protected:
                 {name = buyer; category = History; type = Buyer;},
                 {name = label; category = Attribute; type = String;},
                 {name = slogan; category = History; type = String;}
-            ); roles = ({name = Bargain; roleMode = 0; attributes = ();});}
+            ); roles = (
+                {name = Bargain; roleMode = 0; attributes = ();},
+                {name = Offer; roleMode = 1; attributes = ();}
+            );}
         ))")->dataUsingEncoding(StringEncoding::UTF8));
         obmodel = OBModel::modelWithPropertyList(*as<Array>(classList));
         model = make<OBModelConverter>(obmodel.get())->fbmodelIncludingMeta(false);
@@ -229,4 +234,51 @@ TEST_P(HistoryValues, DatedRoleOperationsActAsTheirUndatedForms)
     EXPECT_FALSE(hasRole(*product, *text("Bargain")));
     takeRoleValidFrom(*product, *text("Bargain"), nullptr);
     EXPECT_TRUE(hasRole(*product, *text("Bargain")));
+}
+
+TEST_P(HistoryValues, ARoleOverTimeIsServedFromItsRows)
+{
+    auto entity = model->entityNamed(*text("Product"));
+    auto becomeOffer = entity->actionNamed(*text("becomeOfferValidFrom:"));
+    auto offerNow = entity->valueNamed(*text("offer"));
+    auto isOffer = entity->valueNamed(*text("isOffer"));
+    ASSERT_TRUE(becomeOffer && offerNow && isOffer);
+    EXPECT_FALSE(isOffer->determineValueOnObject(*product, nullptr));
+
+    becomeOffer->performActionOnObject(*product, Array::withObjects({day(2026, 1, 1)}).get());
+    auto offer = roleAtTime(*product, *text("Offer"), day(2026, 2, 1).get());
+    ASSERT_TRUE(offer);
+    EXPECT_TRUE(offer->isKindOfEntity(model->entityNamed(*text("Offer")).get()));
+    EXPECT_FALSE(roleAtTime(*product, *text("Offer"), day(2025, 12, 31).get()));
+    EXPECT_EQ(offerNow->determineValueOnObject(*product, nullptr), Ref<Object>(offer)) << "valid from a past date";
+    EXPECT_TRUE(isOffer->determineValueOnObject(*product, nullptr));
+    EXPECT_EQ(offer->valueForKey(*text("product")), Ref<Object>(product));
+
+    struct Refusal {
+        std::function<void()> call;
+        const char* reason;
+    };
+    const Refusal refusals[] = {
+        {[&] { takeRoleValidFrom(*product, *text("Offer"), day(2026, 6, 1).get()); }, "Role Offer is already asssigned!"},
+        {[&] { discardRoleExpireAt(*product, *text("Offer"), day(2025, 6, 1).get()); }, "Invalid discard date for role Offer!"},
+    };
+    for (const auto& refusal : refusals) {
+        try {
+            refusal.call();
+            ADD_FAILURE() << "no refusal: " << refusal.reason;
+        } catch (const InternalInconsistencyException& exception) {
+            EXPECT_EQ(exception.reason(), refusal.reason);
+        }
+    }
+    EXPECT_EQ(as<Array>(product->valueForKey(*text("offerArray")))->count(), 1u);
+
+    discardRoleExpireAt(*product, *text("Offer"), day(2026, 3, 1).get());
+    EXPECT_EQ(roleAtTime(*product, *text("Offer"), day(2026, 2, 28).get()), offer);
+    EXPECT_FALSE(roleAtTime(*product, *text("Offer"), day(2026, 3, 1).get())) << "the expiration is excluded";
+    EXPECT_FALSE(hasRole(*product, *text("Offer")));
+    EXPECT_THROW(discardRoleExpireAt(*product, *text("Offer"), day(2026, 4, 1).get()), InternalInconsistencyException);
+
+    takeRoleValidFrom(*product, *text("Offer"), day(2026, 4, 1).get());
+    EXPECT_EQ(as<Array>(product->valueForKey(*text("offerArray")))->count(), 2u);
+    EXPECT_NE(roleAtTime(*product, *text("Offer"), day(2026, 5, 1).get()), offer);
 }

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -277,4 +279,38 @@ TEST(ModelConverter, TheBaseChannelLeavesSchemaSynchronisationToTheAdaptors)
     ASSERT_TRUE(answer);
     EXPECT_FALSE(as<Number>(answer)->boolValue());
     EXPECT_TRUE(log.contains("OVDatabaseChannel: synchronizeSchemaForModel:editingContext:allowDestruction: should be overwritten in subclasses!"));
+}
+
+TEST(ModelConverter, TheMetaEntitiesHoldTheKeysOfTheMetaController)
+{
+    ConvertedFixture fixture;
+    ASSERT_TRUE(fixture.model);
+    struct Case {
+        const char* entity;
+        std::vector<const char*> attributes;
+        std::vector<std::pair<const char*, const char*>> relationships;
+    };
+    const Case cases[] = {
+        {"_Model_", {"name", "propertyList", "date"}, {{"platforms", "_Platform_"}}},
+        {"_Platform_", {"platformIdent", "classesBundle", "date"}, {{"model", "_Model_"}}},
+        {"_Translation_", {"translationId", "language", "key", "value"}, {}},
+        {"_User_", {"username"}, {{"defaultGroup", "_Group_"}}},
+        {"_Group_", {"groupName"}, {{"users", "_User_"}}},
+        {"_Table_", {"tableName"}, {}},
+        {"_Row_Privileges_Defaults_", {"mask"}, {{"table", "_Table_"}, {"user", "_User_"}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.entity);
+        auto& entity = fixture.entity(test.entity);
+        EXPECT_TRUE(entity.isMetaEntity());
+        for (const char* name : test.attributes)
+            EXPECT_TRUE(entity.attributeNamed(*text(name))) << name;
+        for (const auto& [name, destination] : test.relationships) {
+            auto relationship = entity.relationshipNamed(*text(name));
+            ASSERT_TRUE(relationship) << name;
+            ASSERT_TRUE(relationship->destinationEntity()) << name;
+            EXPECT_EQ(relationship->destinationEntity()->name()->utf8(), destination);
+        }
+    }
+    EXPECT_TRUE(fixture.entity("_Group_").relationshipNamed(*text("users"))->isToMany());
 }
