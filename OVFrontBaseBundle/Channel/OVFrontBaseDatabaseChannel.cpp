@@ -339,15 +339,20 @@ bool OVFrontBaseDatabaseChannel::executeSQL(const String& sql, int32_t preFetch,
     return false;
 }
 
-Ref<Object> OVFrontBaseDatabaseChannel::firstValueOfQuery(const String& sql)
+Ref<Array> OVFrontBaseDatabaseChannel::firstRowOfQuery(const String& sql)
 {
     Ref<Object> rawRows;
     Ref<FBMetaData> meta;
-    if (!executeSQL(sql, 1000, &rawRows, &meta))
+    if (!executeSQL(sql, 1000, &rawRows, &meta) || !connection_)
         return nullptr;
-    auto rows = keptConnection()->buildRowsFrom(rawRows.get());
-    keptConnection()->cancelFetch(meta->fetchHandle().get());
-    auto* row = rows->count() ? as<Array>(rows->firstObject()) : nullptr;
+    auto rows = connection_->buildRowsFrom(rawRows.get());
+    connection_->cancelFetch(meta->fetchHandle().get());
+    return rows->count() ? Ref<Array>(as<Array>(rows->firstObject())) : nullptr;
+}
+
+Ref<Object> OVFrontBaseDatabaseChannel::firstValueOfQuery(const String& sql)
+{
+    auto row = firstRowOfQuery(sql);
     return row && row->count() ? Ref<Object>(row->firstObject()) : nullptr;
 }
 
@@ -602,13 +607,4 @@ Ref<String> OVFrontBaseDatabaseChannel::extractionMessage(const String& statemen
     return meta->message();
 }
 
-bool OVFrontBaseDatabaseChannel::queryAnswersRows(const String& statement)
-{
-    Ref<Object> rawRows;
-    Ref<FBMetaData> meta;
-    if (!executeSQL(statement, 1000, &rawRows, &meta))
-        return false;
-    bool found = keptConnection()->buildRowsFrom(rawRows.get())->count() > 0;
-    keptConnection()->cancelFetch(meta->fetchHandle().get());
-    return found;
-}
+bool OVFrontBaseDatabaseChannel::queryAnswersRows(const String& statement) { return firstRowOfQuery(statement) != nullptr; }

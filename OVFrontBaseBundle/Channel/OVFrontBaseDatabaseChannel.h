@@ -41,8 +41,6 @@ public:
     bool connect();
     // The open connection, connected again when it was lost; nil when there is none.
     FBDatabaseConnection* databaseConnection();
-    FBDatabaseConnection* keptConnection() const { return connection_.get(); }
-    FBExecHandler* execHandler() const { return exec_.get(); }
     void setFBExecPassword(const String* password);
 
     bool setTransactionMode(int32_t mode) override;
@@ -56,8 +54,9 @@ public:
     bool executeSQL(const String& sql, Ref<FBMetaData>* meta);
     // Runs a query and fetches its first rows (raw rows of the client library) at once.
     bool executeSQL(const String& sql, int32_t preFetch, Ref<Object>* rows, Ref<FBMetaData>* meta = nullptr);
-    // The first value of the first row of a query (pre-fetched, the rest cancelled); nil when the
-    // query fails or answers no row.
+    // The first row (values) or the first value of the first row of a query, pre-fetched, the rest
+    // cancelled; nil when the query fails or answers no row.
+    Ref<Array> firstRowOfQuery(const String& sql);
     Ref<Object> firstValueOfQuery(const String& sql);
 
     bool commitAndNotify(bool notify) override { return commitAndNotify(notify, nullptr); }
@@ -77,8 +76,6 @@ public:
     Ref<Object> readCLOB(Object& handle) override;
     // The server's transaction version (64-bit); nil without connection, -1 when unreadable.
     Ref<Object> transactionVersion() override;
-    FBErrorMetaData* errorMetaData() const { return errorMetaData_.get(); }
-    FBMetaData* latestMetaData() const { return latestMetaData_.get(); }
 
     bool startDatabase() override;
     bool startDatabaseAndWait() override;

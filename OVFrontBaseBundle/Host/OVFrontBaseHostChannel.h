@@ -26,7 +26,6 @@ public:
     bool startDatabaseNamed(const String& name) override;
     bool stopDatabaseNamed(const String& name) override;
 
-    FBExecHandler* execHandler() const { return exec_.get(); }
     // The content of the database's options file; nil when there is none (or the name would
     // leave the folder).
     static Ref<String> optionsForDatabaseName(const String& name);

@@ -24,8 +24,6 @@ public:
     // The database name without folders and without the extension ".fb".
     static Ref<String> compactDatabaseName(const String& name);
 
-    const Ref<String>& host() const noexcept { return host_; }
-
     int32_t statusForDatabaseNamed(const String& name);
     // Starts a stopped database; with options containing "-create", an unknown one is created
     // and started. YES when the database runs afterwards.
