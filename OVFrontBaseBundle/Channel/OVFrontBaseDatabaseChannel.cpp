@@ -21,6 +21,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -101,11 +103,9 @@ OVFrontBaseDatabaseChannel::~OVFrontBaseDatabaseChannel()
 Ref<String> OVFrontBaseDatabaseChannel::textWithoutPasswords(const String& statement)
 {
     std::string text = statement.utf8();
-    std::string upper = statement.uppercaseString()->utf8();
-    if (upper.size() != text.size())
-        return statement.length() && upper.find("PASSWD") == std::string::npos && upper.find("AUTHORIZATION") == std::string::npos
-            ? Ref<String>(const_cast<String*>(&statement))
-            : "<statement with a password>"_s;
+    // Upper case byte by byte, so that positions stay those of the text.
+    std::string upper = text;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     for (size_t found = upper.find("PASSWD"); found != std::string::npos; found = upper.find("PASSWD", found + 1))
         maskLiteralAfter(text, found);
     for (size_t found = upper.find("AUTHORIZATION"); found != std::string::npos; found = upper.find("AUTHORIZATION", found + 1)) {

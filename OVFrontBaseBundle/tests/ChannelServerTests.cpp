@@ -230,13 +230,13 @@ TEST_F(FrontBaseChannelTest, UsersAreCreatedOnTheServerAndPasswordsStayOutOfTheL
         InternalInconsistencyException)
         << "not while a transaction is open";
     ASSERT_TRUE(channel->commit());
-    channel->perform(Selector("setSessionAuthorization:superPassword:"), {text("auditor"), text("geheim")});
+    channel->perform(Selector("setSessionAuthorization:superPassword:"), {text("auditor"), text("ge'heim")});
     EXPECT_EQ(textOfValue(channel->currentUser().get()), "AUDITOR");
     EXPECT_EQ(textOfValue(channel->perform(Selector("currentSchema")).get()), "AUDITOR");
     EXPECT_TRUE(channel->commit());
     EXPECT_TRUE(log.contains("SET SESSION AUTHORIZATION '_SYSTEM','****'")) << "the statements are logged, masked";
     for (const auto& line : log.lines)
-        EXPECT_EQ(line.find("geheim"), std::string::npos) << "a password reached the log: " << line;
+        EXPECT_EQ(line.find("heim"), std::string::npos) << "a password reached the log: " << line;
     EXPECT_EQ(textOfValue(channel->digestedPassword(String::string().get(), text("ROOT").get()).get()), "");
 }
 
