@@ -234,6 +234,10 @@ protected:
     // The notifications of a successful commit or rollback.
     void postTransactionDidCommit();
     void postTransactionDidRollback();
+    // Confirms (unless suppressed) and runs one group of statements in pessimistic mode, in one
+    // transaction (an open one is rolled back first); NO when the user refused. A failing
+    // statement raises and rolls the group back.
+    bool runConfirmedStatements(const Array& statements);
 
 private:
     const Class* expressionClassOrRaise();
