@@ -83,8 +83,9 @@ void OVDisplayGroup::insertedObjectsAreBeingRemovedFromEditingContext(const Arra
 void OVDisplayGroup::subjectChanged()
 {
     OVDisplayGroup* master = nullptr;
-    for (const auto& changed : *changedObjects()) {
-        if ((master = as<OVDisplayGroup>(changed.get())))
+    auto changed = changedObjects();
+    for (const auto& object : *changed) {
+        if ((master = as<OVDisplayGroup>(object.get())))
             break;
     }
     if (!master || !dataSource_)

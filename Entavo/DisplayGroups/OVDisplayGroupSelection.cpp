@@ -152,7 +152,8 @@ void OVDisplayGroup::scrollSelectedRowsToVisible()
     if (selectionIndexes_->isEmpty())
         return;
     static const Selector scroll("scrollSelectedRowsToVisible");
-    for (const auto& observer : *OVObserverCenter::observersForObject(this))
+    auto observers = OVObserverCenter::observersForObject(this);
+    for (const auto& observer : *observers)
         if (observer->respondsToSelector(scroll))
             observer->perform(scroll);
 }
@@ -165,7 +166,8 @@ void OVDisplayGroup::postSelectionDidChangeNotification()
 bool OVDisplayGroup::shouldChangeSelection()
 {
     static const Selector shouldChange("shouldDisplayGroupChangeSelection:");
-    for (const auto& observer : *OVObserverCenter::observersForObject(this)) {
+    auto observers = OVObserverCenter::observersForObject(this);
+    for (const auto& observer : *observers) {
         if (observer->respondsToSelector(shouldChange)) {
             auto answer = as<Number>(observer->perform(shouldChange, {Ref<Object>(this)}));
             if (!answer || !answer->boolValue())
