@@ -374,7 +374,7 @@ void OVDisplayGroup::addObjectToObjects(Object* object, size_t index)
     index_->add(object);
 }
 
-void OVDisplayGroup::removeObjectsFromLists(const Array& objects)
+void OVDisplayGroup::removeObjectsFromLists(const Array& objects, bool fromDisplayedObjects)
 {
     bool any = false;
     for (const auto& object : objects) {
@@ -391,10 +391,13 @@ void OVDisplayGroup::removeObjectsFromLists(const Array& objects)
     for (const auto& object : *leaving) {
         gone.emplace(object.get(), true);
         index_->remove(object.get());
+        if (observeObjects_)
+            stopObservingObject(object.get());
     }
     auto isGone = [&gone](const Ref<Object>& object) { return gone.contains(object.get()); };
     std::erase_if(objects_->mutableElements(), isGone);
-    std::erase_if(displayedObjects_->mutableElements(), isGone);
+    if (fromDisplayedObjects)
+        std::erase_if(displayedObjects_->mutableElements(), isGone);
 }
 
 Ref<Array> OVDisplayGroup::objectsWithPrimaryKeys(const Array* primaryKeys)

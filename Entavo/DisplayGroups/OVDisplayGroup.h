@@ -174,8 +174,9 @@ private:
     void stopObservingObject(Object* object);
     // Adds to the objects (at the end, or at the index) and to the index.
     void addObjectToObjects(Object* object, size_t index);
-    // One pass over both lists; the selection is left alone.
-    void removeObjectsFromLists(const Array& objects);
+    // One pass over the objects (and the displayed list, unless the caller derives it anew); the
+    // selection is left alone.
+    void removeObjectsFromLists(const Array& objects, bool fromDisplayedObjects = true);
     // The members among the objects whose primary key is one of the keys.
     Ref<Array> objectsWithPrimaryKeys(const Array* primaryKeys);
     OVObject* objectWithPrimaryKey(Object* primaryKey);

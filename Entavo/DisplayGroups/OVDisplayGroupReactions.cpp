@@ -186,7 +186,7 @@ void OVDisplayGroup::objectsGotDeletedExternallyWithUserInfo(Dictionary* userInf
         auto gone = objectsWithPrimaryKeys(arrayForKey(userInfo, "primaryKeys"));
         if (gone->isEmpty())
             return;
-        removeObjectsFromLists(*gone);
+        removeObjectsFromLists(*gone, false);
         dataSource_->objectsGotDeleted(*gone);
         updateDisplayedObjects();
         postUpdatedCreatedRemoved();
@@ -203,7 +203,7 @@ void OVDisplayGroup::handleCreatedPrimKeysDic(Dictionary* ticket)
         DirectUpdateSuppression suppression;
         auto gone = objectsWithPrimaryKeys(arrayForKey(ticket, "deleted"));
         if (!gone->isEmpty()) {
-            removeObjectsFromLists(*gone);
+            removeObjectsFromLists(*gone, false);
             removed = true;
         }
         const auto* created = arrayForKey(ticket, "created");
