@@ -25,6 +25,8 @@ public:
     Ref<Array> fetchObjectsWithSortOrderings(const Array* sortOrderings) override;
     Ref<Array> qualifiedObjectsForGotCreated(const Array& rows) override;
     bool hasObject(OVObject& object) override;
+    using OVDataSource::insertObject;
+    using OVDataSource::deleteObject;
     bool insertObject(OVObject& object, bool force) override;
     bool deleteObject(OVObject& object, bool force) override;
     bool isQualifyingDatabaseDataSource() const override;

@@ -35,6 +35,8 @@ public:
     Ref<Array> qualifiedObjectsForGotCreated(const Array& rows) override;
     Ref<OVObject> createObject() override;
     bool hasObject(OVObject& object) override;
+    using OVDataSource::insertObject;
+    using OVDataSource::deleteObject;
     bool insertObject(OVObject& object, bool force) override;
     bool deleteObject(OVObject& object, bool force) override;
     bool shouldDeleteObjects(const Array& objects) override;

@@ -21,6 +21,8 @@ public:
     using InMemoryEditingContext::InMemoryEditingContext;
 
     std::map<int, std::string> entityNamesByClassId;
+    // The specification of the last store read.
+    Ref<OVFetchSpecification> lastFetchSpecification;
     bool preloaded = false;
     std::vector<std::string> appliedRows;
 
@@ -31,6 +33,12 @@ public:
     }
 
     bool isPreloadedEntity(const OVEntity&) const override { return preloaded; }
+
+    Ref<Array> objectsWithFetchSpecificationFetchMode(OVFetchSpecification& fetchSpecification, bool includeInsertion, int fetchMode) override
+    {
+        lastFetchSpecification = &fetchSpecification;
+        return InMemoryEditingContext::objectsWithFetchSpecificationFetchMode(fetchSpecification, includeInsertion, fetchMode);
+    }
 
     Ref<OVObject> insertObjectFromDic(const Dictionary& row, OVEntity& entity, OVObjectID*) override
     {
