@@ -19,6 +19,7 @@
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 const char* const OVDisplayGroupSelectionDidChangeNotification = "OVDisplayGroupSelectionDidChangeNotification";
@@ -360,7 +361,7 @@ Ref<Array> OVDisplayGroup::indexesOfDisplayedObjects(const Array& objects) const
 void OVDisplayGroup::removeObject(Object* object)
 {
     if (object)
-        removeObjectsFromLists(*Array::withObjects({Ref<Object>(object)}));
+        removeObjectFromLists(object);
 }
 
 void OVDisplayGroup::removeObjects(const Array& objects) { removeObjectsFromLists(objects); }
@@ -372,6 +373,22 @@ void OVDisplayGroup::addObjectToObjects(Object* object, size_t index)
     else
         objects_->insertObject(object, index);
     index_->add(object);
+}
+
+void OVDisplayGroup::removeObjectFromLists(Object* object)
+{
+    if (!index_->contains(object))
+        return;
+    Ref<Object> keep(object);
+    index_->remove(object);
+    if (observeObjects_)
+        stopObservingObject(object);
+    for (auto* list : {objects_.get(), displayedObjects_.get()}) {
+        auto& elements = list->mutableElements();
+        auto found = std::find_if(elements.begin(), elements.end(), [object](const Ref<Object>& each) { return each.get() == object; });
+        if (found != elements.end())
+            elements.erase(found);
+    }
 }
 
 void OVDisplayGroup::removeObjectsFromLists(const Array& objects, bool fromDisplayedObjects)

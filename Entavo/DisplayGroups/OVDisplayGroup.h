@@ -174,6 +174,8 @@ private:
     void stopObservingObject(Object* object);
     // Adds to the objects (at the end, or at the index) and to the index.
     void addObjectToObjects(Object* object, size_t index);
+    // Takes one object out of both lists and the index: a scan for its place, no other pass.
+    void removeObjectFromLists(Object* object);
     // One pass over the objects (and the displayed list, unless the caller derives it anew); the
     // selection is left alone.
     void removeObjectsFromLists(const Array& objects, bool fromDisplayedObjects = true);

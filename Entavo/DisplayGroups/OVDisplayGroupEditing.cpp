@@ -269,7 +269,7 @@ void OVDisplayGroup::deleteDisplayedObjectAtIndex(size_t index, bool force)
         stopObservingObject(object.get());
     auto* enterprise = as<OVObject>(object.get());
     if (dataSource_ && enterprise && dataSource_->deleteObject(*enterprise, force)) {
-        removeObjectsFromLists(*Array::withObjects({object}));
+        removeObjectFromLists(object.get());
         registerNotification(*String::withUTF8(OVDisplayGroupObjectDeletedNotification));
         registerNotification(*String::withUTF8(OVDisplayGroupSubjectChangedNotification));
         if (selectedIndex() >= static_cast<int64_t>(displayedObjects_->count()))

@@ -7,7 +7,7 @@
 void OVDisplayGroup::ObjectIndex::rebuild(const Array& objects)
 {
     keys_.clear();
-    objectsByKey_ = MutableDictionary::dictionary();
+    objectsByKey_.clear();
     unkeyed_.clear();
     for (const auto& object : objects)
         add(object.get());
@@ -21,7 +21,7 @@ void OVDisplayGroup::ObjectIndex::add(Object* object)
     auto key = enterprise ? enterprise->primaryKey() : nullptr;
     keys_.emplace(object, key);
     if (key)
-        objectsByKey_->setObjectForKey(object, *key);
+        objectsByKey_[key] = enterprise;
     else if (enterprise)
         unkeyed_.push_back(enterprise);
 }
@@ -31,8 +31,10 @@ void OVDisplayGroup::ObjectIndex::remove(const Object* object)
     auto found = keys_.find(object);
     if (found == keys_.end())
         return;
-    if (const auto& key = found->second; key && objectsByKey_->objectForKey(*key) == object)
-        objectsByKey_->removeObjectForKey(*key);
+    if (const auto& key = found->second) {
+        if (auto filed = objectsByKey_.find(key); filed != objectsByKey_.end() && filed->second == object)
+            objectsByKey_.erase(filed);
+    }
     if (!found->second)
         std::erase(unkeyed_, object);
     keys_.erase(found);
@@ -45,7 +47,7 @@ void OVDisplayGroup::ObjectIndex::keyUnkeyedObjects()
         if (!key)
             return false;
         keys_[object] = key;
-        objectsByKey_->setObjectForKey(object, *key);
+        objectsByKey_[key] = object;
         return true;
     });
 }
@@ -55,8 +57,8 @@ OVObject* OVDisplayGroup::ObjectIndex::objectWithPrimaryKey(Object* primaryKey)
     if (!primaryKey)
         return nullptr;
     keyUnkeyedObjects();
-    auto* object = static_cast<OVObject*>(objectsByKey_->objectForKey(*primaryKey));
-    if (!object || !::isEqual(object->primaryKey().get(), primaryKey))
+    auto filed = objectsByKey_.find(primaryKey);
+    if (filed == objectsByKey_.end() || !::isEqual(filed->second->primaryKey().get(), primaryKey))
         return nullptr;
-    return object;
+    return filed->second;
 }

@@ -3,7 +3,8 @@
 // Included only by the display group's sources.
 
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
-#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Collections/ObjectKeyLookup.h"
+#include "Platform/Core/Runtime/Ref.h"
 
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,6 @@ private:
 
     // member → the primary key it is filed under (nil while it has none)
     std::unordered_map<const Object*, Ref<Object>> keys_;
-    Ref<MutableDictionary> objectsByKey_ = MutableDictionary::dictionary();
+    std::unordered_map<Ref<Object>, OVObject*, ObjectKeyHash, ObjectKeyEqual> objectsByKey_;
     std::vector<OVObject*> unkeyed_;
 };

@@ -12,6 +12,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
 
@@ -117,15 +118,23 @@ void OVDisplayGroup::editingContextDidDeleteObject(OVObject* object)
         return;
     if (observeObjects_)
         stopObservingObject(object);
-    if (displayedObjects_->indexOfObjectIdenticalTo(object) == NotFound)
+    const size_t position = displayedObjects_->indexOfObjectIdenticalTo(object);
+    if (position == NotFound)
         return;
     Ref<OVObject> keep(object);
-    auto stillSelected = MutableArray::withArray(*selectedObjects());
-    stillSelected->removeObject(object);
     willChange(listAndSelectionMask);
-    removeObjectsFromLists(*Array::withObjects({Ref<Object>(object)}));
+    removeObjectFromLists(object);
+    // The other selected objects keep their selection, one place up when they followed the
+    // deleted one: selectObjects with them, without looking for them in the list.
+    auto stillSelected = MutableArray::array();
+    for (const auto& number : *selectionIndexes_) {
+        const auto index = static_cast<Number*>(number.get())->longLongValue();
+        if (index != static_cast<int64_t>(position))
+            stillSelected->addObject(Number::numberWithLongLong(index > static_cast<int64_t>(position) ? index - 1 : index).get());
+    }
     if (!stillSelected->isEmpty()) {
-        selectObjects(*stillSelected);
+        setSelectionIndexes(*stillSelected);
+        scrollSelectedRowsToVisible();
     } else {
         // The selection passes to the object that followed the deleted one.
         const auto displayed = static_cast<int64_t>(displayedObjects_->count());
