@@ -41,10 +41,14 @@ public:
                 kept->addObject(object.get());
         return kept;
     }
+    void displayGroupDidChangeSelection(Notification*) { ++selectionChanges; }
+
+    int selectionChanges = 0;
 };
 
 DEFINE_CLASS(DisplayGroupOnlyBetasDelegate, Object,
-    c.method("displayGroup:willSetDisplayObjects:", &DisplayGroupOnlyBetasDelegate::displayGroupWillSetDisplayObjects););
+    c.method("displayGroup:willSetDisplayObjects:", &DisplayGroupOnlyBetasDelegate::displayGroupWillSetDisplayObjects);
+    c.method("displayGroupDidChangeSelection:", &DisplayGroupOnlyBetasDelegate::displayGroupDidChangeSelection););
 
 class DisplayGroupTest : public ::testing::Test {
 protected:
@@ -191,11 +195,18 @@ TEST_F(DisplayGroupTest, NotificationsNeedACycle)
 
 TEST_F(DisplayGroupTest, TheDelegateFiltersTheDisplayedObjects)
 {
-    invoices->setDelegate(make<DisplayGroupOnlyBetasDelegate>().get());
+    auto delegate = make<DisplayGroupOnlyBetasDelegate>();
+    invoices->setDelegate(delegate.get());
     invoices->setSortOrderings(sortedBy("number", false).get());
     invoices->updateDisplayedObjects();
     EXPECT_EQ(displayedNumbers(), (Values {"B3", "B2", "B1"}));
     EXPECT_EQ(invoices->numberOfObjects(), 5u);
+    EXPECT_EQ(delegate->selectionChanges, 1) << "A1 went out of sight: B3 is selected";
+    EXPECT_EQ(invoices->selectedObject(), fixture.invoices["B3"].get());
+
+    invoices->setDelegate(nullptr);
+    invoices->selectObjectAtIndex(1);
+    EXPECT_EQ(delegate->selectionChanges, 1) << "a former delegate hears nothing";
 }
 
 TEST_F(DisplayGroupTest, InsertingAnObjectAlreadyListedSelectsIt)
