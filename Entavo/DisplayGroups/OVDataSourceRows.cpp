@@ -5,6 +5,7 @@
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -27,4 +28,16 @@ OVCreatedRowObject objectForCreatedRow(OVEditingContext& context, const Dictiona
     bool known = primaryKey && context.objectWithPrimaryKey(primaryKey, *entity->name(), true, true, 0);
     auto object = context.insertObjectFromDic(row, *entity, nullptr);
     return {object, object && !known};
+}
+
+void forEachObjectOfCreatedRows(OVEditingContext& context, const Array& rows, FunctionRef<void(OVCreatedRowObject&)> step)
+{
+    for (const auto& element : rows) {
+        auto* row = as<Dictionary>(element.get());
+        if (!row)
+            continue;
+        auto made = objectForCreatedRow(context, *row);
+        if (made.object)
+            step(made);
+    }
 }

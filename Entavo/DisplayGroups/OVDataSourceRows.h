@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Platform/Core/Runtime/Ref.h"
+#include "Platform/Core/Support/FunctionRef.h"
 
+class Array;
 class Dictionary;
 class OVEditingContext;
 class OVEntity;
@@ -17,3 +19,6 @@ struct OVCreatedRowObject {
 // Makes or finds the object of a created row ("classId" names its entity); without one (no such
 // entity, or the context made nothing) the answer holds no object. Logs rows it cannot place.
 OVCreatedRowObject objectForCreatedRow(OVEditingContext& context, const Dictionary& row);
+
+// Calls the step with the object of each created row that yields one, in order.
+void forEachObjectOfCreatedRows(OVEditingContext& context, const Array& rows, FunctionRef<void(OVCreatedRowObject&)> step);

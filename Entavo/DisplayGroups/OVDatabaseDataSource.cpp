@@ -77,13 +77,8 @@ Ref<Array> OVDatabaseDataSource::qualifiedObjectsForGotCreated(const Array& rows
     // A qualifier over a key path needs the object established in the context to follow it.
     const bool keyPathQualifier = qualifier_ && qualifier_->isComplexKeyQualifier();
     auto qualified = MutableArray::array();
-    for (const auto& element : rows) {
-        auto* row = as<Dictionary>(element.get());
-        if (!row)
-            continue;
-        auto [object, isNew] = objectForCreatedRow(*editingContext_, *row);
-        if (!object)
-            continue;
+    forEachObjectOfCreatedRows(*editingContext_, rows, [&](OVCreatedRowObject& made) {
+        auto& [object, isNew] = made;
         bool established = false;
         if (keyPathQualifier && isNew) {
             editingContext_->establishInsertedObject(*object);
@@ -99,7 +94,7 @@ Ref<Array> OVDatabaseDataSource::qualifiedObjectsForGotCreated(const Array& rows
             if (auto* objectID = object->objectID())
                 editingContext_->removeObjectForObjectIDNullifyReferences(*objectID, true);
         }
-    }
+    });
     if (!qualifier_)
         return qualified;
     return filteredArrayUsingQualifier(qualified, qualifier_.get());

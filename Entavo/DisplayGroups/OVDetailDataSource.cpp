@@ -88,24 +88,21 @@ Ref<Array> OVDetailDataSource::qualifiedObjectsForGotCreated(const Array& rows)
     }
     auto conjunction = OVAndQualifier::qualifierWithQualifierArray(*members);
     auto qualified = MutableArray::array();
-    for (const auto& element : rows) {
-        auto* row = as<Dictionary>(element.get());
-        if (!row)
-            continue;
-        auto [object, isNew] = objectForCreatedRow(*editingContext_, *row);
-        if (!object || !masterObject_)
-            continue;
+    forEachObjectOfCreatedRows(*editingContext_, rows, [&](OVCreatedRowObject& made) {
+        auto& [object, isNew] = made;
+        if (!masterObject_)
+            return;
         if (!conjunction || conjunction->evaluateWithObject(object.get())) {
             qualified->addObject(object.get());
             if (isNew)
                 editingContext_->establishInsertedObject(*object);
             masterObject_->addObjectToRelationCarrierForKey(object.get(), *detailKey_);
-            continue;
+            return;
         }
         SRLog("%@ does not qualify for %@ of %@", object.get(), detailKey_.get(), masterObject_.get());
         if (auto* objectID = isNew ? object->objectID() : nullptr)
             editingContext_->removeObjectForObjectIDNullifyReferences(*objectID, true);
-    }
+    });
     return qualified;
 }
 

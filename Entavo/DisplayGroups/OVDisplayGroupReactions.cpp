@@ -4,6 +4,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroupObjectIndex.h"
+#include "Entavo/EditingContexts/OVDirectUpdateSuppression.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
@@ -17,16 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-// Other clients' rows are not local editing: direct update activity stays suppressed while a
-// ticket handler changes objects, on every way out.
-class DirectUpdateSuppression {
-public:
-    DirectUpdateSuppression() { OVEditingContext::setSuppressDirectUpdateActivity(true); }
-    ~DirectUpdateSuppression() { OVEditingContext::setSuppressDirectUpdateActivity(false); }
-    DirectUpdateSuppression(const DirectUpdateSuppression&) = delete;
-    DirectUpdateSuppression& operator=(const DirectUpdateSuppression&) = delete;
-};
 
 const Array* arrayForKey(const Dictionary* dictionary, std::string_view key)
 {
@@ -209,7 +200,7 @@ void OVDisplayGroup::handleCreatedPrimKeysDic(Dictionary* ticket)
     bool removed = false;
     bool inserted = false;
     {
-        DirectUpdateSuppression suppression;
+        OVDirectUpdateSuppression suppression;
         auto gone = objectsWithPrimaryKeys(arrayForKey(ticket, "deleted"));
         if (!gone->isEmpty()) {
             removeObjectsFromLists(*gone, false);
@@ -252,7 +243,7 @@ size_t OVDisplayGroup::applyRows(const Array& rows, RowApplication how)
     if (!editingContext || !keyName)
         return 0;
     size_t applied = 0;
-    DirectUpdateSuppression suppression;
+    OVDirectUpdateSuppression suppression;
     for (const auto& element : rows) {
         auto* row = as<Dictionary>(element.get());
         auto* object = row ? objectWithPrimaryKey(row->objectForKey(*keyName)) : nullptr;
@@ -293,7 +284,7 @@ void OVDisplayGroup::handleUpdatedCreatedDic(Dictionary* rows)
     bool inserted = false;
     size_t applied = 0;
     {
-        DirectUpdateSuppression suppression;
+        OVDirectUpdateSuppression suppression;
         const auto* created = arrayForKey(rows, "created");
         if (!suppressUDPInserts_ && holdsElements(created) && dataSource_) {
             auto qualified = dataSource_->qualifiedObjectsForGotCreated(*created);
