@@ -3,7 +3,9 @@
 // primary key (a change ticket's deletions), 1,000 deleted one by one as the editing context
 // reports each deletion, and 1,000 updated rows applied to their objects. Each iteration is one
 // batch of 1,000; the group is rebuilt outside the timing. The anchor is the least any list
-// must do for a batch: one pass over 50,000 plain pointers against a hash set of 1,000.
+// must do for a batch: one pass over 50,000 plain pointers against a hash set of 1,000; beside
+// it, the cost of deriving the sorted displayed list once, which a batch that changes the list
+// pays in any case.
 
 #include "Entavo/DisplayGroups/OVDatabaseDataSource.h"
 #include "Entavo/tests/DisplayGroupTestSupport.h"
@@ -120,6 +122,13 @@ void applyOneThousandUpdatedRows(benchmark::State& state)
     runBatches(state, [&rows](OVDisplayGroup& group, GroupBenchInvoices&) { group.handleUpdatedDics(*rows); });
 }
 
+// What every batch that changes the list pays once: sorting the 50,000 objects by their number
+// and deriving the displayed list, here with nothing changed.
+void rederiveTheDisplayedObjects(benchmark::State& state)
+{
+    runBatches(state, [](OVDisplayGroup& group, GroupBenchInvoices&) { group.updateDisplayedObjects(); });
+}
+
 void anchorOnePassWithAHashSet(benchmark::State& state)
 {
     std::vector<const void*> list(GroupSize);
@@ -143,4 +152,5 @@ BENCHMARK(insertOneThousand)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(deleteOneThousandByPrimaryKey)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(deleteOneThousandReportedOneByOne)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(applyOneThousandUpdatedRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(rederiveTheDisplayedObjects)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(anchorOnePassWithAHashSet)->Unit(benchmark::kMillisecond);
