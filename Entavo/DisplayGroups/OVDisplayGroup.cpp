@@ -128,9 +128,8 @@ void OVDisplayGroup::setUsePrimKeyConfinement(bool flag)
 
 void OVDisplayGroup::setObserveObjects(bool flag)
 {
-    if (flag == observeObjects_) {
+    if (flag == observeObjects_)
         return;
-    }
     observeObjects_ = flag;
     for (const auto& object : *objects_) {
         if (flag)

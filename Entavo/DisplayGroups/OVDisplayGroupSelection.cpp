@@ -1,6 +1,5 @@
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 
-#include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Observing/OVObserverCenter.h"

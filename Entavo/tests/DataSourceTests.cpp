@@ -9,8 +9,6 @@
 
 namespace {
 
-using Values = std::vector<std::string>;
-
 class DataSourceTest : public ::testing::Test {
 protected:
     Ref<OVDatabaseDataSource> source(const char* entityName)
@@ -18,7 +16,7 @@ protected:
         return OVDatabaseDataSource::dataSourceWithEditingContext(fixture.context.get(), *text(entityName));
     }
 
-    Values numbers(const Array* objects)
+    GroupValues numbers(const Array* objects)
     {
         if (!objects)
             return {"nil"};
@@ -33,7 +31,7 @@ TEST_F(DataSourceTest, ADatabaseDataSourceServesItsEntity)
 {
     EXPECT_FALSE(source("Test_Nothing"));
     auto invoices = source("Test_Invoice");
-    EXPECT_EQ(numbers(invoices->fetchObjects().get()), (Values {"A1", "A2", "B1", "B2", "B3"}));
+    EXPECT_EQ(numbers(invoices->fetchObjects().get()), (GroupValues {"A1", "A2", "B1", "B2", "B3"}));
     EXPECT_FALSE(invoices->isQualifyingDatabaseDataSource());
     EXPECT_TRUE(invoices->hasObject(*fixture.invoices["A1"]));
     auto created = invoices->createObject();
@@ -82,14 +80,14 @@ TEST_F(DataSourceTest, QualifierAndFetchSpecificationReplaceEachOther)
     auto onlyB1 = OVInQualifier::qualifierWithKey(*text("number"), Array::withObjects({text("B1")}));
     invoices->setQualifier(onlyB1.get());
     EXPECT_TRUE(invoices->isQualifyingDatabaseDataSource());
-    EXPECT_EQ(numbers(invoices->fetchObjects().get()), Values {"B1"});
+    EXPECT_EQ(numbers(invoices->fetchObjects().get()), GroupValues {"B1"});
 
     auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("Test_Invoice").get(),
         OVInQualifier::qualifierWithKey(*text("number"), Array::withObjects({text("A2")})), nullptr);
     invoices->setFetchSpecification(specification.get());
     EXPECT_TRUE(log.loggedLineContaining("ATTENTION: _qualifier is set to nil!"));
     EXPECT_EQ(invoices->qualifier(), nullptr);
-    EXPECT_EQ(numbers(invoices->fetchObjectsWithSortOrderings(sortedBy("note").get()).get()), Values {"A2"});
+    EXPECT_EQ(numbers(invoices->fetchObjectsWithSortOrderings(sortedBy("note").get()).get()), GroupValues {"A2"});
     EXPECT_EQ(fixture.ticketContext->lastFetchSpecification.get(), specification.get()) << "used unchanged";
 
     invoices->setAuxiliaryQualifier(onlyB1.get());
@@ -118,13 +116,13 @@ TEST_F(DataSourceTest, ADetailDataSourceFollowsItsMaster)
     auto customers = source("Test_Customer");
     auto detail = customers->dataSourceQualifiedByKey(*text("invoices"));
     detail->qualifyWithObject(fixture.customers["Beta"].get());
-    EXPECT_EQ(numbers(detail->fetchObjects().get()), (Values {"B1", "B2", "B3"}));
+    EXPECT_EQ(numbers(detail->fetchObjects().get()), (GroupValues {"B1", "B2", "B3"}));
     EXPECT_TRUE(detail->hasObject(*fixture.invoices["B2"]));
     EXPECT_FALSE(detail->hasObject(*fixture.invoices["A1"]));
 
     // With an auxiliary qualifier the context fetches both conditions.
     detail->setAuxiliaryQualifier(OVInQualifier::qualifierWithKey(*text("number"), Array::withObjects({text("B3"), text("A1")})).get());
-    EXPECT_EQ(numbers(detail->fetchObjects().get()), Values {"B3"});
+    EXPECT_EQ(numbers(detail->fetchObjects().get()), GroupValues {"B3"});
 
     // A created row of the master's relationship joins its carrier; another leaves the context.
     detail->setAuxiliaryQualifier(nullptr);
@@ -135,12 +133,12 @@ TEST_F(DataSourceTest, ADetailDataSourceFollowsItsMaster)
             {"number"_s, text("A3")}, {"customerId"_s, fixture.customers["Alpha"]->primaryKey()}}),
         Dictionary::withEntries({{"txobjectId"_s, Number::numberWithInt(103)}}),
     });
-    EXPECT_EQ(numbers(detail->qualifiedObjectsForGotCreated(*rows).get()), Values {"B4"});
-    EXPECT_EQ(numbers(detail->fetchObjects().get()), (Values {"B1", "B2", "B3", "B4"}));
+    EXPECT_EQ(numbers(detail->qualifiedObjectsForGotCreated(*rows).get()), GroupValues {"B4"});
+    EXPECT_EQ(numbers(detail->fetchObjects().get()), (GroupValues {"B1", "B2", "B3", "B4"}));
     EXPECT_FALSE(fixture.context->objectWithPrimaryKey(Number::numberWithInt(102).get(), *text("Test_Invoice"), true, true, 0));
 
     detail->objectsGotDeleted(*Array::withObjects({fixture.invoices["B1"]}));
-    EXPECT_EQ(numbers(detail->fetchObjects().get()), (Values {"B2", "B3", "B4"}));
+    EXPECT_EQ(numbers(detail->fetchObjects().get()), (GroupValues {"B2", "B3", "B4"}));
 }
 
 TEST_F(DataSourceTest, ASingleDestinationIsServedAsAList)

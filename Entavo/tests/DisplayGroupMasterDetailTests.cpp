@@ -7,8 +7,6 @@
 
 namespace {
 
-using Values = std::vector<std::string>;
-
 class DisplayGroupMasterDetailTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -19,7 +17,7 @@ protected:
         detail->setSortOrderings(sortedBy("number").get());
     }
 
-    Values detailNumbers() const { return DisplayGroupFixture::valuesOf(detail->displayedObjects(), "number"); }
+    GroupValues detailNumbers() const { return DisplayGroupFixture::valuesOf(detail->displayedObjects(), "number"); }
 
     DisplayGroupFixture fixture;
     Ref<OVDisplayGroup> master;
@@ -28,19 +26,19 @@ protected:
 
 TEST_F(DisplayGroupMasterDetailTest, SelectingTheMasterRefetchesTheDetailOnTheNextPass)
 {
-    EXPECT_EQ(DisplayGroupFixture::valuesOf(master->displayedObjects(), "name"), (Values {"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(DisplayGroupFixture::valuesOf(master->displayedObjects(), "name"), (GroupValues {"Alpha", "Beta", "Gamma"}));
     ASSERT_EQ(master->selectedIndex(), 0);
     EXPECT_TRUE(detail->fetchOnLoad());
 
     master->selectObject(fixture.customers["Beta"].get());
-    EXPECT_EQ(detailNumbers(), Values {}) << "the detail follows on the next pass, not at once";
+    EXPECT_EQ(detailNumbers(), GroupValues {}) << "the detail follows on the next pass, not at once";
     runDisplayGroupPass();
-    EXPECT_EQ(detailNumbers(), (Values {"B1", "B2", "B3"}));
+    EXPECT_EQ(detailNumbers(), (GroupValues {"B1", "B2", "B3"}));
     EXPECT_EQ(detail->selectedIndex(), 0) << "the detail selects its first object";
 
     master->selectObject(fixture.customers["Alpha"].get());
     runDisplayGroupPass();
-    EXPECT_EQ(detailNumbers(), (Values {"A1", "A2"}));
+    EXPECT_EQ(detailNumbers(), (GroupValues {"A1", "A2"}));
 }
 
 TEST_F(DisplayGroupMasterDetailTest, TwoSelectedMastersShowAnEmptyDetail)
@@ -71,7 +69,7 @@ TEST_F(DisplayGroupMasterDetailTest, ARefetchInAnotherOrderKeepsTheSelectionSile
     group->setFetchOnLoad(true);
     group->setSelectionIndexes(*Array::withObjects({Number::numberWithInt(3), Number::numberWithInt(1)}));
     auto selectedBefore = group->selectedObjects();
-    ASSERT_EQ(DisplayGroupFixture::valuesOf(*selectedBefore, "number"), (Values {"B2", "A2"}));
+    ASSERT_EQ(DisplayGroupFixture::valuesOf(*selectedBefore, "number"), (GroupValues {"B2", "A2"}));
     runDisplayGroupPass();
     auto association = fixture.associate(*group);
     GroupNotificationRecorder notifications(*group);
@@ -82,7 +80,7 @@ TEST_F(DisplayGroupMasterDetailTest, ARefetchInAnotherOrderKeepsTheSelectionSile
     center.postNotificationName(*text("OVEditingContextDidRefetchNotification"), fixture.context.get());
     runDisplayGroupPass();
 
-    EXPECT_EQ(DisplayGroupFixture::valuesOf(group->displayedObjects(), "number"), (Values {"B3", "B2", "B1", "A2", "A1"}));
+    EXPECT_EQ(DisplayGroupFixture::valuesOf(group->displayedObjects(), "number"), (GroupValues {"B3", "B2", "B1", "A2", "A1"}));
     EXPECT_TRUE(group->selectedObjects()->isEqualToArray(*selectedBefore));
     EXPECT_EQ(group->selectionIndexes()->description()->utf8(), Array::withObjects({Number::numberWithInt(1), Number::numberWithInt(3)})->description()->utf8());
     EXPECT_EQ(notifications.count(OVDisplayGroupSelectionDidChangeNotification), 0);
@@ -99,7 +97,7 @@ TEST_F(DisplayGroupMasterDetailTest, ARefetchThatLosesASelectedObjectSelectsTheR
     GroupNotificationRecorder notifications(*group);
 
     fixture.context->deleteObject(*fixture.invoices["A1"]);
-    EXPECT_EQ(DisplayGroupFixture::valuesOf(*group->selectedObjects(), "number"), (Values {"B1"}));
+    EXPECT_EQ(DisplayGroupFixture::valuesOf(*group->selectedObjects(), "number"), (GroupValues {"B1"}));
     EXPECT_EQ(notifications.count(OVDisplayGroupSelectionDidChangeNotification), 1);
 }
 
@@ -130,7 +128,7 @@ TEST_F(DisplayGroupMasterDetailTest, DeletingTheSelectedMiddleObjectSelectsTheNe
 
         each.remove(*detailGroup, own);
         runDisplayGroupPass();
-        EXPECT_EQ(DisplayGroupFixture::valuesOf(detailGroup->displayedObjects(), "number"), (Values {"B1", "B3"})) << each.road;
+        EXPECT_EQ(DisplayGroupFixture::valuesOf(detailGroup->displayedObjects(), "number"), (GroupValues {"B1", "B3"})) << each.road;
         EXPECT_EQ(detailGroup->selectedObject(), own.invoices["B3"].get()) << each.road;
         EXPECT_EQ(notifications.count(OVDisplayGroupSubjectChangedNotification), each.subjectChangedNotifications) << each.road;
         EXPECT_EQ(notifications.count(OVDisplayGroupObjectDeletedNotification), each.subjectChangedNotifications) << each.road;

@@ -7,8 +7,6 @@
 
 namespace {
 
-using Values = std::vector<std::string>;
-
 // A row another client created: an invoice of classId 7.
 Ref<Dictionary> createdInvoiceRow(int primaryKey, const char* number, OVObject* customer = nullptr)
 {
@@ -28,7 +26,7 @@ class DisplayGroupReactionTest : public ::testing::Test {
 protected:
     DisplayGroupReactionTest() : invoices(fixture.fetchedGroup("Test_Invoice", "number")) { invoices->setFetchOnLoad(true); }
 
-    Values displayedNumbers(OVDisplayGroup& group) const { return DisplayGroupFixture::valuesOf(group.displayedObjects(), "number"); }
+    GroupValues displayedNumbers(OVDisplayGroup& group) const { return DisplayGroupFixture::valuesOf(group.displayedObjects(), "number"); }
 
     void post(const char* name)
     {
@@ -87,11 +85,11 @@ TEST_F(DisplayGroupReactionTest, UnsavedObjectsLeaveOnlyAGroupThatDoesNotRefetch
     invoices->editingContextWillRemoveUnsavedObjects(*leaving);
     detail->editingContextWillRemoveUnsavedObjects(*leaving);
     EXPECT_EQ(invoices->numberOfObjects(), 5u) << "fetchOnLoad: the next fetch decides";
-    EXPECT_EQ(displayedNumbers(*detail), Values {"B1"});
+    EXPECT_EQ(displayedNumbers(*detail), GroupValues {"B1"});
     EXPECT_EQ(detail->selectedIndex(), -1);
 
     invoices->insertedObjectsAreBeingRemovedFromEditingContext(*Array::withObjects({fixture.invoices["A1"], fixture.customers["Beta"]}));
-    EXPECT_EQ(displayedNumbers(*invoices), (Values {"A2", "B1", "B2", "B3"}));
+    EXPECT_EQ(displayedNumbers(*invoices), (GroupValues {"A2", "B1", "B2", "B3"}));
 }
 
 // One ticket that deletes and creates objects of the group: one will/did pair for list and
@@ -107,7 +105,7 @@ TEST_F(DisplayGroupReactionTest, ATicketThatDeletesAndCreates)
     });
     invoices->handleCreatedPrimKeysDic(ticket.get());
     runDisplayGroupPass();
-    EXPECT_EQ(displayedNumbers(*invoices), (Values {"A2", "B1", "B2", "B3", "C1"}));
+    EXPECT_EQ(displayedNumbers(*invoices), (GroupValues {"A2", "B1", "B2", "B3", "C1"}));
     EXPECT_EQ(invoices->selectedObject(), fixture.invoices["B2"].get());
     EXPECT_EQ(notifications.count(OVDisplayGroupUpdatedCreatedRemovedNotification), 1);
     EXPECT_EQ(notifications.count(OVDisplayGroupSelectionDidChangeNotification), 0);
@@ -122,7 +120,7 @@ TEST_F(DisplayGroupReactionTest, CreatedObjectsOnlyJoinTheGroupsTheyBelongIn)
     GroupNotificationRecorder notifications(*invoices);
     auto ticket = Dictionary::withEntries({{"created"_s, Array::withObjects({createdInvoiceRow(101, "C1"), createdInvoiceRow(102, "D1")})}});
     invoices->handleCreatedPrimKeysDic(ticket.get());
-    EXPECT_EQ(displayedNumbers(*invoices), (Values {"A1", "A2", "B1", "B2", "B3", "C1"}));
+    EXPECT_EQ(displayedNumbers(*invoices), (GroupValues {"A1", "A2", "B1", "B2", "B3", "C1"}));
     EXPECT_EQ(notifications.count(OVDisplayGroupUpdatedCreatedRemovedNotification), 1);
     EXPECT_TRUE(fixture.context->objectWithPrimaryKey(Number::numberWithInt(101).get(), *text("Test_Invoice"), true, true, 0));
     EXPECT_FALSE(fixture.context->objectWithPrimaryKey(Number::numberWithInt(102).get(), *text("Test_Invoice"), true, true, 0))
@@ -136,7 +134,7 @@ TEST_F(DisplayGroupReactionTest, SuppressedInsertsPostTheTicketInstead)
     auto ticket = Dictionary::withEntries({{"created"_s, Array::withObjects({createdInvoiceRow(101, "C1")})}});
     invoices->handleCreatedPrimKeysDic(ticket.get());
     EXPECT_EQ(invoices->numberOfObjects(), 5u);
-    ASSERT_EQ(notifications.posted, Values {OVDisplayGroupCreatedDicInsertionSuppressedNotification});
+    ASSERT_EQ(notifications.posted, GroupValues {OVDisplayGroupCreatedDicInsertionSuppressedNotification});
     EXPECT_EQ(notifications.userInfos[0].get(), ticket.get());
 }
 
@@ -157,7 +155,7 @@ TEST_F(DisplayGroupReactionTest, UpdatedAndValidatedRowsReachTheirObjects)
         {"created"_s, Array::withObjects({createdInvoiceRow(101, "C1")})},
     }).get());
     runDisplayGroupPass();
-    EXPECT_EQ(fixture.ticketContext->appliedRows, (Values {"update", "validate", "update"}));
+    EXPECT_EQ(fixture.ticketContext->appliedRows, (GroupValues {"update", "validate", "update"}));
     EXPECT_EQ(descriptionOf(fixture.invoices["B1"]->valueForKey(*text("note")).get())->utf8(), "updated");
     EXPECT_EQ(descriptionOf(fixture.invoices["B3"]->valueForKey(*text("note")).get())->utf8(), "both");
     EXPECT_EQ(invoices->numberOfObjects(), 6u);
@@ -176,7 +174,7 @@ TEST_F(DisplayGroupReactionTest, ExternalDeletionsOfTheGroupsTable)
     EXPECT_EQ(invoices->numberOfObjects(), 5u) << "another table";
     invoices->objectsGotDeletedExternallyWithUserInfo(
         Dictionary::withEntries({{"entityName"_s, fixture.invoice->tableEntity()->name()}, {"primaryKeys"_s, keys}}).get());
-    EXPECT_EQ(displayedNumbers(*invoices), (Values {"A1", "B2", "B3"}));
+    EXPECT_EQ(displayedNumbers(*invoices), (GroupValues {"A1", "B2", "B3"}));
     EXPECT_EQ(notifications.count(OVDisplayGroupUpdatedCreatedRemovedNotification), 1);
 }
 

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// Texts of objects or events, in order.
+using GroupValues = std::vector<std::string>;
+
 // Other clients' rows, as the database context answers them.
 class TicketAnsweringContext : public InMemoryEditingContext {
 public:
@@ -24,7 +27,7 @@ public:
     // The specification of the last store read.
     Ref<OVFetchSpecification> lastFetchSpecification;
     bool preloaded = false;
-    std::vector<std::string> appliedRows;
+    GroupValues appliedRows;
 
     Ref<String> entityNameForClassId(const Number& classId) const override
     {
@@ -91,7 +94,7 @@ public:
     std::vector<uint32_t> masks;
     bool allowsSelectionChange = true;
     int scrolls = 0;
-    std::vector<std::string> saves;
+    GroupValues saves;
 };
 
 inline DEFINE_CLASS(RecordingAssociation, OVDelayedObserver,
@@ -121,7 +124,7 @@ struct GroupNotificationRecorder {
         return found;
     }
 
-    std::vector<std::string> posted;
+    GroupValues posted;
     std::vector<Ref<Dictionary>> userInfos;
     std::vector<ObserverToken> tokens;
 };

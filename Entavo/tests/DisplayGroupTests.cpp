@@ -7,8 +7,6 @@
 
 namespace {
 
-using Values = std::vector<std::string>;
-
 Ref<Array> displayIndexes(std::initializer_list<int> indexes)
 {
     Array::Elements numbers;
@@ -54,7 +52,7 @@ class DisplayGroupTest : public ::testing::Test {
 protected:
     DisplayGroupTest() : invoices(fixture.fetchedGroup("Test_Invoice", "number")) {}
 
-    Values displayedNumbers() const { return DisplayGroupFixture::valuesOf(invoices->displayedObjects(), "number"); }
+    GroupValues displayedNumbers() const { return DisplayGroupFixture::valuesOf(invoices->displayedObjects(), "number"); }
 
     DisplayGroupFixture fixture;
     Ref<OVDisplayGroup> invoices;
@@ -118,7 +116,7 @@ TEST_F(DisplayGroupTest, SelectionIndexesAreCleanedAgainstTheDisplayedList)
     }
     invoices->setSelectionIndexes(*displayIndexes({2, 0}));
     EXPECT_EQ(invoices->selectedIndex(), 0) << "the index selected last";
-    EXPECT_EQ(DisplayGroupFixture::valuesOf(*invoices->selectedObjects(), "number"), (Values {"B3", "B1"}));
+    EXPECT_EQ(DisplayGroupFixture::valuesOf(*invoices->selectedObjects(), "number"), (GroupValues {"B3", "B1"}));
 }
 
 TEST_F(DisplayGroupTest, SelectNextAndPrevious)
@@ -168,7 +166,7 @@ TEST_F(DisplayGroupTest, SettingTheSelectedObjectsValue)
         EXPECT_TRUE(invoices->setSelectedObjectValue(text(value).get(), *text(key)));
     EXPECT_TRUE(notifications.posted.empty()) << "held back until the outer cycle ends";
     invoices->endNotificationCycle();
-    ASSERT_EQ(notifications.posted, Values {OVDisplayGroupSubjectChangedNotification});
+    ASSERT_EQ(notifications.posted, GroupValues {OVDisplayGroupSubjectChangedNotification});
     EXPECT_EQ(descriptionOf(notifications.userInfos[0]->objectForKey("propertyName"))->utf8(), "number");
 
     fixture.invoiceLogic->refusedValueKeys.insert("note");
@@ -190,7 +188,7 @@ TEST_F(DisplayGroupTest, NotificationsNeedACycle)
     invoices->endNotificationCycle();
     EXPECT_TRUE(notifications.posted.empty());
     invoices->endNotificationCycle();
-    EXPECT_EQ(notifications.posted, Values {OVDisplayGroupSubjectChangedNotification});
+    EXPECT_EQ(notifications.posted, GroupValues {OVDisplayGroupSubjectChangedNotification});
 }
 
 TEST_F(DisplayGroupTest, TheDelegateFiltersTheDisplayedObjects)
@@ -199,7 +197,7 @@ TEST_F(DisplayGroupTest, TheDelegateFiltersTheDisplayedObjects)
     invoices->setDelegate(delegate.get());
     invoices->setSortOrderings(sortedBy("number", false).get());
     invoices->updateDisplayedObjects();
-    EXPECT_EQ(displayedNumbers(), (Values {"B3", "B2", "B1"}));
+    EXPECT_EQ(displayedNumbers(), (GroupValues {"B3", "B2", "B1"}));
     EXPECT_EQ(invoices->numberOfObjects(), 5u);
     EXPECT_EQ(delegate->selectionChanges, 1) << "A1 went out of sight: B3 is selected";
     EXPECT_EQ(invoices->selectedObject(), fixture.invoices["B3"].get());
@@ -237,7 +235,7 @@ TEST_F(DisplayGroupTest, DeletingTheSelection)
 {
     struct Case {
         std::initializer_list<int> selected;
-        Values left;
+        GroupValues left;
         const char* selectedAfter;
     };
     const Case cases[] = {
@@ -251,7 +249,7 @@ TEST_F(DisplayGroupTest, DeletingTheSelection)
         group->setSelectionIndexes(*displayIndexes(each.selected));
         group->deleteSelection();
         EXPECT_EQ(DisplayGroupFixture::valuesOf(group->displayedObjects(), "number"), each.left);
-        EXPECT_EQ(DisplayGroupFixture::valuesOf(*group->selectedObjects(), "number"), Values {each.selectedAfter});
+        EXPECT_EQ(DisplayGroupFixture::valuesOf(*group->selectedObjects(), "number"), GroupValues {each.selectedAfter});
         EXPECT_EQ(notifications.count(OVDisplayGroupObjectDeletedNotification), 1);
         EXPECT_EQ(own.context->registeredObjects().count(), 3u + each.left.size()) << "deleted in the context";
     }
@@ -285,7 +283,7 @@ TEST_F(DisplayGroupTest, SavesReachTheAssociations)
 {
     auto association = fixture.associate(*invoices);
     fixture.context->saveChanges();
-    EXPECT_EQ(association->saves, (Values {"will", "did"}));
+    EXPECT_EQ(association->saves, (GroupValues {"will", "did"}));
 }
 
 TEST_F(DisplayGroupTest, ObservedObjectsReportTheirChanges)
@@ -311,17 +309,17 @@ TEST_F(DisplayGroupTest, AuxiliaryQualifierForObjects)
 {
     auto* dataSource = static_cast<OVDatabaseDataSource*>(invoices->dataSource());
     invoices->setAuxiliaryQualifierForObjects(*Array::withObjects({fixture.invoices["A2"], fixture.invoices["B3"]}));
-    EXPECT_EQ(displayedNumbers(), (Values {"A2", "B3"}));
+    EXPECT_EQ(displayedNumbers(), (GroupValues {"A2", "B3"}));
     invoices->fetch();
-    EXPECT_EQ(displayedNumbers(), (Values {"A2", "B3"})) << "the data source fetches just those";
+    EXPECT_EQ(displayedNumbers(), (GroupValues {"A2", "B3"})) << "the data source fetches just those";
     EXPECT_TRUE(dataSource->isQualifyingDatabaseDataSource());
 
     invoices->setAuxiliaryQualifierForObject(nullptr);
     invoices->fetch();
-    EXPECT_EQ(displayedNumbers(), Values {});
+    EXPECT_EQ(displayedNumbers(), GroupValues {});
     invoices->setAuxiliaryQualifierForObject(fixture.invoices["B1"].get());
     invoices->fetch();
-    EXPECT_EQ(displayedNumbers(), Values {"B1"});
+    EXPECT_EQ(displayedNumbers(), GroupValues {"B1"});
 }
 
 TEST_F(DisplayGroupTest, AFetchErrorKeepsTheObjects)
@@ -335,7 +333,7 @@ TEST_F(DisplayGroupTest, AFetchErrorKeepsTheObjects)
     group->setDataSource(make<RaisingSource>(fixture.context.get()).get());
     group->fetch();
     EXPECT_EQ(group->numberOfObjects(), 5u);
-    EXPECT_EQ(errors.shown, Values {"store gone"});
+    EXPECT_EQ(errors.shown, GroupValues {"store gone"});
 }
 
 TEST_F(DisplayGroupTest, AShutDownContextReleasesItsGroups)
