@@ -106,8 +106,7 @@ void OVEditingContext::shutdown()
     deleteMessageObjectStack_ = MutableArray::array();
     objectsCurrentlyBeingDeleted_ = MutableArray::array();
     validatedObjects_ = MutableDictionary::dictionary();
-    fetchIdentObjects_->removeAllObjects();
-    validatedMasters_->removeAllObjects();
+    forgetFetchIdentsAndValidatedMasters();
     contextWasShutDown_ = true;
 }
 

@@ -241,6 +241,10 @@ public:
         bool fetch = true, bool caseSensitive = true);
     void setObject(OVObject* object, const String& entityName, const String* key, Object* value);
     void forgetKeyValueLookups() { keyValueAccessCache_ = nullptr; }
+    // Forgets the lookups of one entity; with onlyMisses only those that found no object.
+    void forgetKeyValueLookupsOfEntity(const String& entityName, bool onlyMisses);
+    // The entity names the lookup cache holds entries of.
+    Ref<Array> entityNamesOfKeyValueLookups() const;
     Ref<Array> objectsForEntityName(const String& entityName, const String* key, Object* value);
     // Rows of "TXState" by "key", created and inserted when missing.
     Ref<OVObject> stateObjectForKey(const String* key);
@@ -252,6 +256,13 @@ public:
     Ref<Array> objectsForFetchIdent(uint32_t fetchIdent, const OVEntity& entity) const;
     void addValidatedMasters(const Array& objects, uint32_t fetchIdent, const String& key);
     Ref<Array> validatedMastersForFetchIdent(uint32_t fetchIdent, const String& key, const OVEntity& entity) const;
+    // The fetch ident the next store fetch uses; each store fetch takes it and advances it.
+    uint32_t fetchCounter() const noexcept { return fetchCounter_; }
+    void advanceFetchCounter() { ++fetchCounter_; }
+    void forgetFetchIdentsAndValidatedMasters();
+    // Whether a primary key was drawn in the current transaction.
+    bool primaryKeyGenerated() const noexcept { return primaryKeyGenerated_; }
+    void setPrimaryKeyGenerated(bool flag) { primaryKeyGenerated_ = flag; }
 
     // Should-change answers of the current event-loop pass, cleared at its end.
     Ref<Object> shouldChangePropertyResultForPropertyID(const OVPropertyID& propertyID) const;

@@ -106,6 +106,35 @@ void OVEditingContext::setObject(OVObject* object, const String& entityName, con
     keyCache->setObjectForKey(object ? static_cast<Object*>(object) : Null::null(), *value);
 }
 
+void OVEditingContext::forgetKeyValueLookupsOfEntity(const String& entityName, bool onlyMisses)
+{
+    if (!keyValueAccessCache_)
+        return;
+    if (!onlyMisses) {
+        keyValueAccessCache_->removeObjectForKey(entityName);
+        return;
+    }
+    auto* entityCache = dynamic_cast<Dictionary*>(keyValueAccessCache_->objectForKey(entityName));
+    if (!entityCache)
+        return;
+    for (const auto& [key, byValue] : *entityCache) {
+        auto* keyCache = dynamic_cast<MutableDictionary*>(byValue.get());
+        if (!keyCache)
+            continue;
+        auto misses = MutableArray::array();
+        for (const auto& [value, object] : *keyCache)
+            if (Null::isNull(object.get()))
+                misses->addObject(value.get());
+        for (const auto& value : *misses)
+            keyCache->removeObjectForKey(*value);
+    }
+}
+
+Ref<Array> OVEditingContext::entityNamesOfKeyValueLookups() const
+{
+    return keyValueAccessCache_ ? keyValueAccessCache_->allKeys() : Array::array();
+}
+
 Ref<Array> OVEditingContext::objectsForEntityName(const String& entityName, const String* key, Object* value)
 {
     auto qualifier = key ? equalityQualifier(*key, value, true) : nullptr;
@@ -178,6 +207,12 @@ void OVEditingContext::addValidatedMasters(const Array& objects, uint32_t fetchI
         list = created.get();
     }
     list->addObjectsFromArray(objects);
+}
+
+void OVEditingContext::forgetFetchIdentsAndValidatedMasters()
+{
+    fetchIdentObjects_->removeAllObjects();
+    validatedMasters_->removeAllObjects();
 }
 
 Ref<Array> OVEditingContext::validatedMastersForFetchIdent(uint32_t fetchIdent, const String& key, const OVEntity& entity) const

@@ -4,6 +4,7 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/String.h"
 
+#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,6 +42,14 @@ Ref<String> TXClassDescription::roleAttributeName() const
     auto className = name();
     return className ? String::format("%@Id", className->lowercaseString()) : nullptr;
 }
+
+namespace {
+std::atomic<bool> exportsInternalProperties {false};
+} // namespace
+
+void TXClassDescription::setExportImportAll(bool all) { exportsInternalProperties = all; }
+
+bool TXClassDescription::exportImportAll() { return exportsInternalProperties; }
 
 bool TXClassDescription::shouldExportPropertyNamed(const String& propertyName, const String& entityName)
 {

@@ -57,4 +57,7 @@ public:
     // NO for the internal properties of the meta entities (code texts, remarks, stored property
     // lists, file contents) that object exchange leaves out; YES for every other property.
     static bool shouldExportPropertyNamed(const String& propertyName, const String& entityName);
+    // When set (by a program's start-up code), object exchange takes the internal properties too.
+    static void setExportImportAll(bool all);
+    static bool exportImportAll();
 };

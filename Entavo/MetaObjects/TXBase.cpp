@@ -8,6 +8,7 @@
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/CharacterSet.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -20,9 +21,12 @@ void TXBase::awakeFromInsertionInEditingContext(OVEditingContext& context)
         takeValueForKey(newIdentification().get(), &"identification"_key);
 }
 
-std::shared_ptr<Exception> TXBase::validateMetaForSave() { return nullptr; }
-
-std::shared_ptr<Exception> TXBase::validateMetaForDelete() { return nullptr; }
+Ref<Object> TXBase::codeTextToStore(Object* value)
+{
+    static const Ref<CharacterSet> visible = CharacterSet::whitespaceAndNewlineCharacterSet()->invertedSet();
+    auto* text = as<String>(value);
+    return text && text->rangeOfCharacterFromSet(*visible).length == 0 ? nullptr : Ref<Object>(value);
+}
 
 Ref<String> TXBase::newIdentification()
 {

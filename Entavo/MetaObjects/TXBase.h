@@ -1,27 +1,22 @@
 #pragma once
 
+#include "Entavo/MetaObjects/TXMetaRow.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Runtime/Key.h"
 
-class Exception;
 class OVQualifier;
 
 // The base of most meta-model rows: on insertion a row gets a fresh "identification", its handle
-// across databases. Also the few lookups the meta rows share.
-//
-// The change rules of a meta class are the virtual hooks below; the custom logic of the meta
-// entities (TXMetaLogic) calls them from the object's change and save sequence.
-class TXBase : public OVObject {
+// across databases. Also the few lookups the meta rows share. Its change rules are the hooks of
+// TXMetaRow.
+class TXBase : public OVObject, public TXMetaRow {
     OBJECT_CLASS(TXBase)
 public:
     void awakeFromInsertionInEditingContext(OVEditingContext& context) override;
 
-    virtual bool shouldChangeMetaProperty(const String& key) { return true; }
-    virtual bool shouldChangeMetaPropertyToValue(const String& key, Object* value) { return true; }
-    virtual void didChangeMetaProperty(const String& key) {}
-    // nil accepts; an exception object (not raised) refuses.
-    virtual std::shared_ptr<Exception> validateMetaForSave();
-    virtual std::shared_ptr<Exception> validateMetaForDelete();
+    // The value to store for one of the code keys: nil for a text with no character other than
+    // white space and line breaks (and for nil).
+    static Ref<Object> codeTextToStore(Object* value);
 
     // The platform's globally unique string with every "_" replaced by "Y".
     static Ref<String> newIdentification();

@@ -8,6 +8,7 @@
 #include "Entavo/MetaObjects/TXModule.h"
 #include "Entavo/MetaObjects/TXProperty.h"
 #include "Entavo/MetaObjects/TXType.h"
+#include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
@@ -384,6 +385,23 @@ Ref<String> TXClass::stringForPropIDRepresentation(const String& representation,
 }
 
 // Changes.
+
+Ref<Object> TXClass::correctedValueForAttribute(const OVAttribute& attribute, Object* value) const
+{
+    static const Ref<Array> codeKeys = Array::withObjects({"saveObjectRulesCode"_s, "deleteObjectRulesCode"_s,
+        "changePropertyRulesCode"_s, "validateForSaveCode"_s, "objectWillBeDeletedCode"_s, "validateForDeleteCode"_s,
+        "awakeFromFetch"_s, "awakeFromInsertion"_s, "classImplementation"_s, "classInterface"_s});
+    auto name = attribute.name();
+    if (name && codeKeys->containsObject(name.get()))
+        return TXBase::correctedValueForAttribute(attribute, codeTextToStore(value).get());
+    return TXBase::correctedValueForAttribute(attribute, value);
+}
+
+void TXClass::invalidate()
+{
+    joinCache_ = nullptr;
+    TXBase::invalidate();
+}
 
 bool TXClass::shouldChangeMetaProperty(const String&)
 {

@@ -9,7 +9,7 @@ class TXModule;
 
 // A class of the application model: one entity, its table, its properties and viewer boxes.
 // A class without parent is a table class; its descendants' rows share its table. Keeps the
-// application joins per application (until `invalidateJoins`) and the derived properties per
+// application joins per application (until `invalidate`) and the derived properties per
 // relationship name (for the row's lifetime).
 class TXClass : public TXBase, public TXClassDescription {
     OBJECT_CLASS(TXClass)
@@ -83,13 +83,16 @@ public:
     static Ref<String> stringForPropIDRepresentation(const String& representation, OVEditingContext& context);
 
     // Changes.
+    // The rule, save, delete, awake and free-text code keys store nil for a blank text.
+    Ref<Object> correctedValueForAttribute(const OVAttribute& attribute, Object* value) const override;
     bool shouldChangeMetaProperty(const String& key) override;
     void didChangeMetaProperty(const String& key) override;
     // Sets "modified" to now here and in every descendant (not while importing or deleting).
     void makeClassDirty();
     // Deletes the class's type rows.
     std::shared_ptr<Exception> validateMetaForDelete() override;
-    void invalidateJoins() { joinCache_ = nullptr; }
+    // Drops the application joins, then invalidates the row.
+    void invalidate() override;
 
 private:
     template <class Predicate>

@@ -2,8 +2,10 @@
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/MetaObjects/TXModule.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -74,6 +76,19 @@ Ref<Object> TXBox::ownValueForKey(const String& key)
     return TXBase::ownValueForKey(key);
 }
 
+void TXBox::didChangeMetaProperty(const String& key)
+{
+    auto* context = editingContext();
+    if (!key.isEqualToString(&"backTo_TXClass_boxes"_key) || !context)
+        return;
+    auto classId = as<Number>(value("backToTXClassboxesId"_key));
+    auto entityName = classId ? context->entityNameForClassId(*classId) : nullptr;
+    if (!entityName)
+        return;
+    auto userInfo = Dictionary::withEntries({{"entityName"_s, entityName}});
+    NotificationCenter::defaultCenter().postNotificationName(*"OVBoxForEntityChangedNotificationName"_s, this, userInfo.get());
+}
+
 void TXAccessLink::awakeFromInsertionInEditingContext(OVEditingContext& context)
 {
     OVObject::awakeFromInsertionInEditingContext(context);
@@ -102,6 +117,26 @@ Ref<Object> TXForm_users::ownValueForKey(const String& key)
     auto menuName = textOrNil(valueForKeyPath(*"menuName@translated"_s));
     return String::format("%@ %@", (group ? group : valueForKeyPath(*"txform.backTo_TXModule_forms.name"_s)).get(),
         (menuName ? menuName : valueForKeyPath(*"txform.name"_s)).get());
+}
+
+void TXForm_users::didChangeMetaProperty(const String& key)
+{
+    if (key.isEqualToString(&"txform"_key) && isEmptyText(valueForKey("menuName"_key).get()))
+        takeValueForKey(nilForNull(valueForKeyPath(*"txform.name"_s)).get(), &"menuName"_key);
+    else if (key.isEqualToString(&"accesslevel"_key))
+        takeValueForKey(Date::date().get(), &"lastModified"_key);
+}
+
+void TXGroup_forms::didChangeMetaProperty(const String& key)
+{
+    TXForm_users::didChangeMetaProperty(key);
+    auto* context = editingContext();
+    if (!key.isEqualToString(&"txform"_key) || !context || nilForNull(valueForKey("menuGroup"_key)))
+        return;
+    auto groupName = as<String>(nilForNull(valueForKeyPath(*"txform.defaultMenuGroup"_s)));
+    auto group = groupName ? context->objectForEntityName(*"TXMenuGroup"_s, "name"_key, groupName.get()) : nullptr;
+    if (group)
+        takeValueForKey(group.get(), &"menuGroup"_key);
 }
 
 void TXPage_users::awakeFromFetchInEditingContext(OVEditingContext&)

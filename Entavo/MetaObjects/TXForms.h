@@ -34,10 +34,13 @@ class TXBox : public TXBase {
 public:
     // "moduledName" is "<name> (<module name>)", "identifier" the identification.
     Ref<Object> ownValueForKey(const String& key) override;
+    // A box moved to another class posts "OVBoxForEntityChangedNotificationName" with the class's
+    // entity name under "entityName", for observers of box changes.
+    void didChangeMetaProperty(const String& key) override;
 };
 
 // The access links of users and groups to forms and pages: new links give read and write access.
-class TXAccessLink : public OVObject {
+class TXAccessLink : public OVObject, public TXMetaRow {
     OBJECT_CLASS(TXAccessLink)
 public:
     void awakeFromInsertionInEditingContext(OVEditingContext& context) override;
@@ -51,10 +54,16 @@ public:
     // "windowTitle": the translated menu group (else the form's module name), a blank and the
     // translated menu name (else the form's name).
     Ref<Object> ownValueForKey(const String& key) override;
+    // A new form fills an empty menu name with the form's name; a new level stamps "lastModified".
+    void didChangeMetaProperty(const String& key) override;
 };
 
 class TXGroup_forms : public TXForm_users {
     OBJECT_CLASS(TXGroup_forms)
+public:
+    // As for a user's link; a new form also fills an empty menu group with the menu group named
+    // like the form's default menu group.
+    void didChangeMetaProperty(const String& key) override;
 };
 
 class TXPage_users : public TXAccessLink {

@@ -2,8 +2,8 @@
 
 #include "Entavo/Objects/OVCustomClassProtocol.h"
 
-// The custom logic of the meta entities whose rows are meta-model classes (TXBase): it hands the
-// change and save checks to the row's own hooks. The object-store model finds it by name and
+// The custom logic of the meta entities whose rows are meta-model classes (TXMetaRow): it hands
+// the change and save checks to the row's own hooks. The object-store model finds it by name and
 // gives one shared instance to each such entity when it loads.
 class TXMetaLogic : public OVCustomClassProtocol {
     OBJECT_CLASS(TXMetaLogic)

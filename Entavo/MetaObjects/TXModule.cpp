@@ -199,6 +199,13 @@ void TXModule::didChangeMetaProperty(const String& key)
         dropSortedForms();
 }
 
+void TXModule::invalidate()
+{
+    TXBase::invalidate();
+    dropSortedTableClasses();
+    dropSortedForms();
+}
+
 void TXModule::dropSortedTableClasses()
 {
     sortedTableClasses_ = nullptr;

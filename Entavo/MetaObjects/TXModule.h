@@ -51,6 +51,8 @@ public:
     bool isUpdateableByCurrentUser() const;
     bool shouldChangeMetaProperty(const String& key) override;
     void didChangeMetaProperty(const String& key) override;
+    // Invalidates the row, then drops the sorted table classes (also the descendants') and forms.
+    void invalidate() override;
     // Drops the sorted table classes of the module and its descendants.
     void dropSortedTableClasses();
     void dropSortedForms() { sortedForms_ = nullptr; }

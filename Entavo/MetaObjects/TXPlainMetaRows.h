@@ -3,7 +3,7 @@
 #include "Entavo/MetaObjects/TXBase.h"
 
 // Meta rows with no behaviour beyond TXBase's: controllers, departments, file snapshots,
-// application joins, languages and localized strings.
+// application joins and languages; and localized strings, which need a language.
 class TXController : public TXBase {
     OBJECT_CLASS(TXController)
 };
@@ -26,4 +26,7 @@ class TXLanguage : public TXBase {
 
 class TXLocalizedString : public TXBase {
     OBJECT_CLASS(TXLocalizedString)
+public:
+    // One rule, shared by all rows: no save while "languageId" is not set.
+    Ref<Array> saveObjectRules() const override;
 };

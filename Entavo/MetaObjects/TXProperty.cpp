@@ -3,6 +3,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Model/OVAttribute.h"
 #include "Entavo/MetaObjects/TXCategory.h"
 #include "Entavo/MetaObjects/TXClass.h"
 #include "Entavo/MetaObjects/TXModule.h"
@@ -312,6 +313,14 @@ Ref<OVQualifier> TXProperty::derivedQualifierForModules(const Array* modules)
 Ref<OVQualifier> TXProperty::nonDerivedQualifierForModule(OVObject* module)
 {
     return bothOf(derivedKinds(false), module ? inModules(*Array::withObjects({Ref<Object>(module)})) : nullptr);
+}
+
+Ref<Object> TXProperty::correctedValueForAttribute(const OVAttribute& attribute, Object* value) const
+{
+    auto name = attribute.name();
+    if (name && (name->isEqualToString(&"shouldChangeCode"_key) || name->isEqualToString(&"shouldChangeToValueCode"_key)))
+        return TXBase::correctedValueForAttribute(attribute, codeTextToStore(value).get());
+    return TXBase::correctedValueForAttribute(attribute, value);
 }
 
 Ref<Object> TXProperty::ownValueForKey(const String& key)

@@ -77,4 +77,6 @@ public:
     static Ref<OVQualifier> nonDerivedQualifierForModule(OVObject* module);
 
     Ref<Object> ownValueForKey(const String& key) override;
+    // "shouldChangeCode" and "shouldChangeToValueCode" store nil for a blank text.
+    Ref<Object> correctedValueForAttribute(const OVAttribute& attribute, Object* value) const override;
 };

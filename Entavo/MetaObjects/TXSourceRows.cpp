@@ -3,7 +3,9 @@
 #include "Baserik/Undo/SRUndoManager.h"
 #include "Baserik/Undo/SRUndoOperation.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVValueClass.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Date.h"
@@ -28,6 +30,14 @@ Ref<Dictionary> TXTranslation::translationDicForLanguage(const String& language,
             translations->setObjectForKey(translated.get(), *key);
     }
     return translations;
+}
+
+Ref<Object> TXTranslation::correctedValueForAttribute(const OVAttribute& attribute, Object* value) const
+{
+    auto* text = as<String>(value);
+    if (text && text->length() == 0 && valueClassNamed(attribute.valueClassName().get()) == OVValueClass::String)
+        return nullptr;
+    return TXBase::correctedValueForAttribute(attribute, value);
 }
 
 TXFile::~TXFile() = default;

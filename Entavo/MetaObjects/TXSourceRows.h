@@ -14,6 +14,8 @@ public:
     // Key → text in the language, for the rows whose text in that language is not empty; nil when
     // the entity has no column for the language.
     static Ref<Dictionary> translationDicForLanguage(const String& language, OVEditingContext& context);
+    // An empty text of a string attribute is stored as nil.
+    Ref<Object> correctedValueForAttribute(const OVAttribute& attribute, Object* value) const override;
 };
 
 // A source file of a module. Keeps its index, insertion point and undo manager in memory only.

@@ -24,7 +24,7 @@ Ref<Array> upperCasedColumnNames(const OVAttributeList& attributes)
 
 bool OVEntity::shouldExportPropertyNamed(const String& name) const
 {
-    if (!TXClassDescription::shouldExportPropertyNamed(name, name_ ? *name_ : *String::string()))
+    if (!TXClassDescription::exportImportAll() && !TXClassDescription::shouldExportPropertyNamed(name, name_ ? *name_ : *String::string()))
         return false;
     auto relationship = findRelationshipNamed(name, false);
     if (!relationship) {

@@ -124,7 +124,8 @@ public:
     bool isFault() const noexcept { return isFault_; }
     void setIsFault(bool flag) { isFault_ = flag; }
     // Drops the relationship values, forgets current uncached derived values, marks the row invalid.
-    void invalidate();
+    // Rows that cache lookups drop them here as well.
+    virtual void invalidate();
     void markForValidateForSave();
     void markObjectAsUpdated();
     bool propertyHasBeenModifiedSinceLastSave(const String& key);
@@ -194,7 +195,9 @@ public:
     Ref<Object> calculatedValueForKey(const String& key);
     Ref<Object> proposedValueForKey(const String& key);
     Ref<Data> derivedDataForKey(const String& key);
-    Ref<Object> representedObject();
+    // The object this one stands for: itself, or the destination of its care relationship. A row
+    // class standing for another object overrides it.
+    virtual Ref<Object> representedObject();
     OVRemoteObjectCarrier* remoteObjectCarrierForKey(const String& key);
     void assumeValue(Object* value, const String* property);
     void discardAssumptionForProperty(const String& property);
@@ -213,6 +216,10 @@ public:
     bool forceValue(Object* value, const String* key) { return takeValueForKeyForce(value, key, true); }
     bool resetValueForKey(const String* key) { return takeValueForKeyForce(nullptr, key, true); }
     bool takeValueForKey(Object* value, const String* key, bool suppressForwardToInverseRelationship, bool force);
+    // The value an attribute stores for a proposed one: the attribute's correction (OVAttribute::
+    // correctedValue); a row class that stores some values differently (nil for blank texts)
+    // overrides it.
+    virtual Ref<Object> correctedValueForAttribute(const OVAttribute& attribute, Object* value) const;
     // The raw setter for values from the store, other clients or a snapshot: the change runs with
     // direct update activity suppressed.
     void setValueForKey(Object* value, const String& key);
@@ -255,7 +262,8 @@ public:
     // Custom logic (OVObjectCustomLogic.cpp). nil while the context deletes the object.
     OVCustomClassProtocol* customInstance() const;
     Ref<Array> changePropertyRules() const;
-    Ref<Array> saveObjectRules() const;
+    // The custom logic's rules; a row class with rules of its own overrides this.
+    virtual Ref<Array> saveObjectRules() const;
     Ref<Array> deleteObjectRules() const;
     void objectWillBeDeleted();
 

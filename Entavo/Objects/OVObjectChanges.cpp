@@ -456,6 +456,11 @@ void OVObject::ownTakeValueForKey(Object* value, const String& key)
     takeValueForKey(value, &key, false, false);
 }
 
+Ref<Object> OVObject::correctedValueForAttribute(const OVAttribute& attribute, Object* value) const
+{
+    return attribute.correctedValue(value);
+}
+
 bool OVObject::takeValueForKey(Object* value, const String* key)
 {
     return takeValueForKey(value, key, false, false);
@@ -481,7 +486,7 @@ bool OVObject::takeValueForKey(Object* value, const String* key, bool suppressFo
         return takeValueAtKeyPath(*this, value, *key, checked, force);
 
     const Ref<OVAttribute> attribute(resolutionForKey(*key).attribute);
-    const Ref<Object> newValue = attribute ? attribute->correctedValue(value) : Ref<Object>(value);
+    const Ref<Object> newValue = attribute ? correctedValueForAttribute(*attribute, value) : Ref<Object>(value);
     if (isCurrentValue(*this, attribute.get(), *key, newValue.get()))
         return true;
     if (checked && !changeIsAllowed(*this, *key, newValue.get()))

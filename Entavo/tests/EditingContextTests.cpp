@@ -585,43 +585,16 @@ TEST(EditingContextTest, RangesAreMergableWhenTheyOverlapOrTouch)
                                                                   << c.second.location << "+" << c.second.length;
 }
 
-// Stand-ins for the concrete contexts, registered under their runtime names while the real
-// classes are not linked into the tests.
-class StandInContext : public OVEditingContext {
-public:
-    bool initWithModel(OVModel* model, const String* path) override
-    {
-        receivedPath = path ? path->utf8() : "(nil)";
-        return OVEditingContext::initWithModel(model, path);
-    }
-    std::string receivedPath;
-};
-
-namespace {
-
-Ref<Object> createDatabaseStandIn() { return make<StandInContext>(); }
-
-constexpr char databaseKind[] = "OVDatabaseEditingContext";
-
-} // namespace
-
-// The flat-file context is registered by this library (FlatFileEditingContextTests); the database
-// context comes with a library above, so a stand-in takes its name here.
+// The database context is registered by this library; without an adaptor for the model it
+// cannot connect, so the factory answers nil.
 TEST(EditingContextTest, FactoryChoosesTheDatabaseContextByAdaptorName)
 {
-    if (classNamed(databaseKind))
-        GTEST_SKIP() << "the database context is registered";
+    const auto* database = classNamed("OVDatabaseEditingContext");
+    ASSERT_TRUE(database);
+    EXPECT_TRUE(database->isSubclassOf(OVEditingContext::staticClass()));
+    LogCapture log;
     auto model = make<OVModel>();
-    model->setAdaptorName(text("SQLite").get(), nullptr);
-    EXPECT_EQ(OVEditingContext::createEditingContextForModel(model.get()), nullptr) << "nothing registered yet";
-
-    // Registered classes live as long as the process.
-    new Class(databaseKind, &OVEditingContext::staticClass(), &createDatabaseStandIn);
-
-    for (const char* adaptor : {"SQLite", "FrontBase"}) {
-        model->setAdaptorName(text(adaptor).get(), text("/tmp/ignored").get());
-        auto database = as<StandInContext>(OVEditingContext::createEditingContextForModel(model.get()));
-        ASSERT_TRUE(database) << adaptor;
-        EXPECT_EQ(database->receivedPath, "(nil)");
-    }
+    model->setAdaptorName(text("NoSuchAdaptor").get(), nullptr);
+    EXPECT_EQ(OVEditingContext::createEditingContextForModel(model.get()), nullptr);
+    EXPECT_TRUE(log.containsText("No database channel for"));
 }

@@ -4,9 +4,11 @@
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Entavo/Model/OVAction.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVValue.h"
 #include "Entavo/tests/ModelTestSupport.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -662,6 +664,12 @@ TEST(OVEntityTest, ExportRules)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(entity->shouldExportPropertyNamed(*text(c.name)), c.exported);
     }
+    // With the export of everything switched on, the internal "remark" is exchanged too; keys and
+    // counters still are not.
+    TXClassDescription::setExportImportAll(true);
+    const ScopeGuard exportAllOff([] { TXClassDescription::setExportImportAll(false); });
+    EXPECT_TRUE(entity->shouldExportPropertyNamed(*text("remark")));
+    EXPECT_FALSE(entity->shouldExportPropertyNamed(*text("ownerId")));
 }
 
 TEST(OVEntityTest, ColumnNamesAndPropertiesForKeys)

@@ -163,8 +163,8 @@ TEST(MetaModules, EntityNamesInAnApplication)
     auto join = f.insert("TXJoin", "Bill");
     f.add(*shop, "joins", *join);
     EXPECT_EQ(textOf(f.beta->entityNameForApplication(shop.get()).get()), "B_Beta");
-    // The answer without join is remembered per application until the joins are dropped.
-    f.beta->invalidateJoins();
+    // The answer without join is remembered per application until the class is invalidated.
+    f.beta->invalidate();
     auto link = f.insert("TXJoin_classes");
     f.set(*link, "txclassId", f.beta->value("txclassId"_key).get());
     f.set(*link, "txjoin", join.get());

@@ -7,11 +7,11 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Logging/SRLogSink.h"
-#include "Entavo/Model/OVJoin.h"
 #include "Entavo/Objects/OVCustomClassProtocol.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/tests/InMemoryEditingContext.h"
 #include "Entavo/tests/ModelTestSupport.h"
+#include "Entavo/tests/RelationshipTestSupport.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
@@ -139,22 +139,6 @@ private:
 };
 
 inline DEFINE_CLASS(Test_Invoice, OVCustomClassProtocol);
-
-// A relationship joining one attribute of the source with one of the destination. The
-// destination is set explicitly because a join on an inherited key would name the ancestor.
-inline Ref<OVRelationship> addJoinRelationship(OVEntity& source, const char* name, OVEntity& destination,
-    const char* sourceAttribute, const char* destinationAttribute, bool toMany)
-{
-    auto relationship = make<OVRelationship>();
-    relationship->setName(text(name).get());
-    relationship->addJoin(OVJoin::joinWithSourceAttribute(source.findAttributeNamed(*text(sourceAttribute)).get(),
-        destination.findAttributeNamed(*text(destinationAttribute)).get())
-                              .get());
-    relationship->setDestinationEntity(&destination);
-    relationship->setToMany(toMany);
-    source.addRelationship(relationship.get());
-    return relationship;
-}
 
 inline Ref<OVAttribute> foreignKeyAttribute(const char* name)
 {

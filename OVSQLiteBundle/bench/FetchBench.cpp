@@ -1,10 +1,13 @@
 // Fetching 10,000 rows of a 10-column entity through the SQLite channel into row dictionaries
 // (statement built by the adaptor's expression class, values bound and read, each value converted
-// by the adaptor: texts unescaped, money parsed, dates made), beside a bare sqlite3_step loop that
-// reads the same statement's columns from the same file into plain C++ values.
+// by the adaptor: texts unescaped, money parsed, dates made) and through a database editing context
+// into registered objects (a first fetch that creates them, a second one that refreshes them),
+// beside a bare sqlite3_step loop that reads the same statement's columns from the same file into
+// plain C++ values.
 
 #include "Entavo/Adaptors/OVAdaptorManager.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Model/OVModel.h"
@@ -53,19 +56,34 @@ struct ArticleDatabase {
             addAttribute(*article, name, baseType);
         model->addEntity(article.get());
 
-        auto dictionary = MutableDictionary::dictionary();
-        dictionary->setObjectForKey("SQLite"_s.get(), "adaptorName");
-        dictionary->setObjectForKey("Articles"_s.get(), "databaseName");
-        dictionary->setObjectForKey(file.get(), "pathToDatabase");
-        dictionary->setObjectForKey("ROOT"_s.get(), "userName");
-        channel = OVDatabaseChannel::createChannelWithConnectionDic(*dictionary);
-        if (!channel)
-            throw std::runtime_error("no SQLite channel");
+        connection = MutableDictionary::dictionary();
+        connection->setObjectForKey("SQLite"_s.get(), "adaptorName");
+        connection->setObjectForKey("Articles"_s.get(), "databaseName");
+        connection->setObjectForKey(file.get(), "pathToDatabase");
+        connection->setObjectForKey("ROOT"_s.get(), "userName");
+        channel = openChannel();
         fill();
         auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(article->name().get(), nullptr, nullptr);
         statement = channel->selectStatementForFetchSpecification(*everything, *article)->statement()->utf8();
     }
     ~ArticleDatabase() { FileManager::defaultManager().removeItemAtPath(*folder); }
+
+    Ref<OVDatabaseChannel> openChannel() const
+    {
+        auto opened = OVDatabaseChannel::createChannelWithConnectionDic(*connection);
+        if (!opened)
+            throw std::runtime_error("no SQLite channel");
+        return opened;
+    }
+
+    // A context on a channel of its own that reads the articles.
+    Ref<OVDatabaseEditingContext> newContext() const
+    {
+        auto context = make<OVDatabaseEditingContext>();
+        context->initWithModel(model.get(), false);
+        context->setDatabaseChannel(openChannel().get());
+        return context;
+    }
 
     static ArticleDatabase& shared()
     {
@@ -94,6 +112,7 @@ struct ArticleDatabase {
 
     Ref<String> folder;
     Ref<String> file;
+    Ref<MutableDictionary> connection;
     Ref<OVModel> model;
     Ref<OVEntity> article;
     Ref<OVDatabaseChannel> channel;
@@ -112,6 +131,45 @@ void BM_ChannelRowDictionaries(benchmark::State& state)
         benchmark::DoNotOptimize(rows.get());
         database.channel->rollbackAndNotify(false);
     }
+    state.SetItemsProcessed(state.iterations() * RowCount);
+}
+
+// Every row becomes a registered object of a fresh context, fetch ident, awakening and the
+// ascending order by key included.
+void BM_ContextFirstFetch(benchmark::State& state)
+{
+    auto& database = ArticleDatabase::shared();
+    auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(database.article->name().get(), nullptr, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto context = database.newContext();
+        state.ResumeTiming();
+        auto objects = context->objectsWithFetchSpecification(*everything);
+        if (!objects || objects->count() != RowCount)
+            state.SkipWithError("the context did not fetch every row");
+        state.PauseTiming();
+        context->autoRollback();
+        context->shutdown();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * RowCount);
+}
+
+// The same rows again: each refreshes the object registered for it.
+void BM_ContextSecondFetch(benchmark::State& state)
+{
+    auto& database = ArticleDatabase::shared();
+    auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(database.article->name().get(), nullptr, nullptr);
+    auto context = database.newContext();
+    auto first = context->objectsWithFetchSpecification(*everything);
+    context->autoRollback();
+    for (auto _ : state) {
+        auto objects = context->objectsWithFetchSpecification(*everything);
+        if (!objects || objects->count() != RowCount || objects->objectAtIndex(0) != first->objectAtIndex(0))
+            state.SkipWithError("the context did not refresh every registered object");
+        context->autoRollback();
+    }
+    context->shutdown();
     state.SetItemsProcessed(state.iterations() * RowCount);
 }
 
@@ -158,4 +216,6 @@ void BM_BareStepLoop(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ChannelRowDictionaries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContextFirstFetch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContextSecondFetch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareStepLoop)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "Platform/Core/Files/FileManager.h"
 
 #include "Platform/Core/Files/PosixFiles.h"
+#include "Platform/Core/Processes/UserAccounts.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -217,11 +217,9 @@ Ref<String> FileManager::homeDirectory() const
 {
     if (const char* home = getenv("HOME"); home && *home)
         return String::withUTF8(home);
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return String::withUTF8(found->pw_dir);
+    UserAccount account;
+    if (lookUpUserAccount({}, account))
+        return String::withUTF8(account.homeFolder);
     return "/"_s;
 }
 

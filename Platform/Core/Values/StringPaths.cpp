@@ -5,12 +5,10 @@
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Values/StringEncoding.h"
+#include "Platform/Core/Processes/UserAccounts.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -61,14 +59,8 @@ std::string homeFolder(const std::string& user)
         if (const char* home = std::getenv("HOME"); home && *home)
             return home;
     }
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (user.empty())
-        getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
-    else
-        getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found);
-    return found && found->pw_dir ? found->pw_dir : "";
+    UserAccount account;
+    return lookUpUserAccount(user, account) ? account.homeFolder : std::string();
 }
 
 } // namespace

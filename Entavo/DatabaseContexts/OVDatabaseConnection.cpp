@@ -1,0 +1,80 @@
+#include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/MetaObjects/TXCategory.h"
+#include "Entavo/MetaObjects/TXType.h"
+#include "Entavo/Model/OVModel.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+
+DEFINE_CLASS(OVDatabaseConnection, Object, );
+
+namespace {
+
+const Class* connectionContextClass = nullptr;
+
+} // namespace
+
+void OVDatabaseConnection::setContextClass(const Class& contextClass) { connectionContextClass = &contextClass; }
+
+const Class& OVDatabaseConnection::contextClass()
+{
+    return connectionContextClass ? *connectionContextClass : OVDatabaseEditingContext::staticClass();
+}
+
+OVDatabaseConnection::~OVDatabaseConnection()
+{
+    if (editingContext_)
+        editingContext_->shutdown();
+}
+
+Ref<OVDatabaseConnection> OVDatabaseConnection::connectionWithConnectionDictionary(const Dictionary& connectionDictionary, bool updateSchema,
+    bool* changes)
+{
+    auto connection = make<OVDatabaseConnection>();
+    return connection->initWithConnectionDictionary(connectionDictionary, updateSchema, changes) ? connection : nullptr;
+}
+
+bool OVDatabaseConnection::initWithConnectionDictionary(const Dictionary& connectionDictionary, bool updateSchema, bool* changes)
+{
+    if (changes)
+        *changes = false;
+    auto model = OVModel::createObjectStoreModel();
+    if (!model)
+        return false;
+    model->setValuesFromConnectionDic(connectionDictionary);
+    model->setSessionName(ProcessInfo::processInfo().processName().get());
+
+    auto context = as<OVDatabaseEditingContext>(contextClass().hasFactory() ? contextClass().createInstance() : nullptr);
+    if (!context) {
+        SRLog("%@ makes no database editing context", String::withUTF8(contextClass().name()));
+        return false;
+    }
+    if (!context->initWithModel(model.get(), true, updateSchema)) {
+        context->shutdown();
+        return false;
+    }
+    if (updateSchema) {
+        context->getPessimisticChannel();
+        if (!context->databaseChannel()->updateSchemaForModel(*model, false)) {
+            SRLog("The schema of %@ could not be brought up to date", context->databaseIdentifierString());
+            context->shutdown();
+            return false;
+        }
+        TXCategory::createCategoriesInEditingContext(*context);
+        TXType::createBaseAndMetaTypesInEditingContext(*context);
+        if (changes)
+            *changes = context->hasChanges();
+        context->saveChanges();
+    }
+    editingContext_ = context;
+    return true;
+}
+
+void OVDatabaseConnection::saveChanges()
+{
+    if (editingContext_)
+        editingContext_->saveChanges();
+}

@@ -1,0 +1,229 @@
+// Running one select of a fetch and turning its rows into registered objects: a row of an object
+// already known refreshes it, so every identity exists once per context.
+
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Identities/OVEntityManager.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/MetaObjects/TXClass.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Entavo/SQL/OVSQLExpression.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <unordered_set>
+
+namespace {
+
+bool beginsWithTXObject(const String* name) { return name && name->hasPrefix(*"TXObject"_s); }
+
+// The access type of a select: the common meta-object table as faults (2), rows confined to the
+// class ids of a meta class (0), plain rows (1).
+int accessTypeOfEntity(const OVEntity& entity)
+{
+    const Ref<String>& name = entity.name();
+    if (name && (name->isEqualToASCII("TXObject") || name->hasPrefix(*"TXObject_"_s)))
+        return 2;
+    auto* metaClass = entity.txclass();
+    auto keyName = entity.primaryKeyAttributeName();
+    if (metaClass && metaClass->shouldBeSubclassOfTXObject() && keyName && keyName->isEqualToASCII("txobjectId"))
+        return 0;
+    return 1;
+}
+
+// The column of the class id among the select list's attributes, or -1.
+long classIdColumn(const OVAttributeList& attributes)
+{
+    for (size_t column = 0; column < attributes.size(); ++column)
+        if (attributes[column]->name() && attributes[column]->name()->isEqualToASCII("classId"))
+            return static_cast<long>(column);
+    return -1;
+}
+
+// The part of the row that holds the statement entity's columns (the row itself when it is all).
+Ref<Array> rowPart(const Array& row, size_t location, size_t length)
+{
+    if (location == 0 && length >= row.count())
+        return Ref<Array>(const_cast<Array*>(&row));
+    Array::Elements part;
+    for (size_t column = location; column < location + length && column < row.count(); ++column)
+        part.push_back(Ref<Object>(row.objectAtIndex(column)));
+    return Array::withElements(std::move(part));
+}
+
+} // namespace
+
+Object* OVDatabaseEditingContext::application()
+{
+    return applicationID_ ? objectForObjectID(*applicationID_).get() : nullptr;
+}
+
+void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpecification& fetchSpecification, MutableArray& result)
+{
+    fetchRowsForEntity(entity, fetchSpecification, result, accessTypeOfEntity(entity));
+}
+
+void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpecification& fetchSpecification, MutableArray& result,
+    int accessType)
+{
+    auto* metaClass = entity.txclass();
+    const int32_t fetchLimit = metaClass && metaClass->shouldBeSubclassOfTXObject() ? fetchSpecification.fetchLimit() : 0;
+    if (!entity.tableEntity() && !entity.name()->isEqualToASCII("TXObject")) {
+        for (const auto& subEntity : entity.subEntities()) {
+            SRLog("Going for subEntity %@ ...", subEntity->name());
+            fetchRowsForEntity(*subEntity, fetchSpecification, result, accessType);
+        }
+    }
+    Ref<Object> app = accessType == 0 || accessType == 2 ? Ref<Object>(application()) : nullptr;
+    if (accessType == 2 && !app)
+        throw InternalInconsistencyException(
+            String::format("No application loaded yet! (%@) (%@)", entity.name(), fetchSpecification.qualifier())->utf8());
+    Ref<OVQualifier> classIds;
+    if (accessType == 0)
+        if (auto* txclass = dynamic_cast<TXClass*>(metaClass))
+            if (auto ids = txclass->fetchRowsClassIdsAll(false))
+                classIds = OVInQualifier::qualifierWithKey(*"txclassId"_s, ids);
+    fetchSpecification.setClassIdQualifier(classIds);
+
+    if (!currentChannel_)
+        getReadOnlyChannel();
+    Ref<OVDatabaseChannel> channel = currentChannel_;
+    if (!channel)
+        throw InternalInconsistencyException(String::format("No channel to fetch %@ from", entity.name())->utf8());
+    auto select = channel->selectStatementForFetchSpecification(fetchSpecification, entity);
+    Ref<String> message;
+    if (!channel->executeSQLExpression(*select, &message))
+        throw InternalInconsistencyException(String::format("%@ expression %@ errorMessage: %@",
+            "fetchRowsForEntity:fetchSpecification:result:accessType:"_s, select->statement(), message)->utf8());
+    Ref<Array> rows = channel->fetchRowsWithSQLExpression(*select);
+    checkLimitAfterFetchOfEntity(entity, fetchLimit, select->statement() ? *select->statement() : *""_s, rows ? rows->count() : 0);
+
+    const OVSelectListRecord& record = select->entityAttributesArray().back();
+    OVEntity* statementEntity = record.entity ? record.entity : &entity;
+    auto attributes = Array::withElements(Array::Elements(record.attributes.begin(), record.attributes.end()));
+    const long classColumn = accessType == 1 ? -1 : classIdColumn(record.attributes);
+    const bool statementOfTXObject = beginsWithTXObject(statementEntity->name().get());
+    auto& manager = OVEntityManager::manager();
+    const int32_t statementIdentifier = manager.identifierForEntity(statementEntity);
+    const bool refreshesInvalid = entity.tableEntity() != nullptr;
+    Ref<OVQualifier> qualifier = fetchSpecification.qualifier();
+    const uint32_t fetchIdent = fetchCounter();
+    // Rows of one select are distinct identities; only objects answered before (by the selects of
+    // sub-entities) can come again.
+    const bool mayRepeat = result.count() != 0;
+    std::unordered_set<const Object*> answered;
+    for (const auto& object : result)
+        answered.insert(object.get());
+    auto answer = [&](OVObject* object) {
+        if (!mayRepeat || answered.insert(object).second)
+            result.addObject(object);
+    };
+
+    const Ref<Array> allRows = rows ? rows : Array::array();
+    for (const auto& element : *allRows) {
+        auto* row = static_cast<Array*>(element.get());
+        auto* keyValue = as<Number>(row->objectAtIndex(record.location));
+        if (!keyValue)
+            continue;
+        Ref<Number> classId = classColumn >= 0 ? Ref<Number>(as<Number>(row->objectAtIndex(record.location + classColumn))) : nullptr;
+        Ref<String> concreteName = classId ? entityNameForClassId(*classId) : nullptr;
+        Ref<OVEntity> identityEntity = statementOfTXObject && concreteName ? model()->entityNamed(*concreteName) : nullptr;
+        if (!identityEntity)
+            identityEntity = statementEntity;
+        const uint32_t primaryKey = keyValue->unsignedIntValue();
+        const int32_t identifier = identityEntity.get() == statementEntity ? statementIdentifier : manager.identifierForEntity(identityEntity.get());
+        OVObjectID identity(identifier, primaryKey);
+        auto values = rowPart(*row, record.location, record.attributes.size());
+
+        OVObject* known = registeredObject(identifier, primaryKey);
+        if (!known)
+            known = insertedObject(identity);
+        if (known) {
+            if (updatedObjects_->objectForKey(identity)) {
+                // Unsaved changes win over the row; the object answers by its values in memory.
+                if (!qualifier || qualifier->evaluateWithObject(known))
+                    answer(known);
+                continue;
+            }
+            if (refreshesInvalid)
+                known->invalidateValueDic();
+            known->setValues(*values, *attributes, channel.get());
+            answer(known);
+            continue;
+        }
+
+        Ref<OVObject> object;
+        if (accessType == 2) {
+            if (!concreteName) {
+                SRLog("entityName should not be nil when createFaults = YES");
+                throw InternalInconsistencyException(String::format("entityName should not be nil when createFaults = YES (%@) (%@) (%@) (%@)",
+                    statementEntity->name(), qualifier, classId, app)->utf8());
+            }
+            object = OVObject::createFaultForEntity(model()->entityNamed(*concreteName).get());
+        } else {
+            Ref<OVEntity> concrete = concreteName ? model()->entityNamed(*concreteName) : nullptr;
+            object = createObjectForEntity(concrete ? concrete.get() : statementEntity);
+        }
+        if (!object) {
+            SRLog("Could not create object for %@!", concreteName ? concreteName.get() : statementEntity->name().get());
+            continue;
+        }
+        object->setEditingContext(this);
+        object->setValues(*values, *attributes, channel.get());
+        if (!object->primaryKey()) {
+            SRLog("Warning: Fault object %@ has no primary key after setValues with %@. We better remove it!", object, values);
+            object->releaseEditingContext();
+            continue;
+        }
+        if (accessType == 2) {
+            TXClass* concreteClass = dynamic_cast<TXClass*>(object->entity()->txclass());
+            auto tableName = concreteClass ? concreteClass->tableClass().entityNameForApplication(app.get()) : concreteName;
+            addToListUnderKey(*fetchedFaultsDic_, *tableName, object.get());
+        }
+        object->createRelationCarriersAndSetFetchIdent(fetchIdent);
+        registry_[identifier][primaryKey] = object;
+        if (identityEntity.get() != statementEntity)
+            registry_[statementIdentifier][primaryKey] = object;
+        answer(object.get());
+    }
+    channel->finalizeFetch();
+
+    if (accessType != 2)
+        return;
+    for (const Ref<Dictionary> faultLists = Dictionary::withEntries(fetchedFaultsDic_->entries()); const auto& [name, faults] : *faultLists) {
+        auto* tableName = static_cast<String*>(name.get());
+        auto tableEntity = model()->entityNamed(*tableName);
+        fetchedFaultsDic_->removeObjectForKey(*tableName);
+        if (!tableEntity)
+            continue;
+        auto keys = static_cast<Array*>(faults.get())->valueForKey("txobjectId"_key);
+        auto second = OVFetchSpecification::fetchSpecificationWithEntityName(tableName,
+            OVInQualifier::qualifierWithKey(*"txobjectId"_s, Ref<Array>(as<Array>(keys.get()))), nullptr);
+        auto scratch = MutableArray::array();
+        fetchRowsForEntity(*tableEntity, *second, *scratch, 3);
+    }
+}
+
+// A limit is never applied by cutting the answer: a select that finds more rows fails as a whole,
+// before any of its rows is registered.
+void OVDatabaseEditingContext::checkLimitAfterFetchOfEntity(OVEntity& entity, int32_t fetchLimit, const String& statement, size_t rowCount)
+{
+    if (fetchLimit <= 0 || rowCount <= static_cast<size_t>(fetchLimit))
+        return;
+    if (currentChannel_) {
+        currentChannel_->cancelFetch();
+        currentChannel_->finalizeFetch();
+    }
+    auto ident = sessionIdent() ? sessionIdent() : model()->sessionName();
+    auto head = statement.length() > 10 ? statement.substringToIndex(10) : Ref<String>(const_cast<String*>(&statement));
+    throw InternalInconsistencyException(String::format("Fetch terminated: entity %@ rowCount=%d fetchLimit=%d sessionIdent=%@\n %@",
+        entity.name(), static_cast<int>(rowCount), static_cast<int>(fetchLimit), ident, head)->utf8());
+}

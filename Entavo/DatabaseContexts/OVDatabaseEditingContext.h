@@ -1,0 +1,235 @@
+#pragma once
+
+#include "Entavo/EditingContexts/OVEditingContext.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+class Notification;
+class OVSQLExpression;
+class Timer;
+
+// The editing context on a database: a master channel that reads and writes and, where one is
+// configured, a read-only replica channel for reads outside transactions. Every object of a stored
+// row exists once per context (the registry: entity identifier → primary key → object); inserted
+// objects stay apart until they are saved. Reads open a transaction that the context ends at the
+// next pass of the main run loop (a rollback, or a commit when a primary key was drawn).
+//
+// Owns its channels, the registry and the objects in it (the objects hold the context too;
+// shutdown breaks the cycle). Main thread only.
+//
+// Files: OVDatabaseEditingContext.cpp (start-up, users, teardown), OVDatabaseContextReplicas.cpp
+// (the replica choice), OVDatabaseContextChannels.cpp (channel choice, direct SQL),
+// OVDatabaseContextFetching.cpp (the fetch road), OVDatabaseContextRows.cpp (running a select into
+// objects), OVDatabaseContextLookups.cpp (by key, in memory, aggregates), OVDatabaseContextKeys.cpp
+// (primary keys, inserting, automatic rollback, discarding), OVDatabaseContextFaulting.cpp
+// (relationships, value refresh, imported values), OVDatabaseContextRowDictionaries.cpp (rows of
+// other clients).
+class OVDatabaseEditingContext : public OVEditingContext {
+    OBJECT_CLASS(OVDatabaseEditingContext)
+public:
+    OVDatabaseEditingContext();
+    ~OVDatabaseEditingContext() override;
+
+    // Start-up ------------------------------------------------------------------------------------
+    // initWithModel:connect:createSchema:suppressUDPRequest: — NO (the caller drops the context)
+    // without a model, without a master channel, for a refused log-on password ("Incorrect password
+    // for user %@. Access denied!" pending in the error manager) or without the user table.
+    bool initWithModel(OVModel* model, bool connect, bool createSchema = false, bool suppressUDPRequest = false);
+    // The factory's entry: connects without create-schema.
+    bool initWithModel(OVModel* model, const String* path) override;
+    // A context on the parent's model without channels that keeps the parent alive.
+    bool initWithParentContext(OVEditingContext& parent);
+    void shutdown() override;
+    bool hasBeenShutdown() const override { return !registryAlive_; }
+    Ref<String> databaseIdentifierString() const override;
+    // Every registered object (inserted ones are not).
+    Ref<Array> allObjects() const;
+    void markObjectAsUpdated(OVObject& object) override;
+    // Log lines of the inserted and the updated objects.
+    void printDescription();
+
+    // Users ---------------------------------------------------------------------------------------
+    Ref<String> currentUserName() override;
+    Ref<OVObject> currentUser() override;
+    Ref<OVObject> userForUserName(const String& name) override;
+    Ref<OVObject> userNamed(const String& name) override;
+    bool userNamedHasPassword(const String& name, const String* password) override;
+
+    // Channels (OVDatabaseContextChannels.cpp) ----------------------------------------------------
+    void selectChannel() override;
+    void getPessimisticChannel();
+    void getOptimisticChannel();
+    void getReadOnlyChannel();
+    // The current channel; the master in optimistic mode when there is none.
+    OVDatabaseChannel* databaseChannel();
+    OVDatabaseChannel* currentChannel() const noexcept { return currentChannel_.get(); }
+    OVDatabaseChannel* masterChannel() const noexcept { return databaseChannel_.get(); }
+    OVDatabaseChannel* replicaChannel() const noexcept { return roChannel_.get(); }
+    // Replaces the master; NO, changing nothing, while the context has unsaved changes.
+    bool setDatabaseChannel(OVDatabaseChannel* channel);
+    bool hasTransaction() const override;
+    bool isContextEdited() const override { return suppressAutoRollbackAtEndOfEventLoop_; }
+    bool shouldReallowAutorollback() const { return true; }
+    // A commit or rollback of the current channel ends the transaction's key counters.
+    void transactionDidEnd(Notification* notification);
+    // Raises the latest known transaction version; a jump of more than 2000 is logged and ignored.
+    void setTransactionVersion(Object* version);
+    Object* latestTransactionVersion() const noexcept { return latestTransactionVersion_.get(); }
+    // One statement; nil, or the new transaction version after a COMMIT. Raises SQLException.
+    Ref<Object> executeDirectSQL(const String* sql);
+    Ref<Object> executeDirectSQLExpression(OVSQLExpression& expression);
+    bool startDatabase();
+    bool startDatabaseAndWait();
+    bool stopDatabase();
+    bool removeDatabaseFile();
+    void setCouldUseUnreliableReadChannel(bool flag) override { couldUseUnreliableReadChannel_ = flag; }
+    bool couldUseUnreliableReadChannel() const noexcept { return couldUseUnreliableReadChannel_; }
+    void setUnreliableReplicationClient(bool flag) { unreliableReplicationClient_ = flag; }
+    bool unreliableReplicationClient() const noexcept { return unreliableReplicationClient_; }
+    void setEventLoopMode(int32_t mode) { eventLoopMode_ = mode; }
+    int32_t eventLoopMode() const noexcept { return eventLoopMode_; }
+    // How long a read waits for the replica to reach the latest transaction version before it
+    // reads from the master instead (seconds, 30 unless set).
+    static void setReplicaWaitLimit(double seconds);
+    static double replicaWaitLimit();
+
+    // Lookups (OVDatabaseContextLookups.cpp) ------------------------------------------------------
+    Ref<OVObject> objectWithPrimaryKeyFetchMode(Object* primaryKey, const String& entityName,
+        bool includeInsertedObjects, bool excludeDeletedObjects, int fetchMode) override;
+    Ref<Array> objectsInContextWithFetchSpecification(OVFetchSpecification& fetchSpecification) override;
+    Ref<Array> loadedObjectsOfEntity(OVEntity& entity) override;
+    Ref<Object> minForKey(const String& key, OVEntity& entity, OVQualifier* qualifier) override;
+    Ref<Object> maxForKey(const String& key, OVEntity& entity, OVQualifier* qualifier) override;
+    Ref<Number> numberOfObjectsForEntity(OVEntity& entity, OVQualifier* qualifier) override;
+    Ref<Object> smallestPrimaryKeyForEntity(OVEntity& entity);
+
+    // Fetching (OVDatabaseContextFetching.cpp, OVDatabaseContextRows.cpp) -------------------------
+    Ref<Array> objectsWithFetchSpecificationFetchMode(OVFetchSpecification& fetchSpecification,
+        bool includeInsertion, int fetchMode) override;
+    void fetchRowsForEntity(OVEntity& entity, OVFetchSpecification& fetchSpecification, MutableArray& result);
+    // Access types: 0 meta-derived rows confined to their class ids, 1 plain rows, 2 rows of the
+    // common meta-object table as faults, 3 the second select that fills those faults.
+    void fetchRowsForEntity(OVEntity& entity, OVFetchSpecification& fetchSpecification, MutableArray& result, int accessType);
+    // Raises when the select found more rows than the limit (0: no limit).
+    void checkLimitAfterFetchOfEntity(OVEntity& entity, int32_t fetchLimit, const String& statement, size_t rowCount);
+    Ref<OVObject> objectForObjectIDFetchMode(const OVObjectID& objectID, int fetchMode) override;
+    Ref<Array> objectsForObjectIDsOfSameEntityWithoutDatabaseAccess(const Array& objectIDs) override;
+    void setObjectForObjectID(OVObject* object, const OVObjectID& objectID) override;
+    void removeObject(OVObject& object) override;
+    void setRequestingUser(OVObject* user) override { requestingUser_ = user; }
+    bool isPreloadedEntity(const OVEntity& entity) const override;
+    // The seam of the application model: the loaded application's object id and the meta entities
+    // it holds completely in memory.
+    void setApplicationID(OVObjectID* applicationID);
+    void setPreloadedEntities(const Array* entityNames);
+
+    // Primary keys, inserting, automatic rollback, discarding (OVDatabaseContextKeys.cpp) ----------
+    bool insertObject(OVObject& object) override;
+    bool hasInsertedObjects() const override;
+    bool hasUpdatedObjects() const override;
+    bool hasDeletedObjects() const override;
+    bool isUpdatedObject(const OVObject& object) const override;
+    bool isInsertedObject(const OVObject& object) const override;
+    bool isInsertedObjects(const Array& objects) const override;
+    Ref<Object> generatePrimaryKeyForObject(OVObject& object) override;
+    Ref<Number> primaryKeyForEntity(const OVEntity& entity);
+    void setPrimaryKeyForEntity(Object* primaryKey, const OVEntity& entity);
+    bool hasCurrentPrimaryKeyGeneratorForEntity(const OVEntity& entity) const;
+    void removeAllPrimKeyCounters();
+    void fixPrimaryForEntity(OVEntity& entity) override;
+    void initiateAutoRollback();
+    void cancelAutoRollback();
+    void autoRollback();
+    bool autoRollbackInitiated() const noexcept { return autoRollbackTimer_ != nullptr; }
+    void collectGarbageAndInvalidate(bool invalidate) override { collectGarbageAndInvalidate(invalidate, nullptr); }
+    void collectGarbageAndInvalidate(bool invalidate, MutableDictionary* refetchDic);
+    void discardFetchedObjects() override { discardAllFetchedObjectsAndRefetch(true); }
+    void discardAllFetchedObjectsAndRefetch(bool refetch);
+    void objectWillBeDiscarded(OVObject& object) override;
+    void clearKeyValueAccessCacheDictionary();
+    // Writing is not part of this context yet: logs and leaves every change in memory.
+    void saveChanges() override;
+
+    // Faulting (OVDatabaseContextFaulting.cpp) ----------------------------------------------------
+    void validateRelationCarrier(OVRelationCarrier& carrier, OVObject& object, const String& key) override;
+    void validateAttributesOfObject(OVObject& object, bool snapshotMode = false) override;
+    Ref<Array> invalidObjectsWithKindOfEntity(OVEntity& entity) const;
+    using OVEditingContext::importValue;
+    Ref<Object> importValue(Object* value, OVAttribute& attribute, OVObject& object) override;
+    Ref<Object> importValue(Object* value, OVAttribute& attribute, OVDatabaseChannel& channel) override;
+
+    // Rows of other clients (OVDatabaseContextRowDictionaries.cpp) --------------------------------
+    bool validateObjectFromDic(const Dictionary& row, OVEntity& entity, OVObject* object, bool fetch) override;
+    bool updateObjectFromDic(const Dictionary& row, OVEntity& entity, OVObject* object, bool fetch) override;
+    // The same, handing the object the row applies to out (nil when there is none).
+    bool validateObjectFromDicObject(const Dictionary& row, OVEntity& entity, Ref<OVObject>* object, bool fetch);
+    bool updateObjectFromDicObject(const Dictionary& row, OVEntity& entity, Ref<OVObject>* object, bool fetch);
+    Ref<OVObject> updatedObjectFromDic(const Dictionary& row, OVEntity& entity) override;
+    Ref<OVObject> insertObjectFromDic(const Dictionary& row, OVEntity& entity, OVObjectID* objectID) override;
+    // The same, handing out the identity of a newly created object (nil for an existing one).
+    Ref<OVObject> insertObjectFromDicObjectID(const Dictionary& row, OVEntity& entity, Ref<OVObjectID>* objectID);
+    void collectPrimKeyPhase(const Dictionary& request);
+    Ref<Array> requestPrimKeys() const;
+
+private:
+    using Registry = std::unordered_map<int32_t, std::unordered_map<uint32_t, Ref<OVObject>>>;
+
+    // Appends the element to the list under the key, made when missing.
+    static void addToListUnderKey(MutableDictionary& lists, Object& key, Object* element);
+
+    // The registered object of the identity, or nil.
+    OVObject* registeredObject(const OVObjectID& objectID) const;
+    OVObject* registeredObject(int32_t identifier, uint32_t primaryKey) const;
+    OVObject* insertedObject(const OVObjectID& objectID) const;
+    // Takes the object out of the registry when it is the one registered under its identity.
+    void unregisterObject(OVObject& object);
+    bool isDeletedObject(const OVObject& object) const;
+    // Makes the channel current: the old one stops being observed and is rolled back.
+    void takeChannel(OVDatabaseChannel* channel);
+    void observeChannel(OVDatabaseChannel* channel);
+    void stopObservingChannel(OVDatabaseChannel* channel);
+    void waitForReplica();
+    // The replica channel, when one is configured and differs from the master.
+    void openReplicaChannel(bool suppressUDPRequest);
+    Ref<Object> runDirectSQL(const String& sql, OVSQLExpression* expression);
+    Ref<Object> aggregate(const char* operation, OVEntity& entity, OVQualifier* qualifier, const String* key);
+    // The rights filter of a fetch: the requesting user, else the current user.
+    Ref<OVObject> readingUser();
+    Ref<Array> filteredByReadRights(Array& objects);
+    Ref<Array> splitFetch(OVFetchSpecification& fetchSpecification, const Array& members, size_t orIndex, bool includeInsertion);
+    Ref<Array> preloadedObjects(const OVEntity& entity, OVQualifier* qualifier);
+    void appendInsertedAndUpdated(MutableArray& result, const OVEntity& entity, OVQualifier* qualifier);
+    Object* application();
+    uint32_t rootIdentifier(const OVEntity& entity) const;
+
+    // The registry and the unsaved objects.
+    Registry registry_;
+    bool registryAlive_ = true;
+    Ref<MutableDictionary> insertedObjects_;
+    Ref<MutableDictionary> updatedObjects_;
+    Ref<MutableDictionary> fetchedFaultsDic_;
+    // Channels.
+    Ref<OVDatabaseChannel> databaseChannel_;
+    Ref<OVDatabaseChannel> roChannel_;
+    Ref<OVDatabaseChannel> currentChannel_;
+    Ref<Object> latestTransactionVersion_;
+    bool suppressAutoRollbackAtEndOfEventLoop_ = false;
+    bool couldUseUnreliableReadChannel_ = false;
+    bool unreliableReplicationClient_ = false;
+    int32_t eventLoopMode_ = 0;
+    Ref<Timer> autoRollbackTimer_;
+    // Primary keys: the counters of the current transaction and, across transactions, the last
+    // key handed out per root entity (so no key repeats while its object is unsaved).
+    std::unordered_map<uint32_t, int64_t> primaryKeyCounters_;
+    std::unordered_map<uint32_t, int64_t> primaryKeyHighWaterMarks_;
+    // The application model's seam.
+    Ref<OVObjectID> applicationID_;
+    Ref<Array> preloadedEntities_;
+    Ref<OVEditingContext> parentContext_;
+    Ref<String> currentUser_;
+    OVObject* requestingUser_ = nullptr;
+    bool lookingUpReadingUser_ = false;
+    Ref<MutableDictionary> blobCacheDic_;
+    Ref<MutableArray> requestPrimKeysArray_;
+};

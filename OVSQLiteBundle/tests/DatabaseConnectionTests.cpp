@@ -1,0 +1,245 @@
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+
+#include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
+#include "Entavo/MetaModel/TXBaseTypes.h"
+#include "Entavo/MetaObjects/TXCategory.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+
+#include <map>
+
+namespace {
+
+Ref<Dictionary> shopConnection(const String& file, const char* password = "")
+{
+    return connectionDictionary(
+        {{"databaseName", text("Shop").get()}, {"pathToDatabase", &file}, {"userName", text("root").get()}, {"password", text(password).get()}});
+}
+
+} // namespace
+
+// Log-on.
+
+TEST(DatabaseConnection, AConnectionWithSchemaUpdateCreatesTheSchemaCategoriesAndTypes)
+{
+    loadSQLiteAdaptor();
+    ScratchFolder folder;
+    LogCapture log;
+    auto file = folder / "Store.sqlite";
+    ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+    bool changes = false;
+    auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true, &changes);
+    ASSERT_TRUE(connection);
+    auto* context = connection->editingContext();
+    ASSERT_TRUE(context);
+
+    for (const char* table : {"META_USERS", "TXCATEGORY", "TXTYPE", "TXCLASS", "TXOBJECT"})
+        EXPECT_EQ(rowsInFile(*file, (std::string("SELECT count(*) FROM sqlite_master WHERE name = '") + table + "'").c_str())[0][0], "1")
+            << table;
+    EXPECT_EQ(rowsInFile(*file, "SELECT USER_NAME FROM META_USERS"), (std::vector<std::vector<std::string>> {{"ROOT"}}));
+    EXPECT_TRUE(changes) << "the category and type rows were created";
+    auto categories = context->objectsWithFetchSpecification(
+        *OVFetchSpecification::fetchSpecificationWithEntityName(text("TXCategory").get(), nullptr, nullptr));
+    auto names = as<Array>(categories->valueForKey(*text("name")));
+    EXPECT_EQ(categories->count(), TXCategory::categoryNames().count());
+    for (const auto& name : TXCategory::categoryNames())
+        EXPECT_TRUE(names->containsObject(name.get())) << textOfValue(name.get());
+    auto types = context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(text("TXType").get(), nullptr, nullptr));
+    EXPECT_EQ(types->count(), TXBaseTypes::baseTypes()->count() + TXBaseTypes::metaTypes().count());
+    EXPECT_EQ(context->currentUserName()->utf8(), "ROOT");
+}
+
+TEST(DatabaseConnection, AWrongPasswordIsRefusedAtEveryLogOnWithItsMessage)
+{
+    loadSQLiteAdaptor();
+    ScratchFolder folder;
+    LogCapture log;
+    auto file = folder / "Store.sqlite";
+    {
+        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+        auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true);
+        ASSERT_TRUE(connection);
+        auto digest = connection->editingContext()->databaseChannel()->digestedPassword(text("secret").get(), text("ROOT").get());
+        endOfEvent();
+        runSQL(*file, "UPDATE META_USERS SET PASSWORD = '" + digest->utf8() + "' WHERE USER_NAME = 'ROOT'");
+    }
+    SRErrorManager::setRaiseImmediately(false);
+    struct Case {
+        const char* password;
+        bool updateSchema;
+        bool accepted;
+    };
+    for (const auto& test : {Case {"wrong", false, false}, Case {"wrong", true, false}, Case {"", false, false}, Case {"secret", false, true}}) {
+        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+        auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file, test.password), test.updateSchema);
+        EXPECT_EQ(connection != nullptr, test.accepted) << test.password << " " << test.updateSchema;
+        if (!test.accepted) {
+            EXPECT_TRUE(textOfValue(SRErrorManager::message().get()).find("Incorrect password for user ROOT. Access denied!") != std::string::npos);
+        }
+        SRErrorManager::clear();
+    }
+    SRErrorManager::setRaiseImmediately(true);
+}
+
+TEST(DatabaseConnection, AFileWithoutUserTableIsNoDatabaseToLogOnTo)
+{
+    loadSQLiteAdaptor();
+    ScratchFolder folder;
+    LogCapture log;
+    auto file = folder / "Empty.sqlite";
+    EXPECT_FALSE(OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), false));
+    EXPECT_TRUE(log.containsText("user table"));
+}
+
+TEST_F(DatabaseContextTest, TheFactoryMakesAConnectedDatabaseContextForAnSQLiteModel)
+{
+    auto made = as<OVDatabaseEditingContext>(OVEditingContext::createEditingContextForModel(model.get()));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->masterChannel());
+    EXPECT_EQ(made->currentUserName()->utf8(), "ROOT");
+    made->shutdown();
+}
+
+TEST_F(DatabaseContextTest, UsersAreFoundByTheirUpperCaseName)
+{
+    EXPECT_EQ(context->currentUserName()->utf8(), "ROOT");
+    ASSERT_TRUE(context->currentUser());
+    EXPECT_EQ(context->userForUserName(*text("root")), context->currentUser());
+    EXPECT_EQ(context->userNamed(*text("NOBODY")), nullptr);
+    EXPECT_FALSE(context->userNamedHasPassword(*text("NOBODY"), text("").get()));
+}
+// Replicas.
+
+namespace {
+
+// The root prefix moved to a folder of the test's own for the life of the object.
+class ScopedRoot {
+public:
+    explicit ScopedRoot(const String& path) : previous_(ProcessInfo::rootPrefix()) { ProcessInfo::setRootPrefix(path); }
+    ~ScopedRoot() { ProcessInfo::setRootPrefix(previous_ ? *previous_ : *text("")); }
+    ScopedRoot(const ScopedRoot&) = delete;
+    ScopedRoot& operator=(const ScopedRoot&) = delete;
+
+private:
+    Ref<String> previous_;
+};
+
+} // namespace
+
+TEST(DatabaseContextReplicas, TheReplicaFileUnderTheRootNamesTheChannelForReads)
+{
+    loadSQLiteAdaptor();
+    ScratchFolder folder;
+    LogCapture log;
+    auto file = folder / "Shop.sqlite";
+    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*(folder / "etc"), true));
+    ASSERT_TRUE(text("{ \"Shop@db-host\" = ( { hostName = replica-host; databaseName = ShopCopy; } ); }")
+                    ->writeToFile(*(folder / "etc/PellonService.conf"), true, StringEncoding::UTF8));
+    ScopedRoot root(*folder.path);
+    OVEditingContext::setUseReplicationClientInTools(true);
+    auto model = shopModel();
+    auto connection = MutableDictionary::withDictionary(*shopConnection(*file));
+    connection->setObjectForKey(text("db-host").get(), "hostName");
+    model->setValuesFromConnectionDic(*connection);
+    auto context = make<OVDatabaseEditingContext>();
+    {
+        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+        ASSERT_TRUE(context->initWithModel(model.get(), true, true));
+    }
+    OVEditingContext::setUseReplicationClientInTools(false);
+    ASSERT_TRUE(context->replicaChannel());
+    EXPECT_TRUE(context->unreliableReplicationClient());
+    EXPECT_EQ(context->replicaChannel()->host()->utf8(), "replica-host");
+    EXPECT_EQ(context->replicaChannel()->database()->utf8(), "ShopCopy");
+    endOfEvent();
+
+    context->setAccessMode(0);
+    context->selectChannel();
+    EXPECT_EQ(context->currentChannel(), context->replicaChannel()) << "reads go to the replica";
+    context->setAccessMode(2);
+    context->executeDirectSQL(text("INSERT INTO TEST_ARTICLE (ID) VALUES (1)").get());
+    EXPECT_EQ(context->currentChannel(), context->masterChannel()) << "writes go to the master";
+    context->setAccessMode(0);
+    context->selectChannel();
+    EXPECT_EQ(context->currentChannel(), context->masterChannel()) << "a read inside the write transaction stays on the master";
+    context->shutdown();
+}
+
+namespace {
+
+// A channel of the adaptor "Scripted": no database behind it, a user table, and a transaction
+// version that the test sets per host.
+class OVScriptedDatabaseChannel : public OVDatabaseChannel {
+    OBJECT_CLASS(OVScriptedDatabaseChannel)
+public:
+    static inline std::map<std::string, long long> versionsByHost;
+
+    bool setTransactionMode(int32_t mode) override
+    {
+        storeTransactionMode(mode);
+        return true;
+    }
+    bool userTableExists() override { return true; }
+    Ref<Object> transactionVersion() override
+    {
+        auto version = versionsByHost.find(host()->utf8());
+        return version == versionsByHost.end() ? nullptr : Ref<Object>(Number::numberWithLongLong(version->second));
+    }
+};
+
+DEFINE_CLASS(OVScriptedDatabaseChannel, OVDatabaseChannel, );
+
+// Notification names posted with the context as object, in order.
+class ContextNotifications {
+public:
+    explicit ContextNotifications(Object& context)
+    {
+        for (const char* name : {"OVStartingRepClientSleepNotification", "OVStoppingRepClientSleepNotification"})
+            tokens_.push_back(NotificationCenter::defaultCenter().observe(text(name).get(), &context,
+                [this, name](Notification&) { names.emplace_back(name); }));
+    }
+    std::vector<std::string> names;
+
+private:
+    std::vector<ObserverToken> tokens_;
+};
+
+} // namespace
+
+TEST(DatabaseContextReplicas, AReplicaThatStaysBehindLeavesTheReadsToTheMaster)
+{
+    ScratchFolder folder;
+    LogCapture log;
+    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*(folder / "etc"), true));
+    ASSERT_TRUE(text("{ \"Shop@db-host\" = ( { hostName = replica-host; databaseName = ShopCopy; } ); }")
+                    ->writeToFile(*(folder / "etc/PellonService.conf"), true, StringEncoding::UTF8));
+    ScopedRoot root(*folder.path);
+    auto model = shopModel();
+    model->setValuesFromConnectionDic(*connectionDictionary({{"adaptorName", text("Scripted").get()}, {"databaseName", text("Shop").get()},
+        {"hostName", text("db-host").get()}}));
+    OVEditingContext::setUseReplicationClientInTools(true);
+    auto context = make<OVDatabaseEditingContext>();
+    ASSERT_TRUE(context->initWithModel(model.get(), true));
+    OVEditingContext::setUseReplicationClientInTools(false);
+    ASSERT_TRUE(context->replicaChannel());
+    const double previousLimit = OVDatabaseEditingContext::replicaWaitLimit();
+    OVDatabaseEditingContext::setReplicaWaitLimit(0);
+    context->setTransactionVersion(Number::numberWithLongLong(150).get());
+
+    struct Case {
+        long long replicaVersion;
+        bool readsFromReplica;
+    };
+    for (const auto& test : {Case {148, false}, Case {150, true}}) {
+        OVScriptedDatabaseChannel::versionsByHost["replica-host"] = test.replicaVersion;
+        context->getOptimisticChannel();
+        ContextNotifications notifications(*context);
+        context->setAccessMode(0);
+        context->selectChannel();
+        EXPECT_EQ(context->currentChannel() == context->replicaChannel(), test.readsFromReplica) << test.replicaVersion;
+        EXPECT_EQ(notifications.names, (std::vector<std::string> {"OVStartingRepClientSleepNotification", "OVStoppingRepClientSleepNotification"}));
+    }
+    OVDatabaseEditingContext::setReplicaWaitLimit(previousLimit);
+    context->shutdown();
+}

@@ -1,0 +1,447 @@
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+
+#include "Entavo/MetaModel/TXClassDescription.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Data.h"
+
+namespace {
+
+// The meta class of a table class whose rows carry the common meta-object columns.
+class TableClassStandIn : public Object, public TXClassDescription {
+public:
+    bool isTableClass() const override { return true; }
+    Ref<String> entityNameWithModulePrefix() const override { return text("Test_Article"); }
+};
+
+} // namespace
+
+// Fetching.
+
+TEST_F(DatabaseContextTest, AnOrInsideAnAndRunsOneSelectPerAlternative)
+{
+    storeArticles({1, 2, 3, 4, 5, 6});
+    StatementLog statements;
+    auto stockOne = keyEquals("stock", Number::numberWithInt(1));
+    auto either = OVOrQualifier::qualifierWithQualifierArray(
+        *Array::withObjects({keyEquals("code", text("A-1")), keyEquals("code", text("A-4")), keyEquals("code", text("A-2"))}));
+    auto found = fetch("Test_Article", OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects({stockOne, either})));
+    EXPECT_EQ(statements.selects(), 3u);
+    auto keys = keysOf(found.get());
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<long long> {1, 4}));
+
+    statements.clear();
+    auto other = OVOrQualifier::qualifierWithQualifierArray(*Array::withObjects({keyEquals("name", text("Article 4")), keyEquals("name", text("x"))}));
+    found = fetch("Test_Article", OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects({stockOne, either, other})));
+    EXPECT_EQ(statements.selects(), 1u) << "two OR members: the qualifier stays whole";
+    EXPECT_EQ(keysOf(found.get()), (std::vector<long long> {4}));
+}
+
+TEST_F(DatabaseContextTest, ThePrimaryKeyShortcutRunsNoSQL)
+{
+    storeArticles({5, 6});
+    auto first = fetch("Test_Article", keyEquals("id", Number::numberWithInt(5)));
+    ASSERT_EQ(keysOf(first.get()), (std::vector<long long> {5}));
+    StatementLog statements;
+    for (int mode : {1, 0}) {
+        auto again = fetch("Test_Article", keyEquals("id", Number::numberWithInt(5)), mode);
+        ASSERT_EQ(again->count(), 1u);
+        EXPECT_EQ(again->objectAtIndex(0), first->objectAtIndex(0)) << "mode " << mode;
+    }
+    EXPECT_EQ(statements.selects(), 0u);
+    auto fresh = fetch("Test_Article", keyEquals("id", Number::numberWithInt(5)), 2);
+    EXPECT_EQ(statements.selects(), 1u) << "mode 2 always asks the database";
+    EXPECT_EQ(fresh->objectAtIndex(0), first->objectAtIndex(0)) << "one object per identity";
+}
+
+TEST_F(DatabaseContextTest, WithoutSortOrderingsTheAnswerIsAscendingByKey)
+{
+    storeArticles({30, 10});
+    auto unsaved = context->createObjectForEntity(article.get());
+    unsaved->setPrimaryKey(Number::numberWithInt(20).get());
+    ASSERT_TRUE(context->insertObject(*unsaved));
+    EXPECT_EQ(keysOf(fetch("Test_Article").get()), (std::vector<long long> {10, 20, 30}));
+    EXPECT_EQ(keysOf(fetch("Test_Article", nullptr, 1, false).get()), (std::vector<long long> {10, 30})) << "without the insertion pass";
+}
+
+TEST_F(DatabaseContextTest, AFetchLimitFailsTheWholeSelectOnlyForMetaDerivedEntities)
+{
+    storeArticles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    ScopedUserDefault limitsOn("FetchLimitEnabled", "YES"_s.get());
+    auto limited = [&](int limit, const char* entityName, Ref<OVQualifier> qualifier) {
+        auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text(entityName).get(), std::move(qualifier), nullptr);
+        specification->setFetchLimit(limit);
+        return context->objectsWithFetchSpecification(*specification);
+    };
+    auto upToTen = OVKeyValueQualifier::qualifierWithKey(*text("id"), Selector("isLessThanOrEqualTo:"), Number::numberWithInt(10));
+    EXPECT_EQ(limited(10, "Test_Article", nullptr)->count(), 11u) << "no meta class: no limit";
+
+    auto metaClass = make<TableClassStandIn>();
+    article->setTXClass(metaClass.get());
+    EXPECT_EQ(limited(10, "Test_Article", upToTen)->count(), 10u);
+    endOfEvent();
+    auto fresh = make<OVDatabaseEditingContext>();
+    ASSERT_TRUE(fresh->initWithModel(model.get(), false));
+    fresh->setDatabaseChannel(openChannel(*file).get());
+    auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(text("Test_Article").get(), nullptr, nullptr);
+    everything->setFetchLimit(10);
+    try {
+        fresh->objectsWithFetchSpecification(*everything);
+        ADD_FAILURE() << "11 rows over a limit of 10 must fail";
+    } catch (const InternalInconsistencyException& exception) {
+        EXPECT_TRUE(std::string(exception.reason()).starts_with("Fetch terminated: entity Test_Article rowCount=11 fetchLimit=10"))
+            << exception.reason();
+    }
+    EXPECT_EQ(fresh->loadedObjectsOfEntity(*article)->count(), 0u) << "nothing of the select is registered";
+    article->setTXClass(nullptr);
+    fresh->shutdown();
+}
+
+TEST_F(DatabaseContextTest, RowsOfKnownObjectsRefreshThemUnlessTheyHaveUnsavedChanges)
+{
+    storeArticles({1, 2});
+    auto objects = fetch("Test_Article");
+    ASSERT_EQ(objects->count(), 2u);
+    auto* changed = static_cast<OVObject*>(objects->objectAtIndex(0));
+    auto* untouched = static_cast<OVObject*>(objects->objectAtIndex(1));
+    context->markObjectAsUpdated(*changed);
+    changed->takeStoredValueForKey(text("Local").get(), *text("name"));
+    endOfEvent();
+    runSQL(*file, "UPDATE TEST_ARTICLE SET NAME = 'Remote'");
+
+    auto again = fetch("Test_Article", keyEquals("name", text("Remote")));
+    EXPECT_EQ(textOfValue(changed->valueForKey(*text("name")).get()), "Local") << "unsaved changes win";
+    EXPECT_EQ(textOfValue(untouched->valueForKey(*text("name")).get()), "Remote");
+    EXPECT_EQ(keysOf(again.get()), (std::vector<long long> {2})) << "the changed object answers by its values in memory";
+    EXPECT_EQ(keysOf(fetch("Test_Article", keyEquals("name", text("Local"))).get()), (std::vector<long long> {1}));
+}
+
+TEST_F(DatabaseContextTest, ModeZeroAnswersRegisteredObjectsOnlyWithoutSQL)
+{
+    storeArticles({1, 2});
+    auto objects = fetch("Test_Article");
+    StatementLog statements;
+    EXPECT_EQ(keysOf(fetch("Test_Article", keyEquals("stock", Number::numberWithInt(2)), 0).get()), (std::vector<long long> {2}));
+    EXPECT_EQ(context->objectForObjectIDFetchMode(*OVObjectID::objectIDWithEntity(article.get(), 99), 0), nullptr);
+    EXPECT_EQ(context->objectWithPrimaryKey(text("2").get(), *text("Test_Article"), true, true, 0), objects->objectAtIndex(1))
+        << "a key given as text";
+    EXPECT_EQ(statements.selects(), 0u);
+    EXPECT_EQ(context->objectForObjectIDFetchMode(*OVObjectID::objectIDWithEntity(article.get(), 99), 1), nullptr);
+    EXPECT_EQ(statements.selects(), 1u);
+}
+
+TEST_F(DatabaseContextTest, InsertedObjectsAreFoundWithTheInsertionPassOnly)
+{
+    auto unsaved = newArticle();
+    unsaved->takeValueForKey(text("New").get(), text("name").get());
+    auto key = unsaved->primaryKey();
+    EXPECT_EQ(fetch("Test_Article", keyEquals("name", text("New")))->count(), 1u);
+    EXPECT_EQ(fetch("Test_Article", keyEquals("name", text("New")), 1, false)->count(), 0u);
+    EXPECT_EQ(context->objectWithPrimaryKey(key.get(), *text("Test_Article"), true, true, 0), unsaved);
+    EXPECT_EQ(context->objectWithPrimaryKey(key.get(), *text("Test_Article"), false, true, 0), nullptr);
+}
+
+// Relationships.
+
+TEST_F(DatabaseContextTest, A250ObjectListFillsAToManyRelationshipInThreeSelects)
+{
+    std::string sql = "BEGIN;";
+    for (int key = 1; key <= 250; ++key)
+        sql += "INSERT INTO TEST_ARTICLE (ID, NAME) VALUES (" + std::to_string(key) + ", 'A');INSERT INTO TEST_LINE (ID, ARTICLEID, QUANTITY) VALUES ("
+            + std::to_string(1000 + key) + ", " + std::to_string(key) + ", " + std::to_string(key) + ");";
+    runSQL(*file, sql + "COMMIT;");
+    auto articles = fetch("Test_Article");
+    ASSERT_EQ(articles->count(), 250u);
+
+    StatementLog statements;
+    auto linesOf = [&](size_t index) { return as<Array>(static_cast<OVObject*>(articles->objectAtIndex(index))->valueForKey(*text("lines"))); };
+    for (size_t index : {0, 149, 249}) {
+        auto lines = linesOf(index);
+        ASSERT_TRUE(lines);
+        ASSERT_EQ(lines->count(), 1u) << index;
+        EXPECT_EQ(keysOf(lines.get())[0], static_cast<long long>(1001 + index));
+    }
+    EXPECT_EQ(statements.selects(), 3u);
+    statements.clear();
+    for (size_t index = 0; index < articles->count(); ++index)
+        EXPECT_EQ(keysOf(linesOf(index).get()), (std::vector<long long> {static_cast<long long>(1001 + index)}));
+    EXPECT_EQ(statements.selects(), 0u);
+}
+
+TEST_F(DatabaseContextTest, ARelationshipFiringOneFaultFetchesForTheAskingObjectAlone)
+{
+    runSQL(*file, "INSERT INTO TEST_ARTICLE (ID) VALUES (1), (2), (3); INSERT INTO TEST_LINE (ID, ARTICLEID) VALUES (10, 1), (20, 2), (21, 2);");
+    article->findRelationshipNamed(*text("lines"))->setNumberOfFaultsToFire(Number::numberWithInt(1));
+    auto articles = fetch("Test_Article");
+    StatementLog statements;
+    std::vector<size_t> counts;
+    for (const auto& object : *articles)
+        counts.push_back(as<Array>(object->valueForKey(*text("lines")))->count());
+    EXPECT_EQ(counts, (std::vector<size_t> {1, 2, 0}));
+    EXPECT_EQ(statements.selects(), 3u);
+}
+
+TEST_F(DatabaseContextTest, AToOneRelationshipToAKnownObjectRunsNoSQL)
+{
+    storeArticles({7});
+    runSQL(*file, "INSERT INTO TEST_LINE (ID, ARTICLEID) VALUES (70, 7); INSERT INTO TEST_LINE (ID) VALUES (71);");
+    auto known = fetch("Test_Article");
+    auto lines = fetch("Test_Line");
+    ASSERT_EQ(lines->count(), 2u);
+    StatementLog statements;
+    EXPECT_EQ(static_cast<OVObject*>(lines->objectAtIndex(0))->valueForKey(*text("article")), known->objectAtIndex(0));
+    EXPECT_EQ(static_cast<OVObject*>(lines->objectAtIndex(1))->valueForKey(*text("article")), nullptr) << "no foreign key, no destination";
+    EXPECT_EQ(statements.selects(), 0u);
+    auto unsaved = newArticle();
+    statements.clear();
+    EXPECT_EQ(as<Array>(unsaved->valueForKey(*text("lines")))->count(), 0u);
+    EXPECT_EQ(statements.selects(), 0u) << "an unsaved owner has no rows pointing to it";
+}
+
+// Transactions and keys.
+
+TEST_F(DatabaseContextTest, OneRunLoopPassAfterAFetchRollsTheReadTransactionBack)
+{
+    storeArticles({1});
+    fetch("Test_Article");
+    auto* channel = context->currentChannel();
+    ASSERT_TRUE(channel);
+    EXPECT_TRUE(channel->hasTransaction());
+    EXPECT_TRUE(context->autoRollbackInitiated());
+    TransactionNotifications notifications(*channel);
+    EXPECT_TRUE(runLoopPass());
+    EXPECT_FALSE(channel->hasTransaction());
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidRollback}));
+    EXPECT_FALSE(context->autoRollbackInitiated());
+}
+
+TEST_F(DatabaseContextTest, KeysOfOneTransactionAreCountedAfterOneKeySelect)
+{
+    storeArticles({41});
+    StatementLog statements;
+    std::vector<long long> keys;
+    for (int count = 0; count < 3; ++count)
+        keys.push_back(as<Number>(newArticle()->primaryKey())->longLongValue());
+    EXPECT_EQ(keys, (std::vector<long long> {42, 43, 44}));
+    EXPECT_EQ(statements.countBeginningWith("SELECT max(ROWID)+1"), 1u);
+
+    TransactionNotifications notifications(*context->currentChannel());
+    endOfEvent();
+    EXPECT_FALSE(context->currentChannel()->hasTransaction()) << "a transaction that drew keys is committed";
+    EXPECT_TRUE(notifications.names.empty()) << "without announcing it";
+    EXPECT_FALSE(context->hasCurrentPrimaryKeyGeneratorForEntity(*article));
+    EXPECT_EQ(as<Number>(newArticle()->primaryKey())->longLongValue(), 45);
+    EXPECT_EQ(statements.countBeginningWith("SELECT max(ROWID)+1"), 2u) << "the next transaction asks the database again";
+}
+
+TEST_F(DatabaseContextTest, AnInsertAFetchAndAnotherInsertGetDifferentKeys)
+{
+    storeArticles({41});
+    auto first = newArticle();
+    endOfEvent();
+    fetch("Test_Article");
+    endOfEvent();
+    auto second = newArticle();
+    EXPECT_EQ(as<Number>(first->primaryKey())->longLongValue(), 42);
+    EXPECT_EQ(as<Number>(second->primaryKey())->longLongValue(), 43) << "the unsaved 42 is not handed out again";
+}
+
+TEST_F(DatabaseContextTest, AnEmptyTableStartsAtTheCounterStartValue)
+{
+    EXPECT_EQ(as<Number>(newArticle()->primaryKey())->longLongValue(), 1000000);
+    EXPECT_EQ(as<Number>(newArticle()->primaryKey())->longLongValue(), 1000001);
+}
+
+// Aggregates and direct SQL.
+
+TEST_F(DatabaseContextTest, AggregatesRunOnTheReadChannelAndEndTheirTransaction)
+{
+    storeArticles({3, 8, 12});
+    auto fresh = make<OVDatabaseEditingContext>();
+    ASSERT_TRUE(fresh->initWithModel(model.get(), false));
+    fresh->setDatabaseChannel(openChannel(*file).get());
+    EXPECT_EQ(fresh->currentChannel(), nullptr);
+    auto count = fresh->numberOfObjectsForEntity(*article, nullptr);
+    ASSERT_TRUE(count) << "a count before any channel was chosen takes the read channel";
+    EXPECT_EQ(count->intValue(), 3);
+    EXPECT_EQ(textOfValue(fresh->maxForKey(*text("stock"), *article, nullptr).get()), "2");
+    EXPECT_EQ(textOfValue(fresh->minForKey(*text("id"), *article, keyEquals("stock", Number::numberWithInt(0)).get()).get()), "3");
+    EXPECT_EQ(fresh->minForKey(*text("id"), *article, keyEquals("stock", Number::numberWithInt(7)).get()), nullptr) << "no rows";
+    EXPECT_TRUE(fresh->autoRollbackInitiated());
+    endOfEvent();
+    EXPECT_FALSE(fresh->currentChannel()->hasTransaction());
+    fresh->shutdown();
+}
+
+TEST_F(DatabaseContextTest, DirectSQLRunsOnTheSelectedChannelAndRaisesOnFailure)
+{
+    storeArticles({1});
+    context->setAccessMode(2);
+    EXPECT_EQ(context->executeDirectSQL(text("UPDATE TEST_ARTICLE SET STOCK = 9").get()), nullptr);
+    EXPECT_TRUE(context->currentChannel()->hasTransaction());
+    context->executeDirectSQL(text("commit").get());
+    EXPECT_FALSE(context->currentChannel()->hasTransaction()) << "a lower-case commit is a transaction statement";
+    EXPECT_EQ(rowsInFile(*file, "SELECT STOCK FROM TEST_ARTICLE"), (std::vector<std::vector<std::string>> {{"9"}}));
+    LogCapture log;
+    EXPECT_THROW(context->executeDirectSQL(text("UPDATE NO_SUCH_TABLE SET X = 1").get()), SQLException);
+    EXPECT_THROW(context->executeDirectSQL(nullptr), InternalInconsistencyException);
+}
+
+TEST(DatabaseContextVersions, OnlyPlausibleTransactionVersionsAreTaken)
+{
+    auto context = make<OVDatabaseEditingContext>();
+    LogCapture log;
+    struct Case {
+        long long given;
+        long long latest;
+    };
+    for (const auto& test : {Case {900, 900}, Case {3000, 900}, Case {2900, 2900}, Case {2900, 2900}, Case {100, 2900}}) {
+        context->setTransactionVersion(Number::numberWithLongLong(test.given).get());
+        EXPECT_EQ(as<Number>(context->latestTransactionVersion())->longLongValue(), test.latest) << test.given;
+    }
+    EXPECT_TRUE(log.containsText("looksSuspicious"));
+}
+
+// Rows of other clients.
+
+TEST_F(DatabaseContextTest, RowsOfOtherClientsUpdateOnlyObjectsWithoutUnsavedChanges)
+{
+    storeArticles({1, 2});
+    auto objects = fetch("Test_Article");
+    auto* changed = static_cast<OVObject*>(objects->objectAtIndex(0));
+    context->markObjectAsUpdated(*changed);
+    auto row = [](int key, const char* name) {
+        return Dictionary::withEntries({{text("id"), Number::numberWithInt(key)}, {text("name"), text(name)}});
+    };
+    Ref<OVObject> applied;
+    EXPECT_FALSE(context->updateObjectFromDicObject(*row(1, "Other"), *article, &applied, false));
+    EXPECT_EQ(textOfValue(changed->valueForKey(*text("name")).get()), "Article 1");
+    EXPECT_TRUE(context->updateObjectFromDicObject(*row(2, "Other"), *article, &applied, false));
+    EXPECT_EQ(applied, objects->objectAtIndex(1));
+    EXPECT_EQ(textOfValue(applied->valueForKey(*text("name")).get()), "Other");
+
+    Ref<OVObjectID> created;
+    auto existing = context->insertObjectFromDicObjectID(*row(2, "Again"), *article, &created);
+    EXPECT_EQ(existing, objects->objectAtIndex(1));
+    EXPECT_EQ(created, nullptr) << "an existing object is updated";
+}
+
+TEST_F(DatabaseContextTest, AnImportedRowClearsTheMissesOfItsEntity)
+{
+    StatementLog statements;
+    for (int lookup = 0; lookup < 2; ++lookup)
+        EXPECT_EQ(context->objectForEntityName(*text("Test_Article"), *text("code"), text("A-5").get()), nullptr);
+    EXPECT_EQ(statements.selects(), 1u) << "the miss is remembered";
+    endOfEvent();
+    // Another client stores the row and its change ticket brings it here.
+    storeArticles({5});
+    Ref<OVObjectID> created;
+    auto imported = context->insertObjectFromDicObjectID(
+        *Dictionary::withEntries({{text("id"), Number::numberWithInt(5)}, {text("code"), text("A-5")}}), *article, &created);
+    ASSERT_TRUE(imported);
+    EXPECT_TRUE(created) << "a new object";
+    EXPECT_EQ(context->objectForEntityName(*text("Test_Article"), *text("code"), text("A-5").get()), imported);
+    EXPECT_EQ(statements.selects(), 2u);
+}
+
+// Teardown.
+
+TEST_F(DatabaseContextTest, ShutdownReleasesEveryObject)
+{
+    storeArticles({1});
+    auto objects = fetch("Test_Article");
+    auto unsaved = newArticle();
+    context->shutdown();
+    EXPECT_TRUE(context->hasBeenShutdown());
+    EXPECT_EQ(static_cast<OVObject*>(objects->objectAtIndex(0))->editingContext(), nullptr);
+    EXPECT_EQ(unsaved->editingContext(), nullptr);
+    EXPECT_EQ(context->allObjects()->count(), 0u);
+}
+
+TEST_F(DatabaseContextTest, DiscardingLeavesNoBusinessObjectAndNoUnsavedWork)
+{
+    storeArticles({1, 2});
+    fetch("Test_Article");
+    auto unsaved = newArticle();
+    auto user = context->currentUser();
+    ASSERT_TRUE(user);
+    context->discardFetchedObjects();
+    EXPECT_EQ(context->loadedObjectsOfEntity(*article)->count(), 0u);
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(unsaved->editingContext(), nullptr);
+    EXPECT_EQ(context->allObjects()->count(), 1u) << "meta rows stay, invalid until read";
+    EXPECT_EQ(context->allObjects()->objectAtIndex(0), user);
+    EXPECT_FALSE(user->isValid());
+}
+
+// Imported values.
+
+TEST_F(DatabaseContextTest, DataLongerThanTheAllowedSizeIsNotLoaded)
+{
+    typedAttribute(*article, "pictureLength", "Integer");
+    auto picture = article->findAttributeNamed(*text("picture"));
+    auto object = context->createObjectForEntity(article.get());
+    object->setDatabaseChannel(context->masterChannel());
+    auto bytes = Data::withBytes("\x01\x02\x03", 3);
+    ScopedUserDefault limit("MaxAllowedBlobSize", text("1.000").get());
+    SRErrorManager::setRaiseImmediately(false);
+    struct Case {
+        int length;
+        bool loaded;
+    };
+    for (const auto& test : {Case {1000, true}, Case {1001, false}}) {
+        object->takeStoredValueForKey(Number::numberWithInt(test.length).get(), *text("pictureLength"));
+        auto value = context->importValue(bytes.get(), *picture, *object);
+        EXPECT_EQ(value != nullptr, test.loaded) << test.length;
+        auto message = textOfValue(SRErrorManager::message().get());
+        EXPECT_EQ(message.find("::picture is not loaded due to oversize (1001) maxAllowedBlobSize 1.000 (1000)") != std::string::npos,
+            !test.loaded)
+            << message;
+        SRErrorManager::clear();
+    }
+    SRErrorManager::setRaiseImmediately(true);
+}
+
+// Read rights.
+
+TEST_F(DatabaseContextTest, AnswersFromMemoryPassTheReadRightsOfNonMetaEntities)
+{
+    // A business entity below "TXObject", whose rows carry privileges.
+    auto protectedRoot = make<OVEntity>();
+    protectedRoot->setName(text("TXObject").get());
+    auto note = make<OVEntity>();
+    note->setName(text("Test_Note").get());
+    note->setParentEntity(protectedRoot.get());
+    for (auto* entity : {protectedRoot.get(), note.get()}) {
+        entity->setPrimaryKeyAttribute(typedAttribute(*entity, "txobjectId", "Integer").get());
+        typedAttribute(*entity, "privileges", "Integer");
+    }
+    model->addEntity(protectedRoot.get());
+    model->addEntity(note.get());
+    auto clerk = context->createObjectForEntity(model->entityNamed(*text("_User_")).get());
+    clerk->takeStoredValueForKey(text("CLERK").get(), *text("username"));
+    clerk->setValid();
+    context->setRequestingUser(clerk.get());
+
+    std::vector<Ref<OVObject>> notes;
+    for (int key : {1, 2}) {
+        auto object = context->createObjectForEntity(note.get());
+        object->setPrimaryKey(Number::numberWithInt(key).get());
+        // Others may read the first note only.
+        object->takeStoredValueForKey(Number::numberWithInt(key == 1 ? 1 : 0).get(), *text("privileges"));
+        object->setValid();
+        object->setEditingContext(context.get());
+        context->setObjectForObjectID(object.get(), *object->objectID());
+        context->setObject(object.get(), *text("Test_Note"), text("txobjectId").get(), Number::numberWithInt(key).get());
+        notes.push_back(object);
+    }
+    StatementLog statements;
+    EXPECT_EQ(keysOf(fetch("Test_Note", nullptr, 0).get()), (std::vector<long long> {1}));
+    for (int key : {1, 2})
+        EXPECT_EQ(fetch("Test_Note", keyEquals("txobjectId", Number::numberWithInt(key)))->count(), key == 1 ? 1u : 0u) << key;
+    EXPECT_EQ(statements.selects(), 0u) << "the primary-key shortcut answered";
+    context->setRequestingUser(nullptr);
+    EXPECT_EQ(keysOf(fetch("Test_Note", nullptr, 0).get()), (std::vector<long long> {1, 2})) << "ROOT reads everything";
+    for (const auto& object : notes)
+        object->releaseEditingContext();
+}
