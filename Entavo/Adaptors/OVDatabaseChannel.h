@@ -224,8 +224,9 @@ protected:
     // written.
     bool confirmStatements(const Array& statements, const String& title, const String& question);
     // Confirms ("Attention", "Do you want to execute these statements?") and runs one group of
-    // statements in pessimistic mode, then commits; NO when the user refused. Raises when a
-    // statement or the commit fails.
+    // statements in pessimistic mode, in one transaction (an open one is rolled back first), then
+    // commits; NO when the user refused. Raises when a statement or the commit fails, a failing
+    // statement rolling the group back.
     bool runConfirmedStatements(const Array& statements);
     // "<class>: <operation> should be overwritten in subclasses!"
     void logNotOverwritten(const char* operation) const;
@@ -234,10 +235,6 @@ protected:
     // The notifications of a successful commit or rollback.
     void postTransactionDidCommit();
     void postTransactionDidRollback();
-    // Confirms (unless suppressed) and runs one group of statements in pessimistic mode, in one
-    // transaction (an open one is rolled back first); NO when the user refused. A failing
-    // statement raises and rolls the group back.
-    bool runConfirmedStatements(const Array& statements);
 
 private:
     const Class* expressionClassOrRaise();
