@@ -220,14 +220,15 @@ protected:
     // The notifications of a successful commit or rollback.
     void postTransactionDidCommit();
     void postTransactionDidRollback();
+    // Confirms (unless suppressed) and runs one group of statements in pessimistic mode, in one
+    // transaction (an open one is rolled back first); NO when the user refused. A failing
+    // statement raises and rolls the group back.
+    bool runConfirmedStatements(const Array& statements);
 
 private:
     const Class* expressionClassOrRaise();
     // A new expression of the adaptor's class for the entity, prepared by the function.
     Ref<OVSQLExpression> preparedExpression(OVEntity& entity, FunctionRef<void(OVSQLExpression&)> prepare);
-    // Confirms (unless suppressed) and runs one group of statements in pessimistic mode; NO when
-    // the user refused.
-    bool runConfirmedStatements(const Array& statements);
 
     Ref<String> database_;
     Ref<String> port_;

@@ -11,6 +11,7 @@
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 
 #include <mutex>
 
@@ -87,8 +88,16 @@ bool OVDatabaseChannel::runConfirmedStatements(const Array& statements)
         rollback();
     }
     setPessimistic();
+    // A statement that fails takes the earlier ones back with it: no half-changed schema is left
+    // in the open transaction for a later commit.
+    bool committed = false;
+    ScopeGuard rollBackUnlessCommitted([this, &committed] {
+        if (!committed && hasTransaction_)
+            rollbackAndNotify(false);
+    });
     executeExpressions(statements);
-    if (!commit())
+    committed = commit();
+    if (!committed)
         throw InternalInconsistencyException("the schema statements could not be committed");
     return true;
 }
