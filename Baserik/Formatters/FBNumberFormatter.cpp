@@ -192,9 +192,6 @@ std::optional<PlainDecimal> plainDecimal(std::u16string_view text, std::u16strin
     return plain;
 }
 
-constexpr double exactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // What decimalWithDouble makes of the double the text reads as: below PlainDigitsLimit hundredths
 // the double is within a quarter of them, so rounding it half up gives them back.
 std::optional<Ref<Object>> plainTwoDigitDecimal(const PlainDecimal& plain)
@@ -207,14 +204,10 @@ std::optional<Ref<Object>> plainTwoDigitDecimal(const PlainDecimal& plain)
     return Ref<Object>(DecimalNumber::decimalNumberWithMantissa(hundredths, -2, plain.negative && hundredths != 0));
 }
 
-// The double the text reads as: both the digits and the power of ten are exact doubles, so their
-// quotient is the correctly rounded value, as the C library reads it.
-std::optional<Ref<Object>> plainDouble(const PlainDecimal& plain)
+// The double the text reads as, correctly rounded as the C library reads it.
+Ref<Object> plainDouble(const PlainDecimal& plain)
 {
-    if (static_cast<size_t>(plain.scale) >= std::size(exactPowersOfTen))
-        return std::nullopt;
-    const double magnitude = static_cast<double>(plain.digits) / exactPowersOfTen[plain.scale];
-    return Ref<Object>(Number::numberWithDouble(plain.negative ? -magnitude : magnitude));
+    return Number::numberWithDouble(decimalToDouble(DecimalValue {plain.digits, -plain.scale, plain.negative}));
 }
 
 } // namespace
@@ -291,8 +284,10 @@ Ref<Object> FBNumberFormatter::objectValueForString(const String& text) const
     // Stored money and quantities are plain decimals: read without the copies of the general way.
     if (size_t point = pattern.find(u'.'); point != std::u16string_view::npos && !textContains(pattern, u'E')) {
         if (auto plain = plainDecimal(text.characters(), charactersOf(decimalSeparator_), charactersOf(thousandSeparator_))) {
-            if (auto value = pattern.size() - point - 1 == 2 ? plainTwoDigitDecimal(*plain) : plainDouble(*plain))
-                return *value;
+            if (pattern.size() - point - 1 != 2)
+                return plainDouble(*plain);
+            if (auto decimal = plainTwoDigitDecimal(*plain))
+                return *decimal;
         }
     }
     std::u16string imported = importString(text)->characters();
