@@ -3,12 +3,10 @@
 
 #include "OVSQLiteBundle/Channel/OVSQLiteDatabaseChannel.h"
 
-#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "OVSQLiteBundle/Channel/OVSQLiteQuery.h"
 #include "OVSQLiteBundle/SQL/OVSQLiteNames.h"
-#include "OVSQLiteBundle/SQL/OVSQLiteSQLExpression.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/Null.h"
@@ -115,23 +113,5 @@ bool OVSQLiteDatabaseChannel::secureExistenceOfMetaTablesWithEditingContext(OVEd
     SRLog("secureExistenceOfMetaTablesWithEditingContext ...");
     if (!editingContext.model())
         return false;
-    if (!isPessimistic())
-        setPessimistic();
-    try {
-        auto prototype = make<OVSQLiteSQLExpression>();
-        if (auto tables = prototype->statementsToUpdateSchema("META"_s.get(), *editingContext.model(), this, false, true))
-            executeExpressions(*tables);
-        if (auto indexes = prototype->statementsToUpdateConstraintsForModel(*editingContext.model(), this))
-            executeExpressions(*indexes);
-        if (!commit())
-            throw SQLException("the new tables could not be committed");
-    } catch (const Exception& exception) {
-        SRLog("%@", String::withUTF8(exception.reason()));
-        // No half of the tables stays behind in the open transaction.
-        rollbackAndNotify(false);
-        return false;
-    }
-    setVersatile(false);
-    SRErrorManager::clear();
-    return true;
+    return secureTablesOfModel(*editingContext.model(), *"META"_s, [] {});
 }
