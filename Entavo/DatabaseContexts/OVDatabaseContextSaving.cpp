@@ -179,7 +179,7 @@ Ref<Dictionary> OVDatabaseEditingContext::writtenColumns(const Dictionary& row, 
 {
     auto columns = MutableDictionary::dictionary();
     if (auto* keys = as<Set>(updatedObjects_->objectForKey(objectID)))
-        for (const auto& key : *keys->allObjects())
+        for (const Ref<Array> written = keys->allObjects(); const auto& key : *written)
             if (Object* value = row.objectForKey(*static_cast<String*>(key.get())))
                 columns->setObjectForKey(value, *static_cast<String*>(key.get()));
     return columns;
@@ -270,7 +270,7 @@ void OVDatabaseEditingContext::stampModificationRecords(const Array& objects)
 void OVDatabaseEditingContext::writeDeletions()
 {
     OVDatabaseChannel* channel = databaseChannel();
-    for (const auto& element : *Array::withElements(deletedObjects_->elements())) {
+    for (const Ref<Array> deleted = Array::withElements(deletedObjects_->elements()); const auto& element : *deleted) {
         auto* object = static_cast<OVObject*>(element.get());
         OVEntity* entity = object->entity();
         if (!entity)
@@ -332,7 +332,7 @@ void OVDatabaseEditingContext::didCommitSave()
     suppressAutoRollbackAtEndOfEventLoop_ = !shouldReallowAutorollback();
     isEditing_ = false;
     clearKeyValueAccessCacheDictionary();
-    for (const auto& object : *allObjects())
+    for (const Ref<Array> registered = allObjects(); const auto& object : *registered)
         static_cast<OVObject*>(object.get())->transactionDidCommitOrFail();
     setAccessMode(0);
     handOverSavedChanges(*insertedIDs, *updatedKeys, *deletedIDs);
@@ -376,7 +376,7 @@ void OVDatabaseEditingContext::refetch()
     deletedObjects_ = MutableArray::array();
     blobCacheDic_ = nullptr;
     // Registered objects read their rows again when next asked; meta objects held in memory stay.
-    for (const auto& element : *allObjects()) {
+    for (const Ref<Array> registered = allObjects(); const auto& element : *registered) {
         auto* object = static_cast<OVObject*>(element.get());
         if (object->entity() && isPreloadedEntity(*object->entity()))
             continue;

@@ -131,8 +131,8 @@ Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(const Dictionary
             continue;
         OVEntity* help = path.toHelp->destinationEntity();
         Ref<Object> ownerValue = object.valueForKey(*path.toHelp->sourceAttribute()->name());
-        for (const auto& added : *modifiedDestinations(*modifications, "add")) {
-            auto* destination = as<OVObject>(added.get());
+        for (const Ref<Array> added = modifiedDestinations(*modifications, "add"); const auto& member : *added) {
+            auto* destination = as<OVObject>(member.get());
             auto helpObject = createObjectForEntity(help);
             if (!destination || !helpObject || !generatePrimaryKeyForObject(*helpObject))
                 continue;
@@ -143,8 +143,8 @@ Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(const Dictionary
                 *path.toDestination->sourceAttribute()->name());
             statements->addObjectsFromArray(*insertStatementsForObject(*helpObject));
         }
-        for (const auto& removed : *modifiedDestinations(*modifications, "remove")) {
-            auto* destination = as<OVObject>(removed.get());
+        for (const Ref<Array> removed = modifiedDestinations(*modifications, "remove"); const auto& member : *removed) {
+            auto* destination = as<OVObject>(member.get());
             if (!destination)
                 continue;
             auto members = MutableArray::array();

@@ -24,6 +24,20 @@ std::vector<std::string> writeStatements(const StatementLog& statements)
     return heads;
 }
 
+// Writes the transaction ends the channel announces into the statement log, where they happen.
+class TransactionEndsInLog {
+public:
+    TransactionEndsInLog(StatementLog& statements, OVDatabaseChannel& channel)
+    {
+        for (const auto& [name, line] : {std::pair {OVTransactionDidCommit, "COMMIT"}, std::pair {OVTransactionDidRollback, "ROLLBACK"}})
+            tokens_.push_back(NotificationCenter::defaultCenter().observe(
+                text(name).get(), &channel, [&statements, line](Notification&) { statements.log.lines.emplace_back(line); }));
+    }
+
+private:
+    std::vector<ObserverToken> tokens_;
+};
+
 // The user infos of the notifications of that name from the context, while it lives.
 class PostedNotifications {
 public:
@@ -86,6 +100,7 @@ TEST_F(DatabaseSavingTest, DeletesRunBeforeInsertsAndInsertsBeforeUpdatesThenThe
 
     PostedNotifications didSave("OVEditingContextDidSaveChangesNotification", *context);
     StatementLog statements;
+    TransactionEndsInLog ends(statements, *context->masterChannel());
     context->saveChanges();
 
     EXPECT_EQ(writeStatements(statements), (std::vector<std::string> {"DELETE", "INSERT", "UPDATE", "COMMIT"}));
@@ -193,6 +208,7 @@ TEST_F(DatabaseSavingTest, ASaveFailingMidwayChangesNothingAndCanBeRetried)
     const auto before = articleRows();
 
     StatementLog statements;
+    TransactionEndsInLog ends(statements, *context->masterChannel());
     EXPECT_THROW(context->saveChanges(), SQLException);
     EXPECT_EQ(writeStatements(statements), (std::vector<std::string> {"DELETE", "INSERT", "UPDATE", "ROLLBACK"}));
     EXPECT_EQ(articleRows(), before);
