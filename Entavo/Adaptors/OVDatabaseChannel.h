@@ -213,6 +213,21 @@ public:
 
 protected:
     void storeTransactionMode(int32_t mode) { mode_ = mode; }
+    // The tables of the model in the schema, created where missing: in pessimistic mode, after
+    // `enterSchema`, the schema statements (without destruction, with meta privileges) and the
+    // constraint statements of the adaptor's expression class run without asking and are
+    // committed; then statement logging goes down one step and the error manager's buffer is
+    // cleared. NO (logged, rolled back) when the schema cannot be read or anything fails.
+    bool secureTablesOfModel(const OVModel& model, const String& schema, FunctionRef<void()> enterSchema);
+    // Writes the statements to `statementsPath` and asks the installed confirmation step with the
+    // title and question, unless confirmation is suppressed; NO when refused or the file cannot be
+    // written.
+    bool confirmStatements(const Array& statements, const String& title, const String& question);
+    // Confirms ("Attention", "Do you want to execute these statements?") and runs one group of
+    // statements in pessimistic mode, in one transaction (an open one is rolled back first), then
+    // commits; NO when the user refused. Raises when a statement or the commit fails, a failing
+    // statement rolling the group back.
+    bool runConfirmedStatements(const Array& statements);
     // "<class>: <operation> should be overwritten in subclasses!"
     void logNotOverwritten(const char* operation) const;
     // A new expression of the adaptor's class for the entity; raises without an expression class.
@@ -225,9 +240,6 @@ private:
     const Class* expressionClassOrRaise();
     // A new expression of the adaptor's class for the entity, prepared by the function.
     Ref<OVSQLExpression> preparedExpression(OVEntity& entity, FunctionRef<void(OVSQLExpression&)> prepare);
-    // Confirms (unless suppressed) and runs one group of statements in pessimistic mode; NO when
-    // the user refused.
-    bool runConfirmedStatements(const Array& statements);
 
     Ref<String> database_;
     Ref<String> port_;

@@ -11,6 +11,7 @@
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 
 #include <mutex>
 
@@ -24,7 +25,7 @@ bool confirmationSuppressed()
     return UserDefaults::standardUserDefaults().boolForKey(*"SuppressSQLAffirmation"_s);
 }
 
-bool askForConfirmation(const String& statementsFile)
+bool askForConfirmation(const String& title, const String& question, const String& statementsFile)
 {
     OVDatabaseChannel::SchemaConfirmation confirmation;
     {
@@ -35,7 +36,7 @@ bool askForConfirmation(const String& statementsFile)
         SRLog("Nobody can confirm the statements in %@: they are not executed", &statementsFile);
         return false;
     }
-    return confirmation(*"Attention"_s, *"Do you want to execute these statements?"_s, statementsFile);
+    return confirmation(title, question, statementsFile);
 }
 
 // The statements, each followed by a line feed, written where the user can read them before
@@ -69,26 +70,38 @@ Ref<String> OVDatabaseChannel::statementsPath()
     }
 }
 
+bool OVDatabaseChannel::confirmStatements(const Array& statements, const String& title, const String& question)
+{
+    if (confirmationSuppressed())
+        return true;
+    // Statements nobody could read are not run: confirming them blind would be no confirmation.
+    auto file = writeStatementsFile(statements);
+    if (!file) {
+        SRErrorManager::inputMessage(*String::format("The statements could not be written to %@; they are not executed.", statementsPath()));
+        return false;
+    }
+    return askForConfirmation(title, question, *file);
+}
+
 bool OVDatabaseChannel::runConfirmedStatements(const Array& statements)
 {
-    if (!confirmationSuppressed()) {
-        // Statements nobody could read are not run: confirming them blind would be no confirmation.
-        auto file = writeStatementsFile(statements);
-        if (!file) {
-            SRErrorManager::inputMessage(*String::format("The statements could not be written to %@; they are not executed.",
-                statementsPath()));
-            return false;
-        }
-        if (!askForConfirmation(*file))
-            return false;
-    }
+    if (!confirmStatements(statements, *"Attention"_s, *"Do you want to execute these statements?"_s))
+        return false;
     if (hasTransaction_) {
         SRLog("%@ has transaction. We rollback ...", this);
         rollback();
     }
     setPessimistic();
+    // A statement that fails takes the earlier ones back with it: no half-changed schema is left
+    // in the open transaction for a later commit.
+    bool committed = false;
+    ScopeGuard rollBackUnlessCommitted([this, &committed] {
+        if (!committed && hasTransaction_)
+            rollbackAndNotify(false);
+    });
     executeExpressions(statements);
-    if (!commit())
+    committed = commit();
+    if (!committed)
         throw InternalInconsistencyException("the schema statements could not be committed");
     return true;
 }
@@ -110,6 +123,32 @@ bool OVDatabaseChannel::updateSchemaForModel(OVModel& model, bool allowDestructi
         SRErrorManager::inputMessage(*String::withUTF8(exception.reason()));
         return false;
     }
+    SRErrorManager::clear();
+    return true;
+}
+
+bool OVDatabaseChannel::secureTablesOfModel(const OVModel& model, const String& schema, FunctionRef<void()> enterSchema)
+{
+    try {
+        if (!isPessimistic())
+            setPessimistic();
+        enterSchema();
+        auto prototype = newExpression(nullptr);
+        auto tables = prototype->statementsToUpdateSchema(&schema, model, this, false, true);
+        if (!tables)
+            throw InternalInconsistencyException("the schema " + schema.utf8() + " cannot be read");
+        executeExpressions(*tables);
+        if (auto constraints = prototype->statementsToUpdateConstraintsForModel(model, this))
+            executeExpressions(*constraints);
+        if (!commit())
+            throw InternalInconsistencyException("the new tables could not be committed");
+    } catch (const Exception& exception) {
+        SRLog("%@", String::withUTF8(exception.reason()));
+        // No half of the tables stays behind in the open transaction.
+        rollbackAndNotify(false);
+        return false;
+    }
+    setVersatile(false);
     SRErrorManager::clear();
     return true;
 }

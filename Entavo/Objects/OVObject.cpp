@@ -32,6 +32,10 @@ DEFINE_CLASS(OVObject, Object,
     c.method("takeValueForKeyWithUndoDic:", &OVObject::takeValueForKeyWithUndoDic);
     c.method("removeObjectFromRelationsipWithUndoDic:", &OVObject::removeObjectFromRelationsipWithUndoDic);
     c.method("addObjectToRelationsipWithUndoDic:", &OVObject::addObjectToRelationsipWithUndoDic);
+    c.method("takeRole:", &OVObject::takeRole);
+    c.method("discardRole:", &OVObject::discardRole);
+    c.method("role:", &OVObject::role);
+    c.method("become:", &OVObject::become);
     c.keyAccessor("entity", &OVObject::entity);
     c.keyAccessor("primaryKey", &OVObject::primaryKey);
     c.keyAccessor("representedObject", &OVObject::representedObject);

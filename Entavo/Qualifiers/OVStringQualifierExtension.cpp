@@ -2,6 +2,7 @@
 
 #include "Baserik/Numbers/SRNumberExtension.h"
 #include "Entavo/Model/OVAttribute.h"
+#include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Number.h"
@@ -159,5 +160,8 @@ Ref<Object> valueFromStringForAttribute(const String& self, const OVAttribute& a
     }
     if (className == "NSCalendarDate")
         return Date::dateWithStringCalendarFormat(*withoutQuotes(self), *"%Y-%m-%d"_s);
+    // Other value classes are an adaptor's: a loaded plug-in converts them by the attribute's type.
+    if (auto selector = Selector::existing("valueForAttribute:"); selector && self.respondsToSelector(*selector))
+        return const_cast<String&>(self).perform(*selector, {Ref<Object>(const_cast<OVAttribute*>(&attribute))});
     return nullptr;
 }

@@ -18,7 +18,8 @@ Ref<String> stringAfterRemovingLeadingAndTailingBrackets(const String& self);
 // count.
 bool isBalanced(const String& self);
 // The text's value for the attribute's value class: a number, a two-digit decimal, a date
-// ("%Y-%m-%d"), or a text without its enclosing quotes; nil when the text does not convert.
+// ("%Y-%m-%d"), or a text without its enclosing quotes; for other value classes the answer of
+// "valueForAttribute:" when a plug-in registered it on String. nil when the text does not convert.
 Ref<Object> valueFromStringForAttribute(const String& self, const OVAttribute& attribute);
 
 // Which characters belong to quoted values: a quote (' or ") that starts a word opens one, the

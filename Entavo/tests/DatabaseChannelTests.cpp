@@ -525,15 +525,16 @@ TEST_F(SchemaUpdateTest, StatementsThatCannotBeShownAreNotRun)
 TEST_F(SchemaUpdateTest, AFailingStatementOrCommitAnswersNoWithTheReason)
 {
     OVRecordingSQLExpression::schemaStatements = statements({"CREATE TABLE A", "CREATE TABLE B"});
-    channel->failing = {"CREATE TABLE A"};
+    channel->failing = {"CREATE TABLE B"};
     EXPECT_FALSE(channel->updateSchemaForModel(*model, false));
-    EXPECT_EQ(channel->executed, (std::vector<std::string> {"CREATE TABLE A"}));
-    EXPECT_EQ(textOfValue(SRErrorManager::message().get()), "refused: CREATE TABLE A");
+    EXPECT_EQ(channel->executed, (std::vector<std::string> {"CREATE TABLE A", "CREATE TABLE B", "rollback"}))
+        << "the table made before the failure goes back with it";
+    EXPECT_EQ(textOfValue(SRErrorManager::message().get()), "refused: CREATE TABLE B");
 
     channel->executed.clear();
     channel->failing = {"commit;"};
     EXPECT_FALSE(channel->updateSchemaForModel(*model, false));
-    EXPECT_EQ(channel->executed.back(), "commit;");
+    EXPECT_EQ(channel->executed, (std::vector<std::string> {"CREATE TABLE A", "CREATE TABLE B", "commit;", "rollback"}));
 }
 
 TEST_F(SchemaUpdateTest, TheStatementsFileTakesTheSmallestFreeNumber)

@@ -2,6 +2,9 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVRowDictionaries.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Model/OVModel.h"
+#include "Objekto/ClassModel/OBModel.h"
 #include "OVSQLiteBundle/Host/OVSQLiteHostChannel.h"
 #include "OVSQLiteBundle/SQL/OVSQLiteSQLExpression.h"
 #include "Platform/Core/Collections/Array.h"
@@ -15,7 +18,10 @@
 #include <algorithm>
 #include <cctype>
 
-DEFINE_CLASS(OVSQLiteDatabaseChannel, OVDatabaseChannel, );
+DEFINE_CLASS(OVSQLiteDatabaseChannel, OVDatabaseChannel,
+    c.method("statementsToSynchronizeSchemaForModel:allowDestruction:", &OVSQLiteDatabaseChannel::statementsToSynchronizeSchemaForModel);
+    c.method("synchronizeSchemaForObjectModel:allowDestruction:", &OVSQLiteDatabaseChannel::synchronizeSchemaForObjectModel);
+    c.method("synchronizeSchemaForModel:editingContext:allowDestruction:", &OVSQLiteDatabaseChannel::synchronizeSchemaForModel););
 
 namespace {
 

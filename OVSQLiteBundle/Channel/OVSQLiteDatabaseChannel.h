@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+class OBModel;
 class OVSQLiteSQLExpression;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -95,8 +96,35 @@ public:
     bool secureExistenceOfMetaTablesWithEditingContext(OVEditingContext& editingContext) override;
     // Name → "table" or "view" for the database's tables and views; nil when it cannot be read.
     Ref<Dictionary> existingTablesAndViews();
-    // The index names of the table.
-    Ref<Array> indexNamesForTableNamed(const String& tableName);
+    // "COLUMNS": one dictionary per column of the table: "NAME", "DATATYPE" (absent when none is
+    // declared), "NOTNULL" and "PRIMARYKEY" "YES" when set (absent otherwise), "DEFAULT" the
+    // default's SQL text when there is one. No columns (logged) when the table cannot be read.
+    Ref<Dictionary> propertyListForTableNamed(const String& tableName);
+    // One dictionary per index of the table: "indexName", "unique" (1 or 0) and "origin" ("c" for
+    // CREATE INDEX, "u" and "pk" for the indexes SQLite makes for constraints).
+    Ref<Array> indexListForTableNamed(const String& tableName);
+    // [name, SQL text] of each schema object of the type ("index", "trigger", "view") that has a
+    // text of its own, those of the table only when one is given. Raises SQLException when the
+    // schema cannot be read.
+    Ref<Array> definitionsInSchema(const String& type, const String* tableName);
+
+    // Synchronisation with an object model (OVSQLiteSchemaSynchronization.cpp): the table
+    // statements of OVSQLiteSQLExpression::statementsToUpdateSchema followed by its index
+    // statements. Raises when the database cannot be read or a name cannot be used in SQL.
+    Ref<Array> statementsToSynchronizeSchemaForModel(const OVModel& model, bool allowDestruction);
+    // Runs those statements, once confirmed (see OVDatabaseChannel::updateSchemaForModel), in one
+    // transaction: YES when they ran or there were none, NO when the user refused. A failing
+    // statement rolls every one back and its exception is passed on.
+    bool synchronizeSchemaForObjectModel(const OVModel& model, bool allowDestruction);
+    // synchronizeSchemaForModel:editingContext:allowDestruction: (OVSQLiteClassModelSynchronization.cpp):
+    // synchronises with the object model the class-model converter makes of the class model (its
+    // entities named "_..." as help entities), then stores the class model's property list,
+    // serialized, with the current date in the "_Model_" row named "ROOT" of the editing context
+    // (inserted with a new "databaseIdent" when missing) and saves it. NO, the context rolled back,
+    // when the user refused the statements. Raises InternalInconsistencyException "Invalid
+    // propertyList" (the context rolled back) when the property list cannot be serialized; other
+    // exceptions are passed on. Without editing context nothing is stored.
+    bool synchronizeSchemaForModel(OBModel* classModel, OVEditingContext* editingContext, bool allowDestruction);
 
 private:
     // How readValue treats the stored values of an attribute, decided once per fetch

@@ -2,6 +2,7 @@
 
 #include "Entavo/SQL/OVSQLNames.h"
 #include "OVSQLiteBundle/Channel/OVSQLiteDatabaseChannel.h"
+#include "OVSQLiteBundle/SQL/OVSQLiteNames.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/DecimalNumber.h"
@@ -101,7 +102,7 @@ Ref<OVSQLExpression> OVSQLiteSQLExpression::selectStatementForPrimaryKey(const O
 
 Ref<String> OVSQLiteSQLExpression::fullyQualifiedNameForTable(const String& name, const String* schema)
 {
-    return String::format("\"%@\"", tableNameForExternalName(name, schema));
+    return quotedSQLiteName(*tableNameForExternalName(name, schema), OVSQLiteNameKind::Table);
 }
 
 Ref<String> OVSQLiteSQLExpression::tableNameForExternalName(const String& name, const String* schema)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Entavo/Model/OVAttribute.h"
 #include "Entavo/SQL/OVSQLExpression.h"
+#include "Platform/Core/Collections/Array.h"
 
 #include <utility>
 #include <vector>
 
+class OVSQLiteDatabaseChannel;
 struct sqlite3_stmt;
 
 // The SQL dialect of the SQLite adaptor. Every value the framework puts into a statement becomes
@@ -34,19 +37,35 @@ public:
     // The table name as the database lists it: schema and table joined by "_", quotes removed.
     static Ref<String> tableNameForExternalName(const String& name, const String* schema);
 
-    // Schema (OVSQLiteSQLExpressionSchema.cpp). The statements create the tables and explicit
-    // indexes of the model that the database lacks; existing tables and indexes stay as they are.
+    // Schema (OVSQLiteSQLExpressionSchema.cpp, OVSQLiteSQLExpressionTables.cpp). Every name
+    // reaching these statements is checked and quoted (OVSQLiteNames.h).
     Ref<String> columnTypeStringForAttribute(const OVAttribute& attribute) override;
     Ref<String> allowsNullClauseForConstraint(bool allowsNull) override;
     // The column clause, then " PRIMARY KEY" for the primary key (an INTEGER key is the row id).
     void addCreateClauseForAttribute(const OVAttribute& attribute) override;
-    // `channel` must be an SQLite channel: the existing tables are read through it. The schema
-    // text and the privileges flag are not used; nothing is dropped.
+    // Brings the tables of the model's meta, table and help entities in line with the model;
+    // `channel` must be an SQLite channel, through which the database is read. A missing table is
+    // created; a missing column that may be NULL is added; a table whose columns differ from the
+    // model otherwise (type, NOT NULL, primary key, a missing mandatory column) is rebuilt: a new
+    // table, the rows copied, the old one dropped and the new one renamed, with the table's
+    // indexes and triggers and the database's views made again. Columns the model lacks stay and
+    // keep their values. Only with `allowDestruction`: views and the tables no entity maps to are
+    // dropped, except those named "META_..." and SQLite's own. The schema text and the privileges
+    // flag are not used.
     Ref<Array> statementsToUpdateSchema(const String* schema, const OVModel& model, OVDatabaseChannel* channel,
         bool allowDestruction, bool setMetaPrivileges) override;
+    // For each entity with explicit indexes or unique constraints: DROP INDEX for the indexes of
+    // its table that no key list names (only indexes made by CREATE INDEX), then CREATE INDEX for
+    // the key lists whose index is missing.
     Ref<Array> statementsToUpdateConstraintsForModel(const OVModel& model, OVDatabaseChannel* channel) override;
     // CREATE TABLE with the entity's columns and a FOREIGN KEY item per stored to-one relationship.
     static Ref<OVSQLiteSQLExpression> createTableStatementForEntity(OVEntity& entity);
+    // ALTER TABLE ... ADD COLUMN with the column clause and a REFERENCES suffix when the attribute
+    // is the source of a stored to-one relationship.
+    static Ref<OVSQLiteSQLExpression> statementToInsertColumnForAttribute(OVAttribute& attribute);
+    static Ref<OVSQLiteSQLExpression> dropTableStatementForTableNamed(const String& tableName);
+    static Ref<OVSQLiteSQLExpression> dropViewStatementForViewNamed(const String& viewName);
+    static Ref<OVSQLiteSQLExpression> explicitDropIndexStatementForIndexName(const String& indexName);
     // "<external name>_<keys joined by _>"; nil (logged) without external name or keys.
     static Ref<String> indexNameForEntity(const OVEntity& entity, const Array& keys);
     // CREATE INDEX (CREATE UNIQUE INDEX) over the upper-cased columns of the keys; nil when no
@@ -54,5 +73,17 @@ public:
     static Ref<OVSQLiteSQLExpression> explicitCreateIndexStatementForKeys(const Array& keys, OVEntity& entity, bool unique = false);
 
 private:
+    // The SQLite channel the schema is read through; raises for another adaptor's channel.
+    static OVSQLiteDatabaseChannel& sqliteChannelOf(OVDatabaseChannel* channel);
+    // A new SQLite expression for the entity (may be nil) with the statement text.
+    static Ref<OVSQLiteSQLExpression> expressionWithStatement(OVEntity* entity, const String* statement);
+    // CREATE TABLE under the table name (quoted as it stands) with the attributes' clauses, the
+    // extra items, then the entity's FOREIGN KEY items.
+    static Ref<OVSQLiteSQLExpression> createTableStatement(OVEntity& entity, const OVAttributeList& attributes,
+        const String& tableName, const std::vector<Ref<String>>& extraItems);
+    // The statements that rebuild the existing table with the attributes (see statementsToUpdateSchema).
+    static void appendRebuildStatements(Array::Elements& statements, OVEntity& entity, const OVAttributeList& attributes,
+        const String& tableName, const Array& existingColumns, const Dictionary& existingTables, OVSQLiteDatabaseChannel& channel);
+
     std::vector<std::pair<Ref<Object>, Ref<OVAttribute>>> parameters_;
 };

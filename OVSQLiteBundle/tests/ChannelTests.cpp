@@ -9,14 +9,12 @@
 namespace {
 
 // A channel on a fresh file with the table ITEMS (ID, NAME).
-class ChannelTest : public ::testing::Test {
+class ChannelTest : public SQLiteFileTest {
 protected:
     void SetUp() override
     {
-        loadSQLiteAdaptor();
-        file = folder / "Shop.sqlite";
-        channel = openChannel(*file);
-        ASSERT_TRUE(channel);
+        SQLiteFileTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         run("CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, NAME TEXT UNIQUE)");
         run("INSERT INTO ITEMS VALUES (1, 'one')");
         run("INSERT INTO ITEMS VALUES (2, 'two')");
@@ -30,10 +28,6 @@ protected:
     }
 
     Ref<OVSQLExpression> query(const char* sql) const { return OVSQLExpression::expressionForString(*text(sql)); }
-
-    ScratchFolder folder;
-    Ref<String> file;
-    Ref<OVDatabaseChannel> channel;
 };
 
 } // namespace

@@ -80,20 +80,11 @@ protected:
         return rowsInFile(*file, "SELECT ENTITYNAME, PRIMKEY, USERNAME FROM OBJECTLOCKING ORDER BY OBJECTLOCKINGID");
     }
 
-    // Runs the statement on the file with SQLite directly, as another program would.
-    void runInFile(const std::string& sql)
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file->utf8().c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
-
     // A lock row of the object 1 of "TXState", taken the given seconds ago.
     void insertLockRow(const char* user, int32_t identity, double ageSeconds)
     {
         const long long taken = static_cast<long long>(Date::date()->timeIntervalSince1970() - ageSeconds);
-        runInFile("INSERT INTO OBJECTLOCKING (ENTITYNAME, PRIMKEY, USERNAME, EDITINGCONTEXT, TIMESTAMP) VALUES ('TXState', 1, '"
+        runInFile(*file, "INSERT INTO OBJECTLOCKING (ENTITYNAME, PRIMKEY, USERNAME, EDITINGCONTEXT, TIMESTAMP) VALUES ('TXState', 1, '"
             + std::string(user) + "', " + std::to_string(identity) + ", " + std::to_string(taken) + ")");
     }
 
@@ -184,7 +175,7 @@ TEST_F(ObjectLockTest, ALockOlderThanOneDayNoLongerCounts)
     EXPECT_FALSE(bobObject->lock(&holder));
     EXPECT_EQ(holder ? holder->utf8() : "", "CAROL");
 
-    runInFile("DELETE FROM OBJECTLOCKING");
+    runInFile(*file, "DELETE FROM OBJECTLOCKING");
     insertLockRow("CAROL", 4711, OVObjectLocks::ExpirySeconds + 60);
     EXPECT_TRUE(bobObject->lock(&holder));
     EXPECT_EQ(lockRows(), (Rows {{"TXState", "1", "BOB"}})) << "the expired row is gone";

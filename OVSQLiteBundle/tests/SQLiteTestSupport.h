@@ -125,6 +125,36 @@ inline std::vector<std::vector<std::string>> rowsInFile(const String& file, cons
     return rows;
 }
 
+// Runs the statements on the file with SQLite directly, as another program would.
+inline void runInFile(const String& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.utf8().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A channel on a new database file of that name in a private folder.
+class SQLiteFileTest : public ::testing::Test {
+protected:
+    explicit SQLiteFileTest(const char* fileName = "Shop.sqlite") : fileName_(fileName) {}
+
+    void SetUp() override
+    {
+        loadSQLiteAdaptor();
+        file = folder / fileName_;
+        channel = openChannel(*file);
+        ASSERT_TRUE(channel);
+    }
+
+    ScratchFolder folder;
+    Ref<String> file;
+    Ref<OVDatabaseChannel> channel;
+
+private:
+    const char* fileName_;
+};
+
 // Sets a user default for the life of the object.
 class ScopedUserDefault {
 public:

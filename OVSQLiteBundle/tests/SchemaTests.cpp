@@ -15,15 +15,9 @@ std::vector<std::string> namesInFile(const String& file, const char* type)
     return names;
 }
 
-class SchemaTest : public ::testing::Test {
+class SchemaTest : public SQLiteFileTest {
 protected:
-    void SetUp() override
-    {
-        loadSQLiteAdaptor();
-        file = folder / "Fresh.sqlite";
-        channel = openChannel(*file);
-        ASSERT_TRUE(channel);
-    }
+    SchemaTest() : SQLiteFileTest("Fresh.sqlite") {}
 
     bool secure(OVModel& model)
     {
@@ -33,9 +27,6 @@ protected:
         return secured;
     }
 
-    ScratchFolder folder;
-    Ref<String> file;
-    Ref<OVDatabaseChannel> channel;
     LogCapture log;
 };
 

@@ -1,0 +1,134 @@
+// The meta tables of a FrontBase database, its synchronisation with a class model and the removal of
+// its indexes and constraints.
+
+#include "OVFrontBaseBundle/Channel/OVFrontBaseChannelBase.h"
+
+#include "Baserik/Archiving/SRSerializer.h"
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Objekto/ClassModel/OBModel.h"
+#include "Objekto/Converter/OBModelConverter.h"
+#include "OVFrontBaseBundle/SQL/OVFrontBaseSQLExpression.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Date.h"
+
+DEFINE_CLASS(OVFrontBaseChannelBase, OVDatabaseChannel,
+    c.method("synchronizeSchemaForModel:editingContext:allowDestruction:", &OVFrontBaseChannelBase::synchronizeSchemaForModel);
+    c.method("confirmationMessageForStatements:",
+        +[](OVFrontBaseChannelBase&, const Array& statements) { return OVFrontBaseChannelBase::confirmationMessageForStatements(statements); }););
+
+void OVFrontBaseChannelBase::setSessionAuthorization(const String& user, const String*)
+{
+    throw InternalInconsistencyException("no session to switch to " + user.utf8());
+}
+
+// The meta tables live in the schema META, reached as ROOT.
+bool OVFrontBaseChannelBase::secureExistenceOfMetaTablesWithEditingContext(OVEditingContext& editingContext)
+{
+    SRLog("secureExistenceOfMetaTablesWithEditingContext ...");
+    if (!editingContext.model())
+        return false;
+    return secureTablesOfModel(*editingContext.model(), *"META"_s, [&] {
+        setSessionAuthorization(*"ROOT"_s, password().get());
+        rollbackAndNotify(false);
+        setSessionAuthorization(*"META"_s, password().get());
+    });
+}
+
+bool OVFrontBaseChannelBase::removeIndexesForModel(OVModel& model)
+{
+    try {
+        auto statements = make<OVFrontBaseSQLExpression>()->statementsToRemoveAllIndexesForModel(model, this);
+        if (!statements)
+            throw InternalInconsistencyException("the schema cannot be read");
+        if (statements->count()) {
+            if (!runConfirmedStatements(*statements))
+                return false;
+        } else if (!commit()) {
+            throw InternalInconsistencyException("the transaction could not be committed");
+        }
+    } catch (const Exception& exception) {
+        SRErrorManager::outputMessage(*String::withUTF8(exception.reason()));
+        return false;
+    }
+    SRErrorManager::clear();
+    return true;
+}
+
+Ref<String> OVFrontBaseChannelBase::confirmationMessageForStatements(const Array& statements)
+{
+    constexpr size_t longestMessage = 1000;
+    std::u16string joined;
+    for (const auto& statement : statements) {
+        if (!joined.empty())
+            joined += u";\n";
+        joined += descriptionOf(statement.get())->characters();
+    }
+    std::u16string message = u"You are about to perform the following statements:\n\n" + joined + u"\n\nDo you want to continue?";
+    if (message.size() > longestMessage)
+        message = message.substr(0, longestMessage) + u" ...";
+    return String::withCharacters(std::move(message));
+}
+
+bool OVFrontBaseChannelBase::synchronizeSchemaForModel(OBModel& obmodel, OVEditingContext& editingContext, bool allowDestruction)
+{
+    auto model = OBModelConverter::fbmodelForOBModel(obmodel);
+    if (!model)
+        throw InternalInconsistencyException("the class model could not be converted");
+    for (const auto& entity : model->entities())
+        entity->setIsHelpEntity(true);
+    if (!hasTransaction())
+        setSessionAuthorization(*"ROOT"_s, password().get());
+
+    auto prototype = make<OVFrontBaseSQLExpression>();
+    auto statements = MutableArray::array();
+    auto collect = [&](Ref<Array> group, const char* what) {
+        SRLog("%@ %d statements", String::withUTF8(what), group ? static_cast<int>(group->count()) : 0);
+        if (group)
+            statements->addObjectsFromArray(*group);
+    };
+    collect(prototype->statementsToDestroyConstraintsForModel(*model, this), "statementsToDestroyConstraintsForModel");
+    collect(prototype->statementsToUpdateSchema("ROOT"_s.get(), *model, this, allowDestruction, false), "statementsToUpdateSchema");
+    collect(prototype->statementsToUpdateConstraintsForModel(*model, this), "statementsToUpdateConstraintsForModel");
+
+    if (statements->count() > 0
+        && !confirmStatements(*statements, *ProcessInfo::processInfo().processName(), *confirmationMessageForStatements(*statements))) {
+        editingContext.rollback();
+        return false;
+    }
+    setVersatile(true);
+    executeExpressions(*statements);
+    if (!commit())
+        throw InternalInconsistencyException("the schema statements could not be committed");
+
+    auto specification = OVFetchSpecification::fetchSpecificationWithEntityName("_Model_"_s.get(),
+        OVKeyValueQualifier::qualifierWithKey(*"name"_s, Selector("isEqualTo:"), "ROOT"_s), nullptr);
+    auto rows = editingContext.objectsWithFetchSpecification(*specification);
+    Ref<OVObject> row(rows && rows->count() ? as<OVObject>(rows->objectAtIndex(0)) : nullptr);
+    if (!row) {
+        row = editingContext.createObjectForEntity(editingContext.entityNamed(*"_Model_"_s, true).get());
+        if (!row)
+            throw InternalInconsistencyException("the editing context knows no entity _Model_");
+        editingContext.insertObject(*row);
+        row->takeValueForKey("ROOT"_s.get(), *"name"_s);
+        row->takeValueForKey(ProcessInfo::processInfo().globallyUniqueString().get(), *"databaseIdent"_s);
+    }
+    auto serialized = SRSerializer::serializedObject(obmodel.propertyList().get());
+    if (!serialized) {
+        editingContext.rollback();
+        throw InternalInconsistencyException("Invalid propertyList");
+    }
+    row->takeValueForKey(serialized.get(), *"propertyList"_s);
+    row->takeValueForKey(Date::date().get(), *"date"_s);
+    editingContext.saveChanges();
+    return true;
+}

@@ -1,0 +1,140 @@
+#include "OVFrontBaseBundle/Channel/OVFrontBaseDatabaseChannel.h"
+
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/FBAccess/FBPasswordDigest.h"
+
+#include <cctype>
+
+// The server keeps the users: the model's user entity becomes a view on its user list, and the
+// statements here create users, change passwords and switch the session's user. Names reach the
+// statements quoted; a name that is no plain identifier is refused before any statement is sent.
+
+namespace {
+
+// Letters, digits and "_": the names the server's user list can hold.
+bool isPlainUserName(const String& name)
+{
+    if (name.length() == 0 || name.length() > 128)
+        return false;
+    for (char16_t character : name.characters())
+        if (!(character < 128 && (std::isalnum(static_cast<int>(character)) || character == u'_')))
+            return false;
+    return true;
+}
+
+// The text with every "'" doubled, for a literal.
+Ref<String> literalText(const String* text)
+{
+    return text ? text->stringByReplacingOccurrencesOfString(*"'"_s, *"''"_s) : String::string();
+}
+
+} // namespace
+
+void OVFrontBaseDatabaseChannel::customizeModel(OVModel& model)
+{
+    auto user = model.entityNamed(*"_User_"_s);
+    if (!user)
+        return;
+    user->setIsViewEntity(true);
+    user->setExternalName("INFORMATION_SCHEMA.USERS"_s.get());
+    for (const char* relationship : {"defaultGroup", "groups", "group_Users"})
+        user->removeRelationship(*String::withUTF8(relationship));
+    user->removeAttribute(*"defaultGroupId"_s);
+}
+
+Ref<String> OVFrontBaseDatabaseChannel::currentUser()
+{
+    if (!hasTransaction() && !setMultiUserTransactionMode())
+        return nullptr;
+    return as<String>(firstValueOfQuery(*"VALUES(CURRENT_USER);"_s));
+}
+
+Ref<String> OVFrontBaseDatabaseChannel::currentSchema()
+{
+    if (!hasTransaction() && !setMultiUserTransactionMode())
+        return nullptr;
+    return as<String>(firstValueOfQuery(*"VALUES(CURRENT_SCHEMA);"_s));
+}
+
+void OVFrontBaseDatabaseChannel::createUser(const String& user)
+{
+    auto name = user.uppercaseString();
+    auto current = currentUser();
+    if (current && current->isEqualToString(name.get()))
+        return;
+    if (!isPlainUserName(*name)) {
+        SRErrorManager::addMessage(*String::format("createUser: %@ is no valid user name", name));
+        return;
+    }
+    if (hasTransaction() || setMultiUserTransactionMode()) {
+        auto found = firstValueOfQuery(*String::format("SELECT USER_NAME FROM \"META\".\"USERS\" WHERE USER_NAME = '%@';", name));
+        if (found)
+            return;
+    }
+    auto password = literalText(this->password().get());
+    executeSQL(*String::format("SET SESSION AUTHORIZATION '_SYSTEM', '%@';", password));
+    executeSQL(*String::format("CREATE USER %@;", name));
+    executeSQL(*String::format("SET DEFAULT SCHEMA \"ROOT\" FOR USER \"%@\";", name));
+    commit();
+    executeSQL(*String::format("SET SESSION AUTHORIZATION 'ROOT', '%@';", password));
+}
+
+void OVFrontBaseDatabaseChannel::setPassword(const String& newPassword, const String& user, OVEditingContext& editingContext)
+{
+    if (!isPlainUserName(user)) {
+        SRErrorManager::addMessage(*String::format("setPassword: %@ is no valid user name", Ref<String>(const_cast<String*>(&user))));
+        return;
+    }
+    auto password = literalText(this->password().get());
+    executeSQL(*String::format("SET SESSION AUTHORIZATION '_SYSTEM', '%@';", password));
+    executeSQL(*"SET TRANSACTION ISOLATION LEVEL SERIALIZABLE, LOCKING PESSIMISTIC;SET COMMIT FALSE;"_s);
+    executeSQL(*String::format("ALTER USER \"%@\" SET PASSWD '%@';", Ref<String>(const_cast<String*>(&user)), digestedPassword(&newPassword, &user)));
+    if (OVModel* model = editingContext.model()) {
+        auto& connection = model->connectionDictionary();
+        auto* connectionUser = connection ? as<String>(connection->objectForKey("userName")) : nullptr;
+        if (connectionUser && connectionUser->uppercaseString()->isEqualToString(user.uppercaseString().get()))
+            connection->setObjectForKey(String::withCharacters(newPassword.characters()).get(), "password");
+    }
+    commit();
+    executeSQL(*String::format("SET SESSION AUTHORIZATION 'ROOT', '%@';", password));
+}
+
+void OVFrontBaseDatabaseChannel::setSessionAuthorization(const String& user, const String* superPassword)
+{
+    auto name = user.uppercaseString();
+    if (hasTransaction())
+        throw InternalInconsistencyException(SRErrorManager::messageForErrorCode(5, *"OVFrontBaseBundle"_s)->utf8());
+    if (!isPlainUserName(*name))
+        throw InternalInconsistencyException(String::format("set session authorization %@ failed!", name)->utf8());
+    if (superPassword) {
+        auto password = literalText(superPassword);
+        if (executeSQL(*String::format("SET SESSION AUTHORIZATION '%@','%@'", name, password)))
+            return;
+        executeSQL(*String::format("SET SESSION AUTHORIZATION '_SYSTEM','%@'", password));
+        executeSQL(*String::format("CREATE USER \"%@\"", name));
+        commit();
+        executeSQL(*String::format("CREATE SCHEMA AUTHORIZATION \"%@\"", name));
+        commit();
+    } else {
+        if (executeSQL(*String::format("SET SESSION AUTHORIZATION '%@'", name)))
+            return;
+        executeSQL(*"SET SESSION AUTHORIZATION '_SYSTEM'"_s);
+        executeSQL(*String::format("CREATE USER \"%@\"", name));
+        executeSQL(*String::format("CREATE SCHEMA AUTHORIZATION \"%@\"", name));
+    }
+    executeSQL(*String::format("SET DEFAULT SCHEMA \"%@\" for user \"%@\"", name, name));
+    commit();
+    if (!executeSQL(*String::format("SET SESSION AUTHORIZATION '%@'", name)))
+        throw InternalInconsistencyException(String::format("set session authorization %@ failed!", name)->utf8());
+}
+
+Ref<String> OVFrontBaseDatabaseChannel::digestedPassword(const String* password, const String* user)
+{
+    if (!password || password->length() == 0)
+        return String::string();
+    return FBPasswordDigest::digestPassword(*password, user ? *user : *String::string());
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Platform/Core/Support/FunctionRef.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Statement texts of the FrontBase dialect, taken apart and rewritten into PostgreSQL's.
+namespace fbstatement {
+
+struct Token {
+    enum class Kind { Word, QuotedName, Literal, Number, Handle, Symbol, Space };
+    Kind kind;
+    std::string text;
+};
+
+// The statements of a text separated by ";" outside quotes and comments, trimmed, empty ones left out.
+std::vector<std::string> splitStatements(std::string_view text);
+std::vector<Token> tokenize(std::string_view statement);
+// The words and quoted names of a statement, words upper-cased and names without their quotes,
+// for recognising the statements the library answers itself.
+std::vector<std::string> upperWords(const std::vector<Token>& tokens);
+
+// A word upper-cased, a quoted name without its quotes, the empty text for other tokens.
+std::string nameOf(const Token& token);
+
+// The statement in PostgreSQL's dialect: unquoted names folded to upper case and quoted (the
+// dialect folds them up, PostgreSQL down), FrontBase's type names, negative and DAY(n) intervals,
+// empty IN lists, names in the library's INFORMATION_SCHEMA in any case, and large-object handles replaced by the literal `handleLiteral` answers (the
+// empty text leaves the handle as it is, which the server then refuses).
+std::string rewrite(std::string_view statement, FunctionRef<std::string(std::string_view handle)> handleLiteral);
+
+// A column type of the dialect in PostgreSQL's words ("CLOB", "BYTE(2)", "DAY(2) TO ...").
+std::string rewriteType(std::string_view type);
+
+// A column a statement defines (CREATE TABLE, ALTER TABLE ... ADD [COLUMN], ALTER COLUMN ... TO)
+// with the dialect's type it declares ("DOUBLE PRECISION", "BYTE VARYING"), names in the
+// server's form.
+struct DeclaredColumn {
+    std::string table;
+    std::string column;
+    std::string type;
+};
+std::vector<DeclaredColumn> declaredColumns(std::string_view statement);
+
+// 'text' with quotes doubled; "name" with double quotes doubled.
+std::string quotedLiteral(std::string_view text);
+std::string quotedName(std::string_view name);
+// Whether the words begin with the prefix.
+bool startsWith(const std::vector<std::string>& words, std::initializer_list<const char*> prefix);
+// The literals of a statement, without quotes, in order.
+std::vector<std::string> literalsOf(const std::vector<Token>& tokens);
+// The text after the first `count` words and names, as the statement wrote it.
+std::string textAfterWords(const std::vector<Token>& tokens, size_t count);
+// The text without blanks at either end.
+std::string trimmed(std::string_view text);
+// The text of a literal or quoted-name token without its quotes.
+std::string unquoted(const Token& token);
+
+} // namespace fbstatement

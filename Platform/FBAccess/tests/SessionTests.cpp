@@ -1,0 +1,90 @@
+#include "Platform/FBAccess/FBPasswordDigest.h"
+#include "Platform/FBAccess/tests/FBAccessTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FBSession, FreshDatabaseKnowsOnlyTheSystemUserUntilRootIsCreated)
+{
+    ASSERT_POSTGRES_CLUSTER();
+    std::string database = createTestDatabase("fresh");
+    auto asRoot = connectionTo(database);
+    ASSERT_TRUE(asRoot);
+    auto refused = asRoot->createSession(utf8Text("tests").get(), *utf8Text("ROOT"), *FBPasswordDigest::digestPassword(*utf8Text("secret"), *utf8Text("ROOT")), nullptr);
+    ASSERT_TRUE(refused->errorsFound());
+    EXPECT_NE(errorsOf(*refused).find("o such user"), std::string::npos) << errorsOf(*refused);
+
+    // The system user of a fresh database has no password yet, so any digest opens its session.
+    auto asSystem = connectionTo(database);
+    ASSERT_TRUE(asSystem);
+    auto opened = asSystem->createSession(utf8Text("tests").get(), *utf8Text("_SYSTEM"),
+        *FBPasswordDigest::digestPassword(*utf8Text("secret"), *utf8Text("_SYSTEM")), nullptr);
+    ASSERT_FALSE(opened->errorsFound()) << errorsOf(*opened);
+    EXPECT_TRUE(asSystem->executeDirectSQL(*utf8Text("SET SESSION AUTHORIZATION 'ROOT','secret'"))->errorsFound());
+    run(*asSystem, "SET SESSION AUTHORIZATION '_SYSTEM','secret'");
+    run(*asSystem, "CREATE USER \"ROOT\"");
+    run(*asSystem, "COMMIT");
+    run(*asSystem, "CREATE SCHEMA AUTHORIZATION \"ROOT\"");
+    run(*asSystem, "COMMIT");
+    run(*asSystem, "SET DEFAULT SCHEMA \"ROOT\" for user \"ROOT\"");
+    run(*asSystem, "COMMIT");
+    run(*asSystem, "SET SESSION AUTHORIZATION 'ROOT'");
+    EXPECT_EQ(rowsOf(*asSystem, "VALUES(CURRENT_USER);"), (std::vector<std::vector<std::string>> {{"ROOT"}}));
+    EXPECT_EQ(rowsOf(*asSystem, "VALUES(CURRENT_SCHEMA);"), (std::vector<std::vector<std::string>> {{"ROOT"}}));
+    EXPECT_EQ(rowsOf(*asSystem, "SELECT USER_NAME FROM \"META\".\"USERS\" WHERE USER_NAME = 'ROOT';"),
+        (std::vector<std::vector<std::string>> {{"ROOT"}}));
+
+    // Tables made without a schema land in the session's schema ROOT.
+    run(*asSystem, "CREATE TABLE Article (Name VARCHAR(20)); COMMIT;");
+    EXPECT_EQ(rowsOf(*asSystem, "SELECT COUNT(*) FROM \"ROOT\".\"ARTICLE\";"), (std::vector<std::vector<std::string>> {{"0"}}));
+
+    auto rootAgain = connectionTo(database);
+    ASSERT_TRUE(rootAgain);
+    EXPECT_FALSE(rootAgain->createSession(nullptr, *utf8Text("ROOT"), *String::string(), nullptr)->errorsFound());
+}
+
+TEST(FBSession, PasswordsAreCheckedAsDigestsAndOnlyTheSystemUserManagesUsers)
+{
+    ASSERT_POSTGRES_CLUSTER();
+    std::string database;
+    auto connection = rootSessionOnFreshDatabase("passwords", &database);
+    ASSERT_TRUE(connection);
+    EXPECT_TRUE(connection->executeDirectSQL(*utf8Text("CREATE USER MALLORY"))->errorsFound());
+    connection->rollback();
+    run(*connection, "SET SESSION AUTHORIZATION '_SYSTEM'");
+    std::string digest = FBPasswordDigest::digestPassword(*utf8Text("geheim"), *utf8Text("ROOT"))->utf8();
+    run(*connection, "ALTER USER \"ROOT\" SET PASSWD '" + digest + "'; COMMIT;");
+    EXPECT_TRUE(connection->executeDirectSQL(*utf8Text("CREATE USER \"A'B\""))->errorsFound());
+    connection->rollback();
+
+    struct Case {
+        const char* password;
+        bool accepted;
+    };
+    for (const Case& testCase : {Case {"geheim", true}, Case {"Geheim", false}, Case {"", false}}) {
+        auto session = connectionTo(database);
+        ASSERT_TRUE(session);
+        auto password = *testCase.password ? FBPasswordDigest::digestPassword(*utf8Text(testCase.password), *utf8Text("ROOT")) : String::string();
+        auto record = session->createSession(nullptr, *utf8Text("ROOT"), *password, nullptr);
+        EXPECT_EQ(!record->errorsFound(), testCase.accepted) << testCase.password << ": " << errorsOf(*record);
+        if (!testCase.accepted) {
+            EXPECT_EQ(errorsOf(*record), "Incorrect password for user ROOT");
+            EXPECT_EQ(errorsOf(*record).find(testCase.password[0] ? testCase.password : "\x01"), std::string::npos);
+        }
+    }
+    // A session switch checks the plain password against the digest; ROOT's session may not
+    // switch to another user without that user's password.
+    auto session = connectionTo(database);
+    ASSERT_TRUE(session);
+    ASSERT_FALSE(session->createSession(nullptr, *utf8Text("_SYSTEM"), *String::string(), nullptr)->errorsFound());
+    EXPECT_TRUE(session->executeDirectSQL(*utf8Text("SET SESSION AUTHORIZATION 'ROOT','wrong'"))->errorsFound());
+    run(*session, "SET SESSION AUTHORIZATION 'ROOT','geheim'");
+    // A lost connection comes back as the session it was: opened as _SYSTEM, working as ROOT.
+    session->close();
+    ASSERT_TRUE(session->reconnect());
+    EXPECT_EQ(rowsOf(*session, "VALUES(CURRENT_USER);"), (std::vector<std::vector<std::string>> {{"ROOT"}}));
+    EXPECT_TRUE(errorsOf(*session->executeDirectSQL(*utf8Text("ALTER USER \"_SYSTEM\" SET PASSWD 'x'"))).find("Only _SYSTEM") == 0);
+}
+
+} // namespace
