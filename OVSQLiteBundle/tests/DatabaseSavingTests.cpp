@@ -234,3 +234,19 @@ TEST_F(DatabaseSavingTest, AnInsertedObjectDeletedBeforeTheSaveWritesNothing)
     EXPECT_EQ(writeStatements(statements), std::vector<std::string> {});
     EXPECT_TRUE(articleRows().empty());
 }
+
+TEST_F(DatabaseSavingTest, ChangesOfSavedObjectsAreRecordedByKeyAndThoseOfInsertedObjectsAreNot)
+{
+    storeArticles({1});
+    auto saved = articleIn(*context, 1);
+    saved->takeValueForKey(Number::numberWithInt(5).get(), text("stock").get());
+    EXPECT_EQ(textsOf(context->updatedKeysForObject(*saved).get()), std::vector<std::string> {"stock"});
+    EXPECT_TRUE(context->propertyHasBeenModifiedSinceLastSave(*text("stock"), *saved));
+    context->objectRevertChange(*saved, *text("stock"));
+    EXPECT_FALSE(context->propertyHasBeenModifiedSinceLastSave(*text("stock"), *saved));
+    EXPECT_TRUE(context->isUpdatedObject(*saved)) << "the entry stays, with nothing to write";
+
+    auto inserted = newArticle();
+    inserted->takeValueForKey(text("New").get(), text("name").get());
+    EXPECT_FALSE(context->isUpdatedObject(*inserted)) << "the INSERT writes the whole object";
+}
