@@ -8,6 +8,7 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/Number.h"
 
