@@ -275,11 +275,6 @@ OVObject* OVDatabaseEditingContext::insertedObject(const OVObjectID& objectID) c
     return static_cast<OVObject*>(insertedObjects_->objectForKey(objectID));
 }
 
-bool OVDatabaseEditingContext::isDeletedObject(const OVObject& object) const
-{
-    return deletedObjects_->indexOfObjectIdenticalTo(&object) != NotFound;
-}
-
 Ref<OVObject> OVDatabaseEditingContext::objectForObjectIDFetchMode(const OVObjectID& objectID, int fetchMode)
 {
     if (fetchMode < 0 || fetchMode > 2)
