@@ -8,8 +8,6 @@
 
 namespace {
 
-using FileRows = std::vector<std::vector<std::string>>;
-
 // The shop plus "Test_Tag" (key "id", "name") and the help entity "Test_ArticleTag" ("articleId",
 // "tagId"): an article's "tags" run through its "articleTags" to each row's "tag".
 Ref<OVModel> taggedShopModel()
@@ -40,6 +38,12 @@ protected:
     {
         auto found = fetch(entityName, keyEquals("id", Number::numberWithInt(key)));
         return found && found->count() == 1 ? Ref<OVObject>(static_cast<OVObject*>(found->objectAtIndex(0))) : nullptr;
+    }
+
+    static size_t helpStatements(const StatementLog& statements, std::string_view head)
+    {
+        return static_cast<size_t>(std::count_if(statements.log.lines.begin(), statements.log.lines.end(),
+            [&](const std::string& line) { return line.starts_with(head) && line.find("TEST_ARTICLETAG") != std::string::npos; }));
     }
 
     // The tag keys of the article's help rows in the file.
@@ -86,15 +90,15 @@ TEST_F(DatabaseFlattenedSavingTest, AddedAndRemovedTagsBecomeInsertedAndDeletedH
             if (step.add)
                 ASSERT_TRUE(owner->addObjectToBothSidesOfRelationshipWithKey(tag.get(), *text("tags")));
             else
-                ASSERT_TRUE(owner->removeObjectFromBothSidesOfRelationshipWithKey(tag.get(), *text("tags"), false, false, false));
+                ASSERT_TRUE(owner->removeObjectFromBothSidesOfRelationshipWithKey(tag.get(), *text("tags")));
         }
 
         StatementLog statements;
         context->saveChanges();
         EXPECT_FALSE(context->hasChanges());
         EXPECT_EQ(tagsInFile(*owner), c.tagsAfterSave);
-        EXPECT_EQ(statements.countBeginningWith("INSERT INTO TEST_ARTICLETAG"), c.helpInserts);
-        EXPECT_EQ(statements.countBeginningWith("DELETE FROM TEST_ARTICLETAG"), c.helpDeletes);
+        EXPECT_EQ(helpStatements(statements, "INSERT"), c.helpInserts);
+        EXPECT_EQ(helpStatements(statements, "DELETE"), c.helpDeletes);
     }
-    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(DISTINCT ID) - COUNT(*) FROM TEST_ARTICLETAG"), FileRows {{"0"}}) << "each help row has its own key";
+    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(DISTINCT ID) - COUNT(*) FROM TEST_ARTICLETAG"), (std::vector<std::vector<std::string>> {{"0"}})) << "each help row has its own key";
 }
