@@ -33,6 +33,15 @@ Ref<Date> movedByDays(const Date& date, int days) { return date.dateByAddingYear
 int daysToMonday(const Date& date) { return -wochentag(date); }
 int daysToThursday(const Date& date) { return 3 - wochentag(date); }
 
+// Sure to have the same calendar fields without computing them: refreshed rows compare mostly
+// such dates.
+bool isSameInstantInSameZone(const Date& date, const Date& other)
+{
+    if (date.timeIntervalSince1970() != other.timeIntervalSince1970())
+        return false;
+    return date.timeZone() == other.timeZone() || (date.timeZone() && date.timeZone()->isEqual(other.timeZone().get()));
+}
+
 } // namespace
 
 DEFINE_CATEGORY(Date, SRCalendarDateExtension,
@@ -49,6 +58,8 @@ DEFINE_CATEGORY(Date, SRCalendarDateExtension,
 ComparisonResult compare(const Date& self, const Object* other)
 {
     const Date& date = requireDate(other);
+    if (isSameInstantInSameZone(self, date))
+        return ComparisonResult::Same;
     ComparisonResult result = compareDate(self, &date);
     return result != ComparisonResult::Same ? result : compareTime(self, &date);
 }

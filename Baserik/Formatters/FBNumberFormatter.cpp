@@ -136,6 +136,80 @@ std::string withFractionDigits(std::string text, int digits)
     return text;
 }
 
+// A text of digits with an optional leading "-", grouping and one decimal point, as the
+// formatter reads it: digits × 10^-scale.
+struct PlainDecimal {
+    unsigned long long digits = 0;
+    int scale = 0;
+    bool negative = false;
+};
+
+// Below 2^50, so that the double nearest to digits × 10^-scale, scaled by up to 100, is within a
+// quarter of the whole number it stands for.
+constexpr unsigned long long PlainDigitsLimit = 1'000'000'000'000'000ULL;
+
+// The text read directly as objectValueForString reads it (separators imported as importString
+// does, grouping dropped, the rest read as a number) when it is a plain decimal below
+// PlainDigitsLimit; nullopt for every other text (spaces, "+", exponents, a second point, any
+// other character, longer separators), which is read the general way.
+std::optional<PlainDecimal> plainDecimal(std::u16string_view text, std::u16string_view decimalSeparator,
+    std::u16string_view thousandSeparator)
+{
+    if (decimalSeparator.size() > 1 || thousandSeparator.size() > 1)
+        return std::nullopt;
+    // importString keeps the text as it is in this case, so "." stays the decimal point.
+    const bool keepsPoint = decimalSeparator == u"," && textContains(text, u'.') && !textContains(text, u',') && text.size() < 5;
+    auto isSeparator = [keepsPoint](char16_t character, std::u16string_view separator) {
+        return !keepsPoint && !separator.empty() && character == separator.front();
+    };
+    PlainDecimal plain;
+    bool point = false;
+    bool anyDigit = false;
+    for (size_t index = 0; index < text.size(); ++index) {
+        char16_t character = text[index];
+        if (isSeparator(character, decimalSeparator))
+            character = u'.';
+        else if (isSeparator(character, thousandSeparator))
+            character = u',';
+        if (character == u',')
+            continue;
+        if (character == u'-' && index == 0) {
+            plain.negative = true;
+        } else if (character == u'.' && !point) {
+            point = true;
+        } else if (character >= u'0' && character <= u'9') {
+            plain.digits = plain.digits * 10 + static_cast<unsigned>(character - u'0');
+            if (plain.digits >= PlainDigitsLimit)
+                return std::nullopt;
+            anyDigit = true;
+            plain.scale += point ? 1 : 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!anyDigit)
+        return std::nullopt;
+    return plain;
+}
+
+// What decimalWithDouble makes of the double the text reads as: below PlainDigitsLimit hundredths
+// the double is within a quarter of them, so rounding it half up gives them back.
+std::optional<Ref<Object>> plainTwoDigitDecimal(const PlainDecimal& plain)
+{
+    if (plain.scale > 2)
+        return std::nullopt;
+    unsigned long long hundredths = plain.digits * (plain.scale == 2 ? 1 : plain.scale == 1 ? 10 : 100);
+    if (hundredths >= PlainDigitsLimit)
+        return std::nullopt;
+    return Ref<Object>(DecimalNumber::decimalNumberWithMantissa(hundredths, -2, plain.negative && hundredths != 0));
+}
+
+// The double the text reads as, correctly rounded as the C library reads it.
+Ref<Object> plainDouble(const PlainDecimal& plain)
+{
+    return Number::numberWithDouble(decimalToDouble(DecimalValue {plain.digits, -plain.scale, plain.negative}));
+}
+
 } // namespace
 
 FBNumberFormatter::FBNumberFormatter()
@@ -206,10 +280,19 @@ Ref<String> FBNumberFormatter::stringForObjectValue(Object* value) const
 
 Ref<Object> FBNumberFormatter::objectValueForString(const String& text) const
 {
+    std::u16string_view pattern = charactersOf(format_);
+    // Stored money and quantities are plain decimals: read without the copies of the general way.
+    if (size_t point = pattern.find(u'.'); point != std::u16string_view::npos && !textContains(pattern, u'E')) {
+        if (auto plain = plainDecimal(text.characters(), charactersOf(decimalSeparator_), charactersOf(thousandSeparator_))) {
+            if (pattern.size() - point - 1 != 2)
+                return plainDouble(*plain);
+            if (auto decimal = plainTwoDigitDecimal(*plain))
+                return *decimal;
+        }
+    }
     std::u16string imported = importString(text)->characters();
     if (imported.empty())
         return nullptr;
-    std::u16string_view pattern = charactersOf(format_);
     if (pattern == TimePattern) {
         std::optional<float> hours = hoursOfText(imported);
         return hours ? Number::numberWithFloat(*hours) : nullptr;

@@ -105,6 +105,32 @@ TEST_F(CalendarDates, DatesCompareByTheirOwnCalendarFields)
     EXPECT_TRUE(isEqual(*tenInBerlin, later.get()));
 }
 
+// Dates read again from a store are new objects of the same instant in the same zone; the wall
+// clock still decides for any other pair.
+TEST_F(CalendarDates, SameInstantsInSameZonesAreEqualAndOthersCompareByFields)
+{
+    Ref<Date> read = Date::dateWithTimeIntervalSince1970(1700000000.25);
+    Ref<Date> readAgain = Date::dateWithTimeIntervalSince1970(1700000000.25);
+    Ref<Date> inZoneOfSameName = readAgain->dateWithTimeZone(TimeZone::timeZoneWithName(*"Europe/Berlin"_s).get());
+    EXPECT_TRUE(isEqual(*read, readAgain.get()));
+    EXPECT_TRUE(isEqual(*read, inZoneOfSameName.get()));
+    EXPECT_EQ(compare(*read, inZoneOfSameName.get()), ComparisonResult::Same);
+
+    Ref<Date> secondLater = Date::dateWithTimeIntervalSince1970(1700000001.25);
+    EXPECT_FALSE(isEqual(*read, secondLater.get()));
+    EXPECT_EQ(compare(*read, secondLater.get()), ComparisonResult::Ascending);
+    EXPECT_EQ(compare(*secondLater, read.get()), ComparisonResult::Descending);
+    Ref<Date> sameInstantInNewYork = read->dateWithTimeZone(newYork.get());
+    EXPECT_EQ(compare(*read, sameInstantInNewYork.get()), ComparisonResult::Descending);
+
+    // 02:30 comes twice when summer time ends: two instants an hour apart, the same wall clock.
+    Ref<Date> firstHalfPastTwo = Date::dateWithTimeIntervalSince1970(1635640200);
+    Ref<Date> secondHalfPastTwo = Date::dateWithTimeIntervalSince1970(1635643800);
+    ASSERT_EQ(text(firstHalfPastTwo), "2021-10-31 02:30:00 +0200");
+    ASSERT_EQ(text(secondHalfPastTwo), "2021-10-31 02:30:00 +0100");
+    EXPECT_TRUE(isEqual(*firstHalfPastTwo, secondHalfPastTwo.get()));
+}
+
 TEST_F(CalendarDates, ComparingWithSomethingElseRaisesOrAnswersNo)
 {
     LogCapture log;

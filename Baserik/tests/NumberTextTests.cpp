@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -244,5 +246,93 @@ TEST(NumberTexts, PatternsSetDigitsAndGrouping)
         Ref<FBNumberFormatter> formatter = formatterWithSeparator(".", c.pattern);
         EXPECT_EQ(formatter->numberOfAfterCommaDigits(), c.digits) << c.pattern;
         EXPECT_EQ(formatter->thousandSeparator() != nullptr, c.grouped) << c.pattern;
+    }
+}
+
+// Stored money is read by the hundred thousand; plain texts take a direct way that must answer
+// what reading the double of the text answers, and every other text the general way.
+TEST(NumberTexts, PlainTextsReadAsTheirDoubleReads)
+{
+    struct Case {
+        const char* separator;
+        const char* pattern;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {",", Money, "-1.234,56", "-1234.56"},
+        {",", Money, "-0,00", "0.00"},
+        {",", Money, "-,5", "-0.50"},
+        {",", Money, "7", "7.00"},
+        {",", Money, "7,", "7.00"},
+        {",", Money, "0,125", "0.13"},
+        {",", Money, "-0,125", "-0.12"},
+        {",", Money, "0,005", "0.01"},
+        {",", Money, "1.234.567,8", "1234567.80"},
+        {",", Money, "1.2.3", "123.00"},
+        {",", Money, "1.23", "1.23"},
+        {",", Money, "1.234", "1234.00"},
+        {",", Money, "1,5e3", "1500.00"},
+        {",", Money, "+5", "5.00"},
+        {",", Money, " 5", "5.00"},
+        {",", Money, "12abc", "12.00"},
+        {",", Money, "abc", "0.00"},
+        {",", Money, "-", "0.00"},
+        {",", Money, "1,2,3", "1.20"},
+        {",", Money, "9.999.999.999.999,99", "9999999999999.99"},
+        {",", Money, "99.999.999.999.999,99", "99999999999999.98"},
+        {".", Money, "-1,234.56", "-1234.56"},
+        {".", Money, "1,234,567.8", "1234567.80"},
+        {".", Money, "0.000000000000000000001", "0.00"},
+        {".", Quantity, "-1,234.5678", "-1234.5678"},
+        {".", Quantity, "0.1", "0.1"},
+        {".", Quantity, "0.0000000000000000000000001", "1e-25"},
+    };
+    for (const Case& c : cases) {
+        Ref<Object> value = formatterWithSeparator(c.separator, c.pattern)->objectValueForString(*String::withUTF8(c.text));
+        ASSERT_NE(value, nullptr) << c.pattern << " reading " << c.text;
+        EXPECT_EQ(value->description()->utf8(), c.expected) << c.pattern << " reading " << c.text;
+        EXPECT_EQ(as<DecimalNumber>(value) != nullptr, c.pattern == Money) << c.pattern << " reading " << c.text;
+    }
+}
+
+// Plain texts of every length around the limit of the direct way, with signs, grouping and up to
+// three fraction digits, against the double the C library reads from them.
+TEST(NumberTexts, PlainTextsOfEveryLengthReadExactly)
+{
+    Ref<FBNumberFormatter> money = formatterWithSeparator(".", Money);
+    Ref<FBNumberFormatter> quantity = formatterWithSeparator(".", Quantity);
+    unsigned long long state = 12345;
+    auto nextDigit = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<char>('0' + (state >> 33) % 10);
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const int wholeDigits = 1 + round % 18;
+        const int fractionDigits = (round / 18) % 4;
+        std::string plain = round % 3 == 0 ? "-" : "";
+        for (int digit = 0; digit < wholeDigits; ++digit)
+            plain += nextDigit();
+        std::string grouped = plain;
+        for (size_t position = plain.size(); position > (round % 3 == 0 ? 1u : 0u) + 3; position -= 3)
+            grouped.insert(position - 3, 1, ',');
+        if (fractionDigits > 0) {
+            plain += '.';
+            grouped += '.';
+            for (int digit = 0; digit < fractionDigits; ++digit) {
+                const char next = nextDigit();
+                plain += next;
+                grouped += next;
+            }
+        }
+        const double read = std::strtod(plain.c_str(), nullptr);
+        Ref<Object> asMoney = money->objectValueForString(*String::withUTF8(grouped));
+        ASSERT_NE(asMoney, nullptr) << grouped;
+        EXPECT_EQ(asMoney->description()->utf8(), decimalWithDouble(read)->description()->utf8()) << grouped;
+        Ref<Object> quantityRead = quantity->objectValueForString(*String::withUTF8(grouped));
+        auto* asQuantity = as<Number>(quantityRead.get());
+        ASSERT_NE(asQuantity, nullptr) << grouped;
+        EXPECT_EQ(asQuantity->doubleValue(), read) << grouped;
+        EXPECT_EQ(std::signbit(asQuantity->doubleValue()), std::signbit(read)) << grouped;
     }
 }

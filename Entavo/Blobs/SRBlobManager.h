@@ -6,10 +6,10 @@ class Array;
 class Object;
 
 // The client of the blob (file) service. The access levels that the rights of the editing
-// contexts ask for are computed in memory from an object's privilege rows, without the service.
+// contexts ask for are computed in memory from an object's privilege rows, without the service;
+// the service's operations are those of SRBlobServiceClient (Entavo/ChangePropagation).
 class SRBlobManager {
 public:
-    SRBlobManager() = delete;
 
     // The highest "accesslevel" of the rows under "objectPrivileges" ("filePrivileges") whose
     // "user" is the user, or which name one of the user's groups ("txgroupId") and no user
@@ -22,4 +22,7 @@ public:
 
     // The group rows of the user: "txgroup" of each of its "backTo_TXGroup_users_txgroup_users".
     static Ref<Array> groupsOfUser(Object* user);
+
+protected:
+    SRBlobManager() = default;
 };

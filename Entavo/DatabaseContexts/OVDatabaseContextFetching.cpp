@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -74,16 +76,26 @@ bool isDefaultOrdering(const OVFetchSpecification& specification)
     return !specification.sortOrderings() || specification.sortOrderings()->isEmpty();
 }
 
-// Objects by ascending primary key: the default order, without a key lookup per comparison.
+// Objects by ascending primary key: the default order, each key looked up once. Fetched rows come
+// in that order mostly, and then are answered as they are.
 Ref<Array> sortedByPrimaryKey(const Array& objects)
 {
-    Array::Elements elements(objects.begin(), objects.end());
-    auto keyOf = [](const Ref<Object>& element) -> int64_t {
-        auto* object = as<OVObject>(element.get());
+    auto keyOf = [](Object* element) -> int64_t {
+        auto* object = as<OVObject>(element);
         auto* objectID = object ? object->objectID() : nullptr;
         return objectID ? static_cast<int32_t>(objectID->primaryKey()) : INT64_MIN;
     };
-    std::stable_sort(elements.begin(), elements.end(), [&](const Ref<Object>& left, const Ref<Object>& right) { return keyOf(left) < keyOf(right); });
+    std::vector<std::pair<int64_t, Object*>> keyed;
+    keyed.reserve(objects.count());
+    for (const auto& element : objects)
+        keyed.emplace_back(keyOf(element.get()), element.get());
+    auto byKey = [](const auto& left, const auto& right) { return left.first < right.first; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), byKey))
+        std::stable_sort(keyed.begin(), keyed.end(), byKey);
+    Array::Elements elements;
+    elements.reserve(keyed.size());
+    for (const auto& [key, element] : keyed)
+        elements.emplace_back(element);
     return Array::withElements(std::move(elements));
 }
 
@@ -261,11 +273,6 @@ OVObject* OVDatabaseEditingContext::registeredObject(const OVObjectID& objectID)
 OVObject* OVDatabaseEditingContext::insertedObject(const OVObjectID& objectID) const
 {
     return static_cast<OVObject*>(insertedObjects_->objectForKey(objectID));
-}
-
-bool OVDatabaseEditingContext::isDeletedObject(const OVObject& object) const
-{
-    return deletedObjects_->indexOfObjectIdenticalTo(&object) != NotFound;
 }
 
 Ref<OVObject> OVDatabaseEditingContext::objectForObjectIDFetchMode(const OVObjectID& objectID, int fetchMode)

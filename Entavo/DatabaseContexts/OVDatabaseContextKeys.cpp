@@ -86,14 +86,6 @@ bool OVDatabaseEditingContext::insertObject(OVObject& object)
     return object.editingContext() != nullptr;
 }
 
-void OVDatabaseEditingContext::saveChanges()
-{
-    SRLog("saveChanges: %@ writes nothing yet; %d inserted, %d updated and %d deleted objects stay unsaved", databaseIdentifierString(),
-        static_cast<int>(insertedObjects_->count()), static_cast<int>(updatedObjects_->count()), static_cast<int>(deletedObjects_->count()));
-    if (hasChanges())
-        SRErrorManager::inputMessage(*"The changes could not be saved: this database context does not write yet."_s);
-}
-
 // Primary keys.
 
 uint32_t OVDatabaseEditingContext::rootIdentifier(const OVEntity& entity) const

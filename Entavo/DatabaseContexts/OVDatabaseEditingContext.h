@@ -24,7 +24,9 @@ class Timer;
 // objects), OVDatabaseContextLookups.cpp (by key, in memory, aggregates), OVDatabaseContextKeys.cpp
 // (primary keys, inserting, automatic rollback, discarding), OVDatabaseContextFaulting.cpp
 // (relationships, value refresh, imported values), OVDatabaseContextRowDictionaries.cpp (rows of
-// other clients).
+// other clients), OVDatabaseContextChanges.cpp (change tracking), OVDatabaseContextStatements.cpp
+// (write statements), OVDatabaseContextDeletion.cpp (deleting, upgrading), OVDatabaseContextSaving.cpp
+// (saving, conflict check, commit, rollback, refetch).
 class OVDatabaseEditingContext : public OVEditingContext {
     OBJECT_CLASS(OVDatabaseEditingContext)
 public:
@@ -148,8 +150,6 @@ public:
     void discardAllFetchedObjectsAndRefetch(bool refetch);
     void objectWillBeDiscarded(OVObject& object) override;
     void clearKeyValueAccessCacheDictionary();
-    // Writing is not part of this context yet: logs and leaves every change in memory.
-    void saveChanges() override;
 
     // Faulting (OVDatabaseContextFaulting.cpp) ----------------------------------------------------
     void validateRelationCarrier(OVRelationCarrier& carrier, OVObject& object, const String& key) override;
@@ -158,6 +158,50 @@ public:
     using OVEditingContext::importValue;
     Ref<Object> importValue(Object* value, OVAttribute& attribute, OVObject& object) override;
     Ref<Object> importValue(Object* value, OVAttribute& attribute, OVDatabaseChannel& channel) override;
+
+    // Change tracking (OVDatabaseContextChanges.cpp) -----------------------------------------------
+    void objectWillChange(OVObject& object, const String* property) override;
+    void objectDidChange(OVObject& object, const String* property) override;
+    void objectRevertChange(OVObject& object, const String& property) override;
+    bool propertyHasBeenModifiedSinceLastSave(const String& key, OVObject& object) override;
+    Ref<Array> updatedKeysForObject(OVObject& object) override;
+    void addObjectToFlattenedRelationshipWithKey(OVObject& object, const String& key, OVObject& target) override;
+    void removeObjectFromFlattenedRelationshipWithKey(OVObject& object, const String& key, OVObject& target) override;
+    void registerUpdateOfNonCachedDerivedProperty(const String& property, OVObject& object) override;
+
+    // Write statements (OVDatabaseContextStatements.cpp) ------------------------------------------
+    Ref<Array> insertStatementsForObject(OVObject& object);
+    // The object's values of the keys in `values`; help-entity rows of flattened relationships
+    // first, then one UPDATE per table touched.
+    Ref<Array> updateStatementsForChanges(const Dictionary& values, const Array& keys, OVObject& object);
+    // Empty, or the INSERT of the sub-entity's row.
+    Ref<Array> upgradeStatementsForObject(OVObject& object, OVEntity& destEntity);
+    // Runs each statement through the direct-SQL operation; raises SQLException.
+    void executeStatements(const Array& statements);
+
+    // Deleting and upgrading (OVDatabaseContextDeletion.cpp) --------------------------------------
+    bool deleteObjectForce(OVObject& object, bool force) override;
+    void recordDeletion(OVObject& object) override;
+    bool upgradeObject(OVObject& object, OVEntity& destEntity) override;
+
+    // Saving (OVDatabaseContextSaving.cpp) --------------------------------------------------------
+    // Validates, checks updated objects against their rows, writes DELETE, INSERT, UPDATE and the
+    // modification records in one transaction and commits. Raises on refusal, conflict (all
+    // unsaved work discarded) and failed writes (unsaved work kept, nothing written).
+    void saveChanges() override;
+    void innerSaveChanges();
+    // Ends the current channel's transaction without announcing it.
+    void commit() override;
+    // Undoes the database transaction; the unsaved work stays in memory.
+    void rollback() override;
+    // Discards every unsaved change; registered objects read their values again when asked.
+    void refetch() override;
+    // The rows of identities of one table entity, ascending by primary key: snapshot-type
+    // attributes imported; nil when the select fails.
+    Ref<Array> valueDicsForObjectIDs(const Array& objectIDs);
+    Ref<Dictionary> valueDicForKeys(const Array& keys, OVObject& object) override;
+    // The session whose conflicts are logged and not raised.
+    static const String& conflictTolerantSession();
 
     // Rows of other clients (OVDatabaseContextRowDictionaries.cpp) --------------------------------
     bool validateObjectFromDic(const Dictionary& row, OVEntity& entity, OVObject* object, bool fetch) override;
@@ -172,6 +216,11 @@ public:
     void collectPrimKeyPhase(const Dictionary& request);
     Ref<Array> requestPrimKeys() const;
 
+protected:
+    // The seam of change propagation: the saved changes after COMMIT (identities of the inserted,
+    // the updated with their written keys, and the deleted objects). Nothing here hands them on.
+    virtual void handOverSavedChanges(const Array& insertedIDs, const Dictionary& updatedKeys, const Array& deletedIDs) {}
+
 private:
     using Registry = std::unordered_map<int32_t, std::unordered_map<uint32_t, Ref<OVObject>>>;
 
@@ -184,7 +233,6 @@ private:
     OVObject* insertedObject(const OVObjectID& objectID) const;
     // Takes the object out of the registry when it is the one registered under its identity.
     void unregisterObject(OVObject& object);
-    bool isDeletedObject(const OVObject& object) const;
     // Makes the channel current: the old one stops being observed and is rolled back.
     void takeChannel(OVDatabaseChannel* channel);
     void observeChannel(OVDatabaseChannel* channel);
@@ -231,5 +279,19 @@ private:
     OVObject* requestingUser_ = nullptr;
     bool lookingUpReadingUser_ = false;
     Ref<MutableDictionary> blobCacheDic_;
+    // Owner identity → relationship key → {"add", "remove"} sets of destinations.
+    Ref<MutableDictionary> flattenedModifications_;
+
+    // Saving helpers.
+    Ref<Array> objectsToSave();
+    void validateObjectsForSave(const Array& objects);
+    // Raises SQLException (after refetch) on the first updated object whose row changed or went.
+    void checkForConflicts();
+    // The row's values of the keys the save writes for the object.
+    Ref<Dictionary> writtenColumns(const Dictionary& row, const OVObjectID& objectID) const;
+    void stampModificationRecords(const Array& objects);
+    void didCommitSave();
+    Ref<MutableDictionary> flattenedModificationsOf(OVObject& owner, const String& key);
+    void writeDeletions();
     Ref<MutableArray> requestPrimKeysArray_;
 };

@@ -18,6 +18,7 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <random>
+#include <utility>
 
 DEFINE_CLASS(OVEditingContext, Object, );
 
@@ -96,11 +97,12 @@ void OVEditingContext::shutdown()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     static const Selector releaseEditingContext("releaseEditingContext");
-    for (const auto& editor : *editors_)
+    // Taken out first: an editor that lets go of the context removes itself from the list.
+    auto editors = std::exchange(editors_, MutableArray::array());
+    for (const auto& editor : *editors)
         if (editor->respondsToSelector(releaseEditingContext))
             editor->perform(releaseEditingContext);
     deletedObjects_ = MutableArray::array();
-    editors_ = MutableArray::array();
     deleteMessageObjectStack_ = MutableArray::array();
     objectsCurrentlyBeingDeleted_ = MutableArray::array();
     validatedObjects_ = MutableDictionary::dictionary();

@@ -372,6 +372,15 @@ protected:
     // Whether a deletion walking the to-one relationship of the object came along its inverse
     // from the object it refers to (that object's marker of the inverse is present).
     bool cameAlongInverse(OVObject& object, const OVRelationship& relationship);
+    // The walk of a deletion through the object's relationships by their delete rules (cascade
+    // deletes the destinations, nullify removes the object from them); NO when a cascade fails.
+    bool applyDeleteRules(OVObject& object, bool force);
+    // The deletion shared by the contexts: the check, the delete rules, recordDeletion, the
+    // editors and the observers told.
+    bool deleteObjectByRules(OVObject& object, bool force);
+    // Files a deleted object: saved ones join the deleted objects (unless they suppress deletion).
+    virtual void recordDeletion(OVObject& object);
+    bool isDeletedObject(const OVObject& object) const;
     // Sends the operation (no argument or one) to every editor that answers it.
     void tellEditors(const Selector& selector, Object* argument = nullptr);
 

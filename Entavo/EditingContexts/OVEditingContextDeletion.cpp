@@ -4,6 +4,7 @@
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
 
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
@@ -147,4 +148,81 @@ void OVEditingContext::deleteSubmissionsOfObject(OVObject& object)
         return;
     SRLog("Deleting %d submissions ...", static_cast<long long>(submissions->count()));
     deleteObjects(*submissions);
+}
+
+bool OVEditingContext::applyDeleteRules(OVObject& object, bool force)
+{
+    OVEntity* entity = object.entity();
+    for (const auto& relationship : entity ? entity->allRelationships() : OVRelationshipList {}) {
+        if (!isWalkedByDeletion(*relationship) || cameAlongInverse(object, *relationship))
+            continue;
+        const Ref<String> name = relationship->name();
+        const auto marker = deleteRelationshipMarker(object, *name);
+        addDeleteRelationship(*marker);
+        ScopeGuard removeMarker([&] { removeDeleteRelationship(*marker); });
+        if (relationship->deleteRule() == OVRelationship::DeleteRuleCascade) {
+            // Every destination goes, also when the relationship does not own it.
+            for (const auto& element : destinationObjects(object, *name)) {
+                auto* target = as<OVObject>(element.get());
+                if (target && target != &object && !deleteObjectForce(*target, force))
+                    return false;
+            }
+            continue;
+        }
+        if (relationship->deleteRule() != OVRelationship::DeleteRuleNullify)
+            continue;
+        if (relationship->isToMany()) {
+            for (const auto& element : destinationObjects(object, *name))
+                object.removeObjectFromBothSidesOfRelationshipWithKey(as<OVObject>(element.get()), *name, true, false, true);
+            continue;
+        }
+        auto inverse = relationship->inverseRelationship();
+        auto owner = as<OVObject>(nilForNull(object.valueForKey(*name)));
+        if (inverse && owner && shallRemoveReferencedObject(object, *owner, *inverse->name()))
+            owner->removeObjectFromBothSidesOfRelationshipWithKey(&object, *inverse->name(), true, false, false);
+    }
+    return true;
+}
+
+bool OVEditingContext::deleteObjectByRules(OVObject& object, bool force)
+{
+    // The deletion check walks the whole cascade first, so a refusal anywhere in it changes nothing.
+    Ref<OVObject> deleted(&object);
+    // A cascade that comes back to an object whose deletion is under way ends there.
+    if (isObjectBeingDeleted(object))
+        return true;
+    if (auto message = messageForDeletingObject(&object, force)) {
+        SRErrorManager::inputMessage(*message);
+        return false;
+    }
+    if (isDeletedObject(object))
+        return true;
+    {
+        setDeleting(true);
+        objectsCurrentlyBeingDeleted_->addObject(&object);
+        ScopeGuard endDeleting([&] {
+            objectsCurrentlyBeingDeleted_->removeObjectAtIndex(objectsCurrentlyBeingDeleted_->indexOfObjectIdenticalTo(&object));
+            setDeleting(false);
+        });
+        if (!applyDeleteRules(object, force))
+            return false;
+        recordDeletion(object);
+        deleteSubmissionsOfObject(object);
+        static const Selector didDelete("editingContextDidDeleteObject:");
+        tellEditors(didDelete, &object);
+    }
+    if (!isDeleting() && object.entity())
+        notifyObserversAboutChangesForEntity(*object.entity());
+    return true;
+}
+
+void OVEditingContext::recordDeletion(OVObject& object)
+{
+    if (!object.suppressDeletion())
+        deletedObjects_->addObject(&object);
+}
+
+bool OVEditingContext::isDeletedObject(const OVObject& object) const
+{
+    return deletedObjects_->indexOfObjectIdenticalTo(&object) != NotFound;
 }

@@ -71,11 +71,6 @@ OVObject* OVFlatFileEditingContext::tableObject(const String& tableName, Object*
     return table && primaryKey ? as<OVObject>(table->objectForKey(*primaryKey)) : nullptr;
 }
 
-bool OVFlatFileEditingContext::isDeletedObject(const OVObject& object) const
-{
-    return deletedObjects_->indexOfObjectIdenticalTo(&object) != NotFound;
-}
-
 Ref<OVObject> OVFlatFileEditingContext::objectForObjectIDFetchMode(const OVObjectID& objectID, int)
 {
     Ref<OVObject> object(as<OVObject>(insertedObjects_->objectForKey(objectID)));

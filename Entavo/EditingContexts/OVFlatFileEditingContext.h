@@ -44,6 +44,7 @@ public:
 
     bool insertObject(OVObject& object) override;
     bool deleteObjectForce(OVObject& object, bool force) override;
+    void recordDeletion(OVObject& object) override;
     Ref<Array> objectsWithFetchSpecificationFetchMode(OVFetchSpecification& fetchSpecification,
         bool includeInsertion, int fetchMode) override;
     Ref<OVObject> objectForObjectIDFetchMode(const OVObjectID& objectID, int fetchMode) override;
@@ -66,13 +67,9 @@ public:
 private:
     // The saved objects of the table under the key, nil when there is none.
     OVObject* tableObject(const String& tableName, Object* primaryKey) const;
-    bool isDeletedObject(const OVObject& object) const;
     // The saved objects of the entity and its sub-entities (and, when asked, the inserted ones)
     // that the qualifier accepts, without the deleted ones.
     Ref<Array> objectsOfEntity(const OVEntity& entity, OVQualifier* qualifier, bool includeInsertion);
-    // The walk of a deletion through the object's relationships by their delete rules; NO when a
-    // cascade fails.
-    bool applyDeleteRules(OVObject& object, bool force);
     // The tables as the next save leaves them: the inserted objects filed, the deleted ones gone.
     Ref<MutableDictionary> projectedTables() const;
     bool writeTables(const Dictionary& tables);

@@ -198,6 +198,8 @@ void OVFlatFileEditingContext::saveChanges()
     deletedObjects_ = MutableArray::array();
     updatedObjects_ = MutableSet::set();
     notifyObserversAboutSave();
+    static const Selector didSave("editingContextDidSave");
+    tellEditors(didSave);
 }
 
 void OVFlatFileEditingContext::refetch()

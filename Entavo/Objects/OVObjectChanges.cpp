@@ -3,6 +3,7 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Undo/SRUndoManager.h"
+#include "Entavo/EditingContexts/OVDirectUpdateSuppression.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Identities/OVPropertyID.h"
 #include "Entavo/MetaModel/TXClassDescription.h"
@@ -149,15 +150,6 @@ bool changeRulesAllow(OVObject& object, const String& key)
     }
     return true;
 }
-
-// Raises the process-wide direct-update suppression for the scope, also when an exception passes.
-class DirectUpdateSuppression {
-public:
-    DirectUpdateSuppression() { OVEditingContext::setSuppressDirectUpdateActivity(true); }
-    ~DirectUpdateSuppression() { OVEditingContext::setSuppressDirectUpdateActivity(false); }
-    DirectUpdateSuppression(const DirectUpdateSuppression&) = delete;
-    DirectUpdateSuppression& operator=(const DirectUpdateSuppression&) = delete;
-};
 
 // The meta class has its own code checking proposed values. The meta rows answer it by key; rows
 // that do not know the key have no such code.
@@ -524,7 +516,7 @@ bool OVObject::takeValueForKey(Object* value, const String* key, bool suppressFo
 
 void OVObject::setValueForKey(Object* value, const String& key)
 {
-    DirectUpdateSuppression suppression;
+    OVDirectUpdateSuppression suppression;
     takeValueForKey(value, &key);
     if (!keyIsOneOf(key, {"status"}) || !editingContext_)
         return;

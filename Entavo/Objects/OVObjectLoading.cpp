@@ -92,12 +92,16 @@ void OVObject::setValues(const Array& values, const Array& attributes, OVDatabas
         Ref<Object> value = channel && editingContext_ ? editingContext_->importValue(fetched, *attribute, *channel) : Ref<Object>(fetched);
         value = nilForNull(value);
         const String& name = *attribute->name();
-        if (!differs && isComparedOnLoad(*attribute))
-            differs = !::isEqual(nilForNull(rawValueDic().objectForKey(name)), value.get());
-        if (value)
-            rawValueDic().setObjectForKey(value.get(), name);
+        // One resolution for reading and setting: rows of thousands of objects pass here.
+        const OVKeyResolution resolution = resolutionForKey(name);
+        if (!differs && isComparedOnLoad(*attribute)) {
+            Object* previous = resolution.attribute ? rowValue(resolution.valueSlot) : rowValueForKey(name);
+            differs = !::isEqual(nilForNull(previous), value.get());
+        }
+        if (resolution.attribute)
+            setRowValue(resolution, value.get());
         else
-            rawValueDic().removeObjectForKey(name);
+            setRowValueForKey(value.get(), name);
     }
     invalidateDerivedAttributes();
     setValid();

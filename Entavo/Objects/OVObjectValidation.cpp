@@ -193,7 +193,10 @@ bool OVObject::causesLockingFailureWithMessage(Ref<String>* message, const Dicti
         auto* name = as<String>(key.get());
         if (!name || (entity_ && entity_->isOptimisticLockingBlackListProperty(*name)))
             continue;
+        // Keys the row does not hold are not compared (the null value stands for NULL).
         Object* databaseValue = databaseValueDic->objectForKey(*name);
+        if (!databaseValue)
+            continue;
         Ref<OVAttribute> attribute = entity_ ? entity_->findAttributeNamed(*name) : nullptr;
         if (leftValueIdenticaltoRightValue(snapshotValue.get(), databaseValue, attribute.get()))
             continue;

@@ -384,6 +384,38 @@ TEST(FlatFileEditingContext, MemoryOnlyContextSavesWithoutWriting)
 
 namespace {
 
+// An editor of a context (what a display group is) that notes what the context tells it.
+class FlatFileEditorRecorder : public Object {
+    OBJECT_CLASS(FlatFileEditorRecorder)
+public:
+    void editingContextWillSave() { heard.push_back("will save"); }
+    void editingContextDidSave() { heard.push_back("did save"); }
+    void editingContextDidDeleteObject(OVObject*) { heard.push_back("deleted"); }
+
+    std::vector<std::string> heard;
+};
+
+DEFINE_CLASS(FlatFileEditorRecorder, Object,
+    c.method("editingContextWillSave", &FlatFileEditorRecorder::editingContextWillSave);
+    c.method("editingContextDidSave", &FlatFileEditorRecorder::editingContextDidSave);
+    c.method("editingContextDidDeleteObject:", &FlatFileEditorRecorder::editingContextDidDeleteObject););
+
+} // namespace
+
+TEST(FlatFileEditingContext, EditorsHearOfDeletionsAndOfTheSaveBeforeAndAfter)
+{
+    ShopModel shop;
+    OpenContext context(shop.open(nullptr));
+    auto editor = make<FlatFileEditorRecorder>();
+    context->addEditor(editor.get());
+    auto item = context.insert("Item", {{"name", text("Bolt")}});
+    context->saveChanges();
+    EXPECT_TRUE(context->deleteObject(*item));
+    EXPECT_EQ(editor->heard, (std::vector<std::string> {"will save", "did save", "deleted"}));
+}
+
+namespace {
+
 // Makes the next write of the object file fail for as long as it lives.
 class WriteFailure {
 public:

@@ -3,7 +3,8 @@
 // An editing context that keeps its objects in memory, standing in for the database context in
 // tests: it assigns primary keys on insertion (unless one is given), finds objects by id, key and
 // fetch specification, records inserted and updated objects until a save and fills relation
-// carriers from the registered objects.
+// carriers from the registered objects. Like the concrete contexts it tells its editors (display
+// groups) of deletions and saves.
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
@@ -71,6 +72,8 @@ public:
         objects_->removeObject(&object);
         insertedObjects_->removeObject(&object);
         updatedObjects_->removeObject(&object);
+        static const Selector didDelete("editingContextDidDeleteObject:");
+        tellEditors(didDelete, &object);
         return true;
     }
 
@@ -116,10 +119,14 @@ public:
     // the context fills when they are used.
     void saveChanges() override
     {
+        static const Selector willSave("editingContextWillSave");
+        static const Selector didSave("editingContextDidSave");
+        tellEditors(willSave);
         for (const auto& element : *objects_)
             static_cast<OVObject*>(element.get())->transactionDidCommitOrFail();
         insertedObjects_->removeAllObjects();
         updatedObjects_->removeAllObjects();
+        tellEditors(didSave);
     }
 
     bool hasInsertedObjects() const override { return insertedObjects_->count() != 0; }

@@ -7,7 +7,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -252,6 +254,20 @@ std::string scientificText(const DecimalValue& value)
     return text + "e" + std::to_string(value.exponent);
 }
 
+// Digits below 2^53 times a power of ten up to 10^22 are two exact doubles, so their product or
+// quotient is the correctly rounded value, the one reading the text gives; without the text.
+std::optional<double> exactOperandsDouble(const DecimalValue& value)
+{
+    static constexpr double exactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+        1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int largestExactPower = static_cast<int>(std::size(exactPowersOfTen)) - 1;
+    if (value.magnitude >= (Magnitude(1) << 53) || value.exponent < -largestExactPower || value.exponent > largestExactPower)
+        return std::nullopt;
+    const auto digits = static_cast<double>(static_cast<uint64_t>(value.magnitude));
+    const double magnitude = value.exponent >= 0 ? digits * exactPowersOfTen[value.exponent] : digits / exactPowersOfTen[-value.exponent];
+    return value.negative ? -magnitude : magnitude;
+}
+
 template <class T>
 T parsedFloatingPoint(const DecimalValue& value)
 {
@@ -366,7 +382,12 @@ std::optional<DecimalValue> decimalFromDouble(double value)
     return parseDecimal(shortestText(value));
 }
 
-double decimalToDouble(const DecimalValue& value) { return parsedFloatingPoint<double>(value); }
+double decimalToDouble(const DecimalValue& value)
+{
+    if (std::optional<double> exact = exactOperandsDouble(value))
+        return *exact;
+    return parsedFloatingPoint<double>(value);
+}
 
 float decimalToFloat(const DecimalValue& value) { return parsedFloatingPoint<float>(value); }
 

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -304,6 +306,26 @@ TEST(DecimalNumber, ConvertsToOtherTypes)
     EXPECT_TRUE(std::isnan(notANumber->doubleValue()));
     EXPECT_EQ(notANumber->intValue(), 0);
     EXPECT_FALSE(notANumber->boolValue());
+}
+
+// Small decimals take their double without a text; it must be the one reading the text gives,
+// on both sides of 2^53 digits and 10^22.
+TEST(DecimalNumber, DoubleValuesAreTheCorrectlyRoundedReadingsOfTheText)
+{
+    unsigned long long state = 2024;
+    auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 11;
+    };
+    const unsigned long long digitLimits[] = {10, 100000, 1ULL << 53, (1ULL << 53) + 2, 1ULL << 60};
+    for (int round = 0; round < 20000; ++round) {
+        const unsigned long long digits = next() % digitLimits[round % std::size(digitLimits)];
+        const int exponent = static_cast<int>(next() % 51) - 25;
+        const bool negative = round % 3 == 0;
+        const std::string written = (negative ? "-" : "") + std::to_string(digits) + "e" + std::to_string(exponent);
+        EXPECT_EQ(DecimalNumber::decimalNumberWithMantissa(digits, exponent, negative)->doubleValue(), std::strtod(written.c_str(), nullptr))
+            << written;
+    }
 }
 
 TEST(DecimalNumber, IsMadeFromAMantissaAndExponent)

@@ -1,0 +1,11 @@
+#pragma once
+
+class SRProtocol;
+
+// The operations of the change-ticket service and the replicator that the system calls. Tickets
+// are texts that clients only compare; row dictionaries travel as dictionaries of attribute names
+// to values, primary keys as numbers.
+const SRProtocol& zanterServiceProtocol();
+
+// The TCP port both services listen on unless a setting names another.
+inline constexpr int ZanterServiceDefaultPort = 47012;

@@ -1,0 +1,392 @@
+// Saving the database editing context: validation, the conflict check of updated objects against
+// their rows, the statements of one transaction (DELETE, INSERT, UPDATE, COMMIT), the commit
+// handling, and the rollback and refetch that end a transaction with or without the unsaved work.
+
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Model/OVAttribute.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/Model/OVRelationship.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Entavo/Qualifiers/OVQualifierGeneration.h"
+#include "Entavo/SQL/OVSQLExpression.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+void postSavingNotification(OVEditingContext& context, const char* name, Dictionary* userInfo = nullptr)
+{
+    NotificationCenter::defaultCenter().postNotificationName(*String::withUTF8(name), &context, userInfo);
+}
+
+uint32_t primaryKeyOfRow(const Dictionary& row, const String& keyName)
+{
+    auto* number = as<Number>(row.objectForKey(keyName));
+    return number ? static_cast<uint32_t>(number->longLongValue()) : 0;
+}
+
+} // namespace
+
+const String& OVDatabaseEditingContext::conflictTolerantSession()
+{
+    static const Ref<String> session = "Sylmoro"_s;
+    return *session;
+}
+
+void OVDatabaseEditingContext::saveChanges()
+{
+    static const Selector willSave("editingContextWillSave");
+    static const Selector didSave("editingContextDidSave");
+    if (!hasChanges()) {
+        commit();
+        postSavingNotification(*this, "OVEditingContextDidSaveChangesNotification");
+        tellEditors(didSave);
+        setAccessMode(0);
+        return;
+    }
+    setAccessMode(3);
+    selectChannel();
+    postSavingNotification(*this, "OVEditingContextWillSaveChangesNotification");
+    tellEditors(willSave);
+    validateObjectsForSave(*objectsToSave());
+    if (!suppressObjectRefetchInWillChange())
+        checkForConflicts();
+
+    Ref<Array> saved;
+    try {
+        // The modification records are written with the changes they stamp.
+        stampModificationRecords(*objectsToSave());
+        saved = objectsToSave();
+        innerSaveChanges();
+    } catch (const Exception& exception) {
+        SRLog("Ups (%d): %@", static_cast<int>(saved ? saved->count() : 0), String::withUTF8(exception.reason()));
+        rollback();
+        setAccessMode(0);
+        if (!suppressSaveChangesExceptions())
+            throw;
+        return;
+    }
+    auto objectIDs = MutableArray::array();
+    for (const auto& element : *saved)
+        if (auto* objectID = static_cast<OVObject*>(element.get())->objectID())
+            objectIDs->addObject(objectID);
+    auto userInfo = MutableDictionary::dictionary();
+    userInfo->setObjectForKey(objectIDs.get(), *"objectIDs"_s);
+    postSavingNotification(*this, "OVEditingContextDidSaveChangesNotification", userInfo.get());
+    tellEditors(didSave);
+    for (const auto& element : *saved)
+        static_cast<OVObject*>(element.get())->increaseSavePointer();
+}
+
+Ref<Array> OVDatabaseEditingContext::objectsToSave()
+{
+    auto objects = MutableArray::array();
+    for (const auto& [objectID, object] : *insertedObjects_)
+        objects->addObject(object.get());
+    auto updated = objectsForObjectIDs(*updatedObjects_->allKeys());
+    for (const auto& element : *updated) {
+        auto* object = static_cast<OVObject*>(element.get());
+        if (!isDeletedObject(*object) && objects->indexOfObjectIdenticalTo(object) == NotFound)
+            objects->addObject(object);
+    }
+    return objects;
+}
+
+void OVDatabaseEditingContext::validateObjectsForSave(const Array& objects)
+{
+    for (const auto& element : objects) {
+        auto* object = static_cast<OVObject*>(element.get());
+        auto refusal = object->validateForSave();
+        if (!refusal)
+            continue;
+        Ref<MutableDictionary> userInfo;
+        if (auto* objectID = object->objectID(); objectID && !refusal->reason().empty()) {
+            userInfo = MutableDictionary::dictionary();
+            userInfo->setObjectForKey(objectID, *"objectID"_s);
+            userInfo->setObjectForKey(String::withUTF8(refusal->reason()).get(), *"message"_s);
+        }
+        postSavingNotification(*this, "OVEditingContextValidateForSaveProblemNotification", userInfo.get());
+        throw *refusal;
+    }
+}
+
+// Objects and rows are paired by primary key, so a row deleted meanwhile is a conflict as well.
+// Only the columns the save writes are compared: two clients changing different columns of one
+// row both succeed.
+void OVDatabaseEditingContext::checkForConflicts()
+{
+    std::vector<Ref<OVObjectID>> checked;
+    for (const auto& [key, keys] : *updatedObjects_) {
+        auto* objectID = static_cast<OVObjectID*>(key.get());
+        OVObject* object = registeredObject(*objectID);
+        if (object && !isInsertedObject(*object) && !isDeletedObject(*object))
+            checked.emplace_back(objectID);
+    }
+    std::sort(checked.begin(), checked.end(), [](const Ref<OVObjectID>& left, const Ref<OVObjectID>& right) { return left->compare(*right) == ComparisonResult::Ascending; });
+    for (size_t first = 0; first < checked.size();) {
+        size_t end = first;
+        auto group = MutableArray::array();
+        while (end < checked.size() && checked[end]->identifier() == checked[first]->identifier())
+            group->addObject(checked[end++].get());
+        first = end;
+        auto rows = valueDicsForObjectIDs(*group);
+        if (!rows)
+            throw SQLException("The rows of the changed objects could not be read; nothing was saved.");
+        auto entity = model()->entityNamed(*static_cast<OVObjectID*>(group->lastObject())->entityNameWithEditingContext(this));
+        auto keyName = entity ? entity->primaryKeyAttributeName() : nullptr;
+        std::unordered_map<uint32_t, Dictionary*> rowByKey;
+        for (const auto& row : *rows)
+            rowByKey[keyName ? primaryKeyOfRow(*static_cast<Dictionary*>(row.get()), *keyName) : 0] = static_cast<Dictionary*>(row.get());
+        for (const auto& element : *group) {
+            auto* objectID = static_cast<OVObjectID*>(element.get());
+            OVObject* object = registeredObject(*objectID);
+            Ref<String> failure;
+            auto found = rowByKey.find(objectID->primaryKey());
+            if (found == rowByKey.end())
+                failure = String::format("Session: %@ Object: %@ no longer exists in the database", sessionIdent().get(), object);
+            else if (!object->causesLockingFailureWithMessage(&failure, writtenColumns(*found->second, *objectID).get()))
+                continue;
+            if (sessionIdent() && sessionIdent()->isEqualToString(&conflictTolerantSession())) {
+                SRLog("Conflict ignored for this session: %@", failure);
+                continue;
+            }
+            auto reason = String::withFormat(SRErrorManager::messageForErrorCode(21, *"Entavo"_s)->utf8(), {FormatArgument(failure.get())});
+            SRLog("%@", reason);
+            refetch();
+            throw SQLException(reason->utf8());
+        }
+    }
+}
+
+Ref<Dictionary> OVDatabaseEditingContext::writtenColumns(const Dictionary& row, const OVObjectID& objectID) const
+{
+    auto columns = MutableDictionary::dictionary();
+    if (auto* keys = as<Set>(updatedObjects_->objectForKey(objectID)))
+        for (const Ref<Array> written = keys->allObjects(); const auto& key : *written)
+            if (Object* value = row.objectForKey(*static_cast<String*>(key.get())))
+                columns->setObjectForKey(value, *static_cast<String*>(key.get()));
+    return columns;
+}
+
+Ref<Array> OVDatabaseEditingContext::valueDicsForObjectIDs(const Array& objectIDs)
+{
+    auto* last = as<OVObjectID>(objectIDs.lastObject());
+    auto entity = last ? model()->entityNamed(*last->entityNameWithEditingContext(this)) : nullptr;
+    auto keyName = entity ? entity->primaryKeyAttributeName() : nullptr;
+    if (!keyName)
+        return nullptr;
+    auto keys = MutableArray::array();
+    for (const auto& element : objectIDs)
+        keys->addObject(Number::numberWithLongLong(static_cast<OVObjectID*>(element.get())->primaryKey()).get());
+    auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(entity->name().get(), OVInQualifier::qualifierWithKey(*keyName, keys), nullptr);
+    selectChannel();
+    OVDatabaseChannel* channel = currentChannel_.get();
+    if (!channel)
+        return nullptr;
+    Ref<String> message;
+    auto select = channel->selectStatementForFetchSpecification(*specification, *entity);
+    auto rows = select ? channel->fetchRowDictionariesWithSQLExpression(*select, &message) : nullptr;
+    if (!rows) {
+        SRLog("%@ errorMessage %@", select.get(), message);
+        return nullptr;
+    }
+    auto answer = MutableArray::array();
+    for (const auto& element : *rows) {
+        auto* row = static_cast<Dictionary*>(element.get());
+        auto values = MutableDictionary::dictionary();
+        values->setObjectForKey(row->objectForKey(*keyName), *keyName);
+        for (const auto& attribute : entity->attributes()) {
+            if (!attribute->isSnapshotType())
+                continue;
+            // NULL stays in as the null value, so a column another client cleared is compared too.
+            Object* value = nilForNull(row->objectForKey(*attribute->name()));
+            auto imported = value ? importValue(value, *attribute, *channel) : nullptr;
+            values->setObjectForKey(imported ? imported.get() : Null::null(), *attribute->name());
+        }
+        answer->addObject(values.get());
+    }
+    return answer;
+}
+
+Ref<Dictionary> OVDatabaseEditingContext::valueDicForKeys(const Array& keys, OVObject& object)
+{
+    auto* objectID = object.objectID();
+    if (!objectID)
+        return nullptr;
+    auto rows = valueDicsForObjectIDs(*Array::withElements({Ref<Object>(objectID)}));
+    if (!rows)
+        return nullptr;
+    auto values = MutableDictionary::dictionary();
+    if (auto* row = as<Dictionary>(rows->lastObject()))
+        for (const auto& element : keys)
+            if (auto* key = as<String>(element.get()); key && row->objectForKey(*key))
+                values->setObjectForKey(row->objectForKey(*key), *key);
+    return values;
+}
+
+void OVDatabaseEditingContext::stampModificationRecords(const Array& objects)
+{
+    auto recordEntity = model()->entityNamed(*"TXObjectModification"_s);
+    if (!recordEntity)
+        return;
+    Ref<OVObject> user = currentUser();
+    for (const auto& element : objects) {
+        auto* object = static_cast<OVObject*>(element.get());
+        if (!object->entity() || !object->entity()->findRelationshipNamed(*"objectModifications"_s))
+            continue;
+        Ref<OVObject> record;
+        if (auto* records = as<Array>(nilForNull(object->valueForKey("objectModifications"_key).get())))
+            for (const auto& candidate : *records)
+                if (::isEqual(nilForNull(candidate->valueForKey("modifier"_key).get()), user.get()))
+                    record = static_cast<OVObject*>(candidate.get());
+        if (!record) {
+            record = createObjectForEntity(recordEntity.get());
+            if (!record || !insertObject(*record))
+                throw Exception("SQLException", "A modification record could not be created.");
+            object->addObjectToBothSidesOfRelationshipWithKey(record.get(), *"objectModifications"_s);
+            record->takeValueForKey(user.get(), &"modifier"_key);
+        }
+        record->takeValueForKey(Date::date().get(), &"modification"_key);
+    }
+}
+
+void OVDatabaseEditingContext::writeDeletions()
+{
+    OVDatabaseChannel* channel = databaseChannel();
+    for (const Ref<Array> deleted = Array::withElements(deletedObjects_->elements()); const auto& element : *deleted) {
+        auto* object = static_cast<OVObject*>(element.get());
+        OVEntity* entity = object->entity();
+        if (!entity)
+            continue;
+        object->objectWillBeDeleted();
+        OVEntity* root = entity->rootEntity() ? entity->rootEntity() : entity;
+        executeStatements(*channel->deleteStatementsWithQualifier(qualifierForObject(*root, object).get(), entity));
+    }
+}
+
+void OVDatabaseEditingContext::innerSaveChanges()
+{
+    setAccessMode(3);
+    selectChannel();
+    if (!databaseChannel())
+        throw SQLException("No database channel to save to.");
+    writeDeletions();
+    for (const Ref<Dictionary> inserted = Dictionary::withEntries(insertedObjects_->entries()); const auto& [objectID, object] : *inserted)
+        executeStatements(*insertStatementsForObject(*static_cast<OVObject*>(object.get())));
+    for (const Ref<Dictionary> updated = Dictionary::withEntries(updatedObjects_->entries()); const auto& [key, keys] : *updated) {
+        auto* objectID = static_cast<OVObjectID*>(key.get());
+        OVObject* object = registeredObject(*objectID);
+        if (!object)
+            object = insertedObject(*objectID);
+        auto written = static_cast<Set*>(keys.get())->allObjects();
+        if (!object || isDeletedObject(*object) || written->count() == 0)
+            continue;
+        executeStatements(*updateStatementsForChanges(*object->keyValueDicForKeys(*written, true), *written, *object));
+    }
+    executeDirectSQL("COMMIT;"_s.get());
+    didCommitSave();
+}
+
+void OVDatabaseEditingContext::didCommitSave()
+{
+    // Nothing raises the direct-update suppression across a save.
+    assert(!suppressDirectUpdateActivity());
+    auto insertedIDs = MutableArray::array();
+    for (const auto& [objectID, object] : *insertedObjects_) {
+        insertedIDs->addObject(objectID.get());
+        setObjectForObjectID(static_cast<OVObject*>(object.get()), *static_cast<OVObjectID*>(objectID.get()));
+    }
+    const Ref<Dictionary> updatedKeys = Dictionary::withEntries(updatedObjects_->entries());
+    insertedObjects_ = MutableDictionary::dictionary();
+    updatedObjects_ = MutableDictionary::dictionary();
+    validatedObjects()->removeAllObjects();
+    flattenedModifications_ = nullptr;
+    auto deletedIDs = MutableArray::array();
+    const Ref<Array> deleted = Array::withElements(deletedObjects_->elements());
+    deletedObjects_ = MutableArray::array();
+    forgetFetchIdentsAndValidatedMasters();
+    for (const auto& element : *deleted) {
+        auto* object = static_cast<OVObject*>(element.get());
+        if (auto* objectID = object->objectID())
+            deletedIDs->addObject(objectID);
+        unregisterObject(*object);
+        object->releaseEditingContext();
+    }
+    suppressAutoRollbackAtEndOfEventLoop_ = !shouldReallowAutorollback();
+    isEditing_ = false;
+    clearKeyValueAccessCacheDictionary();
+    for (const Ref<Array> registered = allObjects(); const auto& object : *registered)
+        static_cast<OVObject*>(object.get())->transactionDidCommitOrFail();
+    setAccessMode(0);
+    handOverSavedChanges(*insertedIDs, *updatedKeys, *deletedIDs);
+}
+
+void OVDatabaseEditingContext::commit()
+{
+    if (!currentChannel_ || !currentChannel_->hasTransaction())
+        return;
+    cancelAutoRollback();
+    if (!currentChannel_->commitAndNotify(false))
+        SRLog("The transaction of %@ could not be committed", databaseIdentifierString());
+    transactionDidEnd(nullptr);
+}
+
+void OVDatabaseEditingContext::rollback()
+{
+    if (!currentChannel_ || !currentChannel_->hasTransaction())
+        return;
+    try {
+        executeDirectSQL("ROLLBACK;"_s.get());
+    } catch (const Exception& exception) {
+        SRLog("Rollback of %@ failed: %@", databaseIdentifierString(), String::withUTF8(exception.reason()));
+    }
+}
+
+void OVDatabaseEditingContext::refetch()
+{
+    postSavingNotification(*this, "OVEditingContextWillRefetchNotification");
+    cancelAutoRollback();
+    rollback();
+    postSavingNotification(*this, "OVEditingContextIsRollingBackNotification");
+    static const Selector removingInserted("insertedObjectsAreBeingRemovedFromEditingContext:");
+    tellEditors(removingInserted, insertedObjects_.get());
+    for (const Ref<Dictionary> inserted = Dictionary::withEntries(insertedObjects_->entries()); const auto& [objectID, object] : *inserted)
+        static_cast<OVObject*>(object.get())->releaseEditingContext();
+    insertedObjects_ = MutableDictionary::dictionary();
+    updatedObjects_ = MutableDictionary::dictionary();
+    validatedObjects()->removeAllObjects();
+    flattenedModifications_ = nullptr;
+    deletedObjects_ = MutableArray::array();
+    blobCacheDic_ = nullptr;
+    // Registered objects read their rows again when next asked; meta objects held in memory stay.
+    for (const Ref<Array> registered = allObjects(); const auto& element : *registered) {
+        auto* object = static_cast<OVObject*>(element.get());
+        if (object->entity() && isPreloadedEntity(*object->entity()))
+            continue;
+        object->invalidate();
+        object->transactionDidCommitOrFail();
+    }
+    clearKeyValueAccessCacheDictionary();
+    postSavingNotification(*this, "OVEditingContextDidRefetchNotification");
+    isEditing_ = false;
+    suppressAutoRollbackAtEndOfEventLoop_ = false;
+    setAccessMode(0);
+    postSavingNotification(*this, "OVInvalidatedAllObjectsInStoreNotification");
+}

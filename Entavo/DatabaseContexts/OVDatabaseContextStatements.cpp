@@ -1,0 +1,185 @@
+// The write statements of the database editing context: INSERT rows of new objects (and of
+// help-entity rows of flattened relationships), UPDATE rows of the recorded keys, the INSERT that
+// upgrades an object to a sub-entity. The channel renders the SQL.
+
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Model/OVAttribute.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVRelationship.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Entavo/Qualifiers/OVQualifierGeneration.h"
+#include "Entavo/Qualifiers/OVQualifierSupport.h"
+#include "Entavo/SQL/OVSQLExpression.h"
+#include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Values/Null.h"
+
+#include <vector>
+
+namespace {
+
+Ref<Array> namesOfAttributes(const OVAttributeList& attributes)
+{
+    auto names = MutableArray::array();
+    for (const auto& attribute : attributes)
+        names->addObject(attribute->name().get());
+    return names;
+}
+
+Ref<OVQualifier> columnEquals(const OVAttribute& attribute, Object* value)
+{
+    return OVKeyValueQualifier::qualifierWithKey(*attribute.name(), qualifier_detail::isEqualToSelector(), value);
+}
+
+// The destinations of the "add" or "remove" set of a flattened relationship's modifications.
+Ref<Array> modifiedDestinations(const Dictionary& modifications, const char* name)
+{
+    auto* set = as<Set>(modifications.objectForKey(name));
+    return set ? set->allObjects() : Array::array();
+}
+
+// The two steps owner → help entity → destination of a flattened relationship; empty for other
+// paths, which write nothing.
+struct HelpEntityPath {
+    Ref<OVRelationship> toHelp;
+    Ref<OVRelationship> toDestination;
+};
+
+HelpEntityPath helpEntityPath(const OVEntity& entity, const OVRelationship& relationship)
+{
+    auto names = relationship.definitionArray();
+    if (!names || names->count() != 2)
+        return {};
+    auto toHelp = entity.findRelationshipNamed(*as<String>(names->objectAtIndex(0)));
+    OVEntity* help = toHelp ? toHelp->destinationEntity() : nullptr;
+    auto toDestination = help ? help->findRelationshipNamed(*as<String>(names->objectAtIndex(1))) : nullptr;
+    if (!toDestination || !toHelp->sourceAttribute() || !toHelp->destinationAttribute() || !toDestination->sourceAttribute()
+        || !toDestination->destinationAttribute())
+        return {};
+    return {toHelp, toDestination};
+}
+
+} // namespace
+
+Ref<Array> OVDatabaseEditingContext::insertStatementsForObject(OVObject& object)
+{
+    setAccessMode(3);
+    auto statements = MutableArray::array();
+    OVEntity* entity = object.entity();
+    OVDatabaseChannel* channel = databaseChannel();
+    if (!entity || !channel)
+        return statements;
+    auto addInsert = [&](OVEntity& target, const Array& names) {
+        auto row = channel->convertRowToExternal(*object.keyValueDicForKeys(names), target, &object);
+        if (auto statement = channel->insertStatementForRow(row.get(), &target))
+            statements->addObject(statement.get());
+    };
+    if (OVEntity* table = entity->tableEntity()) {
+        addInsert(*entity, *namesOfAttributes(entity->insertRowAttributes()));
+        if (OVEntity* parent = table->parentEntity())
+            addInsert(*parent, *parent->attributeNames());
+        return statements;
+    }
+    for (OVEntity* level = entity; level; level = level->parentEntity())
+        addInsert(*level, *level->attributeNames());
+    return statements;
+}
+
+Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(const Dictionary& values, const Array& keys, OVObject& object)
+{
+    setAccessMode(3);
+    auto statements = MutableArray::array();
+    OVEntity* entity = object.entity();
+    OVDatabaseChannel* channel = databaseChannel();
+    if (!entity || !channel)
+        return statements;
+    auto rowQualifier = qualifierForObject(*entity, &object);
+    // One row per table, in the order the keys first touch them.
+    std::vector<std::pair<OVEntity*, Ref<MutableDictionary>>> rows;
+    auto rowOf = [&rows](OVEntity* declaring) -> MutableDictionary& {
+        for (auto& [rowEntity, row] : rows)
+            if (rowEntity == declaring)
+                return *row;
+        rows.emplace_back(declaring, MutableDictionary::dictionary());
+        return *rows.back().second;
+    };
+    for (const auto& element : keys) {
+        auto* key = as<String>(element.get());
+        if (!key)
+            continue;
+        if (auto attribute = entity->findAttributeNamed(*key)) {
+            Ref<Object> written = channel->writeValue(values.objectForKey(*key), *attribute);
+            if (!written) {
+                SRLog("key %@ --> writeValue %@ value %@", key, written.get(), values.objectForKey(*key));
+                written = Null::null();
+            }
+            rowOf(attribute->entity() ? attribute->entity() : entity).setObjectForKey(written.get(), *key);
+            continue;
+        }
+        auto relationship = entity->findRelationshipNamed(*key);
+        if (!relationship || !relationship->isFlattened() || !relationship->isToMany())
+            continue;
+        SRLog("relationship %@ isFlattened", key);
+        auto path = helpEntityPath(*entity, *relationship);
+        auto* byKey = flattenedModifications_ && object.objectID() ? as<Dictionary>(flattenedModifications_->objectForKey(*object.objectID())) : nullptr;
+        auto* modifications = byKey ? as<Dictionary>(byKey->objectForKey(*key)) : nullptr;
+        if (!path.toHelp || !modifications)
+            continue;
+        OVEntity* help = path.toHelp->destinationEntity();
+        Ref<Object> ownerValue = object.valueForKey(*path.toHelp->sourceAttribute()->name());
+        for (const Ref<Array> added = modifiedDestinations(*modifications, "add"); const auto& member : *added) {
+            auto* destination = as<OVObject>(member.get());
+            auto helpObject = createObjectForEntity(help);
+            if (!destination || !helpObject || !generatePrimaryKeyForObject(*helpObject))
+                continue;
+            helpObject->setValid();
+            helpObject->setEditingContext(this);
+            helpObject->takeStoredValueForKey(ownerValue.get(), *path.toHelp->destinationAttribute()->name());
+            helpObject->takeStoredValueForKey(destination->valueForKey(*path.toDestination->destinationAttribute()->name()).get(),
+                *path.toDestination->sourceAttribute()->name());
+            statements->addObjectsFromArray(*insertStatementsForObject(*helpObject));
+        }
+        for (const Ref<Array> removed = modifiedDestinations(*modifications, "remove"); const auto& member : *removed) {
+            auto* destination = as<OVObject>(member.get());
+            if (!destination)
+                continue;
+            auto members = MutableArray::array();
+            members->addObject(columnEquals(*path.toHelp->destinationAttribute(), ownerValue.get()).get());
+            members->addObject(
+                columnEquals(*path.toDestination->sourceAttribute(), destination->valueForKey(*path.toDestination->destinationAttribute()->name()).get()).get());
+            if (auto statement = channel->deleteStatementWithQualifier(OVAndQualifier::qualifierWithQualifierArray(*members).get(), help))
+                statements->addObject(statement.get());
+        }
+    }
+    for (const auto& [rowEntity, row] : rows) {
+        auto external = channel->convertRowToExternal(*row, *rowEntity, &object);
+        if (auto statement = channel->updateStatementForRow(external.get(), rowQualifier.get(), rowEntity))
+            statements->addObject(statement.get());
+    }
+    return statements;
+}
+
+Ref<Array> OVDatabaseEditingContext::upgradeStatementsForObject(OVObject& object, OVEntity& destEntity)
+{
+    setAccessMode(3);
+    auto statements = MutableArray::array();
+    OVEntity* entity = object.entity();
+    OVDatabaseChannel* channel = databaseChannel();
+    if (!entity || !channel || entity == &destEntity || !destEntity.tableEntity() || !::isEqual(entity->externalName().get(), destEntity.externalName().get()))
+        return statements;
+    auto row = channel->convertRowToExternal(*object.keyValueDicForKeys(*namesOfAttributes(destEntity.insertRowAttributes())), destEntity, &object);
+    if (auto statement = channel->insertStatementForRow(row.get(), &destEntity))
+        statements->addObject(statement.get());
+    return statements;
+}
+
+void OVDatabaseEditingContext::executeStatements(const Array& statements)
+{
+    for (const auto& element : statements)
+        if (auto* statement = as<OVSQLExpression>(element.get()))
+            executeDirectSQLExpression(*statement);
+}

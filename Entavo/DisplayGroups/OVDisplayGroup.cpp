@@ -1,0 +1,489 @@
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+
+#include "Baserik/Dates/SRSortOrdering.h"
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/DisplayGroups/OVDatabaseDataSource.h"
+#include "Entavo/DisplayGroups/OVDetailDataSource.h"
+#include "Entavo/DisplayGroups/OVDisplayGroupObjectIndex.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Entavo/Observing/OVObserverCenter.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Entavo/Qualifiers/OVQualifierGeneration.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+const char* const OVDisplayGroupSelectionDidChangeNotification = "OVDisplayGroupSelectionDidChangeNotification";
+const char* const OVDisplayGroupSubjectChangedNotification = "OVDisplayGroupSubjectChangedNotification";
+const char* const OVDisplayGroupObjectDeletedNotification = "OVDisplayGroupObjectDeletedNotification";
+const char* const OVDisplayGroupUpdatedCreatedRemovedNotification = "OVDisplayGroupUpdatedCreatedRemovedNotification";
+const char* const OVDisplayGroupCreatedDicInsertionSuppressedNotification = "OVDisplayGroupCreatedDicInsertionSuppressedNotification";
+
+// The operations the editing context, the change-ticket phases, the notification center and the
+// window layer reach by name.
+DEFINE_CLASS(OVDisplayGroup, OVDelayedObserver,
+    c.keyAccessor("dataSource", &OVDisplayGroup::dataSource);
+    c.method("releaseEditingContext", &OVDisplayGroup::releaseEditingContext);
+    c.method("fetch", &OVDisplayGroup::fetch);
+    c.method("contextWillRefetch:", &OVDisplayGroup::contextWillRefetch);
+    c.method("contextDidRefetch:", &OVDisplayGroup::contextDidRefetch);
+    c.method("contextIsRollingBack:", &OVDisplayGroup::contextIsRollingBack);
+    c.method("someObjectDidChange:", &OVDisplayGroup::someObjectDidChange);
+    c.method("editingContextWillSave", &OVDisplayGroup::editingContextWillSave);
+    c.method("editingContextDidSave", &OVDisplayGroup::editingContextDidSave);
+    c.method("editingContextDidDeleteObject:", &OVDisplayGroup::editingContextDidDeleteObject);
+    c.method("editingContextWillRemoveUnsavedObjects:", &OVDisplayGroup::editingContextWillRemoveUnsavedObjects);
+    c.method("insertedObjectsAreBeingRemovedFromEditingContext:", &OVDisplayGroup::insertedObjectsAreBeingRemovedFromEditingContext);
+    c.method("redisplayObjectsWithPrimaryKeys:entity:", &OVDisplayGroup::redisplayObjectsWithPrimaryKeys);
+    c.method("objectsGotDeletedExternally:", &OVDisplayGroup::objectsGotDeletedExternally);
+    c.method("objectsGotDeletedExternallyWithUserInfo:", &OVDisplayGroup::objectsGotDeletedExternallyWithUserInfo);
+    c.method("handleCreatedPrimKeysDic:", &OVDisplayGroup::handleCreatedPrimKeysDic);
+    c.method("handleUpdatedDics:", &OVDisplayGroup::handleUpdatedDics);
+    c.method("handleValidatedDics:", &OVDisplayGroup::handleValidatedDics);
+    c.method("handleUpdatedCreatedDic:", &OVDisplayGroup::handleUpdatedCreatedDic);
+    c.method("shouldChangeSelection", &OVDisplayGroup::shouldChangeSelection););
+
+namespace {
+
+const char* const contextNotificationNames[] = {
+    "OVEditingContextWillRefetchNotification",
+    "OVEditingContextDidRefetchNotification",
+    "OVEditingContextIsRollingBackNotification",
+};
+const char* const contextNotificationSelectors[] = {"contextWillRefetch:", "contextDidRefetch:", "contextIsRollingBack:"};
+
+const Selector& didChangeSelectionSelector()
+{
+    static const Selector selector("displayGroupDidChangeSelection:");
+    return selector;
+}
+
+} // namespace
+
+OVDisplayGroup::OVDisplayGroup()
+    : objects_(MutableArray::array())
+    , displayedObjects_(MutableArray::array())
+    , selectionIndexes_(MutableArray::array())
+    , index_(new ObjectIndex())
+{
+}
+
+OVDisplayGroup::~OVDisplayGroup()
+{
+    OVObserverCenter::removeObserversForObject(this);
+    auto& center = NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    if (delegate_)
+        center.removeObserver(delegate_.get());
+    delete index_;
+}
+
+Ref<OVDisplayGroup> OVDisplayGroup::createDisplayGroupForEntityNamed(const String& entityName, OVEditingContext* editingContext)
+{
+    auto dataSource = OVDatabaseDataSource::dataSourceWithEditingContext(editingContext, entityName);
+    if (!dataSource)
+        return nullptr;
+    auto group = make<OVDisplayGroup>();
+    group->setDataSource(dataSource.get());
+    return group;
+}
+
+Ref<OVDisplayGroup> OVDisplayGroup::createDisplayGroupForParentDisplayGroup(Object* master, const String& detailKey)
+{
+    auto* masterGroup = as<OVDisplayGroup>(master);
+    if (!masterGroup) {
+        SRLog("Warning: createDisplayGroupForParentDisplayGroup %@ detailKey %@ displayGroup expected!", master, &detailKey);
+        return nullptr;
+    }
+    auto* masterSource = masterGroup->dataSource();
+    auto dataSource = masterSource ? masterSource->dataSourceQualifiedByKey(detailKey) : nullptr;
+    if (!dataSource)
+        return nullptr;
+    auto group = make<OVDisplayGroup>();
+    group->setDataSource(dataSource.get());
+    group->setFetchOnLoad(true);
+    OVObserverCenter::addObserver(group.get(), masterGroup);
+    return group;
+}
+
+void OVDisplayGroup::createDatabaseDataSourceWithEditingContext(OVEditingContext* editingContext)
+{
+    setDataSource(make<OVDatabaseDataSource>(editingContext).get());
+}
+
+void OVDisplayGroup::setUsePrimKeyConfinement(bool flag)
+{
+    if (dataSource_)
+        dataSource_->setUsePrimKeyConfinement(flag);
+}
+
+void OVDisplayGroup::setObserveObjects(bool flag)
+{
+    if (flag == observeObjects_)
+        return;
+    observeObjects_ = flag;
+    for (const auto& object : *objects_) {
+        if (flag)
+            observeObject(object.get());
+        else
+            stopObservingObject(object.get());
+    }
+}
+
+void OVDisplayGroup::releaseEditingContext() { setDataSource(nullptr); }
+
+OVEditingContext* OVDisplayGroup::context() const { return dataSource_ ? dataSource_->editingContext() : nullptr; }
+
+void OVDisplayGroup::setDataSource(OVDataSource* dataSource)
+{
+    // The group may be held only by the context it leaves.
+    Ref<OVDisplayGroup> keep(this);
+    if (auto* old = context()) {
+        for (const char* name : contextNotificationNames)
+            NotificationCenter::defaultCenter().removeObserver(this, String::withUTF8(name).get(), old);
+        if (!dataSource)
+            old->removeEditor(this);
+    }
+    dataSource_ = dataSource;
+    auto* editingContext = context();
+    if (!dataSource_)
+        return;
+    if (!editingContext) {
+        SRLog("Attention: %@ has no editingContext!", this);
+        return;
+    }
+    editingContext->addEditor(this);
+    for (size_t i = 0; i < std::size(contextNotificationNames); ++i)
+        NotificationCenter::defaultCenter().addObserver(
+            this, Selector(contextNotificationSelectors[i]), String::withUTF8(contextNotificationNames[i]).get(), editingContext);
+}
+
+OVDataSource* OVDisplayGroup::dataSource() const { return dataSource_.get(); }
+
+void OVDisplayGroup::setDelegate(Object* delegate)
+{
+    auto& center = NotificationCenter::defaultCenter();
+    static const Ref<String> selectionName = String::withUTF8(OVDisplayGroupSelectionDidChangeNotification);
+    if (delegate_ && delegate_->respondsToSelector(didChangeSelectionSelector()))
+        center.removeObserver(delegate_.get(), selectionName.get(), this);
+    delegate_ = delegate;
+    if (delegate_ && delegate_->respondsToSelector(didChangeSelectionSelector()))
+        center.addObserver(delegate_.get(), didChangeSelectionSelector(), selectionName.get(), this);
+}
+
+Object* OVDisplayGroup::delegate() const { return delegate_.get(); }
+
+void OVDisplayGroup::setQualifier(OVQualifier* qualifier) { qualifier_ = qualifier; }
+
+OVQualifier* OVDisplayGroup::qualifier() const { return qualifier_.get(); }
+
+void OVDisplayGroup::setSortOrderings(const Array* sortOrderings) { sortOrderings_ = const_cast<Array*>(sortOrderings); }
+
+const Array* OVDisplayGroup::sortOrderings() const { return sortOrderings_.get(); }
+
+void OVDisplayGroup::setAuxiliaryQualifierForObject(OVObject* object)
+{
+    auto* entity = dataSource_ ? dataSource_->entity() : nullptr;
+    if (!entity)
+        return;
+    if (object)
+        dataSource_->setAuxiliaryQualifier(qualifierForObject(*entity, object).get());
+    else
+        dataSource_->setAuxiliaryQualifier(OVFalseQualifier::qualifierForEntity(*entity).get());
+    setObjectArray(object ? Array::withObjects({Ref<Object>(object)}).get() : nullptr);
+}
+
+void OVDisplayGroup::setAuxiliaryQualifierForObjects(const Array& objects)
+{
+    auto* entity = dataSource_ ? dataSource_->entity() : nullptr;
+    auto keyName = entity ? entity->primaryKeyAttributeName() : nullptr;
+    if (!keyName)
+        return;
+    if (objects.isEmpty()) {
+        setFalseQualifierAndEmptyObjectArray();
+        return;
+    }
+    auto keys = MutableArray::array();
+    for (const auto& object : objects)
+        if (auto* enterprise = as<OVObject>(object.get()); enterprise && enterprise->primaryKey())
+            keys->addObject(enterprise->primaryKey().get());
+    dataSource_->setAuxiliaryQualifier(make<OVInQualifier>(keyName, keys).get());
+    setObjectArray(&objects);
+}
+
+void OVDisplayGroup::setFalseQualifierAndEmptyObjectArray()
+{
+    if (auto* entity = dataSource_ ? dataSource_->entity() : nullptr)
+        dataSource_->setAuxiliaryQualifier(OVFalseQualifier::qualifierForEntity(*entity).get());
+    setObjectArray(nullptr);
+}
+
+Ref<String> OVDisplayGroup::description() const
+{
+    auto* entity = dataSource_ ? dataSource_->entity() : nullptr;
+    if (dataSource_ && !entity) {
+        auto* detail = as<OVDetailDataSource>(dataSource_.get());
+        SRLog("%@ has dataSource %@ but no entity! detailKey %@", Object::description().get(), dataSource_.get(),
+            detail ? detail->detailKey().get() : String::withUTF8("").get());
+    }
+    return String::format("%@ %@", Object::description().get(), entity ? entity->name().get() : nullptr);
+}
+
+void OVDisplayGroup::fetch()
+{
+    auto* editingContext = context();
+    if (!dataSource_ || !editingContext)
+        return;
+    // Mode 2 is the one change tickets are imported in; it stays.
+    if (editingContext->accessMode() != 2)
+        editingContext->setAccessMode(0);
+    Ref<Array> fetched;
+    try {
+        auto answer = dataSource_->fetchObjectsWithSortOrderings(sortOrderings_.get());
+        fetched = answer ? sortedArrayUsingSortOrderings(*answer, sortOrderings_.get()) : nullptr;
+    } catch (const Exception& error) {
+        SRErrorManager::inputMessage(*String::withUTF8(error.reason()));
+        return;
+    }
+    setObjectArray(fetched.get());
+}
+
+void OVDisplayGroup::setObjectArray(const Array* objects)
+{
+    beginNotificationCycle();
+    ScopeGuard endCycle([this] { endNotificationCycle(); });
+    willChange(listAndSelectionMask);
+    if (observeObjects_)
+        for (const auto& object : *objects_)
+            stopObservingObject(object.get());
+    saveSelectedObjectIDs();
+    objects_ = objects ? MutableArray::withArray(*objects) : MutableArray::array();
+    index_->rebuild(*objects_);
+    if (observeObjects_)
+        for (const auto& object : *objects_)
+            observeObject(object.get());
+    updateDisplayedObjects();
+    validateSelection();
+    didChange(listAndSelectionMask);
+}
+
+void OVDisplayGroup::saveSelectedObjectIDs()
+{
+    selectedObjectIDs_ = MutableArray::array();
+    auto selected = selectedObjects();
+    if (!as<OVObject>(selected->lastObject()))
+        return;
+    for (const auto& object : *selected)
+        if (auto* enterprise = as<OVObject>(object.get()); enterprise && enterprise->objectID())
+            selectedObjectIDs_->addObject(enterprise->objectID());
+}
+
+const Array& OVDisplayGroup::objectArray() const { return *objects_; }
+
+const Array& OVDisplayGroup::displayedObjects() const { return *displayedObjects_; }
+
+size_t OVDisplayGroup::numberOfObjects() const { return objects_->count(); }
+
+size_t OVDisplayGroup::numberOfDisplayedObjects() const { return displayedObjects_->count(); }
+
+Object* OVDisplayGroup::displayedObjectAtIndex(int64_t index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= displayedObjects_->count())
+        return nullptr;
+    return displayedObjects_->objectAtIndex(static_cast<size_t>(index));
+}
+
+void OVDisplayGroup::updateDisplayedObjects()
+{
+    beginNotificationCycle();
+    ScopeGuard endCycle([this] { endNotificationCycle(); });
+    auto previouslySelected = selectedObjects();
+    if (sortOrderings_ && sortOrderings_->count())
+        objects_->mutableElements() = sortedArrayUsingSortOrderings(*objects_, sortOrderings_.get())->elements();
+    Ref<Array> candidates = filteredArrayUsingQualifier(objects_, qualifier_.get());
+    static const Selector willSetDisplayObjects("displayGroup:willSetDisplayObjects:");
+    if (delegate_ && delegate_->respondsToSelector(willSetDisplayObjects))
+        candidates = as<Array>(delegate_->perform(willSetDisplayObjects, {Ref<Object>(this), candidates}));
+    if (!candidates)
+        candidates = Array::array();
+    if (candidates->elements() == displayedObjects_->elements())
+        return;
+
+    willChange(listAndSelectionMask);
+    displayedObjects_ = MutableArray::withArray(*candidates);
+    // The selection follows its objects to their new places; only a lost object is news.
+    auto newIndexes = indexesOfDisplayedObjects(*previouslySelected);
+    if (newIndexes->count() == previouslySelected->count())
+        selectionIndexes_ = MutableArray::withArray(*newIndexes);
+    else
+        selectObjects(*previouslySelected);
+    if (autoSelect_ && selectionIndexes_->isEmpty() && !displayedObjects_->isEmpty())
+        selectObjectAtIndex(0);
+    registerNotification(*String::withUTF8(OVDisplayGroupSubjectChangedNotification));
+    bool selectionChanged = selectedObjects()->elements() != previouslySelected->elements();
+    if (selectionChanged)
+        registerNotification(*String::withUTF8(OVDisplayGroupSelectionDidChangeNotification));
+    didChange(selectionChanged ? listAndSelectionMask : displayedListMask);
+}
+
+Ref<Array> OVDisplayGroup::indexesOfDisplayedObjects(const Array& objects) const
+{
+    auto indexes = MutableArray::array();
+    if (objects.isEmpty())
+        return indexes;
+    // One pass over the displayed list, whatever the number of objects asked for.
+    std::unordered_map<const Object*, size_t> positions;
+    positions.reserve(objects.count());
+    for (const auto& object : objects)
+        positions.try_emplace(object.get(), NotFound);
+    size_t position = 0;
+    for (const auto& object : *displayedObjects_) {
+        if (auto found = positions.find(object.get()); found != positions.end() && found->second == NotFound)
+            found->second = position;
+        ++position;
+    }
+    for (const auto& object : objects)
+        if (auto found = positions.find(object.get())->second; found != NotFound)
+            indexes->addObject(Number::numberWithLongLong(static_cast<long long>(found)).get());
+    return indexes;
+}
+
+void OVDisplayGroup::removeObject(Object* object)
+{
+    if (object)
+        removeObjectFromLists(object);
+}
+
+void OVDisplayGroup::removeObjects(const Array& objects) { removeObjectsFromLists(objects); }
+
+void OVDisplayGroup::addObjectToObjects(Object* object, size_t index)
+{
+    if (index >= objects_->count())
+        objects_->addObject(object);
+    else
+        objects_->insertObject(object, index);
+    index_->add(object);
+}
+
+void OVDisplayGroup::removeObjectFromLists(Object* object)
+{
+    if (!index_->contains(object))
+        return;
+    Ref<Object> keep(object);
+    index_->remove(object);
+    if (observeObjects_)
+        stopObservingObject(object);
+    for (auto* list : {objects_.get(), displayedObjects_.get()}) {
+        auto& elements = list->mutableElements();
+        auto found = std::find_if(elements.begin(), elements.end(), [object](const Ref<Object>& each) { return each.get() == object; });
+        if (found != elements.end())
+            elements.erase(found);
+    }
+}
+
+void OVDisplayGroup::removeObjectsFromLists(const Array& objects, bool fromDisplayedObjects)
+{
+    bool any = false;
+    for (const auto& object : objects) {
+        if (index_->contains(object.get())) {
+            any = true;
+            break;
+        }
+    }
+    if (!any)
+        return;
+    // Kept alive until both lists let go of them.
+    auto leaving = Array::withElements(objects.elements());
+    std::unordered_map<const Object*, bool> gone;
+    for (const auto& object : *leaving) {
+        gone.emplace(object.get(), true);
+        index_->remove(object.get());
+        if (observeObjects_)
+            stopObservingObject(object.get());
+    }
+    auto isGone = [&gone](const Ref<Object>& object) { return gone.contains(object.get()); };
+    std::erase_if(objects_->mutableElements(), isGone);
+    if (fromDisplayedObjects)
+        std::erase_if(displayedObjects_->mutableElements(), isGone);
+}
+
+Ref<Array> OVDisplayGroup::objectsWithPrimaryKeys(const Array* primaryKeys)
+{
+    auto found = MutableArray::array();
+    if (!primaryKeys)
+        return found;
+    for (const auto& key : *primaryKeys)
+        if (auto* object = index_->objectWithPrimaryKey(key.get()))
+            found->addObject(object);
+    return found;
+}
+
+OVObject* OVDisplayGroup::objectWithPrimaryKey(Object* primaryKey) { return index_->objectWithPrimaryKey(primaryKey); }
+
+void OVDisplayGroup::beginNotificationCycle()
+{
+    if (notificationCycleCounter_ == 0)
+        notificationSet_ = MutableArray::array();
+    ++notificationCycleCounter_;
+}
+
+void OVDisplayGroup::registerNotification(const String& name, Dictionary* userInfo)
+{
+    if (notificationCycleCounter_ == 0) {
+        SRLog("Please call beginNotificationCycle first!");
+        return;
+    }
+    if (!notificationSet_->containsObject(&name))
+        notificationSet_->addObject(const_cast<String*>(&name));
+    if (!userInfo)
+        return;
+    if (!notificationUserInfoDic_)
+        notificationUserInfoDic_ = MutableDictionary::dictionary();
+    notificationUserInfoDic_->setObjectForKey(userInfo, name);
+}
+
+void OVDisplayGroup::endNotificationCycle()
+{
+    if (notificationCycleCounter_ == 0 || --notificationCycleCounter_ > 0)
+        return;
+    // Taken out first: an observer may open the next cycle while these are posted.
+    auto names = std::move(notificationSet_);
+    auto userInfos = std::move(notificationUserInfoDic_);
+    notificationSet_ = MutableArray::array();
+    for (const auto& name : *names) {
+        auto* userInfo = userInfos ? as<Dictionary>(userInfos->objectForKey(*name)) : nullptr;
+        OVObserverCenter::postNotificationName(*static_cast<String*>(name.get()), this, userInfo);
+    }
+}
+
+void OVDisplayGroup::willChange(uint32_t mask, Dictionary* userInfo)
+{
+    OVObserverCenter::notifyObserversObjectWillChange(this, mask, userInfo);
+}
+
+void OVDisplayGroup::didChange(uint32_t mask, Dictionary* userInfo)
+{
+    OVObserverCenter::notifyObserversObjectDidChange(this, mask, userInfo);
+}
+
+void OVDisplayGroup::observeObject(Object* object)
+{
+    static const Ref<String> name = String::withUTF8(OVObjectDidChangeNotification);
+    static const Selector someObjectDidChange("someObjectDidChange:");
+    NotificationCenter::defaultCenter().addObserver(this, someObjectDidChange, name.get(), object);
+}
+
+void OVDisplayGroup::stopObservingObject(Object* object)
+{
+    static const Ref<String> name = String::withUTF8(OVObjectDidChangeNotification);
+    NotificationCenter::defaultCenter().removeObserver(this, name.get(), object);
+}

@@ -1,0 +1,218 @@
+#pragma once
+
+#include "Entavo/Observing/OVDelayedObserver.h"
+
+#include <cstdint>
+
+class Array;
+class Dictionary;
+class MutableArray;
+class MutableDictionary;
+class Notification;
+class OVDataSource;
+class OVEditingContext;
+class OVEntity;
+class OVObject;
+class OVObjectID;
+class OVQualifier;
+class String;
+
+// The list controller that forms, tables and business code bind to. It holds the objects its
+// data source delivered, derives the displayed objects from them (sorted, filtered by its
+// qualifier in memory, filtered by its delegate), keeps a selection of indexes into the displayed
+// list (in the order they were selected), inserts and deletes through its data source after
+// checking privileges, and keeps all of that in step with its editing context's saves,
+// deletions, refetches and other clients' change tickets.
+//
+// Observers (associations, detail groups) are told what changed through the observer center
+// with a mask: 1 selection, 2 values of its objects, 4 list of displayed objects. Named
+// notifications are collected in notification cycles and posted once when the outermost cycle
+// ends. Objects are found through a key index (identity and primary key), so a change of k
+// objects in a group of n costs O(n + k), never O(n * k) lookups.
+//
+// Owns its data source and delegate; while it has a data source it is an editor of the data
+// source's editing context, which holds it until releaseEditingContext. Main thread only.
+class OVDisplayGroup : public OVDelayedObserver {
+    OBJECT_CLASS(OVDisplayGroup)
+public:
+    OVDisplayGroup();
+    ~OVDisplayGroup() override;
+
+    static constexpr uint32_t selectionMask = 1;
+    static constexpr uint32_t valuesMask = 2;
+    static constexpr uint32_t displayedListMask = 4;
+    static constexpr uint32_t listAndSelectionMask = 5;
+
+    // A group over a new database data source of the entity; nil when the context knows no such
+    // entity. It does not fetch by itself.
+    static Ref<OVDisplayGroup> createDisplayGroupForEntityNamed(const String& entityName, OVEditingContext* editingContext);
+    // A detail group over the master's data source qualified by the key, observing the master
+    // and fetching whenever the master changes; nil (logged) when the master is no display group.
+    static Ref<OVDisplayGroup> createDisplayGroupForParentDisplayGroup(Object* master, const String& detailKey);
+
+    // Configuration.
+    void createDatabaseDataSourceWithEditingContext(OVEditingContext* editingContext);
+    void setUsePrimKeyConfinement(bool flag);
+    void setFetchOnLoad(bool flag) { fetchOnLoad_ = flag; }
+    bool fetchOnLoad() const noexcept { return fetchOnLoad_; }
+    void setObserveObjects(bool flag);
+    bool observeObjects() const noexcept { return observeObjects_; }
+    void setAutoSelect(bool flag) { autoSelect_ = flag; }
+    bool autoSelect() const noexcept { return autoSelect_; }
+    void releaseEditingContext();
+    void setDataSource(OVDataSource* dataSource);
+    OVDataSource* dataSource() const;
+    void setDelegate(Object* delegate);
+    Object* delegate() const;
+    // Take effect at the next updateDisplayedObjects or fetch.
+    void setQualifier(OVQualifier* qualifier);
+    OVQualifier* qualifier() const;
+    void setSortOrderings(const Array* sortOrderings);
+    const Array* sortOrderings() const;
+    void setAuxiliaryQualifierForObject(OVObject* object);
+    void setAuxiliaryQualifierForObjects(const Array& objects);
+    void setFalseQualifierAndEmptyObjectArray();
+    Ref<String> description() const override;
+
+    // Contents. The lists answered are the group's own (live) lists.
+    void fetch();
+    void setObjectArray(const Array* objects);
+    const Array& objectArray() const;
+    const Array& allObjects() const { return objectArray(); }
+    const Array& displayedObjects() const;
+    size_t numberOfObjects() const;
+    size_t numberOfDisplayedObjects() const;
+    Object* displayedObjectAtIndex(int64_t index) const;
+    void updateDisplayedObjects();
+    // Take objects out of both lists without deleting them, without notices and without touching
+    // the selection; callers follow with updateDisplayedObjects.
+    void removeObject(Object* object);
+    void removeObjects(const Array& objects);
+
+    // Notification cycles: names registered while one is open are posted once when the
+    // outermost one ends.
+    void beginNotificationCycle();
+    void registerNotification(const String& name, Dictionary* userInfo = nullptr);
+    void endNotificationCycle();
+
+    // Selection (OVDisplayGroupSelection.cpp).
+    Ref<Array> selectionIndexes() const;
+    size_t numberOfSelectedObjects() const;
+    int64_t selectedIndex() const;
+    void setSelectedIndex(int64_t index);
+    Object* selectedObject() const;
+    Ref<Array> selectedObjects() const;
+    bool setSelectionIndexes(const Array& indexes) { return setSelectionIndexes(indexes, true); }
+    bool setSelectionIndexes(const Array& indexes, bool fireNotificationIfSelectedIndexesChanges);
+    bool selectObjectAtIndex(int64_t index);
+    bool selectObject(Object* object);
+    void selectObjects(const Array& objects);
+    void selectAll();
+    bool clearSelection();
+    bool selectNext();
+    bool selectPrevious();
+    void selectObjectWithObjectID(const OVObjectID& objectID, bool fetch = false);
+    void scrollSelectedRowsToVisible();
+    void postSelectionDidChangeNotification();
+    bool shouldChangeSelection();
+    bool validateSelection();
+
+    // Values of the selected object: the road every bound control writes an edited value by.
+    Ref<Object> selectedObjectValueForKey(const String& key) const;
+    bool setSelectedObjectValue(Object* value, const String& key, bool force = false);
+
+    // Inserting and deleting (OVDisplayGroupEditing.cpp).
+    bool insert();
+    bool insertObjectAtIndex(size_t index, bool force = false);
+    bool insertObject(Object* object);
+    bool insertObject(OVObject& object, size_t index, bool force);
+    void insertObjects(const Array& objects, bool select = true);
+    bool isInsertEnabled() const;
+    bool isDeleteEnabled();
+    bool checkInsertPrivilege() const;
+    bool checkDeletePrivilege();
+    bool checkDeletePrivilegeForObjects(const Array& objects);
+    void deleteSelection() { deleteSelectionForce(false); }
+    void deleteForced() { deleteSelectionForce(true); }
+    void deleteSelectionForce(bool force);
+    void deleteObjects(const Array& objects);
+    void deleteObject(Object* object, bool force = false);
+    // Raises InvalidArgumentException for an index outside the displayed list.
+    void deleteDisplayedObjectAtIndex(size_t index, bool force = false);
+
+    // Reactions to the editing context and to change tickets (OVDisplayGroupReactions.cpp).
+    bool shouldRefetchObjects() const;
+    void contextWillRefetch(Notification* notification);
+    void contextDidRefetch(Notification* notification);
+    void contextIsRollingBack(Notification* notification);
+    void insertedObjectsAreBeingRemovedFromEditingContext(const Array& objects);
+    void subjectChanged() override;
+    void someObjectDidChange(Notification* notification);
+    void editingContextWillSave();
+    void editingContextDidSave();
+    void editingContextDidDeleteObject(OVObject* object);
+    void editingContextWillRemoveUnsavedObjects(const Array& objects);
+    void redisplayObjectsWithPrimaryKeys(const Array& primaryKeys, OVEntity* entity);
+    void setSuppressUDPInserts(bool flag) { suppressUDPInserts_ = flag; }
+    bool suppressUDPInserts() const noexcept { return suppressUDPInserts_; }
+    void objectsGotDeletedExternally(Notification* notification);
+    void objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo);
+    void handleCreatedPrimKeysDic(Dictionary* ticket);
+    void handleUpdatedDics(const Array& rows);
+    void handleValidatedDics(const Array& rows);
+    void handleUpdatedCreatedDic(Dictionary* rows);
+    void notifyObservers() {}
+
+private:
+    // Identity and primary-key index of the objects (OVDisplayGroupObjectIndex.cpp).
+    class ObjectIndex;
+
+    OVEditingContext* context() const;
+    void willChange(uint32_t mask, Dictionary* userInfo = nullptr);
+    void didChange(uint32_t mask, Dictionary* userInfo = nullptr);
+    void observeObject(Object* object);
+    void stopObservingObject(Object* object);
+    // Adds to the objects (at the end, or at the index) and to the index.
+    void addObjectToObjects(Object* object, size_t index);
+    // Takes one object out of both lists and the index: a scan for its place, no other pass.
+    void removeObjectFromLists(Object* object);
+    // One pass over the objects (and the displayed list, unless the caller derives it anew); the
+    // selection is left alone.
+    void removeObjectsFromLists(const Array& objects, bool fromDisplayedObjects = true);
+    // The members among the objects whose primary key is one of the keys.
+    Ref<Array> objectsWithPrimaryKeys(const Array* primaryKeys);
+    OVObject* objectWithPrimaryKey(Object* primaryKey);
+    // Displayed index per object of the list that is displayed, in the list's order.
+    Ref<Array> indexesOfDisplayedObjects(const Array& objects) const;
+    void saveSelectedObjectIDs();
+    // How other clients' rows reach their objects: updated (will-change before the first applied
+    // row, or logging rows of objects not held) or validated.
+    enum class RowApplication { updateAnnouncingFirst, updateReportingStrangers, validate };
+    // Applies the rows to the objects they belong to; answers how many it applied.
+    size_t applyRows(const Array& rows, RowApplication how);
+    void postUpdatedCreatedRemoved();
+
+    Ref<OVDataSource> dataSource_;
+    Ref<MutableArray> objects_;
+    Ref<MutableArray> displayedObjects_;
+    Ref<Array> sortOrderings_;
+    Ref<MutableArray> selectionIndexes_;
+    Ref<OVQualifier> qualifier_;
+    Ref<Object> delegate_;
+    bool fetchOnLoad_ = false;
+    bool observeObjects_ = false;
+    bool autoSelect_ = true;
+    bool suppressUDPInserts_ = false;
+    uint32_t notificationCycleCounter_ = 0;
+    Ref<MutableArray> notificationSet_;
+    Ref<MutableDictionary> notificationUserInfoDic_;
+    Ref<MutableArray> selectedObjectIDs_;
+    ObjectIndex* index_;
+};
+
+// Notifications a display group posts, with the group as object.
+extern const char* const OVDisplayGroupSelectionDidChangeNotification;
+extern const char* const OVDisplayGroupSubjectChangedNotification;
+extern const char* const OVDisplayGroupObjectDeletedNotification;
+extern const char* const OVDisplayGroupUpdatedCreatedRemovedNotification;
+extern const char* const OVDisplayGroupCreatedDicInsertionSuppressedNotification;

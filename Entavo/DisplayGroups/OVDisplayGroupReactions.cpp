@@ -1,0 +1,309 @@
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+
+#include "Baserik/Collections/SRArrayAccess.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/DisplayGroups/OVDataSource.h"
+#include "Entavo/DisplayGroups/OVDisplayGroupObjectIndex.h"
+#include "Entavo/EditingContexts/OVDirectUpdateSuppression.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Entavo/Observing/OVObserverCenter.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <algorithm>
+
+namespace {
+
+const Array* arrayForKey(const Dictionary* dictionary, std::string_view key)
+{
+    return dictionary ? as<Array>(dictionary->objectForKey(key)) : nullptr;
+}
+
+bool holdsElements(const Array* array) { return array && !array->isEmpty(); }
+
+} // namespace
+
+bool OVDisplayGroup::shouldRefetchObjects() const
+{
+    auto* editingContext = context();
+    if (!editingContext)
+        return false;
+    if (editingContext->isKindOf("OVFormContext"))
+        return true;
+    auto* entity = dataSource_->entity();
+    return !entity || !editingContext->isPreloadedEntity(*entity);
+}
+
+void OVDisplayGroup::contextWillRefetch(Notification*) { saveSelectedObjectIDs(); }
+
+void OVDisplayGroup::contextDidRefetch(Notification*)
+{
+    if (!shouldRefetchObjects())
+        return;
+    // Taken before the fetch, which saves the selection it replaces.
+    auto savedIDs = std::move(selectedObjectIDs_);
+    if (fetchOnLoad_ || dataSource_->isQualifyingDatabaseDataSource())
+        fetch();
+    else
+        setObjectArray(nullptr);
+    selectedObjectIDs_ = savedIDs;
+    if (!savedIDs || savedIDs->isEmpty())
+        return;
+    if (auto objects = context()->objectsForObjectIDs(*savedIDs, false))
+        selectObjects(*objects);
+}
+
+void OVDisplayGroup::contextIsRollingBack(Notification*)
+{
+    if (shouldRefetchObjects() && !context()->udpBroadcastingEnabled())
+        setObjectArray(nullptr);
+}
+
+void OVDisplayGroup::insertedObjectsAreBeingRemovedFromEditingContext(const Array& objects)
+{
+    if (std::none_of(objects.begin(), objects.end(), [this](const Ref<Object>& object) { return index_->contains(object.get()); }))
+        return;
+    removeObjectsFromLists(objects);
+    updateDisplayedObjects();
+}
+
+void OVDisplayGroup::subjectChanged()
+{
+    OVDisplayGroup* master = nullptr;
+    auto changed = changedObjects();
+    for (const auto& object : *changed) {
+        if ((master = as<OVDisplayGroup>(object.get())))
+            break;
+    }
+    if (!master || !dataSource_)
+        return;
+    auto selected = master->selectedObjects();
+    dataSource_->qualifyWithObject(selected->count() == 1 ? as<OVObject>(selected->firstObject()) : nullptr);
+    if (fetchOnLoad_ || !displayedObjects_->isEmpty())
+        fetch();
+}
+
+void OVDisplayGroup::someObjectDidChange(Notification* notification)
+{
+    if (!notification || !notification->object())
+        return;
+    auto userInfo = notification->userInfo() ? MutableDictionary::withDictionary(*notification->userInfo()) : MutableDictionary::dictionary();
+    userInfo->setObjectForKey(notification->object().get(), "object");
+    OVObserverCenter::postNotificationName(*String::withUTF8(OVObjectDidChangeNotification), this, userInfo.get());
+    willChange(valuesMask, userInfo.get());
+    didChange(valuesMask, userInfo.get());
+}
+
+void OVDisplayGroup::editingContextWillSave() { OVObserverCenter::notifyObserversObjectWillSave(this); }
+
+void OVDisplayGroup::editingContextDidSave() { OVObserverCenter::notifyObserversObjectDidSave(this); }
+
+void OVDisplayGroup::editingContextDidDeleteObject(OVObject* object)
+{
+    if (!object || !index_->contains(object))
+        return;
+    if (observeObjects_)
+        stopObservingObject(object);
+    const size_t position = displayedObjects_->indexOfObjectIdenticalTo(object);
+    if (position == NotFound)
+        return;
+    Ref<OVObject> keep(object);
+    willChange(listAndSelectionMask);
+    removeObjectFromLists(object);
+    // The other selected objects keep their selection, one place up when they followed the
+    // deleted one: selectObjects with them, without looking for them in the list.
+    auto stillSelected = MutableArray::array();
+    for (const auto& number : *selectionIndexes_) {
+        const auto index = static_cast<Number*>(number.get())->longLongValue();
+        if (index != static_cast<int64_t>(position))
+            stillSelected->addObject(Number::numberWithLongLong(index > static_cast<int64_t>(position) ? index - 1 : index).get());
+    }
+    if (!stillSelected->isEmpty()) {
+        setSelectionIndexes(*stillSelected);
+        scrollSelectedRowsToVisible();
+    } else {
+        // The selection passes to the object that followed the deleted one.
+        const auto displayed = static_cast<int64_t>(displayedObjects_->count());
+        if (selectedIndex() >= displayed)
+            selectObjectAtIndex(displayed - 1);
+        if (selectedIndex() < 0)
+            selectObjectAtIndex(0);
+    }
+    didChange(listAndSelectionMask);
+}
+
+void OVDisplayGroup::editingContextWillRemoveUnsavedObjects(const Array& objects)
+{
+    if (fetchOnLoad_ || (dataSource_ && dataSource_->isQualifyingDatabaseDataSource()))
+        return;
+    willChange(listAndSelectionMask);
+    if (observeObjects_)
+        for (const auto& object : objects)
+            stopObservingObject(object.get());
+    removeObjectsFromLists(objects);
+    validateSelection();
+    didChange(listAndSelectionMask);
+}
+
+void OVDisplayGroup::redisplayObjectsWithPrimaryKeys(const Array& primaryKeys, OVEntity* entity)
+{
+    auto* editingContext = context();
+    auto* ownEntity = dataSource_ ? dataSource_->entity() : nullptr;
+    if (!editingContext || editingContext->hasBeenShutdown() || !entity || !ownEntity || entity != ownEntity->tableEntity())
+        return;
+    bool displayed = false;
+    for (const auto& key : primaryKeys) {
+        auto* object = objectWithPrimaryKey(key.get());
+        if (object && displayedObjects_->indexOfObjectIdenticalTo(object) != NotFound) {
+            displayed = true;
+            break;
+        }
+    }
+    if (!displayed)
+        return;
+    willChange(valuesMask);
+    didChange(valuesMask);
+}
+
+void OVDisplayGroup::objectsGotDeletedExternally(Notification*)
+{
+    SRLog("ATTENTION: %@ This should no longer be called!!", this);
+}
+
+void OVDisplayGroup::objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo)
+{
+    auto* entity = dataSource_ ? dataSource_->entity() : nullptr;
+    auto* tableEntity = entity ? entity->tableEntity() : nullptr;
+    auto* entityName = userInfo ? as<String>(userInfo->objectForKey("entityName")) : nullptr;
+    if (!tableEntity || !entityName || !tableEntity->name()->isEqual(entityName))
+        return;
+    try {
+        auto gone = objectsWithPrimaryKeys(arrayForKey(userInfo, "primaryKeys"));
+        if (gone->isEmpty())
+            return;
+        removeObjectsFromLists(*gone, false);
+        dataSource_->objectsGotDeleted(*gone);
+        updateDisplayedObjects();
+        postUpdatedCreatedRemoved();
+    } catch (const Exception& error) {
+        throw InternalInconsistencyException(String::format("DISPLAY %@", String::withUTF8(error.reason()).get())->utf8());
+    }
+}
+
+void OVDisplayGroup::handleCreatedPrimKeysDic(Dictionary* ticket)
+{
+    bool removed = false;
+    bool inserted = false;
+    {
+        OVDirectUpdateSuppression suppression;
+        auto gone = objectsWithPrimaryKeys(arrayForKey(ticket, "deleted"));
+        if (!gone->isEmpty()) {
+            removeObjectsFromLists(*gone, false);
+            removed = true;
+        }
+        const auto* created = arrayForKey(ticket, "created");
+        if (holdsElements(created) && !suppressUDPInserts_) {
+            auto qualified = dataSource_ ? dataSource_->qualifiedObjectsForGotCreated(*created) : nullptr;
+            if (holdsElements(qualified.get())) {
+                insertObjects(*qualified, false);
+                inserted = true;
+            }
+        } else if (holdsElements(created)) {
+            NotificationCenter::defaultCenter().postNotificationName(
+                *String::withUTF8(OVDisplayGroupCreatedDicInsertionSuppressedNotification), this, ticket);
+        }
+    }
+    if (auto* updated = arrayForKey(ticket, "updatedPrimKeys"); updated && context()) {
+        for (const auto& key : *updated)
+            if (objectWithPrimaryKey(key.get()))
+                context()->registerRequiredPrimaryKey(key.get());
+    }
+    if (removed) {
+        willChange(listAndSelectionMask);
+        updateDisplayedObjects();
+        didChange(listAndSelectionMask);
+        postUpdatedCreatedRemoved();
+    } else if (inserted) {
+        willChange(valuesMask);
+        didChange(valuesMask);
+        postUpdatedCreatedRemoved();
+    }
+}
+
+size_t OVDisplayGroup::applyRows(const Array& rows, RowApplication how)
+{
+    auto* editingContext = context();
+    auto* entity = dataSource_ ? dataSource_->entity() : nullptr;
+    auto keyName = entity ? entity->primaryKeyAttributeName() : nullptr;
+    if (!editingContext || !keyName)
+        return 0;
+    size_t applied = 0;
+    OVDirectUpdateSuppression suppression;
+    for (const auto& element : rows) {
+        auto* row = as<Dictionary>(element.get());
+        auto* object = row ? objectWithPrimaryKey(row->objectForKey(*keyName)) : nullptr;
+        if (!object) {
+            if (how == RowApplication::updateReportingStrangers)
+                SRLog("Not presenting primary key %@ %@", row ? row->objectForKey(*keyName) : nullptr, entity->name().get());
+            continue;
+        }
+        if (applied++ == 0 && how == RowApplication::updateAnnouncingFirst)
+            willChange(valuesMask);
+        if (how == RowApplication::validate)
+            editingContext->validateObjectFromDic(*row, *entity, object, false);
+        else
+            editingContext->updateObjectFromDic(*row, *entity, object, false);
+    }
+    return applied;
+}
+
+void OVDisplayGroup::handleUpdatedDics(const Array& rows)
+{
+    if (applyRows(rows, RowApplication::updateAnnouncingFirst) == 0)
+        return;
+    didChange(valuesMask);
+    postUpdatedCreatedRemoved();
+}
+
+void OVDisplayGroup::handleValidatedDics(const Array& rows)
+{
+    if (applyRows(rows, RowApplication::validate) == 0)
+        return;
+    willChange(valuesMask);
+    didChange(valuesMask);
+    postUpdatedCreatedRemoved();
+}
+
+void OVDisplayGroup::handleUpdatedCreatedDic(Dictionary* rows)
+{
+    bool inserted = false;
+    size_t applied = 0;
+    {
+        OVDirectUpdateSuppression suppression;
+        const auto* created = arrayForKey(rows, "created");
+        if (!suppressUDPInserts_ && holdsElements(created) && dataSource_) {
+            auto qualified = dataSource_->qualifiedObjectsForGotCreated(*created);
+            if (holdsElements(qualified.get())) {
+                insertObjects(*qualified, false);
+                inserted = true;
+            }
+        }
+        if (const auto* updated = arrayForKey(rows, "updated"))
+            applied = applyRows(*updated, RowApplication::updateReportingStrangers);
+    }
+    if (!inserted && applied == 0)
+        return;
+    willChange(valuesMask);
+    didChange(valuesMask);
+    postUpdatedCreatedRemoved();
+}
+
+void OVDisplayGroup::postUpdatedCreatedRemoved()
+{
+    NotificationCenter::defaultCenter().postNotificationName(*String::withUTF8(OVDisplayGroupUpdatedCreatedRemovedNotification), this);
+}

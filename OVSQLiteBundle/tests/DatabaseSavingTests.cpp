@@ -1,0 +1,252 @@
+// Saving the database editing context on a SQLite file: the order of the statements, the conflict
+// check between two contexts on one file, and a failed write that changes nothing.
+
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Runtime/Exception.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The writing statements and transaction ends of the log, each as its first word.
+std::vector<std::string> writeStatements(const StatementLog& statements)
+{
+    std::vector<std::string> heads;
+    for (const auto& line : statements.log.lines)
+        for (const char* head : {"DELETE", "INSERT", "UPDATE", "COMMIT", "ROLLBACK"})
+            if (line.starts_with(head))
+                heads.emplace_back(head);
+    return heads;
+}
+
+// Writes the transaction ends the channel announces into the statement log, where they happen.
+class TransactionEndsInLog {
+public:
+    TransactionEndsInLog(StatementLog& statements, OVDatabaseChannel& channel)
+    {
+        for (const auto& [name, line] : {std::pair {OVTransactionDidCommit, "COMMIT"}, std::pair {OVTransactionDidRollback, "ROLLBACK"}})
+            tokens_.push_back(NotificationCenter::defaultCenter().observe(
+                text(name).get(), &channel, [&statements, line](Notification&) { statements.log.lines.emplace_back(line); }));
+    }
+
+private:
+    std::vector<ObserverToken> tokens_;
+};
+
+// The user infos of the notifications of that name from the context, while it lives.
+class PostedNotifications {
+public:
+    PostedNotifications(const char* name, OVEditingContext& context)
+        : token_(NotificationCenter::defaultCenter().observe(text(name).get(), &context,
+              [this](Notification& notification) { userInfos.push_back(notification.userInfo()); }))
+    {
+    }
+    std::vector<Ref<Dictionary>> userInfos;
+
+private:
+    ObserverToken token_;
+};
+
+bool containsIdentity(const Dictionary* userInfo, OVObject& object)
+{
+    auto* objectIDs = userInfo ? as<Array>(userInfo->objectForKey("objectIDs")) : nullptr;
+    return objectIDs && objectIDs->containsObject(object.objectID());
+}
+
+} // namespace
+
+class DatabaseSavingTest : public DatabaseContextTest {
+protected:
+    // A second context on the same file, logged on like the first.
+    Ref<OVDatabaseEditingContext> secondContext()
+    {
+        auto other = shopModel();
+        other->setValuesFromConnectionDic(*model->connectionDictionary());
+        auto context = make<OVDatabaseEditingContext>();
+        EXPECT_TRUE(context->initWithModel(other.get(), true, false));
+        context->setAccessMode(0);
+        endOfEvent();
+        secondModels.push_back(other);
+        return context;
+    }
+
+    static Ref<OVObject> articleIn(OVDatabaseEditingContext& in, int key)
+    {
+        auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("Test_Article").get(), keyEquals("id", Number::numberWithInt(key)), nullptr);
+        auto found = in.objectsWithFetchSpecification(*specification, true, 1);
+        return found && found->count() == 1 ? Ref<OVObject>(static_cast<OVObject*>(found->objectAtIndex(0))) : nullptr;
+    }
+
+    std::vector<std::vector<std::string>> articleRows() const { return rowsInFile(*file, "SELECT ID, NAME, STOCK FROM TEST_ARTICLE ORDER BY ID"); }
+
+    std::vector<Ref<OVModel>> secondModels;
+};
+
+TEST_F(DatabaseSavingTest, DeletesRunBeforeInsertsAndInsertsBeforeUpdatesThenTheCommit)
+{
+    storeArticles({1, 2, 3});
+    auto updated = articleIn(*context, 2);
+    auto deleted = articleIn(*context, 3);
+    ASSERT_TRUE(updated && deleted);
+    auto inserted = newArticle();
+    inserted->takeValueForKey(text("New").get(), text("name").get());
+    updated->takeValueForKey(text("Renamed").get(), text("name").get());
+    ASSERT_TRUE(context->deleteObject(*deleted));
+
+    PostedNotifications didSave("OVEditingContextDidSaveChangesNotification", *context);
+    StatementLog statements;
+    TransactionEndsInLog ends(statements, *context->masterChannel());
+    context->saveChanges();
+
+    EXPECT_EQ(writeStatements(statements), (std::vector<std::string> {"DELETE", "INSERT", "UPDATE", "COMMIT"}));
+    const long long newKey = as<Number>(inserted->primaryKey())->longLongValue();
+    EXPECT_EQ(articleRows(), (std::vector<std::vector<std::string>> {{"1", "Article 1", "1"}, {"2", "Renamed", "2"}, {std::to_string(newKey), "New", "NULL"}}));
+    ASSERT_EQ(didSave.userInfos.size(), 1u);
+    EXPECT_TRUE(containsIdentity(didSave.userInfos[0].get(), *inserted));
+    EXPECT_TRUE(containsIdentity(didSave.userInfos[0].get(), *updated));
+    EXPECT_FALSE(containsIdentity(didSave.userInfos[0].get(), *deleted)) << "deleted objects are not listed";
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(deleted->editingContext(), nullptr);
+    EXPECT_EQ(articleIn(*context, static_cast<int>(newKey)), inserted) << "the inserted object is registered";
+}
+
+TEST_F(DatabaseSavingTest, OnlyTheRecordedColumnsAreWrittenAndNothingIsLeftToSaveAfterwards)
+{
+    storeArticles({1});
+    auto article = articleIn(*context, 1);
+    article->takeValueForKey(Number::numberWithInt(9).get(), text("stock").get());
+    StatementLog statements;
+    context->saveChanges();
+    ASSERT_EQ(statements.countBeginningWith("UPDATE"), 1u);
+    for (const auto& line : statements.log.lines)
+        if (line.starts_with("UPDATE"))
+            EXPECT_EQ(line.find("NAME"), std::string::npos) << line;
+    statements.clear();
+    context->saveChanges();
+    EXPECT_EQ(writeStatements(statements), std::vector<std::string> {}) << "a save without changes writes nothing";
+}
+
+TEST_F(DatabaseSavingTest, AnOlderSnapshotOfAChangedColumnIsAConflictAndWritesNothing)
+{
+    storeArticles({1});
+    auto second = secondContext();
+    auto mine = articleIn(*context, 1);
+    auto theirs = articleIn(*second, 1);
+    endOfEvent();
+    mine->takeValueForKey(text("Mine").get(), text("name").get());
+    context->saveChanges();
+
+    theirs->takeValueForKey(text("Theirs").get(), text("name").get());
+    StatementLog statements;
+    try {
+        second->saveChanges();
+        ADD_FAILURE() << "the save of an older snapshot succeeded";
+    } catch (const SQLException& conflict) {
+        const std::string reason = conflict.reason();
+        EXPECT_NE(reason.find("Another user changed the data meanwhile"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("propertyName name snapValue Article 1 databaseValue Mine"), std::string::npos) << reason;
+    }
+    EXPECT_EQ(statements.countBeginningWith("UPDATE"), 0u);
+    EXPECT_EQ(articleRows(), (std::vector<std::vector<std::string>> {{"1", "Mine", "1"}}));
+    EXPECT_FALSE(second->hasChanges()) << "the conflict discards the unsaved work";
+    EXPECT_EQ(textsOf(Array::withElements({theirs->valueForKey(*text("name"))}).get()), std::vector<std::string> {"Mine"});
+    second->shutdown();
+}
+
+TEST_F(DatabaseSavingTest, ARowDeletedMeanwhileIsAConflict)
+{
+    storeArticles({1, 2});
+    auto second = secondContext();
+    auto theirs = articleIn(*second, 1);
+    auto untouched = articleIn(*second, 2);
+    endOfEvent();
+    runSQL(*file, "DELETE FROM TEST_ARTICLE WHERE ID = 1;");
+
+    theirs->takeValueForKey(text("Theirs").get(), text("name").get());
+    untouched->takeValueForKey(text("Also").get(), text("name").get());
+    try {
+        second->saveChanges();
+        ADD_FAILURE() << "the change of a deleted row was saved";
+    } catch (const SQLException& conflict) {
+        EXPECT_NE(std::string(conflict.reason()).find("no longer exists"), std::string::npos) << conflict.reason();
+    }
+    EXPECT_EQ(articleRows(), (std::vector<std::vector<std::string>> {{"2", "Article 2", "2"}})) << "the other change was not written either";
+    second->shutdown();
+}
+
+TEST_F(DatabaseSavingTest, TwoContextsChangingDifferentColumnsOfOneRowBothSucceed)
+{
+    storeArticles({1});
+    auto second = secondContext();
+    auto mine = articleIn(*context, 1);
+    auto theirs = articleIn(*second, 1);
+    endOfEvent();
+    mine->takeValueForKey(text("Mine").get(), text("name").get());
+    theirs->takeValueForKey(Number::numberWithInt(7).get(), text("stock").get());
+    context->saveChanges();
+    EXPECT_NO_THROW(second->saveChanges());
+    EXPECT_EQ(articleRows(), (std::vector<std::vector<std::string>> {{"1", "Mine", "7"}}));
+    second->shutdown();
+}
+
+TEST_F(DatabaseSavingTest, ASaveFailingMidwayChangesNothingAndCanBeRetried)
+{
+    storeArticles({1, 2, 3});
+    // The database refuses the update of the save, after its DELETE and INSERT ran.
+    runSQL(*file, "CREATE TRIGGER REFUSE BEFORE UPDATE ON TEST_ARTICLE WHEN NEW.NAME = 'Renamed' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    auto updated = articleIn(*context, 2);
+    auto deleted = articleIn(*context, 3);
+    auto inserted = newArticle();
+    inserted->takeValueForKey(text("New").get(), text("name").get());
+    updated->takeValueForKey(text("Renamed").get(), text("name").get());
+    ASSERT_TRUE(context->deleteObject(*deleted));
+    const auto before = articleRows();
+
+    StatementLog statements;
+    TransactionEndsInLog ends(statements, *context->masterChannel());
+    EXPECT_THROW(context->saveChanges(), SQLException);
+    EXPECT_EQ(writeStatements(statements), (std::vector<std::string> {"DELETE", "INSERT", "UPDATE", "ROLLBACK"}));
+    EXPECT_EQ(articleRows(), before);
+    EXPECT_TRUE(context->isInsertedObject(*inserted));
+    EXPECT_TRUE(context->isUpdatedObject(*updated));
+    EXPECT_TRUE(context->hasDeletedObjects());
+
+    endOfEvent();
+    runSQL(*file, "DROP TRIGGER REFUSE;");
+    context->saveChanges();
+    const long long newKey = as<Number>(inserted->primaryKey())->longLongValue();
+    EXPECT_EQ(articleRows(), (std::vector<std::vector<std::string>> {{"1", "Article 1", "1"}, {"2", "Renamed", "2"}, {std::to_string(newKey), "New", "NULL"}}));
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(DatabaseSavingTest, AnInsertedObjectDeletedBeforeTheSaveWritesNothing)
+{
+    auto inserted = newArticle();
+    ASSERT_TRUE(context->deleteObject(*inserted));
+    EXPECT_FALSE(context->hasChanges());
+    StatementLog statements;
+    context->saveChanges();
+    EXPECT_EQ(writeStatements(statements), std::vector<std::string> {});
+    EXPECT_TRUE(articleRows().empty());
+}
+
+TEST_F(DatabaseSavingTest, ChangesOfSavedObjectsAreRecordedByKeyAndThoseOfInsertedObjectsAreNot)
+{
+    storeArticles({1});
+    auto saved = articleIn(*context, 1);
+    saved->takeValueForKey(Number::numberWithInt(5).get(), text("stock").get());
+    EXPECT_EQ(textsOf(context->updatedKeysForObject(*saved).get()), std::vector<std::string> {"stock"});
+    EXPECT_TRUE(context->propertyHasBeenModifiedSinceLastSave(*text("stock"), *saved));
+    context->objectRevertChange(*saved, *text("stock"));
+    EXPECT_FALSE(context->propertyHasBeenModifiedSinceLastSave(*text("stock"), *saved));
+    EXPECT_TRUE(context->isUpdatedObject(*saved)) << "the entry stays, with nothing to write";
+
+    auto inserted = newArticle();
+    inserted->takeValueForKey(text("New").get(), text("name").get());
+    EXPECT_FALSE(context->isUpdatedObject(*inserted)) << "the INSERT writes the whole object";
+}

@@ -1,0 +1,91 @@
+// Display groups over the database editing context on an SQLite file: a master group of articles
+// and the detail group of the selected article's lines.
+
+#include "Baserik/Dates/SRSortOrdering.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/DisplayGroups/OVDetailDataSource.h"
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Ref<Array> orderedBy(const char* key, bool ascending = true)
+{
+    return Array::withObjects({SRSortOrdering::sortOrderingWithKey(*text(key), ascending)});
+}
+
+Ref<Array> sqliteSelection(std::initializer_list<int> indexes)
+{
+    Array::Elements numbers;
+    for (int index : indexes)
+        numbers.emplace_back(Number::numberWithInt(index));
+    return Array::withElements(std::move(numbers));
+}
+
+class DisplayGroupSQLiteTest : public DatabaseContextTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseContextTest::SetUp();
+        runSQL(*file, "INSERT INTO TEST_ARTICLE (ID, NAME) VALUES (1, 'Bolt'), (2, 'Nut'), (3, 'Washer');"
+                      "INSERT INTO TEST_LINE (ID, ARTICLEID, QUANTITY) VALUES (10, 1, 5), (20, 2, 7), (21, 2, 3), (22, 2, 9);");
+        master = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("Test_Article"), context.get());
+        ASSERT_TRUE(master);
+        master->setSortOrderings(orderedBy("name").get());
+        master->fetch();
+        detail = OVDisplayGroup::createDisplayGroupForParentDisplayGroup(master.get(), *text("lines"));
+        detail->setSortOrderings(orderedBy("quantity").get());
+        endOfEvent();
+    }
+
+    void TearDown() override
+    {
+        master = nullptr;
+        detail = nullptr;
+        DatabaseContextTest::TearDown();
+    }
+
+    Ref<OVDisplayGroup> master;
+    Ref<OVDisplayGroup> detail;
+};
+
+TEST_F(DisplayGroupSQLiteTest, SelectingTheMasterRefetchesTheDetailOnTheNextPass)
+{
+    EXPECT_EQ(keysOf(&master->displayedObjects()), (std::vector<long long> {1, 2, 3}));
+    master->selectObjectAtIndex(1);
+    EXPECT_EQ(detail->numberOfDisplayedObjects(), 0u) << "not before the next pass";
+    endOfEvent();
+    EXPECT_EQ(keysOf(&detail->displayedObjects()), (std::vector<long long> {21, 20, 22}));
+
+    master->setSelectionIndexes(*sqliteSelection({0, 1}));
+    endOfEvent();
+    EXPECT_EQ(detail->numberOfDisplayedObjects(), 0u) << "two masters: no detail";
+    EXPECT_EQ(static_cast<OVDetailDataSource*>(detail->dataSource())->masterObject(), nullptr);
+
+    master->selectObjectAtIndex(0);
+    endOfEvent();
+    EXPECT_EQ(keysOf(&detail->displayedObjects()), (std::vector<long long> {10}));
+}
+
+TEST_F(DisplayGroupSQLiteTest, ARefetchInAnotherOrderKeepsTheSelectionSilently)
+{
+    master->setSelectionIndexes(*sqliteSelection({2, 0}));
+    auto selectedBefore = master->selectedObjects();
+    int selectionNotifications = 0;
+    auto token = NotificationCenter::defaultCenter().observe(text(OVDisplayGroupSelectionDidChangeNotification).get(), master.get(),
+        [&selectionNotifications](Notification&) { ++selectionNotifications; });
+    StatementLog statements;
+
+    master->setSortOrderings(orderedBy("name", false).get());
+    master->fetch();
+    endOfEvent();
+    EXPECT_EQ(statements.selects(), 1u) << "read from the file again";
+    EXPECT_EQ(keysOf(&master->displayedObjects()), (std::vector<long long> {3, 2, 1}));
+    EXPECT_TRUE(master->selectedObjects()->isEqualToArray(*selectedBefore));
+    EXPECT_EQ(keysOf(master->selectedObjects().get()), (std::vector<long long> {3, 1}));
+    EXPECT_EQ(selectionNotifications, 0);
+}
+
+} // namespace

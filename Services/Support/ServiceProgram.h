@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Ref.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+class Object;
+class SRProtocol;
+
+// What a service program is told on its command line:
+//   --folder PATH     its folder (created when missing), holding its SQLite file and contents;
+//                     default "/Library/Services/<program>" under the root prefix
+//   --address HOST    the address to listen on (default the setting SRServerBindAddress: 127.0.0.1
+//                     unless the settings file names another)
+//   --port N          the TCP port (default the service's own; 0: a free port the system chooses)
+//   --port-file PATH  a file to write the bound port to, once it listens
+// and the options of the program itself, each with its default.
+struct ServiceOptions {
+    std::string folder;
+    // Empty: the setting.
+    std::string address;
+    int port = 0;
+    std::string portFile;
+    std::map<std::string, std::string> ownOptions;
+};
+
+// Runs a service program: takes the settings of its settings file (SRUserDefaults), reads the
+// options, makes the root object in the folder, serves it under the protocol on the address and
+// port, prints "<name> listening on <address>:<port>" and runs the main run loop until the
+// process is ended. Answers the exit status: 2 for a wrong
+// command line, 1 when the service cannot start.
+int runServiceProgram(int argc, char** argv, const char* name, int defaultPort, const SRProtocol& protocol,
+    const std::function<Ref<Object>(const ServiceOptions&)>& makeRootObject, std::map<std::string, std::string> ownOptions = {});

@@ -1,0 +1,107 @@
+#pragma once
+
+// A service program started for one test or benchmark as a child process, on 127.0.0.1 and a
+// free port, over a fresh folder of its own; ended (and its folder removed) with it. Why it did not
+// start goes to standard error.
+
+#include "Baserik/RemoteMessaging/SRConnection.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Processes/Task.h"
+#include "Platform/Core/Values/String.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+#include <unistd.h>
+
+// A TCP port that nothing listens on: bound and closed again.
+inline int unusedTCPPort()
+{
+    auto probe = SRConnection::initWithPort(0);
+    return probe ? probe->port() : 0;
+}
+
+class ServiceProcess {
+public:
+    // port 0: a free port. The folder is kept across restarts of the same object.
+    explicit ServiceProcess(const char* program, std::vector<std::string> ownArguments = {}, int port = 0)
+        : program_(program), ownArguments_(std::move(ownArguments)), port_(port)
+    {
+        static int started = 0;
+        folder_ = std::filesystem::temp_directory_path()
+            / ("ServiceTest-" + std::to_string(getpid()) + "-" + std::to_string(++started));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        start();
+    }
+    ~ServiceProcess()
+    {
+        stop();
+        std::filesystem::remove_all(folder_);
+    }
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+    // The bound port; 0 when the program did not start within ten seconds.
+    int port() const { return port_; }
+    const std::filesystem::path& folder() const { return folder_; }
+
+    void stop()
+    {
+        if (!task_)
+            return;
+        if (task_->isRunning())
+            task_->terminate();
+        task_->waitUntilExit();
+        task_ = nullptr;
+    }
+
+    // Starts the program again on the port it had, over the same folder.
+    void restart()
+    {
+        stop();
+        start();
+    }
+
+private:
+    void start()
+    {
+        const auto portFile = folder_ / "port";
+        std::filesystem::remove(portFile);
+        task_ = make<Task>();
+        task_->setLaunchPath(String::withUTF8(program_));
+        auto arguments = MutableArray::withArray(*Array::withObjects({"--folder"_s, String::withUTF8((folder_ / "service").string()),
+            "--address"_s, "127.0.0.1"_s, "--port"_s, String::withUTF8(std::to_string(port_)), "--port-file"_s, String::withUTF8(portFile.string())}));
+        for (const auto& argument : ownArguments_)
+            arguments->addObject(String::withUTF8(argument).get());
+        task_->setArguments(arguments);
+        task_->setCapturesStandardOutput(true);
+        std::string error;
+        if (!task_->launch(&error)) {
+            std::fprintf(stderr, "cannot start %s: %s\n", program_.c_str(), error.c_str());
+            port_ = 0;
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline && task_->isRunning()) {
+            int port = 0;
+            if (std::ifstream(portFile) >> port) {
+                port_ = port;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::fprintf(stderr, "%s did not report its port within ten seconds\n", program_.c_str());
+        port_ = 0;
+    }
+
+    std::string program_;
+    std::vector<std::string> ownArguments_;
+    int port_;
+    std::filesystem::path folder_;
+    Ref<Task> task_;
+};
