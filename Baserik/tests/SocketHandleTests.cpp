@@ -316,6 +316,24 @@ TEST_F(SocketHandleTest, ClosingAListeningHandleEndsItsWaitingAccept)
     EXPECT_EQ(server->sock(), -1);
 }
 
+// closeFile returns only once the accept it ended has reported, so that no accept thread is still
+// at work after the owner of a closed server has gone on, as a process does that exits.
+TEST_F(SocketHandleTest, ClosingAListeningHandleReturnsOnceItsAcceptHasReported)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        auto listening = SRFileHandle::initAsServerAtAddress(nullptr, 0);
+        ASSERT_TRUE(listening);
+        NotificationRecorder recorder(*listening, {SRFileHandleErrorNotification});
+        listening->acceptConnectionInBackgroundAndNotify();
+        listening->closeFile();
+        // A pass that waits for nothing delivers only what was queued when it began.
+        RunLoop::main().runOnce(0);
+        EXPECT_EQ(recorder.received.size(), 1u) << "closeFile returned before the accept reported";
+        EXPECT_TRUE(recorder.waitFor(1));
+    }
+}
+
 TEST_F(SocketHandleTest, ClientWithoutAddressConnectsToLocalhost)
 {
     for (const Ref<String>& address : {Ref<String>(), ""_s}) {
