@@ -40,6 +40,7 @@ protected:
         return found && found->count() == 1 ? Ref<OVObject>(static_cast<OVObject*>(found->objectAtIndex(0))) : nullptr;
     }
 
+    // The logged statements of that kind on the help table.
     static size_t helpStatements(const StatementLog& statements, std::string_view head)
     {
         return static_cast<size_t>(std::count_if(statements.log.lines.begin(), statements.log.lines.end(),
