@@ -312,6 +312,7 @@ public:
     virtual Ref<Array> updatedKeysForObject(OVObject& object);
     virtual Ref<Array> objectsForObjectIDsOfSameEntityWithoutDatabaseAccess(const Array& objectIDs);
     virtual Ref<Dictionary> valueDicForKeys(const Array& keys, OVObject& object);
+    // The destination `object` joins or leaves the flattened relationship `key` of the owner `target`.
     virtual void addObjectToFlattenedRelationshipWithKey(OVObject& object, const String& key, OVObject& target) {}
     virtual void removeObjectFromFlattenedRelationshipWithKey(OVObject& object, const String& key, OVObject& target) {}
     virtual void fixPrimaryForEntity(OVEntity& entity) {}

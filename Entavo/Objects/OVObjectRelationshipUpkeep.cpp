@@ -195,7 +195,7 @@ bool OVObject::addObjectToBothSidesOfRelationshipWithKey(
     if (auto* list = as<Array>(carrier->value().get()); list && list->count() > largeToManyCount)
         SRLog("WARNING: Adding %@ to %@::%@ resulted in array with %ld objects!", member, entityName, &key, list->count());
     if (!suppressForwardToInverseRelationship && relationship->isFlattened())
-        editingContext_->addObjectToFlattenedRelationshipWithKey(*this, key, *member);
+        editingContext_->addObjectToFlattenedRelationshipWithKey(*member, key, *this);
     didChangeProperty(&key);
     return true;
 }
@@ -237,7 +237,7 @@ bool OVObject::removeObjectFromBothSidesOfRelationshipWithKey(OVObject* object, 
     registerRelationshipUndo(*this, "addObjectToRelationsipWithUndoDic:", key, *member);
     willChangeProperty(&key);
     if (!suppressForwardToInverseRelationship && relationship->isFlattened() && context)
-        context->removeObjectFromFlattenedRelationshipWithKey(*this, key, *member);
+        context->removeObjectFromFlattenedRelationshipWithKey(*member, key, *this);
     carrier->removeObject(member.get());
 
     if (!deletesMember) {

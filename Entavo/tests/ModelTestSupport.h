@@ -3,7 +3,7 @@
 // Small stand-ins for what entities ask of relationships, meta class rows and models, and
 // helpers that build attributes and entities for the model tests.
 
-#include "Entavo/MetaModel/TXClassDescription.h"
+#include "Entavo/tests/TestClassRow.h"
 #include "Entavo/MetaModel/TXPropertyDescription.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVJoin.h"
@@ -56,20 +56,6 @@ public:
 
 private:
     OVEntity* destination_;
-};
-
-class TestClassRow : public Object, public TXClassDescription {
-public:
-    TestClassRow(bool tableClass, std::string entityName = {}) : tableClass_(tableClass), entityName_(std::move(entityName)) {}
-    bool isTableClass() const override { return tableClass_; }
-    Ref<String> entityNameWithModulePrefix() const override
-    {
-        return entityName_.empty() ? nullptr : String::withUTF8(entityName_);
-    }
-
-private:
-    bool tableClass_;
-    std::string entityName_;
 };
 
 // A meta property row as far as the object framework reads it: a name and the flags the test sets.

@@ -288,7 +288,7 @@ TEST_F(RelationshipUpkeepTest, FlattenedRelationshipsRecordTheirJoinRowsUnlessSu
     EXPECT_TRUE(order->removeObjectFromBothSidesOfRelationshipWithKey(tag.get(), *text("tags")));
     EXPECT_TRUE(order->removeObjectFromBothSidesOfRelationshipWithKey(other.get(), *text("tags"), false, true));
     using Row = std::tuple<std::string, OVObject*, std::string, OVObject*>;
-    EXPECT_EQ(context.joinRows, (std::vector<Row> {{"add", order.get(), "tags", tag.get()}, {"remove", order.get(), "tags", tag.get()}}));
+    EXPECT_EQ(context.joinRows, (std::vector<Row> {{"add", tag.get(), "tags", order.get()}, {"remove", tag.get(), "tags", order.get()}}));
 }
 
 TEST_F(RelationshipUpkeepTest, MandatoryDestinationsAreCreatedWhenMissing)

@@ -92,7 +92,7 @@ protected:
     {
         loadSQLiteAdaptor();
         file = folder / "Shop.sqlite";
-        model = shopModel();
+        model = makeModel();
         model->setValuesFromConnectionDic(*connectionDictionary(
             {{"databaseName", text("Shop").get()}, {"pathToDatabase", file.get()}, {"userName", text("root").get()}, {"password", text("").get()}}));
         context = make<OVDatabaseEditingContext>();
@@ -106,6 +106,9 @@ protected:
         line = model->entityNamed(*text("Test_Line"));
     }
     void TearDown() override { context->shutdown(); }
+
+    // The model whose schema the file gets.
+    virtual Ref<OVModel> makeModel() { return shopModel(); }
 
     // Articles with the keys, each named "Article <key>" with stock <key> % 3.
     void storeArticles(std::initializer_list<int> keys)

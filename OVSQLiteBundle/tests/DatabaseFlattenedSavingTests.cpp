@@ -1,0 +1,105 @@
+// Saving the many-to-many "tags" of articles on a SQLite file: destinations added become rows of
+// the help table, destinations removed lose theirs.
+
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The shop plus "Test_Tag" (key "id", "name") and the help entity "Test_ArticleTag" ("articleId",
+// "tagId"): an article's "tags" run through its "articleTags" to each row's "tag".
+Ref<OVModel> taggedShopModel()
+{
+    auto model = shopModel();
+    auto tag = tableEntity(*model, "Test_Tag", "TEST_TAG");
+    typedAttribute(*tag, "name", "String");
+    auto help = tableEntity(*model, "Test_ArticleTag", "TEST_ARTICLETAG");
+    typedAttribute(*help, "articleId", "Integer")->setIsForeignKey(true);
+    typedAttribute(*help, "tagId", "Integer")->setIsForeignKey(true);
+    auto article = model->entityNamed(*text("Test_Article"));
+    addJoinRelationship(*article, "articleTags", *help, "id", "articleId", true);
+    addJoinRelationship(*help, "tag", *tag, "tagId", "id", false);
+    auto tags = make<OVRelationship>();
+    tags->setName(text("tags").get());
+    article->addRelationship(tags.get());
+    tags->setDefinition(*text("articleTags.tag"));
+    return model;
+}
+
+} // namespace
+
+class DatabaseFlattenedSavingTest : public DatabaseContextTest {
+protected:
+    Ref<OVModel> makeModel() override { return taggedShopModel(); }
+
+    Ref<OVObject> only(const char* entityName, int key)
+    {
+        auto found = fetch(entityName, keyEquals("id", Number::numberWithInt(key)));
+        return found && found->count() == 1 ? Ref<OVObject>(static_cast<OVObject*>(found->objectAtIndex(0))) : nullptr;
+    }
+
+    // The logged statements of that kind on the help table.
+    static size_t helpStatements(const StatementLog& statements, std::string_view head)
+    {
+        return static_cast<size_t>(std::count_if(statements.log.lines.begin(), statements.log.lines.end(),
+            [&](const std::string& line) { return line.starts_with(head) && line.find("TEST_ARTICLETAG") != std::string::npos; }));
+    }
+
+    // The tag keys of the article's help rows in the file.
+    std::vector<std::string> tagsInFile(OVObject& article) const
+    {
+        const auto key = std::to_string(as<Number>(article.primaryKey())->longLongValue());
+        std::vector<std::string> tags;
+        for (const auto& row : rowsInFile(*file, ("SELECT TAGID FROM TEST_ARTICLETAG WHERE ARTICLEID = " + key + " ORDER BY TAGID").c_str()))
+            tags.push_back(row[0]);
+        return tags;
+    }
+};
+
+TEST_F(DatabaseFlattenedSavingTest, AddedAndRemovedTagsBecomeInsertedAndDeletedHelpRows)
+{
+    // Each stored article starts with the tag 1.
+    runSQL(*file,
+        "BEGIN; INSERT INTO TEST_ARTICLE (ID, NAME) VALUES (1, 'Article 1'), (2, 'Article 2');"
+        "INSERT INTO TEST_TAG (ID, NAME) VALUES (1, 'red'), (2, 'green'), (3, 'blue');"
+        "INSERT INTO TEST_ARTICLETAG (ID, ARTICLEID, TAGID) VALUES (1, 1, 1), (2, 2, 1); COMMIT;");
+    struct Step {
+        bool add;
+        int tag;
+    };
+    struct Case {
+        const char* label;
+        int article; // 0: a new article
+        std::vector<Step> steps;
+        std::vector<std::string> tagsAfterSave;
+        size_t helpInserts, helpDeletes;
+    };
+    const Case cases[] = {
+        {"two added, one removed", 1, {{true, 2}, {true, 3}, {false, 1}}, {"2", "3"}, 2, 1},
+        {"added then removed", 2, {{true, 2}, {false, 2}}, {"1"}, 0, 1},
+        {"added to a new article", 0, {{true, 3}, {true, 2}}, {"2", "3"}, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto owner = c.article ? only("Test_Article", c.article) : newArticle();
+        ASSERT_TRUE(owner);
+        for (const auto& step : c.steps) {
+            auto tag = only("Test_Tag", step.tag);
+            ASSERT_TRUE(tag);
+            if (step.add)
+                ASSERT_TRUE(owner->addObjectToBothSidesOfRelationshipWithKey(tag.get(), *text("tags")));
+            else
+                ASSERT_TRUE(owner->removeObjectFromBothSidesOfRelationshipWithKey(tag.get(), *text("tags")));
+        }
+
+        StatementLog statements;
+        context->saveChanges();
+        EXPECT_FALSE(context->hasChanges());
+        EXPECT_EQ(tagsInFile(*owner), c.tagsAfterSave);
+        EXPECT_EQ(helpStatements(statements, "INSERT"), c.helpInserts);
+        EXPECT_EQ(helpStatements(statements, "DELETE"), c.helpDeletes);
+    }
+    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(DISTINCT ID) - COUNT(*) FROM TEST_ARTICLETAG"), (std::vector<std::vector<std::string>> {{"0"}})) << "each help row has its own key";
+}
