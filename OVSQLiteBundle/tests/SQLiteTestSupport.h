@@ -13,6 +13,7 @@
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/SQL/OVSQLExpression.h"
 #include "Entavo/tests/ChannelTestSupport.h"
+#include "Entavo/tests/ModelTestSupport.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
@@ -23,8 +24,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-inline Ref<String> text(const char* utf8) { return String::withUTF8(utf8); }
 
 inline std::vector<std::string> textsOf(const Array* values)
 {
