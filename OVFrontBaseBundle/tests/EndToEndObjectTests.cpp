@@ -41,6 +41,24 @@ Ref<Dictionary> freshFrontBaseDatabase(const ScratchFolder&)
     return dictionary;
 }
 
+// The users keyed by their name, as in the object store, and "Test_Article" with a key, texts and
+// a count. Each adaptor's customizeModel maps the users to its own user list.
+Ref<OVModel> endToEndModel()
+{
+    auto model = make<OVModel>();
+    auto user = make<OVEntity>();
+    user->setName(text("_User_").get());
+    user->setExternalName(text("_USER_").get());
+    user->setPrimaryKeyAttribute(typedAttribute(*user, "username", "String", "USER_NAME").get());
+    user->setIsMetaEntity(true);
+    model->addEntity(user.get());
+    auto article = tableEntity(*model, "Test_Article", "TEST_ARTICLE");
+    typedAttribute(*article, "name", "String");
+    typedAttribute(*article, "code", "ShortString");
+    typedAttribute(*article, "stock", "Integer");
+    return model;
+}
+
 class EndToEndObjectTest : public ::testing::TestWithParam<AdaptorCase> {
 protected:
     void SetUp() override
@@ -59,7 +77,7 @@ protected:
     // A context logged on as ROOT, the first one creating the schema.
     Ref<OVDatabaseEditingContext> openContext()
     {
-        auto model = articleModel();
+        auto model = endToEndModel();
         model->setValuesFromConnectionDic(*connection);
         auto context = make<OVDatabaseEditingContext>();
         {
