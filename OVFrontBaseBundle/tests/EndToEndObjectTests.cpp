@@ -5,6 +5,8 @@
 #include "OVFrontBaseBundle/tests/FrontBaseServerTestSupport.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 
+#include "Platform/Core/Values/Data.h"
+
 #include <string>
 #include <vector>
 
@@ -56,6 +58,9 @@ Ref<OVModel> endToEndModel()
     typedAttribute(*article, "name", "String");
     typedAttribute(*article, "code", "ShortString");
     typedAttribute(*article, "stock", "Integer");
+    typedAttribute(*article, "weight", "Float");
+    typedAttribute(*article, "note", "Text");
+    typedAttribute(*article, "picture", "Data");
     return model;
 }
 
@@ -128,6 +133,11 @@ TEST_P(EndToEndObjectTest, AnArticleIsInsertedFetchedUpdatedAndDeletedThroughThe
     setValue(*inserted, "name", text("Spanner"));
     setValue(*inserted, "code", text("SP-1"));
     setValue(*inserted, "stock", Number::numberWithInt(4));
+    setValue(*inserted, "weight", Number::numberWithDouble(2.5));
+    const auto note = text("O'Brien's note: Müller\nsecond line");
+    const auto picture = Data::withBytes("\x00\x01'\xff", 4);
+    setValue(*inserted, "note", note);
+    setValue(*inserted, "picture", picture);
     writer->saveChanges();
     ASSERT_TRUE(inserted->primaryKey()) << "the saved article has no key";
     const long long key = as<Number>(inserted->primaryKey())->longLongValue();
@@ -141,6 +151,11 @@ TEST_P(EndToEndObjectTest, AnArticleIsInsertedFetchedUpdatedAndDeletedThroughThe
     EXPECT_EQ(valueText(*fetched, "name"), "Spanner");
     EXPECT_EQ(valueText(*fetched, "code"), "SP-1");
     EXPECT_EQ(valueText(*fetched, "stock"), "4");
+    EXPECT_EQ(valueText(*fetched, "weight"), "2.5");
+    for (const auto& [key, expected] : {std::pair {"note", Ref<Object>(note)}, std::pair {"picture", Ref<Object>(picture)}}) {
+        auto value = fetched->valueForKey(*text(key));
+        EXPECT_TRUE(value && value->isEqual(expected.get())) << key << ": " << textOfValue(value.get());
+    }
 
     setValue(*fetched, "name", text("Wrench"));
     setValue(*fetched, "stock", Number::numberWithInt(5));
