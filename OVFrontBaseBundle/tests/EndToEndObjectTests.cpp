@@ -48,12 +48,7 @@ Ref<Dictionary> freshFrontBaseDatabase(const ScratchFolder&)
 Ref<OVModel> endToEndModel()
 {
     auto model = make<OVModel>();
-    auto user = make<OVEntity>();
-    user->setName(text("_User_").get());
-    user->setExternalName(text("_USER_").get());
-    user->setPrimaryKeyAttribute(typedAttribute(*user, "username", "String", "USER_NAME").get());
-    user->setIsMetaEntity(true);
-    model->addEntity(user.get());
+    tableEntity(*model, "_User_", "_USER_", "username", "String", "USER_NAME")->setIsMetaEntity(true);
     auto article = tableEntity(*model, "Test_Article", "TEST_ARTICLE");
     typedAttribute(*article, "name", "String");
     typedAttribute(*article, "code", "ShortString");

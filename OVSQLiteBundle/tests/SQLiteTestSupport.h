@@ -69,13 +69,14 @@ inline Ref<OVAttribute> typedAttribute(OVEntity& entity, const char* name, const
     return attribute;
 }
 
-// An entity with its own table and an "Integer" primary key "id".
-inline Ref<OVEntity> tableEntity(OVModel& model, const char* name, const char* table)
+// An entity with its own table and a primary key, by default the "Integer" "id".
+inline Ref<OVEntity> tableEntity(OVModel& model, const char* name, const char* table, const char* key = "id", const char* keyType = "Integer",
+    const char* keyColumn = nullptr)
 {
     auto entity = make<OVEntity>();
     entity->setName(text(name).get());
     entity->setExternalName(text(table).get());
-    entity->setPrimaryKeyAttribute(typedAttribute(*entity, "id", "Integer").get());
+    entity->setPrimaryKeyAttribute(typedAttribute(*entity, key, keyType, keyColumn).get());
     model.addEntity(entity.get());
     return entity;
 }
