@@ -35,16 +35,11 @@ Ref<Dictionary> freshFrontBaseDatabase(const ScratchFolder&)
     std::string database;
     if (!rootSessionOnFreshDatabase("endtoend", &database))
         return nullptr;
-    auto dictionary = MutableDictionary::dictionary();
-    dictionary->setObjectForKey("FrontBase"_s.get(), "adaptorName");
-    dictionary->setObjectForKey(text(database.c_str()).get(), "databaseName");
-    dictionary->setObjectForKey(text("ROOT").get(), "userName");
-    dictionary->setObjectForKey(text("").get(), "password");
-    return dictionary;
+    return frontBaseConnectionDictionary(database, "ROOT", "");
 }
 
-// The users keyed by their name, as in the object store, and "Test_Article" with a key, texts and
-// a count. Each adaptor's customizeModel maps the users to its own user list.
+// The users keyed by their name, as in the object store, and "Test_Article" with a key, texts, a
+// count, a float, a long text and bytes. Each adaptor's customizeModel maps the users to its own user list.
 Ref<OVModel> endToEndModel()
 {
     auto model = make<OVModel>();
@@ -147,9 +142,9 @@ TEST_P(EndToEndObjectTest, AnArticleIsInsertedFetchedUpdatedAndDeletedThroughThe
     EXPECT_EQ(valueText(*fetched, "code"), "SP-1");
     EXPECT_EQ(valueText(*fetched, "stock"), "4");
     EXPECT_EQ(valueText(*fetched, "weight"), "2.5");
-    for (const auto& [key, expected] : {std::pair {"note", Ref<Object>(note)}, std::pair {"picture", Ref<Object>(picture)}}) {
-        auto value = fetched->valueForKey(*text(key));
-        EXPECT_TRUE(value && value->isEqual(expected.get())) << key << ": " << textOfValue(value.get());
+    for (const auto& [property, expected] : {std::pair {"note", Ref<Object>(note)}, std::pair {"picture", Ref<Object>(picture)}}) {
+        auto value = fetched->valueForKey(*text(property));
+        EXPECT_TRUE(value && value->isEqual(expected.get())) << property << ": " << textOfValue(value.get());
     }
 
     setValue(*fetched, "name", text("Wrench"));
