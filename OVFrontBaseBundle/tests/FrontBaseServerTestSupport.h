@@ -8,16 +8,22 @@
 #include "OVFrontBaseBundle/tests/FrontBaseDialectTestSupport.h"
 #include "Platform/FBAccess/tests/FBAccessTestSupport.h"
 
-// A channel of the adaptor on the database of the test cluster.
-inline Ref<OVDatabaseChannel> frontBaseChannel(const std::string& database, const char* user, const char* password,
-    bool createSchema = false, int32_t mode = OVDatabaseChannel::OptimisticMode)
+// The connection dictionary of the adaptor for the database of the test cluster.
+inline Ref<Dictionary> frontBaseConnectionDictionary(const std::string& database, const char* user, const char* password)
 {
     auto dictionary = MutableDictionary::dictionary();
     dictionary->setObjectForKey("FrontBase"_s.get(), "adaptorName");
     dictionary->setObjectForKey(text(database.c_str()).get(), "databaseName");
     dictionary->setObjectForKey(text(user).get(), "userName");
     dictionary->setObjectForKey(text(password).get(), "password");
-    return OVDatabaseChannel::createChannelWithConnectionDic(*dictionary, createSchema, mode);
+    return dictionary;
+}
+
+// A channel of the adaptor on the database of the test cluster.
+inline Ref<OVDatabaseChannel> frontBaseChannel(const std::string& database, const char* user, const char* password,
+    bool createSchema = false, int32_t mode = OVDatabaseChannel::OptimisticMode)
+{
+    return OVDatabaseChannel::createChannelWithConnectionDic(*frontBaseConnectionDictionary(database, user, password), createSchema, mode);
 }
 
 // A fresh database with ROOT (without password) and its schema, and ROOT's channel on it.

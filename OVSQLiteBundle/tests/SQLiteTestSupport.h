@@ -13,6 +13,7 @@
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/SQL/OVSQLExpression.h"
 #include "Entavo/tests/ChannelTestSupport.h"
+#include "Entavo/tests/ModelTestSupport.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
@@ -23,8 +24,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-inline Ref<String> text(const char* utf8) { return String::withUTF8(utf8); }
 
 inline std::vector<std::string> textsOf(const Array* values)
 {
@@ -70,13 +69,14 @@ inline Ref<OVAttribute> typedAttribute(OVEntity& entity, const char* name, const
     return attribute;
 }
 
-// An entity with its own table and an "Integer" primary key "id".
-inline Ref<OVEntity> tableEntity(OVModel& model, const char* name, const char* table)
+// An entity with its own table and a primary key, by default the "Integer" "id".
+inline Ref<OVEntity> tableEntity(OVModel& model, const char* name, const char* table, const char* key = "id", const char* keyType = "Integer",
+    const char* keyColumn = nullptr)
 {
     auto entity = make<OVEntity>();
     entity->setName(text(name).get());
     entity->setExternalName(text(table).get());
-    entity->setPrimaryKeyAttribute(typedAttribute(*entity, "id", "Integer").get());
+    entity->setPrimaryKeyAttribute(typedAttribute(*entity, key, keyType, keyColumn).get());
     model.addEntity(entity.get());
     return entity;
 }

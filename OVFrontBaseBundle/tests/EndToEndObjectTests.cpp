@@ -1,0 +1,166 @@
+// One object round trip through the database editing context, run on each adaptor: an article
+// inserted and saved, fetched in a second context, updated, saved, deleted and saved, with the
+// table read through a channel of its own after every save.
+
+#include "OVFrontBaseBundle/tests/FrontBaseServerTestSupport.h"
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+
+#include "Platform/Core/Values/Data.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+struct AdaptorCase {
+    const char* name;
+    // The connection dictionary of a fresh database for ROOT without a password; nil when there is none.
+    Ref<Dictionary> (*freshDatabase)(const ScratchFolder& folder);
+};
+
+Ref<Dictionary> freshSQLiteDatabase(const ScratchFolder& folder)
+{
+    return connectionDictionary(
+        {{"databaseName", text("Shop").get()}, {"pathToDatabase", (folder / "Shop.sqlite").get()}, {"userName", text("root").get()}, {"password", text("").get()}});
+}
+
+Ref<Dictionary> freshFrontBaseDatabase(const ScratchFolder&)
+{
+    if (!PostgresTestCluster::shared().isRunning()) {
+        ADD_FAILURE() << PostgresTestCluster::shared().failure();
+        return nullptr;
+    }
+    std::string database;
+    if (!rootSessionOnFreshDatabase("endtoend", &database))
+        return nullptr;
+    return frontBaseConnectionDictionary(database, "ROOT", "");
+}
+
+// The users keyed by their name, as in the object store, and "Test_Article" with a key, texts, a
+// count, a float, a long text and bytes. Each adaptor's customizeModel maps the users to its own user list.
+Ref<OVModel> endToEndModel()
+{
+    auto model = make<OVModel>();
+    tableEntity(*model, "_User_", "_USER_", "username", "String", "USER_NAME")->setIsMetaEntity(true);
+    auto article = tableEntity(*model, "Test_Article", "TEST_ARTICLE");
+    typedAttribute(*article, "name", "String");
+    typedAttribute(*article, "code", "ShortString");
+    typedAttribute(*article, "stock", "Integer");
+    typedAttribute(*article, "weight", "Float");
+    typedAttribute(*article, "note", "Text");
+    typedAttribute(*article, "picture", "Data");
+    return model;
+}
+
+class EndToEndObjectTest : public ::testing::TestWithParam<AdaptorCase> {
+protected:
+    void SetUp() override
+    {
+        loadSQLiteAdaptor();
+        loadFrontBaseAdaptor();
+        connection = GetParam().freshDatabase(folder);
+        ASSERT_TRUE(connection);
+    }
+    void TearDown() override
+    {
+        for (const auto& context : contexts)
+            context->shutdown();
+    }
+
+    // A context logged on as ROOT, the first one creating the schema.
+    Ref<OVDatabaseEditingContext> openContext()
+    {
+        auto model = endToEndModel();
+        model->setValuesFromConnectionDic(*connection);
+        auto context = make<OVDatabaseEditingContext>();
+        {
+            ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+            EXPECT_TRUE(context->initWithModel(model.get(), true, contexts.empty())) << textOfValue(SRErrorManager::errorMessage().get());
+        }
+        context->setAccessMode(0);
+        endOfEvent();
+        models.push_back(model);
+        contexts.push_back(context);
+        return context;
+    }
+
+    // The articles as stored, read through a channel apart from every context.
+    Rows storedArticles()
+    {
+        auto channel = OVDatabaseChannel::createChannelWithConnectionDic(*connection, false);
+        EXPECT_TRUE(channel);
+        if (!channel)
+            return {};
+        auto rows = rowsOfChannel(*channel, "SELECT ID, NAME, CODE, STOCK FROM TEST_ARTICLE ORDER BY ID");
+        channel->rollback();
+        return rows;
+    }
+
+    static Ref<OVObject> articleIn(OVDatabaseEditingContext& context, long long key)
+    {
+        auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(
+            text("Test_Article").get(), keyEquals("id", Number::numberWithLongLong(key)), nullptr);
+        auto found = context.objectsWithFetchSpecification(*specification, true, 1);
+        return found && found->count() == 1 ? Ref<OVObject>(static_cast<OVObject*>(found->objectAtIndex(0))) : nullptr;
+    }
+
+    static void setValue(OVObject& object, const char* key, Ref<Object> value) { object.takeValueForKey(value.get(), text(key).get()); }
+    static std::string valueText(OVObject& object, const char* key) { return textOfValue(object.valueForKey(*text(key)).get()); }
+
+    ScratchFolder folder;
+    Ref<Dictionary> connection;
+    std::vector<Ref<OVModel>> models;
+    std::vector<Ref<OVDatabaseEditingContext>> contexts;
+};
+
+TEST_P(EndToEndObjectTest, AnArticleIsInsertedFetchedUpdatedAndDeletedThroughTheContext)
+{
+    auto writer = openContext();
+    auto inserted = writer->createObjectForEntity(writer->model()->entityNamed(*text("Test_Article")).get());
+    ASSERT_TRUE(inserted && writer->insertObject(*inserted));
+    setValue(*inserted, "name", text("Spanner"));
+    setValue(*inserted, "code", text("SP-1"));
+    setValue(*inserted, "stock", Number::numberWithInt(4));
+    setValue(*inserted, "weight", Number::numberWithDouble(2.5));
+    const auto note = text("O'Brien's note: Müller\nsecond line");
+    const auto picture = Data::withBytes("\x00\x01'\xff", 4);
+    setValue(*inserted, "note", note);
+    setValue(*inserted, "picture", picture);
+    writer->saveChanges();
+    ASSERT_TRUE(inserted->primaryKey()) << "the saved article has no key";
+    const long long key = as<Number>(inserted->primaryKey())->longLongValue();
+    const std::string keyText = std::to_string(key);
+    EXPECT_EQ(storedArticles(), (Rows {{keyText, "Spanner", "SP-1", "4"}}));
+
+    auto reader = openContext();
+    auto fetched = articleIn(*reader, key);
+    ASSERT_TRUE(fetched) << "the saved article is not found by a second context";
+    EXPECT_NE(fetched, inserted);
+    EXPECT_EQ(valueText(*fetched, "name"), "Spanner");
+    EXPECT_EQ(valueText(*fetched, "code"), "SP-1");
+    EXPECT_EQ(valueText(*fetched, "stock"), "4");
+    EXPECT_EQ(valueText(*fetched, "weight"), "2.5");
+    for (const auto& [property, expected] : {std::pair {"note", Ref<Object>(note)}, std::pair {"picture", Ref<Object>(picture)}}) {
+        auto value = fetched->valueForKey(*text(property));
+        EXPECT_TRUE(value && value->isEqual(expected.get())) << property << ": " << textOfValue(value.get());
+    }
+
+    setValue(*fetched, "name", text("Wrench"));
+    setValue(*fetched, "stock", Number::numberWithInt(5));
+    reader->saveChanges();
+    EXPECT_FALSE(reader->hasChanges());
+    EXPECT_EQ(storedArticles(), (Rows {{keyText, "Wrench", "SP-1", "5"}}));
+
+    ASSERT_TRUE(reader->deleteObject(*fetched));
+    reader->saveChanges();
+    EXPECT_EQ(storedArticles(), Rows {});
+    EXPECT_EQ(articleIn(*reader, key), nullptr) << "the deleted article is still found";
+}
+
+INSTANTIATE_TEST_SUITE_P(Adaptors, EndToEndObjectTest,
+    ::testing::Values(AdaptorCase {"SQLite", freshSQLiteDatabase}, AdaptorCase {"FrontBase", freshFrontBaseDatabase}),
+    [](const ::testing::TestParamInfo<AdaptorCase>& info) { return std::string(info.param.name); });
+
+} // namespace
