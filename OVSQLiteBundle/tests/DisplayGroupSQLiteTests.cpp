@@ -95,7 +95,15 @@ struct DetailDeletionRoad {
     void (*remove)(OVDisplayGroup& detail);
 };
 
-class DisplayGroupSQLiteDeletionTest : public DisplayGroupSQLiteTest, public ::testing::WithParamInterface<DetailDeletionRoad> {};
+// An article owns its lines here, so a line taken out of the relationship is deleted, not orphaned.
+class DisplayGroupSQLiteDeletionTest : public DisplayGroupSQLiteTest, public ::testing::WithParamInterface<DetailDeletionRoad> {
+protected:
+    void SetUp() override
+    {
+        DisplayGroupSQLiteTest::SetUp();
+        article->relationshipNamed(*text("lines"))->setOwnsDestination(true);
+    }
+};
 
 TEST_P(DisplayGroupSQLiteDeletionTest, DeletingTheSelectedMiddleObjectSelectsTheNextAndTheSaveRemovesItsRow)
 {
