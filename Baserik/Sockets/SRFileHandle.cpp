@@ -116,6 +116,7 @@ void SRFileHandle::closeFile()
         sock_ = -1;
         ::close(socket);
     }
+    waitUntilReported(accepting_);
     // A background receive under way ends as the peer's closing would end it.
     if (receivesOnMainLoop_) {
         Ref<SRFileHandle> self(this);

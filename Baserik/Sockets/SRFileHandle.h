@@ -7,6 +7,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -114,7 +115,8 @@ public:
 
     // Stops receiving.
     void shutdown();
-    // Shuts both directions, waits until no read or write uses the socket, closes it.
+    // Shuts both directions, waits until no read or write uses the socket, closes it. Waits, too,
+    // until a background accept has posted its report.
     void closeFile();
     // The peer's address as text; nil when it cannot be read.
     Ref<String> remoteIPAddress() const;
@@ -163,7 +165,11 @@ public:
 private:
     struct BackgroundFlag {
         std::mutex lock;
+        std::condition_variable reported;
+        // Started and not finished: another start is refused.
         bool running = false;
+        // Started and not yet done with its report.
+        int unreported = 0;
     };
     // How long a framed receive waits, in seconds (0: without limit): for its first byte, for each
     // later read, and for the whole frame from its first byte.
@@ -198,7 +204,11 @@ private:
     void waitUntilWritable(int socket, const char* operation);
 
     static bool startBackground(BackgroundFlag& flag);
+    // The work may be started again; its report may still be on its way.
     static void finishBackground(BackgroundFlag& flag);
+    // The work has posted its report and uses the handle no more.
+    static void endBackground(BackgroundFlag& flag);
+    static void waitUntilReported(BackgroundFlag& flag);
     void acceptOnce();
     void readOnce();
     void reportAcceptError(int error);

@@ -1,8 +1,10 @@
 // Background work that accepts or reads once per start and reports by notification on the main
 // thread (background receives of framed messages run on the main run loop itself). Each kind runs
 // on one thread of the handle, made on its first start. None restarts itself: the owner starts the
-// next operation when it has handled the report. Each waits for the delivery of its report holding
-// no lock, and nothing waits for these threads to end.
+// next operation when it has handled the report. A read waits for the delivery of its report
+// holding no lock. An accept only queues its report: closing the handle waits until the accept has
+// reported (so that a closed server leaves no accept thread behind that could still be at work
+// while the process exits), and the main thread may be the one closing.
 
 #include "Baserik/Sockets/SRFileHandle.h"
 
@@ -71,6 +73,7 @@ bool SRFileHandle::startBackground(BackgroundFlag& flag)
     if (flag.running)
         return false;
     flag.running = true;
+    ++flag.unreported;
     return true;
 }
 
@@ -78,6 +81,21 @@ void SRFileHandle::finishBackground(BackgroundFlag& flag)
 {
     std::lock_guard guard(flag.lock);
     flag.running = false;
+}
+
+void SRFileHandle::endBackground(BackgroundFlag& flag)
+{
+    {
+        std::lock_guard guard(flag.lock);
+        --flag.unreported;
+    }
+    flag.reported.notify_all();
+}
+
+void SRFileHandle::waitUntilReported(BackgroundFlag& flag)
+{
+    std::unique_lock guard(flag.lock);
+    flag.reported.wait(guard, [&] { return flag.unreported == 0; });
 }
 
 void SRFileHandle::acceptConnectionInBackgroundAndNotify()
@@ -141,13 +159,14 @@ void SRFileHandle::acceptOnce()
     } catch (const std::exception& exception) {
         SRLog("localException %s", exception.what());
     }
+    endBackground(accepting_);
 }
 
 void SRFileHandle::reportAcceptError(int error)
 {
     // Closing the handle ends the waiting accept: observers hear of it, the log does not.
     if (closing_) {
-        post(SRFileHandleErrorNotification, Dictionary::withEntries({{"errno"_s, Number::numberWithInt(error)}}), true);
+        post(SRFileHandleErrorNotification, Dictionary::withEntries({{"errno"_s, Number::numberWithInt(error)}}), false);
         return;
     }
     const AcceptError* known = acceptErrorFor(error);
@@ -164,7 +183,7 @@ void SRFileHandle::reportAcceptError(int error)
         return;
     }
     SRLog("SOCKET ERROR in [%s %s] errno: %d", className(), "acceptConnectionInBackgroundAndNotify", error);
-    post(SRFileHandleErrorNotification, Dictionary::withEntries({{"errno"_s, Number::numberWithInt(error)}}), true);
+    post(SRFileHandleErrorNotification, Dictionary::withEntries({{"errno"_s, Number::numberWithInt(error)}}), false);
 }
 
 void SRFileHandle::readOnce()
@@ -192,4 +211,5 @@ void SRFileHandle::readOnce()
     } catch (const std::exception& exception) {
         SRLog("localException %s", exception.what());
     }
+    endBackground(reading_);
 }

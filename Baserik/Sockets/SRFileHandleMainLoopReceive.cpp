@@ -10,6 +10,7 @@
 #include "Baserik/Sockets/SRFileHandleFrameReader.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 
 #include <algorithm>
 #include <chrono>
@@ -155,6 +156,8 @@ void SRFileHandle::finishMainLoopReceive(const Ref<String>& outcome, Ref<Diction
     auto& handles = mainLoopReceives().handles;
     handles.erase(std::find(handles.begin(), handles.end(), this));
     finishBackground(receiving_);
+    // An observer's exception passes on to the run loop.
+    ScopeGuard reported([this] { endBackground(receiving_); });
     post(outcome, std::move(userInfo), true);
 }
 

@@ -4,6 +4,7 @@
 #include "SocketTestSupport.h"
 #include "ValueTestSupport.h"
 
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <gtest/gtest.h>
@@ -316,6 +317,24 @@ TEST_F(SocketHandleTest, ClosingAListeningHandleEndsItsWaitingAccept)
     EXPECT_EQ(server->sock(), -1);
 }
 
+// closeFile returns only once the accept it ended has reported, so that no accept thread is still
+// at work after the owner of a closed server has gone on, as a process does that exits.
+TEST_F(SocketHandleTest, ClosingAListeningHandleReturnsOnceItsAcceptHasReported)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        auto listening = SRFileHandle::initAsServerAtAddress(nullptr, 0);
+        ASSERT_TRUE(listening);
+        NotificationRecorder recorder(*listening, {SRFileHandleErrorNotification});
+        listening->acceptConnectionInBackgroundAndNotify();
+        listening->closeFile();
+        // A pass that waits for nothing delivers only what was queued when it began.
+        RunLoop::main().runOnce(0);
+        EXPECT_EQ(recorder.received.size(), 1u) << "closeFile returned before the accept reported";
+        EXPECT_TRUE(recorder.waitFor(1));
+    }
+}
+
 TEST_F(SocketHandleTest, ClientWithoutAddressConnectsToLocalhost)
 {
     for (const Ref<String>& address : {Ref<String>(), ""_s}) {
@@ -328,9 +347,18 @@ TEST_F(SocketHandleTest, ClientWithoutAddressConnectsToLocalhost)
 
 TEST_F(SocketHandleTest, ClientThatCannotConnectIsNil)
 {
-    server = serverOnFirstFreePort();
-    ASSERT_TRUE(server);
-    server->closeFile();
+    // A port this process holds bound but not listening: connecting is refused, and no other
+    // process can take the port meanwhile (a closed server's port could be taken by another test).
+    const int bound = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(bound, 0);
+    ScopeGuard closeBound([bound] { close(bound); });
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    port = ntohs(address.sin_port);
     EXPECT_FALSE(SRFileHandle::initAsClientAtAddress("127.0.0.1"_s.get(), port));
     EXPECT_FALSE(SRFileHandle::initAsClientAtAddress("no-such-host.invalid"_s.get(), port));
     EXPECT_FALSE(SRFileHandle::initAsClientAtAddress("127.0.0.1"_s.get(), port, 7));
