@@ -95,6 +95,8 @@ struct DetailDeletionRoad {
     void (*remove)(OVDisplayGroup& detail);
 };
 
+void PrintTo(const DetailDeletionRoad& road, std::ostream* out) { *out << road.name; }
+
 // An article owns its lines here, so a line taken out of the relationship is deleted, not orphaned.
 class DisplayGroupSQLiteDeletionTest : public DisplayGroupSQLiteTest, public ::testing::WithParamInterface<DetailDeletionRoad> {
 protected:
