@@ -88,4 +88,56 @@ TEST_F(DisplayGroupSQLiteTest, ARefetchInAnotherOrderKeepsTheSelectionSilently)
     EXPECT_EQ(selectionNotifications, 0);
 }
 
+// Deleting the selected middle line through the detail group, on each road the group offers, then
+// saving: the row leaves the file and the line that followed it is selected.
+struct DetailDeletionRoad {
+    const char* name;
+    void (*remove)(OVDisplayGroup& detail);
+};
+
+void PrintTo(const DetailDeletionRoad& road, std::ostream* out) { *out << road.name; }
+
+// An article owns its lines here, so a line taken out of the relationship is deleted, not orphaned.
+class DisplayGroupSQLiteDeletionTest : public DisplayGroupSQLiteTest, public ::testing::WithParamInterface<DetailDeletionRoad> {
+protected:
+    void SetUp() override
+    {
+        DisplayGroupSQLiteTest::SetUp();
+        article->relationshipNamed(*text("lines"))->setOwnsDestination(true);
+    }
+};
+
+TEST_P(DisplayGroupSQLiteDeletionTest, DeletingTheSelectedMiddleObjectSelectsTheNextAndTheSaveRemovesItsRow)
+{
+    master->selectObjectAtIndex(1);
+    endOfEvent();
+    ASSERT_EQ(keysOf(&detail->displayedObjects()), (std::vector<long long> {21, 20, 22}));
+    detail->selectObjectAtIndex(1);
+    Ref<Object> nut(master->selectedObject());
+    Ref<Object> deleted(detail->selectedObject());
+
+    GetParam().remove(*detail);
+    EXPECT_EQ(keysOf(&detail->displayedObjects()), (std::vector<long long> {21, 22}));
+    EXPECT_EQ(keysOf(detail->selectedObjects().get()), (std::vector<long long> {22}));
+    auto lines = as<Array>(static_cast<OVObject*>(nut.get())->valueForKey(*text("lines")));
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->count(), 2u);
+    EXPECT_FALSE(lines->containsObject(deleted.get())) << "the line left the article's relationship";
+
+    StatementLog statements;
+    context->saveChanges();
+    endOfEvent();
+    EXPECT_EQ(statements.countBeginningWith("DELETE"), 1u);
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(rowsInFile(*file, "SELECT ID FROM TEST_LINE ORDER BY ID"), (std::vector<std::vector<std::string>> {{"10"}, {"21"}, {"22"}}));
+    EXPECT_EQ(keysOf(&detail->displayedObjects()), (std::vector<long long> {21, 22})) << "the save leaves the group as it was";
+    EXPECT_EQ(keysOf(detail->selectedObjects().get()), (std::vector<long long> {22}));
+    EXPECT_EQ(master->selectedObject(), nut.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DisplayGroupSQLiteDeletionTest,
+    ::testing::Values(DetailDeletionRoad {"deleteDisplayedObjectAtIndex", [](OVDisplayGroup& group) { group.deleteDisplayedObjectAtIndex(1); }},
+        DetailDeletionRoad {"deleteObject", [](OVDisplayGroup& group) { group.deleteObject(group.selectedObject()); }}),
+    [](const ::testing::TestParamInfo<DetailDeletionRoad>& info) { return std::string(info.param.name); });
+
 } // namespace
