@@ -59,14 +59,6 @@ bool OVDatabaseEditingContext::isInsertedObject(const OVObject& object) const
     return objectID && insertedObjects_->objectForKey(*objectID) == &object;
 }
 
-bool OVDatabaseEditingContext::isInsertedObjects(const Array& objects) const
-{
-    return std::all_of(objects.begin(), objects.end(), [this](const Ref<Object>& element) {
-        auto* object = as<OVObject>(element.get());
-        return object && isInsertedObject(*object);
-    });
-}
-
 bool OVDatabaseEditingContext::insertObject(OVObject& object)
 {
     if (object.editingContext() == this && isInsertedObject(object))

@@ -133,7 +133,6 @@ public:
     bool hasDeletedObjects() const override;
     bool isUpdatedObject(const OVObject& object) const override;
     bool isInsertedObject(const OVObject& object) const override;
-    bool isInsertedObjects(const Array& objects) const override;
     Ref<Object> generatePrimaryKeyForObject(OVObject& object) override;
     Ref<Number> primaryKeyForEntity(const OVEntity& entity);
     void setPrimaryKeyForEntity(Object* primaryKey, const OVEntity& entity);

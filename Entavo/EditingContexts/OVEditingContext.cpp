@@ -205,7 +205,15 @@ void OVEditingContext::saveChanges() {}
 void OVEditingContext::refetch() {}
 bool OVEditingContext::isUpdatedObject(const OVObject&) const { return false; }
 bool OVEditingContext::isInsertedObject(const OVObject&) const { return false; }
-bool OVEditingContext::isInsertedObjects(const Array&) const { return false; }
+bool OVEditingContext::isInsertedObjects(const Array& objects) const
+{
+    for (const auto& element : objects) {
+        auto* object = as<OVObject>(element.get());
+        if (!object || !isInsertedObject(*object))
+            return false;
+    }
+    return true;
+}
 
 Ref<Object> OVEditingContext::generatePrimaryKeyForObject(OVObject&)
 {

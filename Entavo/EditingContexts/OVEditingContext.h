@@ -123,7 +123,8 @@ public:
     virtual bool isContextEdited() const { return hasChanges(); }
     virtual bool isUpdatedObject(const OVObject& object) const;
     virtual bool isInsertedObject(const OVObject& object) const;
-    virtual bool isInsertedObjects(const Array& objects) const;
+    // YES when every one of the objects is an inserted object of this context.
+    bool isInsertedObjects(const Array& objects) const;
     virtual Ref<Object> generatePrimaryKeyForObject(OVObject& object);
     virtual void discardFetchedObjects() {}
     virtual void objectWillBeDiscarded(OVObject& object);

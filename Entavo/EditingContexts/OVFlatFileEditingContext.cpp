@@ -111,16 +111,6 @@ bool OVFlatFileEditingContext::isInsertedObject(const OVObject& object) const
     return objectID && insertedObjects_->objectForKey(*objectID) == &object;
 }
 
-bool OVFlatFileEditingContext::isInsertedObjects(const Array& objects) const
-{
-    for (const auto& element : objects) {
-        auto* object = as<OVObject>(element.get());
-        if (!object || !isInsertedObject(*object))
-            return false;
-    }
-    return true;
-}
-
 // Inserting.
 
 Ref<Object> OVFlatFileEditingContext::generatePrimaryKeyForObject(OVObject& object)

@@ -62,7 +62,6 @@ public:
     bool hasDeletedObjects() const override;
     bool isUpdatedObject(const OVObject& object) const override;
     bool isInsertedObject(const OVObject& object) const override;
-    bool isInsertedObjects(const Array& objects) const override;
 
 private:
     // The saved objects of the table under the key, nil when there is none.
