@@ -7,7 +7,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 
 #include <atomic>
 

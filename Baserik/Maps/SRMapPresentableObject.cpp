@@ -8,7 +8,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 
 DEFINE_CLASS(SRMapPresentableObject, Object,
     c.archivable();

@@ -23,7 +23,7 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/Value.h"
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 
 #include <algorithm>
 #include <atomic>

@@ -17,7 +17,7 @@
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Number.h"
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 
 #include <gtest/gtest.h>
 

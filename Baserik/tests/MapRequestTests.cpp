@@ -19,7 +19,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/Value.h"
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 
 #include <gtest/gtest.h>
 

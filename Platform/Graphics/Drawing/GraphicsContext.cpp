@@ -1,7 +1,7 @@
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Graphics/Geometry/AffineTransform.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Private/QtGraphics.h"

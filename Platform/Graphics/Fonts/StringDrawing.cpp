@@ -2,7 +2,7 @@
 
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/String.h"
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Fonts/FontInstance.h"
 #include "Platform/Graphics/Private/QtGraphics.h"

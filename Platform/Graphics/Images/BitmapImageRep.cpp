@@ -4,7 +4,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Graphics/Private/QtGraphics.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 // Filling, stroking and clipping with paths in the current graphics context.
 #include "Platform/Graphics/Paths/BezierPath.h"
 
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Graphics/Private/QtGraphics.h"
 
 #include <numeric>

@@ -1,6 +1,6 @@
 #include "Platform/Graphics/Private/QtGraphics.h"
 
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Graphics/Geometry/AffineTransform.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
 

@@ -3,7 +3,7 @@
 // The Qt side of the graphics layer. Include only in .cpp files of Platform/Graphics.
 
 #include "Platform/Core/Runtime/Ref.h"
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 

@@ -1,7 +1,7 @@
 // One map tile: 10,000 antialiased stroked segments and 500 labels into a 256 by 256 bitmap.
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/String.h"
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
 #include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"

@@ -1,4 +1,4 @@
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
 #include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"

@@ -1,10 +1,9 @@
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
-#include "Platform/Graphics/Drawing/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,17 +174,6 @@ Ref<Color> Color::blendedColorWithFraction(double fraction, const Color& color) 
     const Space target = space_ == Space::CalibratedRGB || space_ == Space::CalibratedWhite ? Space::CalibratedRGB : Space::DeviceRGB;
     return withComponents(target, {mix(0), mix(1), mix(2), mix(3)});
 }
-
-void Color::set() const
-{
-    GraphicsContext& context = GraphicsContext::requireCurrentContext("set a colour");
-    context.setFillColor(*this);
-    context.setStrokeColor(*this);
-}
-
-void Color::setFill() const { GraphicsContext::requireCurrentContext("set a fill colour").setFillColor(*this); }
-
-void Color::setStroke() const { GraphicsContext::requireCurrentContext("set a stroke colour").setStrokeColor(*this); }
 
 bool Color::isEqual(const Object* other) const
 {

@@ -1,4 +1,4 @@
-#include "Platform/Graphics/Colors/Color.h"
+#include "Platform/Core/Colors/Color.h"
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/Exception.h"

@@ -76,6 +76,7 @@ public:
     std::array<double, 4> rgba() const noexcept;
 
     // Sets the fill and stroke colour (set), or one of them, of the current graphics context.
+    // Defined by the graphics layer: only code that links it can draw.
     void set() const;
     void setFill() const;
     void setStroke() const;
