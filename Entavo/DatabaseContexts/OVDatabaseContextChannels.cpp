@@ -135,8 +135,12 @@ void OVDatabaseEditingContext::getReadOnlyChannel()
 void OVDatabaseEditingContext::selectChannel()
 {
     const int32_t mode = accessMode();
-    if (mode == 1 && currentChannel_)
+    if (mode == 1 && currentChannel_) {
+        // Editing keeps the channel; a transaction it opens only reads, so it takes no write lock.
+        if (!currentChannel_->hasTransaction())
+            currentChannel_->setReadOnly();
         return;
+    }
     if (mode == 2 || mode == 3) {
         getOptimisticChannel();
         return;
@@ -174,6 +178,17 @@ void OVDatabaseEditingContext::waitForReplica()
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(1.0, replicaWaitLimitSeconds)));
     }
     center.postNotificationName(*"OVStoppingRepClientSleepNotification"_s, this);
+}
+
+void OVDatabaseEditingContext::chooseChannelForReading()
+{
+    if (!currentChannel_) {
+        getReadOnlyChannel();
+        return;
+    }
+    // Outside the writing modes a transaction that a read opens only reads: it takes no write lock.
+    if (accessMode() < 2 && !currentChannel_->hasTransaction())
+        currentChannel_->setReadOnly();
 }
 
 OVDatabaseChannel* OVDatabaseEditingContext::databaseChannel()

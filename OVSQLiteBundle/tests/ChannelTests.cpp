@@ -129,7 +129,7 @@ TEST_F(ChannelTest, AStatementWhoseTransactionCannotBeginDoesNotRun)
     LogCapture log;
     Ref<String> message;
     EXPECT_FALSE(channel->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (4, 'four')"), &message));
-    EXPECT_NE(textOfValue(message.get()).find("BEGIN TRANSACTION failed"), std::string::npos) << textOfValue(message.get());
+    EXPECT_NE(textOfValue(message.get()).find("TRANSACTION failed"), std::string::npos) << textOfValue(message.get());
     channel->setHasTransaction(true);
     ASSERT_TRUE(channel->commit());
     EXPECT_EQ(rowsInFile(*file, "SELECT ID FROM ITEMS WHERE ID > 2"), (std::vector<std::vector<std::string>> {{"3"}}));
@@ -164,10 +164,17 @@ TEST_F(ChannelTest, IntegersAndKeysBeyond32BitsComeBackWhole)
     EXPECT_EQ(as<Number>(as<Array>(rows->objectAtIndex(0))->objectAtIndex(0))->longLongValue(), 5000000001LL);
 }
 
-TEST_F(ChannelTest, DeletingTheDatabaseRemovesTheOpenedFile)
+TEST_F(ChannelTest, DeletingTheDatabaseRemovesTheOpenedFileAndItsLog)
 {
+    // Another connection keeps the write-ahead log and its index in place.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file->utf8().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM ITEMS", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(rowsInFile(*file, "PRAGMA journal_mode"), (std::vector<std::vector<std::string>> {{"wal"}}));
     EXPECT_TRUE(channel->deleteDatabase());
-    EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*file));
+    sqlite3_close(other);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*file->stringByAppendingString(*text(suffix)))) << suffix;
     LogCapture log;
     EXPECT_FALSE(channel->executeSQLExpression(*query("SELECT 1"), nullptr)) << "a closed channel refuses statements";
     EXPECT_FALSE(channel->deleteDatabase());
