@@ -271,9 +271,13 @@ Ref<Object> OVDatabaseEditingContext::runDirectSQL(const String& sql, OVSQLExpre
             message = nullptr;
             return expression ? currentChannel_->executeSQLExpression(*expression, &message) : currentChannel_->executeDirectSQL(sql, &message);
         };
+        const bool inTransaction = currentChannel_->hasTransaction();
         if (run())
             return nullptr;
-        for (int attempt = 0; attempt < ExtraAttemptsOnLockTimeout && isLockTimeout(message.get()); ++attempt) {
+        // A statement is run again only inside the transaction it belonged to: after the database
+        // rolled that transaction back, it would run alone and commit without the rest of its work.
+        const bool transactionKept = !inTransaction || currentChannel_->hasTransaction();
+        for (int attempt = 0; attempt < ExtraAttemptsOnLockTimeout && transactionKept && isLockTimeout(message.get()); ++attempt) {
             SRLog("Repeating SQL statement the %d. time!", attempt + 2);
             if (run())
                 return nullptr;

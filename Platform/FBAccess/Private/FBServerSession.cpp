@@ -160,9 +160,12 @@ Ref<FBMetaData> ServerSession::execute(const std::string& text)
         else
             record->setMessage(message);
         if (autoCommit_ && inTransaction_) {
+            // The rows of a query stay fetchable after the commit that follows it.
+            auto results = openResults_;
             auto committed = commit();
             if (committed->errorsFound())
                 return committed;
+            openResults_ = std::move(results);
         }
     }
     return record;
