@@ -127,8 +127,9 @@ TEST_F(DatabaseSavingTest, OnlyTheRecordedColumnsAreWrittenAndNothingIsLeftToSav
     context->saveChanges();
     ASSERT_EQ(statements.countBeginningWith("UPDATE"), 1u);
     for (const auto& line : statements.log.lines) {
-        if (line.starts_with("UPDATE"))
+        if (line.starts_with("UPDATE")) {
             EXPECT_EQ(line.find("NAME"), std::string::npos) << line;
+        }
     }
     statements.clear();
     context->saveChanges();

@@ -17,6 +17,7 @@ sqlite3_io_methods failingMethods {};
 struct WrappedFile {
     sqlite3_file base;
     sqlite3_file* real;
+    bool rollbackJournal;
 };
 
 sqlite3_file* realFile(sqlite3_file* file) { return reinterpret_cast<WrappedFile*>(file)->real; }
@@ -25,6 +26,7 @@ int failingOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, i
 {
     auto* wrapped = reinterpret_cast<WrappedFile*>(file);
     wrapped->real = reinterpret_cast<sqlite3_file*>(wrapped + 1);
+    wrapped->rollbackJournal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
     int result = underlying->xOpen(underlying, name, wrapped->real, flags, outFlags);
     wrapped->base.pMethods = result == SQLITE_OK && wrapped->real->pMethods ? &failingMethods : nullptr;
     return result;
@@ -40,7 +42,7 @@ void installMethods()
     failingMethods.xWrite = [](sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
         if (FailingFileSystem::writesFail)
             return SQLITE_IOERR_WRITE;
-        if (FailingFileSystem::diskFull)
+        if (FailingFileSystem::diskFull && !reinterpret_cast<WrappedFile*>(file)->rollbackJournal)
             return SQLITE_FULL;
         return realFile(file)->pMethods->xWrite(realFile(file), buffer, amount, offset);
     };
