@@ -207,6 +207,8 @@ Ref<OVSQLExpression> OVDatabaseChannel::fixStatementForPrimaryKeyCounter(const O
     return newExpression(nullptr)->fixStatementForPrimaryKeyCounter(entity);
 }
 
+Ref<Number> OVDatabaseChannel::reservePrimaryKeys(const OVEntity&, int64_t) { return nullptr; }
+
 Ref<Object> OVDatabaseChannel::primaryKeyForNewRow(const OVEntity& entity)
 {
     if (auto reserved = reservePrimaryKeys(entity, 1))

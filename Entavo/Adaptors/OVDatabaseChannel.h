@@ -107,7 +107,7 @@ public:
     // connection of any process draws them: the first key, or nil when the adaptor reserves none
     // (its key select is asked instead) or the reservation failed (logged). Runs inside the open
     // transaction, which must be a writing one, else in a transaction of its own, committed.
-    virtual Ref<Number> reservePrimaryKeys(const OVEntity& entity, int64_t count) { return nullptr; }
+    virtual Ref<Number> reservePrimaryKeys(const OVEntity& entity, int64_t count);
     // The statement whose single row holds the entity's next primary key; nil when the adaptor
     // has none.
     Ref<OVSQLExpression> selectStatementForPrimaryKey(const OVEntity& entity);

@@ -137,8 +137,7 @@ void OVDatabaseEditingContext::selectChannel()
     const int32_t mode = accessMode();
     if (mode == 1 && currentChannel_) {
         // Editing keeps the channel; a transaction it opens only reads, so it takes no write lock.
-        if (!currentChannel_->hasTransaction())
-            currentChannel_->setReadOnly();
+        letNextTransactionOnlyRead();
         return;
     }
     if (mode == 2 || mode == 3) {
@@ -187,7 +186,13 @@ void OVDatabaseEditingContext::chooseChannelForReading()
         return;
     }
     // Outside the writing modes a transaction that a read opens only reads: it takes no write lock.
-    if (accessMode() < 2 && !currentChannel_->hasTransaction())
+    if (accessMode() < 2)
+        letNextTransactionOnlyRead();
+}
+
+void OVDatabaseEditingContext::letNextTransactionOnlyRead()
+{
+    if (currentChannel_ && !currentChannel_->hasTransaction() && !currentChannel_->isReadOnlyTransation())
         currentChannel_->setReadOnly();
 }
 

@@ -67,8 +67,7 @@ void OVDatabaseEditingContext::saveChanges()
     selectChannel();
     // Validation only reads: the write lock is taken with the conflict check, where the writing
     // transaction begins, so that numbers drawn on the context's own connection do not wait for it.
-    if (currentChannel_ && !currentChannel_->hasTransaction())
-        currentChannel_->setReadOnly();
+    letNextTransactionOnlyRead();
     postSavingNotification(*this, "OVEditingContextWillSaveChangesNotification");
     tellEditors(willSave);
     validateObjectsForSave(*objectsToSave());

@@ -260,6 +260,8 @@ private:
     void waitForReplica();
     // The channel of a fetch or aggregate: the read-only channel when none is current.
     void chooseChannelForReading();
+    // The current channel's next transaction (none is open) takes no write lock.
+    void letNextTransactionOnlyRead();
     // The replica channel, when one is configured and differs from the master.
     void openReplicaChannel(bool suppressUDPRequest);
     Ref<Object> runDirectSQL(const String& sql, OVSQLExpression* expression);

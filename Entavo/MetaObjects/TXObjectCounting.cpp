@@ -83,6 +83,8 @@ TXDocumentNumbers::~TXDocumentNumbers()
         drawn->source->returnIdentForTXClassNamed(*drawn->className, drawn->hint.get(), *drawn->ident);
 }
 
+void TXDocumentNumbers::commit() { drawn_.clear(); }
+
 Ref<Number> TXDocumentNumbers::draw(const String& className, const Object* hint)
 {
     auto source = TXObjectCounting::numberSource();

@@ -41,7 +41,7 @@ public:
 
     // The counter's next number for this save, or nil.
     Ref<Number> draw(const String& className, const Object* hint);
-    void commit() { drawn_.clear(); }
+    void commit();
 
 private:
     struct Drawn {

@@ -12,6 +12,7 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/tests/RelationshipTestSupport.h"
 #include "OVSQLiteBundle/bench/BenchSupport.h"
 #include "Platform/Core/Files/FileManager.h"
