@@ -122,7 +122,7 @@ Ref<UIConnection> UIConnection::connectionForPropertyList(const Dictionary& reco
         SRLog("Owner %@ of a connection is no 32-bit integer: the connection is skipped", storedOwner);
         return nullptr;
     }
-    auto target = form.controlForIdentifierString(as<String>(record.objectForKey("target")));
+    auto target = form.controlForIdentifierString(textForKey(record, "target").get());
     if (!target) {
         SRLog("Ups.....! form %@", form.fullname());
         SRLog("connectionDic %@", descriptionOf(&record));

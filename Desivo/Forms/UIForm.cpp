@@ -86,6 +86,8 @@ void UIForm::addControl(UIControl* part)
         return;
     if (!part->hasIdentifier())
         part->setIdentifier(nextIdentifier());
+    if (formPrefix_)
+        part->setFormPrefix(formPrefix_.get());
     if (auto* element = as<UIElement>(part))
         parts_->elements.file(element);
     else if (auto* displayGroup = as<UIDisplayGroup>(part))

@@ -54,8 +54,9 @@ public:
     // component counter becomes 0.
     void removeAllItems();
 
-    // Gives the part the next identifier when it has none and files it by its kind (element,
-    // display group, controller, sub-form); any other part is not filed.
+    // Gives the part the next identifier when it has none and the form's prefix when the form has
+    // one, and files it by its kind (element, display group, controller, sub-form); any other part
+    // is not filed.
     void addControl(UIControl* part);
     // Unfiles the part and removes every component's connections to its identifier; NO for a part
     // of another kind.

@@ -101,6 +101,12 @@ void UIForm::readParts(const Dictionary& description)
         anchorDisplayGroup_ = UIDisplayGroup::displayGroupForPropertyList(*anchor);
     if (auto* owner = as<Dictionary>(description.objectForKey("filesOwner")); owner && !filesOwner_)
         filesOwner_ = UIFilesOwner::controllerForPropertyList(*owner);
+    // Parts of a prefixed form write their prefix into the targets of connections to them, so
+    // that a nested form's part is found again, and not the part of the same identifier of the
+    // form that holds the connection.
+    for (UIControl* kept : {static_cast<UIControl*>(anchorDisplayGroup_.get()), static_cast<UIControl*>(filesOwner_.get())})
+        if (kept && formPrefix_)
+            kept->setFormPrefix(formPrefix_.get());
     forEachRecord(description, "elements", [&](const Dictionary& record) { addControl(UIElement::elementForPropertyList(record, *this).get()); });
     forEachRecord(description, "displayGroups", [&](const Dictionary& record) { addControl(UIDisplayGroup::displayGroupForPropertyList(record).get()); });
     forEachRecord(description, "controllers", [&](const Dictionary& record) { addControl(UIController::controllerForPropertyList(record).get()); });
