@@ -62,8 +62,8 @@ TEST(Component, IdentifiersAreSetOnceAndReplacedOnlyOnPurpose)
     for (auto& [part, prefix, identifierText, prefixedText] : cases) {
         part->setIdentifier(12);
         part->setFormPrefix(prefix ? String::withUTF8(prefix).get() : nullptr);
-        EXPECT_EQ(textOf(part->identifierString().get()), identifierText);
-        EXPECT_EQ(textOf(part->prefixedIdentifierString().get()), prefixedText);
+        EXPECT_EQ(textOfValue(part->identifierString().get()), identifierText);
+        EXPECT_EQ(textOfValue(part->prefixedIdentifierString().get()), prefixedText);
     }
     EXPECT_TRUE(UIControl::controlForIdentifier(-2)->isFilesOwner());
     EXPECT_TRUE(UIControl::controlForIdentifier(-1)->isEditingContext());
@@ -84,8 +84,8 @@ TEST(Component, KeysReachOnlyRegisteredAccessorsAndOthersAnswerNil)
     auto group = make<UIDisplayGroup>();
     group->setEntityName("Test_Article"_s.get());
     group->setIdentifier(3);
-    EXPECT_EQ(textOf(group->valueForKey(*"entityName"_s).get()), "Test_Article");
-    EXPECT_EQ(textOf(group->valueForKey(*"prefixedIdentifierString"_s).get()), "3");
+    EXPECT_EQ(textOfValue(group->valueForKey(*"entityName"_s).get()), "Test_Article");
+    EXPECT_EQ(textOfValue(group->valueForKey(*"prefixedIdentifierString"_s).get()), "3");
     for (const char* key : {"launchMissiles", "setEntityName:", "removeAllItems", "dealloc", "release"})
         EXPECT_FALSE(group->valueForKey(*String::withUTF8(key))) << key;
 }
@@ -95,7 +95,7 @@ TEST(Component, RecordsOfElementsKeepRectangleAndStyle)
     auto element = make<ComponentTestPlainElement>();
     ASSERT_TRUE(element->initWithPropertyList(*description("{ identifier = 7; rect = \"1.5,2,30,40\"; htmlStyle = wide; }")));
     EXPECT_EQ(element->anchorRect(), makeRect(1.5, 2, 30, 40));
-    EXPECT_EQ(textOf(element->propertyList().get()), textOf(description("{ identifier = 7; kind = Space; rect = \"1.500000,2.000000,30.000000,40.000000\"; htmlStyle = wide; }").get()));
+    EXPECT_EQ(textOfValue(element->propertyList().get()), textOfValue(description("{ identifier = 7; kind = Space; rect = \"1.500000,2.000000,30.000000,40.000000\"; htmlStyle = wide; }").get()));
 
     auto unshaped = make<ComponentTestPlainElement>();
     ASSERT_TRUE(unshaped->initWithPropertyList(*description("{ rect = \"1,2,3\"; }")));
@@ -106,7 +106,7 @@ TEST(Component, RecordsOfElementsKeepRectangleAndStyle)
 TEST(Component, ElementKindsOutsideTheTableCannotBeRead)
 {
     EXPECT_EQ(UIElement::categories()->count(), 20u);
-    EXPECT_EQ(textOf(UIElement::stringForKind(12).get()), "TabView");
+    EXPECT_EQ(textOfValue(UIElement::stringForKind(12).get()), "TabView");
     EXPECT_EQ(UIElement::kindForString("MapView"_s.get()), 19);
     EXPECT_EQ(UIElement::kindForString("Gauge"_s.get()), UIElement::notFound);
     auto form = make<UIForm>();
@@ -152,7 +152,7 @@ TEST(Component, GroupBoxesHoldThePartsTheirRecordNames)
     EXPECT_TRUE(log.contains("Control 7 not yet in form!"));
     EXPECT_EQ(box->type(), UIGroupBox::verticalType);
     EXPECT_EQ(box->identifierValue(), 0) << "the record's missing identifier reads as 0";
-    EXPECT_EQ(textOf(box->propertyList().get()), textOf(description("{ identifier = 0; type = vbox; views = (2, 1); }").get()));
+    EXPECT_EQ(textOfValue(box->propertyList().get()), textOfValue(description("{ identifier = 0; type = vbox; views = (2, 1); }").get()));
     EXPECT_EQ(UIGroupBox::boxForPropertyList(*description("{ type = grid; }"), *form)->type(), UIGroupBox::horizontalType);
 
     auto left = make<ComponentTestPlainElement>();

@@ -10,7 +10,7 @@ std::vector<std::string> textsIn(const Array& texts)
 {
     std::vector<std::string> result;
     for (const auto& text : texts)
-        result.push_back(textOf(text.get()));
+        result.push_back(textOfValue(text.get()));
     return result;
 }
 
@@ -29,7 +29,7 @@ TEST(Connection, KindsNameTheirClassesInTableOrder)
     for (int kind = 0; kind < 19; ++kind) {
         auto made = UIConnection::createConnectionForKind(kind);
         EXPECT_EQ(made->connectionKind(), kind);
-        EXPECT_EQ(made->className(), "UI" + textOf(kinds->objectAtIndex(kind)) + "Connection");
+        EXPECT_EQ(made->className(), "UI" + textOfValue(kinds->objectAtIndex(kind)) + "Connection");
         EXPECT_EQ(UIConnection::kindForString(UIConnection::stringForKind(kind).get()), kind);
     }
     LogCapture log;
@@ -67,7 +67,7 @@ TEST(Connection, ValidatingDropsArgumentsTheActionNoLongerTakes)
     button->validateConnections();
     std::vector<std::string> left;
     for (const auto& kept : button->connections())
-        left.push_back(textOf(kept->aspect()));
+        left.push_back(textOfValue(kept->aspect()));
     EXPECT_EQ(left, (std::vector<std::string> {"action", "argument", "argumentless"}));
     EXPECT_EQ(dropped->owner(), nullptr);
 }
@@ -81,7 +81,7 @@ TEST(Connection, MasksTellWhichOutletsFitAnAspect)
     EXPECT_EQ(connection(17, nullptr)->maskForAspect("titles"_s.get()), 88u);
     EXPECT_TRUE(connection(3, nullptr)->isDirectAspect("displayGroup"_s.get()));
     EXPECT_FALSE(connection(1, nullptr)->isDirectAspect("value"_s.get()));
-    EXPECT_EQ(textOf(connection(16, nullptr)->classForAspect("anchor1"_s.get()).get()), "DisplayGroupCarrier");
+    EXPECT_EQ(textOfValue(connection(16, nullptr)->classForAspect("anchor1"_s.get()).get()), "DisplayGroupCarrier");
     EXPECT_FALSE(connection(15, nullptr)->classForAspect("anchor"_s.get()));
 
     // Value, enabled, table, outline, container and upload connections observe their control.
@@ -121,13 +121,13 @@ TEST(Connection, OwnMarkupOfTheKindsEscapesEveryText)
         auto made = connection(kind, aspect, outlet);
         made->setTarget(target.get());
         owner->addConnection(made.get());
-        EXPECT_EQ(textOf(made->markup().get()), markup) << kind;
+        EXPECT_EQ(textOfValue(made->markup().get()), markup) << kind;
     }
     auto relinked = connection(1, "value", "name");
     relinked->setTarget(target.get());
     relinked->setAlternativeTargetIdent("0"_s.get());
     owner->addConnection(relinked.get());
-    EXPECT_EQ(textOf(relinked->markup().get()), R"(<value source="p_4" target="0" key="name"/>)");
+    EXPECT_EQ(textOfValue(relinked->markup().get()), R"(<value source="p_4" target="0" key="name"/>)");
 
     EXPECT_FALSE(connection(7, "parent", "lines")->markup()) << "the display group writes the master-detail link";
     LogCapture log;
@@ -146,11 +146,11 @@ TEST(Connection, RecordsNameOwnerByIdentifierAndTargetByPrefixedText)
     auto made = connection(13, "group");
     made->setTarget(target.get());
     owner->addConnection(made.get());
-    EXPECT_EQ(textOf(made->propertyList().get()), textOf(description("{ kind = Outlet; owner = 4; target = q_3; aspect = group; }").get()));
+    EXPECT_EQ(textOfValue(made->propertyList().get()), textOfValue(description("{ kind = Outlet; owner = 4; target = q_3; aspect = group; }").get()));
 
     LogCapture log;
     auto untargeted = connection(1, "value", "name");
-    EXPECT_EQ(textOf(untargeted->propertyList().get()), textOf(description("{ kind = Value; aspect = value; outlet = name; }").get()));
+    EXPECT_EQ(textOfValue(untargeted->propertyList().get()), textOfValue(description("{ kind = Value; aspect = value; outlet = name; }").get()));
     EXPECT_TRUE(log.contains("Tried to create propertylist for connection without target!!! <========="));
 
     auto form = UIForm::formWithPropertyList(*description("{ filesOwner = { identifier = -2; }; controllers = ({ identifier = 1; }); }"));

@@ -19,8 +19,8 @@ TEST(DisplayGroupDescription, MissingFlagsTakeTheirDefaultsAndAreWrittenBack)
     EXPECT_FALSE(defaults->observeObjects());
     EXPECT_TRUE(defaults->autoSelect());
     EXPECT_TRUE(defaults->delayed());
-    EXPECT_EQ(textOf(defaults->propertyList().get()),
-        textOf(description("{ identifier = 1; fetchOnLoad = 1; observeObjects = 0; autoSelect = 1; delayed = 1; }").get()));
+    EXPECT_EQ(textOfValue(defaults->propertyList().get()),
+        textOfValue(description("{ identifier = 1; fetchOnLoad = 1; observeObjects = 0; autoSelect = 1; delayed = 1; }").get()));
 
     struct Case {
         const char* record;
@@ -42,7 +42,7 @@ TEST(DisplayGroupDescription, MissingFlagsTakeTheirDefaultsAndAreWrittenBack)
     EXPECT_EQ(keys->singleValueKeys().count(), 1u);
     EXPECT_TRUE(keys->multiValueKeys().isEmpty());
     EXPECT_FALSE(keys->propertyList()->objectForKey("multiValueKeys")) << "empty lists are not written";
-    EXPECT_EQ(textOf(keys->markupForSortOrderings().get()), R"( sortOrderings="name:NO")") << "a sort key without ascending sorts descending";
+    EXPECT_EQ(textOfValue(keys->markupForSortOrderings().get()), R"( sortOrderings="name:NO")") << "a sort key without ascending sorts descending";
 }
 
 // Regenerate deliberately: TESSARINE_REGENERATE_GOLDEN=1 bin/DesivoTests --gtest_filter='DisplayGroupDescription.Markup*'

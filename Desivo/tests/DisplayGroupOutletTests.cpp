@@ -57,15 +57,15 @@ TEST_F(DisplayGroupOutletTest, OutletsOfTheGroupItselfAndKeysOfItsSelectedObject
 
     group->selectObjectAtIndex(0);
     EXPECT_FALSE(enabled("@selectedIndex")) << "index 0 counts as not enabled";
-    EXPECT_EQ(textOf(value("displayName").get()), "Article 1");
+    EXPECT_EQ(textOfValue(value("displayName").get()), "Article 1");
 
     group->selectObjectAtIndex(1);
     EXPECT_TRUE(enabled("@selectedIndex"));
     EXPECT_EQ(value("@selectedObject").get(), group->displayedObjectAtIndex(1));
     EXPECT_TRUE(enabled("@selectedObject"));
     EXPECT_EQ(as<Array>(value("@selectedObjects"))->count(), 1u);
-    EXPECT_EQ(textOf(value("displayName").get()), "Article 2") << "the entity's value definition";
-    EXPECT_EQ(textOf(value("code").get()), "A-2") << "a key of the selected object";
+    EXPECT_EQ(textOfValue(value("displayName").get()), "Article 2") << "the entity's value definition";
+    EXPECT_EQ(textOfValue(value("code").get()), "A-2") << "a key of the selected object";
     EXPECT_TRUE(enabled("stock")) << "stock 2";
     EXPECT_EQ(as<Number>(value("@isDeleteEnabled"))->boolValue(), enabled("@isDeleteEnabled"));
 

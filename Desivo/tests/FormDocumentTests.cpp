@@ -48,8 +48,8 @@ TEST(FormDocument, FixtureReadsWithNestedPrefixesAndWritesInTheStatedOrder)
     UIForm* lines = form->subFormForIdentifier(5)->form();
     UIForm* notes = lines->subFormForIdentifier(6)->form();
     EXPECT_EQ(form->subFormForIdentifier(7)->form(), nullptr) << "a sub-form named by identifier embeds no form";
-    EXPECT_EQ(textOf(lines->formPrefix()), "lines");
-    EXPECT_EQ(textOf(notes->formPrefix()), "notes");
+    EXPECT_EQ(textOfValue(lines->formPrefix()), "lines");
+    EXPECT_EQ(textOfValue(notes->formPrefix()), "notes");
     EXPECT_TRUE(lines->suppressMargin());
     EXPECT_TRUE(form->subFormForIdentifier(5)->suppressMargin()) << "taken from the embedded form";
 
@@ -70,7 +70,7 @@ TEST(FormDocument, FixtureReadsWithNestedPrefixesAndWritesInTheStatedOrder)
 
     auto again = UIForm::formWithPropertyList(*written);
     EXPECT_TRUE(UIForm::shouldKillFormDic());
-    EXPECT_TRUE(isEqual(again->propertyList(), written)) << textOf(again->propertyList().get());
+    EXPECT_TRUE(isEqual(again->propertyList(), written)) << textOfValue(again->propertyList().get());
 }
 
 TEST(FormDocument, FixtureReadsTheSameThroughAWrittenFileAndAsXMLWithNumbers)
@@ -113,7 +113,7 @@ TEST(FormDocument, ADescriptionWithoutIdentifierGetsANewOneAndIsMarkedEdited)
     EXPECT_TRUE(first->isFormEdited());
 
     auto named = UIForm::formWithPropertyList(*description("{ identifier = F-1; }"));
-    EXPECT_EQ(textOf(named->identifier()), "F-1");
+    EXPECT_EQ(textOfValue(named->identifier()), "F-1");
     EXPECT_FALSE(named->isFormEdited());
 }
 
@@ -141,7 +141,7 @@ TEST(FormDocument, SettingThePropertyListKeepsAnExistingFilesOwner)
     owner->setClassName("Kept"_s.get());
     form->setPropertyList(*description("{ filesOwner = { identifier = -2; className = Ignored; }; controllers = ({ identifier = 1; }); }"));
     EXPECT_EQ(form->filesOwner(), owner);
-    EXPECT_EQ(textOf(form->filesOwner()->bareClassName()), "Kept");
+    EXPECT_EQ(textOfValue(form->filesOwner()->bareClassName()), "Kept");
     EXPECT_EQ(form->numberOfControllers(), 1u);
 }
 
@@ -212,7 +212,7 @@ TEST(FormDocument, NestingBeyondTheLimitIsRefusedWithAMessage)
     UIForm* form = deepest.get();
     for (int level = 1; level < UIForm::maximumNesting; ++level)
         form = form->subForms().at(0)->form();
-    EXPECT_EQ(textOf(form->identifier()), "F-INNERMOST");
+    EXPECT_EQ(textOfValue(form->identifier()), "F-INNERMOST");
 
     try {
         UIForm::formWithPropertyList(*nestedDescription(UIForm::maximumNesting + 1));
@@ -260,7 +260,7 @@ TEST(FormDocument, PartsAreFiledByKindAndRemovedWithTheConnectionsToThem)
     EXPECT_FALSE(created);
     auto* replaced = form->anchorDisplayGroupForEntityNamed("B"_s.get(), &created);
     EXPECT_TRUE(created);
-    EXPECT_EQ(textOf(replaced->title()), "B");
+    EXPECT_EQ(textOfValue(replaced->title()), "B");
     EXPECT_EQ(replaced->identifierValue(), 4);
 }
 

@@ -7,6 +7,7 @@
 #include "Baserik/tests/LogCapture.h"
 #include "Desivo/Connections/UIConnectionKinds.h"
 #include "Desivo/Forms/UIForm.h"
+#include "Entavo/tests/ChannelTestSupport.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/Data.h"
@@ -41,8 +42,6 @@ inline Ref<Dictionary> fixtureDescription(const char* name) { return description
 // A description written inline as OpenStep text.
 inline Ref<Dictionary> description(const char* openStepText) { return as<Dictionary>(PropertyList::propertyListFromString(*String::withUTF8(openStepText))); }
 
-inline std::string textOf(const Object* value) { return value ? descriptionOf(value)->utf8() : "(nil)"; }
-
 // Compares the text with the golden file of that name byte for byte; with
 // TESSARINE_REGENERATE_GOLDEN set it writes the file instead.
 inline void expectGoldenText(const std::string& text, const char* goldenName)
@@ -59,8 +58,8 @@ inline std::vector<std::string> connectionSummary(const Dictionary& written)
     std::vector<std::string> summary;
     for (const auto& entry : *as<Array>(written.objectForKey("connections"))) {
         auto* record = as<Dictionary>(entry.get());
-        summary.push_back(textOf(record->objectForKey("owner")) + ">" + textOf(record->objectForKey("target")) + ":"
-            + textOf(record->objectForKey("aspect")));
+        summary.push_back(textOfValue(record->objectForKey("owner")) + ">" + textOfValue(record->objectForKey("target")) + ":"
+            + textOfValue(record->objectForKey("aspect")));
     }
     return summary;
 }
