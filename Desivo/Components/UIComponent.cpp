@@ -2,6 +2,7 @@
 
 #include "Desivo/Connections/UIConnection.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 #include <algorithm>

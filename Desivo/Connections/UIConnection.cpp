@@ -215,6 +215,8 @@ Ref<MutableDictionary> UIConnection::propertyList() const
     return record;
 }
 
+UIComponent* UIConnection::owner() const { return owner_.get(); }
+
 void UIConnection::setOwner(UIComponent* owner) { owner_ = owner; }
 
 void UIConnection::setTarget(UIControl* target) { target_ = target; }

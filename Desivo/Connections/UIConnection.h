@@ -70,7 +70,7 @@ public:
     void initWithPropertyList(const Dictionary& record);
     Ref<MutableDictionary> propertyList() const;
 
-    UIComponent* owner() const { return owner_.get(); }
+    UIComponent* owner() const;
     void setOwner(UIComponent* owner);
     UIControl* target() const { return target_.get(); }
     void setTarget(UIControl* target);

@@ -114,4 +114,5 @@ Ref<String> UISwitchConnection::markup() const { return connectorMarkup("value",
 Ref<String> UIRadioConnection::markup() const { return connectorMarkup("value", "key", outlet()); }
 Ref<String> UITextViewConnection::markup() const { return connectorMarkup("value", "key", outlet()); }
 Ref<String> UIImageConnection::markup() const { return connectorMarkup("image", "key", outlet()); }
+Ref<String> UIMasterDetailConnection::markup() const { return nullptr; }
 Ref<String> UIOutletConnection::markup() const { return connectorMarkup("outlet", "key", aspect()); }

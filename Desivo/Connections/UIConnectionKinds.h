@@ -59,7 +59,7 @@ DESIVO_CONNECTION_KIND(UIOutlineViewConnection, 4);
 DESIVO_CONNECTION_KIND(UIDragHandlerConnection, 5, Ref<String> markup() const override;);
 DESIVO_CONNECTION_KIND(UIContainerViewConnection, 6);
 // The display group writes the master-detail link itself.
-DESIVO_CONNECTION_KIND(UIMasterDetailConnection, 7, Ref<String> markup() const override { return nullptr; });
+DESIVO_CONNECTION_KIND(UIMasterDetailConnection, 7, Ref<String> markup() const override;);
 DESIVO_CONNECTION_KIND(UIPopUpConnection, 8);
 DESIVO_CONNECTION_KIND(UISwitchConnection, 9, Ref<String> markup() const override;);
 DESIVO_CONNECTION_KIND(UIRadioConnection, 10, Ref<String> markup() const override;);

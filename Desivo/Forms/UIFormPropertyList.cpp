@@ -8,6 +8,7 @@
 #include "Desivo/Forms/UIFormParts.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // Connection kinds: what each offers the designer, its record and its own connector markup.
 
-#include "Desivo/Controllers/UIController.h"
+#include "Desivo/Controllers/UIFilesOwner.h"
 #include "Desivo/DisplayGroups/UIDisplayGroup.h"
 #include "Desivo/tests/FormTestSupport.h"
 
@@ -156,8 +156,8 @@ TEST(Connection, RecordsNameOwnerByIdentifierAndTargetByPrefixedText)
     auto form = UIForm::formWithPropertyList(*description("{ filesOwner = { identifier = -2; }; controllers = ({ identifier = 1; }); }"));
     auto bound = UIConnection::connectionForPropertyList(*description("{ kind = Outlet; owner = 1; target = NSOwner; aspect = owner; }"), *form);
     ASSERT_TRUE(bound);
-    EXPECT_EQ(bound->target(), form->filesOwner());
-    EXPECT_EQ(bound->owner(), form->controllerForIdentifier(1));
+    EXPECT_EQ(bound->target(), static_cast<UIControl*>(form->filesOwner()));
+    EXPECT_EQ(bound->owner(), static_cast<UIComponent*>(form->controllerForIdentifier(1)));
     EXPECT_FALSE(UIConnection::connectionForPropertyList(*description("{ kind = Outlet; owner = 9; target = 1; aspect = lost; }"), *form));
     EXPECT_THROW(UIConnection::connectionForPropertyList(*description("{ kind = Wire; owner = 1; target = 1; }"), *form), InternalInconsistencyException);
 }
