@@ -5,6 +5,7 @@
 #include "CompactRendering.h"
 #include "FakeHTTPServer.h"
 #include "LogCapture.h"
+#include "RefusingPort.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@ const Ref<String> LoopbackHost = "127.0.0.1"_s;
 
 std::string replyText(const Ref<Data>& data) { return data ? std::string(data->view()) : "(nil)"; }
 
-// A port on which nothing listens.
-int closedHTTPPort()
-{
-    int port;
-    {
-        FakeHTTPServer server({});
-        port = server.port();
-    }
-    return port;
-}
 
 TEST(MD5Extension, DigestsTheUTF8BytesInLowerCaseHex)
 {
@@ -89,7 +80,8 @@ TEST(HTTPDigest, AcceptedAtOnceOrRefusedTwice)
     FakeHTTPServer server({FakeHTTPServer::answer("401 Unauthorized", "", "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", qop=auth\r\n")});
     EXPECT_EQ(SRHTTPRequest::digestAuthenticatedBody(*LoopbackHost, server.port(), *"/p"_s, *"u"_s, *"wrong"_s), nullptr);
     EXPECT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(SRHTTPRequest::digestAuthenticatedBody(*LoopbackHost, closedHTTPPort(), *"/p"_s, *"u"_s, *"p"_s), nullptr);
+    RefusingPort refusing;
+    EXPECT_EQ(SRHTTPRequest::digestAuthenticatedBody(*LoopbackHost, refusing.port(), *"/p"_s, *"u"_s, *"p"_s), nullptr);
 }
 
 TEST(HTTPRequest, GetSendsTheAuthorizationAsGivenOrAsBasicCredential)

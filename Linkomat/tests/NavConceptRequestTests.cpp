@@ -4,6 +4,7 @@
 #include "Baserik/tests/FakeHTTPServer.h"
 #include "Baserik/tests/FixtureFiles.h"
 #include "Baserik/tests/LogCapture.h"
+#include "Baserik/tests/RefusingPort.h"
 #include "Linkomat/NavConcept/NavConceptExtension.h"
 #include "Linkomat/NavConcept/SRNavConceptJSONRequest.h"
 #include "Linkomat/NavConcept/SRNavConceptOrderRequests.h"
@@ -146,13 +147,9 @@ TEST_F(NavConceptService, ValuesAreXMLQuotedAndCountedInBytes)
 TEST_F(NavConceptService, RequestsWithoutServiceHostOrConnectionAnswerNil)
 {
     EXPECT_EQ(make<SRNavConceptPerformLoginRequest>()->executeRequest(), nullptr);
-    int closedPort;
-    {
-        FakeHTTPServer server({});
-        closedPort = server.port();
-    }
+    RefusingPort refusing;
     set("NavConceptServiceHost", "127.0.0.1"_s);
-    set("NavConceptServicePort", Number::numberWithInt(closedPort));
+    set("NavConceptServicePort", Number::numberWithInt(refusing.port()));
     EXPECT_EQ(initWithSessionIdent<SRNavConceptGetCarsRequest>(nullptr)->executeRequest(), nullptr);
     EXPECT_EQ(make<SRNavConceptRequest>()->executeRequest(), nullptr);
     expectNoSecretLogged();
