@@ -148,7 +148,8 @@ TEST(HTTPRequest, MultipartPartsFollowTheirDelimiterWithoutALineBreakAfterTheCon
 TEST(HTTPRequest, NoConnectionGivesNil)
 {
     LogCapture log;
-    int port = closedHTTPPort();
+    RefusingPort refusing;
+    const int port = refusing.port();
     EXPECT_EQ(SRHTTPRequest::sendGETRequest(nullptr, *LoopbackHost, port, *"/"_s), nullptr);
     EXPECT_EQ(SRHTTPRequest::sendPOSTRequest(nullptr, *LoopbackHost, port, *"/"_s), nullptr);
     EXPECT_EQ(SRHTTPRequest::sendMultiFormData(*Array::array(), *LoopbackHost, port, *"/"_s), nullptr);
@@ -162,11 +163,12 @@ TEST(HTTPRequest, AnswerHeadsForASmallServer)
         "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
 
     std::string error = replyText(SRHTTPRequest::HTTPErrorWithContentType(*"application/json"_s, *"close"_s, *"no \"such\" row"_s));
-    const std::string head = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: ";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: ";
     ASSERT_EQ(error.substr(0, head.size()), head);
     std::string body = error.substr(error.find("\r\n\r\n") + 4);
     EXPECT_EQ(error.substr(head.size(), error.find("\r\n", head.size()) - head.size()), std::to_string(body.size()));
     EXPECT_EQ(render(jasonValue(*String::withUTF8(body)).get()), R"({success:"false",message:"no "such" row"})");
+    EXPECT_NE(error.find("\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"), std::string::npos);
 }
 
 } // namespace
