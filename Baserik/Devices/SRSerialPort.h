@@ -68,9 +68,15 @@ public:
     void activateDTRandRTS() {}
 
     // Applies the prepared settings once the output written so far has gone out, waiting at most
-    // five seconds for that. NO when the device refuses them (errorCode, errorString) or the
-    // output does not drain in time (logged; errorCode stays).
+    // five seconds for both. NO when the device refuses them (errorCode, errorString) or they
+    // are not applied in time (logged; errorCode stays, and a late apply changes nothing the
+    // port reports).
     bool commitChanges();
+    // How settings reach a device: answers 0 or the error number. The platform's apply
+    // (tcsetattr after the output drained) unless replaced; nil puts it back. Process-wide, for
+    // devices that cannot be had here (one that stalls).
+    using ApplySettingsStep = int (*)(int descriptor, const termios& settings);
+    static void setApplySettingsStep(ApplySettingsStep step);
     int errorCode() const noexcept { return lastError_; }
     Ref<String> errorString() const;
 
@@ -100,6 +106,9 @@ public:
 
 private:
     SRSerialPort(Ref<FileHandle> handle, const termios& settings);
+
+    static int applySettingsToDevice(int descriptor, const termios& settings);
+    static ApplySettingsStep applySettingsStep_;
 
     int fileDescriptor() const;
     void setControlFlag(unsigned flag, bool on);

@@ -15,6 +15,7 @@
 #include "FakeMapAndGuideServer.h"
 #include "LogCapture.h"
 #include "MapTestSupport.h"
+#include "RefusingPort.h"
 #include "SocketTestSupport.h"
 
 #include "Platform/Core/Collections/Array.h"
@@ -42,17 +43,6 @@ std::string mapFixtureBytes(const char* name)
 std::string mapAnswerWithPicture(const std::string& text, const std::string& picture)
 {
     return FakeMapAndGuideServer::framed(text) + FakeMapAndGuideServer::framed(picture);
-}
-
-// A port on which nothing listens: one the system handed out and that was closed again.
-int closedPort()
-{
-    int port;
-    {
-        LoopbackServer server([](int) {});
-        port = server.port();
-    }
-    return port;
 }
 
 // Records the notifications of a request with the thread they came on.
@@ -191,7 +181,8 @@ TEST_F(MapAndGuideExchangeTest, MapAnswersWithoutPictureOrWithoutText)
         EXPECT_EQ(request->executeRequest(), nullptr);
         EXPECT_EQ(request->visibleMapSection(), makeRect(1, 2, 3, 4)) << "a short answer leaves the section";
     }
-    Ref<SRMapRequest> unreachable = mapRequestFor(closedPort());
+    RefusingPort refusing;
+    Ref<SRMapRequest> unreachable = mapRequestFor(refusing.port());
     unreachable->setVisibleMapSection(makeRect(1, 2, 3, 4));
     EXPECT_EQ(unreachable->executeRequest(), nullptr);
     EXPECT_EQ(unreachable->visibleMapSection(), Rect {});
@@ -222,7 +213,8 @@ TEST_F(MapAndGuideExchangeTest, ARouteAnswerGivesDistanceTimeAndNodes)
     oneStation->clear();
     oneStation->addNodeForPoint(makePoint(8, 50));
     EXPECT_EQ(oneStation->executeRequest(), nullptr);
-    EXPECT_EQ(routeRequestFor(closedPort())->executeRequest(), nullptr);
+    RefusingPort refusing;
+    EXPECT_EQ(routeRequestFor(refusing.port())->executeRequest(), nullptr);
 }
 
 TEST_F(MapAndGuideExchangeTest, ALocateAnswerGivesAddressAndPosition)
@@ -262,7 +254,8 @@ TEST_F(MapAndGuideExchangeTest, ALocateAnswerGivesAddressAndPosition)
 
     auto unreachable = make<SRLocateRequest>();
     unreachable->setIPAddress("127.0.0.1"_s.get());
-    unreachable->setPort(closedPort());
+    RefusingPort refusing;
+    unreachable->setPort(refusing.port());
     EXPECT_EQ(unreachable->executeRequest(), nullptr);
 }
 
@@ -347,6 +340,7 @@ TEST_F(MapAndGuideExchangeTest, AMapServerThatHangsUpEarly)
         (std::vector<std::string> {"SRMapRequestResponseAvailableNotificationName", "SRMapRequestServerDidDisconnectNotificationName"}));
     EXPECT_EQ(request->mapResponse(), nullptr) << "an incomplete text makes no response";
 
-    Ref<SRMapRequest> unreachable = mapRequestFor(closedPort());
+    RefusingPort refusing;
+    Ref<SRMapRequest> unreachable = mapRequestFor(refusing.port());
     EXPECT_FALSE(unreachable->sendRequest());
 }

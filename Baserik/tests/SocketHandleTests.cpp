@@ -1,10 +1,10 @@
 #include "Baserik/Sockets/SRCompression.h"
 #include "Baserik/Sockets/SRFileHandle.h"
 #include "LogCapture.h"
+#include "RefusingPort.h"
 #include "SocketTestSupport.h"
 #include "ValueTestSupport.h"
 
-#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <gtest/gtest.h>
@@ -347,18 +347,8 @@ TEST_F(SocketHandleTest, ClientWithoutAddressConnectsToLocalhost)
 
 TEST_F(SocketHandleTest, ClientThatCannotConnectIsNil)
 {
-    // A port this process holds bound but not listening: connecting is refused, and no other
-    // process can take the port meanwhile (a closed server's port could be taken by another test).
-    const int bound = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(bound, 0);
-    ScopeGuard closeBound([bound] { close(bound); });
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    port = ntohs(address.sin_port);
+    RefusingPort refusing;
+    port = refusing.port();
     EXPECT_FALSE(SRFileHandle::initAsClientAtAddress("127.0.0.1"_s.get(), port));
     EXPECT_FALSE(SRFileHandle::initAsClientAtAddress("no-such-host.invalid"_s.get(), port));
     EXPECT_FALSE(SRFileHandle::initAsClientAtAddress("127.0.0.1"_s.get(), port, 7));

@@ -1,6 +1,7 @@
 #include "OVFrontBaseBundle/tests/FrontBaseServerTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
+#include "Platform/FBAccess/FBMetaData.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
@@ -97,6 +98,24 @@ TEST_F(FrontBaseChannelTest, StatementsCommitRollBackAndNotifyAsTheirTextSays)
     EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit, OVTransactionDidRollback}));
     EXPECT_EQ(textOfValue(notifications.userInfo->objectForKey("userName")), "ROOT");
     EXPECT_EQ(rowsOfChannel(*channel, "SELECT COUNT(*) FROM T"), (Rows {{"0"}}));
+}
+
+TEST_F(FrontBaseChannelTest, TheLatestResultRecordIsKeptAlsoWhenTheStatementFailed)
+{
+    auto channel = rootChannelOnFreshDatabase("channellatest");
+    ASSERT_TRUE(channel);
+    ASSERT_TRUE(channel->executeDirectSQL(*text("CREATE TABLE T (K INTEGER PRIMARY KEY)"), nullptr));
+    ASSERT_TRUE(channel->executeDirectSQL(*text("INSERT INTO T SELECT 1 UNION SELECT 2"), nullptr));
+    auto inserted = as<FBMetaData>(channel->perform(Selector("latestMetaData")));
+    ASSERT_TRUE(inserted);
+    EXPECT_FALSE(inserted->errorsFound());
+    EXPECT_EQ(inserted->rowCount(), 2);
+
+    EXPECT_FALSE(channel->executeDirectSQL(*text("INSERT INTO T VALUES (1)"), nullptr));
+    auto failed = as<FBMetaData>(channel->perform(Selector("latestMetaData")));
+    ASSERT_TRUE(failed);
+    EXPECT_NE(failed, inserted);
+    EXPECT_TRUE(failed->errorsFound());
 }
 
 TEST_F(FrontBaseChannelTest, ModesSelectTheirIsolation)

@@ -53,6 +53,17 @@ TEST_F(ChannelTest, ASelectIsSteppedOnlyWhenItsRowsAreFetched)
     channel->finalizeFetch();
 }
 
+TEST_F(ChannelTest, ItsAdaptorNameOpensAChannelOfItsOwnKind)
+{
+    auto name = as<String>(channel->perform(Selector("adaptorName")));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->utf8(), "SQLite");
+    auto again = OVDatabaseChannel::createChannelWithConnectionDic(
+        *Dictionary::withEntries({{"adaptorName"_s, name}, {"pathToDatabase"_s, Ref<Object>(file)}}));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(&again->objectClass(), &channel->objectClass());
+}
+
 TEST_F(ChannelTest, StatementsWithSubSelectsRunAtOnce)
 {
     ASSERT_TRUE(channel->executeSQLExpression(*query("UPDATE ITEMS SET NAME = 'first' WHERE ID IN (SELECT MIN(ID) FROM ITEMS)"), nullptr));
