@@ -1,5 +1,6 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Entavo/DisplayGroups/OVDatabaseDataSource.h"
+#include "Entavo/DisplayGroups/OVDisplayGroupDelegate.h"
 #include "Entavo/tests/DisplayGroupTestSupport.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 
@@ -28,10 +29,10 @@ struct ShownErrors {
 };
 
 // A delegate that displays only the invoices whose number starts with "B".
-class DisplayGroupOnlyBetasDelegate : public Object {
+class DisplayGroupOnlyBetasDelegate : public Object, public OVDisplayGroupDelegate {
     OBJECT_CLASS(DisplayGroupOnlyBetasDelegate)
 public:
-    Ref<Array> displayGroupWillSetDisplayObjects(OVDisplayGroup*, Array* proposed)
+    Ref<Array> displayGroupWillSetDisplayObjects(OVDisplayGroup*, Array* proposed) override
     {
         auto kept = MutableArray::array();
         for (const auto& object : *proposed)
@@ -39,14 +40,12 @@ public:
                 kept->addObject(object.get());
         return kept;
     }
-    void displayGroupDidChangeSelection(Notification*) { ++selectionChanges; }
+    void displayGroupDidChangeSelection(Notification*) override { ++selectionChanges; }
 
     int selectionChanges = 0;
 };
 
-DEFINE_CLASS(DisplayGroupOnlyBetasDelegate, Object,
-    c.method("displayGroup:willSetDisplayObjects:", &DisplayGroupOnlyBetasDelegate::displayGroupWillSetDisplayObjects);
-    c.method("displayGroupDidChangeSelection:", &DisplayGroupOnlyBetasDelegate::displayGroupDidChangeSelection););
+DEFINE_CLASS(DisplayGroupOnlyBetasDelegate, Object, c.adopts<OVDisplayGroupDelegate>(););
 
 class DisplayGroupTest : public ::testing::Test {
 protected:
@@ -166,7 +165,7 @@ TEST_F(DisplayGroupTest, SettingTheSelectedObjectsValue)
         EXPECT_TRUE(invoices->setSelectedObjectValue(text(value).get(), *text(key)));
     EXPECT_TRUE(notifications.posted.empty()) << "held back until the outer cycle ends";
     invoices->endNotificationCycle();
-    ASSERT_EQ(notifications.posted, GroupValues {OVDisplayGroupSubjectChangedNotification});
+    ASSERT_EQ(notifications.posted, GroupValues {OVDisplayGroupSubjectChangedNotification.utf8()});
     EXPECT_EQ(descriptionOf(notifications.userInfos[0]->objectForKey("propertyName"))->utf8(), "number");
 
     fixture.invoiceLogic->refusedValueKeys.insert("note");
@@ -178,17 +177,17 @@ TEST_F(DisplayGroupTest, SettingTheSelectedObjectsValue)
 TEST_F(DisplayGroupTest, NotificationsNeedACycle)
 {
     GroupNotificationRecorder notifications(*invoices);
-    invoices->registerNotification(*text(OVDisplayGroupSubjectChangedNotification));
+    invoices->registerNotification(OVDisplayGroupSubjectChangedNotification);
     invoices->endNotificationCycle();
     EXPECT_TRUE(notifications.posted.empty());
     invoices->beginNotificationCycle();
     invoices->beginNotificationCycle();
-    invoices->registerNotification(*text(OVDisplayGroupSubjectChangedNotification));
-    invoices->registerNotification(*text(OVDisplayGroupSubjectChangedNotification));
+    invoices->registerNotification(OVDisplayGroupSubjectChangedNotification);
+    invoices->registerNotification(OVDisplayGroupSubjectChangedNotification);
     invoices->endNotificationCycle();
     EXPECT_TRUE(notifications.posted.empty());
     invoices->endNotificationCycle();
-    EXPECT_EQ(notifications.posted, GroupValues {OVDisplayGroupSubjectChangedNotification});
+    EXPECT_EQ(notifications.posted, GroupValues {OVDisplayGroupSubjectChangedNotification.utf8()});
 }
 
 TEST_F(DisplayGroupTest, TheDelegateFiltersTheDisplayedObjects)
@@ -291,7 +290,7 @@ TEST_F(DisplayGroupTest, ObservedObjectsReportTheirChanges)
     invoices->setObserveObjects(true);
     auto association = fixture.associate(*invoices);
     std::vector<Ref<Dictionary>> reposted;
-    auto token = NotificationCenter::defaultCenter().observe(text(OVObjectDidChangeNotification).get(), invoices.get(),
+    auto token = NotificationCenter::defaultCenter().observe(&OVObjectDidChangeNotification, invoices.get(),
         [&reposted](Notification& notification) { reposted.push_back(notification.userInfo()); });
     fixture.invoices["B1"]->takeValueForKey(text("changed").get(), text("note").get());
     ASSERT_EQ(reposted.size(), 1u);

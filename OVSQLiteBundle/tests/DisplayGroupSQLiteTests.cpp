@@ -74,7 +74,7 @@ TEST_F(DisplayGroupSQLiteTest, ARefetchInAnotherOrderKeepsTheSelectionSilently)
     master->setSelectionIndexes(*sqliteSelection({2, 0}));
     auto selectedBefore = master->selectedObjects();
     int selectionNotifications = 0;
-    auto token = NotificationCenter::defaultCenter().observe(text(OVDisplayGroupSelectionDidChangeNotification).get(), master.get(),
+    auto token = NotificationCenter::defaultCenter().observe(&OVDisplayGroupSelectionDidChangeNotification, master.get(),
         [&selectionNotifications](Notification&) { ++selectionNotifications; });
     StatementLog statements;
 
