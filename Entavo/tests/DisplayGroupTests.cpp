@@ -1,4 +1,5 @@
 #include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/tests/LogCapture.h"
 #include "Entavo/DisplayGroups/OVDatabaseDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroupDelegate.h"
 #include "Entavo/tests/DisplayGroupTestSupport.h"
@@ -204,6 +205,20 @@ TEST_F(DisplayGroupTest, TheDelegateFiltersTheDisplayedObjects)
     invoices->setDelegate(nullptr);
     invoices->selectObjectAtIndex(1);
     EXPECT_EQ(delegate->selectionChanges, 1) << "a former delegate hears nothing";
+}
+
+// A delegate is told and asked in C++, so an object that does not adopt the protocol could never
+// hear anything: it is refused, with a log line, instead of failing silently.
+TEST_F(DisplayGroupTest, AnObjectThatIsNoDelegateIsRefused)
+{
+    auto delegate = make<DisplayGroupOnlyBetasDelegate>();
+    invoices->setDelegate(delegate.get());
+    LogCapture log;
+    invoices->setDelegate(text("no delegate").get());
+    EXPECT_EQ(invoices->delegate(), nullptr);
+    EXPECT_TRUE(log.containsText("is no display group delegate"));
+    invoices->updateDisplayedObjects();
+    EXPECT_EQ(invoices->numberOfDisplayedObjects(), 5u) << "the former delegate filters no more";
 }
 
 TEST_F(DisplayGroupTest, InsertingAnObjectAlreadyListedSelectsIt)
