@@ -255,7 +255,7 @@ void OVDisplayGroup::fetch()
         auto answer = dataSource_->fetchObjectsWithSortOrderings(sortOrderings_.get());
         fetched = answer ? sortedArrayUsingSortOrderings(*answer, sortOrderings_.get()) : nullptr;
     } catch (const Exception& error) {
-        SRErrorManager::inputMessage(*String::withUTF8(error.reason()));
+        SRErrorManager::reportException(error);
         return;
     }
     setObjectArray(fetched.get());
