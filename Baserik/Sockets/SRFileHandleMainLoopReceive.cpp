@@ -78,7 +78,7 @@ void SRFileHandle::continueMainLoopReceive()
         return;
     Ref<SRFileHandle> keepAlive(this);
     auto& reader = receive->reader;
-    Ref<String> outcome;
+    const Key* outcome = nullptr;
     Ref<Dictionary> userInfo;
     try {
         std::lock_guard guard(readLock_);
@@ -98,10 +98,10 @@ void SRFileHandle::continueMainLoopReceive()
                 return watchSocket(true);
             reader.take(*piece);
         }
-        outcome = SRFileHandleDisconnectNotification;
+        outcome = &SRFileHandleDisconnectNotification;
         if (reader.isComplete()) {
             if (auto message = reader.message()) {
-                outcome = SRFileHandleDataReadCompletionNotification;
+                outcome = &SRFileHandleDataReadCompletionNotification;
                 userInfo = Dictionary::withEntries({{SRFileHandleNotificationDataItem, message}});
             } else {
                 // A message that does not decompress leaves the stream unusable.
@@ -111,9 +111,9 @@ void SRFileHandle::continueMainLoopReceive()
     } catch (const std::exception& exception) {
         SRLog("localException %s", exception.what());
         SRLog("_receiveDataInBackgroundAndNotifyThread preparing SRFileHandleDisconnectNotification ...");
-        outcome = SRFileHandleDisconnectNotification;
+        outcome = &SRFileHandleDisconnectNotification;
     }
-    finishMainLoopReceive(outcome, userInfo);
+    finishMainLoopReceive(*outcome, userInfo);
 }
 
 void SRFileHandle::sweepMainLoopReceives()
@@ -143,7 +143,7 @@ void SRFileHandle::checkMainLoopReceive()
         continueMainLoopReceive();
 }
 
-void SRFileHandle::finishMainLoopReceive(const Ref<String>& outcome, Ref<Dictionary> userInfo)
+void SRFileHandle::finishMainLoopReceive(const Key& outcome, Ref<Dictionary> userInfo)
 {
     if (!mainLoopReceive_)
         return;

@@ -13,6 +13,10 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
 
+DEFINE_NOTIFICATION_NAME(OVEditingContextValidateForSaveProblemNotification);
+DEFINE_NOTIFICATION_NAME(OVStartingRepClientSleepNotification);
+DEFINE_NOTIFICATION_NAME(OVStoppingRepClientSleepNotification);
+
 DEFINE_CLASS(OVDatabaseEditingContext, OVEditingContext, c.method("transactionDidEnd:", &OVDatabaseEditingContext::transactionDidEnd););
 
 namespace {

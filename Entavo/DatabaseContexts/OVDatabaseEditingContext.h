@@ -294,3 +294,9 @@ private:
     void writeDeletions();
     Ref<MutableArray> requestPrimKeysArray_;
 };
+
+// Posted by a database context: a save whose validation refused an object ("objectID", "message"),
+// and a read that waits for the replica to catch up, before ("waitSeconds") and after.
+DECLARE_NOTIFICATION_NAME(OVEditingContextValidateForSaveProblemNotification);
+DECLARE_NOTIFICATION_NAME(OVStartingRepClientSleepNotification);
+DECLARE_NOTIFICATION_NAME(OVStoppingRepClientSleepNotification);

@@ -20,6 +20,16 @@
 #include <random>
 #include <utility>
 
+DEFINE_NOTIFICATION_NAME(OVEditingContextWillSaveChangesNotification);
+DEFINE_NOTIFICATION_NAME(OVEditingContextDidSaveChangesNotification);
+DEFINE_NOTIFICATION_NAME(OVEditingContextWillRefetchNotification);
+DEFINE_NOTIFICATION_NAME(OVEditingContextDidRefetchNotification);
+DEFINE_NOTIFICATION_NAME(OVEditingContextIsRollingBackNotification);
+DEFINE_NOTIFICATION_NAME(OVInvalidatedAllObjectsInStoreNotification);
+DEFINE_NOTIFICATION_NAME(OVObjectsChangedInStoreNotification);
+DEFINE_NOTIFICATION_NAME(UDPBroadCastingEnabledNotification);
+DEFINE_NOTIFICATION_NAME(UDPBroadCastingDisabledNotification);
+
 DEFINE_CLASS(OVEditingContext, Object, );
 
 namespace {
@@ -96,12 +106,10 @@ bool OVEditingContext::initWithModel(OVModel* model, const String*)
 void OVEditingContext::shutdown()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    static const Selector releaseEditingContext("releaseEditingContext");
     // Taken out first: an editor that lets go of the context removes itself from the list.
     auto editors = std::exchange(editors_, MutableArray::array());
     for (const auto& editor : *editors)
-        if (editor->respondsToSelector(releaseEditingContext))
-            editor->perform(releaseEditingContext);
+        dynamic_cast<OVEditingContextEditor&>(*editor).releaseEditingContext();
     deletedObjects_ = MutableArray::array();
     deleteMessageObjectStack_ = MutableArray::array();
     objectsCurrentlyBeingDeleted_ = MutableArray::array();
@@ -234,29 +242,29 @@ bool OVEditingContext::isObjectBeingDeleted(const OVObject& object) const
     return objectsCurrentlyBeingDeleted_->containsObject(&object);
 }
 
-void OVEditingContext::addEditor(Object* editor)
+void OVEditingContext::addEditor(OVEditingContextEditor* editor)
 {
-    if (editor && !editors_->containsObject(editor))
-        editors_->addObject(editor);
+    auto* object = dynamic_cast<Object*>(editor);
+    if (!object) {
+        if (editor)
+            SRLog("An editor of %@ must be an object: not added", this);
+        return;
+    }
+    if (!editors_->containsObject(object))
+        editors_->addObject(object);
 }
 
-void OVEditingContext::removeEditor(Object* editor)
+void OVEditingContext::removeEditor(OVEditingContextEditor* editor)
 {
-    if (editor)
-        editors_->removeObject(editor);
+    if (auto* object = dynamic_cast<Object*>(editor))
+        editors_->removeObject(object);
 }
 
-void OVEditingContext::tellEditors(const Selector& selector, Object* argument)
+void OVEditingContext::forEachEditor(FunctionRef<void(OVEditingContextEditor&)> tell)
 {
     auto editors = Array::withElements(editors_->elements());
-    for (const auto& editor : *editors) {
-        if (!editor->respondsToSelector(selector))
-            continue;
-        if (argument)
-            editor->perform(selector, {Ref<Object>(argument)});
-        else
-            editor->perform(selector);
-    }
+    for (const auto& editor : *editors)
+        tell(dynamic_cast<OVEditingContextEditor&>(*editor));
 }
 
 Ref<Array> OVEditingContext::editorsForEntity(const OVEntity* entity) const
@@ -349,7 +357,7 @@ bool OVEditingContext::propertyHasBeenModifiedSinceLastSave(const String&, OVObj
 
 void OVEditingContext::notifyObserversAboutChangesForEntity(const OVEntity& entity, const String* property)
 {
-    const Key& name = "OVObjectsChangedInStoreNotification"_key;
+    const Key& name = OVObjectsChangedInStoreNotification;
     NotificationCenter& center = NotificationCenter::defaultCenter();
     if (!center.hasObserverFor(name, this))
         return;
@@ -366,13 +374,13 @@ void OVEditingContext::notifyObserversAboutChangesForEntity(const OVEntity& enti
 void OVEditingContext::notifyObserversAboutSaveChanges(Array* objectIDs)
 {
     Ref<Dictionary> userInfo = objectIDs ? Dictionary::withEntries({{"objectIDs"_s, Ref<Object>(objectIDs)}}) : nullptr;
-    NotificationCenter::defaultCenter().postNotificationName(*"OVEditingContextDidSaveChangesNotification"_s, this, userInfo.get());
+    NotificationCenter::defaultCenter().postNotificationName(OVEditingContextDidSaveChangesNotification, this, userInfo.get());
 }
 
 void OVEditingContext::invalidateAllObjects()
 {
     collectGarbageAndInvalidate(true);
-    NotificationCenter::defaultCenter().postNotificationName(*"OVInvalidatedAllObjectsInStoreNotification"_s, this);
+    NotificationCenter::defaultCenter().postNotificationName(OVInvalidatedAllObjectsInStoreNotification, this);
 }
 
 void OVEditingContext::collectGarbageAndInvalidate(bool) {}

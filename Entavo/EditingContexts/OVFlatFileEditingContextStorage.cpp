@@ -173,9 +173,8 @@ void OVFlatFileEditingContext::saveChanges()
     for (const auto& object : *updatedObjects_)
         if (toValidate->indexOfObjectIdenticalTo(object.get()) == NotFound)
             toValidate->addObject(object.get());
-    NotificationCenter::defaultCenter().postNotificationName(*"OVEditingContextWillSaveChangesNotification"_s, this);
-    static const Selector willSave("editingContextWillSave");
-    tellEditors(willSave);
+    NotificationCenter::defaultCenter().postNotificationName(OVEditingContextWillSaveChangesNotification, this);
+    tellEditors(&OVEditingContextEditor::editingContextWillSave);
     for (const auto& element : *toValidate) {
         auto* object = static_cast<OVObject*>(element.get());
         if (isDeletedObject(*object))
@@ -198,8 +197,7 @@ void OVFlatFileEditingContext::saveChanges()
     deletedObjects_ = MutableArray::array();
     updatedObjects_ = MutableSet::set();
     notifyObserversAboutSave();
-    static const Selector didSave("editingContextDidSave");
-    tellEditors(didSave);
+    tellEditors(&OVEditingContextEditor::editingContextDidSave);
 }
 
 void OVFlatFileEditingContext::refetch()
@@ -208,7 +206,7 @@ void OVFlatFileEditingContext::refetch()
     // The deletions were of objects the file gives anew; left listed, the next save would
     // remove their fresh copies.
     deletedObjects_ = MutableArray::array();
-    NotificationCenter::defaultCenter().postNotificationName(*"OVInvalidatedAllObjectsInStoreNotification"_s, this);
+    NotificationCenter::defaultCenter().postNotificationName(OVInvalidatedAllObjectsInStoreNotification, this);
 }
 
 void OVFlatFileEditingContext::releaseObjects()
@@ -229,7 +227,7 @@ void OVFlatFileEditingContext::discardFetchedObjects()
     updatedObjects_ = MutableSet::set();
     deletedObjects_ = MutableArray::array();
     forgetKeyValueLookups();
-    NotificationCenter::defaultCenter().postNotificationName(*"OVInvalidatedAllObjectsInStoreNotification"_s, this);
+    NotificationCenter::defaultCenter().postNotificationName(OVInvalidatedAllObjectsInStoreNotification, this);
 }
 
 void OVFlatFileEditingContext::shutdown()
