@@ -10,12 +10,12 @@ DEFINE_CLASS(Timer, Object);
 
 namespace {
 
-constexpr double minimumInterval = 0.0001;
+constexpr double minimumRepeatInterval = 0.0001;
 
 } // namespace
 
 Timer::Timer(double interval, bool repeats, Block block)
-    : interval_(std::max(interval, minimumInterval))
+    : interval_(std::max(interval, repeats ? minimumRepeatInterval : 0.0))
     , repeats_(repeats)
     , block_(std::move(block))
     , fireDate_(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval_)))

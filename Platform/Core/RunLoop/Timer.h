@@ -7,8 +7,9 @@
 #include <functional>
 
 // A timer of the main run loop: calls its block on the main thread once the fire date has come,
-// then again every interval when it repeats. The run loop keeps a scheduled timer alive until it
-// is invalidated; a timer that does not repeat invalidates itself after firing.
+// then again every interval when it repeats, during runs of the modes it was added in. The run loop
+// keeps a scheduled timer alive until it is invalidated; a timer that does not repeat invalidates
+// itself after firing.
 class Timer : public Object {
     OBJECT_CLASS(Timer)
 public:
@@ -16,10 +17,12 @@ public:
     using Block = std::function<void(Timer&)>;
 
     Timer() = default;
-    // An interval below 0.1 ms is taken as 0.1 ms, so a repeating timer cannot occupy the loop.
+    // A timer that does not repeat is due interval seconds from now, at once for 0 or less. A
+    // repeating one takes an interval below 0.1 ms as 0.1 ms, so that it cannot occupy the loop.
     Timer(double interval, bool repeats, Block block);
 
-    // A timer that first fires interval seconds from now, scheduled on the main run loop.
+    // A timer that first fires interval seconds from now, scheduled on the main run loop in the
+    // default mode.
     static Ref<Timer> scheduledTimer(double interval, bool repeats, Block block);
 
     // Calls the block now (when valid); a timer that does not repeat is invalidated afterwards.
