@@ -8,12 +8,13 @@
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Notifications/Notification.h"
-#include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
 
-DEFINE_CLASS(OVDatabaseEditingContext, OVEditingContext, c.method("transactionDidEnd:", &OVDatabaseEditingContext::transactionDidEnd););
+DEFINE_CLASS(OVDatabaseEditingContext, OVEditingContext,
+    c.method("transactionDidEnd:", &OVDatabaseEditingContext::transactionDidEnd);
+    c.method("autoRollback", &OVDatabaseEditingContext::autoRollback););
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>
-#include <functional>
 
 class Number;
 class OVAttribute;
@@ -394,9 +393,6 @@ protected:
     bool isUDPing_ = false;
 
 private:
-    // Runs the call on the main run loop after the delay, unless the context dies first.
-    void scheduleDelayedCall(double delay, std::function<void()> call);
-
     int32_t deleteCounter_ = 0;
     Ref<MutableArray> editors_;
     Ref<MutableArray> deleteRelationships_;
@@ -428,8 +424,6 @@ private:
     Ref<Array> entityNamesCurrentlyBeingImported_;
     Ref<MutableDictionary> invalidationListDic_ = MutableDictionary::dictionary();
     bool primaryKeyGenerated_ = false;
-    // Scheduled delayed calls on this context, invalidated when it dies.
-    Ref<MutableArray> delayedCalls_;
     int32_t objectLockingIdentity_ = 0;
 };
 

@@ -1,15 +1,14 @@
 #include "Entavo/Observing/OVDelayedObserver.h"
 
 #include "Platform/Core/Collections/Array.h"
-#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
-#include "Platform/Core/Runtime/WeakRef.h"
 
 #include <unordered_map>
 #include <vector>
 
-DEFINE_CLASS(OVDelayedObserver, Object);
+DEFINE_CLASS(OVDelayedObserver, Object, c.method("_subjectChanged", &OVDelayedObserver::_subjectChanged););
 
 struct OVDelayedObserver::ChangedObjects {
     std::vector<Ref<Object>> objects;
@@ -36,6 +35,12 @@ struct OVDelayedObserver::ChangedObjects {
 
 namespace {
 
+const Selector& subjectChangedSelector()
+{
+    static const Selector selector("_subjectChanged");
+    return selector;
+}
+
 void checkObservedObject(const Object* object)
 {
     if (!object)
@@ -48,6 +53,7 @@ OVDelayedObserver::OVDelayedObserver() : changedObjects_(new ChangedObjects()) {
 
 OVDelayedObserver::~OVDelayedObserver()
 {
+    cancelPreviousPerformRequestsWithTarget(*this, subjectChangedSelector(), nullptr);
     delete changedObjects_;
 }
 
@@ -122,9 +128,5 @@ void OVDelayedObserver::_subjectChanged()
 
 void OVDelayedObserver::scheduleSubjectChanged()
 {
-    // The weak reference cancels the delivery of an observer destroyed before the pass.
-    RunLoop::performOnMainThread([observer = WeakRef<OVDelayedObserver>(this)] {
-        if (Ref<OVDelayedObserver> living = observer.strong())
-            living->_subjectChanged();
-    }, false);
+    performSelector(*this, subjectChangedSelector(), nullptr, 0);
 }
