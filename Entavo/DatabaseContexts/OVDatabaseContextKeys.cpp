@@ -18,6 +18,7 @@
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -67,6 +68,7 @@ bool OVDatabaseEditingContext::isInsertedObject(const OVObject& object) const
 
 bool OVDatabaseEditingContext::insertObject(OVObject& object)
 {
+    assertMainThread();
     if (object.editingContext() == this && isInsertedObject(object))
         return true;
     if (object.editingContext() && object.editingContext() != this)

@@ -17,6 +17,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
@@ -240,6 +241,7 @@ Ref<String> OVDisplayGroup::description() const
 
 void OVDisplayGroup::fetch()
 {
+    assertMainThread();
     auto* editingContext = context();
     if (!dataSource_ || !editingContext)
         return;
@@ -259,6 +261,7 @@ void OVDisplayGroup::fetch()
 
 void OVDisplayGroup::setObjectArray(const Array* objects)
 {
+    assertMainThread();
     beginNotificationCycle();
     ScopeGuard endCycle([this] { endNotificationCycle(); });
     willChange(listAndSelectionMask);

@@ -5,6 +5,7 @@
 #include "Entavo/Observing/OVObserverCenter.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Number.h"
 
 namespace {
@@ -45,6 +46,7 @@ Ref<Array> OVDisplayGroup::selectedObjects() const
 
 bool OVDisplayGroup::setSelectionIndexes(const Array& indexes, bool fireNotificationIfSelectedIndexesChanges)
 {
+    assertMainThread();
     if (!shouldChangeSelection())
         return false;
     beginNotificationCycle();

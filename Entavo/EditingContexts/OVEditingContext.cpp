@@ -14,6 +14,7 @@
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -171,6 +172,7 @@ Ref<OVObject> OVEditingContext::objectWithPrimaryKeyFetchMode(Object*, const Str
 Ref<Array> OVEditingContext::objectsWithFetchSpecification(OVFetchSpecification& fetchSpecification,
     bool includeInsertion, int fetchMode)
 {
+    assertMainThread();
     return objectsWithFetchSpecificationFetchMode(fetchSpecification, includeInsertion, fetchMode);
 }
 
@@ -325,6 +327,7 @@ void OVEditingContext::setImportingXML(bool flag, int importKind)
 
 void OVEditingContext::objectWillChange(OVObject&, const String*)
 {
+    assertMainThread();
     if (!suppressDirectUpdateActivity())
         isEditing_ = true;
 }

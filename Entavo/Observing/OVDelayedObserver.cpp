@@ -4,6 +4,7 @@
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Threads/MainThread.h"
 
 #include <unordered_map>
 #include <vector>
@@ -75,6 +76,7 @@ void OVDelayedObserver::objectWillChange(Object* object, uint32_t mask) { object
 
 void OVDelayedObserver::objectWillChange(Object* object, uint32_t mask, Dictionary*)
 {
+    assertMainThread();
     checkObservedObject(object);
     if (!enabled_)
         return;
@@ -93,6 +95,7 @@ void OVDelayedObserver::objectDidChange(Object* object, uint32_t mask) { objectD
 
 void OVDelayedObserver::objectDidChange(Object* object, uint32_t mask, Dictionary*)
 {
+    assertMainThread();
     checkObservedObject(object);
     if (!enabled_)
         return;

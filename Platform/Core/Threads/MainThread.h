@@ -8,9 +8,10 @@
 // thread.
 void requireMainThread(const char* caller);
 
-// In debug builds, requireMainThread with the calling function's name; in release builds nothing.
+// In debug builds, requireMainThread with the calling function's name (or the given one); in
+// release builds nothing.
 #ifdef NDEBUG
-inline void assertMainThread() noexcept {}
+inline void assertMainThread(const char* = nullptr) noexcept {}
 #else
 inline void assertMainThread(const char* caller = __builtin_FUNCTION()) { requireMainThread(caller); }
 #endif
