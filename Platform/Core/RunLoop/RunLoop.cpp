@@ -65,6 +65,8 @@ struct RunLoop::State {
     struct Source {
         std::shared_ptr<std::function<void()>> handler;
         const Key* mode;
+        // While its handler runs, a nested run neither waits for the descriptor nor calls it.
+        bool handling = false;
     };
     struct PassObserver {
         uint64_t identifier;
@@ -329,14 +331,15 @@ void RunLoop::State::waitForWork(const Key& mode, Clock::time_point limit, const
     {
         std::lock_guard guard(mutex);
         for (const auto& [fd, source] : sources) {
-            if (belongsToRun(*source.mode, mode))
+            if (!source.handling && belongsToRun(*source.mode, mode))
                 descriptors.push_back(fd);
         }
         if (!queued.empty() || (level && level->stopRequested))
             wakeUp = Clock::now();
         for (const auto& scheduled : timers) {
-            if (scheduled.timer->isValid() && belongsToRun(*scheduled.mode, mode))
-                wakeUp = std::min(wakeUp, scheduled.timer->fireDate());
+            const Timer& timer = *scheduled.timer;
+            if (timer.isValid() && !timer.isFiring() && belongsToRun(*scheduled.mode, mode))
+                wakeUp = std::min(wakeUp, timer.fireDate());
         }
     }
 
@@ -402,10 +405,18 @@ bool RunLoop::State::runReadableSources(const Key& mode, const std::vector<int>&
         {
             std::lock_guard guard(mutex);
             auto found = sources.find(fd);
-            if (found == sources.end() || !belongsToRun(*found->second.mode, mode))
+            if (found == sources.end() || found->second.handling || !belongsToRun(*found->second.mode, mode))
                 continue;
+            found->second.handling = true;
             handler = found->second.handler;
         }
+        ScopeGuard handled([&] {
+            std::lock_guard guard(mutex);
+            // Unless the handler removed or replaced the source meanwhile.
+            auto found = sources.find(fd);
+            if (found != sources.end() && found->second.handler == handler)
+                found->second.handling = false;
+        });
         (*handler)();
         ran = true;
     }

@@ -45,12 +45,13 @@ void Timer::fire()
 
 void Timer::fireIfDue(Clock::time_point now)
 {
-    if (!valid_ || now < fireDate_)
+    if (!valid_ || firing_ || now < fireDate_)
         return;
     if (repeats_) {
         // Missed intervals are skipped rather than fired in a burst.
         auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval_));
         fireDate_ += interval * ((now - fireDate_) / interval + 1);
     }
+    TemporaryChange firing(firing_, true);
     fire();
 }

@@ -38,12 +38,16 @@ public:
 
 private:
     friend class RunLoop;
-    // Fires when due and, for a repeating timer, moves the fire date past now. Main thread only.
+    // Fires when due and, for a repeating timer, moves the fire date past now; a timer whose
+    // block runs the loop again is not fired by that nested run. Main thread only.
     void fireIfDue(Clock::time_point now);
+    bool isFiring() const { return firing_; }
 
     double interval_ = 0;
     bool repeats_ = false;
     Block block_;
     std::atomic<bool> valid_ {true};
+    // Main thread only.
+    bool firing_ = false;
     Clock::time_point fireDate_;
 };

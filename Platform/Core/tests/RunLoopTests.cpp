@@ -534,3 +534,37 @@ TEST(RunLoop, APluggedInBackendWaitsForTheLoopAndServesItsOwnEvents)
     loop.runOnce(0);
     EXPECT_TRUE(refused) << "the backend does not change under a running loop";
 }
+
+TEST(RunLoop, ANestedRunDoesNotCallTheTimerOrHandlerItRunsIn)
+{
+    enum class Work { Timer, Descriptor };
+    for (auto work : {Work::Timer, Work::Descriptor}) {
+        SCOPED_TRACE(work == Work::Timer ? "timer" : "descriptor");
+        auto& loop = RunLoop::main();
+        Pipe pipe;
+        int calls = 0;
+        bool nestedRunEnded = false;
+        auto callback = [&] {
+            if (++calls > 1)
+                return;
+            // Long enough to see a spinning or re-entering nested run, short enough for a test.
+            loop.runUntilDate(0.02);
+            nestedRunEnded = true;
+        };
+        Ref<Timer> timer;
+        if (work == Work::Timer) {
+            timer = Timer::scheduledTimer(0, false, [&](Timer&) { callback(); });
+        } else {
+            pipe.writeByte();
+            loop.addFileDescriptor(pipe.readEnd(), [&] {
+                callback();
+                char byte;
+                EXPECT_EQ(read(pipe.readEnd(), &byte, 1), 1);
+            });
+        }
+        ScopeGuard removed([&] { loop.removeFileDescriptor(pipe.readEnd()); });
+        loop.runOnce(0);
+        EXPECT_TRUE(nestedRunEnded);
+        EXPECT_EQ(calls, 1);
+    }
+}
