@@ -11,6 +11,7 @@
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Threads/MainThread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +56,7 @@ void SRFileHandle::receiveDataInBackgroundAndNotify()
 
 void SRFileHandle::beginMainLoopReceive()
 {
+    assertMainThread();
     mainLoopReceive_ = std::make_shared<MainLoopReceive>(*this, FrameWaits {idleTimeout_.load(), 0, frameTimeout_.load()});
     auto& receives = mainLoopReceives();
     receives.handles.emplace_back(this);
@@ -73,6 +75,7 @@ void SRFileHandle::beginMainLoopReceive()
 
 void SRFileHandle::continueMainLoopReceive()
 {
+    assertMainThread();
     auto receive = mainLoopReceive_;
     if (!receive)
         return;

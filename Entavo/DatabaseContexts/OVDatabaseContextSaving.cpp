@@ -20,6 +20,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -52,6 +53,7 @@ const String& OVDatabaseEditingContext::conflictTolerantSession()
 
 void OVDatabaseEditingContext::saveChanges()
 {
+    assertMainThread();
     if (!hasChanges()) {
         commit();
         postSavingNotification(*this, OVEditingContextDidSaveChangesNotification);

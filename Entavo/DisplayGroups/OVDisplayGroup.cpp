@@ -18,6 +18,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
@@ -244,6 +245,7 @@ Ref<String> OVDisplayGroup::description() const
 
 void OVDisplayGroup::fetch()
 {
+    assertMainThread();
     auto* editingContext = context();
     if (!dataSource_ || !editingContext)
         return;
@@ -263,6 +265,7 @@ void OVDisplayGroup::fetch()
 
 void OVDisplayGroup::setObjectArray(const Array* objects)
 {
+    assertMainThread();
     beginNotificationCycle();
     ScopeGuard endCycle([this] { endNotificationCycle(); });
     willChange(listAndSelectionMask);

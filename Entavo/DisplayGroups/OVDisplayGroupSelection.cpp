@@ -7,6 +7,7 @@
 #include "Entavo/Observing/OVObserverCenter.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Number.h"
 
 namespace {
@@ -47,6 +48,7 @@ Ref<Array> OVDisplayGroup::selectedObjects() const
 
 bool OVDisplayGroup::setSelectionIndexes(const Array& indexes, bool fireNotificationIfSelectedIndexesChanges)
 {
+    assertMainThread();
     if (!shouldChangeSelection())
         return false;
     beginNotificationCycle();

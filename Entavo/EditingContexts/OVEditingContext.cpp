@@ -11,9 +11,10 @@
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
-#include "Platform/Core/RunLoop/Timer.h"
+#include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -30,7 +31,9 @@ DEFINE_NOTIFICATION_NAME(OVObjectsChangedInStoreNotification);
 DEFINE_NOTIFICATION_NAME(UDPBroadCastingEnabledNotification);
 DEFINE_NOTIFICATION_NAME(UDPBroadCastingDisabledNotification);
 
-DEFINE_CLASS(OVEditingContext, Object, );
+DEFINE_CLASS(OVEditingContext, Object,
+    c.method("clearShouldChangePropertyResultForPropertyIDDic", &OVEditingContext::clearShouldChangePropertyResultForPropertyIDDic);
+    c.method("removeObjectIDFromOpenedObjectIDs:", &OVEditingContext::removeObjectIDFromOpenedObjectIDs););
 
 namespace {
 
@@ -71,14 +74,12 @@ OVEditingContext::OVEditingContext()
     , postponedKillDics_(MutableArray::array())
     , shouldChangePropertyRegister_(MutableArray::array())
     , sessionIdent_(ProcessInfo::processInfo().processName())
-    , delayedCalls_(MutableArray::array())
 {
 }
 
 OVEditingContext::~OVEditingContext()
 {
-    for (const auto& call : *delayedCalls_)
-        static_cast<Timer*>(call.get())->invalidate();
+    cancelPreviousPerformRequestsWithTarget(*this);
 }
 
 Ref<OVEditingContext> OVEditingContext::createEditingContextForModel(OVModel* model)
@@ -179,6 +180,7 @@ Ref<OVObject> OVEditingContext::objectWithPrimaryKeyFetchMode(Object*, const Str
 Ref<Array> OVEditingContext::objectsWithFetchSpecification(OVFetchSpecification& fetchSpecification,
     bool includeInsertion, int fetchMode)
 {
+    assertMainThread();
     return objectsWithFetchSpecificationFetchMode(fetchSpecification, includeInsertion, fetchMode);
 }
 
@@ -333,6 +335,7 @@ void OVEditingContext::setImportingXML(bool flag, int importKind)
 
 void OVEditingContext::objectWillChange(OVObject&, const String*)
 {
+    assertMainThread();
     if (!suppressDirectUpdateActivity())
         isEditing_ = true;
 }
@@ -494,8 +497,8 @@ void OVEditingContext::setShouldChangePropertyResultForPropertyID(bool result, c
     if (clearShouldChangePropertyResultsScheduled_)
         return;
     clearShouldChangePropertyResultsScheduled_ = true;
-    auto* context = this;
-    scheduleDelayedCall(0, [context] { context->clearShouldChangePropertyResultForPropertyIDDic(); });
+    static const Selector clearing("clearShouldChangePropertyResultForPropertyIDDic");
+    performSelector(*this, clearing, nullptr, 0);
 }
 
 void OVEditingContext::clearShouldChangePropertyResultForPropertyIDDic()
@@ -512,9 +515,8 @@ bool OVEditingContext::shouldOpenViewerForObjectID(OVObjectID& objectID)
     if (openedObjectIDs_->containsObject(&objectID))
         return false;
     openedObjectIDs_->addObject(&objectID);
-    Ref<OVObjectID> opened(&objectID);
-    auto* context = this;
-    scheduleDelayedCall(1.0, [context, opened] { context->removeObjectIDFromOpenedObjectIDs(*opened); });
+    static const Selector removal("removeObjectIDFromOpenedObjectIDs:");
+    performSelector(*this, removal, &objectID, 1.0);
     return true;
 }
 
@@ -522,18 +524,6 @@ void OVEditingContext::removeObjectIDFromOpenedObjectIDs(const OVObjectID& objec
 {
     if (openedObjectIDs_)
         openedObjectIDs_->removeObject(&objectID);
-}
-
-void OVEditingContext::scheduleDelayedCall(double delay, std::function<void()> call)
-{
-    MutableArray::Elements pending;
-    for (const auto& timer : *delayedCalls_)
-        if (static_cast<Timer*>(timer.get())->isValid())
-            pending.push_back(timer);
-    delayedCalls_ = MutableArray::withArray(*Array::withElements(std::move(pending)));
-    // The context invalidates the timer when it dies, so the raw pointer the call holds stays valid.
-    auto timer = Timer::scheduledTimer(delay, false, [call = std::move(call)](Timer&) { call(); });
-    delayedCalls_->addObject(timer.get());
 }
 
 // Store identity.

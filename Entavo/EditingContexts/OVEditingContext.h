@@ -12,7 +12,6 @@
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>
-#include <functional>
 
 class Number;
 class OVAttribute;
@@ -405,9 +404,6 @@ protected:
     bool isUDPing_ = false;
 
 private:
-    // Runs the call on the main run loop after the delay, unless the context dies first.
-    void scheduleDelayedCall(double delay, std::function<void()> call);
-
     int32_t deleteCounter_ = 0;
     Ref<MutableArray> editors_;
     Ref<MutableArray> deleteRelationships_;
@@ -439,8 +435,6 @@ private:
     Ref<Array> entityNamesCurrentlyBeingImported_;
     Ref<MutableDictionary> invalidationListDic_ = MutableDictionary::dictionary();
     bool primaryKeyGenerated_ = false;
-    // Scheduled delayed calls on this context, invalidated when it dies.
-    Ref<MutableArray> delayedCalls_;
     int32_t objectLockingIdentity_ = 0;
 };
 

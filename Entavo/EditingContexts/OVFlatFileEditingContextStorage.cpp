@@ -15,6 +15,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -167,6 +168,7 @@ Ref<MutableDictionary> OVFlatFileEditingContext::projectedTables() const
 
 void OVFlatFileEditingContext::saveChanges()
 {
+    assertMainThread();
     auto toValidate = MutableArray::array();
     for (const auto& [objectID, object] : *insertedObjects_)
         toValidate->addObject(object.get());
