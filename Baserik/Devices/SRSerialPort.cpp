@@ -69,7 +69,7 @@ Ref<SRSerialPort> SRSerialPort::initWithDevice(const String& path)
         SRLog("Couldn't get serial port options for %@ errno: %i", &path, errno);
         return nullptr;
     }
-    return Ref<SRSerialPort>(new SRSerialPort(std::move(handle), settings));
+    return adopt(new SRSerialPort(std::move(handle), settings));
 }
 
 SRSerialPort::SRSerialPort(Ref<FileHandle> handle, const termios& settings)

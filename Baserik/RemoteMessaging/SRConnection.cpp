@@ -62,7 +62,7 @@ Ref<SRConnection> SRConnection::initWithPort(int port, int ticketLength)
     auto handle = SRFileHandle::initAsServerAtAddress(nullptr, port);
     if (!handle)
         return nullptr;
-    Ref<SRConnection> connection(new SRConnection());
+    Ref<SRConnection> connection = adopt(new SRConnection());
     connection->isServer_ = true;
     connection->handle_ = std::move(handle);
     connection->port_ = port != 0 ? port : boundListeningPort(connection->handle_->sock());
@@ -107,7 +107,7 @@ Ref<SRConnection> SRConnection::initWithPort(int port, const String& host)
     auto handle = SRFileHandle::initAsClientAtAddress(address.get(), port);
     if (!handle)
         return nullptr;
-    Ref<SRConnection> connection(new SRConnection());
+    Ref<SRConnection> connection = adopt(new SRConnection());
     connection->handle_ = handle;
     connection->link_.emplace(std::move(handle));
     return connection;

@@ -65,7 +65,7 @@ SRPort::~SRPort()
 
 Ref<SRPort> SRPort::initWithRootObject(Ref<Object> root, const SRProtocol* protocol, int socket, int ticketLength)
 {
-    Ref<SRPort> port(new SRPort());
+    Ref<SRPort> port = adopt(new SRPort());
     port->handle_ = SRFileHandle::initWithSocket(socket);
     port->handle_->setReceiveTimeouts(SRSocketSettings::idleTimeout(), SRSocketSettings::frameTimeout());
     sendFramesWithoutDelay(*port->handle_);

@@ -35,7 +35,7 @@ SRFileHandle::~SRFileHandle()
 
 Ref<SRFileHandle> SRFileHandle::initWithSocket(int socket)
 {
-    return Ref<SRFileHandle>(new SRFileHandle(socket, defaultTimeout()));
+    return adopt(new SRFileHandle(socket, defaultTimeout()));
 }
 
 double SRFileHandle::defaultTimeout()

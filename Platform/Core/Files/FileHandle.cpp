@@ -39,7 +39,7 @@ Ref<FileHandle> FileHandle::initWithFileDescriptor(int fileDescriptor, bool clos
 {
     if (fileDescriptor < 0)
         return nullptr;
-    return Ref<FileHandle>(new FileHandle(fileDescriptor, closeOnDealloc));
+    return adopt(new FileHandle(fileDescriptor, closeOnDealloc));
 }
 
 FileHandle::~FileHandle() { closeFile(); }

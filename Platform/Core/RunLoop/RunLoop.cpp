@@ -112,11 +112,7 @@ RunLoop::~RunLoop() = default;
 RunLoop& RunLoop::main()
 {
     // Retained for the life of the process: work may still be queued while statics are destroyed.
-    static RunLoop* loop = [] {
-        auto* created = new RunLoop();
-        created->retain();
-        return created;
-    }();
+    static RunLoop* loop = new RunLoop();
     return *loop;
 }
 

@@ -162,7 +162,7 @@ template <class T>
 Ref<Object> defaultFactory()
 {
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-        return Ref<Object>(new T());
+        return adopt<Object>(new T());
     else
         return nullptr;
 }
