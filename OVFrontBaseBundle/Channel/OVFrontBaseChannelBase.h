@@ -76,4 +76,14 @@ public:
     // "You are about to perform the following statements: ..." with the statements joined by
     // ";\n", cut after 1000 characters (then ending " ...").
     static Ref<String> confirmationMessageForStatements(const Array& statements);
+
+    // The password the channel's statements present for its users: the log-on password, or the
+    // one set since (for a fresh database, or by a change of the user's own password).
+    Ref<String> userPassword() const { return changedPassword_ ? changedPassword_ : password(); }
+
+protected:
+    void setUserPassword(const String& password);
+
+private:
+    Ref<String> changedPassword_;
 };

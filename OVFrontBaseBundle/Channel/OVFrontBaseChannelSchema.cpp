@@ -26,6 +26,8 @@ DEFINE_CLASS(OVFrontBaseChannelBase, OVDatabaseChannel,
     c.method("confirmationMessageForStatements:",
         +[](OVFrontBaseChannelBase&, const Array& statements) { return OVFrontBaseChannelBase::confirmationMessageForStatements(statements); }););
 
+void OVFrontBaseChannelBase::setUserPassword(const String& password) { changedPassword_ = String::withCharacters(password.characters()); }
+
 void OVFrontBaseChannelBase::setSessionAuthorization(const String& user, const String*)
 {
     throw InternalInconsistencyException("no session to switch to " + user.utf8());
@@ -38,9 +40,9 @@ bool OVFrontBaseChannelBase::secureExistenceOfMetaTablesWithEditingContext(OVEdi
     if (!editingContext.model())
         return false;
     return secureTablesOfModel(*editingContext.model(), *"META"_s, [&] {
-        setSessionAuthorization(*"ROOT"_s, password().get());
+        setSessionAuthorization(*"ROOT"_s, userPassword().get());
         rollbackAndNotify(false);
-        setSessionAuthorization(*"META"_s, password().get());
+        setSessionAuthorization(*"META"_s, userPassword().get());
     });
 }
 
@@ -87,7 +89,7 @@ bool OVFrontBaseChannelBase::synchronizeSchemaForModel(OBModel& obmodel, OVEditi
     for (const auto& entity : model->entities())
         entity->setIsHelpEntity(true);
     if (!hasTransaction())
-        setSessionAuthorization(*"ROOT"_s, password().get());
+        setSessionAuthorization(*"ROOT"_s, userPassword().get());
 
     auto prototype = make<OVFrontBaseSQLExpression>();
     auto statements = MutableArray::array();

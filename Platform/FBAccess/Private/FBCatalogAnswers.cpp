@@ -100,6 +100,17 @@ ColumnType columnType(std::string_view type, std::string_view formatted, int mod
     return {nullptr, 0, 0};
 }
 
+// The width the column was declared with (see ServerBitsPerByte).
+int declaredWidth(const std::string& declared, int serverWidth)
+{
+    auto declares = [&](const char* prefix) { return declared.rfind(prefix, 0) == 0; };
+    if (declares("BYTE"))
+        return serverWidth / fbstatement::ServerBitsPerByte;
+    if (declares("CHAR") || declares("VARCHAR") || declares("NCHAR") || declares("NATIONAL"))
+        return serverWidth / fbstatement::ServerCharactersPerCharacter;
+    return serverWidth;
+}
+
 Ref<MutableDictionary> namedColumns(Ref<String> name, Ref<Array> columns)
 {
     auto entry = MutableDictionary::dictionary();
@@ -167,9 +178,7 @@ Ref<String> extractTable(pg_conn* connection, const std::string& table, std::str
         column->setObjectForKey(
             (declared.empty() ? String::withUTF8(type.name ? type.name : PQgetvalue(attributes.get(), row, 2)) : String::withUTF8(declared)).get(),
             "DATATYPE");
-        // Bytes are kept as bit strings of eight bits each.
-        bool bytes = declared.rfind("BYTE", 0) == 0;
-        column->setObjectForKey(Number::numberWithInt(bytes ? type.width / 8 : type.width).get(), "WIDTH");
+        column->setObjectForKey(Number::numberWithInt(declaredWidth(declared, type.width)).get(), "WIDTH");
         column->setObjectForKey(Number::numberWithInt(type.scale).get(), "SCALE");
         columns->addObject(column.get());
         if (PQgetvalue(attributes.get(), row, 4)[0] == 't') {

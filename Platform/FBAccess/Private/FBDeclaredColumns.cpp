@@ -62,10 +62,7 @@ void addDeclaredColumn(std::vector<DeclaredColumn>& columns, const std::string& 
 std::vector<DeclaredColumn> declaredColumns(std::string_view statement)
 {
     std::vector<Token> tokens = tokenize(statement);
-    std::vector<size_t> solid;
-    for (size_t index = 0; index < tokens.size(); ++index)
-        if (tokens[index].kind != Token::Kind::Space)
-            solid.push_back(index);
+    std::vector<size_t> solid = solidTokens(tokens);
     auto wordAt = [&](size_t position) { return position < solid.size() && tokens[solid[position]].kind == Token::Kind::Word ? nameOf(tokens[solid[position]]) : std::string(); };
     auto serverName = [](const std::string& text) { return rewrite(text, [](std::string_view) { return std::string(); }); };
     std::vector<DeclaredColumn> columns;
@@ -106,16 +103,9 @@ std::vector<DeclaredColumn> declaredColumns(std::string_view statement)
             addDeclaredColumn(columns, serverName(joinedText(tokens, solid[2], solid[add])), tokens, solid[definition], tokens.size());
         return columns;
     }
-    if (wordAt(0) == "ALTER" && wordAt(1) == "COLUMN") {
-        size_t to = 2;
-        while (to < solid.size() && wordAt(to) != "TO")
-            ++to;
-        std::string target = joinedText(tokens, solid[2], to < solid.size() ? solid[to] : tokens.size());
-        size_t dot = target.rfind('.');
-        if (to >= solid.size() || dot == std::string::npos)
-            return columns;
-        std::vector<Token> definition = tokenize(target.substr(dot + 1) + " " + joinedText(tokens, solid[to] + 1, tokens.size()));
-        addDeclaredColumn(columns, serverName(target.substr(0, dot)), definition, 0, definition.size());
+    if (auto altered = alteredColumn(tokens)) {
+        std::vector<Token> definition = tokenize(altered->column + " " + altered->type);
+        addDeclaredColumn(columns, serverName(altered->table), definition, 0, definition.size());
     }
     return columns;
 }
