@@ -4,6 +4,7 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
+#include "OVFrontBaseBundle/Types/FrontBaseTypes.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/FBAccess/FBPasswordDigest.h"
 
@@ -36,6 +37,7 @@ Ref<String> literalText(const String* text)
 
 void OVFrontBaseDatabaseChannel::customizeModel(OVModel& model)
 {
+    FrontBaseTypes::adaptExternalTypesOfModel(model);
     auto user = model.entityNamed(*"_User_"_s);
     if (!user)
         return;

@@ -2,8 +2,7 @@
 // inserted and saved, fetched in a second context, updated, saved, deleted and saved, with the
 // table read through a channel of its own after every save.
 
-#include "OVFrontBaseBundle/tests/FrontBaseServerTestSupport.h"
-#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+#include "OVFrontBaseBundle/tests/BothAdaptorsTestSupport.h"
 
 #include "Platform/Core/Values/Data.h"
 
@@ -13,30 +12,6 @@
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-struct AdaptorCase {
-    const char* name;
-    // The connection dictionary of a fresh database for ROOT without a password; nil when there is none.
-    Ref<Dictionary> (*freshDatabase)(const ScratchFolder& folder);
-};
-
-Ref<Dictionary> freshSQLiteDatabase(const ScratchFolder& folder)
-{
-    return connectionDictionary(
-        {{"databaseName", text("Shop").get()}, {"pathToDatabase", (folder / "Shop.sqlite").get()}, {"userName", text("root").get()}, {"password", text("").get()}});
-}
-
-Ref<Dictionary> freshFrontBaseDatabase(const ScratchFolder&)
-{
-    if (!PostgresTestCluster::shared().isRunning()) {
-        ADD_FAILURE() << PostgresTestCluster::shared().failure();
-        return nullptr;
-    }
-    std::string database;
-    if (!rootSessionOnFreshDatabase("endtoend", &database))
-        return nullptr;
-    return frontBaseConnectionDictionary(database, "ROOT", "");
-}
 
 // The users keyed by their name, as in the object store, and "Test_Article" with a key, texts, a
 // count, a float, a long text and bytes. Each adaptor's customizeModel maps the users to its own user list.
@@ -54,15 +29,8 @@ Ref<OVModel> endToEndModel()
     return model;
 }
 
-class EndToEndObjectTest : public ::testing::TestWithParam<AdaptorCase> {
+class EndToEndObjectTest : public BothAdaptorsTest {
 protected:
-    void SetUp() override
-    {
-        loadSQLiteAdaptor();
-        loadFrontBaseAdaptor();
-        connection = GetParam().freshDatabase(folder);
-        ASSERT_TRUE(connection);
-    }
     void TearDown() override
     {
         for (const auto& context : contexts)
@@ -109,8 +77,6 @@ protected:
     static void setValue(OVObject& object, const char* key, Ref<Object> value) { object.takeValueForKey(value.get(), text(key).get()); }
     static std::string valueText(OVObject& object, const char* key) { return textOfValue(object.valueForKey(*text(key)).get()); }
 
-    ScratchFolder folder;
-    Ref<Dictionary> connection;
     std::vector<Ref<OVModel>> models;
     std::vector<Ref<OVDatabaseEditingContext>> contexts;
 };
@@ -159,8 +125,6 @@ TEST_P(EndToEndObjectTest, AnArticleIsInsertedFetchedUpdatedAndDeletedThroughThe
     EXPECT_EQ(articleIn(*reader, key), nullptr) << "the deleted article is still found";
 }
 
-INSTANTIATE_TEST_SUITE_P(Adaptors, EndToEndObjectTest,
-    ::testing::Values(AdaptorCase {"SQLite", freshSQLiteDatabase}, AdaptorCase {"FrontBase", freshFrontBaseDatabase}),
-    [](const ::testing::TestParamInfo<AdaptorCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Adaptors, EndToEndObjectTest, ::testing::ValuesIn(bothAdaptors), adaptorCaseName);
 
 } // namespace

@@ -159,7 +159,7 @@ Ref<String> extractTable(pg_conn* connection, const std::string& table, std::str
     std::string oid = PQgetvalue(resolved.get(), 0, 0);
 
     Result attributes = query(connection,
-        "SELECT a.attname, t.typname, format_type(a.atttypid, a.atttypmod), a.atttypmod, a.attnotnull, "
+        "SELECT a.attname, t.typname, format_type(a.atttypid, a.atttypmod), a.atttypmod, "
         "COALESCE(substring(col_description(a.attrelid, a.attnum) from '^FrontBase type: (.*)$'), '') "
         "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid WHERE a.attrelid = " + oid
             + " AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
@@ -172,7 +172,7 @@ Ref<String> extractTable(pg_conn* connection, const std::string& table, std::str
         auto name = textAt(attributes.get(), row, 0);
         ColumnType type = columnType(PQgetvalue(attributes.get(), row, 1), PQgetvalue(attributes.get(), row, 2),
             std::atoi(PQgetvalue(attributes.get(), row, 3)));
-        std::string declared = PQgetvalue(attributes.get(), row, 5);
+        std::string declared = PQgetvalue(attributes.get(), row, 4);
         auto column = MutableDictionary::dictionary();
         column->setObjectForKey(name.get(), "NAME");
         column->setObjectForKey(
@@ -181,12 +181,6 @@ Ref<String> extractTable(pg_conn* connection, const std::string& table, std::str
         column->setObjectForKey(Number::numberWithInt(declaredWidth(declared, type.width)).get(), "WIDTH");
         column->setObjectForKey(Number::numberWithInt(type.scale).get(), "SCALE");
         columns->addObject(column.get());
-        if (PQgetvalue(attributes.get(), row, 4)[0] == 't') {
-            auto check = MutableDictionary::dictionary();
-            check->setObjectForKey(String::withUTF8(NotNullCheckPrefix + name->utf8()).get(), "NAME");
-            check->setObjectForKey(String::withUTF8(fbstatement::quotedName(name->utf8()) + " IS NOT NULL").get(), "COND");
-            checks->addObject(check.get());
-        }
     }
 
     Result constraints = query(connection,

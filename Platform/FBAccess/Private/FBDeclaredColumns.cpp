@@ -53,8 +53,27 @@ void addDeclaredColumn(std::vector<DeclaredColumn>& columns, const std::string& 
             break;
         type += (type.empty() ? "" : " ") + word;
     }
-    if (!type.empty())
-        columns.push_back({table, quotedName(nameOf(tokens[nameAt])), type});
+    if (type.empty())
+        return;
+    DeclaredColumn column {table, quotedName(nameOf(tokens[nameAt])), type};
+    // NOT NULL among the column's constraints (outside brackets).
+    depth = 0;
+    for (size_t index = nameAt + 1; index < end; ++index) {
+        const Token& token = tokens[index];
+        if (token.kind == Token::Kind::Symbol && (token.text == "(" || token.text == ")"))
+            depth += token.text == "(" ? 1 : -1;
+        if (depth > 0 || token.kind != Token::Kind::Word || nameOf(token) != "NOT")
+            continue;
+        size_t next = index + 1;
+        while (next < end && tokens[next].kind == Token::Kind::Space)
+            ++next;
+        if (next < end && tokens[next].kind == Token::Kind::Word && nameOf(tokens[next]) == "NULL") {
+            column.notNullBegin = index;
+            column.notNullEnd = next + 1;
+            break;
+        }
+    }
+    columns.push_back(std::move(column));
 }
 
 } // namespace
@@ -106,8 +125,31 @@ std::vector<DeclaredColumn> declaredColumns(std::string_view statement)
     if (auto altered = alteredColumn(tokens)) {
         std::vector<Token> definition = tokenize(altered->column + " " + altered->type);
         addDeclaredColumn(columns, serverName(altered->table), definition, 0, definition.size());
+        // The positions are the definition's, not the statement's.
+        for (auto& column : columns)
+            column.notNullBegin = column.notNullEnd = std::string::npos;
     }
     return columns;
+}
+
+std::string withNotNullAsChecks(std::string_view statement)
+{
+    std::vector<Token> tokens = tokenize(statement);
+    std::vector<DeclaredColumn> columns = declaredColumns(statement);
+    std::string text;
+    auto column = columns.begin();
+    for (size_t index = 0; index < tokens.size(); ++index) {
+        while (column != columns.end() && (column->notNullBegin == std::string::npos || column->notNullBegin < index))
+            ++column;
+        if (column == columns.end() || column->notNullBegin != index) {
+            text += tokens[index].text;
+            continue;
+        }
+        std::string name = unquoted(Token {Token::Kind::QuotedName, column->column});
+        text += "CONSTRAINT " + quotedName(NotNullCheckPrefix + name) + " CHECK (" + column->column + " IS NOT NULL)";
+        index = column->notNullEnd - 1;
+    }
+    return text;
 }
 
 } // namespace fbstatement

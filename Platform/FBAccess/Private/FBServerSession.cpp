@@ -184,7 +184,7 @@ Ref<FBMetaData> ServerSession::runStatement(const std::string& statement)
         return answered;
     if (auto answered = runSchemaStatement(tokens, words))
         return answered;
-    std::string text = fbstatement::foldedForeignKeyColumns(tokens).value_or(statement);
+    std::string text = fbstatement::withNotNullAsChecks(fbstatement::foldedForeignKeyColumns(tokens).value_or(statement));
     std::string sql = fbstatement::rewrite(text, [this](std::string_view handle) { return handleLiteral(handle); });
     auto record = runOnServer(sql, isWriting(words));
     if (record->errorsFound() || !(fbstatement::startsWith(words, {"CREATE", "TABLE"}) || fbstatement::startsWith(words, {"ALTER", "TABLE"})))

@@ -124,15 +124,12 @@ Ref<FBMetaData> ServerSession::extractFromCatalog(FunctionRef<Ref<String>(std::s
     return record;
 }
 
-// The server knows constraint names only within their table, and a NOT NULL only as the column's.
+// The server knows constraint names only within their table.
 Ref<FBMetaData> ServerSession::dropConstraint(const fbstatement::DroppedConstraint& dropped)
 {
-    std::string table = serverName(dropped.table);
-    if (dropped.name.rfind(NotNullCheckPrefix, 0) == 0)
-        return runOnServer("ALTER TABLE " + table + " ALTER COLUMN "
-                + fbstatement::quotedName(dropped.name.substr(std::string_view(NotNullCheckPrefix).size())) + " DROP NOT NULL",
-            true);
-    return runOnServer("ALTER TABLE " + table + " DROP CONSTRAINT " + fbstatement::quotedName(dropped.name) + (dropped.cascade ? " CASCADE" : ""), true);
+    return runOnServer("ALTER TABLE " + serverName(dropped.table) + " DROP CONSTRAINT " + fbstatement::quotedName(dropped.name)
+            + (dropped.cascade ? " CASCADE" : ""),
+        true);
 }
 
 Ref<FBMetaData> ServerSession::rememberDeclaredTypes(const std::vector<fbstatement::Token>& tokens, Ref<FBMetaData> record)

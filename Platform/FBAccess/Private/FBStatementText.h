@@ -53,8 +53,19 @@ struct DeclaredColumn {
     std::string table;
     std::string column;
     std::string type;
+    // The tokens of a NOT NULL of the definition in the statement: NOT at the first, after NULL
+    // the end; npos when there is none.
+    size_t notNullBegin = std::string::npos;
+    size_t notNullEnd = std::string::npos;
 };
 std::vector<DeclaredColumn> declaredColumns(std::string_view statement);
+
+// The dialect keeps a column's NOT NULL as a check constraint of the table, named with this
+// prefix and the column's name, which the catalogue lists among the checks and which is dropped
+// like any constraint.
+constexpr const char* NotNullCheckPrefix = "$NN_";
+// The statement with every NOT NULL of a column definition written as that check constraint.
+std::string withNotNullAsChecks(std::string_view statement);
 
 // The statements of the dialect that the library answers itself, taken apart; nothing when the
 // statement does not have the form. Names are as the statement wrote them.

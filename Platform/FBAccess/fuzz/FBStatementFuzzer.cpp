@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fbstatement::droppedConstraint(tokens);
         fbstatement::keyCounter(tokens);
         auto folded = fbstatement::foldedForeignKeyColumns(tokens);
-        requireOneStatement(statement, fbstatement::rewrite(folded.value_or(statement), handleLiteral));
+        auto checked = fbstatement::withNotNullAsChecks(folded.value_or(statement));
+        requireOneStatement(statement, fbstatement::rewrite(checked, handleLiteral));
         fbstatement::declaredColumns(statement);
     }
     fbstatement::rewriteType(text);
