@@ -43,8 +43,46 @@ protected:
         ASSERT_TRUE(connection);
     }
 
+    void TearDown() override
+    {
+        for (const auto& context : contexts)
+            context->shutdown();
+    }
+
     bool isFrontBase() const { return std::string(GetParam().name) == "FrontBase"; }
+
+    // A context on the model logged on as ROOT, the first one creating the schema.
+    Ref<OVDatabaseEditingContext> openContext(Ref<OVModel> model)
+    {
+        model->setValuesFromConnectionDic(*connection);
+        auto context = make<OVDatabaseEditingContext>();
+        {
+            ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+            EXPECT_TRUE(context->initWithModel(model.get(), true, contexts.empty())) << textOfValue(SRErrorManager::errorMessage().get());
+        }
+        context->setAccessMode(0);
+        endOfEvent();
+        models.push_back(model);
+        contexts.push_back(context);
+        return context;
+    }
+
+    // The rows of a query as stored, read through a channel apart from every context.
+    std::vector<std::vector<std::string>> storedRows(const char* query)
+    {
+        if (!reader)
+            reader = OVDatabaseChannel::createChannelWithConnectionDic(*connection, false);
+        EXPECT_TRUE(reader);
+        if (!reader)
+            return {};
+        auto rows = rowsOfChannel(*reader, query);
+        reader->rollback();
+        return rows;
+    }
 
     ScratchFolder folder;
     Ref<Dictionary> connection;
+    std::vector<Ref<OVModel>> models;
+    std::vector<Ref<OVDatabaseEditingContext>> contexts;
+    Ref<OVDatabaseChannel> reader;
 };

@@ -58,6 +58,52 @@ TEST_P(ShippedModelTest, TheTablesOfTheMetaModelAreSecuredOnAFreshDatabaseAndASe
     context->shutdown();
 }
 
+// A module privilege refers to its module and to its user, a "_User_" keyed by its id: the rows
+// carry both keys, and a second log-on reads the privilege back with both objects.
+TEST_P(ShippedModelTest, AnObjectOfTheObjectStoreIsSavedWithItsToOneRelationshipsAndReadBack)
+{
+    auto writer = logOn(true);
+    ASSERT_TRUE(writer);
+    auto* context = writer->editingContext();
+    Ref<OVObject> root = context->currentUser();
+    ASSERT_TRUE(root) << "the current user is read from the user list";
+    auto userId = textOfValue(root->valueForKey(*text("userId")).get());
+    ASSERT_NE(userId, "(nil)");
+    auto module = context->createObjectForEntity(context->entityNamed(*text("TXModule"), true).get());
+    auto privilege = context->createObjectForEntity(context->entityNamed(*text("TXModulePrivilege"), true).get());
+    ASSERT_TRUE(module && privilege && context->insertObject(*module) && context->insertObject(*privilege));
+    module->takeValueForKey(text("Shop").get(), text("name").get());
+    privilege->takeValueForKey(Number::numberWithInt(2).get(), text("accesslevel").get());
+    privilege->takeValueForKey(module.get(), text("backTo_TXModule_modulePrivileges").get());
+    privilege->takeValueForKey(root.get(), text("user").get());
+    context->saveChanges();
+    const auto moduleKey = textOfValue(module->primaryKey().get());
+
+    auto channel = OVDatabaseChannel::createChannelWithConnectionDic(*connection, false);
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(rowsOfChannel(*channel, "SELECT USERID, BACKTOTXMODULEMODULEPRIVILEGESID, ACCESSLEVEL FROM TXMODULEPRIVILEGE"),
+        (std::vector<std::vector<std::string>> {{userId, moduleKey, std::string("2")}}));
+    channel->rollback();
+
+    auto reader = logOn(false);
+    ASSERT_TRUE(reader);
+    auto privileges = reader->editingContext()->objectsWithFetchSpecification(
+        *OVFetchSpecification::fetchSpecificationWithEntityName(text("TXModulePrivilege").get(), nullptr, nullptr));
+    ASSERT_EQ(privileges->count(), 1u);
+    auto* read = static_cast<OVObject*>(privileges->firstObject());
+    EXPECT_EQ(textOfValue(read->valueForKey(*text("user.username")).get()), "ROOT");
+    EXPECT_EQ(textOfValue(read->valueForKey(*text("user.userId")).get()), userId);
+    EXPECT_EQ(textOfValue(read->valueForKey(*text("backTo_TXModule_modulePrivileges.name")).get()), "Shop");
+
+    if (!isFrontBase())
+        return;
+    // The server keeps the foreign key: a privilege of a module that does not exist is refused.
+    SRErrorManager::setRaiseImmediately(false);
+    EXPECT_TRUE(channel->executeDirectSQL(*text("INSERT INTO TXMODULEPRIVILEGE (TXMODULEPRIVILEGEID, BACKTOTXMODULEMODULEPRIVILEGESID) VALUES (99, 9999)"), nullptr));
+    EXPECT_FALSE(channel->commit());
+    SRErrorManager::setRaiseImmediately(true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Adaptors, ShippedModelTest, ::testing::ValuesIn(bothAdaptors), adaptorCaseName);
 
 } // namespace

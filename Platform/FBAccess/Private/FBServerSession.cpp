@@ -148,6 +148,9 @@ Ref<FBMetaData> ServerSession::execute(const std::string& text)
 {
     if (!connected())
         return failure("Not connected to the server");
+    // The server's texts hold no NUL, and the text of a statement ends at one.
+    if (text.find('\0') != std::string::npos)
+        return failure("A statement text cannot hold the character NUL");
     std::vector<std::string> statements = fbstatement::splitStatements(text);
     if (statements.empty())
         return succeededRecord();
