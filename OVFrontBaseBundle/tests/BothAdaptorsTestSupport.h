@@ -28,6 +28,15 @@ inline Ref<Dictionary> freshFrontBaseDatabase(const ScratchFolder&)
     return frontBaseConnectionDictionary(createTestDatabase("fresh"), "ROOT", "");
 }
 
+// "_User_" keyed by its id, as in the object store; each adaptor's customizeModel maps it to its
+// own user list.
+inline void addUsers(OVModel& model)
+{
+    auto users = tableEntity(model, "_User_", "_USER_", "userId", "Integer", "USERID");
+    users->setIsMetaEntity(true);
+    typedAttribute(*users, "username", "String", "USER_NAME");
+}
+
 inline const AdaptorCase bothAdaptors[] = {{"SQLite", freshSQLiteDatabase}, {"FrontBase", freshFrontBaseDatabase}};
 
 inline std::string adaptorCaseName(const ::testing::TestParamInfo<AdaptorCase>& info) { return info.param.name; }

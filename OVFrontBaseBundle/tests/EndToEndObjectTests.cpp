@@ -17,15 +17,12 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// The users keyed by their id, as in the object store, and "Test_Article" with a key, texts, a
-// count, a float, a long text, bytes, money, a day and a time. Each adaptor's customizeModel maps
-// the users to its own user list.
+// The users and "Test_Article" with a key, texts, a count, a float, a long text, bytes, money, a
+// day and a time.
 Ref<OVModel> endToEndModel()
 {
     auto model = make<OVModel>();
-    auto users = tableEntity(*model, "_User_", "_USER_", "userId", "Integer", "USERID");
-    users->setIsMetaEntity(true);
-    typedAttribute(*users, "username", "String", "USER_NAME");
+    addUsers(*model);
     auto article = tableEntity(*model, "Test_Article", "TEST_ARTICLE");
     typedAttribute(*article, "name", "String");
     typedAttribute(*article, "code", "ShortString");

@@ -21,9 +21,7 @@ using Rows = std::vector<std::vector<std::string>>;
 Ref<OVModel> injectionModel()
 {
     auto model = make<OVModel>();
-    auto users = tableEntity(*model, "_User_", "_USER_", "userId", "Integer", "USERID");
-    users->setIsMetaEntity(true);
-    typedAttribute(*users, "username", "String", "USER_NAME");
+    addUsers(*model);
     typedAttribute(*tableEntity(*model, "Test_Sentinel", "TEST_SENTINEL"), "label", "String");
     auto article = tableEntity(*model, "Test_Article", "TEST_ARTICLE");
     typedAttribute(*article, "name", "String");
