@@ -6,11 +6,11 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Model/OVRelationship.h"
-#include "Entavo/SQL/OVSQLNames.h"
 #include "OVFrontBaseBundle/SQL/OVFrontBaseCatalog.h"
 #include "OVFrontBaseBundle/SQL/OVFrontBaseNames.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/Exception.h"
 
 #include <cctype>
 
