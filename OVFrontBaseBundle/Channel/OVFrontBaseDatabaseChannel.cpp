@@ -600,7 +600,7 @@ Ref<Object> OVFrontBaseDatabaseChannel::numberOfSessions(const String& sessionNa
     for (const char* statement : {"SET TRANSACTION READ ONLY, ISOLATION LEVEL REPEATABLE READ, LOCKING OPTIMISTIC;", "SET COMMIT FALSE;",
              "SET SQL IN USAGE TRUE;", "EXTRACT USAGE;", "COMMIT;"}) {
         auto record = connection_->executeDirectSQL(*String::withUTF8(statement));
-        if (upperPrefixIs(*String::withUTF8(statement), "EXTRACT"))
+        if (std::string_view(statement).starts_with("EXTRACT"))
             usage = record->message();
     }
     Ref<Object> list;
