@@ -21,6 +21,7 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -35,9 +36,9 @@ namespace {
 // Attempts of one save against serialization conflicts, the first included.
 constexpr int SaveAttemptsOnSerializationConflict = 3;
 
-void postSavingNotification(OVEditingContext& context, const char* name, Dictionary* userInfo = nullptr)
+void postSavingNotification(OVEditingContext& context, const String& name, Dictionary* userInfo = nullptr)
 {
-    NotificationCenter::defaultCenter().postNotificationName(*String::withUTF8(name), &context, userInfo);
+    NotificationCenter::defaultCenter().postNotificationName(name, &context, userInfo);
 }
 
 uint32_t primaryKeyOfRow(const Dictionary& row, const String& keyName)
@@ -56,19 +57,18 @@ const String& OVDatabaseEditingContext::conflictTolerantSession()
 
 void OVDatabaseEditingContext::saveChanges()
 {
-    static const Selector willSave("editingContextWillSave");
-    static const Selector didSave("editingContextDidSave");
+    assertMainThread();
     if (!hasChanges()) {
         commit();
-        postSavingNotification(*this, "OVEditingContextDidSaveChangesNotification");
-        tellEditors(didSave);
+        postSavingNotification(*this, OVEditingContextDidSaveChangesNotification);
+        tellEditors(&OVEditingContextEditor::editingContextDidSave);
         setAccessMode(0);
         return;
     }
     setAccessMode(3);
     selectChannel();
-    postSavingNotification(*this, "OVEditingContextWillSaveChangesNotification");
-    tellEditors(willSave);
+    postSavingNotification(*this, OVEditingContextWillSaveChangesNotification);
+    tellEditors(&OVEditingContextEditor::editingContextWillSave);
     validateObjectsForSave(*objectsToSave());
 
     Ref<Array> saved;
@@ -111,8 +111,8 @@ void OVDatabaseEditingContext::saveChanges()
             objectIDs->addObject(objectID);
     auto userInfo = MutableDictionary::dictionary();
     userInfo->setObjectForKey(objectIDs.get(), *"objectIDs"_s);
-    postSavingNotification(*this, "OVEditingContextDidSaveChangesNotification", userInfo.get());
-    tellEditors(didSave);
+    postSavingNotification(*this, OVEditingContextDidSaveChangesNotification, userInfo.get());
+    tellEditors(&OVEditingContextEditor::editingContextDidSave);
     for (const auto& element : *saved)
         static_cast<OVObject*>(element.get())->increaseSavePointer();
 }
@@ -144,7 +144,7 @@ void OVDatabaseEditingContext::validateObjectsForSave(const Array& objects)
             userInfo->setObjectForKey(objectID, *"objectID"_s);
             userInfo->setObjectForKey(String::withUTF8(refusal->reason()).get(), *"message"_s);
         }
-        postSavingNotification(*this, "OVEditingContextValidateForSaveProblemNotification", userInfo.get());
+        postSavingNotification(*this, OVEditingContextValidateForSaveProblemNotification, userInfo.get());
         throw *refusal;
     }
 }
@@ -388,12 +388,11 @@ void OVDatabaseEditingContext::rollback()
 
 void OVDatabaseEditingContext::refetch()
 {
-    postSavingNotification(*this, "OVEditingContextWillRefetchNotification");
+    postSavingNotification(*this, OVEditingContextWillRefetchNotification);
     cancelAutoRollback();
     rollback();
-    postSavingNotification(*this, "OVEditingContextIsRollingBackNotification");
-    static const Selector removingInserted("insertedObjectsAreBeingRemovedFromEditingContext:");
-    tellEditors(removingInserted, insertedObjects_.get());
+    postSavingNotification(*this, OVEditingContextIsRollingBackNotification);
+    tellEditors(&OVEditingContextEditor::insertedObjectsAreBeingRemovedFromEditingContext, *insertedObjects_->allValues());
     for (const Ref<Dictionary> inserted = Dictionary::withEntries(insertedObjects_->entries()); const auto& [objectID, object] : *inserted)
         static_cast<OVObject*>(object.get())->releaseEditingContext();
     insertedObjects_ = MutableDictionary::dictionary();
@@ -411,9 +410,9 @@ void OVDatabaseEditingContext::refetch()
         object->transactionDidCommitOrFail();
     }
     clearKeyValueAccessCacheDictionary();
-    postSavingNotification(*this, "OVEditingContextDidRefetchNotification");
+    postSavingNotification(*this, OVEditingContextDidRefetchNotification);
     isEditing_ = false;
     suppressAutoRollbackAtEndOfEventLoop_ = false;
     setAccessMode(0);
-    postSavingNotification(*this, "OVInvalidatedAllObjectsInStoreNotification");
+    postSavingNotification(*this, OVInvalidatedAllObjectsInStoreNotification);
 }
