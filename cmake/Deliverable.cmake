@@ -1,9 +1,9 @@
 # add_deliverable(Name [MODULE] LINKS ...): one shared library (or a dlopen-ed MODULE) from every .cpp
-# below the deliverable's folder, except its tests/ and bench/ folders.
+# below the deliverable's folder, except its tests/, bench/ and fuzz/ folders.
 function(add_deliverable name)
   cmake_parse_arguments(ARG "MODULE" "" "LINKS;PRIVATE_LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/(tests|bench)/")
+  list(FILTER sources EXCLUDE REGEX "/(tests|bench|fuzz)/")
   if(ARG_MODULE)
     add_library(${name} MODULE ${sources})
   else()

@@ -46,13 +46,13 @@ bool isTransactionStatement(const String& sql)
 
 bool isCommitStatement(const String& sql) { return statementTestText(sql)->hasPrefix(*"COMMIT"_s); }
 
-bool isLockTimeout(const String* message)
+} // namespace
+
+bool OVDatabaseEditingContext::isSerializationConflict(const String* message)
 {
     return message && message->rangeOfString(*"Exception 380"_s).location != NotFound
         && message->rangeOfString(*"Exception 379"_s).location != NotFound;
 }
-
-} // namespace
 
 void OVDatabaseEditingContext::setReplicaWaitLimit(double seconds) { replicaWaitLimitSeconds = seconds; }
 double OVDatabaseEditingContext::replicaWaitLimit() { return replicaWaitLimitSeconds; }
@@ -258,7 +258,7 @@ Ref<Object> OVDatabaseEditingContext::runDirectSQL(const String& sql, OVSQLExpre
         };
         if (run())
             return nullptr;
-        for (int attempt = 0; attempt < ExtraAttemptsOnLockTimeout && isLockTimeout(message.get()); ++attempt) {
+        for (int attempt = 0; attempt < ExtraAttemptsOnLockTimeout && !writingSave_ && isSerializationConflict(message.get()); ++attempt) {
             SRLog("Repeating SQL statement the %d. time!", attempt + 2);
             if (run())
                 return nullptr;

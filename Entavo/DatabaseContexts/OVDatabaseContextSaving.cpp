@@ -20,6 +20,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
@@ -31,6 +32,9 @@
 #include <vector>
 
 namespace {
+
+// Attempts of one save against serialization conflicts, the first included.
+constexpr int SaveAttemptsOnSerializationConflict = 3;
 
 void postSavingNotification(OVEditingContext& context, const String& name, Dictionary* userInfo = nullptr)
 {
@@ -66,22 +70,40 @@ void OVDatabaseEditingContext::saveChanges()
     postSavingNotification(*this, OVEditingContextWillSaveChangesNotification);
     tellEditors(&OVEditingContextEditor::editingContextWillSave);
     validateObjectsForSave(*objectsToSave());
-    if (!suppressObjectRefetchInWillChange())
-        checkForConflicts();
 
     Ref<Array> saved;
-    try {
-        // The modification records are written with the changes they stamp.
-        stampModificationRecords(*objectsToSave());
-        saved = objectsToSave();
-        innerSaveChanges();
-    } catch (const Exception& exception) {
-        SRLog("Ups (%d): %@", static_cast<int>(saved ? saved->count() : 0), String::withUTF8(exception.reason()));
-        rollback();
-        setAccessMode(0);
-        if (!suppressSaveChangesExceptions())
-            throw;
-        return;
+    // A transaction that loses a serialization conflict to another client is gone: the save runs
+    // it again, reading the rows and checking them for conflicts anew, so another client's
+    // committed change is never written over; after the last attempt it gives up as a conflict.
+    for (int attempt = 1;; ++attempt) {
+        if (!suppressObjectRefetchInWillChange())
+            checkForConflicts();
+        try {
+            TemporaryChange writing(writingSave_, true);
+            // The modification records are written with the changes they stamp.
+            stampModificationRecords(*objectsToSave());
+            saved = objectsToSave();
+            innerSaveChanges();
+            break;
+        } catch (const Exception& exception) {
+            SRLog("Ups (%d): %@", static_cast<int>(saved ? saved->count() : 0), String::withUTF8(exception.reason()));
+            rollback();
+            setAccessMode(0);
+            auto reason = String::withUTF8(exception.reason());
+            if (isSerializationConflict(reason.get())) {
+                if (attempt < SaveAttemptsOnSerializationConflict) {
+                    SRLog("Repeating the save the %d. time after a serialization conflict", attempt + 1);
+                    setAccessMode(3);
+                    selectChannel();
+                    continue;
+                }
+                raiseConflict(*String::format("Session: %@ the save lost %d serialization conflicts with other clients: %@", sessionIdent().get(),
+                    attempt, reason.get()));
+            }
+            if (!suppressSaveChangesExceptions())
+                throw;
+            return;
+        }
     }
     auto objectIDs = MutableArray::array();
     for (const auto& element : *saved)
@@ -167,12 +189,17 @@ void OVDatabaseEditingContext::checkForConflicts()
                 SRLog("Conflict ignored for this session: %@", failure);
                 continue;
             }
-            auto reason = String::withFormat(SRErrorManager::messageForErrorCode(21, *"Entavo"_s)->utf8(), {FormatArgument(failure.get())});
-            SRLog("%@", reason);
-            refetch();
-            throw SQLException(reason->utf8());
+            raiseConflict(*failure);
         }
     }
+}
+
+void OVDatabaseEditingContext::raiseConflict(const String& failure)
+{
+    auto reason = String::withFormat(SRErrorManager::messageForErrorCode(21, *"Entavo"_s)->utf8(), {FormatArgument(&failure)});
+    SRLog("%@", reason);
+    refetch();
+    throw SQLException(reason->utf8());
 }
 
 Ref<Dictionary> OVDatabaseEditingContext::writtenColumns(const Dictionary& row, const OVObjectID& objectID) const

@@ -285,6 +285,15 @@ private:
     void validateObjectsForSave(const Array& objects);
     // Raises SQLException (after refetch) on the first updated object whose row changed or went.
     void checkForConflicts();
+    // Discards the unsaved work (refetch) and raises SQLException with message 21 of Entavo
+    // filled with the failure text.
+    [[noreturn]] void raiseConflict(const String& failure);
+    // Whether the database's error text tells of a serialization conflict with another client
+    // ("Exception 379" and "Exception 380"), after which the transaction is gone.
+    static bool isSerializationConflict(const String* message);
+    // A save that loses a serialization conflict runs its transaction again, from the conflict
+    // check on; its statements are then not run again one by one.
+    bool writingSave_ = false;
     // The row's values of the keys the save writes for the object.
     Ref<Dictionary> writtenColumns(const Dictionary& row, const OVObjectID& objectID) const;
     void stampModificationRecords(const Array& objects);

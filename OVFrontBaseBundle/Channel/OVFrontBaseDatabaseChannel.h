@@ -121,6 +121,7 @@ public:
     static Ref<String> textWithoutPasswords(const String& statement);
 
 private:
+    bool openAsSystemUserOfFreshDatabase(const Dictionary& connectionDictionary, bool createSchema, int32_t mode);
     bool openSession(const Dictionary& connectionDictionary, bool createSchema, int32_t mode, const String* execPassword);
     // Asks the exec handler up to `attempts` times, a second apart, until the status is `wanted`.
     bool waitForStatus(int32_t wanted, int attempts);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class Array;
+class OVModel;
 
 // The internal type codes the FrontBase value conversions and literals switch on; -1 for a name
 // that is not in the type table.
@@ -94,4 +95,10 @@ public:
         bool hasWidth, bool hasScale, bool hasPrecision);
     // The record of the (upper-cased) name; nil when unknown.
     static const FBType* typeNamed(const String& name);
+
+    // The external types of a model written for every adaptor, in this table's names
+    // (FrontBaseModelTypes.cpp): a width, or a precision and scale, in the type's name
+    // ("VARCHAR(255)", "NUMERIC(10,2)") moves to the attribute where it has none, and "TEXT", a
+    // text of any length, becomes "CLOB". Other types stay as they are.
+    static void adaptExternalTypesOfModel(OVModel& model);
 };
