@@ -1,6 +1,5 @@
 #include "Desivo/Elements/UITabViewElement.h"
 
-#include "Baserik/Dates/SRSortOrdering.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Desivo/Access/UIAuthenticator.h"
 #include "Desivo/Components/UIMarkupText.h"
@@ -32,21 +31,27 @@ thread_local std::vector<const Dictionary*> boxRecordsBeingResolved;
 bool userMaySeeBox(const UIForm& box) { return UIAuthenticator::sharedAuthenticator().currentUserHasAccessToBox(box.identifier()); }
 
 // The record that a box name resolves to: of all records with the same "name", the one with the
-// greatest "txmoduleId"; a record without name stands for itself.
+// greatest "txmoduleId" (by value: stored property lists hold the identities as texts, and "12"
+// must win over "7"); a record without name stands for itself.
 const Dictionary* recordOfHighestModule(const Dictionary& boxes, const Dictionary& record)
 {
     auto* name = record.objectForKey("name");
     if (!name)
         return &record;
-    auto matches = MutableArray::array();
+    const Dictionary* highest = nullptr;
+    long long highestModule = 0;
     auto candidates = boxes.allValues();
-    for (const auto& candidate : *candidates)
-        if (auto* candidateRecord = as<Dictionary>(candidate.get()); candidateRecord && isEqual(candidateRecord->objectForKey("name"), name))
-            matches->addObject(candidateRecord);
-    if (matches->isEmpty())
-        return &record;
-    auto byModule = Array::withObjects({SRSortOrdering::sortOrderingWithKey(*"txmoduleId"_s, true)});
-    return as<Dictionary>(sortedArrayUsingSortOrderings(*matches, byModule.get())->lastObject());
+    for (const auto& candidate : *candidates) {
+        auto* candidateRecord = as<Dictionary>(candidate.get());
+        if (!candidateRecord || !isEqual(candidateRecord->objectForKey("name"), name))
+            continue;
+        long long module = integerForKey(*candidateRecord, "txmoduleId");
+        if (!highest || module >= highestModule) {
+            highest = candidateRecord;
+            highestModule = module;
+        }
+    }
+    return highest ? highest : &record;
 }
 
 // The page's form read from its stored record; "uiform" is always a form, "uibox" a form or absent.

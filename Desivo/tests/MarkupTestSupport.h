@@ -122,3 +122,41 @@ public:
     TranslationScope(const TranslationScope&) = delete;
     TranslationScope& operator=(const TranslationScope&) = delete;
 };
+
+// The element read from a record of its kind with identifier 7 and the rectangle 0,0,300.7,100.2
+// and the element's own keys (OpenStep text, without braces).
+inline Ref<UIElement> elementOfRecord(const char* kind, const std::string& ownKeys, UIForm* form = nullptr)
+{
+    auto holder = form ? Ref<UIForm>(form) : make<UIForm>();
+    auto record = "{ identifier = 7; kind = " + std::string(kind) + "; rect = \"0,0,300.7,100.2\"; " + ownKeys + " }";
+    return UIElement::elementForPropertyList(*description(record.c_str()), *holder);
+}
+
+// The keys an element's record holds besides identifier, kind and rectangle, as OpenStep text.
+inline std::string ownEntriesOf(const UIElement& element)
+{
+    auto record = element.propertyList();
+    for (const char* key : {"identifier", "kind", "rect"})
+        record->removeObjectForKey(*String::withUTF8(key));
+    return textOfValue(record.get());
+}
+
+// One row of an element table: the element's own record keys in, its own keys written back (as
+// the OpenStep text of a dictionary) and its markup.
+struct ElementCase {
+    const char* kind;
+    std::string record;
+    std::string written;
+    std::string markup;
+};
+
+inline void expectElementCases(std::initializer_list<ElementCase> cases)
+{
+    for (const auto& [kind, record, written, markup] : cases) {
+        SCOPED_TRACE(std::string(kind) + " { " + record + " }");
+        auto element = elementOfRecord(kind, record);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(ownEntriesOf(*element), textOfValue(description(written.c_str()).get()));
+        EXPECT_EQ(textOfValue(element->markup().get()), markup);
+    }
+}
