@@ -42,7 +42,7 @@ public:
     // (read once) filled from the template keys below (Markup/UISubFormMarkup.cpp).
     static Ref<String> markupTemplate();
     Ref<String> markup() const;
-    Ref<String> subFormIdent() const { return prefixedIdentifierString(); }
+    Ref<String> subFormIdent() const;
     // The embedded form's master box markup; empty without embedded form or master box.
     Ref<String> masterBoxMarkup() const;
     Ref<String> modalString() const;

@@ -4,14 +4,14 @@
 #include "Desivo/Forms/UIForm.h"
 
 #include "Baserik/Logging/SRLog.h"
-#include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/Templates/NSStringPlaceHolderExtension.h"
 #include "Desivo/Components/UIMarkupText.h"
+#include "Desivo/Components/UIRecordValues.h"
 #include "Desivo/Connections/UIConnection.h"
 #include "Desivo/Controllers/UIFilesOwner.h"
+#include "Desivo/DisplayGroups/UIDisplayGroup.h"
 #include "Desivo/Elements/UIBoxElement.h"
 #include "Desivo/Elements/UITabViewElement.h"
-#include "Desivo/Forms/UIFormParts.h"
 #include "Desivo/Markup/UIMarkupTemplates.h"
 #include "Platform/Core/Collections/Array.h"
 

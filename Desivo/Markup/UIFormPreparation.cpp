@@ -13,7 +13,6 @@
 #include "Desivo/DisplayGroups/UIDisplayGroup.h"
 #include "Desivo/Elements/UITabViewElement.h"
 #include "Desivo/Elements/UITableViewElement.h"
-#include "Desivo/Forms/UIFormParts.h"
 #include "Desivo/Markup/UIConnectorMarkup.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"

@@ -19,6 +19,8 @@ Ref<String> UISubForm::markup() const
     return markupTemplate ? stringAfterFillingPlaceHoldersFromObject(*markupTemplate, const_cast<UISubForm*>(this), XMLDocumentFormat) : nullptr;
 }
 
+Ref<String> UISubForm::subFormIdent() const { return prefixedIdentifierString(); }
+
 Ref<String> UISubForm::masterBoxMarkup() const { return form() ? form()->masterBoxMarkup() : String::string(); }
 
 Ref<String> UISubForm::modalString() const { return markupTextIf(isModal(), " modal=\"YES\""); }

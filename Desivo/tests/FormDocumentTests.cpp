@@ -1,6 +1,7 @@
 // Reading and writing whole form descriptions: the checked-in fixtures, the form-level keys, the
 // form table of the reading thread and the limits on what a description can make the reader do.
 
+#include "Desivo/Components/UIElement.h"
 #include "Desivo/Controllers/UIFilesOwner.h"
 #include "Desivo/Controllers/UISubForm.h"
 #include "Desivo/DisplayGroups/UIDisplayGroup.h"

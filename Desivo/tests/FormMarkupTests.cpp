@@ -3,6 +3,7 @@
 // whose connections the form splits.
 
 #include "Desivo/Connections/UIConnectionKinds.h"
+#include "Desivo/Controllers/UIFilesOwner.h"
 #include "Desivo/DisplayGroups/UIDisplayGroup.h"
 #include "Desivo/Elements/UIBoxElement.h"
 #include "Desivo/Elements/UIButtonElement.h"

@@ -5,6 +5,7 @@
 
 #include "Desivo/Access/UIAuthenticator.h"
 #include "Desivo/Access/UITranslator.h"
+#include "Desivo/Components/UIElement.h"
 #include "Desivo/tests/FormTestSupport.h"
 #include "Platform/Core/Processes/Task.h"
 
