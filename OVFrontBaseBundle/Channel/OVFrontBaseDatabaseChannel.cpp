@@ -33,6 +33,7 @@ DEFINE_CLASS(OVFrontBaseDatabaseChannel, OVFrontBaseChannelBase,
         channel.setSessionAuthorization(user, password);
     });
     c.method("currentSchema", &C::currentSchema);
+    c.method("latestMetaData", +[](C& channel) { return channel.latestMetaData(); });
     c.method("numberOfSessions:", &C::numberOfSessions);
     c.method("executeSQL:", +[](C& channel, const String& sql) { return channel.executeSQL(sql); });
     c.method("setFBExecPassword:", +[](C& channel, String* password) { channel.setFBExecPassword(password); });

@@ -68,7 +68,8 @@ private:
 // The type table of the FrontBase server, built once per process. Every lookup upper-cases the
 // name first; a width in the name ("VARCHAR(40)") is not part of it. The class operations are
 // registered by name too ("internalTypeFor:", "valueClassForType:", "externalTypes",
-// "isType:equalToType:", "hasWidth:", "hasPrecision:", "hasScale:", "isValidQualifierType:").
+// "isType:equalToType:", "hasWidth:", "hasPrecision:", "hasScale:", "isValidQualifierType:",
+// "insertExternalName:valueClass:internalType:validQualifier:hasWidth:hasScale:hasPrecision:").
 class FrontBaseTypes : public Object {
     OBJECT_CLASS(FrontBaseTypes)
 public:
@@ -87,6 +88,10 @@ public:
     // Equal texts (case-sensitive), or both in the equivalence group of the first: "INT",
     // "INTEGER" and "PRIMARY_KEY" count as one type.
     static bool isTypeEqualToType(const String& first, const String& second);
+    // Adds a record to the table, or replaces the record of that name. The name is stored in
+    // capitals, as lookups ask for it.
+    static void insertExternalName(const String& name, const String& valueClass, int32_t internalType, bool validQualifier,
+        bool hasWidth, bool hasScale, bool hasPrecision);
     // The record of the (upper-cased) name; nil when unknown.
     static const FBType* typeNamed(const String& name);
 };

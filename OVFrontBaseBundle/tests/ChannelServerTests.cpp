@@ -1,6 +1,7 @@
 #include "OVFrontBaseBundle/tests/FrontBaseServerTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
+#include "Platform/FBAccess/FBMetaData.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
@@ -94,9 +95,27 @@ TEST_F(FrontBaseChannelTest, StatementsCommitRollBackAndNotifyAsTheirTextSays)
     EXPECT_FALSE(channel->executeDirectSQL(*text("INSERT INTO T VALUES (1)"), &error));
     EXPECT_NE(textOfValue(error.get()).find("23505"), std::string::npos) << textOfValue(error.get());
     EXPECT_FALSE(channel->hasTransaction()) << "a failed statement rolls the transaction back";
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit, OVTransactionDidRollback}));
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit.utf8(), OVTransactionDidRollback.utf8()}));
     EXPECT_EQ(textOfValue(notifications.userInfo->objectForKey("userName")), "ROOT");
     EXPECT_EQ(rowsOfChannel(*channel, "SELECT COUNT(*) FROM T"), (Rows {{"0"}}));
+}
+
+TEST_F(FrontBaseChannelTest, TheLatestResultRecordIsKeptAlsoWhenTheStatementFailed)
+{
+    auto channel = rootChannelOnFreshDatabase("channellatest");
+    ASSERT_TRUE(channel);
+    ASSERT_TRUE(channel->executeDirectSQL(*text("CREATE TABLE T (K INTEGER PRIMARY KEY)"), nullptr));
+    ASSERT_TRUE(channel->executeDirectSQL(*text("INSERT INTO T SELECT 1 UNION SELECT 2"), nullptr));
+    auto inserted = as<FBMetaData>(channel->perform(Selector("latestMetaData")));
+    ASSERT_TRUE(inserted);
+    EXPECT_FALSE(inserted->errorsFound());
+    EXPECT_EQ(inserted->rowCount(), 2);
+
+    EXPECT_FALSE(channel->executeDirectSQL(*text("INSERT INTO T VALUES (1)"), nullptr));
+    auto failed = as<FBMetaData>(channel->perform(Selector("latestMetaData")));
+    ASSERT_TRUE(failed);
+    EXPECT_NE(failed, inserted);
+    EXPECT_TRUE(failed->errorsFound());
 }
 
 TEST_F(FrontBaseChannelTest, ModesSelectTheirIsolation)
@@ -120,7 +139,7 @@ TEST_F(FrontBaseChannelTest, ModesSelectTheirIsolation)
     EXPECT_TRUE(channel->executeDirectSQL(*text("INSERT INTO T VALUES (1)"), nullptr));
     EXPECT_TRUE(channel->setPessimistic()) << "a higher mode rolls the open transaction back, without notice";
     EXPECT_EQ(rowsOfChannel(*channel, "SELECT COUNT(*) FROM T"), (Rows {{"0"}}));
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit, OVTransactionDidRollback}));
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit.utf8(), OVTransactionDidRollback.utf8()}));
 }
 
 TEST_F(FrontBaseChannelTest, KeyCountersThroughTheDialectsStatements)
@@ -204,7 +223,7 @@ TEST_F(FrontBaseChannelTest, TheLoserOfASerializationConflictGetsBothExceptionTe
     std::string messages = SRErrorManager::errorMessage()->utf8();
     EXPECT_NE(messages.find("Exception 379"), std::string::npos) << messages;
     EXPECT_NE(messages.find("Exception 380"), std::string::npos) << messages;
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidRollback})) << "no commit is announced";
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidRollback.utf8()})) << "no commit is announced";
     EXPECT_EQ(firstValueText(*loser, "SELECT AMOUNT FROM STOCK WHERE ID = 2"), "5");
 }
 
