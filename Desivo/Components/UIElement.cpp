@@ -1,6 +1,7 @@
 #include "Desivo/Components/UIElement.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Desivo/Components/UIMarkupText.h"
 #include "Desivo/Components/UIRecordValues.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -99,6 +100,12 @@ void UIElement::setAnchorRect(const Rect& rect)
     rect_ = makeRect(roundedInSinglePrecision(rect.origin.x), roundedInSinglePrecision(rect.origin.y), roundedInSinglePrecision(rect.size.width),
         roundedInSinglePrecision(rect.size.height));
 }
+
+Ref<String> UIElement::markupIdentifier() const { return escapedForMarkup(prefixedIdentifierString().get()); }
+
+int UIElement::markupWidth() const { return wholeNumberForMarkup(rect_.size.width); }
+
+int UIElement::markupHeight() const { return wholeNumberForMarkup(rect_.size.height); }
 
 void UIElement::setAnchorOrigin(const Point& origin) { rect_.origin = origin; }
 

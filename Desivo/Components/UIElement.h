@@ -67,7 +67,14 @@ public:
     virtual void setModulePrefix(String* prefix) {}
     // Each kind writes its own markup; the base writes none.
     virtual Ref<String> markup() const { return nullptr; }
+    // The prefixed identifier text escaped for markup: the id of the element's tags.
+    Ref<String> markupIdentifier() const;
+    // Width and height of the anchor rectangle with the fraction dropped.
+    int markupWidth() const;
+    int markupHeight() const;
     virtual int numberOfTagColumns() const { return 1; }
+    // The grid columns of a control with a label before it: 2 when the label is a non-empty text.
+    static int tagColumnsWithLabel(const String* label) { return label && label->length() > 0 ? 2 : 1; }
 
     // Pages of a tab view, each holding a form; none in the base.
     virtual size_t numberOfPages() const { return 0; }

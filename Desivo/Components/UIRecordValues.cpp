@@ -18,6 +18,24 @@ bool flagForKey(const Dictionary& record, std::string_view key, bool absent)
     return intValueOf(value).value_or(0) != 0;
 }
 
+bool byteFlagForKey(const Dictionary& record, std::string_view key) { return (intValueOf(record.objectForKey(key)).value_or(0) & 0xff) != 0; }
+
+void readFlagsByValue(const Dictionary& record, std::initializer_list<std::pair<std::string_view, bool*>> flags)
+{
+    for (const auto& [key, flag] : flags)
+        *flag = byteFlagForKey(record, key);
+}
+
+bool positiveFlagForKey(const Dictionary& record, std::string_view key, bool absent)
+{
+    auto* value = record.objectForKey(key);
+    if (!value)
+        return absent;
+    return intValueOf(value).value_or(0) > 0;
+}
+
+double doubleForKey(const Dictionary& record, std::string_view key) { return doubleValueOf(record.objectForKey(key)).value_or(0); }
+
 Ref<String> textForKey(const Dictionary& record, std::string_view key)
 {
     auto* value = record.objectForKey(key);
@@ -37,6 +55,18 @@ Ref<MutableArray> textArrayForKey(const Dictionary& record, std::string_view key
 }
 
 Ref<String> flagText(bool flag) { return flag ? "1"_s : "0"_s; }
+
+Ref<String> decimalText(long long value) { return String::format("%lld", value); }
+
+bool isNonEmpty(const String* text) { return text && text->length() > 0; }
+
+Ref<String> noneWhenEmpty(const String* text) { return isNonEmpty(text) ? copiedString(text) : nullptr; }
+
+void setFlagUnlessDefault(MutableDictionary& record, std::string_view key, bool flag, bool byDefault)
+{
+    if (flag != byDefault)
+        record.setObjectForKey(flagText(flag).get(), key);
+}
 
 void setEntryIfPresent(MutableDictionary& record, Object* value, std::string_view key)
 {

@@ -7,8 +7,10 @@
 #include "Platform/Core/Collections/Dictionary.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 class MutableArray;
 
@@ -16,6 +18,16 @@ class MutableArray;
 int integerForKey(const Dictionary& record, std::string_view key);
 // A flag read by its integer value: set when not 0; `absent` when the key is missing.
 bool flagForKey(const Dictionary& record, std::string_view key, bool absent = false);
+// A flag read by value as a one-byte truth value: set when the low 8 bits of the integer value
+// are not 0 (a missing key is off).
+bool byteFlagForKey(const Dictionary& record, std::string_view key);
+// Each flag of the list read by value under its key.
+void readFlagsByValue(const Dictionary& record, std::initializer_list<std::pair<std::string_view, bool*>> flags);
+// A flag read when positive: set when the integer value is greater than 0; `absent` when the key
+// is missing.
+bool positiveFlagForKey(const Dictionary& record, std::string_view key, bool absent);
+// The entry's double value (a text by its leading number); 0 when it is missing or of another kind.
+double doubleForKey(const Dictionary& record, std::string_view key);
 // The entry as a text of its own (a copy; a number gives its decimal text); nil otherwise.
 Ref<String> textForKey(const Dictionary& record, std::string_view key);
 // A new array holding the texts of the entry; empty when it is missing.
@@ -23,6 +35,14 @@ Ref<MutableArray> textArrayForKey(const Dictionary& record, std::string_view key
 
 // "1" or "0".
 Ref<String> flagText(bool flag);
+// The integer in decimal.
+Ref<String> decimalText(long long value);
+// An empty text counts as none (instanceOf texts, resources): nil for nil and "", else a copy.
+Ref<String> noneWhenEmpty(const String* text);
+bool isNonEmpty(const String* text);
+// Files the flag text under the key only when the flag differs from its default ("0" for a flag
+// that is on by default, "1" for one that is off): how element records keep "hExpand" and the like.
+void setFlagUnlessDefault(MutableDictionary& record, std::string_view key, bool flag, bool byDefault);
 // Files the value under the key unless it is nil.
 void setEntryIfPresent(MutableDictionary& record, Object* value, std::string_view key);
 // Files a copy of the list under the key unless it is empty.

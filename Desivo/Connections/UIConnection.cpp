@@ -221,6 +221,17 @@ void UIConnection::setOwner(UIComponent* owner) { owner_ = owner; }
 
 void UIConnection::setTarget(UIControl* target) { target_ = target; }
 
+bool UIConnection::hasAspect(std::string_view aspect) const { return aspect_ && aspect_->isEqualToASCII(aspect); }
+
+UIConnection* UIConnection::lastWithAspect(const Connections& connections, std::string_view aspect)
+{
+    UIConnection* found = nullptr;
+    for (const auto& connection : connections)
+        if (connection->hasAspect(aspect))
+            found = connection.get();
+    return found;
+}
+
 void UIConnection::setAspect(const String* aspect) { aspect_ = copiedString(aspect); }
 
 void UIConnection::setOutlet(const String* outlet) { outlet_ = copiedString(outlet); }

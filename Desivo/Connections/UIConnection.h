@@ -4,6 +4,7 @@
 #include "Platform/Core/Runtime/WeakRef.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 class Array;
@@ -75,6 +76,9 @@ public:
     UIControl* target() const { return target_.get(); }
     void setTarget(UIControl* target);
     String* aspect() const { return aspect_.get(); }
+    bool hasAspect(std::string_view aspect) const;
+    // The last connection of the list with the aspect; nullptr when there is none.
+    static UIConnection* lastWithAspect(const Connections& connections, std::string_view aspect);
     void setAspect(const String* aspect);
     String* outlet() const { return outlet_.get(); }
     void setOutlet(const String* outlet);

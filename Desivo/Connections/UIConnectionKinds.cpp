@@ -28,8 +28,6 @@ DEFINE_CLASS(UIUploadConnection, UIConnection, );
 
 namespace {
 
-bool hasAspect(const UIConnection& connection, const char* aspect) { return connection.aspect() && connection.aspect()->isEqualToASCII(aspect); }
-
 // The element owning the list's last connection.
 UIElement* elementOwningLast(const UIConnection::Connections& connections)
 {
@@ -40,7 +38,7 @@ UIElement* elementOwningLast(const UIConnection::Connections& connections)
 
 int UIActionConnection::numberOfArgumentsForConnections(const Connections& connections)
 {
-    auto action = std::find_if(connections.begin(), connections.end(), [](const Ref<UIConnection>& connection) { return hasAspect(*connection, "action"); });
+    auto action = std::find_if(connections.begin(), connections.end(), [](const Ref<UIConnection>& connection) { return connection->hasAspect("action"); });
     if (action == connections.end() || !(*action)->outlet())
         return 0;
     const auto& characters = (*action)->outlet()->characters();

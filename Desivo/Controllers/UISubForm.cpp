@@ -7,13 +7,13 @@
 
 DEFINE_CLASS(UISubForm, UIComponent,
     c.keyAccessor("title", &UISubForm::title);
-    c.keyAccessor("classname", &UISubForm::classname););
-
-namespace {
-
-Ref<String> noneWhenEmpty(const String* text) { return text && text->length() > 0 ? copiedString(text) : nullptr; }
-
-} // namespace
+    c.keyAccessor("classname", &UISubForm::classname);
+    c.keyAccessor("subFormIdent", &UISubForm::subFormIdent);
+    c.keyAccessor("markup", &UISubForm::markup);
+    c.keyAccessor("masterBoxMarkup", &UISubForm::masterBoxMarkup);
+    c.keyAccessor("modalString", &UISubForm::modalString);
+    c.keyAccessor("suppressMarginString", &UISubForm::suppressMarginString);
+    c.keyAccessor("instanceString", &UISubForm::instanceString););
 
 UISubForm::UISubForm() : form_(make<UIForm>()) {}
 

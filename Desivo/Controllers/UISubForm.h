@@ -38,6 +38,17 @@ public:
     void setModulePrefix(String* prefix);
     void extractBoxInfo(Object* boxes);
 
+    // The sub-form's window in the markup of the form that holds it: the "UISubForm" template
+    // (read once) filled from the template keys below (Markup/UISubFormMarkup.cpp).
+    static Ref<String> markupTemplate();
+    Ref<String> markup() const;
+    Ref<String> subFormIdent() const;
+    // The embedded form's master box markup; empty without embedded form or master box.
+    Ref<String> masterBoxMarkup() const;
+    Ref<String> modalString() const;
+    Ref<String> suppressMarginString() const;
+    Ref<String> instanceString() const;
+
 private:
     Ref<String> classname_;
     Ref<String> title_;

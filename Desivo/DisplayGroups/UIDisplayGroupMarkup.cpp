@@ -10,12 +10,6 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 
-namespace {
-
-Ref<String> attributeIf(bool condition, const char* attribute) { return condition ? String::withUTF8(attribute) : String::string(); }
-
-} // namespace
-
 Ref<String> UIDisplayGroup::markupForSortOrderings() const
 {
     if (sortKeys_->isEmpty())
@@ -40,16 +34,16 @@ Ref<String> UIDisplayGroup::markupForQualifier() const
 Ref<String> UIDisplayGroup::markup() const
 {
     auto identifier = escapedForMarkup(prefixedIdentifierString().get());
-    auto ident = ovIdent_ ? String::format(" ovIdent=\"%@\"", escapedForMarkup(ovIdent_.get())) : String::string();
-    auto fetch = attributeIf(!fetchOnLoad_, " fetchOnLoad=\"NO\"");
-    auto observe = attributeIf(observeObjects_, " observeObjects=\"YES\"");
-    auto select = attributeIf(!autoSelect_, " autoSelect=\"NO\"");
+    auto ident = markupAttribute("ovIdent", ovIdent_.get());
+    auto fetch = markupTextIf(!fetchOnLoad_, " fetchOnLoad=\"NO\"");
+    auto observe = markupTextIf(observeObjects_, " observeObjects=\"YES\"");
+    auto select = markupTextIf(!autoSelect_, " autoSelect=\"NO\"");
     if (entityName_)
         return String::format("<displaygroup entityName=\"%@\"%@%@%@ id=\"%@\"%@%@%@/>", escapedForMarkup(entityName_.get()), fetch, observe, select,
             identifier, markupForSortOrderings(), markupForQualifier(), ident);
     if (auto* masterDetail = masterDetailConnection())
         return String::format("<displaygroup parent=\"%@\" detailKey=\"%@\"%@%@%@%@ id=\"%@\"%@%@%@/>",
             escapedForMarkup(masterDetail->prefixedIdentifierStringOfTarget().get()), escapedForMarkup(masterDetail->outlet()), fetch, observe, select,
-            attributeIf(!delayed_, " delayed=\"NO\""), identifier, markupForSortOrderings(), markupForQualifier(), ident);
+            markupTextIf(!delayed_, " delayed=\"NO\""), identifier, markupForSortOrderings(), markupForQualifier(), ident);
     return String::format("<displaygroup id=\"%@\"%@/>", identifier, markupForSortOrderings());
 }

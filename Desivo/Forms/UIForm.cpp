@@ -20,7 +20,17 @@ DEFINE_NOTIFICATION_NAME(FormDidResizeNotification);
 DEFINE_CLASS(UIForm, Object,
     c.keyAccessor("name", &UIForm::name);
     c.keyAccessor("identifier", &UIForm::identifier);
-    c.keyAccessor("fullname", &UIForm::fullname););
+    c.keyAccessor("fullname", &UIForm::fullname);
+    c.keyAccessor("title", &UIForm::templateTitle);
+    c.keyAccessor("masterBoxMarkup", &UIForm::masterBoxMarkup);
+    c.keyAccessor("autosaveName", &UIForm::identifier);
+    c.keyAccessor("components", &UIForm::templateComponents);
+    c.keyAccessor("connectors", &UIForm::templateConnectors);
+    c.keyAccessor("instanceString", &UIForm::instanceString);
+    c.keyAccessor("formActionString", &UIForm::formActionString);
+    c.keyAccessor("suppressMarginString", &UIForm::suppressMarginString);
+    c.keyAccessor("additionalAttributes", &UIForm::additionalAttributes);
+    c.keyAccessor("isResizable", &UIForm::isResizable););
 
 namespace {
 
@@ -306,7 +316,7 @@ void UIForm::setHTMLStyles(const String* styles)
 }
 
 void UIForm::setFormAction(const String* action) { formAction_ = copiedString(action); }
-void UIForm::setInstanceOf(const String* name) { instanceOf_ = name && name->length() > 0 ? copiedString(name) : nullptr; }
+void UIForm::setInstanceOf(const String* name) { instanceOf_ = noneWhenEmpty(name); }
 void UIForm::setFormPrefix(String* prefix) { formPrefix_ = prefix; }
 void UIForm::setFormId(Number* formId) { formId_ = formId; }
 

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+class Array;
 class Dictionary;
+class MutableArray;
 class MutableDictionary;
 class Number;
+class UIBoxElement;
 class UIComponent;
 class UIControl;
 class UIController;
@@ -18,6 +21,7 @@ class UIDisplayGroup;
 class UIElement;
 class UIFilesOwner;
 class UISubForm;
+class UITabViewElement;
 
 // The stored description of one form (a desktop window or a web page): its elements, display
 // groups, controllers and sub-forms, each filed under its identifier, the anchor display group
@@ -153,6 +157,45 @@ public:
     // By group, then by name; a missing text counts as "".
     ComparisonResult compare(const UIForm& other) const;
 
+    // Markup (Markup/UIFormMarkup.cpp, Markup/UIFormPreparation.cpp). The form is rendered by
+    // filling a markup template ("UIForm" with window border, "UIBorderlessForm" without) from its
+    // template keys; markup generation first prepares the form, which changes the prefixes of its
+    // parts and of the forms nested in it and keeps the components and connectors it found.
+    Ref<String> markup() { return markupWithBorder(true); }
+    // nil (logged) when the template cannot be found or filled.
+    Ref<String> markupWithBorder(bool border);
+    // The cached "UIForm" template; nil when it cannot be read.
+    static Ref<String> markupTemplate();
+    // Prepares the form at the top level (no prefix, nothing relinked) into the form's lists.
+    void prepareForGSMarkup();
+    // The same with the form's own address as prefix, logged.
+    void prepareForPropertyList();
+    // Prepares the form with the prefix into new lists, made only for the out arguments given.
+    void prepareForGSMarkupWithPrefix(String* prefix, Ref<MutableArray>* connectors, Ref<MutableArray>* components);
+    // The same, and every connection to `replaced` is written with `replacement`'s identifier
+    // text, which also takes on the replaced display group's flags.
+    void prepareForGSMarkupWithPrefix(
+        String* prefix, Ref<MutableArray>* connectors, Ref<MutableArray>* components, UIDisplayGroup* replaced, UIControl* replacement);
+    // Run before the markup of a form window: connections to the anchor display group are written
+    // with "0", the name the markup engine gives the anchor object, and the anchor takes 0.
+    void correctTargetIdentForAnchorConnections();
+    // The first box that no box holds; nil when there is none.
+    UIBoxElement* masterBox() const;
+    // The tab view that makes up the master box, looking through single unlabelled pages.
+    UITabViewElement* masterTabView() const;
+    bool isResizable() const { return masterBox() != nullptr; }
+
+    // The template keys; any other key answers nil.
+    Ref<String> templateTitle() const;
+    Ref<String> masterBoxMarkup() const;
+    Ref<Array> templateComponents() const;
+    Ref<Array> templateConnectors() const;
+    Ref<String> instanceString() const;
+    Ref<String> formActionString() const;
+    Ref<String> suppressMarginString() const;
+    Ref<String> additionalAttributes() const;
+    Ref<Object> valueForUndefinedKey(const String& key) override;
+
     // The reading thread's form table (UIFormTable.cpp).
     static void setFormForFormPrefix(UIForm* form, const String* prefix);
     static UIForm* formForFormPrefix(const String* prefix);
@@ -164,6 +207,10 @@ private:
 
     int32_t nextIdentifier();
     void readParts(const Dictionary& description);
+    // The preparation with prefix, relinking and the lists to fill (nullptr for none).
+    void prepareParts(String* prefix, MutableArray* connectors, MutableArray* components, UIDisplayGroup* replaced, UIControl* replacement);
+    // A nested form prepared with its address as prefix and its anchor display group replaced.
+    static void prepareNestedForm(UIForm& nested, UIControl* replacement, MutableArray* connectors, MutableArray* components);
 
     Ref<String> name_;
     Ref<String> group_;
@@ -176,6 +223,8 @@ private:
     bool isWebForm_ = false;
     bool formEdited_ = false;
     Ref<Number> formId_;
+    Ref<MutableArray> connections_;
+    Ref<MutableArray> components_;
     Ref<String> formPrefix_;
     Ref<String> instanceOf_;
     Ref<String> title_;

@@ -5,27 +5,11 @@
 #include "Desivo/Components/UIGroupBox.h"
 #include "Desivo/Controllers/UIFilesOwner.h"
 #include "Desivo/DisplayGroups/UIDisplayGroup.h"
+#include "Desivo/Elements/UIBoxElement.h"
+#include "Desivo/Elements/UISpaceElement.h"
 #include "Desivo/tests/FormTestSupport.h"
-#include "Platform/Core/Runtime/ClassBuilder.h"
 
 #include <algorithm>
-
-// Elements of two kinds, enough to see the bases order and hold them; the element kinds
-// themselves are not part of this library yet.
-class ComponentTestPlainElement : public UIElement {
-    OBJECT_CLASS(ComponentTestPlainElement)
-public:
-    int kind() const override { return 16; }
-};
-
-class ComponentTestBoxElement : public UIElement {
-    OBJECT_CLASS(ComponentTestBoxElement)
-public:
-    int kind() const override { return boxKind; }
-};
-
-DEFINE_CLASS(ComponentTestPlainElement, UIElement, );
-DEFINE_CLASS(ComponentTestBoxElement, UIElement, );
 
 namespace {
 
@@ -34,7 +18,8 @@ Ref<Element> elementWithIdentifier(int32_t identifier, UIElement* box = nullptr)
 {
     auto element = make<Element>();
     element->setIdentifier(identifier);
-    element->setFoundation(box);
+    if (box)
+        box->addElement(element.get());
     return element;
 }
 
@@ -72,7 +57,7 @@ TEST(Component, IdentifiersAreSetOnceAndReplacedOnlyOnPurpose)
 
 TEST(Component, AnchorRectanglesRoundEachValueHalfAwayFromZero)
 {
-    auto element = make<ComponentTestPlainElement>();
+    auto element = make<UISpaceElement>();
     element->setAnchorRect(makeRect(10.5, 20.49, 100.5, -0.5));
     EXPECT_EQ(element->anchorRect(), makeRect(11, 20, 101, -1));
     element->setAnchorOrigin(makePoint(1.25, 2.75));
@@ -92,12 +77,13 @@ TEST(Component, KeysReachOnlyRegisteredAccessorsAndOthersAnswerNil)
 
 TEST(Component, RecordsOfElementsKeepRectangleAndStyle)
 {
-    auto element = make<ComponentTestPlainElement>();
+    auto element = make<UISpaceElement>();
     ASSERT_TRUE(element->initWithPropertyList(*description("{ identifier = 7; rect = \"1.5,2,30,40\"; htmlStyle = wide; }")));
     EXPECT_EQ(element->anchorRect(), makeRect(1.5, 2, 30, 40));
-    EXPECT_EQ(textOfValue(element->propertyList().get()), textOfValue(description("{ identifier = 7; kind = Space; rect = \"1.500000,2.000000,30.000000,40.000000\"; htmlStyle = wide; }").get()));
+    EXPECT_EQ(textOfValue(element->propertyList().get()),
+        textOfValue(description("{ identifier = 7; kind = Space; rect = \"1.500000,2.000000,30.000000,40.000000\"; htmlStyle = wide; horizontal = 0; vertical = 0; }").get()));
 
-    auto unshaped = make<ComponentTestPlainElement>();
+    auto unshaped = make<UISpaceElement>();
     ASSERT_TRUE(unshaped->initWithPropertyList(*description("{ rect = \"1,2,3\"; }")));
     EXPECT_EQ(unshaped->anchorRect(), Rect {});
     EXPECT_EQ(unshaped->identifierValue(), 0) << "a record without identifier gives 0";
@@ -120,12 +106,12 @@ TEST(Component, ElementsAreWrittenWithEveryBoxAfterTheBoxesItHolds)
 {
     // Box 1 holds box 9, which holds box 5 and the plain element 2; box 3 holds nothing.
     auto form = make<UIForm>();
-    auto outer = elementWithIdentifier<ComponentTestBoxElement>(1);
-    auto middle = elementWithIdentifier<ComponentTestBoxElement>(9, outer.get());
-    auto inner = elementWithIdentifier<ComponentTestBoxElement>(5, middle.get());
-    auto loose = elementWithIdentifier<ComponentTestBoxElement>(3);
-    auto plain = elementWithIdentifier<ComponentTestPlainElement>(2, middle.get());
-    auto other = elementWithIdentifier<ComponentTestPlainElement>(8);
+    auto outer = elementWithIdentifier<UIBoxElement>(1);
+    auto middle = elementWithIdentifier<UIBoxElement>(9, outer.get());
+    auto inner = elementWithIdentifier<UIBoxElement>(5, middle.get());
+    auto loose = elementWithIdentifier<UIBoxElement>(3);
+    auto plain = elementWithIdentifier<UISpaceElement>(2, middle.get());
+    auto other = elementWithIdentifier<UISpaceElement>(8);
     for (UIElement* element : std::initializer_list<UIElement*> {outer.get(), middle.get(), inner.get(), loose.get(), plain.get(), other.get()})
         form->addControl(element);
 
@@ -155,9 +141,9 @@ TEST(Component, GroupBoxesHoldThePartsTheirRecordNames)
     EXPECT_EQ(textOfValue(box->propertyList().get()), textOfValue(description("{ identifier = 0; type = vbox; views = (2, 1); }").get()));
     EXPECT_EQ(UIGroupBox::boxForPropertyList(*description("{ type = grid; }"), *form)->type(), UIGroupBox::horizontalType);
 
-    auto left = make<ComponentTestPlainElement>();
+    auto left = make<UISpaceElement>();
     left->setAnchorRect(makeRect(0, 10, 20, 5));
-    auto right = make<ComponentTestPlainElement>();
+    auto right = make<UISpaceElement>();
     right->setAnchorRect(makeRect(30, 0, 10, 10));
     EXPECT_EQ(UIGroupBox::horizontalBoxForControls({left, right})->anchorRect(), makeRect(0, 0, 40, 15));
     EXPECT_EQ(UIGroupBox::verticalBoxForControls({})->anchorRect(), Rect {});

@@ -1,6 +1,7 @@
 // Reading and writing whole form descriptions: the checked-in fixtures, the form-level keys, the
 // form table of the reading thread and the limits on what a description can make the reader do.
 
+#include "Desivo/Components/UIElement.h"
 #include "Desivo/Controllers/UIFilesOwner.h"
 #include "Desivo/Controllers/UISubForm.h"
 #include "Desivo/DisplayGroups/UIDisplayGroup.h"
@@ -8,6 +9,8 @@
 #include "Entavo/tests/ChannelTestSupport.h"
 
 #include <limits>
+#include <map>
+#include <set>
 #include <thread>
 
 namespace {
@@ -262,6 +265,41 @@ TEST(FormDocument, PartsAreFiledByKindAndRemovedWithTheConnectionsToThem)
     EXPECT_TRUE(created);
     EXPECT_EQ(textOfValue(replaced->title()), "B");
     EXPECT_EQ(replaced->identifierValue(), 4);
+}
+
+// Each element's box by identifier (0 for none), over the kinds of the form's elements.
+std::map<int32_t, int32_t> boxOfEachElement(const UIForm& form)
+{
+    std::map<int32_t, int32_t> boxes;
+    for (auto* element : form.elements())
+        boxes[element->identifierValue()] = element->foundation() ? element->foundation()->identifierValue() : 0;
+    return boxes;
+}
+
+TEST(FormDocument, EveryElementKindComesBackInItsBox)
+{
+    // Boxes 1 to 4 hold each other (1 holds 2, which holds 3) and the twenty kinds, all with higher identifiers.
+    auto form = UIForm::formWithPropertyList(*fixtureDescription("AllKinds.smib"));
+    std::set<int> kinds;
+    for (auto* element : form->elements())
+        kinds.insert(element->kind());
+    EXPECT_EQ(kinds.size(), 20u);
+    auto boxes = boxOfEachElement(*form);
+    EXPECT_EQ(boxes[3], 2);
+    EXPECT_EQ(boxes[13], 3);
+    EXPECT_EQ(boxes[2], 1);
+    EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(), [](const auto& entry) { return entry.second == 0; }), 1) << "only the master box";
+
+    auto written = form->propertyList();
+    std::vector<int32_t> boxOrder;
+    for (const auto& entry : *as<Array>(written->objectForKey("elements")))
+        if (textOfValue(as<Dictionary>(entry.get())->objectForKey("kind")) == "Box")
+            boxOrder.push_back(std::stoi(textOfValue(as<Dictionary>(entry.get())->objectForKey("identifier"))));
+    EXPECT_EQ(boxOrder, (std::vector<int32_t> {3, 2, 4, 1})) << "every box after the boxes it holds";
+
+    auto again = UIForm::formWithPropertyList(*written);
+    EXPECT_EQ(boxOfEachElement(*again), boxes);
+    EXPECT_EQ(textOfValue(again->propertyList().get()), textOfValue(written.get()));
 }
 
 } // namespace
