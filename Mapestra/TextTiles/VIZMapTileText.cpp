@@ -62,7 +62,8 @@ bool VIZMapTile::setFileContents(const String& contents, const Array* whiteList)
     auto state = TextTileState::BeforeHeader;
     TextTileBlock block;
     Ref<Array> names;
-    for (const auto& element : contents.componentsSeparatedByString(lineSep())->elements()) {
+    auto lines = contents.componentsSeparatedByString(lineSep());
+    for (const auto& element : lines->elements()) {
         auto* line = as<String>(element.get());
         Ref<String> entityName, listName;
         if (state != TextTileState::ExpectingNames && readHeader(*line, entityName, listName)) {
@@ -86,7 +87,8 @@ bool VIZMapTile::setFileContents(const String& contents, const Array* whiteList)
             state = TextTileState::ReadingData;
             continue;
         }
-        if (state != TextTileState::ReadingData || block.skipped || !names)
+        // The rest after the last line separator is empty: no object, also in a block of one name.
+        if (state != TextTileState::ReadingData || block.skipped || !names || line->length() == 0)
             continue;
         auto words = line->componentsSeparatedByString(fieldSep());
         if (words->count() != names->count() || !block.objectClass)
