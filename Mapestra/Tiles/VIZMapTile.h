@@ -70,7 +70,7 @@ public:
     VIZNode* adoptNode(std::unique_ptr<VIZNode> node);
     // The highways through the node of the ID; nil when none.
     Ref<Array> highwaysForNodeID(int64_t nodeID) const;
-    Ref<Array> highwaysReferencingNodeWithPublicID(int64_t nodeID) const { return highwaysForNodeID(nodeID); }
+    Ref<Array> highwaysReferencingNodeWithPublicID(int64_t nodeID) const;
     // The last highway whose "publicID" equals the number; nil (logged) when none does.
     Ref<Highway> highwayWithPublicID(const Number& publicID) const;
     // Takes the way out of its nodes' way lists, then out of the way and highway lists; the

@@ -3,6 +3,7 @@
 // The state of a map tile object, shared by the files that implement VIZMapTile.
 
 #include "Mapestra/Geometry/VIZBounds.h"
+#include "Mapestra/Tiles/VIZMapTile.h"
 #include "Mapestra/Routing/VIZNode.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Values/String.h"

@@ -111,6 +111,8 @@ Ref<Array> VIZMapTile::highwaysForNodeID(int64_t nodeID) const
     return found == content_->nodeToHighways.end() ? nullptr : Ref<Array>(found->second.get());
 }
 
+Ref<Array> VIZMapTile::highwaysReferencingNodeWithPublicID(int64_t nodeID) const { return highwaysForNodeID(nodeID); }
+
 Ref<Highway> VIZMapTile::highwayWithPublicID(const Number& publicID) const
 {
     Ref<Highway> found;

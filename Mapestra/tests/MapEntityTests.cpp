@@ -1,6 +1,9 @@
 #include "Mapestra/tests/MapDatabaseTestSupport.h"
 
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Mapestra/Framework/Mapestra.h"
 #include "Mapestra/Tiles/VIZRect.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Values/Data.h"
 
 #include <string>
@@ -230,4 +233,33 @@ TEST_F(MapEntityTest, SerializedRecordsCutTextsAtCharacterBoundaries)
     EXPECT_EQ(textValue(*place, "roughTile"), "8.4_50.2");
     EXPECT_EQ(textValue(*place, "overviewTile"), "8.0_50.0");
     EXPECT_EQ(textValue(*place, "hyperTile"), "8.50_50.25");
+}
+
+TEST_F(MapEntityTest, TheModelAndAContextOfItsOwn)
+{
+    OVModel* shared = VIZMapTile::model();
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(VIZMapTile::model(), shared);
+    auto highway = shared->entityNamed(*text("Highway"));
+    EXPECT_TRUE(highway->isOptimisticLockingBlackListProperty(*text("highway")));
+    EXPECT_TRUE(highway->isOptimisticLockingBlackListProperty(*text("name")));
+    EXPECT_FALSE(highway->isOptimisticLockingBlackListProperty(*text("ref")));
+    Mapestra::initialize_Mapestra();
+    EXPECT_TRUE(resourcesBundleForKey(*text("Mapestra")));
+
+    // A context on the database of that name in the database folder, under a root of its own.
+    ScratchFolder root;
+    auto databases = root / "Library/SQLite/Databases";
+    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*databases, true));
+    ASSERT_TRUE(FileManager::defaultManager().copyItemAtPath(*file, *databases->stringByAppendingPathComponent(*text("Map.sqlite"))));
+    const auto previousRoot = ProcessInfo::rootPrefix();
+    ProcessInfo::setRootPrefix(*root.path);
+    auto other = VIZMapTile::createEditingContextWithHost(text("127.0.0.1").get(), text("Map.sqlite").get(), nullptr, text("root").get(), text("").get(), nullptr);
+    auto missing = VIZMapTile::createEditingContextWithHost(nullptr, text("Missing.sqlite").get(), nullptr, text("root").get(), text("").get(), nullptr);
+    ProcessInfo::setRootPrefix(*previousRoot);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(other->model()->sessionName()->utf8(), ProcessInfo::processInfo().processName()->utf8());
+    EXPECT_NE(other->model(), shared);
+    other->shutdown();
 }

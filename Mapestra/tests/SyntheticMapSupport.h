@@ -12,6 +12,8 @@
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Model/OVModel.h"
+#include "Mapestra/Drawing/VIZMapLabel.h"
+#include "Mapestra/Drawing/VIZMapPath.h"
 #include "Mapestra/Entities/Highway.h"
 #include "Mapestra/Entities/KindNode.h"
 #include "Mapestra/Entities/Node.h"
