@@ -6,21 +6,39 @@
 #include "Mapestra/Entities/Waybase.h"
 #include "Mapestra/TextTiles/VIZImportExportExtension.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int maxChainingPasses = 10;
+
+// The end nodes of each element of a chunk, kept beside it so that the scan compares pointers.
+struct ChainEnds {
+    VIZNode* first;
+    VIZNode* last;
+};
+
+ChainEnds endsOf(Object* element) { return {VIZChain::firstNodeOf(element), VIZChain::lastNodeOf(element)}; }
 
 // One pass over a chunk; answers whether it joined anything.
 bool chainingPass(MutableArray& chunk)
 {
     auto& elements = chunk.mutableElements();
+    std::vector<ChainEnds> ends;
+    ends.reserve(elements.size());
+    for (const auto& element : elements)
+        ends.push_back(endsOf(element.get()));
+    auto erase = [&](size_t index) {
+        elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(index));
+        ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(index));
+    };
     bool joined = false;
     for (size_t a = 0; a < elements.size(); ++a) {
-        VIZNode* firstA = VIZChain::firstNodeOf(elements[a].get());
-        VIZNode* lastA = VIZChain::lastNodeOf(elements[a].get());
         size_t b = 0;
         while (b < elements.size()) {
-            if (b == a) {
+            const bool continuesA = b != a && ends[a].last && ends[a].last == ends[b].first;
+            const bool continuedByA = b != a && !continuesA && ends[a].first && ends[a].first == ends[b].last;
+            if (!continuesA && !continuedByA) {
                 ++b;
                 continue;
             }
@@ -30,57 +48,41 @@ bool chainingPass(MutableArray& chunk)
             auto* wayB = as<Waybase>(elementB.get());
             auto* chainA = as<VIZChain>(elementA.get());
             auto* chainB = as<VIZChain>(elementB.get());
-            VIZNode* firstB = VIZChain::firstNodeOf(elementB.get());
-            VIZNode* lastB = VIZChain::lastNodeOf(elementB.get());
-            auto removeB = [&] {
-                elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(b));
-                if (b < a)
-                    --a;
-            };
-            if (lastA && lastA == firstB) {
-                // B continues A.
-                if (wayA && wayB) {
+            if ((!wayA && !chainA) || (!wayB && !chainB)) {
+                ++b;
+                continue;
+            }
+            size_t removed = b;
+            if (continuesA) {
+                if (wayA && wayB)
                     elements[a] = VIZChain::chainWithOneWay(*wayA, *wayB);
-                    removeB();
-                } else if (chainA) {
+                else if (chainA)
                     wayB ? chainA->appendWay(*wayB) : chainA->appendChain(*chainB);
-                    removeB();
-                } else if (wayA && chainB) {
+                else {
                     chainB->insertWay(*wayA);
                     elements[a] = elementB;
-                    removeB();
-                } else {
-                    ++b;
-                    continue;
                 }
-                joined = true;
-                lastA = VIZChain::lastNodeOf(elements[a].get());
-                continue;
-            }
-            if (firstA && firstA == lastB) {
-                // A continues B.
-                if (wayA && wayB) {
+            } else {
+                if (wayA && wayB)
                     elements[a] = VIZChain::chainWithOneWay(*wayB, *wayA);
-                    removeB();
-                } else if (chainA) {
+                else if (chainA)
                     wayB ? chainA->insertWay(*wayB) : chainA->insertChain(*chainB);
-                    removeB();
-                } else if (wayA && chainB) {
+                else {
+                    // A joins the end of chain B, which goes on as the current element.
                     chainB->appendWay(*wayA);
-                    elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(a));
-                    if (b > a)
-                        --b;
-                    a = b;
-                } else {
-                    ++b;
-                    continue;
+                    removed = a;
                 }
-                joined = true;
-                firstA = VIZChain::firstNodeOf(elements[a].get());
-                lastA = VIZChain::lastNodeOf(elements[a].get());
-                continue;
             }
-            ++b;
+            erase(removed);
+            if (removed == a) {
+                if (b > a)
+                    --b;
+                a = b;
+            } else if (removed < a) {
+                --a;
+            }
+            ends[a] = endsOf(elements[a].get());
+            joined = true;
         }
     }
     return joined;

@@ -99,9 +99,9 @@ void Waybase::createNodesArrayWithMapTile(VIZMapTile& tile, bool debug)
             continue;
         VIZNode* node = tile.nodeForNodeID(*id);
         if (!node) {
-            auto made = std::make_unique<VIZNode>(Point {point->x, point->y});
-            made->setPublicID(*id);
-            node = tile.registerNode(std::move(made), *id, *this);
+            node = tile.newNode(Point {point->x, point->y});
+            node->setPublicID(*id);
+            tile.registerNode(node, *id, *this);
         }
         node->addWay(this);
         nodes_.push_back(node);

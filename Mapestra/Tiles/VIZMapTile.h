@@ -62,12 +62,17 @@ public:
     VIZNode* nodeForNodeID(int64_t nodeID) const;
     // Every node of a public ID, in the order they were registered.
     const std::vector<VIZNode*>& nodes() const noexcept;
-    // Takes the node under the ID; a highway joins the node's highway list. Answers the node.
-    VIZNode* registerNode(std::unique_ptr<VIZNode> node, int64_t nodeID, Waybase& way);
+    // Registers a node of the tile (newNode, adoptNode) under the ID; a highway joins the node's
+    // highway list. Answers the node.
+    VIZNode* registerNode(VIZNode* node, int64_t nodeID, Waybase& way);
     // Adds the highway to the highways through the node of the ID.
     void addHighwayForNodeID(int64_t nodeID, Waybase& highway);
     // Takes a node that has no public ID (a point of a way that is no highway).
     VIZNode* adoptNode(std::unique_ptr<VIZNode> node);
+    // A new node at the point, owned by the tile and not registered.
+    VIZNode* newNode(Point point);
+    // Room for so many registered nodes.
+    void reserveNodes(size_t count);
     // The highways through the node of the ID; nil when none.
     Ref<Array> highwaysForNodeID(int64_t nodeID) const;
     Ref<Array> highwaysReferencingNodeWithPublicID(int64_t nodeID) const;

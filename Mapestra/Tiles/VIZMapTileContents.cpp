@@ -78,9 +78,8 @@ VIZNode* VIZMapTile::nodeForNodeID(int64_t nodeID) const
     return found == content_->nodeDic.end() ? nullptr : found->second;
 }
 
-VIZNode* VIZMapTile::registerNode(std::unique_ptr<VIZNode> node, int64_t nodeID, Waybase& way)
+VIZNode* VIZMapTile::registerNode(VIZNode* registered, int64_t nodeID, Waybase& way)
 {
-    VIZNode* registered = adoptNode(std::move(node));
     auto [place, isNew] = content_->nodeDic.emplace(nodeID, registered);
     if (isNew)
         content_->registeredNodes.push_back(registered);
@@ -91,12 +90,15 @@ VIZNode* VIZMapTile::registerNode(std::unique_ptr<VIZNode> node, int64_t nodeID,
     return registered;
 }
 
-void VIZMapTile::addHighwayForNodeID(int64_t nodeID, Waybase& highway)
+void VIZMapTile::addHighwayForNodeID(int64_t nodeID, Waybase& highway) { content_->nodeToHighways[nodeID].push_back(&highway); }
+
+VIZNode* VIZMapTile::newNode(Point point) { return &content_->madeNodes.emplace_back(point); }
+
+void VIZMapTile::reserveNodes(size_t count)
 {
-    auto& highways = content_->nodeToHighways[nodeID];
-    if (!highways)
-        highways = MutableArray::array();
-    highways->addObject(&highway);
+    content_->nodeDic.reserve(count);
+    content_->nodeToHighways.reserve(count);
+    content_->registeredNodes.reserve(count);
 }
 
 VIZNode* VIZMapTile::adoptNode(std::unique_ptr<VIZNode> node)
@@ -108,7 +110,13 @@ VIZNode* VIZMapTile::adoptNode(std::unique_ptr<VIZNode> node)
 Ref<Array> VIZMapTile::highwaysForNodeID(int64_t nodeID) const
 {
     auto found = content_->nodeToHighways.find(nodeID);
-    return found == content_->nodeToHighways.end() ? nullptr : Ref<Array>(found->second.get());
+    if (found == content_->nodeToHighways.end())
+        return nullptr;
+    Array::Elements highways;
+    highways.reserve(found->second.size());
+    for (Waybase* highway : found->second)
+        highways.emplace_back(highway);
+    return Array::withElements(std::move(highways));
 }
 
 Ref<Array> VIZMapTile::highwaysReferencingNodeWithPublicID(int64_t nodeID) const { return highwaysForNodeID(nodeID); }

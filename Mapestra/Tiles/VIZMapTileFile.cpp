@@ -296,9 +296,9 @@ private:
             reader_.f32(y);
             VIZNode* node = tile_.nodeForNodeID(publicID);
             if (!node) {
-                auto made = std::make_unique<VIZNode>(Point {x, y});
-                made->setPublicID(publicID);
-                node = tile_.registerNode(std::move(made), publicID, *highway);
+                node = tile_.newNode(Point {x, y});
+                node->setPublicID(publicID);
+                tile_.registerNode(node, publicID, *highway);
             } else {
                 tile_.addHighwayForNodeID(publicID, *highway);
             }
@@ -336,7 +336,7 @@ private:
             float x = 0, y = 0;
             reader_.f32(x);
             reader_.f32(y);
-            nodes.push_back(tile_.adoptNode(std::make_unique<VIZNode>(Point {x, y})));
+            nodes.push_back(tile_.newNode(Point {x, y}));
         }
         std::string_view name;
         reader_.text(nameLength, name);
@@ -360,5 +360,7 @@ bool VIZMapTile::setFileData(const Data& data, bool ignoreWays)
 {
     SRLog("setFileData %d", static_cast<int>(data.length()));
     SRLog("setFileData scanData length %ld", static_cast<long>(data.length()));
+    // A node entry takes 16 bytes: room for the most the data can hold, cut to a likely share.
+    reserveNodes(data.length() / 32);
     return MapTileFileReader(*this, data, ignoreWays).read();
 }

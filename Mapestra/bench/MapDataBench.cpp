@@ -7,6 +7,7 @@
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Mapestra/Routing/VIZNode.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/Data.h"
 
@@ -37,7 +38,7 @@ const Data& tileFile(int64_t size)
     static std::map<int64_t, Ref<Data>> files;
     auto& file = files[size];
     if (!file)
-        file = tileFileOfTowns(size == 0 ? 95 : 950);
+        file = tileFileOfTowns(size == 0 ? 139 : 1390);
     return *file;
 }
 
@@ -176,7 +177,11 @@ struct MapDatabase {
         connection->setObjectForKey(""_s.get(), "password");
         model->setValuesFromConnectionDic(*connection);
         context = make<OVDatabaseEditingContext>();
-        if (!context->initWithModel(model.get(), true, true))
+        // Creating the schema asks for confirmation unless told not to.
+        UserDefaults::standardUserDefaults().setObjectForKey("YES"_s.get(), *"SuppressSQLAffirmation"_s);
+        const bool loggedOn = context->initWithModel(model.get(), true, true);
+        UserDefaults::standardUserDefaults().removeObjectForKey(*"SuppressSQLAffirmation"_s);
+        if (!loggedOn)
             throw std::runtime_error("no map database context");
         context->setAccessMode(0);
         nodes = storeSyntheticMap(*context, generateSyntheticMap(2, towns, 8));
