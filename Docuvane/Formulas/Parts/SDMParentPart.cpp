@@ -218,7 +218,8 @@ Ref<Array> SDMParentPart::identifiers()
 {
     auto all = MutableArray::array();
     for (const Ref<SDMPart>& child : parts_) {
-        for (const Ref<Object>& name : child->identifiers()->elements()) {
+        Ref<Array> names = child->identifiers();
+        for (const Ref<Object>& name : names->elements()) {
             if (!all->containsObject(name.get()))
                 all->addObject(name.get());
         }

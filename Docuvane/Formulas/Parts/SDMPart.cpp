@@ -6,6 +6,7 @@
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
 

@@ -5,6 +5,7 @@
 #include "Docuvane/Formulas/Decorations/SDMPathObject.h"
 #include "Docuvane/Formulas/Decorations/SDMRectObject.h"
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 

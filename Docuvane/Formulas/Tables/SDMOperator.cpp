@@ -4,6 +4,7 @@
 #include "Baserik/Strings/SRStringValues.h"
 #include "Docuvane/Formulas/Text/SDMTextPart.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 

@@ -5,9 +5,12 @@
 #include "Docuvane/Formulas/Tables/SDMOperatorManager.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
 
 DEFINE_CLASS(SDMRealmManager, Object);
@@ -45,7 +48,8 @@ void SDMRealmManager::initializeWithEditingContext(OVEditingContext* editingCont
     if (!context->entityNamed("SDM_IdentifierClass"_key, false))
         return;
     auto specification = OVFetchSpecification::fetchSpecificationWithEntityName("SDM_IdentifierClass"_s.get(), nullptr, nullptr);
-    for (const Ref<Object>& record : context->objectsWithFetchSpecification(*specification)->elements()) {
+    Ref<Array> records = context->objectsWithFetchSpecification(*specification);
+    for (const Ref<Object>& record : records->elements()) {
         if (auto name = as<String>(nilForNull(record->valueForKey("name"_key))))
             identifierClassesDic_->setObjectForKey(record.get(), *name);
     }

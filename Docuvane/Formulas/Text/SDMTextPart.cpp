@@ -11,6 +11,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -70,11 +71,8 @@ int32_t SDMTextPart::accentFromStrring(const String& name)
 
 bool SDMTextPart::useArrowForVectors()
 {
-    static const bool arrows = [] {
-        Ref<String> value = UserDefaults::standardUserDefaults().stringForKey("UseArrowForVectors"_key);
-        return value && value->isEqualToASCII("YES");
-    }();
-    return arrows;
+    Ref<String> value = UserDefaults::standardUserDefaults().stringForKey("UseArrowForVectors"_key);
+    return value && value->isEqualToASCII("YES");
 }
 
 // Characters and flags.

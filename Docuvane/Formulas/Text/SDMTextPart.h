@@ -32,7 +32,7 @@ public:
     // The accent number of the name; -1 (not found) for other names.
     static int32_t accentFromStrring(const String& name);
     // Whether the user default "UseArrowForVectors" is "YES": vectors get an arrow instead of a
-    // bold face. Read once.
+    // bold face.
     static bool useArrowForVectors();
 
     // Characters and flags --------------------------------------------------------------------------

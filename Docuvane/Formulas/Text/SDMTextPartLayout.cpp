@@ -6,6 +6,7 @@
 #include "Docuvane/Formulas/Metrics/SDMOutlineDrawing.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
 
 #include <algorithm>
@@ -100,8 +101,10 @@ Size SDMTextPart::size()
     return size_;
 }
 
-// The accent glyphs side by side, 2 units apart, centred over the part, in the band above the
-// characters (glyph locations count y upwards from the bottom edge).
+// The accent glyphs side by side, 2 units apart, centred over the part, their boxes centred in
+// the 3-unit band that ends 2 units below the top edge (glyph locations count y upwards from the
+// bottom edge). The box, not the baseline, is placed: accent shapes of the platform's symbol font
+// stand high above their baseline.
 void SDMTextPart::layOutAccentGlyphs()
 {
     if (glyphObjects_.empty())
@@ -113,7 +116,7 @@ void SDMTextPart::layOutAccentGlyphs()
     const double total = count * glyphWidth + 2 * (count - 1);
     for (size_t index = 0; index < glyphObjects_.size(); ++index) {
         const double x = (size_.width - total) / 2 + static_cast<double>(index) * (glyphWidth + 2);
-        const double y = size_.height - 2 - ((3 - glyphHeight) / 2 + glyphHeight);
+        const double y = size_.height - 2 - ((3 - glyphHeight) / 2 + glyphHeight) - last.origin.y;
         glyphObjects_[index]->setLocation(Point {x, y});
     }
 }

@@ -6,6 +6,7 @@
 #include "Docuvane/Formulas/Keyboard/SDMStroke.h"
 #include "Docuvane/Formulas/Tables/SDMFunction.h"
 #include "Docuvane/Formulas/Tables/SDMOperatorManager.h"
+#include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 
 #include <algorithm>
