@@ -135,6 +135,9 @@ TEST_F(RealmTest, AnotherUserRefreshesTheDocumentClassesOnly)
     EXPECT_EQ(columnOf("SELECT NAME FROM SDM_DOCUMENTCLASS ORDER BY NAME"), (std::vector<std::string> {"Article", "Report"}));
     const std::string preamble = rowsInFile(*file, "SELECT PREAMBLE FROM SDM_DOCUMENTCLASS WHERE NAME = 'Article'")[0][0];
     EXPECT_NE(preamble.find("\\documentclass[a4paper,11pt]{article}"), std::string::npos) << preamble;
+    Ref<OVObject> scalar = SDMRealmManager::sharedManager().identifierClassNamed(nullptr);
+    ASSERT_TRUE(scalar);
+    EXPECT_EQ(scalar->editingContext(), annasContext.get()) << "the identifier classes are read anew from the new log-on's context";
     SDMOperatorManager::sharedManager().initializeWithEditingContext(nullptr);
     annasContext->shutdown();
 }

@@ -2,6 +2,7 @@
 // formula's flipped space (y downwards), as the document views draw them.
 #include "Docuvane/tests/FormulaTestSupport.h"
 
+#include "Docuvane/Formulas/Decorations/SDMGlyphObject.h"
 #include "Docuvane/Formulas/Decorations/SDMRectObject.h"
 #include "Docuvane/Formulas/Parts/SDMFencer.h"
 #include "Platform/Graphics/Geometry/AffineTransform.h"
@@ -155,4 +156,23 @@ TEST_F(FormulaRendering, FocusedPartIsDrawnOnLightGray)
     EXPECT_EQ(corner[0], corner[1]);
     EXPECT_EQ(corner[1], corner[2]);
     EXPECT_EQ(pixelAt(48, 48), White);
+}
+
+TEST_F(FormulaRendering, GraveAndAcuteHaveShapesInTheSymbolFont)
+{
+    for (uint16_t glyph : {96, 97}) {
+        const Rect box = SDMFontMetrics::current().boundingRectForGlyph(SDMFont {"Symbol"_s, 12}, glyph);
+        EXPECT_GT(box.size.width, 0) << glyph;
+        EXPECT_GT(box.size.height, 0) << glyph;
+    }
+    auto grave = identifier("e");
+    grave->setAccent(5);
+    grave->size();
+    ASSERT_EQ(grave->glyphObjects().size(), 1u);
+    EXPECT_EQ(grave->glyphObjects()[0]->glyph(), 96);
+    const Rect frame = makeRect(30, 30, grave->size().width, grave->size().height);
+    grave->drawWithFrame(frame, nullptr);
+    context_->flushGraphics();
+    const PixelFrame pixels = PixelFrame::of(frame);
+    EXPECT_TRUE(inkIn(pixels.left, pixels.top, pixels.right, pixels.top + 4)) << "the grave accent in its band";
 }
