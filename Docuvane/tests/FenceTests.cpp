@@ -170,30 +170,10 @@ TEST(Fences, GlyphsBeforeTheDecorationListsExistAreNotStored)
     EXPECT_TRUE(log.containsText("_glyphObjects but _glyphObjects is nil"));
 }
 
-namespace {
-
-// Extension pieces without height: a stack of them would never reach its end.
-class FlatExtensionMetrics final : public SDMFontMetrics {
-public:
-    FlatExtensionMetrics() { SDMFontMetrics::setCurrent(this); }
-    ~FlatExtensionMetrics() override { SDMFontMetrics::setCurrent(nullptr); }
-    bool hasFont(const String&) const override { return true; }
-    double ascender(const SDMFont& font) const override { return 0.75 * font.size; }
-    double descender(const SDMFont& font) const override { return -0.25 * font.size; }
-    double xHeight(const SDMFont& font) const override { return 0.5 * font.size; }
-    double lineHeight(const SDMFont& font) const override { return font.size; }
-    double widthOfText(const SDMFont& font, const String& text) const override { return 0.5 * font.size * static_cast<double>(text.length()); }
-    Rect boundingRectForGlyph(const SDMFont& font, uint16_t glyph) const override
-    {
-        return glyph == 178 ? makeRect(0, 0, 6, 0) : makeRect(0, -0.25 * font.size, 0.5 * font.size, font.size);
-    }
-};
-
-} // namespace
-
 TEST(Fences, ExtensionWithoutHeightEndsTheStackInsteadOfLoopingForever)
 {
-    FlatExtensionMetrics metrics;
+    FixedFontMetrics metrics;
+    metrics.flatGlyphs.insert(178);
     auto part = fencedPart(1, makeSize(20, 40), 40);
     EXPECT_EQ(glyphsAt(*part, 0), (std::vector<int> {163, 164}));
 }

@@ -31,8 +31,8 @@
 #include <vector>
 
 // Every character 0.5 em wide, ascender 0.75 em, descender -0.25 em, x-height 0.5 em, no
-// leading; every glyph's box from 0.25 em below the baseline, 0.5 em wide and 1 em high. Fonts
-// named in `missing` do not exist. Current while the object lives.
+// leading; every glyph's box from 0.25 em below the baseline, 0.5 em wide and 1 em high (none
+// high for `flatGlyphs`). Fonts named in `missing` do not exist. Current while the object lives.
 class FixedFontMetrics final : public SDMFontMetrics {
 public:
     FixedFontMetrics() { SDMFontMetrics::setCurrent(this); }
@@ -48,10 +48,14 @@ public:
     double widthOfText(const SDMFont& font, const String& text) const override { return 0.5 * font.size * static_cast<double>(text.length()); }
     Rect boundingRectForGlyph(const SDMFont& font, uint16_t glyph) const override
     {
+        if (flatGlyphs.count(glyph))
+            return makeRect(0, 0, 0.5 * font.size, 0);
         return glyph ? makeRect(0, -0.25 * font.size, 0.5 * font.size, font.size) : Rect {};
     }
 
     std::set<std::string> missing;
+    // Glyphs whose boxes have no height.
+    std::set<uint16_t> flatGlyphs;
 };
 
 // Counts the modification and redraw notifications each part posts while the counter lives.
