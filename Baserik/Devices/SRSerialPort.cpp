@@ -15,7 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-const Ref<String> SRSerialPortReadCompletionNotification = "SRSerialPortReadCompletionNotification"_s;
+DEFINE_NOTIFICATION_NAME(SRSerialPortReadCompletionNotification);
 
 DEFINE_CLASS(SRSerialPort, Object);
 
@@ -69,7 +69,7 @@ Ref<SRSerialPort> SRSerialPort::initWithDevice(const String& path)
         SRLog("Couldn't get serial port options for %@ errno: %i", &path, errno);
         return nullptr;
     }
-    return Ref<SRSerialPort>(new SRSerialPort(std::move(handle), settings));
+    return adopt(new SRSerialPort(std::move(handle), settings));
 }
 
 SRSerialPort::SRSerialPort(Ref<FileHandle> handle, const termios& settings)
@@ -77,7 +77,7 @@ SRSerialPort::SRSerialPort(Ref<FileHandle> handle, const termios& settings)
     , originalOptions_(std::make_unique<termios>(settings))
     , fileHandle_(std::move(handle))
 {
-    readObservation_ = NotificationCenter::defaultCenter().addObserverForName(FileHandleReadCompletionNotification.get(), fileHandle_.get(),
+    readObservation_ = NotificationCenter::defaultCenter().addObserverForName(&FileHandleReadCompletionNotification, fileHandle_.get(),
         [this](Notification& notification) { readCompleted(notification); });
 }
 
@@ -295,7 +295,7 @@ void SRSerialPort::readInBackgroundAndNotify() { fileHandle_->readInBackgroundAn
 
 void SRSerialPort::readCompleted(Notification& notification)
 {
-    NotificationCenter::defaultCenter().postNotificationName(*SRSerialPortReadCompletionNotification, this, notification.userInfo().get());
+    NotificationCenter::defaultCenter().postNotificationName(SRSerialPortReadCompletionNotification, this, notification.userInfo().get());
 }
 
 Ref<String> SRSerialPort::description() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
@@ -12,7 +13,7 @@ struct termios;
 
 // Posted on the main thread when a background read of the port completes; object: the port, user
 // info: that of the file handle's read notification (the bytes under FileHandleNotificationDataItem).
-extern const Ref<String> SRSerialPortReadCompletionNotification;
+DECLARE_NOTIFICATION_NAME(SRSerialPortReadCompletionNotification);
 
 // A serial device (a terminal device file) driven through the POSIX terminal interface. The line
 // settings are prepared in `options` and reach the device only with commitChanges; releasing the

@@ -207,8 +207,8 @@ TEST_F(Map24Test, TheBackgroundMapExchangeReportsOnTheMainThread)
     request->setVisibleRect(makeRect(10, 50, 1, 1));
     std::vector<std::string> names;
     bool onMainThread = true;
-    auto observe = [&](const Ref<String>& name) {
-        return NotificationCenter::defaultCenter().addObserverForName(name.get(), request.get(), [&](Notification& notification) {
+    auto observe = [&](const Key& name) {
+        return NotificationCenter::defaultCenter().addObserverForName(&name, request.get(), [&](Notification& notification) {
             names.push_back(notification.name()->utf8());
             onMainThread = onMainThread && RunLoop::isMainThread();
         });
@@ -221,7 +221,7 @@ TEST_F(Map24Test, TheBackgroundMapExchangeReportsOnTheMainThread)
     auto unreachable = make<SRM24MapRequest>();
     unreachable->setVisibleRect(makeRect(10, 50, 1, 1));
     Ref<Object> unreachableDisconnected = NotificationCenter::defaultCenter().addObserverForName(
-        SRMapRequestServerDidDisconnectNotificationName.get(), unreachable.get(),
+        &SRMapRequestServerDidDisconnectNotificationName, unreachable.get(),
         [&](Notification& notification) { names.push_back("unreachable " + notification.name()->utf8()); });
     EXPECT_TRUE(unreachable->sendRequest());
     EXPECT_TRUE(runMainLoopUntil([&] { return names.size() == 2; }, 20));

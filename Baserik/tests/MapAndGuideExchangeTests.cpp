@@ -48,10 +48,10 @@ std::string mapAnswerWithPicture(const std::string& text, const std::string& pic
 // Records the notifications of a request with the thread they came on.
 class RequestNotifications {
 public:
-    RequestNotifications(Object& request, std::initializer_list<Ref<String>> names)
+    RequestNotifications(Object& request, const std::vector<const Key*>& names)
     {
-        for (const Ref<String>& name : names) {
-            tokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(name.get(), &request, [this](Notification& notification) {
+        for (const Key* name : names) {
+            tokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(name, &request, [this](Notification& notification) {
                 names_.push_back(notification.name()->utf8());
                 allOnMainThread_ = allOnMainThread_ && RunLoop::isMainThread();
             }));
@@ -75,15 +75,20 @@ private:
     bool allOnMainThread_ = true;
 };
 
-const std::initializer_list<Ref<String>> routeNotificationNames {
-    SRRouteRequestResponseAvailableNotificationName, SRRouteRequestServerDidDisconnectNotificationName};
-const std::initializer_list<Ref<String>> mapNotificationNames {
-    SRMapRequestResponseAvailableNotificationName, SRMapRequestServerDidDisconnectNotificationName};
+std::vector<const Key*> routeNotificationNames()
+{
+    return {&SRRouteRequestResponseAvailableNotificationName, &SRRouteRequestServerDidDisconnectNotificationName};
+}
+
+std::vector<const Key*> mapNotificationNames()
+{
+    return {&SRMapRequestResponseAvailableNotificationName, &SRMapRequestServerDidDisconnectNotificationName};
+}
 
 // Sends the request and answers the names of the notifications it posts, once as many came as
 // expected and a little more time passed; they must all come on the main thread.
 template <class Request>
-std::vector<std::string> notificationsOfSending(Request& request, std::initializer_list<Ref<String>> names, size_t expected = 1)
+std::vector<std::string> notificationsOfSending(Request& request, const std::vector<const Key*>& names, size_t expected = 1)
 {
     RequestNotifications notifications(request, names);
     EXPECT_TRUE(request.sendRequest());
@@ -263,7 +268,7 @@ TEST_F(MapAndGuideExchangeTest, NotifyingRouteAndLocateExchangesReportOnTheMainT
 {
     FakeMapAndGuideServer server(FakeMapAndGuideServer::framed(routeAnswerText), 7);
     Ref<SRRouteRequest> request = routeRequestFor(server.port());
-    EXPECT_EQ(notificationsOfSending(*request, routeNotificationNames),
+    EXPECT_EQ(notificationsOfSending(*request, routeNotificationNames()),
         std::vector<std::string> {"SRRouteRequestResponseAvailableNotificationName"});
     ASSERT_NE(request->routeResponse(), nullptr);
     EXPECT_DOUBLE_EQ(request->routeResponse()->distanceToDrive()->doubleValue(), 12.345);
@@ -275,7 +280,7 @@ TEST_F(MapAndGuideExchangeTest, NotifyingRouteAndLocateExchangesReportOnTheMainT
     auto locate = make<SRLocateRequest>();
     locate->setIPAddress("127.0.0.1"_s.get());
     locate->setPort(locateServer.port());
-    EXPECT_EQ(notificationsOfSending(*locate, routeNotificationNames),
+    EXPECT_EQ(notificationsOfSending(*locate, routeNotificationNames()),
         std::vector<std::string> {"SRRouteRequestResponseAvailableNotificationName"});
     ASSERT_NE(locate->locateResponse(), nullptr);
     EXPECT_EQ(locate->locateResponse()->resultAddresses()->count(), 1u);
@@ -285,7 +290,7 @@ TEST_F(MapAndGuideExchangeTest, ARouteServerThatHangsUpEarlyIsReported)
 {
     FakeMapAndGuideServer server(FakeMapAndGuideServer::framed(routeAnswerText).substr(0, 30), 7);
     Ref<SRRouteRequest> request = routeRequestFor(server.port());
-    EXPECT_EQ(notificationsOfSending(*request, routeNotificationNames),
+    EXPECT_EQ(notificationsOfSending(*request, routeNotificationNames()),
         std::vector<std::string> {"SRRouteRequestServerDidDisconnectNotificationName"});
     EXPECT_EQ(request->routeResponse(), nullptr);
 }
@@ -295,7 +300,7 @@ TEST_F(MapAndGuideExchangeTest, NotifyingMapExchangeAssemblesTextAndPicture)
     const std::string picture = mapFixtureBytes("red-pixel.png");
     FakeMapAndGuideServer server(mapAnswerWithPicture(mapAnswerText, picture), 16);
     Ref<SRMapRequest> request = mapRequestFor(server.port());
-    RequestNotifications notifications(*request, mapNotificationNames);
+    RequestNotifications notifications(*request, mapNotificationNames());
     EXPECT_TRUE(request->sendRequest());
     EXPECT_TRUE(request->hasRunningRequest());
     ASSERT_TRUE(notifications.waitFor(1));
@@ -313,7 +318,7 @@ TEST_F(MapAndGuideExchangeTest, AMapAnswerWithoutPictureIsHandledAsSoonAsItsText
 {
     FakeMapAndGuideServer server(FakeMapAndGuideServer::framed("<Response Status=\"3\" Descr=\"no map\"/>"), 0, true);
     Ref<SRMapRequest> request = mapRequestFor(server.port());
-    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames),
+    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames()),
         std::vector<std::string> {"SRMapRequestResponseAvailableNotificationName"})
         << "handled before the server closed the connection";
     ASSERT_NE(request->mapResponse(), nullptr);
@@ -325,7 +330,7 @@ TEST_F(MapAndGuideExchangeTest, AGarbledMapAnswerIsAskedForAgainAFewTimesOnly)
     std::string garbled = "<Response Status=\"0\"><?xml version=\"1.0\"?><Response Status=\"0\"/></Response>";
     FakeMapAndGuideServer server(mapAnswerWithPicture(garbled, "PICTURE"), 8);
     Ref<SRMapRequest> request = mapRequestFor(server.port());
-    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames),
+    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames()),
         std::vector<std::string> {"SRMapRequestServerDidDisconnectNotificationName"});
     EXPECT_EQ(server.connectionCount(), 4) << "the request and three resends";
     EXPECT_TRUE(log.contains("Something went wrong, we resend the request ..."));
@@ -336,7 +341,7 @@ TEST_F(MapAndGuideExchangeTest, AMapServerThatHangsUpEarly)
 {
     FakeMapAndGuideServer server(FakeMapAndGuideServer::framed(mapAnswerText).substr(0, 40), 16);
     Ref<SRMapRequest> request = mapRequestFor(server.port());
-    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames, 2),
+    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames(), 2),
         (std::vector<std::string> {"SRMapRequestResponseAvailableNotificationName", "SRMapRequestServerDidDisconnectNotificationName"}));
     EXPECT_EQ(request->mapResponse(), nullptr) << "an incomplete text makes no response";
 

@@ -110,7 +110,7 @@ TEST_F(SerialPort, BackgroundReadPostsOneNotificationWithTheBytes)
     port->setSpeed(9600);
     ASSERT_TRUE(port->commitChanges());
     std::vector<std::string> received;
-    Ref<Object> token = NotificationCenter::defaultCenter().addObserverForName(SRSerialPortReadCompletionNotification.get(), port.get(),
+    Ref<Object> token = NotificationCenter::defaultCenter().addObserverForName(&SRSerialPortReadCompletionNotification, port.get(),
         [&](Notification& notification) {
             auto* bytes = as<Data>(notification.userInfo()->objectForKey(*FileHandleNotificationDataItem));
             received.push_back(bytes ? std::string(bytes->view()) : "(none)");

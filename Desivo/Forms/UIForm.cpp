@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <limits>
 
-const char* const FormDidResizeNotification = "FormDidResizeNotification";
+DEFINE_NOTIFICATION_NAME(FormDidResizeNotification);
 
 DEFINE_CLASS(UIForm, Object,
     c.keyAccessor("name", &UIForm::name);
@@ -313,7 +313,7 @@ void UIForm::setFormId(Number* formId) { formId_ = formId; }
 void UIForm::setSize(const Size& size)
 {
     size_ = size;
-    NotificationCenter::defaultCenter().postNotificationName(*String::withUTF8(FormDidResizeNotification), this);
+    NotificationCenter::defaultCenter().postNotificationName(FormDidResizeNotification, this);
 }
 
 void UIForm::determineComponentCounter()

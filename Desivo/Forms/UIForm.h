@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Geometry/Geometry.h"
+#include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/String.h"
 
@@ -184,4 +185,4 @@ private:
 };
 
 // Posted by setSize with the form as object.
-extern const char* const FormDidResizeNotification;
+DECLARE_NOTIFICATION_NAME(FormDidResizeNotification);

@@ -92,7 +92,7 @@ TEST(Form, ResizingIsAnnouncedAndFullNamesAreTranslated)
 {
     auto form = make<UIForm>();
     int resized = 0;
-    auto token = NotificationCenter::defaultCenter().observe(String::withUTF8(FormDidResizeNotification).get(), form.get(),
+    auto token = NotificationCenter::defaultCenter().observe(&FormDidResizeNotification, form.get(),
         [&resized](Notification&) { ++resized; });
     form->setSize(makeSize(640, 480));
     EXPECT_EQ(resized, 1);

@@ -62,8 +62,8 @@ void OVDatabaseEditingContext::observeChannel(OVDatabaseChannel* channel)
     if (!channel)
         return;
     auto& center = NotificationCenter::defaultCenter();
-    for (const char* name : {OVTransactionDidCommit, OVTransactionDidRollback})
-        center.addObserver(this, Selector("transactionDidEnd:"), String::withUTF8(name).get(), channel);
+    for (const Key* name : {&OVTransactionDidCommit, &OVTransactionDidRollback})
+        center.addObserver(this, Selector("transactionDidEnd:"), name, channel);
 }
 
 void OVDatabaseEditingContext::stopObservingChannel(OVDatabaseChannel* channel)
@@ -71,8 +71,8 @@ void OVDatabaseEditingContext::stopObservingChannel(OVDatabaseChannel* channel)
     if (!channel)
         return;
     auto& center = NotificationCenter::defaultCenter();
-    for (const char* name : {OVTransactionDidCommit, OVTransactionDidRollback})
-        center.removeObserver(this, String::withUTF8(name).get(), channel);
+    for (const Key* name : {&OVTransactionDidCommit, &OVTransactionDidRollback})
+        center.removeObserver(this, name, channel);
 }
 
 void OVDatabaseEditingContext::takeChannel(OVDatabaseChannel* channel)
@@ -158,7 +158,7 @@ void OVDatabaseEditingContext::waitForReplica()
     auto& center = NotificationCenter::defaultCenter();
     auto userInfo = MutableDictionary::dictionary();
     userInfo->setObjectForKey(Number::numberWithInt(2).get(), "waitSeconds");
-    center.postNotificationName(*"OVStartingRepClientSleepNotification"_s, this, userInfo.get());
+    center.postNotificationName(OVStartingRepClientSleepNotification, this, userInfo.get());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(replicaWaitLimitSeconds);
     for (;;) {
         auto replicaVersion = roChannel_->transactionVersion();
@@ -173,7 +173,7 @@ void OVDatabaseEditingContext::waitForReplica()
         SRLog("We are waiting readChannelVersion %@ writeChannelVersion %@ ...", replicaVersion, latestTransactionVersion_);
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(1.0, replicaWaitLimitSeconds)));
     }
-    center.postNotificationName(*"OVStoppingRepClientSleepNotification"_s, this);
+    center.postNotificationName(OVStoppingRepClientSleepNotification, this);
 }
 
 OVDatabaseChannel* OVDatabaseEditingContext::databaseChannel()

@@ -20,6 +20,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -31,9 +32,9 @@
 
 namespace {
 
-void postSavingNotification(OVEditingContext& context, const char* name, Dictionary* userInfo = nullptr)
+void postSavingNotification(OVEditingContext& context, const String& name, Dictionary* userInfo = nullptr)
 {
-    NotificationCenter::defaultCenter().postNotificationName(*String::withUTF8(name), &context, userInfo);
+    NotificationCenter::defaultCenter().postNotificationName(name, &context, userInfo);
 }
 
 uint32_t primaryKeyOfRow(const Dictionary& row, const String& keyName)
@@ -52,19 +53,18 @@ const String& OVDatabaseEditingContext::conflictTolerantSession()
 
 void OVDatabaseEditingContext::saveChanges()
 {
-    static const Selector willSave("editingContextWillSave");
-    static const Selector didSave("editingContextDidSave");
+    assertMainThread();
     if (!hasChanges()) {
         commit();
-        postSavingNotification(*this, "OVEditingContextDidSaveChangesNotification");
-        tellEditors(didSave);
+        postSavingNotification(*this, OVEditingContextDidSaveChangesNotification);
+        tellEditors(&OVEditingContextEditor::editingContextDidSave);
         setAccessMode(0);
         return;
     }
     setAccessMode(3);
     selectChannel();
-    postSavingNotification(*this, "OVEditingContextWillSaveChangesNotification");
-    tellEditors(willSave);
+    postSavingNotification(*this, OVEditingContextWillSaveChangesNotification);
+    tellEditors(&OVEditingContextEditor::editingContextWillSave);
     validateObjectsForSave(*objectsToSave());
     if (!suppressObjectRefetchInWillChange())
         checkForConflicts();
@@ -89,8 +89,8 @@ void OVDatabaseEditingContext::saveChanges()
             objectIDs->addObject(objectID);
     auto userInfo = MutableDictionary::dictionary();
     userInfo->setObjectForKey(objectIDs.get(), *"objectIDs"_s);
-    postSavingNotification(*this, "OVEditingContextDidSaveChangesNotification", userInfo.get());
-    tellEditors(didSave);
+    postSavingNotification(*this, OVEditingContextDidSaveChangesNotification, userInfo.get());
+    tellEditors(&OVEditingContextEditor::editingContextDidSave);
     for (const auto& element : *saved)
         static_cast<OVObject*>(element.get())->increaseSavePointer();
 }
@@ -122,7 +122,7 @@ void OVDatabaseEditingContext::validateObjectsForSave(const Array& objects)
             userInfo->setObjectForKey(objectID, *"objectID"_s);
             userInfo->setObjectForKey(String::withUTF8(refusal->reason()).get(), *"message"_s);
         }
-        postSavingNotification(*this, "OVEditingContextValidateForSaveProblemNotification", userInfo.get());
+        postSavingNotification(*this, OVEditingContextValidateForSaveProblemNotification, userInfo.get());
         throw *refusal;
     }
 }
@@ -361,12 +361,11 @@ void OVDatabaseEditingContext::rollback()
 
 void OVDatabaseEditingContext::refetch()
 {
-    postSavingNotification(*this, "OVEditingContextWillRefetchNotification");
+    postSavingNotification(*this, OVEditingContextWillRefetchNotification);
     cancelAutoRollback();
     rollback();
-    postSavingNotification(*this, "OVEditingContextIsRollingBackNotification");
-    static const Selector removingInserted("insertedObjectsAreBeingRemovedFromEditingContext:");
-    tellEditors(removingInserted, insertedObjects_.get());
+    postSavingNotification(*this, OVEditingContextIsRollingBackNotification);
+    tellEditors(&OVEditingContextEditor::insertedObjectsAreBeingRemovedFromEditingContext, *insertedObjects_->allValues());
     for (const Ref<Dictionary> inserted = Dictionary::withEntries(insertedObjects_->entries()); const auto& [objectID, object] : *inserted)
         static_cast<OVObject*>(object.get())->releaseEditingContext();
     insertedObjects_ = MutableDictionary::dictionary();
@@ -384,9 +383,9 @@ void OVDatabaseEditingContext::refetch()
         object->transactionDidCommitOrFail();
     }
     clearKeyValueAccessCacheDictionary();
-    postSavingNotification(*this, "OVEditingContextDidRefetchNotification");
+    postSavingNotification(*this, OVEditingContextDidRefetchNotification);
     isEditing_ = false;
     suppressAutoRollbackAtEndOfEventLoop_ = false;
     setAccessMode(0);
-    postSavingNotification(*this, "OVInvalidatedAllObjectsInStoreNotification");
+    postSavingNotification(*this, OVInvalidatedAllObjectsInStoreNotification);
 }

@@ -7,7 +7,6 @@
 
 class Notification;
 class OVSQLExpression;
-class Timer;
 
 // The editing context on a database: a master channel that reads and writes and, where one is
 // configured, a read-only replica channel for reads outside transactions. Every object of a stored
@@ -142,7 +141,7 @@ public:
     void initiateAutoRollback();
     void cancelAutoRollback();
     void autoRollback();
-    bool autoRollbackInitiated() const noexcept { return autoRollbackTimer_ != nullptr; }
+    bool autoRollbackInitiated() const noexcept { return autoRollbackInitiated_; }
     void collectGarbageAndInvalidate(bool invalidate) override { collectGarbageAndInvalidate(invalidate, nullptr); }
     void collectGarbageAndInvalidate(bool invalidate, MutableDictionary* refetchDic);
     void discardFetchedObjects() override { discardAllFetchedObjectsAndRefetch(true); }
@@ -265,7 +264,7 @@ private:
     bool couldUseUnreliableReadChannel_ = false;
     bool unreliableReplicationClient_ = false;
     int32_t eventLoopMode_ = 0;
-    Ref<Timer> autoRollbackTimer_;
+    bool autoRollbackInitiated_ = false;
     // Primary keys: the counters of the current transaction and, across transactions, the last
     // key handed out per root entity (so no key repeats while its object is unsaved).
     std::unordered_map<uint32_t, int64_t> primaryKeyCounters_;
@@ -294,3 +293,9 @@ private:
     void writeDeletions();
     Ref<MutableArray> requestPrimKeysArray_;
 };
+
+// Posted by a database context: a save whose validation refused an object ("objectID", "message"),
+// and a read that waits for the replica to catch up, before ("waitSeconds") and after.
+DECLARE_NOTIFICATION_NAME(OVEditingContextValidateForSaveProblemNotification);
+DECLARE_NOTIFICATION_NAME(OVStartingRepClientSleepNotification);
+DECLARE_NOTIFICATION_NAME(OVStoppingRepClientSleepNotification);

@@ -57,7 +57,7 @@ bool OVFrontBaseChannelBase::removeIndexesForModel(OVModel& model)
             throw InternalInconsistencyException("the transaction could not be committed");
         }
     } catch (const Exception& exception) {
-        SRErrorManager::outputMessage(*String::withUTF8(exception.reason()));
+        SRErrorManager::reportException(exception);
         return false;
     }
     SRErrorManager::clear();

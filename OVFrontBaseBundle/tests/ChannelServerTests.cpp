@@ -95,7 +95,7 @@ TEST_F(FrontBaseChannelTest, StatementsCommitRollBackAndNotifyAsTheirTextSays)
     EXPECT_FALSE(channel->executeDirectSQL(*text("INSERT INTO T VALUES (1)"), &error));
     EXPECT_NE(textOfValue(error.get()).find("23505"), std::string::npos) << textOfValue(error.get());
     EXPECT_FALSE(channel->hasTransaction()) << "a failed statement rolls the transaction back";
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit, OVTransactionDidRollback}));
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit.utf8(), OVTransactionDidRollback.utf8()}));
     EXPECT_EQ(textOfValue(notifications.userInfo->objectForKey("userName")), "ROOT");
     EXPECT_EQ(rowsOfChannel(*channel, "SELECT COUNT(*) FROM T"), (Rows {{"0"}}));
 }
@@ -139,7 +139,7 @@ TEST_F(FrontBaseChannelTest, ModesSelectTheirIsolation)
     EXPECT_TRUE(channel->executeDirectSQL(*text("INSERT INTO T VALUES (1)"), nullptr));
     EXPECT_TRUE(channel->setPessimistic()) << "a higher mode rolls the open transaction back, without notice";
     EXPECT_EQ(rowsOfChannel(*channel, "SELECT COUNT(*) FROM T"), (Rows {{"0"}}));
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit, OVTransactionDidRollback}));
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit.utf8(), OVTransactionDidRollback.utf8()}));
 }
 
 TEST_F(FrontBaseChannelTest, KeyCountersThroughTheDialectsStatements)
@@ -223,7 +223,7 @@ TEST_F(FrontBaseChannelTest, TheLoserOfASerializationConflictGetsBothExceptionTe
     std::string messages = SRErrorManager::errorMessage()->utf8();
     EXPECT_NE(messages.find("Exception 379"), std::string::npos) << messages;
     EXPECT_NE(messages.find("Exception 380"), std::string::npos) << messages;
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidRollback})) << "no commit is announced";
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidRollback.utf8()})) << "no commit is announced";
     EXPECT_EQ(firstValueText(*loser, "SELECT AMOUNT FROM STOCK WHERE ID = 2"), "5");
 }
 

@@ -93,7 +93,7 @@ TEST_F(ChannelTest, CommitAndRollbackWithoutTransactionOnlyNotify)
     LogCapture log;
     EXPECT_TRUE(channel->commit());
     EXPECT_TRUE(channel->rollback());
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit, OVTransactionDidRollback}));
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit.utf8(), OVTransactionDidRollback.utf8()}));
     EXPECT_TRUE(log.contains("commit requested but we have no transaction. We better do not pass this to the database ..."));
     ASSERT_TRUE(notifications.userInfo);
     EXPECT_EQ(textOfValue(notifications.userInfo->objectForKey("userName")), "ROOT");
@@ -107,7 +107,7 @@ TEST_F(ChannelTest, DirectCommitAndRollbackTextsEndTheTransaction)
     EXPECT_FALSE(channel->hasTransaction());
     run("INSERT INTO ITEMS VALUES (4, 'four')");
     EXPECT_TRUE(channel->executeDirectSQL(*"COMMIT;"_s, nullptr));
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidRollback, OVTransactionDidCommit}));
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidRollback.utf8(), OVTransactionDidCommit.utf8()}));
     EXPECT_EQ(rowsInFile(*file, "SELECT ID FROM ITEMS WHERE ID > 2"), (std::vector<std::vector<std::string>> {{"4"}}));
 }
 
@@ -129,7 +129,7 @@ TEST_F(ChannelTest, AFailedCommitAnswersNoAndPostsNothing)
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM ITEMS"), (std::vector<std::vector<std::string>> {{"2"}})) << "nothing was committed";
     ASSERT_TRUE(failing->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (5, 'five')"), nullptr));
     EXPECT_TRUE(failing->commit());
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit}));
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit.utf8()}));
 }
 
 TEST_F(ChannelTest, AStatementWhoseTransactionCannotBeginDoesNotRun)

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 
-const Key& SDMPartModifiedNotification = Key::named("SDMPartModifiedNotification");
-const Key& SDMPartRedrawNotification = Key::named("SDMPartRedrawNotification");
+DEFINE_NOTIFICATION_NAME(SDMPartModifiedNotification);
+DEFINE_NOTIFICATION_NAME(SDMPartRedrawNotification);
 
 DEFINE_CLASS(SDMPart, Object);
 

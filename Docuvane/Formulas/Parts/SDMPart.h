@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Docuvane/Formulas/Metrics/SDMFontMetrics.h"
+#include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
-#include "Platform/Core/Runtime/Key.h"
 
 #include <cstdint>
 
@@ -14,9 +14,9 @@ class SDMStroke;
 
 // Posted by a part whose size became invalid (object: the part); an observing parent passes it
 // upwards, so the formula carrier lays the text out again.
-extern const Key& SDMPartModifiedNotification;
+DECLARE_NOTIFICATION_NAME(SDMPartModifiedNotification);
 // Posted by a part that must be drawn again (object: the part); passed upwards like the above.
-extern const Key& SDMPartRedrawNotification;
+DECLARE_NOTIFICATION_NAME(SDMPartRedrawNotification);
 
 // A node of a formula's part tree. It carries what every node has: the edit status (the cursor
 // model), the cached size, the nesting level (which sets the font size), the kind, the
