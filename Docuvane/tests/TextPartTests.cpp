@@ -252,6 +252,13 @@ TEST(TextPart, EmptyPartIsTwoThirdsOfAnEmWideAndDecorationsAddThreeUnitsEach)
         EXPECT_EQ(part->size().height, c.size.height);
         EXPECT_EQ(part->ascender(), c.ascender);
     }
+
+    ScopedUserDefault arrows("UseArrowForVectors", "YES"_s.get());
+    auto vector = make<SDMTextPart>();
+    vector->setVector(true);
+    vector->setAccent(1);
+    EXPECT_EQ(vector->size().height, 18) << "3 for the arrow and 3 for the accent";
+    EXPECT_EQ(vector->ascender(), 6);
 }
 
 TEST(TextPart, LayoutMeasuresTheCharactersInTheKindsFont)
