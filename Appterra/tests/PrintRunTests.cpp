@@ -145,3 +145,32 @@ TEST_F(PrintTest, ExportFillsTheTemplateOfIdentifierKindAndSuffix)
     EXPECT_TRUE(log.containsText("no printResourceKind; assuming German"));
     EXPECT_FALSE(exportWithSuffix(*probe, "Fax"_s.get(), *"bib"_s)) << "no such template";
 }
+
+TEST_F(PrintTest, TemplateNamesTakeOnlyTheirNonEmptyParts)
+{
+    struct Case {
+        const char* identifier;
+        const char* kind;
+        const char* suffix;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, "AppterraPrintProbe"},
+        {"", "", "", "AppterraPrintProbe"},
+        {"Offer", nullptr, "Detail", "AppterraPrintProbe_Offer_Detail"},
+        {"", "German", "", "AppterraPrintProbe_German"},
+        {"Offer", "English", "Short", "AppterraPrintProbe_Offer_English_Short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        probe->identifier = c.identifier ? String::withUTF8(c.identifier) : nullptr;
+        probe->kind = c.kind ? String::withUTF8(c.kind) : nullptr;
+        EXPECT_EQ(printTemplateName(*probe, c.suffix ? String::withUTF8(c.suffix).get() : nullptr)->utf8(), c.expected);
+    }
+    EXPECT_FALSE(log.containsText("Found no tex template")) << "an object without meta class tries only its class name";
+
+    probe->identifier = nullptr;
+    probe->kind = "German"_s;
+    EXPECT_FALSE(print(*probe, "Nowhere"));
+    EXPECT_EQ(bufferedMessages(), "AppterraPrintProbe_German_Nowhere not found or empty! ((null))");
+}
