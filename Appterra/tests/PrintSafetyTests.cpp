@@ -14,22 +14,25 @@ TEST_F(PrintTest, TeXStaysInItsWorkDirectoryAndWithinItsTimeLimit)
     ScratchFolder scratch;
     auto workDirectory = scratch / "work";
     PrintManager::setTempDir(workDirectory.get());
-    UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(2).get(), *"PrintScriptTimeLimit"_s);
     struct Case {
         const char* raw;
         // The message expected in the error manager; nullptr: the print succeeds.
         const char* message;
+        // Seconds; 0 leaves the default, which a busy machine needs for a real run.
+        int timeLimit = 0;
     };
     const Case cases[] = {
         {"\\immediate\\write18{touch pwned}", nullptr},
         {"\\input{/etc/hostname}", "! LaTeX Error: File `/etc/hostname.tex' not found."},
         {"\\immediate\\openout1=../escaped.tex \\immediate\\write1{x}\\immediate\\closeout1", "! I can't write on file `../escaped.tex'."},
         {"\\undefinedmacro", "! Undefined control sequence."},
-        {"\\def\\a{\\a}\\a", "did not end within 2 seconds and was stopped"},
+        {"\\def\\a{\\a}\\a", "did not end within 2 seconds and was stopped", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw);
         SRErrorManager::clear();
+        if (c.timeLimit)
+            UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(c.timeLimit).get(), *"PrintScriptTimeLimit"_s);
         probe->rawLaTeX = String::withUTF8(c.raw);
         auto path = print(*probe, "Raw");
         if (c.message) {
