@@ -85,7 +85,7 @@ Object* PrintManager::interaction() { return printManagerSettings().interaction.
 Ref<String> PrintManager::exportObject(Object* object, const String& name, const String& extension)
 {
     auto path = pathForResource(name, &extension);
-    auto source = path ? stringWithCONTENTSOfFile(*path) : nullptr;
+    auto source = path ? c_stringWithContentsOfFile(*path) : nullptr;
     if (!source)
         return nullptr;
     return stringAfterFillingPlaceHoldersFromObject(*source, object, LaTeXDocumentFormat);

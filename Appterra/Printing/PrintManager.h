@@ -13,7 +13,8 @@ class FileManager;
 // it with the resources it needs into a work directory, runs a typesetting script there and
 // answers the PDF. Objects reach it through their printing category (PrintableObjectExtension.h).
 //
-// A print is one synchronous call on the main thread. The typesetting runs as a child process
+// Templates and resource lists are read as UTF-8, else (older files) as Mac OS Roman. A print is
+// one synchronous call on the main thread. The typesetting runs as a child process
 // with an argument list, without shell escape, reading and writing only inside its work
 // directory, and within a time limit (the setting PrintScriptTimeLimit). Every file the print
 // writes into the work directory must have a plain file name. Work directories are private to

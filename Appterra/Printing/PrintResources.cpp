@@ -63,7 +63,7 @@ Ref<String> firstNameThatIsNoPlainFileName(const Array* names)
 Ref<MutableArray> printResourceList(const String& name, Object* object)
 {
     auto path = pathForResource(name, "ors"_s.get());
-    auto text = path ? stringWithCONTENTSOfFile(*path) : nullptr;
+    auto text = path ? c_stringWithContentsOfFile(*path) : nullptr;
     if (!text)
         return nullptr;
     text = text->stringByReplacingOccurrencesOfString(*", "_s, *","_s);

@@ -42,7 +42,7 @@ PrintTemplate findPrintTemplate(const String& name)
             found.isNew = true;
         }
     }
-    found.text = found.path ? stringWithCONTENTSOfFile(*found.path) : nullptr;
+    found.text = found.path ? c_stringWithContentsOfFile(*found.path) : nullptr;
     return found;
 }
 

@@ -113,7 +113,7 @@ TEST_F(PrintDatabaseTest, AnInvoicePrintsThroughItsParentClasssTemplateWithItsCu
     for (const char* expected : {"output.tex", "output.pdf", "tesshead.sty", "Footer.tex", "Logo.pdf"})
         EXPECT_TRUE(contains(files, expected)) << expected;
     auto text = textOfPDF(path.get());
-    EXPECT_TRUE(textHolds(text, "Rechnung an: Müller & Söhne {50 %} #1 $2 _x ~^\\")) << text;
+    EXPECT_TRUE(textHolds(text, "Rechnung für: Müller & Söhne {50 %} #1 $2 _x ~^\\")) << text;
     EXPECT_TRUE(textHolds(text, "Tessarine Handelshaus")) << "the copied package";
     EXPECT_TRUE(textHolds(text, "Vielen Dank für Ihren Auftrag.")) << "the copied footer";
     EXPECT_EQ(pageCountOfPDF(*path), 1);
