@@ -89,7 +89,7 @@ private:
 
 Ref<SRUnarchiver> SRUnarchiver::unarchiverWithSerializedRepresentation(const Data& data)
 {
-    Ref<SRUnarchiver> unarchiver(new SRUnarchiver());
+    Ref<SRUnarchiver> unarchiver = adopt(new SRUnarchiver());
     unarchiver->archive_ = as<Data>(data.copy());
     const auto sections = archive_layout::cut(unarchiver->archive_->span());
     if (!sections)

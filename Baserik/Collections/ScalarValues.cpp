@@ -12,6 +12,15 @@ std::optional<int> intValueOf(const Object* value)
     return std::nullopt;
 }
 
+std::optional<long long> longLongValueOf(const Object* value)
+{
+    if (auto* number = as<const Number>(value))
+        return number->longLongValue();
+    if (auto* text = as<const String>(value))
+        return text->longLongValue();
+    return std::nullopt;
+}
+
 std::optional<float> floatValueOf(const Object* value)
 {
     if (auto* number = as<const Number>(value))

@@ -15,7 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-const Ref<String> SRSerialPortReadCompletionNotification = "SRSerialPortReadCompletionNotification"_s;
+DEFINE_NOTIFICATION_NAME(SRSerialPortReadCompletionNotification);
 
 DEFINE_CLASS(SRSerialPort, Object);
 
@@ -69,7 +69,7 @@ Ref<SRSerialPort> SRSerialPort::initWithDevice(const String& path)
         SRLog("Couldn't get serial port options for %@ errno: %i", &path, errno);
         return nullptr;
     }
-    return Ref<SRSerialPort>(new SRSerialPort(std::move(handle), settings));
+    return adopt(new SRSerialPort(std::move(handle), settings));
 }
 
 SRSerialPort::SRSerialPort(Ref<FileHandle> handle, const termios& settings)
@@ -77,7 +77,7 @@ SRSerialPort::SRSerialPort(Ref<FileHandle> handle, const termios& settings)
     , originalOptions_(std::make_unique<termios>(settings))
     , fileHandle_(std::move(handle))
 {
-    readObservation_ = NotificationCenter::defaultCenter().addObserverForName(FileHandleReadCompletionNotification.get(), fileHandle_.get(),
+    readObservation_ = NotificationCenter::defaultCenter().addObserverForName(&FileHandleReadCompletionNotification, fileHandle_.get(),
         [this](Notification& notification) { readCompleted(notification); });
 }
 
@@ -179,25 +179,39 @@ bool SRSerialPort::testCAROutputFlowControl() const { return false; }
 bool SRSerialPort::testHangupOnClose() const { return options_->c_cflag & HUPCL; }
 bool SRSerialPort::getLocal() const { return options_->c_cflag & CLOCAL; }
 
+SRSerialPort::ApplySettingsStep SRSerialPort::applySettingsStep_ = &SRSerialPort::applySettingsToDevice;
+
+int SRSerialPort::applySettingsToDevice(int descriptor, const termios& settings)
+{
+    return ::tcsetattr(descriptor, TCSADRAIN, &settings) == 0 ? 0 : errno;
+}
+
+void SRSerialPort::setApplySettingsStep(ApplySettingsStep step) { applySettingsStep_ = step ? step : &applySettingsToDevice; }
+
 bool SRSerialPort::commitChanges()
 {
-    // The drain runs on a descriptor of its own, so that it may outlast the wait (and the port).
-    int drainDescriptor = ::dup(fileDescriptor());
-    if (drainDescriptor < 0) {
+    // The apply (which first waits for the output to drain) runs on a descriptor and a copy of the
+    // settings of its own, so that it may outlast the wait, and the port, without harm.
+    struct Apply {
+        int descriptor;
+        termios settings;
+        int error = 0;
+    };
+    auto apply = std::make_shared<Apply>(Apply {::dup(fileDescriptor()), *options_});
+    if (apply->descriptor < 0) {
         lastError_ = errno;
         return false;
     }
-    bool drained = Thread::runWithinTimeLimit([drainDescriptor] {
-        ::tcdrain(drainDescriptor);
-        ::close(drainDescriptor);
+    bool finished = Thread::runWithinTimeLimit([apply, step = applySettingsStep_] {
+        apply->error = step(apply->descriptor, apply->settings);
+        ::close(apply->descriptor);
     }, CommitTimeLimit);
-    if (!drained) {
-        SRLog("commitChanges: the output of %@ did not drain within %d seconds; the settings were not applied", this,
-            static_cast<int>(CommitTimeLimit));
+    if (!finished) {
+        SRLog("commitChanges: the settings of %@ were not applied within %d seconds", this, static_cast<int>(CommitTimeLimit));
         return false;
     }
-    if (::tcsetattr(fileDescriptor(), TCSADRAIN, options_.get()) != 0) {
-        lastError_ = errno;
+    if (apply->error != 0) {
+        lastError_ = apply->error;
         return false;
     }
     return true;
@@ -281,7 +295,7 @@ void SRSerialPort::readInBackgroundAndNotify() { fileHandle_->readInBackgroundAn
 
 void SRSerialPort::readCompleted(Notification& notification)
 {
-    NotificationCenter::defaultCenter().postNotificationName(*SRSerialPortReadCompletionNotification, this, notification.userInfo().get());
+    NotificationCenter::defaultCenter().postNotificationName(SRSerialPortReadCompletionNotification, this, notification.userInfo().get());
 }
 
 Ref<String> SRSerialPort::description() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
@@ -12,7 +13,7 @@ struct termios;
 
 // Posted on the main thread when a background read of the port completes; object: the port, user
 // info: that of the file handle's read notification (the bytes under FileHandleNotificationDataItem).
-extern const Ref<String> SRSerialPortReadCompletionNotification;
+DECLARE_NOTIFICATION_NAME(SRSerialPortReadCompletionNotification);
 
 // A serial device (a terminal device file) driven through the POSIX terminal interface. The line
 // settings are prepared in `options` and reach the device only with commitChanges; releasing the
@@ -68,9 +69,15 @@ public:
     void activateDTRandRTS() {}
 
     // Applies the prepared settings once the output written so far has gone out, waiting at most
-    // five seconds for that. NO when the device refuses them (errorCode, errorString) or the
-    // output does not drain in time (logged; errorCode stays).
+    // five seconds for both. NO when the device refuses them (errorCode, errorString) or they
+    // are not applied in time (logged; errorCode stays, and a late apply changes nothing the
+    // port reports).
     bool commitChanges();
+    // How settings reach a device: answers 0 or the error number. The platform's apply
+    // (tcsetattr after the output drained) unless replaced; nil puts it back. Process-wide, for
+    // devices that cannot be had here (one that stalls).
+    using ApplySettingsStep = int (*)(int descriptor, const termios& settings);
+    static void setApplySettingsStep(ApplySettingsStep step);
     int errorCode() const noexcept { return lastError_; }
     Ref<String> errorString() const;
 
@@ -100,6 +107,9 @@ public:
 
 private:
     SRSerialPort(Ref<FileHandle> handle, const termios& settings);
+
+    static int applySettingsToDevice(int descriptor, const termios& settings);
+    static ApplySettingsStep applySettingsStep_;
 
     int fileDescriptor() const;
     void setControlFlag(unsigned flag, bool on);

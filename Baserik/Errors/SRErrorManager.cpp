@@ -3,6 +3,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Runtime/Exception.h"
 
 #include <mutex>
 #include <vector>
@@ -84,6 +85,8 @@ void SRErrorManager::inputMessage(const String& message)
     else
         addMessage(message);
 }
+
+void SRErrorManager::reportException(const Exception& exception) { inputMessage(*String::withUTF8(exception.reason())); }
 
 void SRErrorManager::outputMessage(const String& message)
 {

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class Exception;
+
 // Errors and notices meant for the user, reported by a numeric code or a text identifier plus a
 // project key (the reporting library's name, "Entavo", "Quarivo"). The text comes from the
 // project's message table, else the main bundle's, else any registered resources bundle's, else
@@ -27,6 +29,9 @@ public:
 
     // Outputs the text when raise-immediately is on, else adds it to the buffer.
     static void inputMessage(const String& message);
+    // Reports an exception that ends what the user asked for: its reason is the text, reported
+    // like any other (inputMessage). The one road from a caught exception to the user.
+    static void reportException(const Exception& exception);
     // Hands the text to the output step.
     static void outputMessage(const String& message);
     static void addMessage(const String& message);

@@ -95,7 +95,7 @@ Ref<Data> SRHTTPRequest::HTTPResponseWithContentType(const String& contentType, 
 Ref<Data> SRHTTPRequest::HTTPErrorWithContentType(const String& contentType, const String& connection, const String& message)
 {
     auto failure = Dictionary::withEntries({{"success"_s, "false"_s}, {"message"_s, Ref<Object>(as<String>(message.copy()))}});
-    return answerWithHead("500 Internal Server Error", contentType, connection, utf8Data(*jasonString(failure.get())).get());
+    return answerWithHead("200 OK", contentType, connection, utf8Data(*jasonString(failure.get())).get());
 }
 
 Ref<Data> SRHTTPRequest::sendGETRequest(const String* body, const String& address, int port, const String& file, const String* authorization)

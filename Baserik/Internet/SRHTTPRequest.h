@@ -18,8 +18,8 @@ class SRHTTPRequest : public Object {
 public:
     // "HTTP/1.1 200 OK" with Content-Length, Content-Type and Connection, then the content.
     static Ref<Data> HTTPResponseWithContentType(const String& contentType, const String& connection, const Data* content);
-    // "HTTP/1.1 500 Internal Server Error" with the same headers, then the JSON text of
-    // {"success": "false", "message": message}.
+    // The same "200 OK" head, then the JSON text of {"success": "false", "message": message}: the
+    // failure is told in the body, which is what the pages reading these answers look at.
     static Ref<Data> HTTPErrorWithContentType(const String& contentType, const String& connection, const String& message);
 
     // A form-encoded GET with the body (none when nil). An authorization that starts with neither

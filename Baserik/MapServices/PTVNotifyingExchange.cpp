@@ -32,7 +32,7 @@ void PTVNotifyingExchange::readCompleted(Notification* notification, Object& own
     SRLog("!!!!!!readCompleted chunkLength %d", chunk ? static_cast<int>(chunk->length()) : 0);
     if (!chunk || chunk->length() == 0) {
         finish(owner);
-        NotificationCenter::defaultCenter().postNotificationName(*SRRouteRequestServerDidDisconnectNotificationName, &owner);
+        NotificationCenter::defaultCenter().postNotificationName(SRRouteRequestServerDidDisconnectNotificationName, &owner);
         return;
     }
     if (received_) {
@@ -64,7 +64,7 @@ Ref<String> PTVNotifyingExchange::answerText(const Data* message) const
 void PTVNotifyingExchange::finishWithResponse(Object& owner)
 {
     finish(owner);
-    NotificationCenter::defaultCenter().postNotificationName(*SRRouteRequestResponseAvailableNotificationName, &owner);
+    NotificationCenter::defaultCenter().postNotificationName(SRRouteRequestResponseAvailableNotificationName, &owner);
 }
 
 void PTVNotifyingExchange::finish(Object& owner)

@@ -14,8 +14,10 @@ DEFINE_CLASS(SRM24MapResponse, SRMapResponse);
 
 namespace {
 
-constexpr double MetresPerDegreeOfLongitudeAtTheEquator = 111194.92665907778;
-constexpr double DegreesToRadians = 3.141592654 / 180;
+constexpr double Pi = 3.141592654;
+// The radius and the factor the service's map widths are reckoned with: the sine of the centre
+// latitude on a sphere of 6535 km (not the map request's own projection).
+constexpr double MapWidthRadius = 6535000;
 
 Ref<Number> minutesOf(double degrees) { return Number::numberWithFloat(static_cast<float>(degrees * 60)); }
 
@@ -51,9 +53,8 @@ Ref<Object> SRM24MapRequest::ownValueForKey(const String& key)
     if (key.isEqualToASCII("centerOfMapYInMinutes"))
         return minutesOf(rect.size.height * 0.5 + rect.origin.y);
     if (key.isEqualToASCII("mapWidthsInM")) {
-        // A degree of longitude shrinks with the cosine of the latitude.
         double centreLatitude = rect.size.height * 0.5 + rect.origin.y;
-        double width = rect.size.width * MetresPerDegreeOfLongitudeAtTheEquator * std::cos(centreLatitude * DegreesToRadians);
+        double width = rect.size.width / 180 * Pi * MapWidthRadius * std::sin(centreLatitude / 180 * Pi);
         SRLog("mapWidthsInM %f", width);
         return Number::numberWithInt(static_cast<int>(width));
     }

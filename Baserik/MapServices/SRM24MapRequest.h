@@ -15,7 +15,8 @@ public:
     void setPort(int32_t port) override;
     Ref<String> templateName() const override;
     // The edges and centre of the visible rectangle in minutes of arc, and "mapWidthsInM", the
-    // width of the rectangle in metres at its centre latitude; any other key is the base class's.
+    // map width the service expects (reckoned with the sine of the centre latitude on a sphere
+    // of 6535 km); any other key is the base class's.
     Ref<Object> ownValueForKey(const String& key) override;
     // The waiting exchange with the web service; nil when the visible rectangle cannot be fitted,
     // without a connection or without an answer envelope.

@@ -21,7 +21,7 @@ Ref<SRFileHandle> openNotifyingConnection(const String* host, int port, Object& 
     if (!handle)
         return nullptr;
     static const Selector readCompleted("readCompleted:");
-    NotificationCenter::defaultCenter().addObserver(&observer, readCompleted, SRFileHandleReadCompletionNotification.get(), handle.get());
+    NotificationCenter::defaultCenter().addObserver(&observer, readCompleted, &SRFileHandleReadCompletionNotification, handle.get());
     handle->readInBackgroundAndNotify();
     return handle;
 }
@@ -30,7 +30,7 @@ void closeNotifyingConnection(Ref<SRFileHandle>& handle, Object& observer)
 {
     if (!handle)
         return;
-    NotificationCenter::defaultCenter().removeObserver(&observer, SRFileHandleReadCompletionNotification.get(), handle.get());
+    NotificationCenter::defaultCenter().removeObserver(&observer, &SRFileHandleReadCompletionNotification, handle.get());
     handle->closeFile();
     handle = nullptr;
 }

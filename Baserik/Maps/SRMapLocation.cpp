@@ -21,6 +21,11 @@ namespace {
 
 Ref<String> copiedText(const String* text) { return text ? as<String>(text->copy()) : nullptr; }
 
+// A location coded by the platform coder carries its point only, as its node does.
+const bool mapLocationCoding = (registerCodingClass("SRMapLocation",
+                                    [](Coder& coder) { return Ref<Object>(SRMapLocation::initWithPoint(SRMapNode::pointFromCoder(coder), nullptr)); }),
+    true);
+
 } // namespace
 
 SRMapLocation::SRMapLocation() = default;

@@ -48,6 +48,9 @@ bool isTrueForNode(const Object* value)
     return true;
 }
 
+const bool mapNodeCoding = (registerCodingClass("SRMapNode", [](Coder& coder) { return Ref<Object>(SRMapNode::initWithCoder(coder)); }),
+    true);
+
 } // namespace
 
 SRMapNode::SRMapNode() : identity_(nextNodeIdentity()) { }
@@ -150,3 +153,14 @@ void SRMapNode::initWithArchiver(SRUnarchiver& unarchiver)
     if (auto dictionary = as<Dictionary>(unarchiver.decodeObject()))
         setPropertiesFromEncodingDictionary(*dictionary);
 }
+
+void SRMapNode::encodeWithCoder(Coder& coder) const { coder.encodeObjectForKey(textFromPoint(point_).get(), *"point"_s); }
+
+Point SRMapNode::pointFromCoder(Coder& coder)
+{
+    Ref<Object> text = coder.decodeObjectForKey(*"point"_s);
+    auto* pointText = as<String>(text.get());
+    return pointText ? pointFromText(*pointText) : Point {};
+}
+
+Ref<SRMapNode> SRMapNode::initWithCoder(Coder& coder) { return initWithPoint(pointFromCoder(coder)); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Baserik/Archiving/SRArchivingProtocol.h"
+#include "Platform/Core/Coding/Coder.h"
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Class.h"
 
@@ -15,7 +16,9 @@ class String;
 // the map&guide request templates through their key-value answers.
 //
 // Archived as one dictionary {"point": the point's text form}; reading keeps any point, unchecked.
-class SRMapNode : public Object, public SRArchivingProtocol {
+// A platform coder carries the point's text form under the key "point"; decoding checks the point,
+// so an invalid one decodes to nil. A location decodes as a location at the point.
+class SRMapNode : public Object, public SRArchivingProtocol, public Coding {
     OBJECT_CLASS(SRMapNode)
 public:
     // A node at the zero point, unchecked (what the archive reader starts from).
@@ -62,6 +65,11 @@ public:
     // here; any other key answers the registered key accessor of that name, or nil.
     Ref<Object> ownValueForKey(const String& key) override;
     Ref<Object> valueForUndefinedKey(const String& key) override;
+
+    void encodeWithCoder(Coder& coder) const override;
+    static Ref<SRMapNode> initWithCoder(Coder& coder);
+    // The point a coder holds under "point" (the zero point when none), unchecked.
+    static Point pointFromCoder(Coder& coder);
 
     // The archived dictionary and its reading; a location adds its own entries.
     virtual Ref<MutableDictionary> encodingDictionary() const;

@@ -147,3 +147,34 @@ void SRMapPresentableObject::initWithArchiver(SRUnarchiver& unarchiver)
     if (auto* identifier = as<String>(dictionary->objectForKey("objectStringIdentifier")))
         setObjectStringIdentifier(identifier);
 }
+
+namespace {
+const bool presentableObjectCoding = (registerCodingClass("SRMapPresentableObject",
+                                          [](Coder& coder) { return Ref<Object>(SRMapPresentableObject::initWithCoder(coder)); }),
+    true);
+} // namespace
+
+void SRMapPresentableObject::encodeWithCoder(Coder& coder) const
+{
+    coder.encodeObject(x_.get());
+    coder.encodeObject(y_.get());
+    coder.encodeObject(bitmap_.get());
+    coder.encodeObject(mark_.get());
+    coder.encodeObject(objectStringIdentifier_.get());
+}
+
+Ref<SRMapPresentableObject> SRMapPresentableObject::initWithCoder(Coder& coder)
+{
+    auto presentable = make<SRMapPresentableObject>();
+    Ref<Object> x = coder.decodeObject();
+    Ref<Object> y = coder.decodeObject();
+    Ref<Object> bitmap = coder.decodeObject();
+    Ref<Object> mark = coder.decodeObject();
+    Ref<Object> identifier = coder.decodeObject();
+    presentable->setX(as<Number>(x.get()));
+    presentable->setY(as<Number>(y.get()));
+    presentable->setBitmap(as<String>(bitmap.get()));
+    presentable->setMark(as<String>(mark.get()));
+    presentable->setObjectStringIdentifier(as<String>(identifier.get()));
+    return presentable;
+}

@@ -2,6 +2,7 @@
 
 #include "Baserik/Archiving/SRArchivingProtocol.h"
 #include "Baserik/Maps/SRMapPresentableObjectProtocol.h"
+#include "Platform/Core/Coding/Coder.h"
 #include "Platform/Core/Runtime/Class.h"
 
 class Color;
@@ -11,8 +12,9 @@ class Number;
 // another object (its represented object).
 //
 // Archived as one dictionary of x, y, bitmap, mark and objectStringIdentifier (each when set);
-// direction, info text, colour, represented object and the low-mark switch stay behind.
-class SRMapPresentableObject : public Object, public SRArchivingProtocol, public SRMapPresentableObjectProtocol {
+// direction, info text, colour, represented object and the low-mark switch stay behind. A platform
+// coder carries x, y, bitmap, mark and objectStringIdentifier in this order, without keys.
+class SRMapPresentableObject : public Object, public SRArchivingProtocol, public SRMapPresentableObjectProtocol, public Coding {
     OBJECT_CLASS(SRMapPresentableObject)
 public:
     SRMapPresentableObject();
@@ -26,6 +28,10 @@ public:
     static Ref<SRMapPresentableObject> initWithRepresentedObject(Object* object);
     // Copies the object's position, image, label and identifier; the direction is its "direction".
     static Ref<SRMapPresentableObject> initWithPresentableObject(Object* object);
+
+    // Reads what encodeWithCoder wrote, in the same order.
+    static Ref<SRMapPresentableObject> initWithCoder(Coder& coder);
+    void encodeWithCoder(Coder& coder) const override;
 
     // The floatValue of x and y widened; the zero point when either is nil.
     Point point() const;

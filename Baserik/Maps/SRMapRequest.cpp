@@ -28,9 +28,9 @@
 #include <algorithm>
 #include <atomic>
 
-const Ref<String> SRMapRequestVisibleRectSetNotificationName = "SRMapRequestVisibleRectSetNotificationName"_s;
-const Ref<String> SRMapRequestResponseAvailableNotificationName = "SRMapRequestResponseAvailableNotificationName"_s;
-const Ref<String> SRMapRequestServerDidDisconnectNotificationName = "SRMapRequestServerDidDisconnectNotificationName"_s;
+DEFINE_NOTIFICATION_NAME(SRMapRequestVisibleRectSetNotificationName);
+DEFINE_NOTIFICATION_NAME(SRMapRequestResponseAvailableNotificationName);
+DEFINE_NOTIFICATION_NAME(SRMapRequestServerDidDisconnectNotificationName);
 
 namespace {
 
@@ -227,7 +227,7 @@ void SRMapRequest::storeVisibleRect(const Rect& rect)
 {
     visibleRect_ = rect;
     auto userInfo = Dictionary::withEntries({{"visibleRect"_s, Value::valueWithRect(rect)}});
-    NotificationCenter::defaultCenter().postNotificationName(*SRMapRequestVisibleRectSetNotificationName, this, userInfo.get());
+    NotificationCenter::defaultCenter().postNotificationName(SRMapRequestVisibleRectSetNotificationName, this, userInfo.get());
 }
 
 bool SRMapRequest::visibleRectContainsPoint(Point point) const

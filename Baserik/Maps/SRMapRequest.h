@@ -2,6 +2,7 @@
 
 #include "Baserik/Archiving/SRArchivingProtocol.h"
 #include "Platform/Core/Geometry/Geometry.h"
+#include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
 
 #include <array>
@@ -24,11 +25,11 @@ class String;
 
 // Posted with the request as object. A visible rectangle was set or fitted; user info
 // "visibleRect": the rectangle as a value.
-extern const Ref<String> SRMapRequestVisibleRectSetNotificationName;
+DECLARE_NOTIFICATION_NAME(SRMapRequestVisibleRectSetNotificationName);
 // A notifying exchange has handled an answer (or the end of its connection).
-extern const Ref<String> SRMapRequestResponseAvailableNotificationName;
+DECLARE_NOTIFICATION_NAME(SRMapRequestResponseAvailableNotificationName);
 // The map server closed the connection, or a background exchange got no answer.
-extern const Ref<String> SRMapRequestServerDidDisconnectNotificationName;
+DECLARE_NOTIFICATION_NAME(SRMapRequestServerDidDisconnectNotificationName);
 
 // The map layers a request can switch off.
 enum class MapLayer { Town, Street, Border, Height, Other, Rail, Water, Woodland, Bridge, Tunnel };

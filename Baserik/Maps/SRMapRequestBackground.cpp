@@ -12,12 +12,12 @@ namespace {
 void executeRequestInBackgroundThread(const Ref<SRMapRequest>& request)
 {
     SRLog("executeRequestInBackgroundThread A");
-    Ref<String> name = SRMapRequestServerDidDisconnectNotificationName;
+    const Key* name = &SRMapRequestServerDidDisconnectNotificationName;
     Ref<Dictionary> userInfo;
     try {
         if (request->executeRequest()) {
             SRLog("executeRequestInBackgroundThread B");
-            name = SRMapRequestResponseAvailableNotificationName;
+            name = &SRMapRequestResponseAvailableNotificationName;
         }
     } catch (const Exception& exception) {
         SRLog("%s", exception.reason().c_str());

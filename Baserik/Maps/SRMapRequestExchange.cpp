@@ -122,7 +122,7 @@ void SRMapRequest::readCompleted(Notification* notification)
         handleReceivedMessage(message_.get());
         forgetReceivedAnswer();
         closeConnection();
-        NotificationCenter::defaultCenter().postNotificationName(*SRMapRequestServerDidDisconnectNotificationName, this);
+        NotificationCenter::defaultCenter().postNotificationName(SRMapRequestServerDidDisconnectNotificationName, this);
         return;
     }
     if (message_) {
@@ -132,7 +132,7 @@ void SRMapRequest::readCompleted(Notification* notification)
                 SRLog("The map server answered garbled %d times, giving up", resendCount_ + 1);
                 forgetReceivedAnswer();
                 closeConnection();
-                NotificationCenter::defaultCenter().postNotificationName(*SRMapRequestServerDidDisconnectNotificationName, this);
+                NotificationCenter::defaultCenter().postNotificationName(SRMapRequestServerDidDisconnectNotificationName, this);
                 return;
             }
             SRLog("Something went wrong, we resend the request ...");
@@ -206,7 +206,7 @@ void SRMapRequest::handleReceivedMessage(Data* message)
         mapResponse_ = response;
     }
     closeConnection();
-    NotificationCenter::defaultCenter().postNotificationName(*SRMapRequestResponseAvailableNotificationName, this);
+    NotificationCenter::defaultCenter().postNotificationName(SRMapRequestResponseAvailableNotificationName, this);
 }
 
 bool SRMapRequest::hasRunningRequest() const { return handle_ || message_; }

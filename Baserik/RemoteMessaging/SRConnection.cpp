@@ -17,7 +17,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
-const Ref<String> SRClientDidDisconnectNotification = "SRClientDidDisconnectNotification"_s;
+DEFINE_NOTIFICATION_NAME(SRClientDidDisconnectNotification);
 
 DEFINE_CLASS(SRConnection, Object);
 
@@ -62,7 +62,7 @@ Ref<SRConnection> SRConnection::initWithPort(int port, int ticketLength)
     auto handle = SRFileHandle::initAsServerAtAddress(nullptr, port);
     if (!handle)
         return nullptr;
-    Ref<SRConnection> connection(new SRConnection());
+    Ref<SRConnection> connection = adopt(new SRConnection());
     connection->isServer_ = true;
     connection->handle_ = std::move(handle);
     connection->port_ = port != 0 ? port : boundListeningPort(connection->handle_->sock());
@@ -107,7 +107,7 @@ Ref<SRConnection> SRConnection::initWithPort(int port, const String& host)
     auto handle = SRFileHandle::initAsClientAtAddress(address.get(), port);
     if (!handle)
         return nullptr;
-    Ref<SRConnection> connection(new SRConnection());
+    Ref<SRConnection> connection = adopt(new SRConnection());
     connection->handle_ = handle;
     connection->link_.emplace(std::move(handle));
     return connection;
@@ -123,15 +123,15 @@ void SRConnection::startAccepting()
 {
     auto& center = NotificationCenter::defaultCenter();
     WeakRef<SRConnection> weakSelf(this);
-    observations_.push_back(center.observe(SRFileHandleConnectionAcceptedNotification.get(), handle_.get(),
+    observations_.push_back(center.observe(&SRFileHandleConnectionAcceptedNotification, handle_.get(),
         [weakSelf](Notification& notification) {
             if (Ref<SRConnection> connection = weakSelf.strong())
                 connection->clientAccepted(notification);
         }));
     // A failure that the handle does not retry ends accepting.
-    observations_.push_back(center.observe(SRFileHandleErrorNotification.get(), handle_.get(),
+    observations_.push_back(center.observe(&SRFileHandleErrorNotification, handle_.get(),
         [](Notification& notification) { SRLog("_handleError  %@", notification.userInfo()); }));
-    observations_.push_back(center.observe(SRPortDisconnectNotification.get(), nullptr, [weakSelf](Notification& notification) {
+    observations_.push_back(center.observe(&SRPortDisconnectNotification, nullptr, [weakSelf](Notification& notification) {
         if (Ref<SRConnection> connection = weakSelf.strong())
             connection->portDisconnected(notification);
     }));
@@ -166,7 +166,7 @@ void SRConnection::portDisconnected(Notification& notification)
         return;
     Ref<SRConnection> keepAlive(this);
     ports_.erase(entry);
-    NotificationCenter::defaultCenter().postNotificationName(*SRClientDidDisconnectNotification, this);
+    NotificationCenter::defaultCenter().postNotificationName(SRClientDidDisconnectNotification, this);
 }
 
 Ref<SRProxy> SRConnection::rootProxy()

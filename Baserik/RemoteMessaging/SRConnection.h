@@ -3,6 +3,7 @@
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "Baserik/RemoteMessaging/SRRemoteLink.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Notifications/NotificationName.h"
 
 #include <mutex>
 #include <optional>
@@ -13,7 +14,7 @@ class SRPort;
 class SRProxy;
 
 // Posted on the main thread after a client's port has been removed; object: the server connection.
-extern const Ref<String> SRClientDidDisconnectNotification;
+DECLARE_NOTIFICATION_NAME(SRClientDidDisconnectNotification);
 
 // How an editor application tells the application which port serves it:
 // registerPort:forApplicationIdentifier: (port number, application path).

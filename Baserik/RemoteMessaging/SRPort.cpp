@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-const Ref<String> SRPortDisconnectNotification = "SRPortDisconnectNotification"_s;
+DEFINE_NOTIFICATION_NAME(SRPortDisconnectNotification);
 
 DEFINE_CLASS(SRPort, Object);
 
@@ -28,20 +28,20 @@ struct SRPort::InvokeRequest {
 
 namespace {
 
-// A served object that answers "setConnectionPort:" learns the port for the length of a call.
+// A served object adopting SRConnectionPortAware learns the port for the length of a call.
 class ConnectionPortScope {
 public:
-    ConnectionPortScope(Object& target, SRPort& port) : target_(target), active_(target.respondsToSelector(selector()))
+    ConnectionPortScope(Object& target, SRPort& port) : target_(dynamic_cast<SRConnectionPortAware*>(&target))
     {
-        if (active_)
-            target_.perform(selector(), {Ref<Object>(&port)});
+        if (target_)
+            target_->setConnectionPort(&port);
     }
     ~ConnectionPortScope()
     {
-        if (!active_)
+        if (!target_)
             return;
         try {
-            target_.perform(selector(), {nullptr});
+            target_->setConnectionPort(nullptr);
         } catch (const std::exception& exception) {
             SRLog("setConnectionPort: nil raised %s", exception.what());
         }
@@ -50,14 +50,7 @@ public:
     ConnectionPortScope& operator=(const ConnectionPortScope&) = delete;
 
 private:
-    static const Selector& selector()
-    {
-        static const Selector setConnectionPort("setConnectionPort:");
-        return setConnectionPort;
-    }
-
-    Object& target_;
-    bool active_;
+    SRConnectionPortAware* target_;
 };
 
 } // namespace
@@ -72,7 +65,7 @@ SRPort::~SRPort()
 
 Ref<SRPort> SRPort::initWithRootObject(Ref<Object> root, const SRProtocol* protocol, int socket, int ticketLength)
 {
-    Ref<SRPort> port(new SRPort());
+    Ref<SRPort> port = adopt(new SRPort());
     port->handle_ = SRFileHandle::initWithSocket(socket);
     port->handle_->setReceiveTimeouts(SRSocketSettings::idleTimeout(), SRSocketSettings::frameTimeout());
     sendFramesWithoutDelay(*port->handle_);
@@ -96,15 +89,15 @@ void SRPort::observeHandle()
     // The handle's threads may deliver while the last owner lets the port go.
     auto& center = NotificationCenter::defaultCenter();
     WeakRef<SRPort> weakSelf(this);
-    observations_.push_back(center.observe(SRFileHandleDataReadCompletionNotification.get(), handle_.get(),
+    observations_.push_back(center.observe(&SRFileHandleDataReadCompletionNotification, handle_.get(),
         [weakSelf](Notification& notification) {
             if (Ref<SRPort> port = weakSelf.strong())
                 port->dataReceived(notification);
         }));
-    for (const auto& name : {SRFileHandleDisconnectNotification, SRFileHandleTimeoutNotification}) {
-        observations_.push_back(center.observe(name.get(), handle_.get(), [weakSelf](Notification&) {
+    for (const Key* name : {&SRFileHandleDisconnectNotification, &SRFileHandleTimeoutNotification}) {
+        observations_.push_back(center.observe(name, handle_.get(), [weakSelf](Notification&) {
             if (Ref<SRPort> port = weakSelf.strong())
-                NotificationCenter::defaultCenter().postNotificationName(*SRPortDisconnectNotification, port.get());
+                NotificationCenter::defaultCenter().postNotificationName(SRPortDisconnectNotification, port.get());
         }));
     }
 }

@@ -4,6 +4,7 @@
 #include "Baserik/Sockets/SRFileHandle.h"
 #include "Baserik/Sockets/SRSerialThread.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Notifications/NotificationName.h"
 
 #include <cstdint>
 #include <mutex>
@@ -11,10 +12,25 @@
 #include <vector>
 
 class Notification;
+class SRPort;
 class SRProxy;
 
+// What a served object adopts to know the port a call came through: the port sets it before each
+// call and sets nil after. Registered with `c.adopts<SRConnectionPortAware>()`.
+class SRConnectionPortAware {
+public:
+    virtual ~SRConnectionPortAware() = default;
+    virtual void setConnectionPort(SRPort* port) = 0;
+
+    template <class Builder>
+    static void registerSelectors(Builder& c)
+    {
+        c.method("setConnectionPort:", &SRConnectionPortAware::setConnectionPort);
+    }
+};
+
 // Posted on the main thread when the port's client disconnected or a read timed out; object: the port.
-extern const Ref<String> SRPortDisconnectNotification;
+DECLARE_NOTIFICATION_NAME(SRPortDisconnectNotification);
 
 // The server side of one accepted client: reads its commands one at a time, performs its invokes
 // on the served object and sends the answers. Commands run on the main thread, or, when the root

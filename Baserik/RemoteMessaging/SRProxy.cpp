@@ -18,7 +18,7 @@ SRProxy::~SRProxy()
 
 Ref<SRProxy> SRProxy::initWithTargetAsData(Ref<Data> identifier, const SRRemoteLink& link, const SRProtocol* protocol)
 {
-    Ref<SRProxy> proxy(new SRProxy());
+    Ref<SRProxy> proxy = adopt(new SRProxy());
     proxy->remoteObjectAsData_ = std::move(identifier);
     proxy->link_ = link;
     proxy->protocol_ = protocol;
@@ -27,7 +27,7 @@ Ref<SRProxy> SRProxy::initWithTargetAsData(Ref<Data> identifier, const SRRemoteL
 
 Ref<SRProxy> SRProxy::initWithLocal(Ref<Object> object, const SRProtocol* protocol)
 {
-    Ref<SRProxy> proxy(new SRProxy());
+    Ref<SRProxy> proxy = adopt(new SRProxy());
     proxy->localObject_ = std::move(object);
     proxy->protocol_ = protocol;
     return proxy;

@@ -24,8 +24,8 @@
 
 #include <atomic>
 
-const Ref<String> SRRouteRequestResponseAvailableNotificationName = "SRRouteRequestResponseAvailableNotificationName"_s;
-const Ref<String> SRRouteRequestServerDidDisconnectNotificationName = "SRRouteRequestServerDidDisconnectNotificationName"_s;
+DEFINE_NOTIFICATION_NAME(SRRouteRequestResponseAvailableNotificationName);
+DEFINE_NOTIFICATION_NAME(SRRouteRequestServerDidDisconnectNotificationName);
 
 // Making a route request by its class, as the archive reader does, chooses the class the way
 // create() does.

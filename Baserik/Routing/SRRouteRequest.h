@@ -3,6 +3,7 @@
 #include "Baserik/Archiving/SRArchivingProtocol.h"
 #include "Baserik/MapServices/PTVNotifyingExchange.h"
 #include "Platform/Core/Geometry/Geometry.h"
+#include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
 
 #include <cstdint>
@@ -16,8 +17,8 @@ class SRRouteResponse;
 class String;
 
 // Posted on the main thread by a notifying route (and locate) exchange, with the request as object.
-extern const Ref<String> SRRouteRequestResponseAvailableNotificationName;
-extern const Ref<String> SRRouteRequestServerDidDisconnectNotificationName;
+DECLARE_NOTIFICATION_NAME(SRRouteRequestResponseAvailableNotificationName);
+DECLARE_NOTIFICATION_NAME(SRRouteRequestServerDidDisconnectNotificationName);
 
 // A route through two or more stations (nodes in degrees) for a vehicle, answered by an
 // SRRouteResponse. This class asks a map&guide route server; the class-wide route server type

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+DEFINE_CLASS(SRRouteItem, Object);
+DEFINE_CLASS(SRRouteSegment, Object);
 DEFINE_CLASS(SRRouteResponse, Object,
     c.archivable();
     c.keyAccessor("errorMessage", &SRRouteResponse::errorMessage);

@@ -74,5 +74,15 @@ private:
     double totalTollDist_ = 0;
 };
 
+// Route items and segments travel as dictionaries (SRRouteResponse's routeItems and segments);
+// these classes only give the kinds their names, for code that looks them up by name.
+class SRRouteItem : public Object {
+    OBJECT_CLASS(SRRouteItem)
+};
+
+class SRRouteSegment : public Object {
+    OBJECT_CLASS(SRRouteSegment)
+};
+
 // The number as hours, "hh:mm" (stringFromTimeToDrive).
 Ref<String> timeToDriveString(const Number& self);

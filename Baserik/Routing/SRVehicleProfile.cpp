@@ -20,10 +20,8 @@ SRVehicleProfile& sharedProfile(int32_t kind)
 {
     static std::array<SRVehicleProfile*, 4> profiles = [] {
         std::array<SRVehicleProfile*, 4> made {};
-        for (auto& profile : made) {
+        for (auto& profile : made)
             profile = new SRVehicleProfile();
-            profile->retain();
-        }
         return made;
     }();
     SRVehicleProfile& profile = *profiles[static_cast<size_t>(kind)];

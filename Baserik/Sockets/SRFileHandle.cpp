@@ -14,12 +14,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-const Ref<String> SRFileHandleConnectionAcceptedNotification = "SRFileHandleConnectionAcceptedNotification"_s;
-const Ref<String> SRFileHandleErrorNotification = "SRFileHandleErrorNotification"_s;
-const Ref<String> SRFileHandleReadCompletionNotification = "SRFileHandleReadCompletionNotification"_s;
-const Ref<String> SRFileHandleDataReadCompletionNotification = "SRFileHandleDataReadCompletionNotification"_s;
-const Ref<String> SRFileHandleTimeoutNotification = "SRFileHandleTimeoutNotification"_s;
-const Ref<String> SRFileHandleDisconnectNotification = "SRFileHandleDisconnectNotification"_s;
+DEFINE_NOTIFICATION_NAME(SRFileHandleConnectionAcceptedNotification);
+DEFINE_NOTIFICATION_NAME(SRFileHandleErrorNotification);
+DEFINE_NOTIFICATION_NAME(SRFileHandleReadCompletionNotification);
+DEFINE_NOTIFICATION_NAME(SRFileHandleDataReadCompletionNotification);
+DEFINE_NOTIFICATION_NAME(SRFileHandleTimeoutNotification);
+DEFINE_NOTIFICATION_NAME(SRFileHandleDisconnectNotification);
 const Ref<String> SRFileHandleNotificationSocketItem = "SRFileHandleNotificationSocketItem"_s;
 const Ref<String> SRFileHandleNotificationDataItem = "SRFileHandleNotificationDataItem"_s;
 
@@ -35,7 +35,7 @@ SRFileHandle::~SRFileHandle()
 
 Ref<SRFileHandle> SRFileHandle::initWithSocket(int socket)
 {
-    return Ref<SRFileHandle>(new SRFileHandle(socket, defaultTimeout()));
+    return adopt(new SRFileHandle(socket, defaultTimeout()));
 }
 
 double SRFileHandle::defaultTimeout()

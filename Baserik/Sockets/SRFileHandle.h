@@ -2,6 +2,7 @@
 
 #include "Baserik/Sockets/SRSerialThread.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
@@ -20,18 +21,18 @@ DECLARE_EXCEPTION(SRFileHandleReadException);
 
 // Notifications of a handle, posted on the main thread with the handle as object.
 // A server socket accepted a client; user info SRFileHandleNotificationSocketItem: the socket number.
-extern const Ref<String> SRFileHandleConnectionAcceptedNotification;
+DECLARE_NOTIFICATION_NAME(SRFileHandleConnectionAcceptedNotification);
 // Accepting failed; user info "errno": the error number.
-extern const Ref<String> SRFileHandleErrorNotification;
+DECLARE_NOTIFICATION_NAME(SRFileHandleErrorNotification);
 // A background read finished; user info SRFileHandleNotificationDataItem: the bytes (none when
 // nothing was read).
-extern const Ref<String> SRFileHandleReadCompletionNotification;
+DECLARE_NOTIFICATION_NAME(SRFileHandleReadCompletionNotification);
 // A background framed receive delivered a message; user info SRFileHandleNotificationDataItem.
-extern const Ref<String> SRFileHandleDataReadCompletionNotification;
+DECLARE_NOTIFICATION_NAME(SRFileHandleDataReadCompletionNotification);
 // A background read or receive timed out.
-extern const Ref<String> SRFileHandleTimeoutNotification;
+DECLARE_NOTIFICATION_NAME(SRFileHandleTimeoutNotification);
 // The peer closed the connection, or a background read or receive failed.
-extern const Ref<String> SRFileHandleDisconnectNotification;
+DECLARE_NOTIFICATION_NAME(SRFileHandleDisconnectNotification);
 extern const Ref<String> SRFileHandleNotificationSocketItem;
 extern const Ref<String> SRFileHandleNotificationDataItem;
 
@@ -218,10 +219,10 @@ private:
     void beginMainLoopReceive();
     void continueMainLoopReceive();
     void checkMainLoopReceive();
-    void finishMainLoopReceive(const Ref<String>& outcome, Ref<Dictionary> userInfo = nullptr);
+    void finishMainLoopReceive(const Key& outcome, Ref<Dictionary> userInfo = nullptr);
     void watchSocket(bool watching);
     static void sweepMainLoopReceives();
-    void post(const Ref<String>& name, Ref<Dictionary> userInfo, bool waitUntilDone);
+    void post(const Key& name, Ref<Dictionary> userInfo, bool waitUntilDone);
     void postPeerClosed();
 
     std::atomic<int> sock_ {-1};

@@ -188,26 +188,26 @@ void SRFileHandle::reportAcceptError(int error)
 
 void SRFileHandle::readOnce()
 {
-    Ref<String> outcome;
+    const Key* outcome = nullptr;
     Ref<Dictionary> userInfo;
     bool peerClosed = false;
     try {
         auto data = readChunk(16384, 0, peerClosed, "availableData");
         if (data)
             userInfo = Dictionary::withEntries({{SRFileHandleNotificationDataItem, data}});
-        outcome = SRFileHandleReadCompletionNotification;
+        outcome = &SRFileHandleReadCompletionNotification;
     } catch (const SRFileHandleTimeoutException& exception) {
         SRLog("localException %s", exception.what());
-        outcome = SRFileHandleTimeoutNotification;
+        outcome = &SRFileHandleTimeoutNotification;
     } catch (const std::exception& exception) {
         SRLog("localException %s", exception.what());
-        outcome = SRFileHandleDisconnectNotification;
+        outcome = &SRFileHandleDisconnectNotification;
     }
     finishBackground(reading_);
     try {
         if (peerClosed)
             post(SRFileHandleDisconnectNotification, nullptr, true);
-        post(outcome, userInfo, true);
+        post(*outcome, userInfo, true);
     } catch (const std::exception& exception) {
         SRLog("localException %s", exception.what());
     }

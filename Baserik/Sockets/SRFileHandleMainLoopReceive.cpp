@@ -11,6 +11,7 @@
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Threads/MainThread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +56,7 @@ void SRFileHandle::receiveDataInBackgroundAndNotify()
 
 void SRFileHandle::beginMainLoopReceive()
 {
+    assertMainThread();
     mainLoopReceive_ = std::make_shared<MainLoopReceive>(*this, FrameWaits {idleTimeout_.load(), 0, frameTimeout_.load()});
     auto& receives = mainLoopReceives();
     receives.handles.emplace_back(this);
@@ -73,12 +75,13 @@ void SRFileHandle::beginMainLoopReceive()
 
 void SRFileHandle::continueMainLoopReceive()
 {
+    assertMainThread();
     auto receive = mainLoopReceive_;
     if (!receive)
         return;
     Ref<SRFileHandle> keepAlive(this);
     auto& reader = receive->reader;
-    Ref<String> outcome;
+    const Key* outcome = nullptr;
     Ref<Dictionary> userInfo;
     try {
         std::lock_guard guard(readLock_);
@@ -98,10 +101,10 @@ void SRFileHandle::continueMainLoopReceive()
                 return watchSocket(true);
             reader.take(*piece);
         }
-        outcome = SRFileHandleDisconnectNotification;
+        outcome = &SRFileHandleDisconnectNotification;
         if (reader.isComplete()) {
             if (auto message = reader.message()) {
-                outcome = SRFileHandleDataReadCompletionNotification;
+                outcome = &SRFileHandleDataReadCompletionNotification;
                 userInfo = Dictionary::withEntries({{SRFileHandleNotificationDataItem, message}});
             } else {
                 // A message that does not decompress leaves the stream unusable.
@@ -111,9 +114,9 @@ void SRFileHandle::continueMainLoopReceive()
     } catch (const std::exception& exception) {
         SRLog("localException %s", exception.what());
         SRLog("_receiveDataInBackgroundAndNotifyThread preparing SRFileHandleDisconnectNotification ...");
-        outcome = SRFileHandleDisconnectNotification;
+        outcome = &SRFileHandleDisconnectNotification;
     }
-    finishMainLoopReceive(outcome, userInfo);
+    finishMainLoopReceive(*outcome, userInfo);
 }
 
 void SRFileHandle::sweepMainLoopReceives()
@@ -143,7 +146,7 @@ void SRFileHandle::checkMainLoopReceive()
         continueMainLoopReceive();
 }
 
-void SRFileHandle::finishMainLoopReceive(const Ref<String>& outcome, Ref<Dictionary> userInfo)
+void SRFileHandle::finishMainLoopReceive(const Key& outcome, Ref<Dictionary> userInfo)
 {
     if (!mainLoopReceive_)
         return;

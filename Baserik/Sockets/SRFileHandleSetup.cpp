@@ -174,7 +174,7 @@ Ref<SRFileHandle> SRFileHandle::initAsServerAtAddress(const String* /*address*/,
         ::close(socket);
         return nullptr;
     }
-    return Ref<SRFileHandle>(new SRFileHandle(socket, defaultTimeout()));
+    return adopt(new SRFileHandle(socket, defaultTimeout()));
 }
 
 Ref<SRFileHandle> SRFileHandle::initAsClientAtAddress(const String* address, int port, int type, double timeout)
@@ -226,7 +226,7 @@ Ref<SRFileHandle> SRFileHandle::connectClient(const String& host, int port, int 
         return connectClient(*newAddress, port, type, timeout, false);
     }
     setBlocking(socket, true);
-    return Ref<SRFileHandle>(new SRFileHandle(socket, timeout));
+    return adopt(new SRFileHandle(socket, timeout));
 }
 
 Ref<SRFileHandle> SRFileHandle::initAsUDPSender(const String* group, int port)
@@ -260,7 +260,7 @@ Ref<SRFileHandle> SRFileHandle::initAsUDPSender(const String* group, int port)
         ::close(socket);
         return nullptr;
     }
-    return Ref<SRFileHandle>(new SRFileHandle(socket, defaultTimeout()));
+    return adopt(new SRFileHandle(socket, defaultTimeout()));
 }
 
 Ref<SRFileHandle> SRFileHandle::initAsUDPReceiver(const String* group, int port)
@@ -298,5 +298,5 @@ Ref<SRFileHandle> SRFileHandle::initAsUDPReceiver(const String* group, int port)
         ::close(socket);
         return nullptr;
     }
-    return Ref<SRFileHandle>(new SRFileHandle(socket, defaultTimeout()));
+    return adopt(new SRFileHandle(socket, defaultTimeout()));
 }

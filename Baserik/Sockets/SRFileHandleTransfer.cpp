@@ -223,11 +223,11 @@ Ref<Data> SRFileHandle::readDataToEndOfFile()
     return collected;
 }
 
-void SRFileHandle::post(const Ref<String>& name, Ref<Dictionary> userInfo, bool waitUntilDone)
+void SRFileHandle::post(const Key& name, Ref<Dictionary> userInfo, bool waitUntilDone)
 {
     Ref<SRFileHandle> self(this);
-    RunLoop::performOnMainThread([self, name, userInfo] {
-        NotificationCenter::defaultCenter().postNotificationName(*name, self.get(), userInfo.get());
+    RunLoop::performOnMainThread([self, &name, userInfo] {
+        NotificationCenter::defaultCenter().postNotificationName(name, self.get(), userInfo.get());
     }, waitUntilDone);
 }
 

@@ -80,7 +80,7 @@ bool SRXMLObject::readChildren(std::u16string_view contents, int depth)
         else if (!keyValueDic_->isEmpty())
             encounteredMultipleTags_ = true;
         std::u16string_view childContents = scan.text.substr(scan.contents.location, scan.contents.length);
-        Ref<SRXMLObject> child(new SRXMLObject(name, attributesOf(scan), childContents, depth + 1));
+        Ref<SRXMLObject> child = adopt(new SRXMLObject(name, attributesOf(scan), childContents, depth + 1));
         list_->addObject(child.get());
         addChildValue(*child);
         // Positions of a scan refer to the text after an XML declaration at its start.

@@ -1,6 +1,7 @@
 #include "Baserik/Errors/SRErrorManager.h"
 
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "LogCapture.h"
 #include "ResourceTestTree.h"
 
@@ -110,6 +111,19 @@ TEST_F(ErrorManager, BufferedReportsWaitForRaise)
     EXPECT_FALSE(SRErrorManager::hasMessage());
     EXPECT_EQ(SRErrorManager::errorMessage()->utf8(), "");
     EXPECT_EQ(outputs.size(), 2u);
+}
+
+// A caught exception reaches the user with its reason as the text, at once or buffered like any
+// other report.
+TEST_F(ErrorManager, AnExceptionIsReportedByItsReason)
+{
+    SRErrorManager::reportException(InvalidArgumentException("the schema cannot be read"));
+    EXPECT_EQ(outputs, std::vector<std::string> {"the schema cannot be read"});
+
+    SRErrorManager::setRaiseImmediately(false);
+    SRErrorManager::reportException(GenericException("Eine Verbindung fehlt"));
+    EXPECT_EQ(outputs.size(), 1u) << "buffered until raised";
+    EXPECT_EQ(SRErrorManager::message()->utf8(), "Eine Verbindung fehlt");
 }
 
 TEST_F(ErrorManager, BufferWithoutMainMessageAndItsClearing)

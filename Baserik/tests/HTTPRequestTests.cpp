@@ -5,6 +5,7 @@
 #include "CompactRendering.h"
 #include "FakeHTTPServer.h"
 #include "LogCapture.h"
+#include "RefusingPort.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@ const Ref<String> LoopbackHost = "127.0.0.1"_s;
 
 std::string replyText(const Ref<Data>& data) { return data ? std::string(data->view()) : "(nil)"; }
 
-// A port on which nothing listens.
-int closedHTTPPort()
-{
-    int port;
-    {
-        FakeHTTPServer server({});
-        port = server.port();
-    }
-    return port;
-}
 
 TEST(MD5Extension, DigestsTheUTF8BytesInLowerCaseHex)
 {
@@ -89,7 +80,8 @@ TEST(HTTPDigest, AcceptedAtOnceOrRefusedTwice)
     FakeHTTPServer server({FakeHTTPServer::answer("401 Unauthorized", "", "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", qop=auth\r\n")});
     EXPECT_EQ(SRHTTPRequest::digestAuthenticatedBody(*LoopbackHost, server.port(), *"/p"_s, *"u"_s, *"wrong"_s), nullptr);
     EXPECT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(SRHTTPRequest::digestAuthenticatedBody(*LoopbackHost, closedHTTPPort(), *"/p"_s, *"u"_s, *"p"_s), nullptr);
+    RefusingPort refusing;
+    EXPECT_EQ(SRHTTPRequest::digestAuthenticatedBody(*LoopbackHost, refusing.port(), *"/p"_s, *"u"_s, *"p"_s), nullptr);
 }
 
 TEST(HTTPRequest, GetSendsTheAuthorizationAsGivenOrAsBasicCredential)
@@ -156,7 +148,8 @@ TEST(HTTPRequest, MultipartPartsFollowTheirDelimiterWithoutALineBreakAfterTheCon
 TEST(HTTPRequest, NoConnectionGivesNil)
 {
     LogCapture log;
-    int port = closedHTTPPort();
+    RefusingPort refusing;
+    const int port = refusing.port();
     EXPECT_EQ(SRHTTPRequest::sendGETRequest(nullptr, *LoopbackHost, port, *"/"_s), nullptr);
     EXPECT_EQ(SRHTTPRequest::sendPOSTRequest(nullptr, *LoopbackHost, port, *"/"_s), nullptr);
     EXPECT_EQ(SRHTTPRequest::sendMultiFormData(*Array::array(), *LoopbackHost, port, *"/"_s), nullptr);
@@ -170,11 +163,12 @@ TEST(HTTPRequest, AnswerHeadsForASmallServer)
         "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
 
     std::string error = replyText(SRHTTPRequest::HTTPErrorWithContentType(*"application/json"_s, *"close"_s, *"no \"such\" row"_s));
-    const std::string head = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: ";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: ";
     ASSERT_EQ(error.substr(0, head.size()), head);
     std::string body = error.substr(error.find("\r\n\r\n") + 4);
     EXPECT_EQ(error.substr(head.size(), error.find("\r\n", head.size()) - head.size()), std::to_string(body.size()));
     EXPECT_EQ(render(jasonValue(*String::withUTF8(body)).get()), R"({success:"false",message:"no "such" row"})");
+    EXPECT_NE(error.find("\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"), std::string::npos);
 }
 
 } // namespace

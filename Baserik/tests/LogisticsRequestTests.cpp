@@ -1,6 +1,7 @@
 #include "Baserik/Internet/SRCSSGeckoRequest.h"
 #include "FakeHTTPServer.h"
 #include "LogCapture.h"
+#include "RefusingPort.h"
 
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Values/Number.h"
@@ -64,12 +65,8 @@ TEST_F(LogisticsRequest, NoHostNoServiceOrAnEmptyReplyGiveNil)
         EXPECT_EQ(make<SRCSSGeckoRequest>()->executeRequest(), nullptr);
         EXPECT_EQ(server.requests().size(), 1u);
     }
-    int closedPort;
-    {
-        FakeHTTPServer server({});
-        closedPort = server.port();
-    }
-    useService(closedPort);
+    RefusingPort refusing;
+    useService(refusing.port());
     EXPECT_EQ(make<SRCSSGeckoRequest>()->executeRequest(), nullptr);
 }
 

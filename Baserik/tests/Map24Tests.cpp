@@ -187,8 +187,8 @@ TEST_F(Map24Test, AMapAnswerGivesSectionAndPicture)
     EXPECT_TRUE(equalObjects(request->valueForKey(*"visibleRectLeftInMinutes"_s), Number::numberWithFloat(600)));
     EXPECT_TRUE(equalObjects(request->valueForKey(*"visibleRectTopInMinutes"_s), Number::numberWithFloat(1830)));
     EXPECT_TRUE(equalObjects(request->valueForKey(*"centerOfMapYInMinutes"_s), Number::numberWithFloat(1800)));
-    EXPECT_TRUE(equalObjects(request->valueForKey(*"mapWidthsInM"_s), Number::numberWithInt(96297)))
-        << "a degree of longitude at 30 degrees north";
+    EXPECT_TRUE(equalObjects(request->valueForKey(*"mapWidthsInM"_s), Number::numberWithInt(57028)))
+        << "one degree at a centre of 30 degrees north, as the service reckons it";
     EXPECT_EQ(mapTextOf(request->valueForKey(*"coordinateFormat"_s)), "GeoDecimal") << "other keys are the base class's";
 
     Ref<SRMapResponse> response = request->executeRequest();
@@ -196,7 +196,7 @@ TEST_F(Map24Test, AMapAnswerGivesSectionAndPicture)
     EXPECT_EQ(response->imageData()->view(), picture);
     EXPECT_EQ(response->visibleMapSection(), makeRect(10, 51, 1, -1));
     EXPECT_EQ(request->visibleMapSection(), makeRect(10, 51, 1, -1));
-    EXPECT_NE(server.requests()[0].body.find("<MapWidth>96297</MapWidth>"), std::string::npos);
+    EXPECT_NE(server.requests()[0].body.find("<MapWidth>57028</MapWidth>"), std::string::npos);
 }
 
 TEST_F(Map24Test, TheBackgroundMapExchangeReportsOnTheMainThread)
@@ -207,8 +207,8 @@ TEST_F(Map24Test, TheBackgroundMapExchangeReportsOnTheMainThread)
     request->setVisibleRect(makeRect(10, 50, 1, 1));
     std::vector<std::string> names;
     bool onMainThread = true;
-    auto observe = [&](const Ref<String>& name) {
-        return NotificationCenter::defaultCenter().addObserverForName(name.get(), request.get(), [&](Notification& notification) {
+    auto observe = [&](const Key& name) {
+        return NotificationCenter::defaultCenter().addObserverForName(&name, request.get(), [&](Notification& notification) {
             names.push_back(notification.name()->utf8());
             onMainThread = onMainThread && RunLoop::isMainThread();
         });
@@ -221,7 +221,7 @@ TEST_F(Map24Test, TheBackgroundMapExchangeReportsOnTheMainThread)
     auto unreachable = make<SRM24MapRequest>();
     unreachable->setVisibleRect(makeRect(10, 50, 1, 1));
     Ref<Object> unreachableDisconnected = NotificationCenter::defaultCenter().addObserverForName(
-        SRMapRequestServerDidDisconnectNotificationName.get(), unreachable.get(),
+        &SRMapRequestServerDidDisconnectNotificationName, unreachable.get(),
         [&](Notification& notification) { names.push_back("unreachable " + notification.name()->utf8()); });
     EXPECT_TRUE(unreachable->sendRequest());
     EXPECT_TRUE(runMainLoopUntil([&] { return names.size() == 2; }, 20));

@@ -15,6 +15,7 @@
 #include "FakeMapAndGuideServer.h"
 #include "LogCapture.h"
 #include "MapTestSupport.h"
+#include "RefusingPort.h"
 #include "SocketTestSupport.h"
 
 #include "Platform/Core/Collections/Array.h"
@@ -44,24 +45,13 @@ std::string mapAnswerWithPicture(const std::string& text, const std::string& pic
     return FakeMapAndGuideServer::framed(text) + FakeMapAndGuideServer::framed(picture);
 }
 
-// A port on which nothing listens: one the system handed out and that was closed again.
-int closedPort()
-{
-    int port;
-    {
-        LoopbackServer server([](int) {});
-        port = server.port();
-    }
-    return port;
-}
-
 // Records the notifications of a request with the thread they came on.
 class RequestNotifications {
 public:
-    RequestNotifications(Object& request, std::initializer_list<Ref<String>> names)
+    RequestNotifications(Object& request, const std::vector<const Key*>& names)
     {
-        for (const Ref<String>& name : names) {
-            tokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(name.get(), &request, [this](Notification& notification) {
+        for (const Key* name : names) {
+            tokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(name, &request, [this](Notification& notification) {
                 names_.push_back(notification.name()->utf8());
                 allOnMainThread_ = allOnMainThread_ && RunLoop::isMainThread();
             }));
@@ -85,15 +75,20 @@ private:
     bool allOnMainThread_ = true;
 };
 
-const std::initializer_list<Ref<String>> routeNotificationNames {
-    SRRouteRequestResponseAvailableNotificationName, SRRouteRequestServerDidDisconnectNotificationName};
-const std::initializer_list<Ref<String>> mapNotificationNames {
-    SRMapRequestResponseAvailableNotificationName, SRMapRequestServerDidDisconnectNotificationName};
+std::vector<const Key*> routeNotificationNames()
+{
+    return {&SRRouteRequestResponseAvailableNotificationName, &SRRouteRequestServerDidDisconnectNotificationName};
+}
+
+std::vector<const Key*> mapNotificationNames()
+{
+    return {&SRMapRequestResponseAvailableNotificationName, &SRMapRequestServerDidDisconnectNotificationName};
+}
 
 // Sends the request and answers the names of the notifications it posts, once as many came as
 // expected and a little more time passed; they must all come on the main thread.
 template <class Request>
-std::vector<std::string> notificationsOfSending(Request& request, std::initializer_list<Ref<String>> names, size_t expected = 1)
+std::vector<std::string> notificationsOfSending(Request& request, const std::vector<const Key*>& names, size_t expected = 1)
 {
     RequestNotifications notifications(request, names);
     EXPECT_TRUE(request.sendRequest());
@@ -191,7 +186,8 @@ TEST_F(MapAndGuideExchangeTest, MapAnswersWithoutPictureOrWithoutText)
         EXPECT_EQ(request->executeRequest(), nullptr);
         EXPECT_EQ(request->visibleMapSection(), makeRect(1, 2, 3, 4)) << "a short answer leaves the section";
     }
-    Ref<SRMapRequest> unreachable = mapRequestFor(closedPort());
+    RefusingPort refusing;
+    Ref<SRMapRequest> unreachable = mapRequestFor(refusing.port());
     unreachable->setVisibleMapSection(makeRect(1, 2, 3, 4));
     EXPECT_EQ(unreachable->executeRequest(), nullptr);
     EXPECT_EQ(unreachable->visibleMapSection(), Rect {});
@@ -222,7 +218,8 @@ TEST_F(MapAndGuideExchangeTest, ARouteAnswerGivesDistanceTimeAndNodes)
     oneStation->clear();
     oneStation->addNodeForPoint(makePoint(8, 50));
     EXPECT_EQ(oneStation->executeRequest(), nullptr);
-    EXPECT_EQ(routeRequestFor(closedPort())->executeRequest(), nullptr);
+    RefusingPort refusing;
+    EXPECT_EQ(routeRequestFor(refusing.port())->executeRequest(), nullptr);
 }
 
 TEST_F(MapAndGuideExchangeTest, ALocateAnswerGivesAddressAndPosition)
@@ -262,7 +259,8 @@ TEST_F(MapAndGuideExchangeTest, ALocateAnswerGivesAddressAndPosition)
 
     auto unreachable = make<SRLocateRequest>();
     unreachable->setIPAddress("127.0.0.1"_s.get());
-    unreachable->setPort(closedPort());
+    RefusingPort refusing;
+    unreachable->setPort(refusing.port());
     EXPECT_EQ(unreachable->executeRequest(), nullptr);
 }
 
@@ -270,7 +268,7 @@ TEST_F(MapAndGuideExchangeTest, NotifyingRouteAndLocateExchangesReportOnTheMainT
 {
     FakeMapAndGuideServer server(FakeMapAndGuideServer::framed(routeAnswerText), 7);
     Ref<SRRouteRequest> request = routeRequestFor(server.port());
-    EXPECT_EQ(notificationsOfSending(*request, routeNotificationNames),
+    EXPECT_EQ(notificationsOfSending(*request, routeNotificationNames()),
         std::vector<std::string> {"SRRouteRequestResponseAvailableNotificationName"});
     ASSERT_NE(request->routeResponse(), nullptr);
     EXPECT_DOUBLE_EQ(request->routeResponse()->distanceToDrive()->doubleValue(), 12.345);
@@ -282,7 +280,7 @@ TEST_F(MapAndGuideExchangeTest, NotifyingRouteAndLocateExchangesReportOnTheMainT
     auto locate = make<SRLocateRequest>();
     locate->setIPAddress("127.0.0.1"_s.get());
     locate->setPort(locateServer.port());
-    EXPECT_EQ(notificationsOfSending(*locate, routeNotificationNames),
+    EXPECT_EQ(notificationsOfSending(*locate, routeNotificationNames()),
         std::vector<std::string> {"SRRouteRequestResponseAvailableNotificationName"});
     ASSERT_NE(locate->locateResponse(), nullptr);
     EXPECT_EQ(locate->locateResponse()->resultAddresses()->count(), 1u);
@@ -292,7 +290,7 @@ TEST_F(MapAndGuideExchangeTest, ARouteServerThatHangsUpEarlyIsReported)
 {
     FakeMapAndGuideServer server(FakeMapAndGuideServer::framed(routeAnswerText).substr(0, 30), 7);
     Ref<SRRouteRequest> request = routeRequestFor(server.port());
-    EXPECT_EQ(notificationsOfSending(*request, routeNotificationNames),
+    EXPECT_EQ(notificationsOfSending(*request, routeNotificationNames()),
         std::vector<std::string> {"SRRouteRequestServerDidDisconnectNotificationName"});
     EXPECT_EQ(request->routeResponse(), nullptr);
 }
@@ -302,7 +300,7 @@ TEST_F(MapAndGuideExchangeTest, NotifyingMapExchangeAssemblesTextAndPicture)
     const std::string picture = mapFixtureBytes("red-pixel.png");
     FakeMapAndGuideServer server(mapAnswerWithPicture(mapAnswerText, picture), 16);
     Ref<SRMapRequest> request = mapRequestFor(server.port());
-    RequestNotifications notifications(*request, mapNotificationNames);
+    RequestNotifications notifications(*request, mapNotificationNames());
     EXPECT_TRUE(request->sendRequest());
     EXPECT_TRUE(request->hasRunningRequest());
     ASSERT_TRUE(notifications.waitFor(1));
@@ -320,7 +318,7 @@ TEST_F(MapAndGuideExchangeTest, AMapAnswerWithoutPictureIsHandledAsSoonAsItsText
 {
     FakeMapAndGuideServer server(FakeMapAndGuideServer::framed("<Response Status=\"3\" Descr=\"no map\"/>"), 0, true);
     Ref<SRMapRequest> request = mapRequestFor(server.port());
-    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames),
+    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames()),
         std::vector<std::string> {"SRMapRequestResponseAvailableNotificationName"})
         << "handled before the server closed the connection";
     ASSERT_NE(request->mapResponse(), nullptr);
@@ -332,7 +330,7 @@ TEST_F(MapAndGuideExchangeTest, AGarbledMapAnswerIsAskedForAgainAFewTimesOnly)
     std::string garbled = "<Response Status=\"0\"><?xml version=\"1.0\"?><Response Status=\"0\"/></Response>";
     FakeMapAndGuideServer server(mapAnswerWithPicture(garbled, "PICTURE"), 8);
     Ref<SRMapRequest> request = mapRequestFor(server.port());
-    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames),
+    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames()),
         std::vector<std::string> {"SRMapRequestServerDidDisconnectNotificationName"});
     EXPECT_EQ(server.connectionCount(), 4) << "the request and three resends";
     EXPECT_TRUE(log.contains("Something went wrong, we resend the request ..."));
@@ -343,10 +341,11 @@ TEST_F(MapAndGuideExchangeTest, AMapServerThatHangsUpEarly)
 {
     FakeMapAndGuideServer server(FakeMapAndGuideServer::framed(mapAnswerText).substr(0, 40), 16);
     Ref<SRMapRequest> request = mapRequestFor(server.port());
-    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames, 2),
+    EXPECT_EQ(notificationsOfSending(*request, mapNotificationNames(), 2),
         (std::vector<std::string> {"SRMapRequestResponseAvailableNotificationName", "SRMapRequestServerDidDisconnectNotificationName"}));
     EXPECT_EQ(request->mapResponse(), nullptr) << "an incomplete text makes no response";
 
-    Ref<SRMapRequest> unreachable = mapRequestFor(closedPort());
+    RefusingPort refusing;
+    Ref<SRMapRequest> unreachable = mapRequestFor(refusing.port());
     EXPECT_FALSE(unreachable->sendRequest());
 }

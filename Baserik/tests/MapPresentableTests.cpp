@@ -12,6 +12,7 @@
 #include "MapTestSupport.h"
 #include "ObjectAssertions.h"
 
+#include "Platform/Core/Coding/KeyedArchiver.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
@@ -262,6 +263,51 @@ TEST(MapPresentableObject, ArchiveKeepsPositionImageLabelAndIdentifier)
     EXPECT_EQ(read->mark()->utf8(), "Depot");
     EXPECT_EQ(read->objectStringIdentifier()->utf8(), "17");
     EXPECT_EQ(read->infoText(), nullptr);
+}
+
+TEST(MapPlatformCoder, NodesCarryTheirPointUnderItsKeyAndDecodeChecked)
+{
+    Ref<Dictionary> coded = KeyedArchiver::archivedRootObject(*SRMapNode::nodeWithPoint(makePoint(8.5, 50.25)));
+    EXPECT_EQ(mapTextOf(Ref<Object>(coded->objectForKey("$class"))), "SRMapNode");
+    EXPECT_EQ(mapTextOf(Ref<Object>(coded->objectForKey("point"))), "{8.5, 50.25}");
+    auto node = as<SRMapNode>(KeyedUnarchiver::unarchiveObjectWithRootDictionary(*coded));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->point(), makePoint(8.5, 50.25));
+
+    // The system archive keeps any point; the platform coder's reading refuses an invalid one.
+    Ref<SRMapNode> outside = SRMapNode::initWithPoint(makePoint(400, 95), false);
+    EXPECT_EQ(KeyedUnarchiver::unarchiveObjectWithRootDictionary(*KeyedArchiver::archivedRootObject(*outside)), nullptr);
+    EXPECT_EQ(throughArchive(*outside)->point(), makePoint(400, 95));
+
+    Ref<SRMapLocation> location = SRMapLocation::locationWithPoint(makePoint(8, 50), "Depot"_s.get());
+    auto decodedLocation = as<SRMapLocation>(KeyedUnarchiver::unarchiveObjectWithRootDictionary(*KeyedArchiver::archivedRootObject(*location)));
+    ASSERT_TRUE(decodedLocation) << "a location decodes as a location";
+    EXPECT_EQ(decodedLocation->point(), makePoint(8, 50));
+}
+
+TEST(MapPlatformCoder, PresentableObjectsCarryTheirFieldsInOrderWithoutKeys)
+{
+    Ref<SRMapPresentableObject> presentable = presentableAt(8.5, 49.75, "Shop");
+    presentable->setObjectStringIdentifier("42"_s.get());
+    presentable->setInfoText("stays behind"_s.get());
+    Ref<Dictionary> coded = KeyedArchiver::archivedRootObject(*presentable);
+    EXPECT_EQ(coded->count(), 5u) << "class, x, y, mark and identifier; no bitmap";
+    EXPECT_EQ(mapTextOf(Ref<Object>(coded->objectForKey("$3"))), "Shop") << "the fourth field is the mark";
+
+    auto decoded = as<SRMapPresentableObject>(KeyedUnarchiver::unarchiveObjectWithRootDictionary(*coded));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->point(), makePoint(8.5, 49.75));
+    EXPECT_EQ(decoded->bitmap(), nullptr);
+    EXPECT_EQ(mapTextOf(decoded->mark()), "Shop");
+    EXPECT_EQ(mapTextOf(decoded->objectStringIdentifier()), "42");
+    EXPECT_EQ(decoded->infoText(), nullptr);
+
+    // Only what the coder can carry is coded, and only registered classes are made.
+    auto withRepresented = SRMapPresentableObject::initWithRepresentedObject(make<Object>().get());
+    EXPECT_NO_THROW(KeyedArchiver::archivedRootObject(*withRepresented)) << "the represented object is not coded";
+    auto unknown = MutableDictionary::dictionary();
+    unknown->setObjectForKey("SRHintPath"_s.get(), "$class");
+    EXPECT_EQ(KeyedUnarchiver::unarchiveObjectWithRootDictionary(*unknown), nullptr);
 }
 
 TEST(MapPresentableDictionary, AnswersItsEntriesUnchanged)

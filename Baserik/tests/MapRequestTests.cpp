@@ -237,7 +237,7 @@ TEST_F(MapRequestTest, SettingTheVisibleRectangleIsAnnounced)
 {
     auto request = make<SRMapRequest>();
     Ref<Dictionary> received;
-    Ref<Object> token = NotificationCenter::defaultCenter().addObserverForName(SRMapRequestVisibleRectSetNotificationName.get(),
+    Ref<Object> token = NotificationCenter::defaultCenter().addObserverForName(&SRMapRequestVisibleRectSetNotificationName,
         request.get(), [&](Notification& notification) { received = notification.userInfo(); });
     request->setVisibleRect(makeRect(1, 2, 3, 4));
     NotificationCenter::defaultCenter().removeObserver(token.get());

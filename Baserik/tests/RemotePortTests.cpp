@@ -55,10 +55,10 @@ DEFINE_CLASS(RemotePortCopyingRoot, Object,
     c.method("onMainThread", &RemotePortCopyingRoot::onMainThread););
 
 // Closes its client's connection from inside a call, as a server that goes away mid-call does.
-class RemotePortHangUpRoot : public Object {
+class RemotePortHangUpRoot : public Object, public SRConnectionPortAware {
     OBJECT_CLASS(RemotePortHangUpRoot)
 public:
-    void setConnectionPort(SRPort* port) { port_ = port; }
+    void setConnectionPort(SRPort* port) override { port_ = port; }
     int hangUp()
     {
         port_->handle().closeFile();
@@ -73,7 +73,7 @@ private:
 };
 
 DEFINE_CLASS(RemotePortHangUpRoot, Object,
-    c.method("setConnectionPort:", &RemotePortHangUpRoot::setConnectionPort);
+    c.adopts<SRConnectionPortAware>();
     c.method("hangUp", &RemotePortHangUpRoot::hangUp););
 
 namespace {
@@ -421,7 +421,7 @@ TEST_F(RemotePortTest, ADisconnectingClientsPortIsRemoved)
 {
     ASSERT_NO_FATAL_FAILURE(serve(make<RemotePortEchoRoot>(), EchoProtocol));
     int disconnects = 0;
-    ObserverToken token = NotificationCenter::defaultCenter().observe(SRClientDidDisconnectNotification.get(), server.get(), [&](Notification&) { ++disconnects; });
+    ObserverToken token = NotificationCenter::defaultCenter().observe(&SRClientDidDisconnectNotification, server.get(), [&](Notification&) { ++disconnects; });
     runClient([&] {
         auto proxy = connectRoot(port, EchoProtocol);
         ASSERT_TRUE(proxy);

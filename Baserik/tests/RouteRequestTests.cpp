@@ -211,6 +211,18 @@ TEST(RouteResponse, NodesInARectangleIncludeOnlyItsWestAndSouthEdges)
     EXPECT_EQ(as<SRMapNode>(inside->objectAtIndex(1))->point(), makePoint(8.5, 50.5));
 }
 
+TEST(RouteResponse, RouteItemAndSegmentAreClassesFoundByName)
+{
+    for (const char* name : {"SRRouteItem", "SRRouteSegment"}) {
+        const Class* found = Class::named(name);
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(found->superclass(), &Object::staticClass()) << name;
+        Ref<Object> instance = found->createInstance();
+        ASSERT_TRUE(instance) << name;
+        EXPECT_EQ(&instance->objectClass(), found) << name;
+    }
+}
+
 TEST(RouteResponse, ArchiveKeepsEverythingButTheAnswerText)
 {
     auto response = make<SRRouteResponse>();

@@ -4,10 +4,14 @@
 
 #include "Platform/Core/Files/FileHandle.h"
 #include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -106,7 +110,7 @@ TEST_F(SerialPort, BackgroundReadPostsOneNotificationWithTheBytes)
     port->setSpeed(9600);
     ASSERT_TRUE(port->commitChanges());
     std::vector<std::string> received;
-    Ref<Object> token = NotificationCenter::defaultCenter().addObserverForName(SRSerialPortReadCompletionNotification.get(), port.get(),
+    Ref<Object> token = NotificationCenter::defaultCenter().addObserverForName(&SRSerialPortReadCompletionNotification, port.get(),
         [&](Notification& notification) {
             auto* bytes = as<Data>(notification.userInfo()->objectForKey(*FileHandleNotificationDataItem));
             received.push_back(bytes ? std::string(bytes->view()) : "(none)");
@@ -182,6 +186,59 @@ TEST_F(SerialPort, CommonRatesAreSupportedAndOthersHangUp)
     port->setSpeed(12345);
     EXPECT_EQ(port->getSpeed(), 0);
     EXPECT_TRUE(log.contains("Speed 12345 not supported!!"));
+}
+
+// A device whose apply of settings stalls until the test lets it go on.
+struct StalledDevice {
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool released = false;
+    static inline int applied = 0;
+
+    static int apply(int descriptor, const termios& settings)
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [] { return released; });
+        ++applied;
+        changed.notify_all();
+        return ::tcsetattr(descriptor, TCSANOW, &settings) == 0 ? 0 : errno;
+    }
+    static void release()
+    {
+        std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F(SerialPort, ACommitWhoseApplyStallsGivesUpAfterFiveSeconds)
+{
+    Ref<SRSerialPort> port = openPort();
+    ASSERT_TRUE(port);
+    port->setSpeed(9600);
+    SRSerialPort::setApplySettingsStep(&StalledDevice::apply);
+    ScopeGuard restore([] {
+        SRSerialPort::setApplySettingsStep(nullptr);
+        StalledDevice::release();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(port->commitChanges());
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(4900));
+    EXPECT_LT(waited, std::chrono::seconds(30)) << "the commit does not wait for the device";
+    EXPECT_EQ(port->errorCode(), 0) << "the error of the last refused commit stays";
+    EXPECT_TRUE(log.contains("commitChanges: the settings of " + descriptionOf(port.get())->utf8() + " were not applied within 5 seconds"));
+
+    // The stalled apply ends on its own descriptor once the device goes on; the port still commits.
+    StalledDevice::release();
+    {
+        std::unique_lock guard(StalledDevice::lock);
+        EXPECT_TRUE(StalledDevice::changed.wait_for(guard, std::chrono::seconds(10), [] { return StalledDevice::applied == 1; }));
+    }
+    SRSerialPort::setApplySettingsStep(nullptr);
+    EXPECT_TRUE(port->commitChanges()) << port->errorString()->utf8();
+    termios committed = terminalSettings();
+    EXPECT_EQ(::cfgetospeed(&committed), static_cast<speed_t>(B9600));
 }
 
 TEST_F(SerialPort, ReleaseGivesTheDeviceItsSettingsBack)

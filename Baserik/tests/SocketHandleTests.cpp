@@ -1,10 +1,10 @@
 #include "Baserik/Sockets/SRCompression.h"
 #include "Baserik/Sockets/SRFileHandle.h"
 #include "LogCapture.h"
+#include "RefusingPort.h"
 #include "SocketTestSupport.h"
 #include "ValueTestSupport.h"
 
-#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ protected:
     {
         server = serverOnFirstFreePort();
         ASSERT_TRUE(server);
-        NotificationRecorder accepts(*server, {SRFileHandleConnectionAcceptedNotification});
+        NotificationRecorder accepts(*server, {&SRFileHandleConnectionAcceptedNotification});
         server->acceptConnectionInBackgroundAndNotify();
         client = SRFileHandle::initAsClientAtAddress(clientAddress, port);
         ASSERT_TRUE(client);
@@ -235,7 +235,7 @@ TEST_F(SocketHandleTest, CompressedMessagesCrossWhenBothEndsCompress)
 TEST_F(SocketHandleTest, BackgroundReadReportsOnTheMainThreadAndThenTheDisconnect)
 {
     ASSERT_NO_FATAL_FAILURE(connect());
-    NotificationRecorder recorder(*accepted, {SRFileHandleReadCompletionNotification, SRFileHandleDisconnectNotification});
+    NotificationRecorder recorder(*accepted, {&SRFileHandleReadCompletionNotification, &SRFileHandleDisconnectNotification});
     accepted->readInBackgroundAndNotify();
     client->writeString(*"ping"_s);
     ASSERT_TRUE(recorder.waitFor(1));
@@ -261,7 +261,7 @@ TEST_F(SocketHandleTest, BackgroundReadReportsOnTheMainThreadAndThenTheDisconnec
 TEST_F(SocketHandleTest, ReaderOffTheMainThreadSeesTheDisconnectWithoutWaitingForTheMainThread)
 {
     ASSERT_NO_FATAL_FAILURE(connect());
-    NotificationRecorder recorder(*client, {SRFileHandleDisconnectNotification});
+    NotificationRecorder recorder(*client, {&SRFileHandleDisconnectNotification});
     accepted->closeFile();
     auto read = std::async(std::launch::async, [&] { return client->readDataOfLength(100, 5); });
     EXPECT_TRUE(endsWithoutTheMainLoop(read)) << "the read waited for the main thread";
@@ -273,7 +273,7 @@ TEST_F(SocketHandleTest, ReaderOffTheMainThreadSeesTheDisconnectWithoutWaitingFo
 TEST_F(SocketHandleTest, BackgroundReceiveDeliversOneFramedMessage)
 {
     ASSERT_NO_FATAL_FAILURE(connect());
-    NotificationRecorder recorder(*accepted, {SRFileHandleDataReadCompletionNotification, SRFileHandleDisconnectNotification});
+    NotificationRecorder recorder(*accepted, {&SRFileHandleDataReadCompletionNotification, &SRFileHandleDisconnectNotification});
     accepted->receiveDataInBackgroundAndNotify();
     // Written in two pieces: the receive waits for the whole frame.
     client->writeData(*dataOf(std::string_view("\0\0\0\x0b" "hello", 9)));
@@ -294,7 +294,7 @@ TEST_F(SocketHandleTest, BackgroundReceiveDeliversOneFramedMessage)
 TEST_F(SocketHandleTest, ClosingTheHandleEndsItsBackgroundReceive)
 {
     ASSERT_NO_FATAL_FAILURE(connect());
-    NotificationRecorder recorder(*accepted, {SRFileHandleDataReadCompletionNotification, SRFileHandleDisconnectNotification, SRFileHandleTimeoutNotification});
+    NotificationRecorder recorder(*accepted, {&SRFileHandleDataReadCompletionNotification, &SRFileHandleDisconnectNotification, &SRFileHandleTimeoutNotification});
     accepted->receiveDataInBackgroundAndNotify();
     client->writeData(*dataOf(std::string_view("\0\0\0\x0b" "hel", 7)));
     RunLoop::main().runOnce(0.1);
@@ -308,7 +308,7 @@ TEST_F(SocketHandleTest, ClosingAListeningHandleEndsItsWaitingAccept)
 {
     server = serverOnFirstFreePort();
     ASSERT_TRUE(server);
-    NotificationRecorder recorder(*server, {SRFileHandleErrorNotification, SRFileHandleConnectionAcceptedNotification});
+    NotificationRecorder recorder(*server, {&SRFileHandleErrorNotification, &SRFileHandleConnectionAcceptedNotification});
     server->acceptConnectionInBackgroundAndNotify();
     server->closeFile();
     ASSERT_TRUE(recorder.waitFor(1));
@@ -325,7 +325,7 @@ TEST_F(SocketHandleTest, ClosingAListeningHandleReturnsOnceItsAcceptHasReported)
         SCOPED_TRACE(round);
         auto listening = SRFileHandle::initAsServerAtAddress(nullptr, 0);
         ASSERT_TRUE(listening);
-        NotificationRecorder recorder(*listening, {SRFileHandleErrorNotification});
+        NotificationRecorder recorder(*listening, {&SRFileHandleErrorNotification});
         listening->acceptConnectionInBackgroundAndNotify();
         listening->closeFile();
         // A pass that waits for nothing delivers only what was queued when it began.
@@ -347,18 +347,8 @@ TEST_F(SocketHandleTest, ClientWithoutAddressConnectsToLocalhost)
 
 TEST_F(SocketHandleTest, ClientThatCannotConnectIsNil)
 {
-    // A port this process holds bound but not listening: connecting is refused, and no other
-    // process can take the port meanwhile (a closed server's port could be taken by another test).
-    const int bound = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(bound, 0);
-    ScopeGuard closeBound([bound] { close(bound); });
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    port = ntohs(address.sin_port);
+    RefusingPort refusing;
+    port = refusing.port();
     EXPECT_FALSE(SRFileHandle::initAsClientAtAddress("127.0.0.1"_s.get(), port));
     EXPECT_FALSE(SRFileHandle::initAsClientAtAddress("no-such-host.invalid"_s.get(), port));
     EXPECT_FALSE(SRFileHandle::initAsClientAtAddress("127.0.0.1"_s.get(), port, 7));
@@ -435,7 +425,7 @@ TEST_F(SocketHandleTest, AcceptingResumesWhenDescriptorsAreFreeAgain)
     address.sin_port = htons(static_cast<uint16_t>(boundPort(server->sock())));
     int waiting = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(waiting, 0);
-    NotificationRecorder recorder(*server, {SRFileHandleConnectionAcceptedNotification, SRFileHandleErrorNotification});
+    NotificationRecorder recorder(*server, {&SRFileHandleConnectionAcceptedNotification, &SRFileHandleErrorNotification});
     // The run loop makes its wake-up descriptor on first use.
     RunLoop::main().runOnce(0);
     {

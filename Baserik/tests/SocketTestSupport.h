@@ -103,10 +103,10 @@ public:
         bool onMainThread;
     };
 
-    NotificationRecorder(SRFileHandle& handle, std::initializer_list<Ref<String>> names)
+    NotificationRecorder(SRFileHandle& handle, std::initializer_list<const Key*> names)
     {
-        for (const auto& name : names) {
-            tokens_.push_back(NotificationCenter::defaultCenter().observe(name.get(), &handle, [this](Notification& notification) {
+        for (const Key* name : names) {
+            tokens_.push_back(NotificationCenter::defaultCenter().observe(name, &handle, [this](Notification& notification) {
                 received.push_back({notification.name()->utf8(), notification.userInfo(), RunLoop::isMainThread()});
             }));
         }

@@ -217,8 +217,8 @@ TEST_F(UMNMapRequestTest, TheBackgroundExchangeReportsOnTheMainThread)
         Ref<Dictionary> userInfo;
         bool onMainThread = false;
         std::vector<Ref<Object>> tokens;
-        for (const Ref<String>& name : {SRMapRequestResponseAvailableNotificationName, SRMapRequestServerDidDisconnectNotificationName}) {
-            tokens.push_back(NotificationCenter::defaultCenter().addObserverForName(name.get(), request.get(), [&](Notification& notification) {
+        for (const Key* name : {&SRMapRequestResponseAvailableNotificationName, &SRMapRequestServerDidDisconnectNotificationName}) {
+            tokens.push_back(NotificationCenter::defaultCenter().addObserverForName(name, request.get(), [&](Notification& notification) {
                 names.push_back(notification.name()->utf8());
                 userInfo = notification.userInfo();
                 onMainThread = RunLoop::isMainThread();

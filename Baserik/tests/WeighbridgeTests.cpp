@@ -2,6 +2,7 @@
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "CompactRendering.h"
 #include "LogCapture.h"
+#include "RefusingPort.h"
 #include "SocketTestSupport.h"
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -79,9 +80,9 @@ TEST_F(Weighbridge, FullTelegramGivesFourEntries)
 TEST_F(Weighbridge, NoAnswerOrNoServiceGivesNil)
 {
     EXPECT_EQ(weighingWith(std::nullopt), nullptr);
-    int closedPort = LoopbackRootServer(forwarder, udpForwarderProtocol()).port();
+    RefusingPort refusing;
     Ref<Dictionary> result = make<Dictionary>();
-    runClient([&] { result = SRHarbourScaleController::initWithHost(*"127.0.0.1"_s, closedPort)->getWeightingDic(); });
+    runClient([&] { result = SRHarbourScaleController::initWithHost(*"127.0.0.1"_s, refusing.port())->getWeightingDic(); });
     EXPECT_EQ(result, nullptr);
 }
 

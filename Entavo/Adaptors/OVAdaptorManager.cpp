@@ -47,7 +47,6 @@ OVAdaptorManager& OVAdaptorManager::sharedManager()
 {
     static OVAdaptorManager* manager = [] {
         auto* created = new OVAdaptorManager();
-        created->retain();
         created->loadAdaptorBundles();
         return created;
     }();

@@ -16,8 +16,8 @@
 
 #include <atomic>
 
-const char* const OVTransactionDidCommit = "OVTransactionDidCommit";
-const char* const OVTransactionDidRollback = "OVTransactionDidRollback";
+DEFINE_NOTIFICATION_NAME(OVTransactionDidCommit);
+DEFINE_NOTIFICATION_NAME(OVTransactionDidRollback);
 
 DEFINE_CLASS(OVDatabaseChannel, Object, );
 
@@ -320,12 +320,12 @@ void OVDatabaseChannel::readRowDictionaries(OVSQLExpression& select, OVRowDictio
 
 namespace {
 
-void postTransactionNotification(const char* name, OVDatabaseChannel& channel)
+void postTransactionNotification(const Key& name, OVDatabaseChannel& channel)
 {
     Ref<Dictionary> userInfo;
     if (channel.username())
         userInfo = Dictionary::withEntries({{"userName"_s, channel.username()}});
-    NotificationCenter::defaultCenter().postNotificationName(*String::withUTF8(name), &channel, userInfo.get());
+    NotificationCenter::defaultCenter().postNotificationName(name, &channel, userInfo.get());
 }
 
 } // namespace

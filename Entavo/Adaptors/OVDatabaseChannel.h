@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Entavo/Model/OVAttribute.h"
+#include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Support/FunctionRef.h"
@@ -26,8 +27,8 @@ DECLARE_EXCEPTION(SQLException);
 
 // Posted by a channel after a successful commit or rollback that was asked to notify; the object
 // is the channel, the user info holds its user name under "userName" (none without a user name).
-extern const char* const OVTransactionDidCommit;
-extern const char* const OVTransactionDidRollback;
+DECLARE_NOTIFICATION_NAME(OVTransactionDidCommit);
+DECLARE_NOTIFICATION_NAME(OVTransactionDidRollback);
 
 // The one connection between the object framework and a database, and the interface each
 // database adaptor plug-in implements: a plug-in ships the subclass "OV<adaptor>DatabaseChannel",

@@ -120,7 +120,7 @@ bool OVDatabaseChannel::updateSchemaForModel(OVModel& model, bool allowDestructi
         if (constraints && constraints->count())
             runConfirmedStatements(*constraints);
     } catch (const Exception& exception) {
-        SRErrorManager::inputMessage(*String::withUTF8(exception.reason()));
+        SRErrorManager::reportException(exception);
         return false;
     }
     SRErrorManager::clear();

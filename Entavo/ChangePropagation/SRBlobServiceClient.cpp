@@ -89,7 +89,7 @@ bool SRBlobServiceClient::cachedCopiesInBlobsDir() { return rootIsLocalFolderSto
 
 Ref<SRBlobServiceClient> SRBlobServiceClient::initWithHost(const String& host, int port)
 {
-    Ref<SRBlobServiceClient> manager(new SRBlobServiceClient());
+    Ref<SRBlobServiceClient> manager = adopt(new SRBlobServiceClient());
     manager->host_ = Ref<String>(const_cast<String*>(&host));
     manager->port_ = port;
     return manager;

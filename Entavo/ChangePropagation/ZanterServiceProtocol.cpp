@@ -6,6 +6,8 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
+DEFINE_NOTIFICATION_NAME(OVObjectsGotModifiedExternallyNotification);
+
 const SRProtocol& zanterServiceProtocol()
 {
     using P = SRProtocol;

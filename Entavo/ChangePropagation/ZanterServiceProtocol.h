@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Core/Notifications/NotificationName.h"
+
 class SRProtocol;
 
 // The operations of the change-ticket service and the replicator that the system calls. Tickets
@@ -9,3 +11,7 @@ const SRProtocol& zanterServiceProtocol();
 
 // The TCP port both services listen on unless a setting names another.
 inline constexpr int ZanterServiceDefaultPort = 47012;
+
+// The archived notification the change-ticket service multicasts for every registration: its user
+// info maps the new ticket to the entity names of the save.
+DECLARE_NOTIFICATION_NAME(OVObjectsGotModifiedExternallyNotification);

@@ -11,6 +11,7 @@
 #include "Entavo/Model/OVModel.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Threads/MainThread.h"
 
 DEFINE_CLASS(OVDatabaseConnection, Object, );
 
@@ -44,6 +45,7 @@ Ref<OVDatabaseConnection> OVDatabaseConnection::connectionWithConnectionDictiona
 
 bool OVDatabaseConnection::initWithConnectionDictionary(const Dictionary& connectionDictionary, bool updateSchema, bool* changes)
 {
+    assertMainThread();
     if (changes)
         *changes = false;
     auto model = OVModel::createObjectStoreModel();
@@ -86,6 +88,7 @@ bool OVDatabaseConnection::initWithConnectionDictionary(const Dictionary& connec
 
 void OVDatabaseConnection::saveChanges()
 {
+    assertMainThread();
     if (editingContext_)
         editingContext_->saveChanges();
 }

@@ -46,13 +46,13 @@ bool isTransactionStatement(const String& sql)
 
 bool isCommitStatement(const String& sql) { return statementTestText(sql)->hasPrefix(*"COMMIT"_s); }
 
-bool isLockTimeout(const String* message)
+} // namespace
+
+bool OVDatabaseEditingContext::isSerializationConflict(const String* message)
 {
     return message && message->rangeOfString(*"Exception 380"_s).location != NotFound
         && message->rangeOfString(*"Exception 379"_s).location != NotFound;
 }
-
-} // namespace
 
 void OVDatabaseEditingContext::setReplicaWaitLimit(double seconds) { replicaWaitLimitSeconds = seconds; }
 double OVDatabaseEditingContext::replicaWaitLimit() { return replicaWaitLimitSeconds; }
@@ -62,8 +62,8 @@ void OVDatabaseEditingContext::observeChannel(OVDatabaseChannel* channel)
     if (!channel)
         return;
     auto& center = NotificationCenter::defaultCenter();
-    for (const char* name : {OVTransactionDidCommit, OVTransactionDidRollback})
-        center.addObserver(this, Selector("transactionDidEnd:"), String::withUTF8(name).get(), channel);
+    for (const Key* name : {&OVTransactionDidCommit, &OVTransactionDidRollback})
+        center.addObserver(this, Selector("transactionDidEnd:"), name, channel);
 }
 
 void OVDatabaseEditingContext::stopObservingChannel(OVDatabaseChannel* channel)
@@ -71,8 +71,8 @@ void OVDatabaseEditingContext::stopObservingChannel(OVDatabaseChannel* channel)
     if (!channel)
         return;
     auto& center = NotificationCenter::defaultCenter();
-    for (const char* name : {OVTransactionDidCommit, OVTransactionDidRollback})
-        center.removeObserver(this, String::withUTF8(name).get(), channel);
+    for (const Key* name : {&OVTransactionDidCommit, &OVTransactionDidRollback})
+        center.removeObserver(this, name, channel);
 }
 
 void OVDatabaseEditingContext::takeChannel(OVDatabaseChannel* channel)
@@ -161,7 +161,7 @@ void OVDatabaseEditingContext::waitForReplica()
     auto& center = NotificationCenter::defaultCenter();
     auto userInfo = MutableDictionary::dictionary();
     userInfo->setObjectForKey(Number::numberWithInt(2).get(), "waitSeconds");
-    center.postNotificationName(*"OVStartingRepClientSleepNotification"_s, this, userInfo.get());
+    center.postNotificationName(OVStartingRepClientSleepNotification, this, userInfo.get());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(replicaWaitLimitSeconds);
     for (;;) {
         auto replicaVersion = roChannel_->transactionVersion();
@@ -176,7 +176,7 @@ void OVDatabaseEditingContext::waitForReplica()
         SRLog("We are waiting readChannelVersion %@ writeChannelVersion %@ ...", replicaVersion, latestTransactionVersion_);
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(1.0, replicaWaitLimitSeconds)));
     }
-    center.postNotificationName(*"OVStoppingRepClientSleepNotification"_s, this);
+    center.postNotificationName(OVStoppingRepClientSleepNotification, this);
 }
 
 void OVDatabaseEditingContext::chooseChannelForReading()
@@ -281,8 +281,10 @@ Ref<Object> OVDatabaseEditingContext::runDirectSQL(const String& sql, OVSQLExpre
             return nullptr;
         // A statement is run again only inside the transaction it belonged to: after the database
         // rolled that transaction back, it would run alone and commit without the rest of its work.
+        // A save's statements are never run again one by one: the save runs again as a whole.
         const bool transactionKept = !inTransaction || currentChannel_->hasTransaction();
-        for (int attempt = 0; attempt < ExtraAttemptsOnLockTimeout && transactionKept && isLockTimeout(message.get()); ++attempt) {
+        for (int attempt = 0; attempt < ExtraAttemptsOnLockTimeout && transactionKept && !writingSave_ && isSerializationConflict(message.get());
+             ++attempt) {
             SRLog("Repeating SQL statement the %d. time!", attempt + 2);
             if (run())
                 return nullptr;

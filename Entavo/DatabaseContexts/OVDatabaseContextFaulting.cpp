@@ -233,8 +233,7 @@ Ref<Object> OVDatabaseEditingContext::importValue(Object* value, OVAttribute& at
     OVDatabaseChannel* channel = object.databaseChannel();
     Ref<Object> handle;
     if (cacheBlobs() && attribute.isBlobObject() && channel && channel->isBlobHandle(value)) {
-        static const Selector handleSelector("handle");
-        handle = value->respondsToSelector(handleSelector) ? value->perform(handleSelector) : Ref<Object>(value);
+        handle = value;
         if (blobCacheDic_ && handle)
             if (Object* cached = blobCacheDic_->objectForKey(*handle))
                 return Ref<Object>(cached);

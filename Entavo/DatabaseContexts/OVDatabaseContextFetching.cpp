@@ -18,6 +18,7 @@
 #include "Entavo/Qualifiers/OVQualifierSupport.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
@@ -104,6 +105,7 @@ Ref<Array> sortedByPrimaryKey(const Array& objects)
 Ref<Array> OVDatabaseEditingContext::objectsWithFetchSpecificationFetchMode(OVFetchSpecification& fetchSpecification,
     bool includeInsertion, int fetchMode)
 {
+    assertMainThread();
     if (auto* united = dynamic_cast<OVUnionFetchSpecification*>(&fetchSpecification)) {
         auto all = MutableSet::set();
         for (const auto& member : *united->fetchSpecifications())

@@ -15,9 +15,10 @@
 #include "Entavo/Objects/OVRuleConditions.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/SQL/OVSQLExpression.h"
-#include "Platform/Core/RunLoop/Timer.h"
+#include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -37,6 +38,12 @@ Object* keyOfRows(const Array* rows)
 OVRelationship* roleRelationship(const OVEntity& entity)
 {
     return entity.isRoleEntity() ? entity.findRelationshipNamed(*"role"_s).get() : nullptr;
+}
+
+const Selector& autoRollbackSelector()
+{
+    static const Selector selector("autoRollback");
+    return selector;
 }
 
 } // namespace
@@ -63,6 +70,7 @@ bool OVDatabaseEditingContext::insertObject(OVObject& object) { return insertObj
 
 bool OVDatabaseEditingContext::insertObject(OVObject& object, bool suppressAwakeFromInsertion)
 {
+    assertMainThread();
     if (object.editingContext() && object.editingContext() != this)
         throw Exception("*", String::format("%@ already inserted in %@. Trying to set %@", &object, object.editingContext(), this)->utf8());
     if (object.editingContext() == this)
@@ -240,17 +248,18 @@ void OVDatabaseEditingContext::transactionDidEnd(Notification*)
 
 void OVDatabaseEditingContext::initiateAutoRollback()
 {
-    if (eventLoopMode_ != 0 || autoRollbackTimer_)
+    if (eventLoopMode_ != 0 || autoRollbackInitiated_)
         return;
-    // The timer goes with the context (cancelAutoRollback in the destructor), so `this` stays valid.
-    autoRollbackTimer_ = Timer::scheduledTimer(0, false, [this](Timer&) { autoRollback(); });
+    performSelector(*this, autoRollbackSelector(), nullptr, 0);
+    autoRollbackInitiated_ = true;
 }
 
 void OVDatabaseEditingContext::cancelAutoRollback()
 {
-    if (autoRollbackTimer_)
-        autoRollbackTimer_->invalidate();
-    autoRollbackTimer_ = nullptr;
+    if (!autoRollbackInitiated_)
+        return;
+    cancelPreviousPerformRequestsWithTarget(*this, autoRollbackSelector(), nullptr);
+    autoRollbackInitiated_ = false;
 }
 
 void OVDatabaseEditingContext::autoRollback()

@@ -21,6 +21,7 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -32,9 +33,12 @@
 
 namespace {
 
-void postSavingNotification(OVEditingContext& context, const char* name, Dictionary* userInfo = nullptr)
+// Attempts of one save against serialization conflicts, the first included.
+constexpr int SaveAttemptsOnSerializationConflict = 3;
+
+void postSavingNotification(OVEditingContext& context, const String& name, Dictionary* userInfo = nullptr)
 {
-    NotificationCenter::defaultCenter().postNotificationName(*String::withUTF8(name), &context, userInfo);
+    NotificationCenter::defaultCenter().postNotificationName(name, &context, userInfo);
 }
 
 uint32_t primaryKeyOfRow(const Dictionary& row, const String& keyName)
@@ -53,12 +57,11 @@ const String& OVDatabaseEditingContext::conflictTolerantSession()
 
 void OVDatabaseEditingContext::saveChanges()
 {
-    static const Selector willSave("editingContextWillSave");
-    static const Selector didSave("editingContextDidSave");
+    assertMainThread();
     if (!hasChanges()) {
         commit();
-        postSavingNotification(*this, "OVEditingContextDidSaveChangesNotification");
-        tellEditors(didSave);
+        postSavingNotification(*this, OVEditingContextDidSaveChangesNotification);
+        tellEditors(&OVEditingContextEditor::editingContextDidSave);
         setAccessMode(0);
         return;
     }
@@ -68,29 +71,47 @@ void OVDatabaseEditingContext::saveChanges()
     // Validation only reads: the write lock is taken with the conflict check, where the writing
     // transaction begins, so that numbers drawn on the context's own connection do not wait for it.
     letNextTransactionOnlyRead();
-    postSavingNotification(*this, "OVEditingContextWillSaveChangesNotification");
-    tellEditors(willSave);
+    postSavingNotification(*this, OVEditingContextWillSaveChangesNotification);
+    tellEditors(&OVEditingContextEditor::editingContextWillSave);
     validateObjectsForSave(*objectsToSave());
     // Validation may have changed objects (editing mode): the check and the writes share one
     // writing transaction.
     setAccessMode(3);
     selectChannel();
-    if (!suppressObjectRefetchInWillChange())
-        checkForConflicts();
 
     Ref<Array> saved;
-    try {
-        // The modification records are written with the changes they stamp.
-        stampModificationRecords(*objectsToSave());
-        saved = objectsToSave();
-        innerSaveChanges();
-    } catch (const Exception& exception) {
-        SRLog("Ups (%d): %@", static_cast<int>(saved ? saved->count() : 0), String::withUTF8(exception.reason()));
-        rollback();
-        setAccessMode(0);
-        if (!suppressSaveChangesExceptions())
-            throw;
-        return;
+    // A transaction that loses a serialization conflict to another client is gone: the save runs
+    // it again, reading the rows and checking them for conflicts anew, so another client's
+    // committed change is never written over; after the last attempt it gives up as a conflict.
+    for (int attempt = 1;; ++attempt) {
+        if (!suppressObjectRefetchInWillChange())
+            checkForConflicts();
+        try {
+            TemporaryChange writing(writingSave_, true);
+            // The modification records are written with the changes they stamp.
+            stampModificationRecords(*objectsToSave());
+            saved = objectsToSave();
+            innerSaveChanges();
+            break;
+        } catch (const Exception& exception) {
+            SRLog("Ups (%d): %@", static_cast<int>(saved ? saved->count() : 0), String::withUTF8(exception.reason()));
+            rollback();
+            setAccessMode(0);
+            auto reason = String::withUTF8(exception.reason());
+            if (isSerializationConflict(reason.get())) {
+                if (attempt < SaveAttemptsOnSerializationConflict) {
+                    SRLog("Repeating the save the %d. time after a serialization conflict", attempt + 1);
+                    setAccessMode(3);
+                    selectChannel();
+                    continue;
+                }
+                raiseConflict(*String::format("Session: %@ the save lost %d serialization conflicts with other clients: %@", sessionIdent().get(),
+                    attempt, reason.get()));
+            }
+            if (!suppressSaveChangesExceptions())
+                throw;
+            return;
+        }
     }
     auto objectIDs = MutableArray::array();
     for (const auto& element : *saved)
@@ -98,8 +119,8 @@ void OVDatabaseEditingContext::saveChanges()
             objectIDs->addObject(objectID);
     auto userInfo = MutableDictionary::dictionary();
     userInfo->setObjectForKey(objectIDs.get(), *"objectIDs"_s);
-    postSavingNotification(*this, "OVEditingContextDidSaveChangesNotification", userInfo.get());
-    tellEditors(didSave);
+    postSavingNotification(*this, OVEditingContextDidSaveChangesNotification, userInfo.get());
+    tellEditors(&OVEditingContextEditor::editingContextDidSave);
     for (const auto& element : *saved)
         static_cast<OVObject*>(element.get())->increaseSavePointer();
     // The edits the locks guarded are saved.
@@ -133,7 +154,7 @@ void OVDatabaseEditingContext::validateObjectsForSave(const Array& objects)
             userInfo->setObjectForKey(objectID, *"objectID"_s);
             userInfo->setObjectForKey(String::withUTF8(refusal->reason()).get(), *"message"_s);
         }
-        postSavingNotification(*this, "OVEditingContextValidateForSaveProblemNotification", userInfo.get());
+        postSavingNotification(*this, OVEditingContextValidateForSaveProblemNotification, userInfo.get());
         throw *refusal;
     }
 }
@@ -178,12 +199,17 @@ void OVDatabaseEditingContext::checkForConflicts()
                 SRLog("Conflict ignored for this session: %@", failure);
                 continue;
             }
-            auto reason = String::withFormat(SRErrorManager::messageForErrorCode(21, *"Entavo"_s)->utf8(), {FormatArgument(failure.get())});
-            SRLog("%@", reason);
-            refetch();
-            throw SQLException(reason->utf8());
+            raiseConflict(*failure);
         }
     }
+}
+
+void OVDatabaseEditingContext::raiseConflict(const String& failure)
+{
+    auto reason = String::withFormat(SRErrorManager::messageForErrorCode(21, *"Entavo"_s)->utf8(), {FormatArgument(&failure)});
+    SRLog("%@", reason);
+    refetch();
+    throw SQLException(reason->utf8());
 }
 
 Ref<Dictionary> OVDatabaseEditingContext::writtenColumns(const Dictionary& row, const OVObjectID& objectID) const
@@ -373,12 +399,11 @@ void OVDatabaseEditingContext::rollback()
 
 void OVDatabaseEditingContext::refetch()
 {
-    postSavingNotification(*this, "OVEditingContextWillRefetchNotification");
+    postSavingNotification(*this, OVEditingContextWillRefetchNotification);
     cancelAutoRollback();
     rollback();
-    postSavingNotification(*this, "OVEditingContextIsRollingBackNotification");
-    static const Selector removingInserted("insertedObjectsAreBeingRemovedFromEditingContext:");
-    tellEditors(removingInserted, insertedObjects_.get());
+    postSavingNotification(*this, OVEditingContextIsRollingBackNotification);
+    tellEditors(&OVEditingContextEditor::insertedObjectsAreBeingRemovedFromEditingContext, *insertedObjects_->allValues());
     for (const Ref<Dictionary> inserted = Dictionary::withEntries(insertedObjects_->entries()); const auto& [objectID, object] : *inserted)
         static_cast<OVObject*>(object.get())->releaseEditingContext();
     insertedObjects_ = MutableDictionary::dictionary();
@@ -396,9 +421,9 @@ void OVDatabaseEditingContext::refetch()
         object->transactionDidCommitOrFail();
     }
     clearKeyValueAccessCacheDictionary();
-    postSavingNotification(*this, "OVEditingContextDidRefetchNotification");
+    postSavingNotification(*this, OVEditingContextDidRefetchNotification);
     isEditing_ = false;
     suppressAutoRollbackAtEndOfEventLoop_ = false;
     setAccessMode(0);
-    postSavingNotification(*this, "OVInvalidatedAllObjectsInStoreNotification");
+    postSavingNotification(*this, OVInvalidatedAllObjectsInStoreNotification);
 }

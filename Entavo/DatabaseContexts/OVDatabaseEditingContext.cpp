@@ -8,12 +8,17 @@
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Notifications/Notification.h"
-#include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
 
-DEFINE_CLASS(OVDatabaseEditingContext, OVEditingContext, c.method("transactionDidEnd:", &OVDatabaseEditingContext::transactionDidEnd););
+DEFINE_NOTIFICATION_NAME(OVEditingContextValidateForSaveProblemNotification);
+DEFINE_NOTIFICATION_NAME(OVStartingRepClientSleepNotification);
+DEFINE_NOTIFICATION_NAME(OVStoppingRepClientSleepNotification);
+
+DEFINE_CLASS(OVDatabaseEditingContext, OVEditingContext,
+    c.method("transactionDidEnd:", &OVDatabaseEditingContext::transactionDidEnd);
+    c.method("autoRollback", &OVDatabaseEditingContext::autoRollback););
 
 namespace {
 

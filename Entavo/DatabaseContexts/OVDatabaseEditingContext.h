@@ -8,7 +8,6 @@
 
 class Notification;
 class OVSQLExpression;
-class Timer;
 
 // The editing context on a database: a master channel that reads and writes and, where one is
 // configured, a read-only replica channel for reads outside transactions. Every object of a stored
@@ -156,7 +155,7 @@ public:
     void initiateAutoRollback();
     void cancelAutoRollback();
     void autoRollback();
-    bool autoRollbackInitiated() const noexcept { return autoRollbackTimer_ != nullptr; }
+    bool autoRollbackInitiated() const noexcept { return autoRollbackInitiated_; }
     void collectGarbageAndInvalidate(bool invalidate) override { collectGarbageAndInvalidate(invalidate, nullptr); }
     void collectGarbageAndInvalidate(bool invalidate, MutableDictionary* refetchDic);
     void discardFetchedObjects() override { discardAllFetchedObjectsAndRefetch(true); }
@@ -290,7 +289,7 @@ private:
     bool couldUseUnreliableReadChannel_ = false;
     bool unreliableReplicationClient_ = false;
     int32_t eventLoopMode_ = 0;
-    Ref<Timer> autoRollbackTimer_;
+    bool autoRollbackInitiated_ = false;
     // Primary keys: the counters of the current transaction and, across transactions, the last
     // key handed out per root entity (so no key repeats while its object is unsaved).
     std::unordered_map<uint32_t, int64_t> primaryKeyCounters_;
@@ -335,6 +334,15 @@ private:
     void validateObjectsForSave(const Array& objects);
     // Raises SQLException (after refetch) on the first updated object whose row changed or went.
     void checkForConflicts();
+    // Discards the unsaved work (refetch) and raises SQLException with message 21 of Entavo
+    // filled with the failure text.
+    [[noreturn]] void raiseConflict(const String& failure);
+    // Whether the database's error text tells of a serialization conflict with another client
+    // ("Exception 379" and "Exception 380"), after which the transaction is gone.
+    static bool isSerializationConflict(const String* message);
+    // A save that loses a serialization conflict runs its transaction again, from the conflict
+    // check on; its statements are then not run again one by one.
+    bool writingSave_ = false;
     // The row's values of the keys the save writes for the object.
     Ref<Dictionary> writtenColumns(const Dictionary& row, const OVObjectID& objectID) const;
     void stampModificationRecords(const Array& objects);
@@ -342,3 +350,9 @@ private:
     Ref<MutableDictionary> flattenedModificationsOf(OVObject& owner, const String& key);
     void writeDeletions();
 };
+
+// Posted by a database context: a save whose validation refused an object ("objectID", "message"),
+// and a read that waits for the replica to catch up, before ("waitSeconds") and after.
+DECLARE_NOTIFICATION_NAME(OVEditingContextValidateForSaveProblemNotification);
+DECLARE_NOTIFICATION_NAME(OVStartingRepClientSleepNotification);
+DECLARE_NOTIFICATION_NAME(OVStoppingRepClientSleepNotification);

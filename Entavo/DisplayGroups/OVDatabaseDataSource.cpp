@@ -12,6 +12,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Threads/MainThread.h"
 
 DEFINE_CLASS(OVDatabaseDataSource, OVDataSource);
 
@@ -58,6 +59,7 @@ void OVDatabaseDataSource::setUsePrimKeyConfinement(bool flag)
 
 Ref<Array> OVDatabaseDataSource::fetchObjectsWithSortOrderings(const Array* sortOrderings)
 {
+    assertMainThread();
     if (!editingContext_ || !entity_)
         return nullptr;
     Ref<OVFetchSpecification> specification = fetchSpecification_;

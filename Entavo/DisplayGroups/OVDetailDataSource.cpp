@@ -12,6 +12,7 @@
 #include "Entavo/Qualifiers/OVQualifierGeneration.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Threads/MainThread.h"
 
 DEFINE_CLASS(OVDetailDataSource, OVDataSource);
 
@@ -47,6 +48,7 @@ Ref<OVQualifier> OVDetailDataSource::qualifierForFetchWithoutAuxiliary() const
 
 Ref<Array> OVDetailDataSource::fetchObjectsWithSortOrderings(const Array* sortOrderings)
 {
+    assertMainThread();
     if (!masterObject_)
         return nullptr;
     if (fetchHandler_)

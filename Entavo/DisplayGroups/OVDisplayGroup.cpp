@@ -5,6 +5,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/DisplayGroups/OVDatabaseDataSource.h"
 #include "Entavo/DisplayGroups/OVDetailDataSource.h"
+#include "Entavo/DisplayGroups/OVDisplayGroupDelegate.h"
 #include "Entavo/DisplayGroups/OVDisplayGroupObjectIndex.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Identities/OVObjectID.h"
@@ -17,32 +18,30 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
-const char* const OVDisplayGroupSelectionDidChangeNotification = "OVDisplayGroupSelectionDidChangeNotification";
-const char* const OVDisplayGroupSubjectChangedNotification = "OVDisplayGroupSubjectChangedNotification";
-const char* const OVDisplayGroupObjectDeletedNotification = "OVDisplayGroupObjectDeletedNotification";
-const char* const OVDisplayGroupUpdatedCreatedRemovedNotification = "OVDisplayGroupUpdatedCreatedRemovedNotification";
-const char* const OVDisplayGroupCreatedDicInsertionSuppressedNotification = "OVDisplayGroupCreatedDicInsertionSuppressedNotification";
+DEFINE_NOTIFICATION_NAME(OVDisplayGroupSelectionDidChangeNotification);
+DEFINE_NOTIFICATION_NAME(OVDisplayGroupSubjectChangedNotification);
+DEFINE_NOTIFICATION_NAME(OVDisplayGroupObjectDeletedNotification);
+DEFINE_NOTIFICATION_NAME(OVDisplayGroupUpdatedCreatedRemovedNotification);
+DEFINE_NOTIFICATION_NAME(OVDisplayGroupCreatedDicInsertionSuppressedNotification);
 
-// The operations the editing context, the change-ticket phases, the notification center and the
-// window layer reach by name.
+// The operations the change-ticket phases, the notification center and the window layer reach by
+// name, and those of the editor protocol, which the context calls in C++.
 DEFINE_CLASS(OVDisplayGroup, OVDelayedObserver,
+    c.adopts<OVEditingContextEditor>();
     c.keyAccessor("dataSource", &OVDisplayGroup::dataSource);
-    c.method("releaseEditingContext", &OVDisplayGroup::releaseEditingContext);
     c.method("fetch", &OVDisplayGroup::fetch);
     c.method("contextWillRefetch:", &OVDisplayGroup::contextWillRefetch);
     c.method("contextDidRefetch:", &OVDisplayGroup::contextDidRefetch);
     c.method("contextIsRollingBack:", &OVDisplayGroup::contextIsRollingBack);
     c.method("someObjectDidChange:", &OVDisplayGroup::someObjectDidChange);
-    c.method("editingContextWillSave", &OVDisplayGroup::editingContextWillSave);
-    c.method("editingContextDidSave", &OVDisplayGroup::editingContextDidSave);
-    c.method("editingContextDidDeleteObject:", &OVDisplayGroup::editingContextDidDeleteObject);
     c.method("editingContextWillRemoveUnsavedObjects:", &OVDisplayGroup::editingContextWillRemoveUnsavedObjects);
-    c.method("insertedObjectsAreBeingRemovedFromEditingContext:", &OVDisplayGroup::insertedObjectsAreBeingRemovedFromEditingContext);
     c.method("redisplayObjectsWithPrimaryKeys:entity:", &OVDisplayGroup::redisplayObjectsWithPrimaryKeys);
     c.method("objectsGotDeletedExternally:", &OVDisplayGroup::objectsGotDeletedExternally);
     c.method("objectsGotDeletedExternallyWithUserInfo:", &OVDisplayGroup::objectsGotDeletedExternallyWithUserInfo);
@@ -54,17 +53,19 @@ DEFINE_CLASS(OVDisplayGroup, OVDelayedObserver,
 
 namespace {
 
-const char* const contextNotificationNames[] = {
-    "OVEditingContextWillRefetchNotification",
-    "OVEditingContextDidRefetchNotification",
-    "OVEditingContextIsRollingBackNotification",
+// The notifications of its editing context a group observes, with the operation each reaches.
+struct ContextObservation {
+    const Key& name;
+    Selector selector;
 };
-const char* const contextNotificationSelectors[] = {"contextWillRefetch:", "contextDidRefetch:", "contextIsRollingBack:"};
 
-const Selector& didChangeSelectionSelector()
+std::array<ContextObservation, 3> contextObservations()
 {
-    static const Selector selector("displayGroupDidChangeSelection:");
-    return selector;
+    return {{
+        {OVEditingContextWillRefetchNotification, Selector("contextWillRefetch:")},
+        {OVEditingContextDidRefetchNotification, Selector("contextDidRefetch:")},
+        {OVEditingContextIsRollingBackNotification, Selector("contextIsRollingBack:")},
+    }};
 }
 
 } // namespace
@@ -82,8 +83,8 @@ OVDisplayGroup::~OVDisplayGroup()
     OVObserverCenter::removeObserversForObject(this);
     auto& center = NotificationCenter::defaultCenter();
     center.removeObserver(this);
-    if (delegate_)
-        center.removeObserver(delegate_.get());
+    if (delegateObservation_)
+        center.removeObserver(delegateObservation_.get());
     delete index_;
 }
 
@@ -148,8 +149,8 @@ void OVDisplayGroup::setDataSource(OVDataSource* dataSource)
     // The group may be held only by the context it leaves.
     Ref<OVDisplayGroup> keep(this);
     if (auto* old = context()) {
-        for (const char* name : contextNotificationNames)
-            NotificationCenter::defaultCenter().removeObserver(this, String::withUTF8(name).get(), old);
+        for (const auto& observation : contextObservations())
+            NotificationCenter::defaultCenter().removeObserver(this, &observation.name, old);
         if (!dataSource)
             old->removeEditor(this);
     }
@@ -162,9 +163,8 @@ void OVDisplayGroup::setDataSource(OVDataSource* dataSource)
         return;
     }
     editingContext->addEditor(this);
-    for (size_t i = 0; i < std::size(contextNotificationNames); ++i)
-        NotificationCenter::defaultCenter().addObserver(
-            this, Selector(contextNotificationSelectors[i]), String::withUTF8(contextNotificationNames[i]).get(), editingContext);
+    for (const auto& observation : contextObservations())
+        NotificationCenter::defaultCenter().addObserver(this, observation.selector, &observation.name, editingContext);
 }
 
 OVDataSource* OVDisplayGroup::dataSource() const { return dataSource_.get(); }
@@ -172,12 +172,17 @@ OVDataSource* OVDisplayGroup::dataSource() const { return dataSource_.get(); }
 void OVDisplayGroup::setDelegate(Object* delegate)
 {
     auto& center = NotificationCenter::defaultCenter();
-    static const Ref<String> selectionName = String::withUTF8(OVDisplayGroupSelectionDidChangeNotification);
-    if (delegate_ && delegate_->respondsToSelector(didChangeSelectionSelector()))
-        center.removeObserver(delegate_.get(), selectionName.get(), this);
-    delegate_ = delegate;
-    if (delegate_ && delegate_->respondsToSelector(didChangeSelectionSelector()))
-        center.addObserver(delegate_.get(), didChangeSelectionSelector(), selectionName.get(), this);
+    if (delegateObservation_)
+        center.removeObserver(delegateObservation_.get());
+    delegateObservation_ = nullptr;
+    delegateProtocol_ = dynamic_cast<OVDisplayGroupDelegate*>(delegate);
+    if (delegate && !delegateProtocol_)
+        SRLog("%@ is no display group delegate: %@ keeps none", delegate, this);
+    delegate_ = delegateProtocol_ ? delegate : nullptr;
+    if (!delegateProtocol_)
+        return;
+    delegateObservation_ = center.addObserverForName(&OVDisplayGroupSelectionDidChangeNotification, this,
+        [this](Notification& notification) { delegateProtocol_->displayGroupDidChangeSelection(&notification); });
 }
 
 Object* OVDisplayGroup::delegate() const { return delegate_.get(); }
@@ -240,6 +245,7 @@ Ref<String> OVDisplayGroup::description() const
 
 void OVDisplayGroup::fetch()
 {
+    assertMainThread();
     auto* editingContext = context();
     if (!dataSource_ || !editingContext)
         return;
@@ -251,7 +257,7 @@ void OVDisplayGroup::fetch()
         auto answer = dataSource_->fetchObjectsWithSortOrderings(sortOrderings_.get());
         fetched = answer ? sortedArrayUsingSortOrderings(*answer, sortOrderings_.get()) : nullptr;
     } catch (const Exception& error) {
-        SRErrorManager::inputMessage(*String::withUTF8(error.reason()));
+        SRErrorManager::reportException(error);
         return;
     }
     setObjectArray(fetched.get());
@@ -259,6 +265,7 @@ void OVDisplayGroup::fetch()
 
 void OVDisplayGroup::setObjectArray(const Array* objects)
 {
+    assertMainThread();
     beginNotificationCycle();
     ScopeGuard endCycle([this] { endNotificationCycle(); });
     willChange(listAndSelectionMask);
@@ -310,9 +317,8 @@ void OVDisplayGroup::updateDisplayedObjects()
     if (sortOrderings_ && sortOrderings_->count())
         objects_->mutableElements() = sortedArrayUsingSortOrderings(*objects_, sortOrderings_.get())->elements();
     Ref<Array> candidates = filteredArrayUsingQualifier(objects_, qualifier_.get());
-    static const Selector willSetDisplayObjects("displayGroup:willSetDisplayObjects:");
-    if (delegate_ && delegate_->respondsToSelector(willSetDisplayObjects))
-        candidates = as<Array>(delegate_->perform(willSetDisplayObjects, {Ref<Object>(this), candidates}));
+    if (delegateProtocol_)
+        candidates = delegateProtocol_->displayGroupWillSetDisplayObjects(this, candidates.get());
     if (!candidates)
         candidates = Array::array();
     if (candidates->elements() == displayedObjects_->elements())
@@ -328,10 +334,10 @@ void OVDisplayGroup::updateDisplayedObjects()
         selectObjects(*previouslySelected);
     if (autoSelect_ && selectionIndexes_->isEmpty() && !displayedObjects_->isEmpty())
         selectObjectAtIndex(0);
-    registerNotification(*String::withUTF8(OVDisplayGroupSubjectChangedNotification));
+    registerNotification(OVDisplayGroupSubjectChangedNotification);
     bool selectionChanged = selectedObjects()->elements() != previouslySelected->elements();
     if (selectionChanged)
-        registerNotification(*String::withUTF8(OVDisplayGroupSelectionDidChangeNotification));
+        registerNotification(OVDisplayGroupSelectionDidChangeNotification);
     didChange(selectionChanged ? listAndSelectionMask : displayedListMask);
 }
 
@@ -477,13 +483,11 @@ void OVDisplayGroup::didChange(uint32_t mask, Dictionary* userInfo)
 
 void OVDisplayGroup::observeObject(Object* object)
 {
-    static const Ref<String> name = String::withUTF8(OVObjectDidChangeNotification);
     static const Selector someObjectDidChange("someObjectDidChange:");
-    NotificationCenter::defaultCenter().addObserver(this, someObjectDidChange, name.get(), object);
+    NotificationCenter::defaultCenter().addObserver(this, someObjectDidChange, &OVObjectDidChangeNotification, object);
 }
 
 void OVDisplayGroup::stopObservingObject(Object* object)
 {
-    static const Ref<String> name = String::withUTF8(OVObjectDidChangeNotification);
-    NotificationCenter::defaultCenter().removeObserver(this, name.get(), object);
+    NotificationCenter::defaultCenter().removeObserver(this, &OVObjectDidChangeNotification, object);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Entavo/EditingContexts/OVEditingContextEditor.h"
 #include "Entavo/Observing/OVDelayedObserver.h"
+#include "Platform/Core/Notifications/NotificationName.h"
 
 #include <cstdint>
 
@@ -10,6 +12,7 @@ class MutableArray;
 class MutableDictionary;
 class Notification;
 class OVDataSource;
+class OVDisplayGroupDelegate;
 class OVEditingContext;
 class OVEntity;
 class OVObject;
@@ -25,14 +28,16 @@ class String;
 // deletions, refetches and other clients' change tickets.
 //
 // Observers (associations, detail groups) are told what changed through the observer center
-// with a mask: 1 selection, 2 values of its objects, 4 list of displayed objects. Named
+// with a mask: 1 selection, 2 values of its objects, 4 list of displayed objects; those adopting
+// OVDisplayGroupObserving are asked before the selection changes and told to scroll. The delegate
+// (OVDisplayGroupDelegate) filters the displayed objects and hears of selection changes. Named
 // notifications are collected in notification cycles and posted once when the outermost cycle
 // ends. Objects are found through a key index (identity and primary key), so a change of k
 // objects in a group of n costs O(n + k), never O(n * k) lookups.
 //
 // Owns its data source and delegate; while it has a data source it is an editor of the data
 // source's editing context, which holds it until releaseEditingContext. Main thread only.
-class OVDisplayGroup : public OVDelayedObserver {
+class OVDisplayGroup : public OVDelayedObserver, public OVEditingContextEditor {
     OBJECT_CLASS(OVDisplayGroup)
 public:
     OVDisplayGroup();
@@ -59,9 +64,11 @@ public:
     bool observeObjects() const noexcept { return observeObjects_; }
     void setAutoSelect(bool flag) { autoSelect_ = flag; }
     bool autoSelect() const noexcept { return autoSelect_; }
-    void releaseEditingContext();
+    void releaseEditingContext() override;
     void setDataSource(OVDataSource* dataSource);
     OVDataSource* dataSource() const;
+    // A delegate must adopt OVDisplayGroupDelegate; another object is refused (logged) and the
+    // group has no delegate.
     void setDelegate(Object* delegate);
     Object* delegate() const;
     // Take effect at the next updateDisplayedObjects or fetch.
@@ -145,12 +152,12 @@ public:
     void contextWillRefetch(Notification* notification);
     void contextDidRefetch(Notification* notification);
     void contextIsRollingBack(Notification* notification);
-    void insertedObjectsAreBeingRemovedFromEditingContext(const Array& objects);
+    void insertedObjectsAreBeingRemovedFromEditingContext(const Array& objects) override;
     void subjectChanged() override;
     void someObjectDidChange(Notification* notification);
-    void editingContextWillSave();
-    void editingContextDidSave();
-    void editingContextDidDeleteObject(OVObject* object);
+    void editingContextWillSave() override;
+    void editingContextDidSave() override;
+    void editingContextDidDeleteObject(OVObject* object) override;
     void editingContextWillRemoveUnsavedObjects(const Array& objects);
     void redisplayObjectsWithPrimaryKeys(const Array& primaryKeys, OVEntity* entity);
     void setSuppressUDPInserts(bool flag) { suppressUDPInserts_ = flag; }
@@ -199,6 +206,9 @@ private:
     Ref<MutableArray> selectionIndexes_;
     Ref<OVQualifier> qualifier_;
     Ref<Object> delegate_;
+    OVDisplayGroupDelegate* delegateProtocol_ = nullptr;
+    // The delegate's registration for the group's selection notifications.
+    Ref<Object> delegateObservation_;
     bool fetchOnLoad_ = false;
     bool observeObjects_ = false;
     bool autoSelect_ = true;
@@ -211,8 +221,8 @@ private:
 };
 
 // Notifications a display group posts, with the group as object.
-extern const char* const OVDisplayGroupSelectionDidChangeNotification;
-extern const char* const OVDisplayGroupSubjectChangedNotification;
-extern const char* const OVDisplayGroupObjectDeletedNotification;
-extern const char* const OVDisplayGroupUpdatedCreatedRemovedNotification;
-extern const char* const OVDisplayGroupCreatedDicInsertionSuppressedNotification;
+DECLARE_NOTIFICATION_NAME(OVDisplayGroupSelectionDidChangeNotification);
+DECLARE_NOTIFICATION_NAME(OVDisplayGroupSubjectChangedNotification);
+DECLARE_NOTIFICATION_NAME(OVDisplayGroupObjectDeletedNotification);
+DECLARE_NOTIFICATION_NAME(OVDisplayGroupUpdatedCreatedRemovedNotification);
+DECLARE_NOTIFICATION_NAME(OVDisplayGroupCreatedDicInsertionSuppressedNotification);

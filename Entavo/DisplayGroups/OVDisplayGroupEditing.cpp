@@ -232,8 +232,8 @@ void OVDisplayGroup::deleteSelectionForce(bool force)
         return;
     }
     removeObjectsFromLists(*deleted);
-    registerNotification(*String::withUTF8(OVDisplayGroupObjectDeletedNotification));
-    registerNotification(*String::withUTF8(OVDisplayGroupSubjectChangedNotification));
+    registerNotification(OVDisplayGroupObjectDeletedNotification);
+    registerNotification(OVDisplayGroupSubjectChangedNotification);
     selectObjectAtIndex(first > 0 ? first - 1 : 0);
     updateDisplayedObjects();
     didChange(listAndSelectionMask);
@@ -270,8 +270,8 @@ void OVDisplayGroup::deleteDisplayedObjectAtIndex(size_t index, bool force)
     auto* enterprise = as<OVObject>(object.get());
     if (dataSource_ && enterprise && dataSource_->deleteObject(*enterprise, force)) {
         removeObjectFromLists(object.get());
-        registerNotification(*String::withUTF8(OVDisplayGroupObjectDeletedNotification));
-        registerNotification(*String::withUTF8(OVDisplayGroupSubjectChangedNotification));
+        registerNotification(OVDisplayGroupObjectDeletedNotification);
+        registerNotification(OVDisplayGroupSubjectChangedNotification);
         if (selectedIndex() >= static_cast<int64_t>(displayedObjects_->count()))
             selectObjectAtIndex(static_cast<int64_t>(displayedObjects_->count()) - 1);
     }

@@ -94,7 +94,7 @@ void OVDisplayGroup::someObjectDidChange(Notification* notification)
         return;
     auto userInfo = notification->userInfo() ? MutableDictionary::withDictionary(*notification->userInfo()) : MutableDictionary::dictionary();
     userInfo->setObjectForKey(notification->object().get(), "object");
-    OVObserverCenter::postNotificationName(*String::withUTF8(OVObjectDidChangeNotification), this, userInfo.get());
+    OVObserverCenter::postNotificationName(OVObjectDidChangeNotification, this, userInfo.get());
     willChange(valuesMask, userInfo.get());
     didChange(valuesMask, userInfo.get());
 }
@@ -215,7 +215,7 @@ void OVDisplayGroup::handleCreatedPrimKeysDic(Dictionary* ticket)
             }
         } else if (holdsElements(created)) {
             NotificationCenter::defaultCenter().postNotificationName(
-                *String::withUTF8(OVDisplayGroupCreatedDicInsertionSuppressedNotification), this, ticket);
+                OVDisplayGroupCreatedDicInsertionSuppressedNotification, this, ticket);
         }
     }
     if (auto* updated = arrayForKey(ticket, "updatedPrimKeys"); updated && context()) {
@@ -305,5 +305,5 @@ void OVDisplayGroup::handleUpdatedCreatedDic(Dictionary* rows)
 
 void OVDisplayGroup::postUpdatedCreatedRemoved()
 {
-    NotificationCenter::defaultCenter().postNotificationName(*String::withUTF8(OVDisplayGroupUpdatedCreatedRemovedNotification), this);
+    NotificationCenter::defaultCenter().postNotificationName(OVDisplayGroupUpdatedCreatedRemovedNotification, this);
 }

@@ -1,10 +1,13 @@
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 
+#include "Entavo/DisplayGroups/OVDisplayGroupObserving.h"
+
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Observing/OVObserverCenter.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Number.h"
 
 namespace {
@@ -45,6 +48,7 @@ Ref<Array> OVDisplayGroup::selectedObjects() const
 
 bool OVDisplayGroup::setSelectionIndexes(const Array& indexes, bool fireNotificationIfSelectedIndexesChanges)
 {
+    assertMainThread();
     if (!shouldChangeSelection())
         return false;
     beginNotificationCycle();
@@ -66,7 +70,7 @@ bool OVDisplayGroup::setSelectionIndexes(const Array& indexes, bool fireNotifica
         cleaned->addObject(number);
     }
     if (fireNotificationIfSelectedIndexesChanges && !cleaned->isEqualToArray(*selectionIndexes_)) {
-        registerNotification(*String::withUTF8(OVDisplayGroupSelectionDidChangeNotification));
+        registerNotification(OVDisplayGroupSelectionDidChangeNotification);
         willChange(selectionMask);
         selectionIndexes_ = cleaned;
         didChange(selectionMask);
@@ -85,7 +89,7 @@ bool OVDisplayGroup::validateSelection()
     if (selectionIndexes_->count() == before)
         return false;
     beginNotificationCycle();
-    registerNotification(*String::withUTF8(OVDisplayGroupSelectionDidChangeNotification));
+    registerNotification(OVDisplayGroupSelectionDidChangeNotification);
     endNotificationCycle();
     return true;
 }
@@ -150,26 +154,23 @@ void OVDisplayGroup::scrollSelectedRowsToVisible()
 {
     if (selectionIndexes_->isEmpty())
         return;
-    static const Selector scroll("scrollSelectedRowsToVisible");
     auto observers = OVObserverCenter::observersForObject(this);
     for (const auto& observer : *observers)
-        if (observer->respondsToSelector(scroll))
-            observer->perform(scroll);
+        if (auto* bound = dynamic_cast<OVDisplayGroupObserving*>(observer.get()))
+            bound->scrollSelectedRowsToVisible();
 }
 
 void OVDisplayGroup::postSelectionDidChangeNotification()
 {
-    OVObserverCenter::postNotificationName(*String::withUTF8(OVDisplayGroupSelectionDidChangeNotification), this);
+    OVObserverCenter::postNotificationName(OVDisplayGroupSelectionDidChangeNotification, this);
 }
 
 bool OVDisplayGroup::shouldChangeSelection()
 {
-    static const Selector shouldChange("shouldDisplayGroupChangeSelection:");
     auto observers = OVObserverCenter::observersForObject(this);
     for (const auto& observer : *observers) {
-        if (observer->respondsToSelector(shouldChange)) {
-            auto answer = as<Number>(observer->perform(shouldChange, {Ref<Object>(this)}));
-            if (!answer || !answer->boolValue())
+        if (auto* bound = dynamic_cast<OVDisplayGroupObserving*>(observer.get())) {
+            if (!bound->shouldDisplayGroupChangeSelection(this))
                 return false;
             continue;
         }
@@ -198,7 +199,7 @@ bool OVDisplayGroup::setSelectedObjectValue(Object* value, const String& key, bo
         object->takeValueForKey(value, key);
     didChange(valuesMask);
     beginNotificationCycle();
-    registerNotification(*String::withUTF8(OVDisplayGroupSubjectChangedNotification),
+    registerNotification(OVDisplayGroupSubjectChangedNotification,
         Dictionary::withEntries({{"propertyName"_s, Ref<Object>(const_cast<String*>(&key))}}).get());
     endNotificationCycle();
     return object && ::isEqual(object->valueForKey(key).get(), value);

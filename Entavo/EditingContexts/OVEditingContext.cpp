@@ -11,17 +11,30 @@
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
-#include "Platform/Core/RunLoop/Timer.h"
+#include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Threads/Lock.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <random>
 #include <utility>
 
-DEFINE_CLASS(OVEditingContext, Object, );
+DEFINE_NOTIFICATION_NAME(OVEditingContextWillSaveChangesNotification);
+DEFINE_NOTIFICATION_NAME(OVEditingContextDidSaveChangesNotification);
+DEFINE_NOTIFICATION_NAME(OVEditingContextWillRefetchNotification);
+DEFINE_NOTIFICATION_NAME(OVEditingContextDidRefetchNotification);
+DEFINE_NOTIFICATION_NAME(OVEditingContextIsRollingBackNotification);
+DEFINE_NOTIFICATION_NAME(OVInvalidatedAllObjectsInStoreNotification);
+DEFINE_NOTIFICATION_NAME(OVObjectsChangedInStoreNotification);
+DEFINE_NOTIFICATION_NAME(UDPBroadCastingEnabledNotification);
+DEFINE_NOTIFICATION_NAME(UDPBroadCastingDisabledNotification);
+
+DEFINE_CLASS(OVEditingContext, Object,
+    c.method("clearShouldChangePropertyResultForPropertyIDDic", &OVEditingContext::clearShouldChangePropertyResultForPropertyIDDic);
+    c.method("removeObjectIDFromOpenedObjectIDs:", &OVEditingContext::removeObjectIDFromOpenedObjectIDs););
 
 namespace {
 
@@ -64,14 +77,12 @@ OVEditingContext::OVEditingContext()
     , sessionIdent_(ProcessInfo::processInfo().processName())
     , requestPrimKeysArray_(MutableArray::array())
     , requestPrimKeysLock_(make<Lock>())
-    , delayedCalls_(MutableArray::array())
 {
 }
 
 OVEditingContext::~OVEditingContext()
 {
-    for (const auto& call : *delayedCalls_)
-        static_cast<Timer*>(call.get())->invalidate();
+    cancelPreviousPerformRequestsWithTarget(*this);
 }
 
 Ref<OVEditingContext> OVEditingContext::createEditingContextForModel(OVModel* model)
@@ -99,12 +110,10 @@ bool OVEditingContext::initWithModel(OVModel* model, const String*)
 void OVEditingContext::shutdown()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    static const Selector releaseEditingContext("releaseEditingContext");
     // Taken out first: an editor that lets go of the context removes itself from the list.
     auto editors = std::exchange(editors_, MutableArray::array());
     for (const auto& editor : *editors)
-        if (editor->respondsToSelector(releaseEditingContext))
-            editor->perform(releaseEditingContext);
+        dynamic_cast<OVEditingContextEditor&>(*editor).releaseEditingContext();
     deletedObjects_ = MutableArray::array();
     deleteMessageObjectStack_ = MutableArray::array();
     objectsCurrentlyBeingDeleted_ = MutableArray::array();
@@ -174,6 +183,7 @@ Ref<OVObject> OVEditingContext::objectWithPrimaryKeyFetchMode(Object*, const Str
 Ref<Array> OVEditingContext::objectsWithFetchSpecification(OVFetchSpecification& fetchSpecification,
     bool includeInsertion, int fetchMode)
 {
+    assertMainThread();
     return objectsWithFetchSpecificationFetchMode(fetchSpecification, includeInsertion, fetchMode);
 }
 
@@ -237,16 +247,22 @@ bool OVEditingContext::isObjectBeingDeleted(const OVObject& object) const
     return objectsCurrentlyBeingDeleted_->containsObject(&object);
 }
 
-void OVEditingContext::addEditor(Object* editor)
+void OVEditingContext::addEditor(OVEditingContextEditor* editor)
 {
-    if (editor && !editors_->containsObject(editor))
-        editors_->addObject(editor);
+    auto* object = dynamic_cast<Object*>(editor);
+    if (!object) {
+        if (editor)
+            SRLog("An editor of %@ must be an object: not added", this);
+        return;
+    }
+    if (!editors_->containsObject(object))
+        editors_->addObject(object);
 }
 
-void OVEditingContext::removeEditor(Object* editor)
+void OVEditingContext::removeEditor(OVEditingContextEditor* editor)
 {
-    if (editor)
-        editors_->removeObject(editor);
+    if (auto* object = dynamic_cast<Object*>(editor))
+        editors_->removeObject(object);
 }
 
 void OVEditingContext::forgetUnsavedBookkeeping()
@@ -255,17 +271,11 @@ void OVEditingContext::forgetUnsavedBookkeeping()
     deleteRelationships_->removeAllObjects();
 }
 
-void OVEditingContext::tellEditors(const Selector& selector, Object* argument)
+void OVEditingContext::forEachEditor(FunctionRef<void(OVEditingContextEditor&)> tell)
 {
     auto editors = Array::withElements(editors_->elements());
-    for (const auto& editor : *editors) {
-        if (!editor->respondsToSelector(selector))
-            continue;
-        if (argument)
-            editor->perform(selector, {Ref<Object>(argument)});
-        else
-            editor->perform(selector);
-    }
+    for (const auto& editor : *editors)
+        tell(dynamic_cast<OVEditingContextEditor&>(*editor));
 }
 
 Ref<Array> OVEditingContext::editorsForEntity(const OVEntity* entity) const
@@ -346,6 +356,7 @@ void OVEditingContext::setImportingXML(bool flag, int importKind)
 
 void OVEditingContext::objectWillChange(OVObject&, const String*)
 {
+    assertMainThread();
     if (!suppressDirectUpdateActivity())
         isEditing_ = true;
 }
@@ -370,7 +381,7 @@ bool OVEditingContext::propertyHasBeenModifiedSinceLastSave(const String&, OVObj
 
 void OVEditingContext::notifyObserversAboutChangesForEntity(const OVEntity& entity, const String* property)
 {
-    const Key& name = "OVObjectsChangedInStoreNotification"_key;
+    const Key& name = OVObjectsChangedInStoreNotification;
     NotificationCenter& center = NotificationCenter::defaultCenter();
     if (!center.hasObserverFor(name, this))
         return;
@@ -387,13 +398,13 @@ void OVEditingContext::notifyObserversAboutChangesForEntity(const OVEntity& enti
 void OVEditingContext::notifyObserversAboutSaveChanges(Array* objectIDs)
 {
     Ref<Dictionary> userInfo = objectIDs ? Dictionary::withEntries({{"objectIDs"_s, Ref<Object>(objectIDs)}}) : nullptr;
-    NotificationCenter::defaultCenter().postNotificationName(*"OVEditingContextDidSaveChangesNotification"_s, this, userInfo.get());
+    NotificationCenter::defaultCenter().postNotificationName(OVEditingContextDidSaveChangesNotification, this, userInfo.get());
 }
 
 void OVEditingContext::invalidateAllObjects()
 {
     collectGarbageAndInvalidate(true);
-    NotificationCenter::defaultCenter().postNotificationName(*"OVInvalidatedAllObjectsInStoreNotification"_s, this);
+    NotificationCenter::defaultCenter().postNotificationName(OVInvalidatedAllObjectsInStoreNotification, this);
 }
 
 void OVEditingContext::collectGarbageAndInvalidate(bool) {}
@@ -507,8 +518,8 @@ void OVEditingContext::setShouldChangePropertyResultForPropertyID(bool result, c
     if (clearShouldChangePropertyResultsScheduled_)
         return;
     clearShouldChangePropertyResultsScheduled_ = true;
-    auto* context = this;
-    scheduleDelayedCall(0, [context] { context->clearShouldChangePropertyResultForPropertyIDDic(); });
+    static const Selector clearing("clearShouldChangePropertyResultForPropertyIDDic");
+    performSelector(*this, clearing, nullptr, 0);
 }
 
 void OVEditingContext::clearShouldChangePropertyResultForPropertyIDDic()
@@ -525,9 +536,8 @@ bool OVEditingContext::shouldOpenViewerForObjectID(OVObjectID& objectID)
     if (openedObjectIDs_->containsObject(&objectID))
         return false;
     openedObjectIDs_->addObject(&objectID);
-    Ref<OVObjectID> opened(&objectID);
-    auto* context = this;
-    scheduleDelayedCall(1.0, [context, opened] { context->removeObjectIDFromOpenedObjectIDs(*opened); });
+    static const Selector removal("removeObjectIDFromOpenedObjectIDs:");
+    performSelector(*this, removal, &objectID, 1.0);
     return true;
 }
 
@@ -535,18 +545,6 @@ void OVEditingContext::removeObjectIDFromOpenedObjectIDs(const OVObjectID& objec
 {
     if (openedObjectIDs_)
         openedObjectIDs_->removeObject(&objectID);
-}
-
-void OVEditingContext::scheduleDelayedCall(double delay, std::function<void()> call)
-{
-    MutableArray::Elements pending;
-    for (const auto& timer : *delayedCalls_)
-        if (static_cast<Timer*>(timer.get())->isValid())
-            pending.push_back(timer);
-    delayedCalls_ = MutableArray::withArray(*Array::withElements(std::move(pending)));
-    // The context invalidates the timer when it dies, so the raw pointer the call holds stays valid.
-    auto timer = Timer::scheduledTimer(delay, false, [call = std::move(call)](Timer&) { call(); });
-    delayedCalls_->addObject(timer.get());
 }
 
 // Store identity.

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "Entavo/EditingContexts/OVEditingContextEditor.h"
 #include "Entavo/Identities/OVIdentityContext.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Collections/Set.h"
+#include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Support/FunctionRef.h"
 #include "Platform/Core/Values/Range.h"
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>
-#include <functional>
 
 class Lock;
 class Number;
@@ -81,7 +83,8 @@ public:
     // The root "TXDatabase" row: the remembered one, else the last row without name; nil when the
     // store has none.
     Ref<OVObject> rootDatabaseEntry();
-    Ref<OVEntity> entityNamed(const String& name, bool extensiveSearch) const;
+    // Virtual, so that a context over another one can fall back on that one's model.
+    virtual Ref<OVEntity> entityNamed(const String& name, bool extensiveSearch) const;
     // A new object of the entity, not inserted; nil for a nil entity.
     virtual Ref<OVObject> createObjectForEntity(OVEntity* entity);
     void setClassReferenceForObject(OVObject& object);
@@ -139,9 +142,11 @@ public:
     bool isDeleting() const noexcept { return deleteCounter_ > 0; }
     virtual bool isObjectBeingDeleted(const OVObject& object) const;
     bool isEditing() const noexcept { return isEditing_; }
-    // Editors: display groups (anything answering "dataSource" whose "entity" is an OVEntity).
-    void addEditor(Object* editor);
-    void removeEditor(Object* editor);
+    // Editors: display groups and whatever else shows the context's objects. editorsForEntity
+    // finds those answering "dataSource" whose "entity" is the entity or one of its sub-entities.
+    // An editor that is no Object is refused (logged).
+    void addEditor(OVEditingContextEditor* editor);
+    void removeEditor(OVEditingContextEditor* editor);
     Ref<Array> editorsForEntity(const OVEntity* entity) const;
     void registerObjectForPostponedRelationshipSetting(OVObject& object);
     // The primary keys to request from the replicator: written on the main thread, read by the
@@ -162,7 +167,7 @@ public:
     virtual void objectRevertChange(OVObject& object, const String& property);
     virtual void markObjectAsUpdated(OVObject& object);
     virtual bool propertyHasBeenModifiedSinceLastSave(const String& key, OVObject& object);
-    // Posts "OVObjectsChangedInStoreNotification" with entity and property names.
+    // Posts OVObjectsChangedInStoreNotification with entity and property names.
     void notifyObserversAboutChangesForEntity(const OVEntity& entity, const String* property = nullptr);
     void notifyObserversAboutSaveChanges(Array* objectIDs = nullptr);
     void notifyObserversAboutSave() { notifyObserversAboutSaveChanges(nullptr); }
@@ -346,7 +351,7 @@ public:
     static bool cacheBlobs();
     static void setDebugMode(bool flag);
     static bool debugMode();
-    // Every set posts "UDPBroadCastingEnabledNotification" or "UDPBroadCastingDisabledNotification".
+    // Every set posts UDPBroadCastingEnabledNotification or UDPBroadCastingDisabledNotification.
     static void setUDPBroadcastingEnabled(bool flag);
     static bool classUDPBroadcastingEnabled();
     bool udpBroadcastingEnabled() const;
@@ -399,8 +404,14 @@ protected:
     bool dropReferencesToLeavingObject(OVObject& object);
     // What the base keeps of unsaved work (validated objects, deletion markers) goes with a revert.
     void forgetUnsavedBookkeeping();
-    // Sends the operation (no argument or one) to every editor that answers it.
-    void tellEditors(const Selector& selector, Object* argument = nullptr);
+    // Calls the protocol's operation on every editor, over a copy of the list: an editor may leave
+    // while it hears.
+    template <class... Parameters, class... Arguments>
+    void tellEditors(void (OVEditingContextEditor::*message)(Parameters...), Arguments&&... arguments)
+    {
+        forEachEditor([&](OVEditingContextEditor& editor) { (editor.*message)(arguments...); });
+    }
+    void forEachEditor(FunctionRef<void(OVEditingContextEditor&)> tell);
 
     Ref<OVModel> model_;
     Ref<SRUndoManager> undoManager_;
@@ -410,9 +421,6 @@ protected:
     bool isUDPing_ = false;
 
 private:
-    // Runs the call on the main run loop after the delay, unless the context dies first.
-    void scheduleDelayedCall(double delay, std::function<void()> call);
-
     int32_t deleteCounter_ = 0;
     Ref<MutableArray> editors_;
     Ref<MutableArray> deleteRelationships_;
@@ -445,10 +453,22 @@ private:
     Ref<Array> entityNamesCurrentlyBeingImported_;
     Ref<MutableDictionary> invalidationListDic_ = MutableDictionary::dictionary();
     bool primaryKeyGenerated_ = false;
-    // Scheduled delayed calls on this context, invalidated when it dies.
-    Ref<MutableArray> delayedCalls_;
     int32_t objectLockingIdentity_ = 0;
 };
+
+// Notifications every editing context posts, with the context as object (the broadcasting switch
+// none): before and after a save (did-save: the saved object ids under "objectIDs"), around a
+// refetch and a rollback, when all objects are invalidated, and when objects of an entity changed
+// in the store ("entityName", "fullPropertyName", "propertyName").
+DECLARE_NOTIFICATION_NAME(OVEditingContextWillSaveChangesNotification);
+DECLARE_NOTIFICATION_NAME(OVEditingContextDidSaveChangesNotification);
+DECLARE_NOTIFICATION_NAME(OVEditingContextWillRefetchNotification);
+DECLARE_NOTIFICATION_NAME(OVEditingContextDidRefetchNotification);
+DECLARE_NOTIFICATION_NAME(OVEditingContextIsRollingBackNotification);
+DECLARE_NOTIFICATION_NAME(OVInvalidatedAllObjectsInStoreNotification);
+DECLARE_NOTIFICATION_NAME(OVObjectsChangedInStoreNotification);
+DECLARE_NOTIFICATION_NAME(UDPBroadCastingEnabledNotification);
+DECLARE_NOTIFICATION_NAME(UDPBroadCastingDisabledNotification);
 
 // Two index ranges are mergeable when they intersect or one ends where the other begins.
 bool OVRangesMergable(Range first, Range second);

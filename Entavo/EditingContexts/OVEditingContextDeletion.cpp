@@ -209,8 +209,7 @@ bool OVEditingContext::deleteObjectByRules(OVObject& object, bool force)
             return false;
         recordDeletion(object);
         deleteSubmissionsOfObject(object);
-        static const Selector didDelete("editingContextDidDeleteObject:");
-        tellEditors(didDelete, &object);
+        tellEditors(&OVEditingContextEditor::editingContextDidDeleteObject, &object);
     }
     if (!isDeleting() && object.entity())
         notifyObserversAboutChangesForEntity(*object.entity());

@@ -33,9 +33,9 @@ bool OVEditingContext::debugMode() { return switches().debugMode; }
 void OVEditingContext::setUDPBroadcastingEnabled(bool flag)
 {
     switches().udpBroadcastingEnabled = flag;
-    auto name = flag ? "UDPBroadCastingEnabledNotification"_s : "UDPBroadCastingDisabledNotification"_s;
+    const Key& name = flag ? UDPBroadCastingEnabledNotification : UDPBroadCastingDisabledNotification;
     // Classes are not objects in this runtime, so the notification carries no object.
-    NotificationCenter::defaultCenter().postNotificationName(*name, nullptr);
+    NotificationCenter::defaultCenter().postNotificationName(name, nullptr);
 }
 
 bool OVEditingContext::classUDPBroadcastingEnabled() { return switches().udpBroadcastingEnabled; }

@@ -13,6 +13,7 @@
 #include "Entavo/Relationships/OVRelationCarrier.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
@@ -133,6 +134,7 @@ Ref<Object> OVFlatFileEditingContext::generatePrimaryKeyForObject(OVObject& obje
 
 bool OVFlatFileEditingContext::insertObject(OVObject& object)
 {
+    assertMainThread();
     if (object.editingContext() == this)
         return true;
     if (object.editingContext())
@@ -209,6 +211,7 @@ Ref<Array> OVFlatFileEditingContext::objectsOfEntity(const OVEntity& entity, OVQ
 Ref<Array> OVFlatFileEditingContext::objectsWithFetchSpecificationFetchMode(OVFetchSpecification& fetchSpecification,
     bool includeInsertion, int)
 {
+    assertMainThread();
     auto entity = fetchSpecification.entityName() ? entityNamed(*fetchSpecification.entityName(), false) : nullptr;
     if (!entity)
         return Array::array();

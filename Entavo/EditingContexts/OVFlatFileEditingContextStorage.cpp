@@ -15,6 +15,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -167,15 +168,15 @@ Ref<MutableDictionary> OVFlatFileEditingContext::projectedTables() const
 
 void OVFlatFileEditingContext::saveChanges()
 {
+    assertMainThread();
     auto toValidate = MutableArray::array();
     for (const auto& [objectID, object] : *insertedObjects_)
         toValidate->addObject(object.get());
     for (const auto& object : *updatedObjects_)
         if (toValidate->indexOfObjectIdenticalTo(object.get()) == NotFound)
             toValidate->addObject(object.get());
-    NotificationCenter::defaultCenter().postNotificationName(*"OVEditingContextWillSaveChangesNotification"_s, this);
-    static const Selector willSave("editingContextWillSave");
-    tellEditors(willSave);
+    NotificationCenter::defaultCenter().postNotificationName(OVEditingContextWillSaveChangesNotification, this);
+    tellEditors(&OVEditingContextEditor::editingContextWillSave);
     for (const auto& element : *toValidate) {
         auto* object = static_cast<OVObject*>(element.get());
         if (isDeletedObject(*object))
@@ -198,8 +199,7 @@ void OVFlatFileEditingContext::saveChanges()
     deletedObjects_ = MutableArray::array();
     updatedObjects_ = MutableSet::set();
     notifyObserversAboutSave();
-    static const Selector didSave("editingContextDidSave");
-    tellEditors(didSave);
+    tellEditors(&OVEditingContextEditor::editingContextDidSave);
 }
 
 void OVFlatFileEditingContext::refetch()
@@ -209,7 +209,7 @@ void OVFlatFileEditingContext::refetch()
     // remove their fresh copies.
     deletedObjects_ = MutableArray::array();
     forgetUnsavedBookkeeping();
-    NotificationCenter::defaultCenter().postNotificationName(*"OVInvalidatedAllObjectsInStoreNotification"_s, this);
+    NotificationCenter::defaultCenter().postNotificationName(OVInvalidatedAllObjectsInStoreNotification, this);
 }
 
 void OVFlatFileEditingContext::releaseObjects()
@@ -231,7 +231,7 @@ void OVFlatFileEditingContext::discardFetchedObjects()
     deletedObjects_ = MutableArray::array();
     forgetUnsavedBookkeeping();
     forgetKeyValueLookups();
-    NotificationCenter::defaultCenter().postNotificationName(*"OVInvalidatedAllObjectsInStoreNotification"_s, this);
+    NotificationCenter::defaultCenter().postNotificationName(OVInvalidatedAllObjectsInStoreNotification, this);
 }
 
 void OVFlatFileEditingContext::shutdown()

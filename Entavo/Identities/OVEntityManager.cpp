@@ -9,11 +9,7 @@ DEFINE_CLASS(OVEntityManager, Object, );
 
 OVEntityManager& OVEntityManager::manager()
 {
-    static OVEntityManager* const shared = [] {
-        auto* created = new OVEntityManager();
-        created->retain();
-        return created;
-    }();
+    static OVEntityManager* const shared = new OVEntityManager();
     return *shared;
 }
 

@@ -3,9 +3,6 @@
 #include "Baserik/Archiving/SRArchiver.h"
 #include "Baserik/Archiving/SRUnarchiver.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/Model/OVEntity.h"
-#include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
@@ -33,20 +30,6 @@ OVGlobalID::OVGlobalID(Ref<String> entityName, Ref<Number> primaryKey, Ref<Strin
     , primaryKey_(std::move(primaryKey))
     , uniqueDatabaseIdent_(std::move(uniqueDatabaseIdent))
 {
-}
-
-Ref<OVGlobalID> OVGlobalID::globalIDForObject(OVObject& object)
-{
-    auto key = as<Number>(object.primaryKey());
-    if (!object.entity() || !key)
-        return nullptr;
-    Ref<String> database;
-    if (auto* context = object.editingContext()) {
-        database = context->uniqueDatabaseIdent();
-        if (!database)
-            database = context->databaseIdentifierString();
-    }
-    return make<OVGlobalID>(object.entity()->name(), key, database);
 }
 
 Ref<OVGlobalID> OVGlobalID::globalIDWithStringRepresentation(const String* text)

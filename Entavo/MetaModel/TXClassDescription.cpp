@@ -24,6 +24,7 @@ TXPropertyDescription* TXClassDescription::propertyNamed(const String&) const { 
 TXPropertyDescription* TXClassDescription::stringRepresentationProperty() const { return nullptr; }
 
 Ref<Array> TXClassDescription::allProperties() const { return nullptr; }
+Ref<Array> TXClassDescription::roles() const { return nullptr; }
 
 Ref<Array> TXClassDescription::allDerivedProperties() const { return Array::array(); }
 

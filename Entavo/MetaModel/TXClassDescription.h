@@ -48,6 +48,8 @@ public:
     virtual TXPropertyDescription* stringRepresentationProperty() const;
     // Every property of the class and its ancestors, in no fixed order; nil for none.
     virtual Ref<Array> allProperties() const;
+    // The role classes of the class (rows with "name" and "txclassId"); nil for none.
+    virtual Ref<Array> roles() const;
 
     // The name with its first character in lower case.
     Ref<String> protocolRelationshipName() const;

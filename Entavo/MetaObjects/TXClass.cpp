@@ -291,6 +291,8 @@ Ref<Array> TXClass::allProperties() const
     return byName->allValues();
 }
 
+Ref<Array> TXClass::roles() const { return rows("roles"_key); }
+
 Ref<Array> TXClass::allDerivedProperties() const
 {
     auto derived = MutableArray::array();

@@ -67,6 +67,7 @@ public:
     TXProperty* propertyWithPropertyId(const Object* propertyId) const;
     // One property per name, own ones replacing inherited ones.
     Ref<Array> allProperties() const override;
+    Ref<Array> roles() const override;
     // The derived properties (kind 8) of allProperties.
     Ref<Array> allDerivedProperties() const override;
     TXProperty* stringRepresentationProperty() const override;

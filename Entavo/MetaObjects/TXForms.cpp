@@ -9,6 +9,8 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
+DEFINE_NOTIFICATION_NAME(OVBoxForEntityChangedNotificationName);
+
 DEFINE_CLASS(TXPresentation, TXBase);
 DEFINE_CLASS(TXForm, TXPresentation);
 DEFINE_CLASS(TXPage, TXPresentation);
@@ -86,7 +88,7 @@ void TXBox::didChangeMetaProperty(const String& key)
     if (!entityName)
         return;
     auto userInfo = Dictionary::withEntries({{"entityName"_s, entityName}});
-    NotificationCenter::defaultCenter().postNotificationName(*"OVBoxForEntityChangedNotificationName"_s, this, userInfo.get());
+    NotificationCenter::defaultCenter().postNotificationName(OVBoxForEntityChangedNotificationName, this, userInfo.get());
 }
 
 void TXAccessLink::awakeFromInsertionInEditingContext(OVEditingContext& context)

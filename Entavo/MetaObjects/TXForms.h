@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Entavo/MetaObjects/TXBase.h"
+#include "Platform/Core/Notifications/NotificationName.h"
 
 // Forms, web pages and boxes: the user interface stored as rows.
 
@@ -34,7 +35,7 @@ class TXBox : public TXBase {
 public:
     // "moduledName" is "<name> (<module name>)", "identifier" the identification.
     Ref<Object> ownValueForKey(const String& key) override;
-    // A box moved to another class posts "OVBoxForEntityChangedNotificationName" with the class's
+    // A box moved to another class posts OVBoxForEntityChangedNotificationName with the class's
     // entity name under "entityName", for observers of box changes.
     void didChangeMetaProperty(const String& key) override;
 };
@@ -84,3 +85,5 @@ public:
     Ref<String> groupOrUserString();
     Ref<String> accessLevelString();
 };
+
+DECLARE_NOTIFICATION_NAME(OVBoxForEntityChangedNotificationName);

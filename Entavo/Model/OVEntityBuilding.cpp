@@ -46,11 +46,11 @@ Ref<OVRelationship> newRelationship(const String& name, const RelationshipSettin
 }
 
 template <class Message>
-Ref<Message> roleMessage(const String& name, const char* selector, const Ref<String>& roleName)
+Ref<Message> roleMessage(const String& name, const Selector& selector, const Ref<String>& roleName)
 {
     auto message = make<Message>();
     message->setName(&name);
-    message->setSelector(String::withUTF8(selector).get());
+    message->setSelector(String::withUTF8(selector.name()).get());
     message->setArgument(roleName.get(), 0);
     return message;
 }
@@ -203,8 +203,8 @@ void OVEntity::addRole(TXClassDescription& roleClass, const Object* application)
         backFromRole->addJoin(join.get());
     backFromRole->setDestinationEntity(this);
 
-    addAction(roleMessage<OVAction>(*String::format("become%@", roleName), "takeRole:", roleName).get());
-    addAction(roleMessage<OVAction>(*String::format("discard%@", roleName), "discardRole:", roleName).get());
-    addValue(roleMessage<OVValue>(*String::format("is%@", roleName), "hasRoleAsNumber:", roleName).get());
-    addValue(roleMessage<OVValue>(*String::format("isNot%@", roleName), "hasNotRoleAsNumber:", roleName).get());
+    addAction(roleMessage<OVAction>(*String::format("become%@", roleName), Selector("takeRole:"), roleName).get());
+    addAction(roleMessage<OVAction>(*String::format("discard%@", roleName), Selector("discardRole:"), roleName).get());
+    addValue(roleMessage<OVValue>(*String::format("is%@", roleName), Selector("hasRoleAsNumber:"), roleName).get());
+    addValue(roleMessage<OVValue>(*String::format("isNot%@", roleName), Selector("hasNotRoleAsNumber:"), roleName).get());
 }

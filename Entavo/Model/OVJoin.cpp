@@ -16,7 +16,7 @@ Ref<OVJoin> OVJoin::joinWithSourceAttribute(OVAttribute* sourceAttribute, OVAttr
 {
     if (!sourceAttribute || !destinationAttribute)
         return nullptr;
-    return Ref<OVJoin>(new OVJoin(sourceAttribute, destinationAttribute));
+    return adopt(new OVJoin(sourceAttribute, destinationAttribute));
 }
 
 Ref<Dictionary> OVJoin::propertyList() const

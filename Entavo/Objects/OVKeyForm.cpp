@@ -2,6 +2,7 @@
 
 #include "Baserik/Formatters/FBFormatter.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Threads/MainThread.h"
 
 #include <string_view>
 #include <utility>
@@ -65,6 +66,7 @@ OVKeyForm::~OVKeyForm() = default;
 
 const OVKeyForm& OVKeyForm::of(const String& key, OVKeyForm& madeForText)
 {
+    assertMainThread();
     static const OVKeyForm plain;
     const Key* interned = Key::existing(key);
     if (!interned) {

@@ -4,6 +4,7 @@
 #include "Entavo/Objects/OVValueRow.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/String.h"
 
@@ -499,7 +500,7 @@ private:
 };
 
 // The notification posted after every change, with {"propertyName": key}.
-extern const char* const OVObjectDidChangeNotification;
+DECLARE_NOTIFICATION_NAME(OVObjectDidChangeNotification);
 
 // YES when the ancestor is the class or one of its superclasses.
 bool isDerivedFrom(const Class& cls, const Class& ancestor);

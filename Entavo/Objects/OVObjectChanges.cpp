@@ -28,7 +28,7 @@
 #include <initializer_list>
 #include <string_view>
 
-const char* const OVObjectDidChangeNotification = "OVObjectDidChangeNotification";
+DEFINE_NOTIFICATION_NAME(OVObjectDidChangeNotification);
 
 namespace {
 
@@ -580,12 +580,11 @@ void OVObject::didChangeProperty(const String* key)
             instance->didChangeProperty(*key, *this);
     }
 
-    static const Ref<String> notificationName = String::withUTF8(OVObjectDidChangeNotification);
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    if (!center.hasObserverFor(*notificationName, this))
+    if (!center.hasObserverFor(OVObjectDidChangeNotification, this))
         return;
     auto userInfo = Dictionary::withEntries({{keyObject("propertyName"_key), Ref<Object>(const_cast<String*>(key))}});
-    center.postNotificationName(*notificationName, this, userInfo.get());
+    center.postNotificationName(OVObjectDidChangeNotification, this, userInfo.get());
 }
 
 void OVObject::takeValueForKeyWithUndoDic(Dictionary& undoDic)

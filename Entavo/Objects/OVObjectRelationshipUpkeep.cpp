@@ -19,12 +19,12 @@ Ref<Dictionary> relationshipUndoDic(const String& key, OVObject& member)
     return Dictionary::withEntries({{"key"_s, Ref<Object>(const_cast<String*>(&key))}, {"object"_s, Ref<Object>(&member)}});
 }
 
-void registerRelationshipUndo(OVObject& owner, const char* selector, const String& key, OVObject& member)
+void registerRelationshipUndo(OVObject& owner, const Selector& selector, const String& key, OVObject& member)
 {
     OVEditingContext* context = owner.editingContext();
     if (!context || !context->undoManager())
         return;
-    context->undoManager()->registerUndoWithTarget(&owner, Selector(selector), relationshipUndoDic(key, member).get());
+    context->undoManager()->registerUndoWithTarget(&owner, selector, relationshipUndoDic(key, member).get());
 }
 
 // The relationship, or the nearest ancestor relationship, whose destination the member belongs to.
@@ -189,7 +189,7 @@ bool OVObject::addObjectToBothSidesOfRelationshipWithKey(
         return false;
     }
 
-    registerRelationshipUndo(*this, "removeObjectFromRelationsipWithUndoDic:", key, *member);
+    registerRelationshipUndo(*this, Selector("removeObjectFromRelationsipWithUndoDic:"), key, *member);
     willChangeProperty(&key);
     carrier->addObject(member.get());
     if (auto* list = as<Array>(carrier->value().get()); list && list->count() > largeToManyCount)
@@ -234,7 +234,7 @@ bool OVObject::removeObjectFromBothSidesOfRelationshipWithKey(OVObject* object, 
         return false;
 
     const Ref<OVObject> keepAlive(this);
-    registerRelationshipUndo(*this, "addObjectToRelationsipWithUndoDic:", key, *member);
+    registerRelationshipUndo(*this, Selector("addObjectToRelationsipWithUndoDic:"), key, *member);
     willChangeProperty(&key);
     if (!suppressForwardToInverseRelationship && relationship->isFlattened() && context)
         context->removeObjectFromFlattenedRelationshipWithKey(*member, key, *this);

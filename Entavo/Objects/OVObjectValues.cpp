@@ -128,12 +128,11 @@ Ref<String> rolesString(OVObject& object)
 {
     auto names = MutableArray::array();
     auto* metaClass = object.txclass();
-    static const Selector rolesSelector("roles");
     static const Selector roleSelector("role:");
-    if (!metaClass || !metaClass->row().respondsToSelector(rolesSelector) || !object.respondsToSelector(roleSelector))
+    auto roles = metaClass ? metaClass->roles() : nullptr;
+    if (!roles || !object.respondsToSelector(roleSelector))
         return names->componentsJoinedByString(*", "_s);
     static const Ref<Array> byClassId = Array::withObjects({SRSortOrdering::sortOrderingWithKey(*"txclassId"_s, true)});
-    auto roles = as<Array>(metaClass->row().perform(rolesSelector));
     auto sortedRoles = roles ? sortedArrayUsingSortOrderings(*roles, byClassId.get()) : Array::array();
     for (const auto& role : *sortedRoles) {
         auto name = role->valueForKey("name"_key);

@@ -4,6 +4,7 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Range.h"
 
 DEFINE_CLASS(SRDuplicationManager, Object);
@@ -12,6 +13,7 @@ SRDuplicationManager::SRDuplicationManager() : objects_(MutableArray::array()) {
 
 SRDuplicationManager& SRDuplicationManager::sharedManager()
 {
+    assertMainThread();
     static const Ref<SRDuplicationManager> manager = make<SRDuplicationManager>();
     return *manager;
 }

@@ -1,15 +1,15 @@
 #include "Entavo/Observing/OVDelayedObserver.h"
 
 #include "Platform/Core/Collections/Array.h"
-#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
-#include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Core/Threads/MainThread.h"
 
 #include <unordered_map>
 #include <vector>
 
-DEFINE_CLASS(OVDelayedObserver, Object);
+DEFINE_CLASS(OVDelayedObserver, Object, c.method("_subjectChanged", &OVDelayedObserver::_subjectChanged););
 
 struct OVDelayedObserver::ChangedObjects {
     std::vector<Ref<Object>> objects;
@@ -36,6 +36,12 @@ struct OVDelayedObserver::ChangedObjects {
 
 namespace {
 
+const Selector& subjectChangedSelector()
+{
+    static const Selector selector("_subjectChanged");
+    return selector;
+}
+
 void checkObservedObject(const Object* object)
 {
     if (!object)
@@ -48,6 +54,7 @@ OVDelayedObserver::OVDelayedObserver() : changedObjects_(new ChangedObjects()) {
 
 OVDelayedObserver::~OVDelayedObserver()
 {
+    cancelPreviousPerformRequestsWithTarget(*this, subjectChangedSelector(), nullptr);
     delete changedObjects_;
 }
 
@@ -69,6 +76,7 @@ void OVDelayedObserver::objectWillChange(Object* object, uint32_t mask) { object
 
 void OVDelayedObserver::objectWillChange(Object* object, uint32_t mask, Dictionary*)
 {
+    assertMainThread();
     checkObservedObject(object);
     if (!enabled_)
         return;
@@ -87,6 +95,7 @@ void OVDelayedObserver::objectDidChange(Object* object, uint32_t mask) { objectD
 
 void OVDelayedObserver::objectDidChange(Object* object, uint32_t mask, Dictionary*)
 {
+    assertMainThread();
     checkObservedObject(object);
     if (!enabled_)
         return;
@@ -122,9 +131,5 @@ void OVDelayedObserver::_subjectChanged()
 
 void OVDelayedObserver::scheduleSubjectChanged()
 {
-    // The weak reference cancels the delivery of an observer destroyed before the pass.
-    RunLoop::performOnMainThread([observer = WeakRef<OVDelayedObserver>(this)] {
-        if (Ref<OVDelayedObserver> living = observer.strong())
-            living->_subjectChanged();
-    }, false);
+    performSelector(*this, subjectChangedSelector(), nullptr, 0);
 }

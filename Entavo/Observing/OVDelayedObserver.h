@@ -11,7 +11,8 @@ class Array;
 // the masks per object; mask 0 stands for a notice without one).
 //
 // A delayed observer (the default) records objects at will-change and delivers in the next pass
-// of the main run loop; an immediate one records at did-change and delivers when its count of
+// of the main run loop in the default mode (a delayed perform, so a modal run or a tracking loop
+// holds the delivery back); an immediate one records at did-change and delivers when its count of
 // will-change minus did-change notices comes back to exactly 0. A disabled observer ignores
 // notices entirely. Destroying an observer cancels its scheduled delivery. Main thread only.
 class OVDelayedObserver : public Object, public OVObserving {

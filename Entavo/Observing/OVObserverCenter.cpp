@@ -6,6 +6,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Core/Threads/MainThread.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -40,6 +41,7 @@ struct ObserverCenterState {
 
 ObserverCenterState& observerCenterState()
 {
+    assertMainThread("OVObserverCenter");
     // Never destroyed: observers let go of at exit could still reach the center.
     static auto* state = new ObserverCenterState();
     return *state;

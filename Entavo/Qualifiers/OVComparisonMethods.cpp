@@ -133,5 +133,6 @@ DEFINE_CATEGORY(Object, OVComparisonMethods,
     c.method("isGreaterThanOrEqualTo:", &isGreaterThanOrEqualTo);
     c.method("doesContain:", &doesContain);
     c.method("containedIn:", &containedIn);
+    c.method("isLike:", &isLikeString);
     c.method("isLikeString:", &isLikeString);
     c.method("isCaseInsensitiveLikeString:", &isCaseInsensitiveLikeString););

@@ -4,6 +4,7 @@
 #include "Entavo/Model/OVJoin.h"
 #include "Entavo/Qualifiers/OVIntermediateQualifier.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
+#include "Entavo/SQL/OVSQLValues.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Null.h"
 
@@ -35,6 +36,12 @@ SQLLikePattern sqlLikePattern(const String& pattern)
     }
     result.text = String::withCharacters(std::move(text));
     return result;
+}
+
+bool isComparison(const Selector& selector)
+{
+    const std::string& name = selector.name();
+    return name != "isLike:" && name != "doesContain:" && name != "isCaseInsensitiveLike:";
 }
 
 } // namespace
@@ -79,6 +86,9 @@ Ref<String> OVSQLExpression::sqlStringForKeyValueQualifier(const OVKeyValueQuali
         SRDebugger::shared().log(*String::format("%@ has no attribute %@", entity_->name(), &key));
     Ref<Object> value = nilForNull(qualifier.value());
     bool escapedPattern = false;
+    // Patterns are texts; values compared by an operator are of the attribute's class.
+    if (attribute && isComparison(qualifier.selector()))
+        value = valueInClassOfAttribute(value.get(), *attribute);
     if (value && qualifier.selector().name() == "isLike:") {
         if (auto* pattern = as<String>(value.get())) {
             SQLLikePattern like = sqlLikePattern(*pattern);
@@ -138,7 +148,8 @@ Ref<String> OVSQLExpression::inCondition(const OVInQualifier& qualifier, bool ne
     auto column = columnTextForKey(*qualifier.key(), true, &attribute);
     std::u16string values;
     for (const auto& element : *qualifier.array()) {
-        auto valueText = sqlStringForValue(element.get(), attribute.get());
+        auto value = attribute ? valueInClassOfAttribute(element.get(), *attribute) : element;
+        auto valueText = sqlStringForValue(value.get(), attribute.get());
         if (!valueText)
             continue;
         if (!values.empty())

@@ -60,6 +60,27 @@ std::u16string quotedSQLName(const String& name)
     return quoted + u"\"";
 }
 
+const char* unusableSQLNameReason(const String& name)
+{
+    const std::u16string& characters = name.characters();
+    if (characters.empty())
+        return "it is empty";
+    for (char16_t character : characters) {
+        if (character == u'"')
+            return "it contains a double quote";
+        if (character < 0x20 || character == 0x7F)
+            return "it contains a control character";
+    }
+    return nullptr;
+}
+
+Ref<String> checkedQuotedSQLName(const String& name, const char* kind)
+{
+    if (const char* reason = unusableSQLNameReason(name))
+        throw InvalidArgumentException(std::string("The ") + kind + " name \"" + name.utf8() + "\" cannot be used in SQL: " + reason + ".");
+    return String::withCharacters(u"\"" + name.characters() + u"\"");
+}
+
 Ref<String> schemaFromExternalName(const String& name)
 {
     auto parts = unquotedParts(name);

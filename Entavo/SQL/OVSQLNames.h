@@ -15,6 +15,12 @@ Ref<String> stringAfterRemovingAllOccurancesOf(const String& self, const String&
 
 // The name in double quotes, quote characters inside it removed.
 std::u16string quotedSQLName(const String& name);
+// Why a table, view, index, constraint or column name cannot reach a statement as it is: it is
+// empty, or holds a double quote or a control character; nullptr when it can.
+const char* unusableSQLNameReason(const String& name);
+// The name in double quotes once it passed that check: a name is refused, not altered to fit
+// (InvalidArgumentException "The <kind> name "..." cannot be used in SQL: <reason>.").
+Ref<String> checkedQuotedSQLName(const String& name, const char* kind);
 
 // Quotes removed, cut at ".": the first part of two or more; nil for a name without schema.
 Ref<String> schemaFromExternalName(const String& name);

@@ -57,10 +57,10 @@ class TransactionNotifications {
 public:
     explicit TransactionNotifications(OVDatabaseChannel& channel)
     {
-        for (const char* name : {OVTransactionDidCommit, OVTransactionDidRollback})
-            tokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(String::withUTF8(name).get(), &channel,
+        for (const Key* name : {&OVTransactionDidCommit, &OVTransactionDidRollback})
+            tokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(name, &channel,
                 [this, name](Notification& notification) {
-                    names.emplace_back(name);
+                    names.emplace_back(name->utf8());
                     userInfo = notification.userInfo();
                 }));
     }

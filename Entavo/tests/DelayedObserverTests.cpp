@@ -123,6 +123,19 @@ TEST_F(DelayedObserverTest, ADelayedObserverDeliversOnTheNextPassWithoutTheDidCh
     EXPECT_EQ(*observer->deliveries, (std::vector<Delivery> {{"A 2", "B 1"}}));
 }
 
+TEST_F(DelayedObserverTest, ADelayedDeliveryWaitsOutModalRunsAndTrackingLoops)
+{
+    auto observer = recorder(true);
+    observer->objectWillChange(a.get(), 2);
+    RunLoop::main().runOnce(0, ModalPanelRunLoopMode);
+    RunLoop::main().runOnce(0, EventTrackingRunLoopMode);
+    EXPECT_TRUE(observer->deliveries->empty());
+
+    runOnePass();
+
+    EXPECT_EQ(*observer->deliveries, (std::vector<Delivery> {{"A 2"}}));
+}
+
 TEST_F(DelayedObserverTest, AnImmediateObserverDeliversWhenTheOutermostPairCloses)
 {
     auto observer = recorder(false);

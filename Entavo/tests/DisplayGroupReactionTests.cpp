@@ -134,7 +134,7 @@ TEST_F(DisplayGroupReactionTest, SuppressedInsertsPostTheTicketInstead)
     auto ticket = Dictionary::withEntries({{"created"_s, Array::withObjects({createdInvoiceRow(101, "C1")})}});
     invoices->handleCreatedPrimKeysDic(ticket.get());
     EXPECT_EQ(invoices->numberOfObjects(), 5u);
-    ASSERT_EQ(notifications.posted, GroupValues {OVDisplayGroupCreatedDicInsertionSuppressedNotification});
+    ASSERT_EQ(notifications.posted, GroupValues {OVDisplayGroupCreatedDicInsertionSuppressedNotification.utf8()});
     EXPECT_EQ(notifications.userInfos[0].get(), ticket.get());
 }
 

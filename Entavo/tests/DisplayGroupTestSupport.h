@@ -6,6 +6,7 @@
 // named notifications.
 
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/DisplayGroups/OVDisplayGroupObserving.h"
 #include "Entavo/Observing/OVObserverCenter.h"
 #include "Entavo/tests/ObjectTestSupport.h"
 #include "Baserik/Dates/SRSortOrdering.h"
@@ -78,7 +79,7 @@ public:
 
 // An association as the window layer binds one: counts its deliveries with the group's mask, and
 // answers the questions a group asks its observers.
-class RecordingAssociation : public OVDelayedObserver {
+class RecordingAssociation : public OVDelayedObserver, public OVDisplayGroupObserving {
     OBJECT_CLASS(RecordingAssociation)
 public:
     void subjectChanged() override
@@ -87,8 +88,8 @@ public:
         for (const auto& object : *changed)
             masks.push_back(notificationMaskForObject(object.get()));
     }
-    bool shouldDisplayGroupChangeSelection(Object*) { return allowsSelectionChange; }
-    void scrollSelectedRowsToVisible() { ++scrolls; }
+    bool shouldDisplayGroupChangeSelection(OVDisplayGroup*) override { return allowsSelectionChange; }
+    void scrollSelectedRowsToVisible() override { ++scrolls; }
     void willSave() override { saves.push_back("will"); }
     void didSave() override { saves.push_back("did"); }
 
@@ -99,18 +100,16 @@ public:
     GroupValues saves;
 };
 
-inline DEFINE_CLASS(RecordingAssociation, OVDelayedObserver,
-    c.method("shouldDisplayGroupChangeSelection:", &RecordingAssociation::shouldDisplayGroupChangeSelection);
-    c.method("scrollSelectedRowsToVisible", &RecordingAssociation::scrollSelectedRowsToVisible););
+inline DEFINE_CLASS(RecordingAssociation, OVDelayedObserver, c.adopts<OVDisplayGroupObserving>(););
 
 // The named notifications one group posts, in order.
 struct GroupNotificationRecorder {
     explicit GroupNotificationRecorder(OVDisplayGroup& group)
     {
-        for (const char* name : {OVDisplayGroupSelectionDidChangeNotification, OVDisplayGroupSubjectChangedNotification,
-                 OVDisplayGroupObjectDeletedNotification, OVDisplayGroupUpdatedCreatedRemovedNotification,
-                 OVDisplayGroupCreatedDicInsertionSuppressedNotification}) {
-            tokens.push_back(NotificationCenter::defaultCenter().observe(String::withUTF8(name).get(), &group,
+        for (const Key* name : {&OVDisplayGroupSelectionDidChangeNotification, &OVDisplayGroupSubjectChangedNotification,
+                 &OVDisplayGroupObjectDeletedNotification, &OVDisplayGroupUpdatedCreatedRemovedNotification,
+                 &OVDisplayGroupCreatedDicInsertionSuppressedNotification}) {
+            tokens.push_back(NotificationCenter::defaultCenter().observe(name, &group,
                 [this](Notification& notification) {
                     posted.push_back(notification.name()->utf8());
                     userInfos.push_back(notification.userInfo());
@@ -118,11 +117,11 @@ struct GroupNotificationRecorder {
         }
     }
 
-    int count(const char* name) const
+    int count(const String& name) const
     {
         int found = 0;
         for (const auto& each : posted)
-            found += each == name;
+            found += each == name.utf8();
         return found;
     }
 

@@ -1,5 +1,7 @@
 #include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/tests/LogCapture.h"
 #include "Entavo/DisplayGroups/OVDatabaseDataSource.h"
+#include "Entavo/DisplayGroups/OVDisplayGroupDelegate.h"
 #include "Entavo/tests/DisplayGroupTestSupport.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 
@@ -28,10 +30,10 @@ struct ShownErrors {
 };
 
 // A delegate that displays only the invoices whose number starts with "B".
-class DisplayGroupOnlyBetasDelegate : public Object {
+class DisplayGroupOnlyBetasDelegate : public Object, public OVDisplayGroupDelegate {
     OBJECT_CLASS(DisplayGroupOnlyBetasDelegate)
 public:
-    Ref<Array> displayGroupWillSetDisplayObjects(OVDisplayGroup*, Array* proposed)
+    Ref<Array> displayGroupWillSetDisplayObjects(OVDisplayGroup*, Array* proposed) override
     {
         auto kept = MutableArray::array();
         for (const auto& object : *proposed)
@@ -39,14 +41,12 @@ public:
                 kept->addObject(object.get());
         return kept;
     }
-    void displayGroupDidChangeSelection(Notification*) { ++selectionChanges; }
+    void displayGroupDidChangeSelection(Notification*) override { ++selectionChanges; }
 
     int selectionChanges = 0;
 };
 
-DEFINE_CLASS(DisplayGroupOnlyBetasDelegate, Object,
-    c.method("displayGroup:willSetDisplayObjects:", &DisplayGroupOnlyBetasDelegate::displayGroupWillSetDisplayObjects);
-    c.method("displayGroupDidChangeSelection:", &DisplayGroupOnlyBetasDelegate::displayGroupDidChangeSelection););
+DEFINE_CLASS(DisplayGroupOnlyBetasDelegate, Object, c.adopts<OVDisplayGroupDelegate>(););
 
 class DisplayGroupTest : public ::testing::Test {
 protected:
@@ -166,7 +166,7 @@ TEST_F(DisplayGroupTest, SettingTheSelectedObjectsValue)
         EXPECT_TRUE(invoices->setSelectedObjectValue(text(value).get(), *text(key)));
     EXPECT_TRUE(notifications.posted.empty()) << "held back until the outer cycle ends";
     invoices->endNotificationCycle();
-    ASSERT_EQ(notifications.posted, GroupValues {OVDisplayGroupSubjectChangedNotification});
+    ASSERT_EQ(notifications.posted, GroupValues {OVDisplayGroupSubjectChangedNotification.utf8()});
     EXPECT_EQ(descriptionOf(notifications.userInfos[0]->objectForKey("propertyName"))->utf8(), "number");
 
     fixture.invoiceLogic->refusedValueKeys.insert("note");
@@ -178,17 +178,17 @@ TEST_F(DisplayGroupTest, SettingTheSelectedObjectsValue)
 TEST_F(DisplayGroupTest, NotificationsNeedACycle)
 {
     GroupNotificationRecorder notifications(*invoices);
-    invoices->registerNotification(*text(OVDisplayGroupSubjectChangedNotification));
+    invoices->registerNotification(OVDisplayGroupSubjectChangedNotification);
     invoices->endNotificationCycle();
     EXPECT_TRUE(notifications.posted.empty());
     invoices->beginNotificationCycle();
     invoices->beginNotificationCycle();
-    invoices->registerNotification(*text(OVDisplayGroupSubjectChangedNotification));
-    invoices->registerNotification(*text(OVDisplayGroupSubjectChangedNotification));
+    invoices->registerNotification(OVDisplayGroupSubjectChangedNotification);
+    invoices->registerNotification(OVDisplayGroupSubjectChangedNotification);
     invoices->endNotificationCycle();
     EXPECT_TRUE(notifications.posted.empty());
     invoices->endNotificationCycle();
-    EXPECT_EQ(notifications.posted, GroupValues {OVDisplayGroupSubjectChangedNotification});
+    EXPECT_EQ(notifications.posted, GroupValues {OVDisplayGroupSubjectChangedNotification.utf8()});
 }
 
 TEST_F(DisplayGroupTest, TheDelegateFiltersTheDisplayedObjects)
@@ -205,6 +205,20 @@ TEST_F(DisplayGroupTest, TheDelegateFiltersTheDisplayedObjects)
     invoices->setDelegate(nullptr);
     invoices->selectObjectAtIndex(1);
     EXPECT_EQ(delegate->selectionChanges, 1) << "a former delegate hears nothing";
+}
+
+// A delegate is told and asked in C++, so an object that does not adopt the protocol could never
+// hear anything: it is refused, with a log line, instead of failing silently.
+TEST_F(DisplayGroupTest, AnObjectThatIsNoDelegateIsRefused)
+{
+    auto delegate = make<DisplayGroupOnlyBetasDelegate>();
+    invoices->setDelegate(delegate.get());
+    LogCapture log;
+    invoices->setDelegate(text("no delegate").get());
+    EXPECT_EQ(invoices->delegate(), nullptr);
+    EXPECT_TRUE(log.containsText("is no display group delegate"));
+    invoices->updateDisplayedObjects();
+    EXPECT_EQ(invoices->numberOfDisplayedObjects(), 5u) << "the former delegate filters no more";
 }
 
 TEST_F(DisplayGroupTest, InsertingAnObjectAlreadyListedSelectsIt)
@@ -291,7 +305,7 @@ TEST_F(DisplayGroupTest, ObservedObjectsReportTheirChanges)
     invoices->setObserveObjects(true);
     auto association = fixture.associate(*invoices);
     std::vector<Ref<Dictionary>> reposted;
-    auto token = NotificationCenter::defaultCenter().observe(text(OVObjectDidChangeNotification).get(), invoices.get(),
+    auto token = NotificationCenter::defaultCenter().observe(&OVObjectDidChangeNotification, invoices.get(),
         [&reposted](Notification& notification) { reposted.push_back(notification.userInfo()); });
     fixture.invoices["B1"]->takeValueForKey(text("changed").get(), text("note").get());
     ASSERT_EQ(reposted.size(), 1u);

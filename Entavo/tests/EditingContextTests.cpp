@@ -64,17 +64,16 @@ public:
 
 DEFINE_CLASS(TestDataSource, Object, c.keyAccessor("entity", &TestDataSource::entity););
 
-class TestEditor : public Object {
+class TestEditor : public Object, public OVEditingContextEditor {
     OBJECT_CLASS(TestEditor)
 public:
     Ref<TestDataSource> dataSource() const { return dataSource_; }
-    void releaseEditingContext() { ++releaseCount; }
+    void releaseEditingContext() override { ++releaseCount; }
     Ref<TestDataSource> dataSource_ = make<TestDataSource>();
     int releaseCount = 0;
 };
 
-DEFINE_CLASS(TestEditor, Object, c.keyAccessor("dataSource", &TestEditor::dataSource);
-             c.method("releaseEditingContext", &TestEditor::releaseEditingContext););
+DEFINE_CLASS(TestEditor, Object, c.keyAccessor("dataSource", &TestEditor::dataSource););
 
 TEST(EditingContextTest, NewContextAllowsEverythingAndCarriesTheProcessName)
 {

@@ -406,20 +406,17 @@ TEST(FlatFileEditingContext, MemoryOnlyContextSavesWithoutWriting)
 namespace {
 
 // An editor of a context (what a display group is) that notes what the context tells it.
-class FlatFileEditorRecorder : public Object {
+class FlatFileEditorRecorder : public Object, public OVEditingContextEditor {
     OBJECT_CLASS(FlatFileEditorRecorder)
 public:
-    void editingContextWillSave() { heard.push_back("will save"); }
-    void editingContextDidSave() { heard.push_back("did save"); }
-    void editingContextDidDeleteObject(OVObject*) { heard.push_back("deleted"); }
+    void editingContextWillSave() override { heard.push_back("will save"); }
+    void editingContextDidSave() override { heard.push_back("did save"); }
+    void editingContextDidDeleteObject(OVObject*) override { heard.push_back("deleted"); }
 
     std::vector<std::string> heard;
 };
 
-DEFINE_CLASS(FlatFileEditorRecorder, Object,
-    c.method("editingContextWillSave", &FlatFileEditorRecorder::editingContextWillSave);
-    c.method("editingContextDidSave", &FlatFileEditorRecorder::editingContextDidSave);
-    c.method("editingContextDidDeleteObject:", &FlatFileEditorRecorder::editingContextDidDeleteObject););
+DEFINE_CLASS(FlatFileEditorRecorder, Object);
 
 } // namespace
 

@@ -79,8 +79,7 @@ public:
     {
         Ref<OVObject> keep(&object);
         forgetObject(object);
-        static const Selector didDelete("editingContextDidDeleteObject:");
-        tellEditors(didDelete, &object);
+        tellEditors(&OVEditingContextEditor::editingContextDidDeleteObject, &object);
         return true;
     }
 
@@ -126,14 +125,12 @@ public:
     // the context fills when they are used.
     void saveChanges() override
     {
-        static const Selector willSave("editingContextWillSave");
-        static const Selector didSave("editingContextDidSave");
-        tellEditors(willSave);
+        tellEditors(&OVEditingContextEditor::editingContextWillSave);
         for (const auto& element : *objects_)
             static_cast<OVObject*>(element.get())->transactionDidCommitOrFail();
         insertedObjects_->removeAllObjects();
         updatedObjects_->removeAllObjects();
-        tellEditors(didSave);
+        tellEditors(&OVEditingContextEditor::editingContextDidSave);
     }
 
     bool hasInsertedObjects() const override { return insertedObjects_->count() != 0; }

@@ -230,9 +230,11 @@ TEST(MetaClasses, ProtocolsAndTheCommonColumns)
     f.setInt(*printable, "protocol", 1);
     EXPECT_TRUE(printable->isProtocolClass());
     EXPECT_FALSE(printable->shouldBeSubclassOfTXObject());
-    ASSERT_TRUE(f.document->addObjectToBothSidesOfRelationshipWithKey(printable.get(), *text("protocols"), false, false)
-        || true);
-    EXPECT_TRUE(f.document->shouldBeSubclassOfTXObject());
+    f.add(*f.document, "protocols", *printable);
+    auto protocols = as<Array>(f.document->valueForKey(*text("protocols")));
+    ASSERT_TRUE(protocols);
+    EXPECT_TRUE(protocols->containsObject(printable.get()));
+    EXPECT_TRUE(f.document->shouldBeSubclassOfTXObject()) << "adopting a protocol keeps a class a table of TXObject";
     f.setInt(*f.document, "suppressTXObjectInheritance", 1);
     EXPECT_FALSE(f.document->shouldBeSubclassOfTXObject());
     auto track = f.insert<TXClass>("TXClass", "TrackRecord");

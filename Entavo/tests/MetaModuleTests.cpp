@@ -171,3 +171,15 @@ TEST(MetaModules, EntityNamesInAnApplication)
     EXPECT_EQ(textOf(f.beta->entityNameForApplication(shop.get()).get()), "Shop_Bill");
     EXPECT_EQ(textOf(f.alpha->entityNameForApplication(shop.get()).get()), "A_Alpha");
 }
+
+// The object layer asks a class row for its roles through the description protocol (an object's
+// "rolesString"); a meta class answers the rows of its "roles" relationship.
+TEST(MetaModules, AClassAnswersItsRolesThroughItsDescription)
+{
+    ModuleTreeFixture f;
+    const TXClassDescription& beta = *f.beta;
+    ASSERT_TRUE(beta.roles());
+    EXPECT_EQ(f.namesOf(*beta.roles()), Names {"Helper"});
+    const TXClassDescription& gamma = *f.gamma;
+    EXPECT_TRUE(!gamma.roles() || gamma.roles()->isEmpty());
+}

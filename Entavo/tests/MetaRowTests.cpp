@@ -6,6 +6,7 @@
 #include "Entavo/MetaObjects/TXSourceRows.h"
 #include "Entavo/MetaObjects/TXType.h"
 
+#include "Baserik/Undo/SRUndoManager.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Entavo/MetaObjects/TXCategory.h"
 #include "Entavo/Model/OVEntity.h"
@@ -220,9 +221,15 @@ TEST(MetaFiles, SourceFilesAreNeverExecutableAndChangesAreStamped)
     EXPECT_TRUE(as<Date>(script->valueForKey(*text("modified"))));
     EXPECT_TRUE(script->iVarObjectForKey(*text("hasChanges")));
     EXPECT_FALSE(script->fileIndex());
+
+    // Editing state lives with each row object: its insertion point and its own undo history.
     script->setInsertationPoint(12);
-    EXPECT_EQ(script->insertationPoint(), 12u);
-    EXPECT_EQ(&script->undoManager(), &script->undoManager());
+    EXPECT_EQ(source->insertationPoint(), 0u);
+    script->undoManager().registerUndoWithTarget(script.get(), Selector("description"), nullptr);
+    EXPECT_TRUE(script->undoManager().canUndo()) << "the history stays with the row";
+    EXPECT_FALSE(source->undoManager().canUndo()) << "another row's history is its own";
+    // The insertion point is no value of the row: nothing stores or reports it.
+    EXPECT_EQ(script->valueForKey(*text("insertationPoint")), nullptr);
 }
 
 TEST(MetaProperties, FixTypeTakesTheClassesOwnType)

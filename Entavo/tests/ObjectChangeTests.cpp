@@ -306,7 +306,7 @@ TEST_F(ObjectChangeTest, EveryChangeIsAnnouncedWithItsPropertyName)
 TEST_F(ObjectChangeTest, RawSetterRestoresTheSuppressionWhenAnExceptionPasses)
 {
     ObserverToken thrower = NotificationCenter::defaultCenter().observe(
-        text(OVObjectDidChangeNotification).get(), invoice.get(), [](Notification&) { throw GenericException("observer failed"); });
+        &OVObjectDidChangeNotification, invoice.get(), [](Notification&) { throw GenericException("observer failed"); });
     EXPECT_THROW(invoice->setValueForKey(text("second").get(), *text("note")), GenericException);
     thrower.reset();
     EXPECT_FALSE(OVEditingContext::suppressDirectUpdateActivity());

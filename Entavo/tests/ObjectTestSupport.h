@@ -250,7 +250,7 @@ struct ChangeRecorder {
     {
         stopObserving();
         observer = NotificationCenter::defaultCenter().observe(
-            String::withUTF8(OVObjectDidChangeNotification).get(), &object, [this](Notification& notification) {
+            &OVObjectDidChangeNotification, &object, [this](Notification& notification) {
                 auto info = notification.userInfo();
                 auto* key = info ? as<String>(info->objectForKey("propertyName")) : nullptr;
                 changeNotifications.push_back(key ? key->utf8() : "nil");

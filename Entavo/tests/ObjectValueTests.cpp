@@ -43,7 +43,7 @@ class RolesClassRow : public Object, public TXClassDescription {
 public:
     bool isTableClass() const override { return true; }
     Ref<String> entityNameWithModulePrefix() const override { return text("Test_Invoice"); }
-    Ref<Array> roles() const
+    Ref<Array> roles() const override
     {
         auto role = [](const char* name, int classId) -> Ref<Object> {
             return Dictionary::withEntries({{text("name"), text(name)}, {text("txclassId"), Number::numberWithInt(classId)}});
@@ -79,7 +79,7 @@ DEFINE_CLASS(ValueTestsInvoice, OVObject,
     c.method("remoteObjectForDatabaseId:entityName:primaryKey:", &ValueTestsInvoice::remoteObject);
     c.method("valueForKey:atTime:", &ValueTestsInvoice::valueAtTime);
     c.method("role:", &ValueTestsInvoice::role););
-DEFINE_CLASS(RolesClassRow, Object, c.keyAccessor("roles", &RolesClassRow::roles););
+DEFINE_CLASS(RolesClassRow, Object);
 
 TEST(ObjectValues, FormatSuffixFormatsAttributeValues)
 {

@@ -50,6 +50,8 @@ TEST(QualifierComparisonMethods, AnswerByNameForEveryKindOfValue)
         {"BREMEN"_s, "isLikeString:", "*men"_s, false},
         {"BREMEN"_s, "isCaseInsensitiveLikeString:", "*men"_s, true},
         {integer(5), "isLikeString:", "5"_s, false},
+        {"Bremen"_s, "isLike:", "*men"_s, true},
+        {"BREMEN"_s, "isLike:", "*men"_s, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.selector) + " " + descriptionOf(test.receiver.get())->utf8());
@@ -109,6 +111,14 @@ TEST(KeyValueQualifier, EvaluatesNilCaseAndInversionRules)
         auto row = test.objectValue ? Dictionary::withEntries({{"name"_s, test.objectValue}}) : Dictionary::dictionary();
         EXPECT_EQ(qualifier.evaluateWithObject(row.get()), test.expected);
     }
+}
+
+// "like" between two keys goes by name to the left value, as every operator of a key comparison.
+TEST(KeyComparisonQualifier, LikeBetweenTwoKeysMatchesInMemory)
+{
+    OVKeyComparisonQualifier qualifier("city"_s, Selector("isLike:"), "pattern"_s);
+    EXPECT_TRUE(qualifier.evaluateWithObject(Dictionary::withEntries({{"city"_s, "Bremen"_s}, {"pattern"_s, "*men"_s}}).get()));
+    EXPECT_FALSE(qualifier.evaluateWithObject(Dictionary::withEntries({{"city"_s, "Berlin"_s}, {"pattern"_s, "*men"_s}}).get()));
 }
 
 TEST(KeyValueQualifier, AnOperatorTheValueDoesNotImplementIsRaised)

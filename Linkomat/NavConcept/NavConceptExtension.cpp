@@ -1,5 +1,6 @@
 #include "Linkomat/NavConcept/NavConceptExtension.h"
 
+#include "Baserik/Maps/SRMapPresentableDictionary.h"
 #include "Baserik/Markup/XMLExtension.h"
 #include "Linkomat/NavConcept/SRNavConceptResponses.h"
 #include "Platform/Core/Collections/Array.h"
@@ -171,11 +172,11 @@ Ref<Object> routeEntry(Object* values)
     Ref<Object> position = answerEntry(values, "EPOS");
     if (auto* text = as<String>(position.get()))
         position = scanDictionaryFromString(*text);
-    auto entry = make<MutableDictionary>();
-    entry->setObjectForKey(Number::numberWithFloat(floatEntry(position.get(), "WGS84E")).get(), "x");
-    entry->setObjectForKey(Number::numberWithFloat(floatEntry(position.get(), "WGS84N")).get(), "y");
+    auto entry = make<SRMapPresentableDictionary>();
+    entry->dic()->setObjectForKey(Number::numberWithFloat(floatEntry(position.get(), "WGS84E")).get(), "x");
+    entry->dic()->setObjectForKey(Number::numberWithFloat(floatEntry(position.get(), "WGS84N")).get(), "y");
     if (date)
-        entry->setObjectForKey(date.get(), "date");
+        entry->dic()->setObjectForKey(date.get(), "date");
     return entry;
 }
 

@@ -81,5 +81,5 @@ private:
 template <class Request>
 Ref<Request> initWithSessionIdent(const String* sessionIdent)
 {
-    return Ref<Request>(new Request(sessionIdent ? as<String>(sessionIdent->copy()) : nullptr));
+    return adopt(new Request(sessionIdent ? as<String>(sessionIdent->copy()) : nullptr));
 }

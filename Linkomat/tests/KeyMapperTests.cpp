@@ -1,4 +1,5 @@
 #include "Baserik/tests/CompactRendering.h"
+#include "Baserik/tests/FixtureFiles.h"
 #include "Linkomat/Exchange/LOKeyMapper.h"
 
 #include "Platform/Core/Collections/Dictionary.h"
@@ -6,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -70,6 +75,53 @@ TEST(KeyMapper, EveryTableHasItsRowsAndIsBuiltOnce)
         SCOPED_TRACE(example.name);
         EXPECT_EQ(example.table().count(), example.rows);
         EXPECT_EQ(&example.table(), &example.table());
+    }
+}
+
+// Every table against the checked-in text of its entries: the same keys, each with the same value.
+TEST(KeyMapper, EveryTableHoldsExactlyTheEntriesOfItsText)
+{
+    const std::map<std::string, Table> tables = {
+        {"customersServerToXMLDic", &LOKeyMapper::customersServerToXMLDic},
+        {"timberItemSuppliersToXMLDic", &LOKeyMapper::timberItemSuppliersToXMLDic},
+        {"conditionsToXMLDic", &LOKeyMapper::conditionsToXMLDic},
+        {"forestryOfficesToXMLDic", &LOKeyMapper::forestryOfficesToXMLDic},
+        {"sortimentsToXMLDic", &LOKeyMapper::sortimentsToXMLDic},
+        {"vehiclesServerToXMLDic", &LOKeyMapper::vehiclesServerToXMLDic},
+        {"recordsServerToXMLDic", &LOKeyMapper::recordsServerToXMLDic},
+        {"commandsServerToXMLDic", &LOKeyMapper::commandsServerToXMLDic},
+        {"stockSalesClientToXMLDic", &LOKeyMapper::stockSalesClientToXMLDic},
+        {"messagesServerToXMLDic", &LOKeyMapper::messagesServerToXMLDic},
+        {"caddiesServerToXMLDic", &LOKeyMapper::caddiesServerToXMLDic},
+        {"toursServerToXMLDic", &LOKeyMapper::toursServerToXMLDic},
+        {"transportationNotesToXMLDic", &LOKeyMapper::transportationNotesToXMLDic},
+        {"logiOrdersToXMLDic", &LOKeyMapper::logiOrdersToXMLDic},
+    };
+    const std::optional<std::string> text = readFileContents(std::string(TEST_FIXTURES_DIR) + "/key-mapper-tables.txt");
+    ASSERT_TRUE(text);
+    std::map<std::string, std::map<std::string, std::string>> entries;
+    std::map<std::string, std::string>* current = nullptr;
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) {
+            ASSERT_TRUE(tables.contains(line)) << "no table named " << line;
+            current = &entries[line];
+            continue;
+        }
+        ASSERT_NE(current, nullptr) << "an entry before the first table name: " << line;
+        EXPECT_TRUE(current->emplace(line.substr(0, tab), line.substr(tab + 1)).second) << "listed twice: " << line;
+    }
+    ASSERT_EQ(entries.size(), tables.size());
+
+    for (const auto& [name, expected] : entries) {
+        SCOPED_TRACE(name);
+        Dictionary& table = tables.at(name)();
+        EXPECT_EQ(table.count(), expected.size());
+        for (const auto& [key, value] : expected)
+            EXPECT_EQ(lookUp(table, key.c_str()), value) << key;
     }
 }
 

@@ -1,8 +1,11 @@
 #include "Baserik/tests/CompactRendering.h"
 #include "Baserik/tests/FixtureFiles.h"
+#include "Baserik/Maps/SRMapLocation.h"
+#include "Baserik/Maps/SRMapRequest.h"
 #include "Linkomat/NavConcept/NavConceptExtension.h"
 #include "Linkomat/NavConcept/SRNavConceptResponses.h"
 
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Values/Date.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +89,15 @@ TEST(NavConceptAnswers, RouteEntriesBecomePositionsWithTheirStartTimes)
     auto* date = as<Date>(response->mapPresentableDics()->objectAtIndex(1)->valueForKey(*"date"_s).get());
     ASSERT_TRUE(date);
     EXPECT_EQ(date->descriptionWithCalendarFormat(*"%Y-%m-%d %H:%M:%S"_s)->utf8(), "2024-03-05 11:45:10");
+
+    // The entries are map-presentable: a map request shows each at its position.
+    auto map = make<SRMapRequest>();
+    map->addPresentableObjects(response->mapPresentableDics());
+    ASSERT_EQ(map->locations()->count(), 2u);
+    auto* location = as<SRMapLocation>(map->locations()->objectAtIndex(0));
+    EXPECT_EQ(location->presentableObject(), first);
+    EXPECT_EQ(location->point(), makePoint(8.25, 49.5));
+    EXPECT_EQ(map->presentableObjects()->count(), 2u);
 }
 
 TEST(NavConceptAnswers, PositionRangeAndOperationResults)

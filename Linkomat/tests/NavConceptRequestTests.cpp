@@ -4,6 +4,7 @@
 #include "Baserik/tests/FakeHTTPServer.h"
 #include "Baserik/tests/FixtureFiles.h"
 #include "Baserik/tests/LogCapture.h"
+#include "Baserik/tests/RefusingPort.h"
 #include "Linkomat/NavConcept/NavConceptExtension.h"
 #include "Linkomat/NavConcept/SRNavConceptJSONRequest.h"
 #include "Linkomat/NavConcept/SRNavConceptOrderRequests.h"
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <string>
 
 namespace {
 
@@ -146,13 +149,9 @@ TEST_F(NavConceptService, ValuesAreXMLQuotedAndCountedInBytes)
 TEST_F(NavConceptService, RequestsWithoutServiceHostOrConnectionAnswerNil)
 {
     EXPECT_EQ(make<SRNavConceptPerformLoginRequest>()->executeRequest(), nullptr);
-    int closedPort;
-    {
-        FakeHTTPServer server({});
-        closedPort = server.port();
-    }
+    RefusingPort refusing;
     set("NavConceptServiceHost", "127.0.0.1"_s);
-    set("NavConceptServicePort", Number::numberWithInt(closedPort));
+    set("NavConceptServicePort", Number::numberWithInt(refusing.port()));
     EXPECT_EQ(initWithSessionIdent<SRNavConceptGetCarsRequest>(nullptr)->executeRequest(), nullptr);
     EXPECT_EQ(make<SRNavConceptRequest>()->executeRequest(), nullptr);
     expectNoSecretLogged();
@@ -216,11 +215,25 @@ TEST(NavConceptPlaceholders, OrdersAreAskedForSinceOneDayBeforeFilling)
     auto request = initWithSessionIdent<SRNavConceptGetOrdersRequest>("s"_s.get());
     request->setLastLogID(Number::numberWithInt(42).get());
     EXPECT_EQ(descriptionOf(request->valueForKey(*"lastLogID"_s).get())->utf8(), "42");
-    const auto format = "%Y-%m-%dT%H:%M:%S"_s;
-    Ref<String> before = Date::date()->dateByAddingYears(0, 0, -1, 0, 0, 0)->descriptionWithCalendarFormat(*format);
-    std::string stamp = textOf(request->valueForKey(*"lastLogTimestamp"_s).get());
-    Ref<String> after = Date::date()->dateByAddingYears(0, 0, -1, 0, 0, 0)->descriptionWithCalendarFormat(*format);
-    EXPECT_TRUE(stamp == before->utf8() || stamp == after->utf8()) << stamp;
+    // The same clock time of the day before, in the local zone, reckoned by the C library.
+    auto dayBefore = [](std::time_t now) {
+        std::tm local {};
+        localtime_r(&now, &local);
+        local.tm_mday -= 1;
+        local.tm_isdst = -1;
+        const std::time_t then = std::mktime(&local);
+        localtime_r(&then, &local);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+        return std::string(text);
+    };
+    const std::string earliest = dayBefore(std::time(nullptr));
+    const std::string stamp = textOf(request->valueForKey(*"lastLogTimestamp"_s).get());
+    const std::string latest = dayBefore(std::time(nullptr));
+    // Texts of this form order like the times they name.
+    EXPECT_LE(earliest, stamp);
+    EXPECT_LE(stamp, latest);
+    EXPECT_EQ(stamp.size(), earliest.size()) << stamp;
 }
 
 TEST(NavConceptPlaceholders, FilesAreSentWithSizeBase64LinesAndSHA1)

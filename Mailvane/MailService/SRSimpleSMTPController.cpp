@@ -22,9 +22,9 @@ struct MailServiceSession {
     Ref<SRConnection> connection;
     Ref<SRProxy> service;
 
-    Ref<Object> call(const char* selector, const std::vector<Ref<Object>>& arguments) const
+    Ref<Object> call(const Selector& selector, const std::vector<Ref<Object>>& arguments) const
     {
-        return service->forwardInvocation(Selector(selector), arguments);
+        return service->forwardInvocation(selector, arguments);
     }
 };
 
@@ -96,15 +96,15 @@ Ref<String> SRSimpleSMTPController::sendMailFrom(const String& from, const Strin
         return String::format("Connection to %@ could not be established!", host);
     std::vector<Ref<Object>> arguments {argument(&from), argument(&to),
         argument(ccs), argument(&subject), argument(&body)};
-    const char* start = "startSendingMailFrom:to:ccs:subject:body:";
+    Selector start("startSendingMailFrom:to:ccs:subject:body:");
     if (attachments && attachments->count() > 0) {
         arguments.push_back(argument(attachments));
-        start = "startSendingMailFrom:to:ccs:subject:body:attachments:";
+        start = Selector("startSendingMailFrom:to:ccs:subject:body:attachments:");
     }
     Ref<Object> ticket = session.call(start, arguments);
     for (int poll = 0; poll < StatusPolls; ++poll) {
         Thread::sleepForTimeInterval(PollInterval);
-        if (Ref<String> status = as<String>(session.call("staturForTicket:", {ticket})))
+        if (Ref<String> status = as<String>(session.call(Selector("staturForTicket:"), {ticket})))
             return status;
     }
     return String::format("No response after %ds!", StatusPolls);
@@ -115,7 +115,7 @@ bool SRSimpleSMTPController::setForward(const String* forwardAddress, bool prese
     MailServiceSession session = openMailService(mailServiceHost().get());
     if (!session.service)
         return false;
-    return isTrue(session.call("setForward:preserveCopy:autorespond:forUser:",
+    return isTrue(session.call(Selector("setForward:preserveCopy:autorespond:forUser:"),
         {argument(forwardAddress), flag(preserveCopy), flag(autorespond), argument(&user)}));
 }
 
@@ -124,7 +124,7 @@ bool SRSimpleSMTPController::setAutoresponseText(const String* text, const Strin
     MailServiceSession session = openMailService(mailServiceHost().get());
     if (!session.service)
         return false;
-    return isTrue(session.call("setAutoresponseText:forUser:", {argument(text), argument(&user)}));
+    return isTrue(session.call(Selector("setAutoresponseText:forUser:"), {argument(text), argument(&user)}));
 }
 
 Ref<Dictionary> SRSimpleSMTPController::forwardDicForUser(const String& user)
@@ -132,5 +132,5 @@ Ref<Dictionary> SRSimpleSMTPController::forwardDicForUser(const String& user)
     MailServiceSession session = openMailService(mailServiceHost().get());
     if (!session.service)
         return nullptr;
-    return as<Dictionary>(session.call("forwardDicForUser:", {argument(&user)}));
+    return as<Dictionary>(session.call(Selector("forwardDicForUser:"), {argument(&user)}));
 }

@@ -4,6 +4,7 @@
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "Baserik/tests/CompactRendering.h"
 #include "Baserik/tests/LogCapture.h"
+#include "Baserik/tests/RefusingPort.h"
 #include "Baserik/tests/SocketTestSupport.h"
 #include "Mailvane/MailService/SRSimpleSMTPController.h"
 
@@ -159,9 +160,9 @@ TEST_F(MailServiceClient, AnUnreachableServiceGivesTheConnectionText)
     EXPECT_FALSE(client.setAutoresponseText("away"_s.get(), *"anna"_s));
     EXPECT_EQ(client.forwardDicForUser(*"anna"_s), nullptr);
 
-    int closedPort = LoopbackRootServer(service, quilletServiceProtocol()).port();
+    RefusingPort refusing;
     UserDefaults::standardUserDefaults().setObjectForKey("127.0.0.1"_s.get(), *"MailService_Host"_s);
-    UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(closedPort).get(), *"MailService_Port"_s);
+    UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(refusing.port()).get(), *"MailService_Port"_s);
     EXPECT_EQ(client.sendMailFrom(*"a@example.org"_s, *"b@example.org"_s, *"s"_s, *"b"_s)->utf8(),
         "Connection to 127.0.0.1 could not be established!");
     EXPECT_TRUE(service->calls.empty());

@@ -11,6 +11,7 @@
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <string>
@@ -165,10 +166,9 @@ Ref<String> UMNController::queryString(Object*)
     std::set<std::string> knownLayers = mapConfFile_ ? layerNamesOfMapFile(*mapConfFile_) : std::set<std::string>();
     for (const auto& [layerKey, list] : *features_) {
         Ref<String> layer = descriptionOf(layerKey.get());
-        if (!knownLayers.contains(layer->utf8())) {
-            SRLog("The features of the layer %@ are left out: the map configuration file defines no such layer", layer);
-            continue;
-        }
+        if (!knownLayers.contains(layer->utf8()))
+            throw InvalidArgumentException(String::format(
+                "The map configuration file %@ defines no layer %@: its features cannot be drawn", mapConfFile_, layer)->utf8());
         for (const Ref<Object>& element : *as<Array>(list.get())) {
             auto* feature = as<Dictionary>(element.get());
             query.add(*String::format("map_%@_feature", layer), "new"_s.get());

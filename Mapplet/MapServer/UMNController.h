@@ -15,8 +15,9 @@ class SRMap;
 // reads the paths of the images and the extent the program used from the page it writes.
 //
 // Every name and value of the query is URL-encoded, and features go only to layers that the map
-// configuration file defines. The font set is the setting UMNFontSetPath. A controller is used
-// from one thread.
+// configuration file defines: a feature of any other layer is refused with an
+// InvalidArgumentException naming the layer. The font set is the setting UMNFontSetPath. A
+// controller is used from one thread.
 class UMNController : public Object {
     OBJECT_CLASS(UMNController)
 public:
@@ -46,11 +47,12 @@ public:
     // Records the scale of the layer, or forgets it for 0. The scales take no part in the query.
     void layer(const String& layer, float onAtScale);
 
-    // "QUERY_STRING=" and the parameters of the next rendering (the argument is not read).
+    // "QUERY_STRING=" and the parameters of the next rendering (the argument is not read). Raises
+    // InvalidArgumentException when a layer with features is not one of the map file's.
     Ref<String> queryString(Object* map);
     // Runs the program for the extent and size; nil (logged) when the program is no executable
     // file or its page names no map image. Without an extent in the page the map has the
-    // requested one.
+    // requested one. Features of a layer the map file lacks raise, before the program runs.
     Ref<SRMap> mapWithLowerLeft(Point lowerLeft, Point upperRight, int width, int height);
 
 private:

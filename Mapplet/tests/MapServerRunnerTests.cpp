@@ -8,6 +8,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <optional>
 
@@ -73,7 +75,6 @@ TEST_F(MapServerRunner, QueryStringMatchesGoldenTextWithEveryValueEncoded)
     controller->addFeatureToLayer("cities"_s.get(), "Müller & Söhne, Mainz=1"_s.get(), 8.25f, 50.0f);
     controller->addFeatureToLayer("routes"_s.get(), nullptr, *Array::withObjects({point(1, 2), point(3, 4)}));
     controller->addFeatureToLayer("routes"_s.get(), "no points"_s.get(), *Array::array());
-    controller->addFeatureToLayer("map_web_template"_s.get(), "not a layer"_s.get(), 0, 0);
     controller->addFeatureToLayer(nullptr, "no layer"_s.get(), 0, 0);
     controller->mapWithLowerLeft({8.1234567, -49.5}, {9, 50.25}, 401, 301);
 
@@ -87,7 +88,28 @@ TEST_F(MapServerRunner, QueryStringMatchesGoldenTextWithEveryValueEncoded)
     if (std::getenv("TESSARINE_REGENERATE_GOLDEN"))
         std::ofstream(golden, std::ios::binary) << query;
     EXPECT_EQ(query, readFileContents(golden));
-    EXPECT_TRUE(log.contains("The features of the layer map_web_template are left out: the map configuration file defines no such layer"));
+}
+
+TEST_F(MapServerRunner, FeaturesOfALayerTheMapFileLacksAreRefusedByName)
+{
+    const std::string mapFile = Fixtures + "/world.map";
+    controller->addFeatureToLayer("cities"_s.get(), "Mainz"_s.get(), 8.25f, 50.0f);
+    controller->addFeatureToLayer("map_web_template"_s.get(), "a query parameter, not a layer"_s.get(), 0, 0);
+    const std::string expected = "The map configuration file " + mapFile + " defines no layer map_web_template: its features cannot be drawn";
+    for (const auto& build : std::initializer_list<std::function<void()>> {
+             [&] { controller->queryString(nullptr); }, [&] { controller->mapWithLowerLeft({8, 49}, {9, 50}, 100, 100); }}) {
+        try {
+            build();
+            ADD_FAILURE() << "features of an unknown layer went unreported";
+        } catch (const InvalidArgumentException& error) {
+            EXPECT_EQ(error.reason(), expected);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/query.txt")) << "the program is not run";
+    EXPECT_EQ(controller->features()->count(), 2u) << "the features stay for the caller to correct";
+
+    controller->removeFeaturesOfLayer(*"map_web_template"_s);
+    EXPECT_NE(controller->queryString(nullptr)->utf8().find("map_cities_feature=new"), std::string::npos);
 }
 
 TEST_F(MapServerRunner, FontSetIsASetting)

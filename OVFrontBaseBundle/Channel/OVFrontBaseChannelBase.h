@@ -38,8 +38,9 @@ public:
     // become dates ("%H:%M:%S"); a NUMERIC that is no decimal becomes a two-digit decimal (logged);
     // texts of "NSString" attributes get "'", the double quote and "ß" back.
     Ref<Object> readValue(Object* value, OVAttribute& attribute, bool convertHandle) override;
-    // The base's conversion, then CLOB texts and BLOB data written to the server: the answer is
-    // their handle. BLOB data the server refuses stays data (logged).
+    // The base's conversion (texts of character columns are left to the literal writer, which
+    // cuts and then escapes them), then CLOB texts and BLOB data written to the server: the answer
+    // is their handle. BLOB data the server refuses stays data (logged).
     Ref<Object> writeValue(Object* value, OVAttribute& attribute) override;
     bool isBlobHandle(Object* value) override;
 
@@ -76,4 +77,14 @@ public:
     // "You are about to perform the following statements: ..." with the statements joined by
     // ";\n", cut after 1000 characters (then ending " ...").
     static Ref<String> confirmationMessageForStatements(const Array& statements);
+
+    // The password the channel's statements present for its users: the log-on password, or the
+    // one set since (for a fresh database, or by a change of the user's own password).
+    Ref<String> userPassword() const { return changedPassword_ ? changedPassword_ : password(); }
+
+protected:
+    void setUserPassword(const String& password);
+
+private:
+    Ref<String> changedPassword_;
 };

@@ -14,6 +14,7 @@
 #include "Objekto/ClassModel/OBModel.h"
 #include "Objekto/Converter/OBModelConverter.h"
 #include "OVFrontBaseBundle/SQL/OVFrontBaseSQLExpression.h"
+#include "OVFrontBaseBundle/Types/FrontBaseTypes.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -25,6 +26,8 @@ DEFINE_CLASS(OVFrontBaseChannelBase, OVDatabaseChannel,
     c.method("synchronizeSchemaForModel:editingContext:allowDestruction:", &OVFrontBaseChannelBase::synchronizeSchemaForModel);
     c.method("confirmationMessageForStatements:",
         +[](OVFrontBaseChannelBase&, const Array& statements) { return OVFrontBaseChannelBase::confirmationMessageForStatements(statements); }););
+
+void OVFrontBaseChannelBase::setUserPassword(const String& password) { changedPassword_ = String::withCharacters(password.characters()); }
 
 void OVFrontBaseChannelBase::setSessionAuthorization(const String& user, const String*)
 {
@@ -38,9 +41,9 @@ bool OVFrontBaseChannelBase::secureExistenceOfMetaTablesWithEditingContext(OVEdi
     if (!editingContext.model())
         return false;
     return secureTablesOfModel(*editingContext.model(), *"META"_s, [&] {
-        setSessionAuthorization(*"ROOT"_s, password().get());
+        setSessionAuthorization(*"ROOT"_s, userPassword().get());
         rollbackAndNotify(false);
-        setSessionAuthorization(*"META"_s, password().get());
+        setSessionAuthorization(*"META"_s, userPassword().get());
     });
 }
 
@@ -57,7 +60,7 @@ bool OVFrontBaseChannelBase::removeIndexesForModel(OVModel& model)
             throw InternalInconsistencyException("the transaction could not be committed");
         }
     } catch (const Exception& exception) {
-        SRErrorManager::outputMessage(*String::withUTF8(exception.reason()));
+        SRErrorManager::reportException(exception);
         return false;
     }
     SRErrorManager::clear();
@@ -84,10 +87,11 @@ bool OVFrontBaseChannelBase::synchronizeSchemaForModel(OBModel& obmodel, OVEditi
     auto model = OBModelConverter::fbmodelForOBModel(obmodel);
     if (!model)
         throw InternalInconsistencyException("the class model could not be converted");
+    FrontBaseTypes::adaptExternalTypesOfModel(*model);
     for (const auto& entity : model->entities())
         entity->setIsHelpEntity(true);
     if (!hasTransaction())
-        setSessionAuthorization(*"ROOT"_s, password().get());
+        setSessionAuthorization(*"ROOT"_s, userPassword().get());
 
     auto prototype = make<OVFrontBaseSQLExpression>();
     auto statements = MutableArray::array();
@@ -100,15 +104,28 @@ bool OVFrontBaseChannelBase::synchronizeSchemaForModel(OBModel& obmodel, OVEditi
     collect(prototype->statementsToUpdateSchema("ROOT"_s.get(), *model, this, allowDestruction, false), "statementsToUpdateSchema");
     collect(prototype->statementsToUpdateConstraintsForModel(*model, this), "statementsToUpdateConstraintsForModel");
 
-    if (statements->count() > 0
-        && !confirmStatements(*statements, *ProcessInfo::processInfo().processName(), *confirmationMessageForStatements(*statements))) {
+    auto confirmedAndRun = [&](const Array& group) {
+        if (group.count() == 0)
+            return true;
+        if (!confirmStatements(group, *ProcessInfo::processInfo().processName(), *confirmationMessageForStatements(group)))
+            return false;
+        executeExpressions(group);
+        if (!commit())
+            throw InternalInconsistencyException("the schema statements could not be committed");
+        return true;
+    };
+    setVersatile(true);
+    if (!confirmedAndRun(*statements)) {
         editingContext.rollback();
         return false;
     }
-    setVersatile(true);
-    executeExpressions(*statements);
-    if (!commit())
-        throw InternalInconsistencyException("the schema statements could not be committed");
+    // The constraint statements above were worked out before the tables made just now existed:
+    // theirs follow, so that an unchanged model has nothing left to do the next time.
+    auto constraints = prototype->statementsToUpdateConstraintsForModel(*model, this);
+    if (constraints && !confirmedAndRun(*constraints)) {
+        editingContext.rollback();
+        return false;
+    }
 
     auto specification = OVFetchSpecification::fetchSpecificationWithEntityName("_Model_"_s.get(),
         OVKeyValueQualifier::qualifierWithKey(*"name"_s, Selector("isEqualTo:"), "ROOT"_s), nullptr);

@@ -108,11 +108,18 @@ Ref<Object> OVFrontBaseChannelBase::readValue(Object* value, OVAttribute& attrib
 // Large objects go to the server while the row is converted, inside the current transaction.
 Ref<Object> OVFrontBaseChannelBase::writeValue(Object* value, OVAttribute& attribute)
 {
-    auto written = OVDatabaseChannel::writeValue(value, attribute);
     const int32_t type = internalTypeOfAttribute(attribute);
+    // A text of a character column is cut to the column's width before it is escaped, when its
+    // literal is written: escaped here, the cut could split an escape and count it as the text.
+    if ((type == FBInternalType::Character || type == FBInternalType::VaryingCharacter) && as<String>(value))
+        return Ref<Object>(value);
+    auto written = OVDatabaseChannel::writeValue(value, attribute);
     if (type == FBInternalType::CharacterLargeObject) {
+        // A text the server takes no large object for stays the text: its quoted literal is
+        // what the statement then carries, never nothing.
         if (auto* text = as<String>(written.get()))
-            return writeCLOB(*text);
+            if (auto handle = writeCLOB(*text))
+                return handle;
     } else if (type == FBInternalType::BinaryLargeObject) {
         if (auto* data = as<Data>(written.get())) {
             if (auto handle = writeBLOB(*data))

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 DEFINE_CLASS(OVFrontBaseDatabaseChannel, OVFrontBaseChannelBase,
     using C = OVFrontBaseDatabaseChannel;
@@ -33,6 +34,7 @@ DEFINE_CLASS(OVFrontBaseDatabaseChannel, OVFrontBaseChannelBase,
         channel.setSessionAuthorization(user, password);
     });
     c.method("currentSchema", &C::currentSchema);
+    c.method("latestMetaData", +[](C& channel) { return channel.latestMetaData(); });
     c.method("numberOfSessions:", &C::numberOfSessions);
     c.method("executeSQL:", +[](C& channel, const String& sql) { return channel.executeSQL(sql); });
     c.method("setFBExecPassword:", +[](C& channel, String* password) { channel.setFBExecPassword(password); });
@@ -48,21 +50,23 @@ bool upperPrefixIs(const String& text, std::string_view prefix)
     return text.substringToIndex(std::min<size_t>(20, text.length()))->uppercaseString()->utf8().rfind(prefix, 0) == 0;
 }
 
-const char* modeStatement(int32_t mode, bool versioned)
+// The statements that select a transaction mode, sent one at a time; empty for a mode without any.
+std::vector<const char*> modeStatements(int32_t mode, bool versioned)
 {
     switch (mode) {
     case OVDatabaseChannel::ReadOnlyMode:
     case OVDatabaseChannel::ReplicaMode:
-        return versioned ? "SET TRANSACTION ISOLATION LEVEL VERSIONED;"
-                         : "SET TRANSACTION READ ONLY, ISOLATION LEVEL REPEATABLE READ, LOCKING DEFERRED;SET COMMIT TRUE;";
+        if (versioned)
+            return {"SET TRANSACTION ISOLATION LEVEL VERSIONED;"};
+        return {"SET TRANSACTION READ ONLY, ISOLATION LEVEL REPEATABLE READ, LOCKING DEFERRED;", "SET COMMIT TRUE;"};
     case OVDatabaseChannel::OptimisticMode:
         // The save checks its rows and writes them in one transaction: under repeatable read a
         // commit of another client in between makes the write fail instead of going unnoticed.
-        return "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, LOCKING OPTIMISTIC;SET COMMIT FALSE;";
+        return {"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, LOCKING OPTIMISTIC;", "SET COMMIT FALSE;"};
     case OVDatabaseChannel::PessimisticMode:
-        return "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE, LOCKING PESSIMISTIC;SET COMMIT FALSE;";
+        return {"SET TRANSACTION ISOLATION LEVEL SERIALIZABLE, LOCKING PESSIMISTIC;", "SET COMMIT FALSE;"};
     default:
-        return nullptr;
+        return {};
     }
 }
 
@@ -137,21 +141,42 @@ bool OVFrontBaseDatabaseChannel::initWithConnectionDictionary(const Dictionary& 
     auto failure = SRErrorManager::errorMessage();
     auto user = stringForKey(connectionDictionary, "userName");
     if (createSchema && user && user->isEqualToASCII("ROOT") && failure->rangeOfString(*"o such user"_s).location != NotFound) {
-        // A fresh database: the system user creates ROOT and its schema.
-        auto systemDictionary = as<MutableDictionary>(connectionDictionary.mutableCopy());
-        systemDictionary->setObjectForKey("_SYSTEM"_s.get(), "userName");
         SRErrorManager::clear();
-        if (openSession(*systemDictionary, createSchema, mode, nullptr)) {
-            setSessionAuthorization(*"ROOT"_s, stringForKey(connectionDictionary, "password").get());
-            commit();
+        if (openAsSystemUserOfFreshDatabase(connectionDictionary, createSchema, mode))
             return true;
-        }
         SRErrorManager::addMessage(*"connect failed!"_s);
         return false;
     }
     SRErrorManager::outputMessage(*failure);
     SRErrorManager::addMessage(*"connect failed!"_s);
     return false;
+}
+
+// A database without ROOT: the system user creates ROOT and its schema. The password given for
+// ROOT becomes ROOT's and, when the system user has none yet (a fresh database), the system
+// user's too.
+bool OVFrontBaseDatabaseChannel::openAsSystemUserOfFreshDatabase(const Dictionary& connectionDictionary, bool createSchema, int32_t mode)
+{
+    auto password = stringForKey(connectionDictionary, "password");
+    auto systemDictionary = as<MutableDictionary>(connectionDictionary.mutableCopy());
+    systemDictionary->setObjectForKey("_SYSTEM"_s.get(), "userName");
+    bool opened = openSession(*systemDictionary, createSchema, mode, nullptr);
+    if (!opened && password && password->length() > 0) {
+        SRErrorManager::clear();
+        systemDictionary->setObjectForKey(String::string().get(), "password");
+        opened = openSession(*systemDictionary, createSchema, mode, nullptr);
+        if (!opened)
+            return false;
+        executeSQL(*String::format("ALTER USER \"_SYSTEM\" SET PASSWD '%@';", digestedPassword(password.get(), &*"_SYSTEM"_s)));
+        if (!commit())
+            return false;
+        setUserPassword(*password);
+    }
+    if (!opened)
+        return false;
+    setSessionAuthorization(*"ROOT"_s, password.get());
+    commit();
+    return true;
 }
 
 bool OVFrontBaseDatabaseChannel::openSession(const Dictionary& connectionDictionary, bool createSchema, int32_t mode,
@@ -241,13 +266,14 @@ bool OVFrontBaseDatabaseChannel::setTransactionMode(int32_t mode)
         SRLog("setTransactionMode %d _mode %d hasTransaction %d versioned %d", mode, transactionMode(), hasTransaction(), versioned);
     if (hasTransaction())
         rollbackAndNotify(false, nullptr);
-    const char* statement = modeStatement(mode, versioned);
-    if (!statement) {
+    auto statements = modeStatements(mode, versioned);
+    if (statements.empty()) {
         SRLog("setTransactionMode: no transaction mode %d", mode);
         return false;
     }
-    if (!executeSQL(*String::withUTF8(statement)))
-        return false;
+    for (const char* statement : statements)
+        if (!executeSQL(*String::withUTF8(statement)))
+            return false;
     storeTransactionMode(mode);
     return true;
 }
@@ -296,7 +322,7 @@ bool OVFrontBaseDatabaseChannel::executeSQL(const String& sql, Ref<FBMetaData>* 
         return commitAndNotify(true, meta);
     if (upperPrefixIs(sql, "ROLLBACK"))
         return rollbackAndNotify(true, meta);
-    bool setsTransaction = upperPrefixIs(sql, "SET TRANSACTION");
+    bool setsTransaction = upperPrefixIs(sql, "SET TRANSACTION") || upperPrefixIs(sql, "SET COMMIT");
     logString(sql);
     if (sql.rangeOfString(*"\"A1000998\" = NULL WHERE"_s).location != NotFound)
         SRErrorManager::outputMessage(*String::format("Alarm, alarm: Der Adaptor schickt gerade folgendes los: %@", textWithoutPasswords(sql)));
@@ -573,12 +599,16 @@ Ref<Object> OVFrontBaseDatabaseChannel::numberOfSessions(const String& sessionNa
 {
     if (!connection_)
         return nullptr;
-    auto record = connection_->executeDirectSQL(*String::withUTF8("SET TRANSACTION READ ONLY, ISOLATION LEVEL REPEATABLE READ, "
-                                                                   "LOCKING OPTIMISTIC;SET COMMIT FALSE;SET SQL IN USAGE TRUE;EXTRACT USAGE;COMMIT;"));
-    // The list is the answer of EXTRACT USAGE, the last statement but the COMMIT.
+    Ref<String> usage;
+    for (const char* statement : {"SET TRANSACTION READ ONLY, ISOLATION LEVEL REPEATABLE READ, LOCKING OPTIMISTIC;", "SET COMMIT FALSE;",
+             "SET SQL IN USAGE TRUE;", "EXTRACT USAGE;", "COMMIT;"}) {
+        auto record = connection_->executeDirectSQL(*String::withUTF8(statement));
+        if (std::string_view(statement).starts_with("EXTRACT"))
+            usage = record->message();
+    }
     Ref<Object> list;
     try {
-        list = record->message() ? PropertyList::propertyListFromString(*record->message()) : nullptr;
+        list = usage ? PropertyList::propertyListFromString(*usage) : nullptr;
     } catch (const ParseErrorException&) {
         return nullptr;
     }

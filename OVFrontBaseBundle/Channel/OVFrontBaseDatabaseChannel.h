@@ -64,6 +64,9 @@ public:
     bool commitAndNotify(bool notify, Ref<FBMetaData>* meta);
     bool rollbackAndNotify(bool notify, Ref<FBMetaData>* meta);
 
+    // The result record of the latest statement run through executeSQL(sql, rowCount, errorMessage)
+    // (also when it failed); nil before the first. Fetches read from its fetch handle.
+    const Ref<FBMetaData>& latestMetaData() const noexcept { return latestMetaData_; }
     int32_t rowCount() override;
     // The connection's part of the data path: batches of the latest result, large objects.
     Ref<Object> fetch(int32_t count) override;
@@ -118,6 +121,7 @@ public:
     static Ref<String> textWithoutPasswords(const String& statement);
 
 private:
+    bool openAsSystemUserOfFreshDatabase(const Dictionary& connectionDictionary, bool createSchema, int32_t mode);
     bool openSession(const Dictionary& connectionDictionary, bool createSchema, int32_t mode, const String* execPassword);
     // Asks the exec handler up to `attempts` times, a second apart, until the status is `wanted`.
     bool waitForStatus(int32_t wanted, int attempts);

@@ -4,6 +4,7 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
+#include "OVFrontBaseBundle/Types/FrontBaseTypes.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/FBAccess/FBPasswordDigest.h"
 
@@ -36,6 +37,7 @@ Ref<String> literalText(const String* text)
 
 void OVFrontBaseDatabaseChannel::customizeModel(OVModel& model)
 {
+    FrontBaseTypes::adaptExternalTypesOfModel(model);
     auto user = model.entityNamed(*"_User_"_s);
     if (!user)
         return;
@@ -75,7 +77,7 @@ void OVFrontBaseDatabaseChannel::createUser(const String& user)
         if (found)
             return;
     }
-    auto password = literalText(this->password().get());
+    auto password = literalText(userPassword().get());
     executeSQL(*String::format("SET SESSION AUTHORIZATION '_SYSTEM', '%@';", password));
     executeSQL(*String::format("CREATE USER %@;", name));
     executeSQL(*String::format("SET DEFAULT SCHEMA \"ROOT\" FOR USER \"%@\";", name));
@@ -89,9 +91,10 @@ void OVFrontBaseDatabaseChannel::setPassword(const String& newPassword, const St
         SRErrorManager::addMessage(*String::format("setPassword: %@ is no valid user name", Ref<String>(const_cast<String*>(&user))));
         return;
     }
-    auto password = literalText(this->password().get());
+    auto password = literalText(userPassword().get());
     executeSQL(*String::format("SET SESSION AUTHORIZATION '_SYSTEM', '%@';", password));
-    executeSQL(*"SET TRANSACTION ISOLATION LEVEL SERIALIZABLE, LOCKING PESSIMISTIC;SET COMMIT FALSE;"_s);
+    executeSQL(*"SET TRANSACTION ISOLATION LEVEL SERIALIZABLE, LOCKING PESSIMISTIC;"_s);
+    executeSQL(*"SET COMMIT FALSE;"_s);
     executeSQL(*String::format("ALTER USER \"%@\" SET PASSWD '%@';", Ref<String>(const_cast<String*>(&user)), digestedPassword(&newPassword, &user)));
     if (OVModel* model = editingContext.model()) {
         auto& connection = model->connectionDictionary();
@@ -100,6 +103,11 @@ void OVFrontBaseDatabaseChannel::setPassword(const String& newPassword, const St
             connection->setObjectForKey(String::withCharacters(newPassword.characters()).get(), "password");
     }
     commit();
+    // The session goes back to ROOT, with ROOT's new password when that is what changed.
+    if (user.uppercaseString()->isEqualToASCII("ROOT")) {
+        setUserPassword(newPassword);
+        password = literalText(&newPassword);
+    }
     executeSQL(*String::format("SET SESSION AUTHORIZATION 'ROOT', '%@';", password));
 }
 
@@ -116,6 +124,9 @@ void OVFrontBaseDatabaseChannel::setSessionAuthorization(const String& user, con
             return;
         executeSQL(*String::format("SET SESSION AUTHORIZATION '_SYSTEM','%@'", password));
         executeSQL(*String::format("CREATE USER \"%@\"", name));
+        // The new user logs on with the password it was created with.
+        if (superPassword->length() > 0)
+            executeSQL(*String::format("ALTER USER \"%@\" SET PASSWD '%@';", name, digestedPassword(superPassword, name.get())));
         commit();
         executeSQL(*String::format("CREATE SCHEMA AUTHORIZATION \"%@\"", name));
         commit();

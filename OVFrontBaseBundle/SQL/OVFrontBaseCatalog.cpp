@@ -3,7 +3,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Strings/SpecialExtension.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
-#include "Entavo/SQL/OVSQLNames.h"
+#include "OVFrontBaseBundle/SQL/OVFrontBaseNames.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
@@ -36,12 +36,12 @@ OVFrontBaseCatalog& frontBaseCatalogOfChannel(OVDatabaseChannel* channel)
 
 Ref<Dictionary> extractSchema(OVFrontBaseCatalog& catalog, const String& schema)
 {
-    return extractedDescription(catalog, *String::format("EXTRACT SCHEMA %@", String::withCharacters(quotedSQLName(*schema.uppercaseString()))));
+    return extractedDescription(catalog, *String::format("EXTRACT SCHEMA %@", frontBaseUpperName(schema)));
 }
 
 Ref<Dictionary> extractTable(OVFrontBaseCatalog& catalog, const String& table)
 {
-    return extractedDescription(catalog, *String::format("EXTRACT TABLE %@", String::withCharacters(quotedSQLName(table))));
+    return extractedDescription(catalog, *String::format("EXTRACT TABLE %@", frontBaseName(table)));
 }
 
 Ref<Array> catalogList(const Dictionary* description, const char* key)

@@ -6,26 +6,51 @@
 #include "Baserik/Formatters/FBNumberFormatter.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Model/OVAttribute.h"
+#include "Entavo/SQL/OVSQLValues.h"
 #include "OVFrontBaseBundle/SQL/OVFrontBaseClientObjects.h"
 #include "OVFrontBaseBundle/Types/FrontBaseTypes.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/TimeZone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 namespace {
 
-double fbNumericValue(Object* value, const char* typeName)
+// A number, or a text of digits read as one: no other text reaches a statement where the dialect
+// writes numbers without quotes.
+Ref<Number> fbNumberValue(Object* value, const OVAttribute& attribute, int32_t type)
 {
-    if (auto* number = as<Number>(value))
-        return number->doubleValue();
-    throw InternalInconsistencyException(std::string("Unsupported value for ") + typeName + ": " + descriptionOf(value)->utf8());
+    using namespace FBInternalType;
+    Ref<Number> number(as<Number>(value));
+    if (auto* text = as<String>(value))
+        number = numberReadFromText(*text, type == Numeric || type == FBInternalType::Decimal);
+    auto* decimal = as<DecimalNumber>(number.get());
+    if (number && !(decimal && decimal->isNotANumber()) && std::isfinite(number->doubleValue()))
+        return number;
+    throw InvalidArgumentException("The value " + descriptionOf(value)->utf8() + " of the attribute " + descriptionOf(attribute.name().get())->utf8()
+        + " (" + descriptionOf(attribute.externalType().get())->utf8() + ") is no number.");
+}
+
+// The handle a large object was stored under ("@" and digits), the only other form it reaches a
+// statement in than a quoted text.
+Ref<String> fbLargeObjectHandle(Object* value, const OVAttribute& attribute)
+{
+    auto text = isFBBlobHandle(value) ? descriptionOf(value) : nullptr;
+    const std::u16string characters = text ? text->characters() : std::u16string();
+    bool isHandle = characters.size() > 1 && characters.front() == u'@'
+        && std::all_of(characters.begin() + 1, characters.end(), [](char16_t character) { return character >= u'0' && character <= u'9'; });
+    if (isHandle)
+        return text;
+    throw InvalidArgumentException("The value of the large-object attribute " + descriptionOf(attribute.name().get())->utf8()
+        + " is neither a text nor the handle of a stored large object: " + descriptionOf(value)->utf8());
 }
 
 const Date& fbDateValue(Object* value, const char* typeName)
@@ -96,13 +121,12 @@ Ref<String> fbIntervalDayToSecond(double value, int precision, int width)
         static_cast<int>(minutes), static_cast<int>(wholeSeconds), width);
 }
 
-Ref<String> fbFloatLiteral(Object* value)
+Ref<String> fbFloatLiteral(Number& number)
 {
-    auto text = descriptionOf(value);
-    auto* number = as<Number>(value);
-    if (!number || text->characters().find(u'e') == std::u16string::npos)
+    auto text = descriptionOf(&number);
+    if (text->characters().find(u'e') == std::u16string::npos)
         return text;
-    return FBNumberFormatter::stringForNumber(number, 8)->stringByReplacingOccurrencesOfString(*","_s, *"."_s);
+    return FBNumberFormatter::stringForNumber(&number, 8)->stringByReplacingOccurrencesOfString(*","_s, *"."_s);
 }
 
 Ref<String> fbTimestampLiteral(const Date& date, bool withZone)
@@ -148,7 +172,7 @@ Ref<String> OVFrontBaseSQLExpression::formatValue(Object* value, OVAttribute* at
     case FBInternalType::Float:
     case Real:
     case FBInternalType::Double:
-        return fbFloatLiteral(value);
+        return fbFloatLiteral(*fbNumberValue(value, *attribute, type));
     case Character:
     case VaryingCharacter:
         return formatStringValue(value, *attribute);
@@ -174,21 +198,17 @@ Ref<String> OVFrontBaseSQLExpression::formatValue(Object* value, OVAttribute* at
     case TimestampWithTimeZone:
         return fbTimestampLiteral(fbDateValue(value, "TIMESTAMP"), true);
     case IntervalYearToMonth:
-        if (auto* text = as<String>(value))
-            return Ref<String>(text);
-        return fbIntervalYearToMonth(fbNumericValue(value, "INTERVAL YEAR TO MONTH"));
+        return fbIntervalYearToMonth(fbNumberValue(value, *attribute, type)->doubleValue());
     case IntervalDayToSecond:
-        if (auto* text = as<String>(value))
-            return Ref<String>(text);
-        return fbIntervalDayToSecond(fbNumericValue(value, "INTERVAL DAY TO SECOND"), attribute->precision(), static_cast<int>(attribute->width()));
+        return fbIntervalDayToSecond(fbNumberValue(value, *attribute, type)->doubleValue(), attribute->precision(), static_cast<int>(attribute->width()));
     case CharacterLargeObject:
     case BinaryLargeObject:
         // A large object is on the server by now: its handle's text stands for it.
         if (as<String>(value))
             return formatStringValue(value, *attribute);
-        return descriptionOf(value);
+        return fbLargeObjectHandle(value, *attribute);
     default:
-        return descriptionOf(value);
+        return descriptionOf(fbNumberValue(value, *attribute, type).get());
     }
 }
 
@@ -203,30 +223,33 @@ Ref<String> OVFrontBaseSQLExpression::formatStringValue(Object* value, const OVA
             attribute.name(), value, String::withUTF8(value->className()));
         text = descriptionOf(value);
     }
-    const Ref<String>& externalType = attribute.externalType();
-    const bool largeObject = externalType && (externalType->isEqualToASCII("CLOB") || externalType->isEqualToASCII("BLOB"));
-    if (!largeObject)
-        text = text->stringByReplacingOccurrencesOfString(*"'"_s, *"#39;"_s)
-                   ->stringByReplacingOccurrencesOfString(*"\""_s, *"#34;"_s)
-                   ->stringByReplacingOccurrencesOfString(fbSharpS(), *"#DF;"_s);
-    // The width counts UTF-8 bytes: as many characters go as there are bytes too many.
+    // The width is the text's, before escaping, in UTF-8 bytes: as many characters go as there are
+    // bytes too many, and a character of two code units goes whole. The server's column has room
+    // for the escapes.
     const size_t width = attribute.width();
     const size_t bytes = text->utf8().size();
     if (width > 0 && bytes > width) {
         size_t excess = bytes - width;
         size_t kept = text->length() > excess ? text->length() - excess : 0;
-        // A character of two code units goes whole.
         if (kept > 0 && text->characters()[kept - 1] >= 0xD800 && text->characters()[kept - 1] < 0xDC00)
             --kept;
         text = String::withCharacters(text->characters().substr(0, kept));
     }
-    const std::u16string& characters = text->characters();
-    if (!characters.empty() && characters.front() == u'\'')
-        return text;
-    if (!characters.empty() && characters.front() == u'@')
+    const Ref<String>& externalType = attribute.externalType();
+    const bool largeObject = externalType && (externalType->isEqualToASCII("CLOB") || externalType->isEqualToASCII("BLOB"));
+    if (!largeObject)
+        text = escapedStoredText(*text);
+    if (text->length() > 0 && text->characters().front() == u'@')
         SRLog("ATTENTION: This could be a FrontBase7 blob handle: %@", text);
-    // Only large objects can still hold "'" here; doubled, it cannot end the literal.
+    // Every text is quoted: a large object's "'" is doubled, so no value can end its literal.
     return sqlLiteralForString(*text);
+}
+
+Ref<String> OVFrontBaseSQLExpression::escapedStoredText(const String& text)
+{
+    return text.stringByReplacingOccurrencesOfString(*"'"_s, *"#39;"_s)
+        ->stringByReplacingOccurrencesOfString(*"\""_s, *"#34;"_s)
+        ->stringByReplacingOccurrencesOfString(fbSharpS(), *"#DF;"_s);
 }
 
 Ref<String> OVFrontBaseSQLExpression::formatBit(const Data& data)

@@ -3,7 +3,7 @@
 #include "OVFrontBaseBundle/SQL/OVFrontBaseSQLExpression.h"
 
 #include "Entavo/Qualifiers/OVQualifier.h"
-#include "Entavo/SQL/OVSQLNames.h"
+#include "OVFrontBaseBundle/SQL/OVFrontBaseNames.h"
 #include "Platform/Core/Runtime/Exception.h"
 
 #include <string>
@@ -34,9 +34,6 @@ void requireRowPrivilegeArguments(const OVQualifier* qualifier, const OVEntity* 
     if (!entity)
         throw InvalidArgumentException("entity must not be nil!");
 }
-
-// User and group names reach the statement as quoted identifiers, never as bare text.
-Ref<String> quotedUpperName(const String& name) { return String::withCharacters(quotedSQLName(*name.uppercaseString())); }
 
 } // namespace
 
@@ -84,14 +81,14 @@ void OVFrontBaseSQLExpression::preparePrivilegesExpressionForQualifier(OVQualifi
 void OVFrontBaseSQLExpression::prepareSetOwnerExpressionForQualifier(OVQualifier* qualifier, const String& owner)
 {
     auto where = qualifier ? whereClauseForQualifier(qualifier) : nullptr;
-    setStatement(String::format("UPDATE %@ SET USER %@%@", tableListWithRootEntity(*entity()), quotedUpperName(owner),
+    setStatement(String::format("UPDATE %@ SET USER %@%@", tableListWithRootEntity(*entity()), frontBaseUpperName(owner),
         where ? String::format(" WHERE %@", where) : ""_s)
                      .get());
 }
 
 void OVFrontBaseSQLExpression::prepareSetGroupExpressionForQualifier(OVQualifier& qualifier, const String& group)
 {
-    setStatement(String::format("UPDATE %@ SET GROUP %@ WHERE %@", tableListWithRootEntity(*entity()), quotedUpperName(group),
+    setStatement(String::format("UPDATE %@ SET GROUP %@ WHERE %@", tableListWithRootEntity(*entity()), frontBaseUpperName(group),
         whereClauseForQualifier(&qualifier))
                      .get());
 }

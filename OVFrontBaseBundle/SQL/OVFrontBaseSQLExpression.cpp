@@ -5,6 +5,7 @@
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Model/OVRelationship.h"
+#include "OVFrontBaseBundle/SQL/OVFrontBaseNames.h"
 #include "OVFrontBaseBundle/Types/FrontBaseTypes.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -41,6 +42,11 @@ DEFINE_CLASS(OVFrontBaseSQLExpression, OVSQLExpression,
     c.method("setOwnerStatementWithQualifier:entity:owner:", &E::setOwnerStatementWithQualifier);
     c.method("setGroupStatementWithQualifier:entity:group:", &E::setGroupStatementWithQualifier);
     c.method("statementsToRemoveAllIndexesForModel:databaseChannel:", &E::statementsToRemoveAllIndexesForModel););
+
+Ref<String> OVFrontBaseSQLExpression::fullyQualifiedNameForTable(const String& name, const String* schema)
+{
+    return frontBaseTableName(name, schema);
+}
 
 Ref<String> OVFrontBaseSQLExpression::tableOfEntity(const OVEntity& entity, const String* schema)
 {
@@ -80,6 +86,7 @@ Ref<OVSQLExpression> OVFrontBaseSQLExpression::selectStatementForPrimaryKey(cons
 Ref<OVSQLExpression> OVFrontBaseSQLExpression::fixStatementForPrimaryKeyCounter(const OVEntity& entity)
 {
     auto key = entity.primaryKeyAttribute();
-    return expressionForString(
-        *String::format("SET UNIQUE FOR %@ (%@);", tableOfEntity(*entity.rootEntity()), key ? key->columnName() : nullptr));
+    if (!key || !key->columnName())
+        throw InvalidArgumentException("SET UNIQUE needs the key column of " + descriptionOf(entity.name().get())->utf8());
+    return expressionForString(*String::format("SET UNIQUE FOR %@ (%@);", tableOfEntity(*entity.rootEntity()), frontBaseName(*key->columnName())));
 }

@@ -24,11 +24,16 @@ public:
 
     // Literals (OVFrontBaseLiterals.cpp). Raises InternalInconsistencyException without an
     // attribute, for an external type outside the type table and for a TIMESTAMP (DATE, TIME)
-    // value that is no date. nil and the null value are left to the base (NULL).
+    // value that is no date; InvalidArgumentException for a value of a number or interval type
+    // that is neither a number nor a text of one, and for a large-object value that is neither a
+    // text nor a stored object's handle. No text reaches the statement unquoted. nil and the null
+    // value are left to the base (NULL).
     Ref<String> formatValue(Object* value, OVAttribute* attribute) override;
-    // The quoted text literal: escaped (not for CLOB and BLOB attributes) and cut to the
-    // attribute's width in UTF-8 bytes; a text beginning with "'" is taken as a finished literal.
+    // The quoted text literal: cut to the attribute's width in UTF-8 bytes, then escaped (not for
+    // CLOB and BLOB attributes, whose "'" are doubled instead).
     static Ref<String> formatStringValue(Object* value, const OVAttribute& attribute);
+    // The stored form of a text: "'", the double quote and "ß" as "#39;", "#34;" and "#DF;".
+    static Ref<String> escapedStoredText(const String& text);
     // "X'0AFF'": each byte as two upper-case hexadecimal digits.
     static Ref<String> formatBit(const Data& data);
 
@@ -37,6 +42,8 @@ public:
     Ref<String> columnTypeStringForAttribute(const OVAttribute& attribute) override;
     static Ref<String> columnTypeStringForDataType(const String& type, const Object* width, const Object* scale);
     Ref<String> allowsNullClauseForConstraint(bool allowsNull) override;
+    // Every table the dialect names (frontBaseTableName): checked, quoted, qualified.
+    Ref<String> fullyQualifiedNameForTable(const String& name, const String* schema) override;
 
     // Key counters: "SELECT UNIQUE FROM <root table>;" and "SET UNIQUE FOR <root table> (<key>);".
     Ref<OVSQLExpression> selectStatementForPrimaryKey(const OVEntity& entity) override;

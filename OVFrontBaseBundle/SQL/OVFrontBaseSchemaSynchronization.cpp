@@ -8,6 +8,7 @@
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/SQL/OVSQLNames.h"
 #include "OVFrontBaseBundle/SQL/OVFrontBaseCatalog.h"
+#include "OVFrontBaseBundle/SQL/OVFrontBaseNames.h"
 #include "OVFrontBaseBundle/Types/FrontBaseTypes.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -302,7 +303,7 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToUpdateSchema(const String* sche
                     statements->addObjectsFromArray(*statementsToDropConstraint(*check, *tableName));
                 } else if (!attribute->allowsNull() && !check) {
                     addCatalogStatement(*statements, String::format("ALTER TABLE %@ ADD CHECK(%@ IS NOT NULL);",
-                        String::withCharacters(quotedSQLName(*tableName)), String::withCharacters(quotedSQLName(*columnName))));
+                        frontBaseName(*tableName), frontBaseName(*columnName)));
                 }
                 columns->removeObject(column);
             }
@@ -392,12 +393,12 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToRemoveAllIndexesForModel(const 
     auto read = readFrontBaseTables(model, frontBaseCatalogOfChannel(channel), false);
     if (!read.readable)
         return nullptr;
-    auto schema = String::withCharacters(quotedSQLName(*read.schema->uppercaseString()));
+    auto schema = frontBaseUpperName(*read.schema);
     auto statements = MutableArray::array();
     auto dropConstraint = [&](const String& tableName, const Dictionary* constraint) {
         if (auto name = constraint ? catalogText(*constraint, "NAME") : nullptr)
             addCatalogStatement(*statements, String::format("ALTER TABLE %@.%@ DROP CONSTRAINT %@.%@ CASCADE;", schema,
-                String::withCharacters(quotedSQLName(tableName)), schema, String::withCharacters(quotedSQLName(*name))));
+                frontBaseName(tableName), schema, frontBaseName(*name)));
     };
     std::vector<std::pair<Ref<String>, Dictionary*>> responsible;
     for (const auto& entity : model.entities())
@@ -409,7 +410,7 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToRemoveAllIndexesForModel(const 
             auto type = index ? catalogText(*index, "TYPE") : nullptr;
             if (type && type->isEqualToASCII("EXPLICIT") && catalogText(*index, "NAME"))
                 addCatalogStatement(*statements,
-                    String::format("DROP INDEX %@.%@;", schema, String::withCharacters(quotedSQLName(*catalogText(*index, "NAME")))));
+                    String::format("DROP INDEX %@.%@;", schema, frontBaseName(*catalogText(*index, "NAME"))));
         }
         for (const char* kind : {"UNIQUE", "FOREIGN KEY"})
             for (const auto& constraint : *catalogList(table, kind))

@@ -6,10 +6,11 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Model/OVRelationship.h"
-#include "Entavo/SQL/OVSQLNames.h"
 #include "OVFrontBaseBundle/SQL/OVFrontBaseCatalog.h"
+#include "OVFrontBaseBundle/SQL/OVFrontBaseNames.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/Exception.h"
 
 #include <cctype>
 
@@ -25,9 +26,13 @@ Ref<Array> fbStatements(std::initializer_list<Ref<String>> texts)
     return Array::withElements(std::move(statements));
 }
 
-Ref<String> fbQuoted(const String& name) { return String::withCharacters(quotedSQLName(name)); }
-
-Ref<String> fbQuotedUpper(const String& name) { return fbQuoted(*name.uppercaseString()); }
+// The column's name, quoted, once checked; the base writes column clauses itself.
+Ref<String> checkedColumnOf(const OVAttribute& attribute)
+{
+    if (!attribute.columnName())
+        throw InternalInconsistencyException("attribute " + descriptionOf(attribute.name().get())->utf8() + " has no column");
+    return frontBaseName(*attribute.columnName());
+}
 
 // First letter of each word upper case, the rest lower case; "_" and blanks part words.
 Ref<String> fbCapitalizedColumn(const String& name)
@@ -52,7 +57,7 @@ Ref<String> fbJoinedColumns(const OVAttributeList& attributes)
     for (const auto& attribute : attributes) {
         if (!columns.empty())
             columns += u", ";
-        columns += quotedSQLName(*fbCapitalizedColumn(*attribute->columnName()));
+        columns += frontBaseName(*fbCapitalizedColumn(*attribute->columnName()))->characters();
     }
     return String::withCharacters(std::move(columns));
 }
@@ -69,7 +74,7 @@ Ref<String> fbUpperColumnsOfKeys(const Array& keys, const OVEntity& entity)
             continue;
         if (!columns.empty())
             columns += u",";
-        columns += quotedSQLName(*attribute->columnName()->uppercaseString());
+        columns += frontBaseUpperName(*attribute->columnName())->characters();
     }
     return String::withCharacters(std::move(columns));
 }
@@ -79,7 +84,7 @@ void fbAddStatementsForListed(Array::Elements& statements, const Dictionary& des
     const String& schema)
 {
     for (const auto& name : *catalogList(&description, key))
-        statements.push_back(fbFixedStatement(String::format(format, fullyQualifiedNameForTable(*descriptionOf(name.get()), &schema))));
+        statements.push_back(fbFixedStatement(String::format(format, frontBaseTableName(*descriptionOf(name.get()), &schema))));
 }
 
 } // namespace
@@ -90,8 +95,10 @@ Ref<Array> OVFrontBaseSQLExpression::createTableStatementsForEntity(const OVEnti
     if (!table)
         return Array::array();
     auto expression = expressionOfClass(staticClass(), const_cast<OVEntity*>(&entity));
-    for (const auto& attribute : entity.createTableAttributes())
+    for (const auto& attribute : entity.createTableAttributes()) {
+        checkedColumnOf(*attribute);
         expression->addCreateClauseForAttribute(*attribute);
+    }
     expression->setStatement(String::format("CREATE TABLE %@ (%@)", table, expression->listString()).get());
     return Array::withElements({expression, fbFixedStatement(String::format("GRANT ALL PRIVILEGES ON %@ TO PUBLIC", table))});
 }
@@ -101,6 +108,7 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToInsertColumnForAttribute(const 
     auto table = attribute.entity() ? tableOfEntity(*attribute.entity()) : nullptr;
     if (!table)
         return Array::array();
+    checkedColumnOf(attribute);
     return fbStatements({String::format("ALTER TABLE %@ ADD COLUMN %@;", table, createClauseForAttribute(attribute)),
         String::format("GRANT ALL PRIVILEGES ON %@ TO PUBLIC", table)});
 }
@@ -110,28 +118,28 @@ Ref<Array> OVFrontBaseSQLExpression::statementsToConvertTypeOfAttribute(const OV
     OVEntity* entity = attribute.entity();
     if (!entity || !entity->externalName() || !attribute.columnName())
         return Array::array();
-    return fbStatements({String::format("ALTER COLUMN %@ TO %@;", fullyQualifiedNameForColumn(*attribute.columnName(), *entity->externalName(), nullptr),
-        columnTypeStringForAttribute(attribute))});
+    return fbStatements({String::format("ALTER COLUMN %@.%@ TO %@;", frontBaseTableName(*entity->externalName(), nullptr),
+        frontBaseName(*attribute.columnName()), columnTypeStringForAttribute(attribute))});
 }
 
 Ref<Array> OVFrontBaseSQLExpression::statementsToDeleteColumnNamed(const String& column, const String& table)
 {
-    return fbStatements({String::format("ALTER TABLE %@ DROP COLUMN %@ CASCADE", fbQuoted(table), fbQuoted(column))});
+    return fbStatements({String::format("ALTER TABLE %@ DROP COLUMN %@ CASCADE", frontBaseName(table), frontBaseName(column))});
 }
 
 Ref<Array> OVFrontBaseSQLExpression::statementsToDropConstraint(const String& constraint, const String& table)
 {
-    return fbStatements({String::format("ALTER TABLE %@ DROP CONSTRAINT %@ CASCADE;", fbQuoted(table), fbQuoted(constraint))});
+    return fbStatements({String::format("ALTER TABLE %@ DROP CONSTRAINT %@ CASCADE;", frontBaseName(table), frontBaseName(constraint))});
 }
 
 Ref<Array> OVFrontBaseSQLExpression::dropTableStatementsForTableNamed(const String& table)
 {
-    return fbStatements({String::format("DROP TABLE %@ CASCADE", fbQuoted(table))});
+    return fbStatements({String::format("DROP TABLE %@ CASCADE", frontBaseName(table))});
 }
 
 Ref<Array> OVFrontBaseSQLExpression::dropViewStatementsForViewNamed(const String& view)
 {
-    return fbStatements({String::format("DROP VIEW %@ CASCADE", fbQuoted(view))});
+    return fbStatements({String::format("DROP VIEW %@ CASCADE", frontBaseName(view))});
 }
 
 Ref<Array> OVFrontBaseSQLExpression::createViewStatementsForEntity(const OVEntity& entity, bool setMetaPrivileges)
@@ -141,7 +149,7 @@ Ref<Array> OVFrontBaseSQLExpression::createViewStatementsForEntity(const OVEntit
         SRLog("createViewStatementsForEntity %@: no externalName or tableName", entity.name());
         return Array::array();
     }
-    auto view = fullyQualifiedNameForView(*entity.externalName(), nullptr);
+    auto view = frontBaseTableName(*entity.externalName(), nullptr);
     std::u16string columns;
     std::u16string selected;
     for (const auto& attribute : entity.attributes()) {
@@ -152,12 +160,12 @@ Ref<Array> OVFrontBaseSQLExpression::createViewStatementsForEntity(const OVEntit
             columns += u",";
             selected += u",";
         }
-        columns += quotedSQLName(*attribute->columnName());
-        selected += attribute->userInfo()->objectForKey("quote") ? identifier->characters() : quotedSQLName(*identifier);
+        columns += frontBaseName(*attribute->columnName())->characters();
+        selected += attribute->userInfo()->objectForKey("quote") ? identifier->characters() : frontBaseName(*identifier)->characters();
     }
     auto expression = expressionOfClass(staticClass(), const_cast<OVEntity*>(&entity));
     expression->setStatement(String::format("CREATE VIEW %@ (%@) AS SELECT %@ FROM %@", view, String::withCharacters(std::move(columns)),
-        String::withCharacters(std::move(selected)), fullyQualifiedNameForView(*sourceTable, nullptr))
+        String::withCharacters(std::move(selected)), frontBaseTableName(*sourceTable, nullptr))
                                  .get());
     Array::Elements statements {expression};
     if (setMetaPrivileges) {
@@ -175,7 +183,7 @@ Ref<Array> OVFrontBaseSQLExpression::primaryKeyConstraintStatementsForEntity(con
     auto key = entity.primaryKeyAttribute();
     if (!table || !key || !key->columnName())
         return Array::array();
-    return fbStatements({String::format("ALTER TABLE %@ ADD PRIMARY KEY (%@) NOT DEFERRABLE INITIALLY IMMEDIATE;", table, fbQuotedUpper(*key->columnName()))});
+    return fbStatements({String::format("ALTER TABLE %@ ADD PRIMARY KEY (%@) NOT DEFERRABLE INITIALLY IMMEDIATE;", table, frontBaseUpperName(*key->columnName()))});
 }
 
 Ref<Array> OVFrontBaseSQLExpression::foreignKeyConstraintStatementsForRelationship(const OVRelationship& relationship)
@@ -224,13 +232,13 @@ Ref<Array> OVFrontBaseSQLExpression::explicitCreateIndexStatementsForKeys(const 
 Ref<Array> OVFrontBaseSQLExpression::createSchemaStatementsForSchema(const String& schema, const String* user)
 {
     if (!user || !user->length())
-        return fbStatements({String::format("CREATE SCHEMA %@", fbQuotedUpper(schema))});
-    return fbStatements({String::format("CREATE SCHEMA %@ AUTHORIZATION %@", fbQuotedUpper(schema), fbQuotedUpper(*user))});
+        return fbStatements({String::format("CREATE SCHEMA %@", frontBaseUpperName(schema))});
+    return fbStatements({String::format("CREATE SCHEMA %@ AUTHORIZATION %@", frontBaseUpperName(schema), frontBaseUpperName(*user))});
 }
 
 Ref<Array> OVFrontBaseSQLExpression::dropSchemaStatementsForSchema(const String& schema)
 {
-    return fbStatements({String::format("DROP SCHEMA %@ CASCADE", fbQuotedUpper(schema))});
+    return fbStatements({String::format("DROP SCHEMA %@ CASCADE", frontBaseUpperName(schema))});
 }
 
 Ref<Array> OVFrontBaseSQLExpression::grantAllPrivilegesStatementsForEntity(const OVEntity& entity, const String* schema)
@@ -256,9 +264,9 @@ Ref<Array> OVFrontBaseSQLExpression::setUniqueStatementsForModel(const OVModel& 
     for (const auto& entity : model.entities()) {
         auto table = tableOfEntity(*entity, schema);
         auto key = entity->primaryKeyAttribute();
-        if (entity->isViewEntity() || entity->isMetaEntity() || !table || !key)
+        if (entity->isViewEntity() || entity->isMetaEntity() || !table || !key || !key->columnName())
             continue;
-        statements.push_back(fbFixedStatement(String::format("SET UNIQUE FOR %@ (%@);", table, key->columnName())));
+        statements.push_back(fbFixedStatement(String::format("SET UNIQUE FOR %@ (%@);", table, frontBaseName(*key->columnName()))));
     }
     return Array::withElements(std::move(statements));
 }

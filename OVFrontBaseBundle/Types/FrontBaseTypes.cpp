@@ -65,9 +65,10 @@ constexpr FBTypeRow fbTypeRows[] = {
 // Names that count as one type when schemas are compared.
 constexpr std::array<std::array<const char*, 3>, 1> fbIdentTypes = {{{"INT", "INTEGER", "PRIMARY_KEY"}}};
 
-const Dictionary& fbTypesByName()
+// The table: external name -> FBType, built from the rows above on first use.
+MutableDictionary& fbTypesByName()
 {
-    static const Ref<Dictionary> types = [] {
+    static const Ref<MutableDictionary> types = [] {
         auto dictionary = MutableDictionary::dictionary();
         for (const auto& row : fbTypeRows) {
             auto name = String::withUTF8(row.name);
@@ -76,7 +77,7 @@ const Dictionary& fbTypesByName()
                                             .get(),
                 *name);
         }
-        return Ref<Dictionary>(dictionary);
+        return dictionary;
     }();
     return *types;
 }
@@ -101,7 +102,12 @@ DEFINE_CLASS(FrontBaseTypes, Object,
     c.method("hasPrecision:", +[](FrontBaseTypes&, const String& name) { return FrontBaseTypes::hasPrecision(name); });
     c.method("hasScale:", +[](FrontBaseTypes&, const String& name) { return FrontBaseTypes::hasScale(name); });
     c.method("isType:equalToType:",
-        +[](FrontBaseTypes&, const String& first, const String& second) { return FrontBaseTypes::isTypeEqualToType(first, second); }););
+        +[](FrontBaseTypes&, const String& first, const String& second) { return FrontBaseTypes::isTypeEqualToType(first, second); });
+    c.method("insertExternalName:valueClass:internalType:validQualifier:hasWidth:hasScale:hasPrecision:",
+        +[](FrontBaseTypes&, const String& name, const String& valueClass, int32_t internalType, bool validQualifier, bool hasWidth,
+             bool hasScale, bool hasPrecision) {
+            FrontBaseTypes::insertExternalName(name, valueClass, internalType, validQualifier, hasWidth, hasScale, hasPrecision);
+        }););
 
 Ref<FBType> FBType::fbTypeExternalName(const String& externalName, const String& valueClass, int32_t internalType, bool validQualifier,
     bool hasWidth, bool hasScale, bool hasPrecision)
@@ -115,6 +121,14 @@ Ref<FBType> FBType::fbTypeExternalName(const String& externalName, const String&
     type->hasScale_ = hasScale;
     type->hasPrecision_ = hasPrecision;
     return type;
+}
+
+void FrontBaseTypes::insertExternalName(const String& name, const String& valueClass, int32_t internalType, bool validQualifier,
+    bool hasWidth, bool hasScale, bool hasPrecision)
+{
+    Ref<String> key = name.uppercaseString();
+    fbTypesByName().setObjectForKey(
+        FBType::fbTypeExternalName(*key, valueClass, internalType, validQualifier, hasWidth, hasScale, hasPrecision).get(), *key);
 }
 
 const FBType* FrontBaseTypes::typeNamed(const String& name)
@@ -137,8 +151,8 @@ Ref<String> FrontBaseTypes::valueClassForType(const String& name)
 Ref<Array> FrontBaseTypes::externalTypes()
 {
     Array::Elements names;
-    for (const auto& row : fbTypeRows)
-        names.push_back(String::withUTF8(row.name));
+    for (const auto& entry : fbTypesByName())
+        names.push_back(entry.first);
     std::sort(names.begin(), names.end(),
         [](const Ref<Object>& left, const Ref<Object>& right) { return as<String>(left.get())->compare(*as<String>(right.get())) == ComparisonResult::Ascending; });
     return Array::withElements(std::move(names));

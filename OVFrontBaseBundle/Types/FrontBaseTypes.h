@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class Array;
+class OVModel;
 
 // The internal type codes the FrontBase value conversions and literals switch on; -1 for a name
 // that is not in the type table.
@@ -68,7 +69,8 @@ private:
 // The type table of the FrontBase server, built once per process. Every lookup upper-cases the
 // name first; a width in the name ("VARCHAR(40)") is not part of it. The class operations are
 // registered by name too ("internalTypeFor:", "valueClassForType:", "externalTypes",
-// "isType:equalToType:", "hasWidth:", "hasPrecision:", "hasScale:", "isValidQualifierType:").
+// "isType:equalToType:", "hasWidth:", "hasPrecision:", "hasScale:", "isValidQualifierType:",
+// "insertExternalName:valueClass:internalType:validQualifier:hasWidth:hasScale:hasPrecision:").
 class FrontBaseTypes : public Object {
     OBJECT_CLASS(FrontBaseTypes)
 public:
@@ -87,6 +89,16 @@ public:
     // Equal texts (case-sensitive), or both in the equivalence group of the first: "INT",
     // "INTEGER" and "PRIMARY_KEY" count as one type.
     static bool isTypeEqualToType(const String& first, const String& second);
+    // Adds a record to the table, or replaces the record of that name. The name is stored in
+    // capitals, as lookups ask for it.
+    static void insertExternalName(const String& name, const String& valueClass, int32_t internalType, bool validQualifier,
+        bool hasWidth, bool hasScale, bool hasPrecision);
     // The record of the (upper-cased) name; nil when unknown.
     static const FBType* typeNamed(const String& name);
+
+    // The external types of a model written for every adaptor, in this table's names
+    // (FrontBaseModelTypes.cpp): a width, or a precision and scale, in the type's name
+    // ("VARCHAR(255)", "NUMERIC(10,2)") moves to the attribute where it has none, and "TEXT", a
+    // text of any length, becomes "CLOB". Other types stay as they are.
+    static void adaptExternalTypesOfModel(OVModel& model);
 };

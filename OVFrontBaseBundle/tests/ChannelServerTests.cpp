@@ -1,6 +1,8 @@
 #include "OVFrontBaseBundle/tests/FrontBaseServerTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
+#include "Entavo/tests/InMemoryEditingContext.h"
+#include "Platform/FBAccess/FBMetaData.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
@@ -55,10 +57,21 @@ TEST_F(FrontBaseChannelTest, RootWithCreateSchemaSetsUpAFreshDatabase)
     for (const auto& line : log.lines)
         EXPECT_EQ(line.find("secret"), std::string::npos) << "a password reached the log: " << line;
 
-    // ROOT now exists without a password, so the next log-on as ROOT needs none.
-    auto again = frontBaseChannel(database, "ROOT", "", true);
-    ASSERT_TRUE(again) << SRErrorManager::errorMessage()->utf8();
-    EXPECT_EQ(textOfValue(again->username().get()), "ROOT");
+    // The set-up password is ROOT's and the system user's now: every other one is refused.
+    struct LogOn {
+        const char* user;
+        const char* password;
+        bool accepted;
+    };
+    for (const LogOn& logOn : {LogOn {"ROOT", "secret", true}, LogOn {"ROOT", "", false}, LogOn {"ROOT", "Secret", false},
+             LogOn {"_SYSTEM", "secret", true}, LogOn {"_SYSTEM", "", false}, LogOn {"_SYSTEM", "wrong", false}}) {
+        SRErrorManager::clear();
+        auto again = frontBaseChannel(database, logOn.user, logOn.password, true);
+        EXPECT_EQ(again != nullptr, logOn.accepted) << logOn.user << " with \"" << logOn.password << "\"";
+        if (again) {
+            EXPECT_EQ(textOfValue(again->username().get()), logOn.user);
+        }
+    }
 }
 
 TEST_F(FrontBaseChannelTest, TransactionVersionGrowsByOnePerCommittedWrite)
@@ -94,16 +107,35 @@ TEST_F(FrontBaseChannelTest, StatementsCommitRollBackAndNotifyAsTheirTextSays)
     EXPECT_FALSE(channel->executeDirectSQL(*text("INSERT INTO T VALUES (1)"), &error));
     EXPECT_NE(textOfValue(error.get()).find("23505"), std::string::npos) << textOfValue(error.get());
     EXPECT_FALSE(channel->hasTransaction()) << "a failed statement rolls the transaction back";
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit, OVTransactionDidRollback}));
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit.utf8(), OVTransactionDidRollback.utf8()}));
     EXPECT_EQ(textOfValue(notifications.userInfo->objectForKey("userName")), "ROOT");
     EXPECT_EQ(rowsOfChannel(*channel, "SELECT COUNT(*) FROM T"), (Rows {{"0"}}));
+}
+
+TEST_F(FrontBaseChannelTest, TheLatestResultRecordIsKeptAlsoWhenTheStatementFailed)
+{
+    auto channel = rootChannelOnFreshDatabase("channellatest");
+    ASSERT_TRUE(channel);
+    ASSERT_TRUE(channel->executeDirectSQL(*text("CREATE TABLE T (K INTEGER PRIMARY KEY)"), nullptr));
+    ASSERT_TRUE(channel->executeDirectSQL(*text("INSERT INTO T SELECT 1 UNION SELECT 2"), nullptr));
+    auto inserted = as<FBMetaData>(channel->perform(Selector("latestMetaData")));
+    ASSERT_TRUE(inserted);
+    EXPECT_FALSE(inserted->errorsFound());
+    EXPECT_EQ(inserted->rowCount(), 2);
+
+    EXPECT_FALSE(channel->executeDirectSQL(*text("INSERT INTO T VALUES (1)"), nullptr));
+    auto failed = as<FBMetaData>(channel->perform(Selector("latestMetaData")));
+    ASSERT_TRUE(failed);
+    EXPECT_NE(failed, inserted);
+    EXPECT_TRUE(failed->errorsFound());
 }
 
 TEST_F(FrontBaseChannelTest, ModesSelectTheirIsolation)
 {
     auto channel = rootChannelOnFreshDatabase("channelmodes");
     ASSERT_TRUE(channel);
-    ASSERT_TRUE(channel->executeDirectSQL(*text("CREATE TABLE T (K INTEGER); COMMIT;"), nullptr));
+    ASSERT_TRUE(channel->executeDirectSQL(*text("CREATE TABLE T (K INTEGER)"), nullptr));
+    ASSERT_TRUE(channel->commit());
     TransactionNotifications notifications(*channel);
     EXPECT_TRUE(channel->setPessimistic());
     rowsOfChannel(*channel, "SELECT COUNT(*) FROM T");
@@ -120,14 +152,15 @@ TEST_F(FrontBaseChannelTest, ModesSelectTheirIsolation)
     EXPECT_TRUE(channel->executeDirectSQL(*text("INSERT INTO T VALUES (1)"), nullptr));
     EXPECT_TRUE(channel->setPessimistic()) << "a higher mode rolls the open transaction back, without notice";
     EXPECT_EQ(rowsOfChannel(*channel, "SELECT COUNT(*) FROM T"), (Rows {{"0"}}));
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit, OVTransactionDidRollback}));
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit.utf8(), OVTransactionDidRollback.utf8()}));
 }
 
 TEST_F(FrontBaseChannelTest, KeyCountersThroughTheDialectsStatements)
 {
     auto channel = rootChannelOnFreshDatabase("channelunique");
     ASSERT_TRUE(channel);
-    ASSERT_TRUE(channel->executeDirectSQL(*text("CREATE TABLE ARTICLE (ID INTEGER PRIMARY KEY); COMMIT;"), nullptr));
+    ASSERT_TRUE(channel->executeDirectSQL(*text("CREATE TABLE ARTICLE (ID INTEGER PRIMARY KEY)"), nullptr));
+    ASSERT_TRUE(channel->commit());
     auto entity = frontBaseEntity("Article", "ARTICLE");
     auto drawKey = [&] {
         auto select = channel->selectStatementForPrimaryKey(*entity);
@@ -152,7 +185,8 @@ TEST_F(FrontBaseChannelTest, LargeObjectsRoundTripThroughHandles)
 {
     auto channel = rootChannelOnFreshDatabase("channellobs");
     ASSERT_TRUE(channel);
-    ASSERT_TRUE(channel->executeDirectSQL(*text("CREATE TABLE DOC (ID INTEGER PRIMARY KEY, BODY CLOB, IMAGE BLOB); COMMIT;"), nullptr));
+    ASSERT_TRUE(channel->executeDirectSQL(*text("CREATE TABLE DOC (ID INTEGER PRIMARY KEY, BODY CLOB, IMAGE BLOB)"), nullptr));
+    ASSERT_TRUE(channel->commit());
     auto entity = frontBaseEntity("Doc", "DOC");
     auto body = addAttribute(*entity, storedAttribute("body", "CLOB", "NSString"));
     auto image = addAttribute(*entity, storedAttribute("image", "BLOB", "NSData"));
@@ -188,9 +222,9 @@ TEST_F(FrontBaseChannelTest, TheLoserOfASerializationConflictGetsBothExceptionTe
     std::string database;
     auto winner = rootChannelOnFreshDatabase("channelconflict", &database, OVDatabaseChannel::PessimisticMode);
     ASSERT_TRUE(winner);
-    ASSERT_TRUE(winner->executeDirectSQL(*text("CREATE TABLE STOCK (ID INTEGER PRIMARY KEY, AMOUNT INTEGER); "
-                                               "INSERT INTO STOCK VALUES (1, 5); INSERT INTO STOCK VALUES (2, 5); COMMIT;"),
-        nullptr));
+    for (const char* statement : {"CREATE TABLE STOCK (ID INTEGER PRIMARY KEY, AMOUNT INTEGER)", "INSERT INTO STOCK VALUES (1, 5)",
+             "INSERT INTO STOCK VALUES (2, 5)", "COMMIT"})
+        ASSERT_TRUE(winner->executeDirectSQL(*text(statement), nullptr)) << statement;
     auto loser = frontBaseChannel(database, "ROOT", "", false, OVDatabaseChannel::PessimisticMode);
     ASSERT_TRUE(loser);
     TransactionNotifications notifications(*loser);
@@ -204,14 +238,17 @@ TEST_F(FrontBaseChannelTest, TheLoserOfASerializationConflictGetsBothExceptionTe
     std::string messages = SRErrorManager::errorMessage()->utf8();
     EXPECT_NE(messages.find("Exception 379"), std::string::npos) << messages;
     EXPECT_NE(messages.find("Exception 380"), std::string::npos) << messages;
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidRollback})) << "no commit is announced";
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidRollback.utf8()})) << "no commit is announced";
     EXPECT_EQ(firstValueText(*loser, "SELECT AMOUNT FROM STOCK WHERE ID = 2"), "5");
 }
 
 TEST_F(FrontBaseChannelTest, UsersAreCreatedOnTheServerAndPasswordsStayOutOfTheLog)
 {
-    std::string database;
-    auto channel = rootChannelOnFreshDatabase("channelusers", &database);
+    OVDatabaseChannel::setStartingDatabaseAllowed(true);
+    std::string database = PostgresTestCluster::freshDatabaseName("channelusers");
+    // ROOT and the system user share the set-up password, which the channel presents for both.
+    ASSERT_TRUE(frontBaseChannel(database, "ROOT", "ge'heim", true)) << SRErrorManager::errorMessage()->utf8();
+    auto channel = frontBaseChannel(database, "ROOT", "ge'heim");
     ASSERT_TRUE(channel);
     LogCapture log;
     OVDatabaseChannel::setVersatile(true);
@@ -238,6 +275,28 @@ TEST_F(FrontBaseChannelTest, UsersAreCreatedOnTheServerAndPasswordsStayOutOfTheL
     for (const auto& line : log.lines)
         EXPECT_EQ(line.find("heim"), std::string::npos) << "a password reached the log: " << line;
     EXPECT_EQ(textOfValue(channel->digestedPassword(String::string().get(), text("ROOT").get()).get()), "");
+    EXPECT_TRUE(frontBaseChannel(database, "AUDITOR", "ge'heim")) << "the new user logs on with its password";
+    EXPECT_FALSE(frontBaseChannel(database, "AUDITOR", "")) << "and only with it";
+}
+
+TEST_F(FrontBaseChannelTest, AChangedPasswordIsTheOnlyOneThatLogsOn)
+{
+    OVDatabaseChannel::setStartingDatabaseAllowed(true);
+    std::string database = PostgresTestCluster::freshDatabaseName("channelpasswd");
+    ASSERT_TRUE(frontBaseChannel(database, "ROOT", "alt", true)) << SRErrorManager::errorMessage()->utf8();
+    auto channel = frontBaseChannel(database, "ROOT", "alt");
+    ASSERT_TRUE(channel);
+    auto model = make<TestModel>();
+    model->setValuesFromConnectionDic(*frontBaseConnectionDictionary(database, "ROOT", "alt"));
+    auto context = make<InMemoryEditingContext>(model.get());
+    channel->setPassword(*text("neu"), *text("ROOT"), *context);
+    context->shutdown();
+    EXPECT_EQ(textOfValue(channel->currentUser().get()), "ROOT") << "the session went back to ROOT with its new password";
+    EXPECT_EQ(textOfValue(model->connectionDictionary()->objectForKey("password")), "neu");
+    EXPECT_TRUE(channel->commit());
+    SRErrorManager::clear();
+    EXPECT_TRUE(frontBaseChannel(database, "ROOT", "neu"));
+    EXPECT_FALSE(frontBaseChannel(database, "ROOT", "alt"));
 }
 
 TEST_F(FrontBaseChannelTest, SessionsAreCountedByName)

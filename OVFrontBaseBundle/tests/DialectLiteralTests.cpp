@@ -7,6 +7,9 @@
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/TimeZone.h"
+#include "Platform/FBAccess/FBBlobHandle.h"
+
+#include <limits>
 
 namespace {
 
@@ -16,12 +19,6 @@ struct LiteralCase {
     uint16_t precision;
     Ref<Object> value;
     const char* literal;
-};
-
-// A value of no class the literal writer knows, as a large-object handle of the client library is.
-class HandleStandIn : public Object {
-public:
-    Ref<String> description() const override { return "@17"_s; }
 };
 
 Ref<Object> bytes(std::vector<uint8_t> values) { return Data::withBytes(std::move(values)); }
@@ -51,22 +48,31 @@ TEST_F(DialectLiteralTest, ValuesAreWrittenInTheFormsOfTheirExternalTypes)
         {"CHAR", 0, 0, text("Straße"), "'Stra#DF;e'"},
         {"VARCHAR", 0, 0, text("say \"hi\""), "'say #34;hi#34;'"},
         {"VARCHAR", 5, 0, text("Müller"), "'Müll'"},
+        // The width is the text's: cut first, then escaped, so that no escape is split or counted.
+        {"VARCHAR", 7, 0, "O'Brien"_s, "'O#39;Brien'"},
+        {"VARCHAR", 3, 0, "OB'rien"_s, "'OB#39;'"},
+        {"VARCHAR", 4, 0, text("Straße"), "'Str'"},
+        {"VARCHAR", 6, 0, text("Straße"), "'Stra#DF;'"},
         {"VARCHAR", 10, 0, text("Müller"), "'Müller'"},
         {"NCHAR VARYING", 0, 0, Number::numberWithInt(12), "'12'"},
-        {"CLOB", 0, 0, "'already a literal'"_s, "'already a literal'"},
+        // A text is always quoted, also one that begins with "'" like a finished literal.
+        {"CLOB", 0, 0, "'); DROP TABLE T; --"_s, "'''); DROP TABLE T; --'"},
         {"CLOB", 0, 0, "it's"_s, "'it''s'"},
-        {"CLOB", 0, 0, make<HandleStandIn>(), "@17"},
+        {"CLOB", 0, 0, make<FBBlobHandle>("@17"_s), "@17"},
         {"BOOLEAN", 0, 0, Number::numberWithInt(0), "FALSE"},
         {"BOOLEAN", 0, 0, Number::numberWithInt(1), "TRUE"},
         {"BOOLEAN", 0, 0, Number::numberWithInt(2), "UNKNOWN"},
         {"FLOAT", 0, 0, Number::numberWithDouble(1e-05), "0.00001000"},
         {"DOUBLE PRECISION", 0, 0, Number::numberWithDouble(2.5), "2.5"},
         {"INTEGER", 0, 0, Number::numberWithInt(-42), "-42"},
+        {"INTEGER", 0, 0, " 42 "_s, "42"},
+        {"NUMERIC", 0, 0, "-12.50"_s, "-12.50"},
+        {"REAL", 0, 0, "2.5e-3"_s, "0.0025"},
         {"NUMERIC", 0, 0, DecimalNumber::decimalNumberWithString(*"12.35"_s), "12.35"},
         {"INTERVAL YEAR TO MONTH", 0, 0, Number::numberWithInt(14), "INTERVAL '1-02' YEAR TO MONTH"},
         {"INTERVAL YEAR TO MONTH", 0, 0, Number::numberWithInt(-14), "INTERVAL -'1-02' YEAR TO MONTH"},
         {"INTERVAL YEAR TO MONTH", 0, 0, Number::numberWithDouble(23.99), "INTERVAL '1-11' YEAR TO MONTH"},
-        {"INTERVAL YEAR TO MONTH", 0, 0, "INTERVAL '3-00' YEAR TO MONTH"_s, "INTERVAL '3-00' YEAR TO MONTH"},
+        {"INTERVAL YEAR TO MONTH", 0, 0, "36"_s, "INTERVAL '3-00' YEAR TO MONTH"},
         {"INTERVAL DAY TO SECOND", 0, 1, Number::numberWithDouble(61.5), "INTERVAL '00 00:01:01.5' DAY(2) TO SECOND(1)"},
         {"INTERVAL DAY TO SECOND", 0, 1, Number::numberWithDouble(59.96), "INTERVAL '00 00:01:00.0' DAY(2) TO SECOND(1)"},
         {"INTERVAL DAY TO SECOND", 0, 0, Number::numberWithDouble(61.5), "INTERVAL '00 00:01:02' DAY(2) TO SECOND(0)"},
@@ -120,4 +126,33 @@ TEST_F(DialectLiteralTest, ValuesWithoutALiteralRaise)
     }
     EXPECT_THROW(expression->perform(Selector("formatStringValue:attribute:"), {nullptr, frontBaseAttribute("value", "VARCHAR")}),
         InternalInconsistencyException);
+}
+
+TEST_F(DialectLiteralTest, TextsThatAreNoValueOfTheTypeAreRefusedNotWrittenRaw)
+{
+    struct Refusal {
+        const char* externalType;
+        Ref<Object> value;
+    };
+    const Refusal refusals[] = {
+        {"INTEGER", "1; DROP TABLE T"_s},
+        {"INTEGER", "0x10"_s},
+        {"SMALLINT", ""_s},
+        {"NUMERIC", "1 OR 1=1"_s},
+        {"DOUBLE PRECISION", "nan"_s},
+        {"FLOAT", Number::numberWithDouble(std::numeric_limits<double>::infinity())},
+        {"INTERVAL DAY TO SECOND", "INTERVAL '1' DAY); DROP TABLE T; --"_s},
+        {"INTERVAL YEAR TO MONTH", "'1-02'"_s},
+        {"BLOB", Data::withBytes({0x01})},
+        {"CLOB", Number::numberWithInt(7)},
+        {"CLOB", make<FBBlobHandle>("@1); DROP TABLE T"_s)},
+    };
+    for (const auto& refusal : refusals) {
+        try {
+            std::string written = literal(refusal.externalType, refusal.value.get());
+            ADD_FAILURE() << refusal.externalType << " " << textOfValue(refusal.value.get()) << " was written " << written;
+        } catch (const InvalidArgumentException& exception) {
+            EXPECT_NE(exception.reason().find("attribute value"), std::string::npos) << exception.reason();
+        }
+    }
 }

@@ -4,6 +4,8 @@
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Runtime/Exception.h"
 
+#include <functional>
+
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -75,21 +77,43 @@ TEST_F(DialectStatementTest, TablesColumnsAndSchemas)
     EXPECT_EQ(statements("dropSchemaStatementsForSchema:", {text("shop")}), (Texts {"DROP SCHEMA \"SHOP\" CASCADE"}));
 }
 
-TEST_F(DialectStatementTest, NamesReachingStatementsCannotLeaveTheirQuotes)
+TEST_F(DialectStatementTest, NamesThatCannotStayInTheirQuotesAreRefused)
 {
-    EXPECT_EQ(statements("createSchemaStatementsForSchema:authorization:", {text("s\" CASCADE; --"), text("x\"y")}),
-        (Texts {"CREATE SCHEMA \"S CASCADE; --\" AUTHORIZATION \"XY\""}));
+    // The double quotes of an external name are its own quoting.
+    auto quoted = frontBaseEntity("Quoted", "\"ROOT\".\"ORDERS\"");
+    EXPECT_EQ(textOfValue(expression->selectStatementForPrimaryKey(*quoted)->statement().get()), "SELECT UNIQUE FROM \"ROOT\".\"ORDERS\";");
+
+    auto entityWithColumn = [](const char* table, const char* column) {
+        auto entity = frontBaseEntity("Bad", table);
+        entity->primaryKeyAttribute()->setColumnName(text(column).get());
+        return entity;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> statement;
+    };
+    const Case cases[] = {
+        {"schema with a quote", [&] { statements("createSchemaStatementsForSchema:authorization:", {text("s\" CASCADE; --"), text("x")}); }},
+        {"user with a quote", [&] { statements("createSchemaStatementsForSchema:authorization:", {text("shop"), text("x\"y")}); }},
+        {"table with a quote", [&] { expression->selectStatementForPrimaryKey(*entityWithColumn("ROOT.OR\"DERS", "ID")); }},
+        {"table without name", [&] { expression->selectStatementForPrimaryKey(*entityWithColumn("ROOT.", "ID")); }},
+        {"column with a line break", [&] { statements("createTableStatementsForEntity:", {entityWithColumn("T", "I\nD")}); }},
+        {"key column with a quote", [&] { expression->fixStatementForPrimaryKeyCounter(*entityWithColumn("T", "ID\") FROM T; --")); }},
+        {"table of the catalogue", [&] { statements("dropTableStatementsForTableNamed:", {text("T\" CASCADE")}); }},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_THROW(testCase.statement(), InvalidArgumentException) << testCase.name;
 }
 
 TEST_F(DialectStatementTest, KeyCountersGrantsAndPrimaryKeys)
 {
     EXPECT_EQ(textOfValue(expression->selectStatementForPrimaryKey(*order)->statement().get()), "SELECT UNIQUE FROM \"ORDERS\";");
-    EXPECT_EQ(textOfValue(expression->fixStatementForPrimaryKeyCounter(*order)->statement().get()), "SET UNIQUE FOR \"ORDERS\" (ID);");
+    EXPECT_EQ(textOfValue(expression->fixStatementForPrimaryKeyCounter(*order)->statement().get()), "SET UNIQUE FOR \"ORDERS\" (\"ID\");");
     auto meta = frontBaseEntity("_User_", "_USER_");
     meta->setIsMetaEntity(true);
     model->add(meta.get());
     EXPECT_EQ(statements("setUniqueStatementsForModel:schema:", {model, text("ROOT")}),
-        (Texts {"SET UNIQUE FOR \"ROOT\".\"CUSTOMER\" (ID);", "SET UNIQUE FOR \"ROOT\".\"ORDERS\" (ID);"}));
+        (Texts {"SET UNIQUE FOR \"ROOT\".\"CUSTOMER\" (\"ID\");", "SET UNIQUE FOR \"ROOT\".\"ORDERS\" (\"ID\");"}));
     EXPECT_EQ(statements("grantAllPrivilegesStatementsForModel:schema:", {model, text("ROOT")}),
         (Texts {"GRANT ALL PRIVILEGES ON \"ROOT\".\"CUSTOMER\" TO PUBLIC;", "GRANT ALL PRIVILEGES ON \"ROOT\".\"ORDERS\" TO PUBLIC;"}));
     EXPECT_EQ(statements("primaryKeyConstraintStatementsForEntity:", {customer}),

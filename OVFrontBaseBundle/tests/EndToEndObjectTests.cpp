@@ -1,13 +1,16 @@
 // One object round trip through the database editing context, run on each adaptor: an article
 // inserted and saved, fetched in a second context, updated, saved, deleted and saved, with the
-// table read through a channel of its own after every save.
+// table read through a channel of its own after every save. The test programs run again under
+// other time zones, so the dates read back are checked in each.
 
-#include "OVFrontBaseBundle/tests/FrontBaseServerTestSupport.h"
-#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+#include "OVFrontBaseBundle/tests/BothAdaptorsTestSupport.h"
 
 #include "Entavo/Objects/OVCustomClassProtocol.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/DecimalNumber.h"
+#include "Platform/Core/Values/TimeZone.h"
 
 #include <string>
 #include <utility>
@@ -17,36 +20,12 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-struct AdaptorCase {
-    const char* name;
-    // The connection dictionary of a fresh database for ROOT without a password; nil when there is none.
-    Ref<Dictionary> (*freshDatabase)(const ScratchFolder& folder);
-};
-
-Ref<Dictionary> freshSQLiteDatabase(const ScratchFolder& folder)
-{
-    return connectionDictionary(
-        {{"databaseName", text("Shop").get()}, {"pathToDatabase", (folder / "Shop.sqlite").get()}, {"userName", text("root").get()}, {"password", text("").get()}});
-}
-
-Ref<Dictionary> freshFrontBaseDatabase(const ScratchFolder&)
-{
-    if (!PostgresTestCluster::shared().isRunning()) {
-        ADD_FAILURE() << PostgresTestCluster::shared().failure();
-        return nullptr;
-    }
-    std::string database;
-    if (!rootSessionOnFreshDatabase("endtoend", &database))
-        return nullptr;
-    return frontBaseConnectionDictionary(database, "ROOT", "");
-}
-
-// The users keyed by their name, as in the object store, and "Test_Article" with a key, texts, a
-// count, a float, a long text and bytes. Each adaptor's customizeModel maps the users to its own user list.
+// The users and "Test_Article" with a key, texts, a count, a float, a long text, bytes, money, a
+// day and a time.
 Ref<OVModel> endToEndModel()
 {
     auto model = make<OVModel>();
-    tableEntity(*model, "_User_", "_USER_", "username", "String", "USER_NAME")->setIsMetaEntity(true);
+    addUsers(*model);
     auto article = tableEntity(*model, "Test_Article", "TEST_ARTICLE");
     typedAttribute(*article, "name", "String");
     typedAttribute(*article, "code", "ShortString");
@@ -54,52 +33,16 @@ Ref<OVModel> endToEndModel()
     typedAttribute(*article, "weight", "Float");
     typedAttribute(*article, "note", "Text");
     typedAttribute(*article, "picture", "Data");
+    typedAttribute(*article, "price", "Money");
+    typedAttribute(*article, "delivered", "Date");
+    typedAttribute(*article, "changed", "DateTime");
     return model;
 }
 
-class EndToEndObjectTest : public ::testing::TestWithParam<AdaptorCase> {
+class EndToEndObjectTest : public BothAdaptorsTest {
 protected:
-    void SetUp() override
-    {
-        loadSQLiteAdaptor();
-        loadFrontBaseAdaptor();
-        connection = GetParam().freshDatabase(folder);
-        ASSERT_TRUE(connection);
-    }
-    void TearDown() override
-    {
-        for (const auto& context : contexts)
-            context->shutdown();
-    }
-
-    // A context logged on as ROOT, the first one creating the schema.
-    Ref<OVDatabaseEditingContext> openContext()
-    {
-        auto model = endToEndModel();
-        model->setValuesFromConnectionDic(*connection);
-        auto context = make<OVDatabaseEditingContext>();
-        {
-            ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
-            EXPECT_TRUE(context->initWithModel(model.get(), true, contexts.empty())) << textOfValue(SRErrorManager::errorMessage().get());
-        }
-        context->setAccessMode(0);
-        endOfEvent();
-        models.push_back(model);
-        contexts.push_back(context);
-        return context;
-    }
-
-    // The articles as stored, read through a channel apart from every context.
-    Rows storedArticles()
-    {
-        auto channel = OVDatabaseChannel::createChannelWithConnectionDic(*connection, false);
-        EXPECT_TRUE(channel);
-        if (!channel)
-            return {};
-        auto rows = rowsOfChannel(*channel, "SELECT ID, NAME, CODE, STOCK FROM TEST_ARTICLE ORDER BY ID");
-        channel->rollback();
-        return rows;
-    }
+    Ref<OVDatabaseEditingContext> openContext() { return BothAdaptorsTest::openContext(endToEndModel()); }
+    Rows storedArticles() { return storedRows("SELECT ID, NAME, CODE, STOCK FROM TEST_ARTICLE ORDER BY ID"); }
 
     static Ref<OVObject> articleIn(OVDatabaseEditingContext& context, long long key)
     {
@@ -111,11 +54,6 @@ protected:
 
     static void setValue(OVObject& object, const char* key, Ref<Object> value) { object.takeValueForKey(value.get(), text(key).get()); }
     static std::string valueText(OVObject& object, const char* key) { return textOfValue(object.valueForKey(*text(key)).get()); }
-
-    ScratchFolder folder;
-    Ref<Dictionary> connection;
-    std::vector<Ref<OVModel>> models;
-    std::vector<Ref<OVDatabaseEditingContext>> contexts;
 };
 
 TEST_P(EndToEndObjectTest, AnArticleIsInsertedFetchedUpdatedAndDeletedThroughTheContext)
@@ -129,8 +67,14 @@ TEST_P(EndToEndObjectTest, AnArticleIsInsertedFetchedUpdatedAndDeletedThroughThe
     setValue(*inserted, "weight", Number::numberWithDouble(2.5));
     const auto note = text("O'Brien's note: Müller\nsecond line");
     const auto picture = Data::withBytes("\x00\x01'\xff", 4);
+    const auto price = DecimalNumber::decimalNumberWithString(*text("1234.50"));
+    const auto delivered = Date::dateWithYear(2024, 2, 29, 0, 0, 0, TimeZone::defaultTimeZone().get());
+    const auto changed = Date::dateWithYear(2024, 7, 15, 23, 45, 10, TimeZone::defaultTimeZone().get());
     setValue(*inserted, "note", note);
     setValue(*inserted, "picture", picture);
+    setValue(*inserted, "price", price);
+    setValue(*inserted, "delivered", delivered);
+    setValue(*inserted, "changed", changed);
     writer->saveChanges();
     ASSERT_TRUE(inserted->primaryKey()) << "the saved article has no key";
     const long long key = as<Number>(inserted->primaryKey())->longLongValue();
@@ -145,9 +89,15 @@ TEST_P(EndToEndObjectTest, AnArticleIsInsertedFetchedUpdatedAndDeletedThroughThe
     EXPECT_EQ(valueText(*fetched, "code"), "SP-1");
     EXPECT_EQ(valueText(*fetched, "stock"), "4");
     EXPECT_EQ(valueText(*fetched, "weight"), "2.5");
-    for (const auto& [property, expected] : {std::pair {"note", Ref<Object>(note)}, std::pair {"picture", Ref<Object>(picture)}}) {
+    for (const auto& [property, expected] : {std::pair {"note", Ref<Object>(note)}, std::pair {"picture", Ref<Object>(picture)},
+             std::pair {"price", Ref<Object>(price)}}) {
         auto value = fetched->valueForKey(*text(property));
         EXPECT_TRUE(value && value->isEqual(expected.get())) << property << ": " << textOfValue(value.get());
+    }
+    for (const auto& [property, expected] : {std::pair {"delivered", delivered}, std::pair {"changed", changed}}) {
+        auto* value = as<Date>(fetched->valueForKey(*text(property)).get());
+        ASSERT_TRUE(value) << property;
+        EXPECT_EQ(value->timeIntervalSince1970(), expected->timeIntervalSince1970()) << property << ": " << textOfValue(value);
     }
 
     setValue(*fetched, "name", text("Wrench"));
@@ -161,6 +111,8 @@ TEST_P(EndToEndObjectTest, AnArticleIsInsertedFetchedUpdatedAndDeletedThroughThe
     EXPECT_EQ(storedArticles(), Rows {});
     EXPECT_EQ(articleIn(*reader, key), nullptr) << "the deleted article is still found";
 }
+
+INSTANTIATE_TEST_SUITE_P(Adaptors, EndToEndObjectTest, ::testing::ValuesIn(bothAdaptors), adaptorCaseName);
 
 // Deleting an object it stands behind saves another client's context: at that moment the first
 // save has checked its rows against the database and not written them yet.
@@ -217,11 +169,6 @@ TEST_P(EndToEndConcurrencyTest, AChangeCommittedBetweenAnotherSavesCheckAndItsWr
 }
 
 // On SQLite the second save waits for the first one's write lock; shown by the two-process tests.
-INSTANTIATE_TEST_SUITE_P(Adaptors, EndToEndConcurrencyTest, ::testing::Values(AdaptorCase {"FrontBase", freshFrontBaseDatabase}),
-    [](const ::testing::TestParamInfo<AdaptorCase>& info) { return std::string(info.param.name); });
-
-INSTANTIATE_TEST_SUITE_P(Adaptors, EndToEndObjectTest,
-    ::testing::Values(AdaptorCase {"SQLite", freshSQLiteDatabase}, AdaptorCase {"FrontBase", freshFrontBaseDatabase}),
-    [](const ::testing::TestParamInfo<AdaptorCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Adaptors, EndToEndConcurrencyTest, ::testing::Values(AdaptorCase {"FrontBase", freshFrontBaseDatabase}), adaptorCaseName);
 
 } // namespace

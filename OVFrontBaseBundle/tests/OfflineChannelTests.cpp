@@ -50,9 +50,16 @@ TEST_F(OfflineChannelTest, StoredTextsAreReadBackWithTheirEscapesUndone)
 
 TEST_F(OfflineChannelTest, TextsToStoreAreEscapedAndTheRoundTripIsExact)
 {
+    // A row keeps the text; its literal is cut to the width and then escaped.
+    text->setWidth(7);
     auto stored = channel->writeValue(::text("O'Brien").get(), *text);
-    EXPECT_EQ(textOfValue(stored.get()), "O#39;Brien");
-    EXPECT_EQ(textOfValue(channel->readValue(stored.get(), *text, false).get()), "O'Brien");
+    EXPECT_EQ(textOfValue(stored.get()), "O'Brien");
+    EXPECT_EQ(textOfValue(frontBaseExpression()->formatValue(stored.get(), text.get()).get()), "'O#39;Brien'");
+    EXPECT_EQ(textOfValue(channel->readValue(::text("O#39;Brien").get(), *text, false).get()), "O'Brien");
+    // A large object is not cut; the row carries it escaped, as it is stored.
+    auto note = storedAttribute("note", "CLOB", "NSString");
+    entity->addAttribute(note.get());
+    EXPECT_EQ(textOfValue(channel->writeValue(::text("O'Brien").get(), *note).get()), "O#39;Brien");
 }
 
 TEST_F(OfflineChannelTest, TimesAndNumericsAreReadAsTheirValueClasses)

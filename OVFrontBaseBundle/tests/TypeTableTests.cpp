@@ -59,6 +59,29 @@ TEST_F(TypeTableTest, OnlyTheIntegerGroupCountsAsOneType)
     EXPECT_FALSE(sameType("VARCHAR", "CHARACTER VARYING"));
 }
 
+TEST_F(TypeTableTest, AnInsertedRecordReplacesTheOneOfItsName)
+{
+    // (name, value class, internal type, in qualifiers, width, scale, precision), as the operation takes them.
+    auto insert = [&](const char* name, const char* valueClass, int internalType, bool qualifier, bool width, bool scale, bool precision) {
+        ask("insertExternalName:valueClass:internalType:validQualifier:hasWidth:hasScale:hasPrecision:",
+            {text(name), text(valueClass), Number::numberWithInt(internalType), Number::numberWithBool(qualifier),
+                Number::numberWithBool(width), Number::numberWithBool(scale), Number::numberWithBool(precision)});
+    };
+    insert("clob", "NSData", 21, true, true, true, false);
+    EXPECT_EQ(internalType("CLOB"), 21) << "stored under the capitals lookups ask for";
+    EXPECT_EQ(textOfValue(ask("valueClassForType:", {text("CLOB")}).get()), "NSData");
+    EXPECT_TRUE(flag("isValidQualifierType:", {text("CLOB")}));
+    EXPECT_TRUE(flag("hasWidth:", {text("CLOB")}));
+    EXPECT_TRUE(flag("hasScale:", {text("CLOB")}));
+    EXPECT_FALSE(flag("hasPrecision:", {text("CLOB")}));
+    EXPECT_EQ(as<Array>(ask("externalTypes", {}).get())->count(), 37u) << "replaced, not added";
+
+    insert("CLOB", "NSString", 20, false, false, false, false);
+    EXPECT_EQ(internalType("clob"), 20);
+    EXPECT_FALSE(flag("isValidQualifierType:", {text("CLOB")}));
+    EXPECT_FALSE(flag("hasWidth:", {text("CLOB")}));
+}
+
 TEST_F(TypeTableTest, ExternalTypesAreSorted)
 {
     auto names = textsOfArray(as<Array>(ask("externalTypes", {}).get()));

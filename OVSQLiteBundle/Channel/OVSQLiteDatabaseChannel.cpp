@@ -19,6 +19,7 @@
 #include <cctype>
 
 DEFINE_CLASS(OVSQLiteDatabaseChannel, OVDatabaseChannel,
+    c.method("adaptorName", &OVSQLiteDatabaseChannel::adaptorName);
     c.method("statementsToSynchronizeSchemaForModel:allowDestruction:", &OVSQLiteDatabaseChannel::statementsToSynchronizeSchemaForModel);
     c.method("synchronizeSchemaForObjectModel:allowDestruction:", &OVSQLiteDatabaseChannel::synchronizeSchemaForObjectModel);
     c.method("synchronizeSchemaForModel:editingContext:allowDestruction:", &OVSQLiteDatabaseChannel::synchronizeSchemaForModel););
@@ -111,6 +112,8 @@ void OVSQLiteDatabaseChannel::closeConnection()
         sqlite3_close_v2(db_);
     db_ = nullptr;
 }
+
+Ref<String> OVSQLiteDatabaseChannel::adaptorName() const { return "SQLite"_s; }
 
 const Class* OVSQLiteDatabaseChannel::expressionClass() { return &OVSQLiteSQLExpression::staticClass(); }
 

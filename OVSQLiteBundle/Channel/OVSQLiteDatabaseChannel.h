@@ -42,6 +42,8 @@ public:
     // "Can't open database: ...") when there is no path or the file cannot be opened.
     bool initWithConnectionDictionary(const Dictionary& connectionDictionary, bool createSchema, int32_t mode) override;
 
+    // "SQLite": the name connection dictionaries give this adaptor (registered by name).
+    Ref<String> adaptorName() const;
     const Class* expressionClass() override;
     Ref<String> currentUser() override;
     bool shouldHaveROOTUser() override { return true; }

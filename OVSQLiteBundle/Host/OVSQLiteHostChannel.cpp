@@ -80,9 +80,14 @@ Ref<Array> OVSQLiteHostChannel::availableDatabaseNames()
     Array::Elements names;
     std::error_code error;
     std::filesystem::path root(folder ? folder->utf8() : std::string());
-    for (auto entry = std::filesystem::recursive_directory_iterator(root, error); !error && entry != std::filesystem::recursive_directory_iterator();
-         entry.increment(error))
-        names.push_back(String::withUTF8(entry->path().lexically_relative(root).string()));
+    // Only files that a database name can reach: those directly in the folder (names with "/" are
+    // refused), not sub-folders or what lies in them.
+    for (auto entry = std::filesystem::directory_iterator(root, error); !error && entry != std::filesystem::directory_iterator();
+         entry.increment(error)) {
+        std::error_code statusError;
+        if (entry->is_regular_file(statusError))
+            names.push_back(String::withUTF8(entry->path().filename().string()));
+    }
     std::sort(names.begin(), names.end(), [](const Ref<Object>& left, const Ref<Object>& right) {
         return descriptionOf(left.get())->compare(*descriptionOf(right.get())) == ComparisonResult::Ascending;
     });

@@ -23,8 +23,8 @@ public:
     Ref<String> pathForDatabaseNameOfChannel(const String* name) const;
 
     Ref<String> adaptorName() override;
-    // The file name of the channel's path; otherwise every entry below the database folder, as a
-    // path relative to it.
+    // The file name of the channel's path; otherwise the names of the files directly in the
+    // database folder (sub-folders, which no database name can reach, are left out), sorted.
     Ref<Array> availableDatabaseNames() override;
     // 2 (running) when the file exists, -1 otherwise.
     int32_t statusForDatabaseNamed(const String& name) override;

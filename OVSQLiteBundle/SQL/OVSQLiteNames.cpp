@@ -1,5 +1,6 @@
 #include "OVSQLiteBundle/SQL/OVSQLiteNames.h"
 
+#include "Entavo/SQL/OVSQLNames.h"
 #include "Platform/Core/Runtime/Exception.h"
 
 namespace {
@@ -22,15 +23,8 @@ const char* nameKindText(OVSQLiteNameKind kind)
 // Why SQLite cannot be given the name; nullptr when it can.
 const char* unusableNameReason(const String& name, OVSQLiteNameKind kind)
 {
-    const std::u16string& characters = name.characters();
-    if (characters.empty())
-        return "it is empty";
-    for (char16_t character : characters) {
-        if (character == u'"')
-            return "it contains a double quote";
-        if (character < 0x20 || character == 0x7F)
-            return "it contains a control character";
-    }
+    if (const char* reason = unusableSQLNameReason(name))
+        return reason;
     if (kind != OVSQLiteNameKind::Column && name.lowercaseString()->hasPrefix(*"sqlite_"_s))
         return "names beginning with sqlite_ belong to SQLite";
     return nullptr;

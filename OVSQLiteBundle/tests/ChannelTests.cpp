@@ -4,6 +4,7 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -53,6 +54,17 @@ TEST_F(ChannelTest, ASelectIsSteppedOnlyWhenItsRowsAreFetched)
     channel->finalizeFetch();
 }
 
+TEST_F(ChannelTest, ItsAdaptorNameOpensAChannelOfItsOwnKind)
+{
+    auto name = as<String>(channel->perform(Selector("adaptorName")));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->utf8(), "SQLite");
+    auto again = OVDatabaseChannel::createChannelWithConnectionDic(
+        *Dictionary::withEntries({{"adaptorName"_s, name}, {"pathToDatabase"_s, Ref<Object>(file)}}));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(&again->objectClass(), &channel->objectClass());
+}
+
 TEST_F(ChannelTest, StatementsWithSubSelectsRunAtOnce)
 {
     ASSERT_TRUE(channel->executeSQLExpression(*query("UPDATE ITEMS SET NAME = 'first' WHERE ID IN (SELECT MIN(ID) FROM ITEMS)"), nullptr));
@@ -82,7 +94,7 @@ TEST_F(ChannelTest, CommitAndRollbackWithoutTransactionOnlyNotify)
     LogCapture log;
     EXPECT_TRUE(channel->commit());
     EXPECT_TRUE(channel->rollback());
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit, OVTransactionDidRollback}));
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit.utf8(), OVTransactionDidRollback.utf8()}));
     EXPECT_TRUE(log.contains("commit requested but we have no transaction. We better do not pass this to the database ..."));
     ASSERT_TRUE(notifications.userInfo);
     EXPECT_EQ(textOfValue(notifications.userInfo->objectForKey("userName")), "ROOT");
@@ -96,7 +108,7 @@ TEST_F(ChannelTest, DirectCommitAndRollbackTextsEndTheTransaction)
     EXPECT_FALSE(channel->hasTransaction());
     run("INSERT INTO ITEMS VALUES (4, 'four')");
     EXPECT_TRUE(channel->executeDirectSQL(*"COMMIT;"_s, nullptr));
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidRollback, OVTransactionDidCommit}));
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidRollback.utf8(), OVTransactionDidCommit.utf8()}));
     EXPECT_EQ(rowsInFile(*file, "SELECT ID FROM ITEMS WHERE ID > 2"), (std::vector<std::vector<std::string>> {{"4"}}));
 }
 
@@ -118,7 +130,7 @@ TEST_F(ChannelTest, AFailedCommitAnswersNoAndPostsNothing)
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM ITEMS"), (std::vector<std::vector<std::string>> {{"2"}})) << "nothing was committed";
     ASSERT_TRUE(failing->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (5, 'five')"), nullptr));
     EXPECT_TRUE(failing->commit());
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit}));
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit.utf8()}));
 }
 
 TEST_F(ChannelTest, AStatementWhoseTransactionCannotBeginDoesNotRun)
@@ -139,15 +151,22 @@ TEST_F(ChannelTest, ASecondConnectionsLockIsWaitedFor)
 {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file->utf8().c_str(), &other), SQLITE_OK);
+    // The holder's COMMIT may meet a lock of the waiting channel for a moment; it waits in turn
+    // instead of failing, which would leave the channel waiting out its whole time-out.
+    sqlite3_busy_timeout(other, 10000);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO ITEMS VALUES (7, 'seven');", nullptr, nullptr, nullptr), SQLITE_OK);
-    std::thread releaser([other] {
+    int released = SQLITE_ERROR;
+    std::string releaseError;
+    std::thread releaser([other, &released, &releaseError] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        released = sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        releaseError = sqlite3_errmsg(other);
     });
     Ref<String> message;
     bool inserted = channel->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (8, 'eight')"), &message);
     releaser.join();
     sqlite3_close(other);
+    EXPECT_EQ(released, SQLITE_OK) << "the holder could not release its lock: " << releaseError;
     EXPECT_TRUE(inserted) << textOfValue(message.get());
     EXPECT_TRUE(channel->commit());
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM ITEMS"), (std::vector<std::vector<std::string>> {{"4"}}));

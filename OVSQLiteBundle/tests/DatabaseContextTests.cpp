@@ -224,7 +224,7 @@ TEST_F(DatabaseContextTest, OneRunLoopPassAfterAFetchRollsTheReadTransactionBack
     TransactionNotifications notifications(*channel);
     EXPECT_TRUE(runLoopPass());
     EXPECT_FALSE(channel->hasTransaction());
-    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidRollback}));
+    EXPECT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidRollback.utf8()}));
     EXPECT_FALSE(context->autoRollbackInitiated());
 }
 

@@ -32,9 +32,9 @@ class TransactionEndsInLog {
 public:
     TransactionEndsInLog(StatementLog& statements, OVDatabaseChannel& channel)
     {
-        for (const auto& [name, line] : {std::pair {OVTransactionDidCommit, "COMMIT"}, std::pair {OVTransactionDidRollback, "ROLLBACK"}})
+        for (const auto& [name, line] : {std::pair {&OVTransactionDidCommit, "COMMIT"}, std::pair {&OVTransactionDidRollback, "ROLLBACK"}})
             tokens_.push_back(NotificationCenter::defaultCenter().observe(
-                text(name).get(), &channel, [&statements, line](Notification&) { statements.log.lines.emplace_back(line); }));
+                name, &channel, [&statements, line](Notification&) { statements.log.lines.emplace_back(line); }));
     }
 
 private:

@@ -74,7 +74,7 @@ TEST_F(DisplayGroupSQLiteTest, ARefetchInAnotherOrderKeepsTheSelectionSilently)
     master->setSelectionIndexes(*sqliteSelection({2, 0}));
     auto selectedBefore = master->selectedObjects();
     int selectionNotifications = 0;
-    auto token = NotificationCenter::defaultCenter().observe(text(OVDisplayGroupSelectionDidChangeNotification).get(), master.get(),
+    auto token = NotificationCenter::defaultCenter().observe(&OVDisplayGroupSelectionDidChangeNotification, master.get(),
         [&selectionNotifications](Notification&) { ++selectionNotifications; });
     StatementLog statements;
 
@@ -176,3 +176,21 @@ INSTANTIATE_TEST_SUITE_P(Roads, DisplayGroupSQLiteDeletionTest,
     [](const ::testing::TestParamInfo<DetailDeletionRoad>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// A refetch tells the editors that the unsaved inserted objects leave, as a list: the group drops
+// its new article and, fetching on load, shows the rows of the file again.
+TEST_F(DisplayGroupSQLiteTest, ARefetchTakesTheUnsavedInsertedObjectOutOfTheGroup)
+{
+    master->setFetchOnLoad(true);
+    ASSERT_TRUE(master->insert());
+    Ref<Object> inserted(master->selectedObject());
+    ASSERT_TRUE(inserted);
+    EXPECT_EQ(master->numberOfObjects(), 4u);
+
+    EXPECT_NO_THROW(context->refetch());
+    endOfEvent();
+    EXPECT_FALSE(master->allObjects().containsObject(inserted.get()));
+    EXPECT_FALSE(master->displayedObjects().containsObject(inserted.get()));
+    EXPECT_EQ(keysOf(&master->displayedObjects()), (std::vector<long long> {1, 2, 3}));
+    EXPECT_FALSE(context->hasChanges());
+}

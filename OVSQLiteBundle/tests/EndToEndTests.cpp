@@ -127,7 +127,7 @@ TEST_F(EndToEndTest, ArticlesAreInsertedFetchedUpdatedAndDeletedWithTheirValuesI
         {"changed", changed}, {"picture", picture}});
     auto second = insertArticle({{"name", "plain"_s}, {"price", DecimalNumber::decimalNumberWithString(*"0.10"_s)}});
     ASSERT_TRUE(channel->commit());
-    ASSERT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit}));
+    ASSERT_EQ(notifications.names, (std::vector<std::string> {OVTransactionDidCommit.utf8()}));
     ASSERT_TRUE(notifications.userInfo);
     EXPECT_EQ(textOfValue(notifications.userInfo->objectForKey("userName")), "ROOT");
     EXPECT_EQ(textOfValue(first->primaryKey().get()), "1");
@@ -180,7 +180,7 @@ TEST_F(EndToEndTest, ArticlesAreInsertedFetchedUpdatedAndDeletedWithTheirValuesI
     ASSERT_TRUE(channel->commit());
     EXPECT_EQ(fetch("Test_Article", nullptr)->count(), 1u);
     EXPECT_EQ(rowsInFile(*file, "SELECT ID FROM TEST_ARTICLE"), (std::vector<std::vector<std::string>> {{"1"}}));
-    EXPECT_EQ(notifications.names, (std::vector<std::string>(3, OVTransactionDidCommit)));
+    EXPECT_EQ(notifications.names, (std::vector<std::string>(3, OVTransactionDidCommit.utf8())));
 }
 
 TEST_F(EndToEndTest, RootSetsAPasswordThatTheNextLogOnNeeds)

@@ -87,7 +87,9 @@ TEST_F(HostChannelTest, TheHostManagerListsCreatesAndReportsDatabases)
     for (const auto& name : *qualifiedNames)
         if (descriptionOf(name.get())->hasPrefix(*"[SQLite]"_s))
             names.push_back(textOfValue(name.get()));
-    EXPECT_EQ(names, (std::vector<std::string> {"[SQLite]::Orders", "[SQLite]::Shop", "[SQLite]::sub", "[SQLite]::sub/Archive"}));
+    EXPECT_EQ(names, (std::vector<std::string> {"[SQLite]::Orders", "[SQLite]::Shop"}))
+        << "the sub-folder and the file in it cannot be opened by name, so they are not listed";
+    EXPECT_FALSE(channelForName("sub/Archive"));
     EXPECT_EQ(manager.statusForDatabaseWithQualifiedDatabaseName(*"[SQLite]::Orders"_s), 2);
     EXPECT_EQ(manager.statusForDatabaseWithQualifiedDatabaseName(*"[SQLite]::Missing"_s), -1);
     EXPECT_EQ(manager.statusForDatabaseNamed(*"Orders"_s, *"NoSuchAdaptor"_s), 0);

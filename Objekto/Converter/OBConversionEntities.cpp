@@ -25,11 +25,11 @@ Ref<OVEntity> entityWithKeyNamed(const String& name, const String& keyName)
 }
 
 template <class Message>
-void addStoredMessage(OVEntity& entity, const String& name, const char* selector, const String& argument, int position)
+void addStoredMessage(OVEntity& entity, const String& name, const Selector& selector, const String& argument, int position)
 {
     auto message = make<Message>();
     message->setName(&name);
-    message->setSelector(String::withUTF8(selector).get());
+    message->setSelector(String::withUTF8(selector.name()).get());
     message->setArgument(const_cast<String*>(&argument), position);
     if constexpr (std::is_same_v<Message, OVAction>)
         entity.addAction(message.get());
@@ -94,12 +94,12 @@ Ref<OVRelationship> addFlattenedRelationship(OVEntity& source, const String& nam
     return relationship;
 }
 
-void addConversionAction(OVEntity& entity, const String& name, const char* selector, const String& argument, int position)
+void addConversionAction(OVEntity& entity, const String& name, const Selector& selector, const String& argument, int position)
 {
     addStoredMessage<OVAction>(entity, name, selector, argument, position);
 }
 
-void addConversionValue(OVEntity& entity, const String& name, const char* selector, const String& argument)
+void addConversionValue(OVEntity& entity, const String& name, const Selector& selector, const String& argument)
 {
     addStoredMessage<OVValue>(entity, name, selector, argument, 0);
 }

@@ -44,5 +44,5 @@ Ref<OVRelationship> addJoinedRelationship(OVEntity& source, const String& name, 
 Ref<OVRelationship> addFlattenedRelationship(OVEntity& source, const String& name, const String& first,
     const String& second, bool ownsDestination);
 // An action or value of the entity: the selector with its stored argument at the position.
-void addConversionAction(OVEntity& entity, const String& name, const char* selector, const String& argument, int position);
-void addConversionValue(OVEntity& entity, const String& name, const char* selector, const String& argument);
+void addConversionAction(OVEntity& entity, const String& name, const Selector& selector, const String& argument, int position);
+void addConversionValue(OVEntity& entity, const String& name, const Selector& selector, const String& argument);

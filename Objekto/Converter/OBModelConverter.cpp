@@ -142,7 +142,7 @@ void OBModelConverter::addSubClass(const OBClass& subClass)
     if (!superEntity)
         return;
     superEntity->addSubEntity(entity.get());
-    addConversionAction(*superEntity, *String::format("become%@", entity->name()), "become:", *entity->name(), 0);
+    addConversionAction(*superEntity, *String::format("become%@", entity->name()), Selector("become:"), *entity->name(), 0);
 }
 
 void OBModelConverter::addRole(const OBClass& role)
@@ -164,8 +164,8 @@ void OBModelConverter::addRole(const OBClass& role, OVEntity& parentEntity)
         auto back = addJoinedRelationship(*roleEntity, *backRelationshipNameForRelationshipWithName(*toRole->name(), parentEntity),
             optionalLinkKind, *backKey, *parentEntity.primaryKeyAttribute());
         back->setIsBackRelationship(true);
-        addConversionAction(parentEntity, *String::format("become%@", &roleName), "takeRole:", roleName, 0);
-        addConversionAction(parentEntity, *String::format("discard%@", &roleName), "discardRole:", roleName, 0);
+        addConversionAction(parentEntity, *String::format("become%@", &roleName), Selector("takeRole:"), roleName, 0);
+        addConversionAction(parentEntity, *String::format("discard%@", &roleName), Selector("discardRole:"), roleName, 0);
     } else if (role.roleMode() == OBClass::RoleOverTime) {
         auto backKey = addConversionForeignKeyForEntity(*roleEntity, parentEntity);
         roleEntity->addAttributeWithName(*"validation"_s, *timeType());
@@ -174,13 +174,13 @@ void OBModelConverter::addRole(const OBClass& role, OVEntity& parentEntity)
             *parentEntity.primaryKeyAttribute(), *backKey);
         addJoinedRelationship(*roleEntity, *toSourceRelationshipNameForRole(role), optionalLinkKind, *backKey,
             *parentEntity.primaryKeyAttribute());
-        addConversionAction(parentEntity, *String::format("become%@ValidFrom:", &roleName), "takeRole:validFrom:", roleName, 0);
-        addConversionAction(parentEntity, *String::format("discard%@ExpireAt:", &roleName), "discardRole:expireAt:", roleName, 0);
-        addConversionValue(parentEntity, *roleName.lowercaseString(), "role:", roleName);
+        addConversionAction(parentEntity, *String::format("become%@ValidFrom:", &roleName), Selector("takeRole:validFrom:"), roleName, 0);
+        addConversionAction(parentEntity, *String::format("discard%@ExpireAt:", &roleName), Selector("discardRole:expireAt:"), roleName, 0);
+        addConversionValue(parentEntity, *roleName.lowercaseString(), Selector("role:"), roleName);
     }
     if (role.roleMode() == OBClass::SingleRole || role.roleMode() == OBClass::RoleOverTime) {
-        addConversionValue(parentEntity, *String::format("is%@", &roleName), "hasRoleAsNumber:", roleName);
-        addConversionValue(parentEntity, *String::format("isNot%@", &roleName), "hasNotRoleAsNumber:", roleName);
+        addConversionValue(parentEntity, *String::format("is%@", &roleName), Selector("hasRoleAsNumber:"), roleName);
+        addConversionValue(parentEntity, *String::format("isNot%@", &roleName), Selector("hasNotRoleAsNumber:"), roleName);
     }
 }
 

@@ -203,5 +203,5 @@ void OBModelConverter::addHistory(const OBAttribute& attribute, OVEntity& owner)
         *owner.primaryKeyAttribute(), *ownerKey);
     rows->setIsHistoryRelationship(true);
     auto actionName = String::format("set%@:validFrom:", OBClass::fixedClassName(*attribute.name()));
-    addConversionAction(owner, *actionName, "takeValue:forKey:validFrom:", *attribute.name(), 1);
+    addConversionAction(owner, *actionName, Selector("takeValue:forKey:validFrom:"), *attribute.name(), 1);
 }

@@ -18,11 +18,7 @@ DEFINE_CLASS(FBNull, Object);
 FBNull* FBNull::null()
 {
     // Permanently retained, like the runtime's null value.
-    static FBNull* const instance = [] {
-        auto* created = new FBNull();
-        created->retain();
-        return created;
-    }();
+    static FBNull* const instance = new FBNull();
     return instance;
 }
 

@@ -3,6 +3,7 @@
 #include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Sockets/SRFileHandle.h"
+#include "Entavo/ChangePropagation/ZanterServiceProtocol.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/Notification.h"
@@ -43,7 +44,7 @@ void TicketMulticast::announce(const String& ticket, const Array& entityNames)
     if (!sender_)
         return;
     auto userInfo = Dictionary::withEntries({{Ref<Object>(const_cast<String*>(&ticket)), Ref<Object>(const_cast<Array*>(&entityNames))}});
-    auto notification = make<Notification>("OVObjectsGotModifiedExternallyNotification"_s, nullptr, userInfo);
+    auto notification = make<Notification>(Ref<String>(const_cast<Key*>(&OVObjectsGotModifiedExternallyNotification)), nullptr, userInfo);
     auto datagram = SRSerializer::serializedObject(notification.get());
     if (!datagram || datagram->length() > LargestTicketDatagram) {
         SRLog("Ticket %@ is not multicast: its notification takes %zu bytes, more than %zu", &ticket,

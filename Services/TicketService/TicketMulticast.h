@@ -9,7 +9,7 @@ class SRFileHandle;
 class String;
 
 // Tells the clients of an installation of each registered save: one UDP multicast datagram per
-// ticket, the archived notification "OVObjectsGotModifiedExternallyNotification" whose user info
+// ticket, the archived notification OVObjectsGotModifiedExternallyNotification, whose user info
 // maps the ticket to the entity names of its save. A datagram that would exceed 16384 bytes is
 // not sent (logged; pollers still learn of the ticket), nor is anything when sending fails.
 class TicketMulticast {

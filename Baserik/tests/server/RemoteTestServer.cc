@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     std::ofstream(portFile + ".part") << port << '\n';
     std::rename((portFile + ".part").c_str(), portFile.c_str());
 
-    auto token = NotificationCenter::defaultCenter().addObserverForName(SRClientDidDisconnectNotification.get(), server.get(), [&](Notification&) {
+    auto token = NotificationCenter::defaultCenter().addObserverForName(&SRClientDidDisconnectNotification, server.get(), [&](Notification&) {
         if (server->ports().empty())
             RunLoop::main().stop();
     });

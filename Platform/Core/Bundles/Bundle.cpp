@@ -91,7 +91,7 @@ Ref<Bundle> Bundle::bundleForNormalizedPath(const std::string& path, bool isMain
     std::lock_guard guard(registryMutex);
     if (auto found = bundlesByPath.find(path); found != bundlesByPath.end())
         return Ref<Bundle>(found->second);
-    Ref<Bundle> bundle(new Bundle(String::withUTF8(path), isMain));
+    Ref<Bundle> bundle = adopt(new Bundle(String::withUTF8(path), isMain));
     bundlesInOrder.push_back(bundle);
     bundlesByPath.emplace(path, bundle.get());
     return bundle;

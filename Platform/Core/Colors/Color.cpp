@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 DEFINE_CLASS(Color, Object,
     c.keyAccessor("colorSpaceName", &Color::colorSpaceName);
@@ -91,6 +92,24 @@ Ref<Color> Color::colorWithColorSpaceName(const String& spaceName, std::span<con
     std::array<double, 5> values {};
     std::transform(components.begin(), components.end(), values.begin(), clampedComponent);
     return ::make<Color>(info->space, values);
+}
+
+Ref<Color> Color::colorWithString(const String& text)
+{
+    Ref<Array> parts = text.componentsSeparatedByString(*"#"_s);
+    std::vector<double> components;
+    for (size_t index = 0; index < parts->count(); ++index)
+        components.push_back(static_cast<const String*>(parts->objectAtIndex(index))->doubleValue());
+    switch (components.size()) {
+    case 5:
+        return colorWithDeviceCyan(components[0], components[1], components[2], components[3], components[4]);
+    case 4:
+        return colorWithDeviceRed(components[0], components[1], components[2], components[3]);
+    case 2:
+        return colorWithCalibratedWhite(components[0], components[1]);
+    default:
+        return nullptr;
+    }
 }
 
 Ref<Color> Color::blackColor() { return colorWithCalibratedWhite(0, 1); }

@@ -27,6 +27,11 @@ public:
     // Components in the order of the space (red, green, blue; cyan, magenta, yellow, black; white)
     // followed by alpha; nil for a space name that is none of the five or a wrong count.
     static Ref<Color> colorWithColorSpaceName(const String& spaceName, std::span<const double> components);
+    // A colour stored as text: its components from 0 to 1 joined by "#", either red, green, blue
+    // and alpha (device RGB), cyan, magenta, yellow, black and alpha (device CMYK), or white and
+    // alpha (calibrated white); nil for any other number of parts. A part that is no number reads
+    // as 0.
+    static Ref<Color> colorWithString(const String& text);
 
     // The platform's named colours (calibrated, opaque unless said otherwise).
     static Ref<Color> blackColor();

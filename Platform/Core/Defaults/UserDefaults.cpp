@@ -18,11 +18,7 @@ UserDefaults::~UserDefaults() = default;
 UserDefaults& UserDefaults::standardUserDefaults()
 {
     // Never released: the settings outlive every other static object that reads them.
-    static UserDefaults* const defaults = [] {
-        auto* created = new UserDefaults();
-        created->retain();
-        return created;
-    }();
+    static UserDefaults* const defaults = new UserDefaults();
     return *defaults;
 }
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-const Ref<String> FileHandleReadCompletionNotification = "NSFileHandleReadCompletionNotification"_s;
+DEFINE_NOTIFICATION_NAME_TEXT(FileHandleReadCompletionNotification, "NSFileHandleReadCompletionNotification");
 const Ref<String> FileHandleNotificationDataItem = "NSFileHandleNotificationDataItem"_s;
 
 DEFINE_CLASS(FileHandle, Object);
@@ -39,7 +39,7 @@ Ref<FileHandle> FileHandle::initWithFileDescriptor(int fileDescriptor, bool clos
 {
     if (fileDescriptor < 0)
         return nullptr;
-    return Ref<FileHandle>(new FileHandle(fileDescriptor, closeOnDealloc));
+    return adopt(new FileHandle(fileDescriptor, closeOnDealloc));
 }
 
 FileHandle::~FileHandle() { closeFile(); }
@@ -89,7 +89,7 @@ void FileHandle::readInBackgroundAndNotify()
             bytes = Data::withBytes(std::vector<uint8_t> {});
         }
         auto userInfo = Dictionary::withEntries({{FileHandleNotificationDataItem, bytes}});
-        NotificationCenter::defaultCenter().postNotificationName(*FileHandleReadCompletionNotification, self.get(), userInfo.get());
+        NotificationCenter::defaultCenter().postNotificationName(FileHandleReadCompletionNotification, self.get(), userInfo.get());
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
@@ -10,7 +11,7 @@ DECLARE_EXCEPTION(FileHandleOperationException);
 
 // A background read finished: posted on the main thread with the handle as object and the bytes
 // (empty at the end of the file or after an error) under FileHandleNotificationDataItem.
-extern const Ref<String> FileHandleReadCompletionNotification;
+DECLARE_NOTIFICATION_NAME(FileHandleReadCompletionNotification);
 extern const Ref<String> FileHandleNotificationDataItem;
 
 // An open file descriptor (a device, a pipe, a file) read and written as bytes. Reads and writes

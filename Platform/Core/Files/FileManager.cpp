@@ -56,11 +56,7 @@ Ref<String> fileTypeName(mode_t mode)
 
 FileManager& FileManager::defaultManager()
 {
-    static FileManager* manager = [] {
-        auto* created = new FileManager();
-        created->retain();
-        return created;
-    }();
+    static FileManager* manager = new FileManager();
     return *manager;
 }
 

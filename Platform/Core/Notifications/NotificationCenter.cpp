@@ -42,11 +42,7 @@ NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter* center = [] {
-        auto* created = new NotificationCenter();
-        created->retain();
-        return created;
-    }();
+    static NotificationCenter* center = new NotificationCenter();
     return *center;
 }
 

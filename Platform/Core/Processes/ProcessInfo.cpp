@@ -67,11 +67,7 @@ const std::string& currentRootPrefix()
 
 ProcessInfo& ProcessInfo::processInfo()
 {
-    static ProcessInfo* info = [] {
-        auto* created = new ProcessInfo();
-        created->retain();
-        return created;
-    }();
+    static ProcessInfo* info = new ProcessInfo();
     return *info;
 }
 

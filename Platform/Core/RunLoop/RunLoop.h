@@ -3,23 +3,38 @@
 #include "Platform/Core/Runtime/Class.h"
 
 #include <chrono>
-#include <deque>
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <vector>
 
+class Key;
+class PassObserverToken;
+class RunLoopBackend;
 class Timer;
 
+// The modes a run of the loop runs in. Timers and descriptors belong to one mode, or to
+// RunLoopCommonModes, which stands for the default, modal-panel and event-tracking modes together;
+// a run fires only what belongs to its mode. Work queued with performOnMainThread runs in every mode.
+extern const Key& DefaultRunLoopMode;
+// Modal runs of panels and windows.
+extern const Key& ModalPanelRunLoopMode;
+// Loops that follow the mouse until a gesture ends.
+extern const Key& EventTrackingRunLoopMode;
+extern const Key& RunLoopCommonModes;
+
 // The run loop of the main thread: it runs scheduled timers, functions queued for the main thread
-// and handlers of readable file descriptors, all on the main thread, and sleeps in poll() when
-// there is nothing to do.
+// and handlers of readable file descriptors, all on the main thread, and waits through its backend
+// (RunLoopBackend.h) when there is nothing to do.
+//
+// Runs nest: a timer or handler may run the loop again, typically in another mode (a modal panel,
+// a tracking loop); what belongs only to the outer run's mode waits until the inner run returns.
+// stop() ends the innermost run. At the end of every pass, in every mode, the loop calls its pass
+// observers (addPassObserver).
 //
 // The main thread is the thread that loaded the platform library (the process's first thread for
 // programs linked against it); a program that starts elsewhere names its main thread with
-// markMainThread() before using the run loop. Only the main thread may run the loop; any thread
-// may queue work, schedule timers and add sources.
+// markMainThread() before using the run loop. Only the main thread may run the loop and add pass
+// observers; any thread may queue work, schedule timers, add sources and stop a run.
 class RunLoop : public Object {
     OBJECT_CLASS(RunLoop)
 public:
@@ -37,50 +52,74 @@ public:
     // waitUntilDone it is queued and runs in a later pass of the loop, in the order queued.
     static void performOnMainThread(std::function<void()> function, bool waitUntilDone);
 
-    // One pass of the loop: runs the queued functions, the timers that are due and the handlers of
-    // readable descriptors, waiting at most timeoutSeconds for any of them. Answers whether
-    // anything ran. An exception thrown by a timer or a queued function that nobody waits for
-    // leaves the loop through this call; the work not yet run stays queued.
-    bool runOnce(double timeoutSeconds);
-    // Runs passes for the given number of seconds from now, or until stop().
+    // One pass of the loop in the mode: runs the queued functions, the due timers and the handlers
+    // of readable descriptors of the mode, and the backend's own events, waiting at most
+    // timeoutSeconds for any of them. Answers whether anything ran. An exception thrown by a timer
+    // or a queued function that nobody waits for leaves the loop through this call; the work not
+    // yet run stays queued. Raises InvalidArgumentException for RunLoopCommonModes, which is no
+    // mode to run in.
+    bool runOnce(double timeoutSeconds, const Key& mode = DefaultRunLoopMode);
+    // Runs passes in the default mode for the given number of seconds from now, or until stop().
     void runUntilDate(double seconds);
-    // Runs passes until stop().
-    void run();
-    // Ends run() or runUntilDate() after the current pass; callable from any thread. A stop asked
-    // for while neither runs ends the next one at once, so a stop racing a start is not lost.
+    // Runs passes in the mode until stop().
+    void run(const Key& mode = DefaultRunLoopMode);
+    // Ends the innermost run() or runUntilDate() after its current pass; outer runs go on. Callable
+    // from any thread. A stop asked for while no run is under way ends the next one at once, so a
+    // stop racing a start is not lost.
     void stop();
 
     // Calls onReadable on the main thread whenever the descriptor is readable (or at its end or
-    // in error), until removed. The handler must read or remove the descriptor, or it is called
-    // again in every pass. Adding a descriptor again replaces its handler.
-    void addFileDescriptor(int fd, std::function<void()> onReadable);
+    // in error) during a run in the mode, until removed. The handler must read or remove the
+    // descriptor, or it is called again in every pass. Adding a descriptor again replaces its
+    // handler and mode.
+    void addFileDescriptor(int fd, std::function<void()> onReadable, const Key& mode = DefaultRunLoopMode);
     void removeFileDescriptor(int fd);
 
-    // Schedules the timer, which must be owned by a Ref; the loop keeps it until it is invalidated.
-    void addTimer(Timer& timer);
+    // Schedules the timer in the mode; the timer must be owned by a Ref. The loop keeps it until
+    // it is invalidated. A timer added in several modes fires in each of them.
+    void addTimer(Timer& timer, const Key& mode = DefaultRunLoopMode);
+
+    // Calls the block at the end of every pass, in every mode, until the answered token ends the
+    // registration. Observers added during a pass are called from the next pass on; one removed
+    // during a pass is not called afterwards. A pass left by an exception calls none.
+    [[nodiscard]] PassObserverToken addPassObserver(std::function<void()> block);
+
+    // Replaces the backend the loop waits with; the loop must not be running. Main thread only.
+    void setBackend(std::unique_ptr<RunLoopBackend> backend);
 
 private:
-    using Handler = std::shared_ptr<std::function<void()>>;
+    friend class PassObserverToken;
+    // The loop's work, its runs and its backend (RunLoop.cpp).
+    struct State;
+    struct RunLevel;
 
     RunLoop();
 
     void wake();
     void enqueue(std::function<void()> function);
-    // Passes until something ran, the limit passed or (when endOnStop) stop() was called.
-    bool runPass(Clock::time_point limit, bool endOnStop);
-    bool consumeStopRequest();
-    // Waits in poll() until the limit, the next timer, queued work, a wake-up or a readable
-    // source; answers the readable sources.
-    std::vector<int> waitForWork(Clock::time_point limit);
-    bool runQueuedFunctions();
-    bool runDueTimers();
-    bool runReadableSources(const std::vector<int>& readable);
+    // Raises unless the calling thread may run the loop in the mode.
+    void checkRunnable(const Key& mode) const;
+    // Passes until something ran, the limit passed or the level (if any) was stopped.
+    bool runPass(const Key& mode, Clock::time_point limit, const RunLevel* level);
 
-    mutable std::mutex mutex_;
-    std::deque<std::function<void()>> queued_;
-    std::vector<Ref<Timer>> timers_;
-    std::map<int, Handler> sources_;
-    bool stopRequested_ = false;
-    // An eventfd that other threads write to interrupt poll().
-    int wakeDescriptor_ = -1;
+    std::unique_ptr<State> state_;
+};
+
+// Holds a pass observer of the main run loop and ends its registration when it dies or is reset.
+// Main thread only.
+class PassObserverToken {
+public:
+    PassObserverToken() = default;
+    PassObserverToken(PassObserverToken&& other) noexcept : identifier_(other.identifier_) { other.identifier_ = 0; }
+    PassObserverToken& operator=(PassObserverToken&& other) noexcept;
+    ~PassObserverToken() { reset(); }
+
+    // Ends the registration now.
+    void reset();
+
+private:
+    friend class RunLoop;
+    explicit PassObserverToken(uint64_t identifier) : identifier_(identifier) {}
+
+    uint64_t identifier_ = 0;
 };

@@ -10,12 +10,12 @@ DEFINE_CLASS(Timer, Object);
 
 namespace {
 
-constexpr double minimumInterval = 0.0001;
+constexpr double minimumRepeatInterval = 0.0001;
 
 } // namespace
 
 Timer::Timer(double interval, bool repeats, Block block)
-    : interval_(std::max(interval, minimumInterval))
+    : interval_(std::max(interval, repeats ? minimumRepeatInterval : 0.0))
     , repeats_(repeats)
     , block_(std::move(block))
     , fireDate_(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval_)))
@@ -45,12 +45,13 @@ void Timer::fire()
 
 void Timer::fireIfDue(Clock::time_point now)
 {
-    if (!valid_ || now < fireDate_)
+    if (!valid_ || firing_ || now < fireDate_)
         return;
     if (repeats_) {
         // Missed intervals are skipped rather than fired in a burst.
         auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval_));
         fireDate_ += interval * ((now - fireDate_) / interval + 1);
     }
+    TemporaryChange firing(firing_, true);
     fire();
 }

@@ -231,6 +231,8 @@ std::vector<const Class*> Class::allClasses()
     return classes;
 }
 
+bool Class::liveCountsKept() noexcept { return TESSARINE_LIVE_COUNTS; }
+
 namespace runtime_detail {
 
 void checkKeyValueRegistration(const Class& cls, const Method& method)

@@ -115,7 +115,16 @@ public:
     static const Class* named(std::string_view name);
     static std::vector<const Class*> allClasses();
 
+    // How many objects of exactly this class live now: made through make or adopt and not yet
+    // destroyed (objects on the stack or held as members are not counted). Kept only where
+    // liveCountsKept answers true; zero otherwise.
+    long liveCount() const noexcept { return __atomic_load_n(&liveCount_, __ATOMIC_RELAXED); }
+    static bool liveCountsKept() noexcept;
+
 private:
+    friend class Object;
+    void countLiveObject(long change) const noexcept { __atomic_fetch_add(&liveCount_, change, __ATOMIC_RELAXED); }
+
     // The method tables and what lookups remember (Class.cpp).
     struct State;
     struct KeyMethods;
@@ -126,6 +135,7 @@ private:
     Factory factory_;
     const void* codeAddress_;
     bool archivable_ = false;
+    mutable long liveCount_ = 0;
     State* state_;
 };
 

@@ -109,6 +109,17 @@ public:
     {
         return add(std::string(key) + ":", MethodKind::DerivedKeyAccessor, function);
     }
+    // Registers the selectors of a protocol that T adopts: an abstract class with default answers,
+    // whose static template registerSelectors(c) names each of its operations. Every selector calls
+    // the protocol's virtual, so a call by name (markup, stored actions, remote messaging) reaches
+    // what a C++ caller reaches, overrides included.
+    template <class Protocol>
+    ClassBuilder& adopts()
+    {
+        static_assert(std::is_base_of_v<Protocol, T>, "a class adopts only a protocol it derives from");
+        Protocol::registerSelectors(*this);
+        return *this;
+    }
     ClassBuilder& archivable()
     {
         class_.setArchivable(true);
@@ -151,7 +162,7 @@ template <class T>
 Ref<Object> defaultFactory()
 {
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-        return Ref<Object>(new T());
+        return adopt<Object>(new T());
     else
         return nullptr;
 }

@@ -50,8 +50,8 @@ public:
         Slots* slots = current_.load(std::memory_order_relaxed);
         if ((slots->count + 1) * 2 > slots->mask + 1)
             slots = grown(*slots);
+        // The table keeps the new key's first reference for the life of the process.
         const Key* key = make();
-        key->retain();
         slots->insert(*key);
         return *key;
     }

@@ -7,6 +7,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 Ref<Object> selfValue(Object& self) { return Ref<Object>(&self); }
@@ -46,12 +49,25 @@ Object::~Object()
         weakLink_->clear();
         weakLink_->release();
     }
+    __atomic_store_n(&referenceCount_, destroyedCount, __ATOMIC_RELAXED);
 }
+
+void Object::usedAfterDestruction(const char* what) const noexcept
+{
+    // The object is gone: its class and description cannot be asked for.
+    std::fprintf(stderr, "object %p %s after its destruction (reference count %#x)\n", static_cast<const void*>(this),
+        what, static_cast<unsigned>(retainCount()));
+    std::abort();
+}
+
+void Object::countAdoption() const noexcept { objectClass().countLiveObject(1); }
+
+void Object::countDestruction() const noexcept { objectClass().countLiveObject(-1); }
 
 bool Object::retainUnlessDying() const noexcept
 {
     uint32_t count = __atomic_load_n(&referenceCount_, __ATOMIC_RELAXED);
-    while (count != 0) {
+    while (isLiveCount(count)) {
         if (__atomic_compare_exchange_n(&referenceCount_, &count, count + 1, true, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
             return true;
     }

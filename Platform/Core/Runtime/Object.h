@@ -8,6 +8,15 @@
 #include <string_view>
 #include <vector>
 
+// Per-class counts of live objects (Class::liveCount): kept in debug builds and in builds that
+// ask for them (the CI build, whose tests check that torn-down object graphs leave nothing
+// behind); release builds pay nothing for them.
+#if !defined(NDEBUG) || defined(TESSARINE_COUNT_LIVE_OBJECTS)
+#define TESSARINE_LIVE_COUNTS 1
+#else
+#define TESSARINE_LIVE_COUNTS 0
+#endif
+
 class Class;
 class String;
 class Array;
@@ -24,15 +33,47 @@ public:
     Object& operator=(const Object&) noexcept { return *this; }
     virtual ~Object();
 
-    // The count changes through the compiler's atomic operations, which keep <atomic> out of the
-    // header that every file includes.
-    void retain() const noexcept { __atomic_fetch_add(&referenceCount_, 1, __ATOMIC_RELAXED); }
+    // An object starts with a count of one, owned by its creator, who hands it to the first Ref
+    // (adopt, make); an object on the stack or held as a member keeps it and is never deleted
+    // through a Ref. The count changes through the compiler's atomic operations, which keep
+    // <atomic> out of the header that every file includes.
+    void retain() const noexcept
+    {
+        [[maybe_unused]] const uint32_t before = __atomic_fetch_add(&referenceCount_, 1, __ATOMIC_RELAXED);
+#if TESSARINE_OBJECT_CHECKS
+        if (!isLiveCount(before))
+            usedAfterDestruction("retained");
+#endif
+    }
     void release() const noexcept
     {
-        if (__atomic_fetch_sub(&referenceCount_, 1, __ATOMIC_ACQ_REL) == 1)
-            delete this;
+        const uint32_t before = __atomic_fetch_sub(&referenceCount_, 1, __ATOMIC_ACQ_REL);
+#if TESSARINE_OBJECT_CHECKS
+        if (!isLiveCount(before))
+            usedAfterDestruction("released");
+#endif
+        if (before != 1)
+            return;
+#if TESSARINE_LIVE_COUNTS
+        countDestruction();
+#endif
+        delete this;
     }
     uint32_t retainCount() const noexcept { return __atomic_load_n(&referenceCount_, __ATOMIC_RELAXED); }
+    // Called by adopt when the first Ref takes over the creator's reference.
+    void adopted() const noexcept
+    {
+#if TESSARINE_LIVE_COUNTS
+        countAdoption();
+#endif
+    }
+    // Stops the program when the object was destroyed already or is being destroyed (debug
+    // builds check this on every retain, release and access through a Ref).
+    void assertAlive() const noexcept
+    {
+        if (!isLiveCount(retainCount()))
+            usedAfterDestruction("used");
+    }
     // The link that the object's weak references share (WeakRef.h), made on the first one.
     WeakLink& weakLink() const;
 
@@ -98,8 +139,20 @@ private:
     // whether it did: a weak reference takes hold of an object another thread may drop.
     bool retainUnlessDying() const noexcept;
 
-    mutable uint32_t referenceCount_ = 0;
+    // The count an object's destructor leaves behind, so that debug builds recognise a freed
+    // object whose memory was not reused yet. Live counts stay far below it.
+    static constexpr uint32_t destroyedCount = 0xDEADDEADu;
+    // Zero while the object dies (after the last release), the destroyed count (or more, after
+    // further retains) once it is gone.
+    static constexpr bool isLiveCount(uint32_t count) noexcept { return count != 0 && count < 0x80000000u; }
+    [[noreturn]] void usedAfterDestruction(const char* what) const noexcept;
+    void countAdoption() const noexcept;
+    void countDestruction() const noexcept;
+
     mutable WeakLink* weakLink_ = nullptr;
+    // After the link: the allocator writes its own bookkeeping into the first words of a freed
+    // block, which would overwrite the destroyed count there.
+    mutable uint32_t referenceCount_ = 1;
 };
 
 // The object's description through its "description" selector, so that a category replacing it

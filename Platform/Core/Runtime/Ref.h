@@ -4,15 +4,32 @@
 #include <cstddef>
 #include <type_traits>
 
+// Debug builds check every retain, release and access through a Ref for an object that was
+// destroyed already (Object::assertAlive).
+#ifndef NDEBUG
+#define TESSARINE_OBJECT_CHECKS 1
+#else
+#define TESSARINE_OBJECT_CHECKS 0
+#endif
+
+// Marks the constructor of Ref that takes over the creator's reference (see adopt).
+struct AdoptReference {
+    explicit AdoptReference() = default;
+};
+
 // Owning pointer to an intrusively reference-counted object. A default or null Ref is nil.
-// Taking a raw pointer retains it, so `this` and pointers handed out by collections can be
-// wrapped safely; objects start with a count of zero and die when the last Ref lets go.
+// A new object starts with a count of one, the reference of its creator, which the first Ref
+// adopts (`make`, `adopt`): so a Ref to `this` taken inside a constructor never destroys the object
+// being built. Taking a raw pointer to an existing object retains it, so `this` and pointers
+// handed out by collections can be wrapped safely; the object dies when the last Ref lets go.
 template <class T>
 class Ref {
 public:
     Ref() noexcept = default;
     Ref(std::nullptr_t) noexcept {}
     Ref(T* pointer) noexcept : pointer_(pointer) { retain(); }
+    // Takes over a reference the caller owns, without counting up.
+    Ref(T* pointer, AdoptReference) noexcept : pointer_(pointer) {}
     Ref(const Ref& other) noexcept : pointer_(other.pointer_) { retain(); }
     Ref(Ref&& other) noexcept : pointer_(other.leak()) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
@@ -33,8 +50,21 @@ public:
     }
 
     T* get() const noexcept { return pointer_; }
-    T* operator->() const noexcept { return pointer_; }
-    T& operator*() const noexcept { return *pointer_; }
+    T* operator->() const noexcept
+    {
+#if TESSARINE_OBJECT_CHECKS
+        if (pointer_)
+            pointer_->assertAlive();
+#endif
+        return pointer_;
+    }
+    T& operator*() const noexcept
+    {
+#if TESSARINE_OBJECT_CHECKS
+        pointer_->assertAlive();
+#endif
+        return *pointer_;
+    }
     explicit operator bool() const noexcept { return pointer_ != nullptr; }
 
     void swap(Ref& other) noexcept
@@ -74,11 +104,21 @@ bool operator==(const Ref<T>& left, std::nullptr_t) noexcept { return !left; }
 template <class T, class U>
 bool operator==(const Ref<T>& left, const U* right) noexcept { return left.get() == right; }
 
+// The first Ref of an object just made with `new` (by a factory that make cannot reach, such as
+// one calling a private constructor): it takes over the creator's reference.
+template <class T>
+Ref<T> adopt(T* created) noexcept
+{
+    if (created)
+        created->adopted();
+    return Ref<T>(created, AdoptReference());
+}
+
 // Creates an object; the usual way to make one.
 template <class T, class... Args>
 Ref<T> make(Args&&... args)
 {
-    return Ref<T>(new T(static_cast<Args&&>(args)...));
+    return adopt(new T(static_cast<Args&&>(args)...));
 }
 
 // The object as T when it is one (by its C++ type), else nil.

@@ -25,7 +25,7 @@ bool isInCategories(char16_t character, uint32_t categoryMask)
 template <class Predicate>
 Ref<CharacterSet> CharacterSet::withPredicate(Predicate isMember)
 {
-    Ref<CharacterSet> set(new CharacterSet());
+    Ref<CharacterSet> set = adopt(new CharacterSet());
     for (char32_t character = 0; character <= 0xFFFF; ++character) {
         if (isMember(static_cast<char16_t>(character)))
             set->add(static_cast<char16_t>(character));
@@ -109,7 +109,7 @@ Ref<CharacterSet> CharacterSet::controlCharacterSet()
 
 Ref<CharacterSet> CharacterSet::characterSetWithCharactersInString(const String& characters)
 {
-    Ref<CharacterSet> set(new CharacterSet());
+    Ref<CharacterSet> set = adopt(new CharacterSet());
     for (char16_t character : characters.characters())
         set->add(character);
     return set;
@@ -117,7 +117,7 @@ Ref<CharacterSet> CharacterSet::characterSetWithCharactersInString(const String&
 
 Ref<CharacterSet> CharacterSet::characterSetWithRange(Range range)
 {
-    Ref<CharacterSet> set(new CharacterSet());
+    Ref<CharacterSet> set = adopt(new CharacterSet());
     if (range.location > 0xFFFF)
         return set;
     const size_t end = std::min<size_t>(0x10000, range.location + std::min<size_t>(range.length, 0x10000));
@@ -128,7 +128,7 @@ Ref<CharacterSet> CharacterSet::characterSetWithRange(Range range)
 
 Ref<CharacterSet> CharacterSet::invertedSet() const
 {
-    Ref<CharacterSet> set(new CharacterSet());
+    Ref<CharacterSet> set = adopt(new CharacterSet());
     for (size_t index = 0; index < bits_.size(); ++index)
         set->bits_[index] = ~bits_[index];
     return set;

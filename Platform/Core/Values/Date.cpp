@@ -58,11 +58,7 @@ Date::Date(double secondsSince1970, Ref<TimeZone> timeZone, Ref<String> calendar
 Ref<String> Date::defaultCalendarFormat()
 {
     // Permanently retained, like every shared constant value.
-    static String* const format = [] {
-        auto* created = new String(u"%Y-%m-%d %H:%M:%S %z");
-        created->retain();
-        return created;
-    }();
+    static String* const format = new String(u"%Y-%m-%d %H:%M:%S %z");
     return Ref<String>(format);
 }
 
@@ -72,7 +68,7 @@ Ref<Date> Date::date()
     return dateWithTimeIntervalSince1970(now.count());
 }
 
-Ref<Date> Date::dateWithTimeIntervalSince1970(double seconds) { return Ref<Date>(new Date(seconds, nullptr, nullptr)); }
+Ref<Date> Date::dateWithTimeIntervalSince1970(double seconds) { return adopt(new Date(seconds, nullptr, nullptr)); }
 
 Ref<Date> Date::dateWithTimeIntervalSinceReferenceDate(double seconds)
 {
@@ -84,7 +80,7 @@ Ref<Date> Date::atLocalTime(double localSecondsSince1970, Ref<TimeZone> timeZone
     if (!timeZone)
         timeZone = TimeZone::defaultTimeZone();
     double instant = localSecondsSince1970 - timeZone->secondsFromGMTForLocalTime(localSecondsSince1970);
-    return Ref<Date>(new Date(instant, std::move(timeZone), std::move(calendarFormat)));
+    return adopt(new Date(instant, std::move(timeZone), std::move(calendarFormat)));
 }
 
 Ref<Date> Date::dateWithYear(int year, int month, int day, int hour, int minute, int second, TimeZone* timeZone)
@@ -110,18 +106,18 @@ Ref<Date> Date::dateWithStringCalendarFormat(const String& text, const String& f
         fields.second + fields.millisecond / 1000.0);
     // A written offset fixes the instant even when a zone name is given too.
     if (parsed->secondsFromGMT)
-        return Ref<Date>(new Date(local - *parsed->secondsFromGMT, std::move(timeZone), as<String>(format.copy())));
+        return adopt(new Date(local - *parsed->secondsFromGMT, std::move(timeZone), as<String>(format.copy())));
     return atLocalTime(local, std::move(timeZone), as<String>(format.copy()));
 }
 
 Ref<Date> Date::dateWithTimeZone(TimeZone* timeZone) const
 {
-    return Ref<Date>(new Date(secondsSince1970_, timeZone, calendarFormat_));
+    return adopt(new Date(secondsSince1970_, timeZone, calendarFormat_));
 }
 
 Ref<Date> Date::dateWithCalendarFormat(String* format) const
 {
-    return Ref<Date>(new Date(secondsSince1970_, timeZone_, format ? as<String>(format->copy()) : nullptr));
+    return adopt(new Date(secondsSince1970_, timeZone_, format ? as<String>(format->copy()) : nullptr));
 }
 
 CalendarFields Date::fields() const

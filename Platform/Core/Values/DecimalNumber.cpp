@@ -15,13 +15,6 @@ bool isUnsignedType(TypeCode type)
         || type == TypeCode::UnsignedLongLong;
 }
 
-// Shared decimals live for the whole process.
-DecimalNumber* kept(DecimalNumber* number)
-{
-    number->retain();
-    return number;
-}
-
 } // namespace
 
 DEFINE_CLASS(DecimalNumber, Number);
@@ -38,7 +31,7 @@ DecimalNumber::DecimalNumber()
 {
 }
 
-Ref<DecimalNumber> DecimalNumber::withValue(const DecimalValue& value) { return Ref<DecimalNumber>(new DecimalNumber(value)); }
+Ref<DecimalNumber> DecimalNumber::withValue(const DecimalValue& value) { return adopt(new DecimalNumber(value)); }
 
 Ref<DecimalNumber> DecimalNumber::decimalNumberWithString(const String& text)
 {
@@ -57,21 +50,22 @@ Ref<DecimalNumber> DecimalNumber::decimalWithDouble(double value)
     return decimal ? withValue(*decimal) : notANumber();
 }
 
+// Shared decimals live for the whole process: each keeps its creator's reference.
 Ref<DecimalNumber> DecimalNumber::zero()
 {
-    static DecimalNumber* const number = kept(new DecimalNumber(DecimalValue {}));
+    static DecimalNumber* const number = new DecimalNumber(DecimalValue {});
     return Ref<DecimalNumber>(number);
 }
 
 Ref<DecimalNumber> DecimalNumber::one()
 {
-    static DecimalNumber* const number = kept(new DecimalNumber(DecimalValue {1, 0, false}));
+    static DecimalNumber* const number = new DecimalNumber(DecimalValue {1, 0, false});
     return Ref<DecimalNumber>(number);
 }
 
 Ref<DecimalNumber> DecimalNumber::notANumber()
 {
-    static DecimalNumber* const number = kept(new DecimalNumber());
+    static DecimalNumber* const number = new DecimalNumber();
     return Ref<DecimalNumber>(number);
 }
 

@@ -19,11 +19,7 @@ DEFINE_CLASS(Null, Object);
 Null* Null::null()
 {
     // Permanently retained: references taken and dropped anywhere can never free it.
-    static Null* const instance = [] {
-        auto* created = new Null();
-        created->retain();
-        return created;
-    }();
+    static Null* const instance = new Null();
     return instance;
 }
 

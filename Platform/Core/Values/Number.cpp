@@ -126,22 +126,22 @@ DEFINE_CLASS(Number, Object,
     c.keyAccessor("stringValue", &Number::stringValue);
     c.keyAccessor("description", &Number::description););
 
-Ref<Number> Number::numberWithBool(bool value) { return Ref<Number>(new Number(TypeCode::Bool, static_cast<long long>(value))); }
-Ref<Number> Number::numberWithChar(char value) { return Ref<Number>(new Number(TypeCode::Char, static_cast<long long>(value))); }
-Ref<Number> Number::numberWithShort(short value) { return Ref<Number>(new Number(TypeCode::Short, static_cast<long long>(value))); }
-Ref<Number> Number::numberWithInt(int value) { return Ref<Number>(new Number(TypeCode::Int, static_cast<long long>(value))); }
-Ref<Number> Number::numberWithLongLong(long long value) { return Ref<Number>(new Number(TypeCode::LongLong, value)); }
-Ref<Number> Number::numberWithFloat(float value) { return Ref<Number>(new Number(TypeCode::Float, static_cast<double>(value))); }
-Ref<Number> Number::numberWithDouble(double value) { return Ref<Number>(new Number(TypeCode::Double, value)); }
+Ref<Number> Number::numberWithBool(bool value) { return adopt(new Number(TypeCode::Bool, static_cast<long long>(value))); }
+Ref<Number> Number::numberWithChar(char value) { return adopt(new Number(TypeCode::Char, static_cast<long long>(value))); }
+Ref<Number> Number::numberWithShort(short value) { return adopt(new Number(TypeCode::Short, static_cast<long long>(value))); }
+Ref<Number> Number::numberWithInt(int value) { return adopt(new Number(TypeCode::Int, static_cast<long long>(value))); }
+Ref<Number> Number::numberWithLongLong(long long value) { return adopt(new Number(TypeCode::LongLong, value)); }
+Ref<Number> Number::numberWithFloat(float value) { return adopt(new Number(TypeCode::Float, static_cast<double>(value))); }
+Ref<Number> Number::numberWithDouble(double value) { return adopt(new Number(TypeCode::Double, value)); }
 
 Ref<Number> Number::numberWithUnsignedInt(unsigned value)
 {
-    return Ref<Number>(new Number(TypeCode::UnsignedInt, static_cast<unsigned long long>(value)));
+    return adopt(new Number(TypeCode::UnsignedInt, static_cast<unsigned long long>(value)));
 }
 
 Ref<Number> Number::numberWithUnsignedLongLong(unsigned long long value)
 {
-    return Ref<Number>(new Number(TypeCode::UnsignedLongLong, value));
+    return adopt(new Number(TypeCode::UnsignedLongLong, value));
 }
 
 template <class T>

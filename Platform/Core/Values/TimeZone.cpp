@@ -159,7 +159,7 @@ Ref<TimeZone> TimeZone::timeZoneWithName(const String& name)
     UCalendar* calendar = ucal_open(id.data(), static_cast<int32_t>(id.size()), "en_US_POSIX", UCAL_GREGORIAN, &status);
     if (U_FAILURE(status))
         return nullptr;
-    Ref<TimeZone> zone(new TimeZone(utf8, static_cast<void*>(calendar)));
+    Ref<TimeZone> zone = adopt(new TimeZone(utf8, static_cast<void*>(calendar)));
     table.zones.emplace(utf8, zone);
     return zone;
 }
@@ -171,7 +171,7 @@ Ref<TimeZone> TimeZone::timeZoneForSecondsFromGMT(int seconds)
     std::lock_guard lock(table.mutex);
     auto& zone = table.zones[name];
     if (!zone)
-        zone = Ref<TimeZone>(new TimeZone(name, seconds));
+        zone = adopt(new TimeZone(name, seconds));
     return zone;
 }
 

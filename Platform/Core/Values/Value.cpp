@@ -46,22 +46,22 @@ uint64_t wordOf(double value) { return std::bit_cast<uint64_t>(value); }
 
 } // namespace
 
-Ref<Value> Value::valueWithPoint(Point point) { return Ref<Value>(new Value(Kind::Point, {wordOf(point.x), wordOf(point.y)})); }
+Ref<Value> Value::valueWithPoint(Point point) { return adopt(new Value(Kind::Point, {wordOf(point.x), wordOf(point.y)})); }
 
 Ref<Value> Value::valueWithSize(Size size)
 {
-    return Ref<Value>(new Value(Kind::Size, {wordOf(size.width), wordOf(size.height)}));
+    return adopt(new Value(Kind::Size, {wordOf(size.width), wordOf(size.height)}));
 }
 
 Ref<Value> Value::valueWithRect(Rect rect)
 {
-    return Ref<Value>(new Value(Kind::Rect,
+    return adopt(new Value(Kind::Rect,
         {wordOf(rect.origin.x), wordOf(rect.origin.y), wordOf(rect.size.width), wordOf(rect.size.height)}));
 }
 
 Ref<Value> Value::valueWithRange(Range range)
 {
-    return Ref<Value>(new Value(Kind::Range, {static_cast<uint64_t>(signedLocation(range.location)), range.length}));
+    return adopt(new Value(Kind::Range, {static_cast<uint64_t>(signedLocation(range.location)), range.length}));
 }
 
 Ref<Value> Value::valueWithBytes(std::span<const uint8_t> bytes, std::string_view objCType)
@@ -72,7 +72,7 @@ Ref<Value> Value::valueWithBytes(std::span<const uint8_t> bytes, std::string_vie
     Words words {};
     for (size_t index = 0; index < bytes.size(); ++index)
         words[index / 8] |= uint64_t(bytes[index]) << (8 * (index % 8));
-    return Ref<Value>(new Value(type->kind, words));
+    return adopt(new Value(type->kind, words));
 }
 
 size_t Value::sizeOfObjCType(std::string_view objCType)

@@ -122,3 +122,35 @@ TEST(Color, PropertyListsRoundTripAndRefuseOtherValues)
     EXPECT_FALSE(Color::colorWithPropertyList(Array::withObjects({"NSNamedColorSpace"_s, Number::numberWithInt(1), Number::numberWithInt(1)}).get()));
     EXPECT_TRUE(Color::colorWithPropertyList(numbers({1, 0, 0, 1}).get()));
 }
+
+TEST(Color, FromTextByNumberOfParts)
+{
+    struct Case {
+        const char* text;
+        const char* spaceName; // nullptr: no colour
+        std::vector<double> components;
+    };
+    const Case cases[] = {
+        {"1#0#0#1", "NSDeviceRGBColorSpace", {1, 0, 0, 1}},
+        {"0.5#1", "NSCalibratedWhiteColorSpace", {0.5, 1}},
+        {"0#1#0.25#0#0.5", "NSDeviceCMYKColorSpace", {0, 1, 0.25, 0, 0.5}},
+        {"0.2#0.4#0.6#0.8", "NSDeviceRGBColorSpace", {0.2, 0.4, 0.6, 0.8}},
+        {"1#0#0", nullptr, {}},
+        {"1", nullptr, {}},
+        {"", nullptr, {}},
+        {"1#0#0#1#1#1", nullptr, {}},
+        // Other separators make one part.
+        {"255_0_0_1", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Ref<Color> color = Color::colorWithString(*String::withUTF8(c.text));
+        if (!c.spaceName) {
+            EXPECT_FALSE(color);
+            continue;
+        }
+        ASSERT_TRUE(color);
+        EXPECT_EQ(color->colorSpaceName()->utf8(), c.spaceName);
+        EXPECT_EQ(std::vector<double>(color->components().begin(), color->components().end()), c.components);
+    }
+}

@@ -53,7 +53,7 @@ TEST_F(FileHandlePipe, AvailableDataWaitsForBytesAndEndsWithEmptyData)
 TEST_F(FileHandlePipe, BackgroundReadNotifiesOnTheMainThreadOnce)
 {
     std::vector<std::string> received;
-    Ref<Object> token = NotificationCenter::defaultCenter().addObserverForName(FileHandleReadCompletionNotification.get(), reader.get(),
+    Ref<Object> token = NotificationCenter::defaultCenter().addObserverForName(&FileHandleReadCompletionNotification, reader.get(),
         [&](Notification& notification) {
             EXPECT_TRUE(RunLoop::isMainThread());
             auto* bytes = as<Data>(notification.userInfo()->objectForKey(*FileHandleNotificationDataItem));

@@ -36,6 +36,33 @@ public:
     RuntimeTestSquare() { setSides(4); }
 };
 
+// A protocol with default answers, as the framework calls its delegates.
+class RuntimeTestShapeWatcher {
+public:
+    virtual ~RuntimeTestShapeWatcher() = default;
+    virtual bool shouldResize(int sides) { return sides < 10; }
+    virtual void shapeDidResize() {}
+
+    template <class Builder>
+    static void registerSelectors(Builder& c)
+    {
+        c.method("shouldResize:", &RuntimeTestShapeWatcher::shouldResize);
+        c.method("shapeDidResize", &RuntimeTestShapeWatcher::shapeDidResize);
+    }
+};
+
+// Overrides one operation and keeps the other's default.
+class RuntimeTestStrictWatcher : public Object, public RuntimeTestShapeWatcher {
+    OBJECT_CLASS(RuntimeTestStrictWatcher)
+public:
+    bool shouldResize(int sides) override { return sides < 5; }
+};
+
+// Overrides nothing.
+class RuntimeTestLenientWatcher : public Object, public RuntimeTestShapeWatcher {
+    OBJECT_CLASS(RuntimeTestLenientWatcher)
+};
+
 Ref<String> politeGreeting(RuntimeTestShape&) { return "good day"_s; }
 Ref<Object> shapeValueForKey(RuntimeTestShape&, const String&) { return nullptr; }
 
@@ -51,6 +78,8 @@ DEFINE_CLASS(RuntimeTestShape, Object,
     c.method("fail", &RuntimeTestShape::fail););
 
 DEFINE_CLASS(RuntimeTestSquare, RuntimeTestShape);
+DEFINE_CLASS(RuntimeTestStrictWatcher, Object, c.adopts<RuntimeTestShapeWatcher>(););
+DEFINE_CLASS(RuntimeTestLenientWatcher, Object, c.adopts<RuntimeTestShapeWatcher>(););
 
 // Replaces "greeting" on the square only, as a category does at start-up.
 DEFINE_CATEGORY(RuntimeTestSquare, RuntimeTestPoliteness, c.keyAccessor("greeting", &politeGreeting););
@@ -120,6 +149,32 @@ TEST(Runtime, CategoryReplacesASelectorOfOneClass)
     const Method* method = RuntimeTestSquare::staticClass().method(Selector("greeting"));
     ASSERT_NE(method, nullptr);
     EXPECT_EQ(method->category, "RuntimeTestPoliteness");
+}
+
+// An adopted protocol's selectors call its virtuals: by name and from C++ the same answer, the
+// override where the class has one and the default where it has none.
+TEST(Runtime, AnAdoptedProtocolAnswersByNameWhatItAnswersInCpp)
+{
+    struct Case {
+        Ref<Object> watcher;
+        int sides;
+        bool expected;
+    };
+    const Case cases[] = {
+        {make<RuntimeTestStrictWatcher>(), 4, true},
+        {make<RuntimeTestStrictWatcher>(), 7, false},
+        {make<RuntimeTestLenientWatcher>(), 7, true},
+        {make<RuntimeTestLenientWatcher>(), 12, false},
+    };
+    for (const Case& each : cases) {
+        auto* watcher = dynamic_cast<RuntimeTestShapeWatcher*>(each.watcher.get());
+        ASSERT_NE(watcher, nullptr);
+        EXPECT_EQ(watcher->shouldResize(each.sides), each.expected) << each.watcher->className() << " " << each.sides;
+        auto answer = as<Number>(each.watcher->perform(Selector("shouldResize:"), {Number::numberWithInt(each.sides)}));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->boolValue(), each.expected) << each.watcher->className() << " " << each.sides;
+        EXPECT_TRUE(each.watcher->respondsToSelector(Selector("shapeDidResize")));
+    }
 }
 
 // C++ callers and calls by name take one road: a class's own key-value rule overrides the virtual,

@@ -100,6 +100,17 @@ ColumnType columnType(std::string_view type, std::string_view formatted, int mod
     return {nullptr, 0, 0};
 }
 
+// The width the column was declared with (see ServerBitsPerByte).
+int declaredWidth(const std::string& declared, int serverWidth)
+{
+    auto declares = [&](const char* prefix) { return declared.rfind(prefix, 0) == 0; };
+    if (declares("BYTE"))
+        return serverWidth / fbstatement::ServerBitsPerByte;
+    if (declares("CHAR") || declares("VARCHAR") || declares("NCHAR") || declares("NATIONAL"))
+        return serverWidth / fbstatement::ServerCharactersPerCharacter;
+    return serverWidth;
+}
+
 Ref<MutableDictionary> namedColumns(Ref<String> name, Ref<Array> columns)
 {
     auto entry = MutableDictionary::dictionary();
@@ -148,7 +159,7 @@ Ref<String> extractTable(pg_conn* connection, const std::string& table, std::str
     std::string oid = PQgetvalue(resolved.get(), 0, 0);
 
     Result attributes = query(connection,
-        "SELECT a.attname, t.typname, format_type(a.atttypid, a.atttypmod), a.atttypmod, a.attnotnull, "
+        "SELECT a.attname, t.typname, format_type(a.atttypid, a.atttypmod), a.atttypmod, "
         "COALESCE(substring(col_description(a.attrelid, a.attnum) from '^FrontBase type: (.*)$'), '') "
         "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid WHERE a.attrelid = " + oid
             + " AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
@@ -161,23 +172,15 @@ Ref<String> extractTable(pg_conn* connection, const std::string& table, std::str
         auto name = textAt(attributes.get(), row, 0);
         ColumnType type = columnType(PQgetvalue(attributes.get(), row, 1), PQgetvalue(attributes.get(), row, 2),
             std::atoi(PQgetvalue(attributes.get(), row, 3)));
-        std::string declared = PQgetvalue(attributes.get(), row, 5);
+        std::string declared = PQgetvalue(attributes.get(), row, 4);
         auto column = MutableDictionary::dictionary();
         column->setObjectForKey(name.get(), "NAME");
         column->setObjectForKey(
             (declared.empty() ? String::withUTF8(type.name ? type.name : PQgetvalue(attributes.get(), row, 2)) : String::withUTF8(declared)).get(),
             "DATATYPE");
-        // Bytes are kept as bit strings of eight bits each.
-        bool bytes = declared.rfind("BYTE", 0) == 0;
-        column->setObjectForKey(Number::numberWithInt(bytes ? type.width / 8 : type.width).get(), "WIDTH");
+        column->setObjectForKey(Number::numberWithInt(declaredWidth(declared, type.width)).get(), "WIDTH");
         column->setObjectForKey(Number::numberWithInt(type.scale).get(), "SCALE");
         columns->addObject(column.get());
-        if (PQgetvalue(attributes.get(), row, 4)[0] == 't') {
-            auto check = MutableDictionary::dictionary();
-            check->setObjectForKey(String::withUTF8(NotNullCheckPrefix + name->utf8()).get(), "NAME");
-            check->setObjectForKey(String::withUTF8(fbstatement::quotedName(name->utf8()) + " IS NOT NULL").get(), "COND");
-            checks->addObject(check.get());
-        }
     }
 
     Result constraints = query(connection,

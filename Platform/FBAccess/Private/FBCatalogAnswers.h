@@ -13,12 +13,10 @@ struct pg_conn;
 //   {COLUMNS = ({NAME; DATATYPE; WIDTH; SCALE;}, ...); CHECK = ({NAME; COND;}, ...);
 //    "PRIMARY KEY" = {NAME; COLUMNS;}; "FOREIGN KEY" = (...); UNIQUE = (...);
 //    INDEXES = ({NAME; TYPE; COLUMNS;}, ...);}
-// A column's NOT NULL is a check named NotNullCheckPrefix + column, whose condition is
-// `"COLUMN" IS NOT NULL`; dropping that constraint drops the NOT NULL. Column types are the
-// dialect's names (the declared one where the server's type could stand for several).
+// A column's NOT NULL is one of the checks (fbstatement::NotNullCheckPrefix): the server's own
+// NOT NULL of primary-key columns is none. Column types are the dialect's names (the declared
+// one where the server's type could stand for several).
 namespace fbaccess {
-
-constexpr const char* NotNullCheckPrefix = "$NN_";
 
 // nil, with the reason, when the schema or table does not exist or the catalogue cannot be read.
 Ref<String> extractSchema(pg_conn* connection, const std::string& schema, std::string* error);

@@ -53,8 +53,27 @@ void addDeclaredColumn(std::vector<DeclaredColumn>& columns, const std::string& 
             break;
         type += (type.empty() ? "" : " ") + word;
     }
-    if (!type.empty())
-        columns.push_back({table, quotedName(nameOf(tokens[nameAt])), type});
+    if (type.empty())
+        return;
+    DeclaredColumn column {table, quotedName(nameOf(tokens[nameAt])), type};
+    // NOT NULL among the column's constraints (outside brackets).
+    depth = 0;
+    for (size_t index = nameAt + 1; index < end; ++index) {
+        const Token& token = tokens[index];
+        if (token.kind == Token::Kind::Symbol && (token.text == "(" || token.text == ")"))
+            depth += token.text == "(" ? 1 : -1;
+        if (depth > 0 || token.kind != Token::Kind::Word || nameOf(token) != "NOT")
+            continue;
+        size_t next = index + 1;
+        while (next < end && tokens[next].kind == Token::Kind::Space)
+            ++next;
+        if (next < end && tokens[next].kind == Token::Kind::Word && nameOf(tokens[next]) == "NULL") {
+            column.notNullBegin = index;
+            column.notNullEnd = next + 1;
+            break;
+        }
+    }
+    columns.push_back(std::move(column));
 }
 
 } // namespace
@@ -62,10 +81,7 @@ void addDeclaredColumn(std::vector<DeclaredColumn>& columns, const std::string& 
 std::vector<DeclaredColumn> declaredColumns(std::string_view statement)
 {
     std::vector<Token> tokens = tokenize(statement);
-    std::vector<size_t> solid;
-    for (size_t index = 0; index < tokens.size(); ++index)
-        if (tokens[index].kind != Token::Kind::Space)
-            solid.push_back(index);
+    std::vector<size_t> solid = solidTokens(tokens);
     auto wordAt = [&](size_t position) { return position < solid.size() && tokens[solid[position]].kind == Token::Kind::Word ? nameOf(tokens[solid[position]]) : std::string(); };
     auto serverName = [](const std::string& text) { return rewrite(text, [](std::string_view) { return std::string(); }); };
     std::vector<DeclaredColumn> columns;
@@ -106,18 +122,34 @@ std::vector<DeclaredColumn> declaredColumns(std::string_view statement)
             addDeclaredColumn(columns, serverName(joinedText(tokens, solid[2], solid[add])), tokens, solid[definition], tokens.size());
         return columns;
     }
-    if (wordAt(0) == "ALTER" && wordAt(1) == "COLUMN") {
-        size_t to = 2;
-        while (to < solid.size() && wordAt(to) != "TO")
-            ++to;
-        std::string target = joinedText(tokens, solid[2], to < solid.size() ? solid[to] : tokens.size());
-        size_t dot = target.rfind('.');
-        if (to >= solid.size() || dot == std::string::npos)
-            return columns;
-        std::vector<Token> definition = tokenize(target.substr(dot + 1) + " " + joinedText(tokens, solid[to] + 1, tokens.size()));
-        addDeclaredColumn(columns, serverName(target.substr(0, dot)), definition, 0, definition.size());
+    if (auto altered = alteredColumn(tokens)) {
+        std::vector<Token> definition = tokenize(altered->column + " " + altered->type);
+        addDeclaredColumn(columns, serverName(altered->table), definition, 0, definition.size());
+        // The positions are the definition's, not the statement's.
+        for (auto& column : columns)
+            column.notNullBegin = column.notNullEnd = std::string::npos;
     }
     return columns;
+}
+
+std::string withNotNullAsChecks(std::string_view statement)
+{
+    std::vector<Token> tokens = tokenize(statement);
+    std::vector<DeclaredColumn> columns = declaredColumns(statement);
+    std::string text;
+    auto column = columns.begin();
+    for (size_t index = 0; index < tokens.size(); ++index) {
+        while (column != columns.end() && (column->notNullBegin == std::string::npos || column->notNullBegin < index))
+            ++column;
+        if (column == columns.end() || column->notNullBegin != index) {
+            text += tokens[index].text;
+            continue;
+        }
+        std::string name = unquoted(Token {Token::Kind::QuotedName, column->column});
+        text += "CONSTRAINT " + quotedName(NotNullCheckPrefix + name) + " CHECK (" + column->column + " IS NOT NULL)";
+        index = column->notNullEnd - 1;
+    }
+    return text;
 }
 
 } // namespace fbstatement

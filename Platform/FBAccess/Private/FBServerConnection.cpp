@@ -37,9 +37,11 @@ Connection openConnection(const ServerAddress& address, std::string* error)
     return nullptr;
 }
 
-Result run(pg_conn* connection, const std::string& sql, std::string* error)
+namespace {
+
+// The result, with its error text (empty on success).
+Result checked(Result result, pg_conn* connection, std::string* error)
 {
-    Result result(PQexec(connection, sql.c_str()));
     ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
         error->clear();
@@ -51,6 +53,18 @@ Result run(pg_conn* connection, const std::string& sql, std::string* error)
     if (error->empty())
         *error = "the server gave no answer";
     return result;
+}
+
+} // namespace
+
+Result run(pg_conn* connection, const std::string& sql, std::string* error)
+{
+    return checked(Result(PQexec(connection, sql.c_str())), connection, error);
+}
+
+Result runSingle(pg_conn* connection, const std::string& sql, std::string* error)
+{
+    return checked(Result(PQexecParams(connection, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)), connection, error);
 }
 
 bool stopDatabase(const ServerAddress& address, const std::string& database, std::string* error)

@@ -148,32 +148,33 @@ Ref<FBMetaData> ServerSession::execute(const std::string& text)
 {
     if (!connected())
         return failure("Not connected to the server");
-    Ref<FBMetaData> record = succeededRecord();
-    // A text answer (EXTRACT) stays the text's answer when statements without one follow it.
-    Ref<String> message;
-    for (const std::string& statement : fbstatement::splitStatements(text)) {
-        record = runStatement(statement);
-        if (record->errorsFound())
-            return record;
-        if (record->message())
-            message = record->message();
-        else
-            record->setMessage(message);
-        if (autoCommit_ && inTransaction_) {
-            // The rows of a query stay fetchable after the commit that follows it.
-            auto results = openResults_;
-            auto committed = commit();
-            if (committed->errorsFound())
-                return committed;
-            openResults_ = std::move(results);
-        }
-    }
+    // The server's texts hold no NUL, and the text of a statement ends at one.
+    if (text.find('\0') != std::string::npos)
+        return failure("A statement text cannot hold the character NUL");
+    std::vector<std::string> statements = fbstatement::splitStatements(text);
+    if (statements.empty())
+        return succeededRecord();
+    if (statements.size() > 1)
+        return failure("One statement at a time: the text holds " + std::to_string(statements.size()) + " statements; none was run");
+    auto record = runStatement(statements.front());
+    if (record->errorsFound() || !autoCommit_ || !inTransaction_)
+        return record;
+    // The rows of a query stay fetchable after the commit that follows it.
+    auto results = openResults_;
+    auto committed = commit();
+    if (committed->errorsFound())
+        return committed;
+    openResults_ = std::move(results);
     return record;
 }
 
 Ref<FBMetaData> ServerSession::runStatement(const std::string& statement)
 {
     auto tokens = fbstatement::tokenize(statement);
+    // "$" opens a quotation of the server's own dialect, which this library does not read.
+    for (const auto& token : tokens)
+        if (token.kind == fbstatement::Token::Kind::Symbol && token.text == "$")
+            return failure("\"$\" outside quotes is no part of the dialect");
     auto words = fbstatement::upperWords(tokens);
     if (fbstatement::startsWith(words, {"COMMIT"}))
         return commit();
@@ -191,7 +192,8 @@ Ref<FBMetaData> ServerSession::runStatement(const std::string& statement)
         return answered;
     if (auto answered = runSchemaStatement(tokens, words))
         return answered;
-    std::string sql = fbstatement::rewrite(statement, [this](std::string_view handle) { return handleLiteral(handle); });
+    std::string text = fbstatement::withNotNullAsChecks(fbstatement::foldedForeignKeyColumns(tokens).value_or(statement));
+    std::string sql = fbstatement::rewrite(text, [this](std::string_view handle) { return handleLiteral(handle); });
     auto record = runOnServer(sql, isWriting(words));
     if (record->errorsFound() || !(fbstatement::startsWith(words, {"CREATE", "TABLE"}) || fbstatement::startsWith(words, {"ALTER", "TABLE"})))
         return record;
@@ -203,7 +205,7 @@ Ref<FBMetaData> ServerSession::runOnServer(const std::string& sql, bool writes)
     std::string error;
     if (!beginIfNeeded(&error))
         return failure(error);
-    Result result = run(connection_.get(), sql, &error);
+    Result result = runSingle(connection_.get(), sql, &error);
     if (!error.empty())
         return serverFailure(result.get(), error);
     wrote_ = wrote_ || writes;

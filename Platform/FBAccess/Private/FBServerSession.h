@@ -41,8 +41,12 @@ using Connection = std::unique_ptr<pg_conn, ConnectionDeleter>;
 
 // Opens a connection in UTC with ISO dates; nullptr with the reason when it fails.
 Connection openConnection(const ServerAddress& address, std::string* error);
-// Runs a statement; the error text (empty on success) of its result.
+// Runs the library's own statements, several separated by ";" allowed; the error text (empty on
+// success) of the result.
 Result run(pg_conn* connection, const std::string& sql, std::string* error);
+// Runs exactly one statement: the server refuses a text holding more. Every statement made from a
+// caller's text goes this way.
+Result runSingle(pg_conn* connection, const std::string& sql, std::string* error);
 
 // Stops the database: no new sessions, and every open one (on any server connection) ended.
 bool stopDatabase(const ServerAddress& address, const std::string& database, std::string* error);
@@ -63,6 +67,8 @@ public:
     void close();
 
     Ref<FBMetaData> createSession(const std::string& sessionName, const std::string& user, const std::string& password);
+    // Runs the one statement of the text (a ";" may end it); a text holding a second statement
+    // fails and nothing of it runs.
     Ref<FBMetaData> execute(const std::string& text);
     Ref<FBMetaData> commit();
     Ref<FBMetaData> rollback();
@@ -105,9 +111,8 @@ private:
     Ref<FBMetaData> keyCounter(const std::string& table, const std::string* column);
     Ref<FBMetaData> extractUsage();
     Ref<FBMetaData> extractFromCatalog(FunctionRef<Ref<String>(std::string*)> extract);
-    // nil when the statement drops no constraint.
-    Ref<FBMetaData> dropConstraint(const std::vector<fbstatement::Token>& tokens);
-    Ref<FBMetaData> alterColumnType(const std::vector<fbstatement::Token>& tokens);
+    Ref<FBMetaData> dropConstraint(const fbstatement::DroppedConstraint& dropped);
+    Ref<FBMetaData> alterColumnType(const fbstatement::AlteredColumn& altered, const std::vector<fbstatement::Token>& tokens);
     // Notes the dialect's types of the columns the statement defined; the record, or the failure.
     Ref<FBMetaData> rememberDeclaredTypes(const std::vector<fbstatement::Token>& tokens, Ref<FBMetaData> record);
     bool prepareBookkeeping(std::string* error);

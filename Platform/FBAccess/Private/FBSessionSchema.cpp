@@ -15,6 +15,12 @@
 namespace fbaccess {
 namespace {
 
+// A name of the dialect as the server reads it.
+std::string serverName(const std::string& name)
+{
+    return fbstatement::rewrite(name, [](std::string_view) { return std::string(); });
+}
+
 // The schemas of the views the library keeps; they exist before anybody creates them.
 bool isLibrarySchema(const std::string& name) { return name == "META" || name == "INFORMATION_SCHEMA"; }
 
@@ -29,7 +35,7 @@ std::string serverTableName(const std::string& name)
         if (dot != std::string::npos)
             return fbstatement::quotedName(inner.substr(0, dot)) + "." + fbstatement::quotedName(inner.substr(dot + 1));
     }
-    return fbstatement::rewrite(name, [](std::string_view) { return std::string(); });
+    return serverName(name);
 }
 
 // "UPDATE <tables> SET PRIVILEGES|USER|GROUP ...": the dialect's row privileges.
@@ -50,16 +56,11 @@ Ref<FBMetaData> ServerSession::runSchemaStatement(const std::vector<fbstatement:
         return runOnServer(std::string("CREATE SCHEMA ") + (isLibrarySchema(words[3]) ? "IF NOT EXISTS " : "") + fbstatement::quotedName(words[3]), true);
     if (startsWith(words, {"CREATE", "SCHEMA"}) && words.size() == 3 && isLibrarySchema(words[2]))
         return runOnServer("CREATE SCHEMA IF NOT EXISTS " + fbstatement::quotedName(words[2]), true);
-    if (startsWith(words, {"SELECT", "UNIQUE", "FROM"}))
-        return keyCounter(fbstatement::trimmed(fbstatement::textAfterWords(tokens, 3)), nullptr);
-    if (startsWith(words, {"SET", "UNIQUE", "FOR"})) {
-        std::string rest = fbstatement::textAfterWords(tokens, 3);
-        size_t open = rest.rfind('(');
-        size_t close = rest.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close < open)
-            return failure("SET UNIQUE needs a table and its key column");
-        std::string column = rest.substr(open + 1, close - open - 1);
-        return keyCounter(fbstatement::trimmed(rest.substr(0, open)), &column);
+    if (startsWith(words, {"SELECT", "UNIQUE", "FROM"}) || startsWith(words, {"SET", "UNIQUE", "FOR"})) {
+        auto counter = fbstatement::keyCounter(tokens);
+        if (!counter)
+            return failure("SET UNIQUE needs a table and its key column, SELECT UNIQUE a table");
+        return keyCounter(counter->table, counter->column ? &*counter->column : nullptr);
     }
     if (startsWith(words, {"EXTRACT", "USAGE"}))
         return extractUsage();
@@ -69,13 +70,17 @@ Ref<FBMetaData> ServerSession::runSchemaStatement(const std::vector<fbstatement:
         std::string table = serverTableName(fbstatement::trimmed(fbstatement::textAfterWords(tokens, 2)));
         return extractFromCatalog([&](std::string* error) { return fbaccess::extractTable(connection_.get(), table, error); });
     }
-    if (startsWith(words, {"ALTER", "TABLE"}) && words.size() >= 5 && words[words.size() - 3] == "SET" && words[words.size() - 2] == "INDEX")
+    // The server keeps no index times.
+    if (fbstatement::setsIndexOptions(words))
         return succeededRecord();
-    if (startsWith(words, {"ALTER", "TABLE"}))
-        if (auto dropped = dropConstraint(tokens))
-            return dropped;
-    if (startsWith(words, {"ALTER", "COLUMN"}))
-        return alterColumnType(tokens);
+    if (auto dropped = fbstatement::droppedConstraint(tokens))
+        return dropConstraint(*dropped);
+    if (startsWith(words, {"ALTER", "COLUMN"})) {
+        auto altered = fbstatement::alteredColumn(tokens);
+        if (!altered)
+            return failure("ALTER COLUMN needs a table, a column and a type");
+        return alterColumnType(*altered, tokens);
+    }
     // Privileges are not kept: every session works with all of them.
     if (startsWith(words, {"GRANT"}) || startsWith(words, {"REVOKE"}))
         return succeededRecord();
@@ -89,8 +94,8 @@ Ref<FBMetaData> ServerSession::keyCounter(const std::string& table, const std::s
     std::string error;
     if (!beginIfNeeded(&error))
         return failure(error);
-    std::string tableName = fbstatement::rewrite(table, [](std::string_view) { return std::string(); });
-    Result found = run(connection_.get(), "SELECT to_regclass(" + fbstatement::quotedLiteral(tableName) + ")::oid", &error);
+    std::string tableName = serverName(table);
+    Result found = runSingle(connection_.get(), "SELECT to_regclass(" + fbstatement::quotedLiteral(tableName) + ")::oid", &error);
     if (!error.empty())
         return serverFailure(found.get(), error);
     if (PQntuples(found.get()) != 1 || PQgetisnull(found.get(), 0, 0))
@@ -101,8 +106,7 @@ Ref<FBMetaData> ServerSession::keyCounter(const std::string& table, const std::s
         return serverFailure(created.get(), error);
     if (!column)
         return runOnServer("SELECT nextval(" + fbstatement::quotedLiteral(sequence) + ")", false);
-    std::string columnName = fbstatement::rewrite(*column, [](std::string_view) { return std::string(); });
-    return runOnServer("SELECT setval(" + fbstatement::quotedLiteral(sequence) + ", COALESCE((SELECT MAX(" + columnName + ") FROM "
+    return runOnServer("SELECT setval(" + fbstatement::quotedLiteral(sequence) + ", COALESCE((SELECT MAX(" + serverName(*column) + ") FROM "
             + tableName + "), 0) + 1, false)",
         true);
 }
@@ -120,38 +124,12 @@ Ref<FBMetaData> ServerSession::extractFromCatalog(FunctionRef<Ref<String>(std::s
     return record;
 }
 
-Ref<FBMetaData> ServerSession::dropConstraint(const std::vector<fbstatement::Token>& tokens)
+// The server knows constraint names only within their table.
+Ref<FBMetaData> ServerSession::dropConstraint(const fbstatement::DroppedConstraint& dropped)
 {
-    // ALTER TABLE <table> DROP CONSTRAINT [<schema>.]<name> [CASCADE]: the server knows constraint
-    // names only within their table, and a NOT NULL only as the column's.
-    std::vector<size_t> solid;
-    for (size_t index = 0; index < tokens.size(); ++index)
-        if (tokens[index].kind != fbstatement::Token::Kind::Space)
-            solid.push_back(index);
-    auto wordAt = [&](size_t position) {
-        const auto& token = tokens[solid[position]];
-        return token.kind == fbstatement::Token::Kind::Word ? fbstatement::nameOf(token) : std::string();
-    };
-    size_t drop = 0;
-    for (size_t position = 2; position + 2 < solid.size(); ++position)
-        if (wordAt(position) == "DROP" && wordAt(position + 1) == "CONSTRAINT")
-            drop = position;
-    if (!drop)
-        return nullptr;
-    std::string table;
-    for (size_t index = solid[2]; index < solid[drop]; ++index)
-        table += tokens[index].text;
-    size_t nameAt = drop + 2;
-    if (nameAt + 2 < solid.size() && tokens[solid[nameAt + 1]].text == ".")
-        nameAt += 2;
-    std::string name = fbstatement::nameOf(tokens[solid[nameAt]]);
-    bool cascade = nameAt + 1 < solid.size() && wordAt(nameAt + 1) == "CASCADE";
-    std::string serverTable = fbstatement::rewrite(fbstatement::trimmed(table), [](std::string_view) { return std::string(); });
-    if (name.rfind(NotNullCheckPrefix, 0) == 0)
-        return runOnServer("ALTER TABLE " + serverTable + " ALTER COLUMN " + fbstatement::quotedName(name.substr(std::string_view(NotNullCheckPrefix).size()))
-                + " DROP NOT NULL",
-            true);
-    return runOnServer("ALTER TABLE " + serverTable + " DROP CONSTRAINT " + fbstatement::quotedName(name) + (cascade ? " CASCADE" : ""), true);
+    return runOnServer("ALTER TABLE " + serverName(dropped.table) + " DROP CONSTRAINT " + fbstatement::quotedName(dropped.name)
+            + (dropped.cascade ? " CASCADE" : ""),
+        true);
 }
 
 Ref<FBMetaData> ServerSession::rememberDeclaredTypes(const std::vector<fbstatement::Token>& tokens, Ref<FBMetaData> record)
@@ -171,34 +149,11 @@ Ref<FBMetaData> ServerSession::rememberDeclaredTypes(const std::vector<fbstateme
     return record;
 }
 
-Ref<FBMetaData> ServerSession::alterColumnType(const std::vector<fbstatement::Token>& tokens)
+Ref<FBMetaData> ServerSession::alterColumnType(const fbstatement::AlteredColumn& altered, const std::vector<fbstatement::Token>& tokens)
 {
-    // ALTER COLUMN [<schema>.]<table>.<column> TO <type>
-    std::string target;
-    std::string type;
-    size_t seen = 0;
-    bool afterTo = false;
-    for (const auto& token : tokens) {
-        bool isName = token.kind == fbstatement::Token::Kind::Word || token.kind == fbstatement::Token::Kind::QuotedName;
-        if (isName && seen < 2) {
-            ++seen;
-            continue;
-        }
-        if (!afterTo && token.kind == fbstatement::Token::Kind::Word && fbstatement::nameOf(token) == "TO") {
-            afterTo = true;
-            continue;
-        }
-        (afterTo ? type : target) += token.text;
-    }
-    target = fbstatement::trimmed(target);
-    size_t dot = target.rfind('.');
-    if (!afterTo || dot == std::string::npos)
-        return failure("ALTER COLUMN needs a table, a column and a type");
-    auto none = [](std::string_view) { return std::string(); };
-    std::string table = fbstatement::rewrite(target.substr(0, dot), none);
-    std::string column = fbstatement::rewrite(target.substr(dot + 1), none);
-    std::string serverType = fbstatement::rewriteType(fbstatement::trimmed(type));
-    auto record = runOnServer("ALTER TABLE " + table + " ALTER COLUMN " + column + " TYPE " + serverType + " USING " + column + "::" + serverType, true);
+    std::string column = serverName(altered.column);
+    std::string type = fbstatement::rewriteType(altered.type);
+    auto record = runOnServer("ALTER TABLE " + serverName(altered.table) + " ALTER COLUMN " + column + " TYPE " + type + " USING " + column + "::" + type, true);
     return record->errorsFound() ? record : rememberDeclaredTypes(tokens, record);
 }
 

@@ -13,13 +13,6 @@ bool isWordCharacter(char character) { return std::isalnum(static_cast<unsigned 
 bool isDigit(char character) { return std::isdigit(static_cast<unsigned char>(character)); }
 bool isBlank(char character) { return std::isspace(static_cast<unsigned char>(character)); }
 
-std::string upper(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::toupper(c); });
-    return result;
-}
-
 // The end of the quotation opening at start (quote doubled inside it); the text's end when it is not closed.
 size_t quotationEnd(std::string_view text, size_t start)
 {
@@ -75,7 +68,7 @@ bool isSymbol(const std::vector<Token>& tokens, size_t index, std::string_view s
 
 bool isWord(const std::vector<Token>& tokens, size_t index, std::string_view word)
 {
-    return index < tokens.size() && tokens[index].kind == Token::Kind::Word && upper(tokens[index].text) == word;
+    return index < tokens.size() && tokens[index].kind == Token::Kind::Word && upperCased(tokens[index].text) == word;
 }
 
 // The number of "(n)" starting at index, or -1 when the tokens there are not such a width.
@@ -107,6 +100,32 @@ const char* renamedType(const std::string& word)
     return nullptr;
 }
 
+// The end of the comment opening at start: "/*" ... "*/", nested as the server nests them; the
+// text's end when it is not closed.
+size_t blockCommentEnd(std::string_view text, size_t start)
+{
+    int depth = 0;
+    size_t index = start;
+    while (index + 1 < text.size()) {
+        if (text[index] == '/' && text[index + 1] == '*') {
+            ++depth;
+            index += 2;
+        } else if (text[index] == '*' && text[index + 1] == '/') {
+            index += 2;
+            if (--depth == 0)
+                return index;
+        } else {
+            ++index;
+        }
+    }
+    return text.size();
+}
+
+// Widths of the server's character and bit types stay within what it accepts.
+constexpr long LongestServerWidth = 10485760;
+
+bool isCharacterTypeWord(const std::string& word) { return word == "CHAR" || word == "CHARACTER" || word == "VARCHAR" || word == "NCHAR"; }
+
 } // namespace
 
 std::vector<std::string> splitStatements(std::string_view text)
@@ -126,9 +145,12 @@ std::vector<std::string> splitStatements(std::string_view text)
             current += text.substr(index, end - index);
             index = end;
         } else if (character == '-' && index + 1 < text.size() && text[index + 1] == '-') {
-            // Comments are left out.
+            // Comments are left out, so that the server reads the statement as it is split here.
             size_t lineEnd = text.find('\n', index);
             index = lineEnd == std::string_view::npos ? text.size() : lineEnd;
+        } else if (character == '/' && index + 1 < text.size() && text[index + 1] == '*') {
+            index = blockCommentEnd(text, index);
+            current += ' ';
         } else if (character == ';') {
             take();
             ++index;
@@ -186,10 +208,17 @@ std::vector<Token> tokenize(std::string_view statement)
     return tokens;
 }
 
+std::string upperCased(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::toupper(c); });
+    return result;
+}
+
 std::string nameOf(const Token& token)
 {
     if (token.kind == Token::Kind::Word)
-        return upper(token.text);
+        return upperCased(token.text);
     if (token.kind == Token::Kind::QuotedName)
         return unquoted(token);
     return std::string();
@@ -241,8 +270,8 @@ std::string rewriteTokens(const std::vector<Token>& tokens, bool definesTypes, F
             result += literal.empty() ? token.text : literal;
         } else if (token.kind == Token::Kind::QuotedName) {
             // The library's catalogue views answer to their names in any case.
-            bool library = upper(unquoted(token)) == "INFORMATION_SCHEMA" || (afterLibrarySchema && isSymbol(tokens, previous, "."));
-            result += library ? quotedName(upper(unquoted(token))) : token.text;
+            bool library = upperCased(unquoted(token)) == "INFORMATION_SCHEMA" || (afterLibrarySchema && isSymbol(tokens, previous, "."));
+            result += library ? quotedName(upperCased(unquoted(token))) : token.text;
         } else if (token.kind != Token::Kind::Word) {
             if (isSymbol(tokens, index, "(") && isSymbol(tokens, next, ")") && isWord(tokens, previous, "IN")) {
                 // An empty list matches nothing; PostgreSQL has no such list, but an empty subquery.
@@ -252,13 +281,14 @@ std::string rewriteTokens(const std::vector<Token>& tokens, bool definesTypes, F
                 result += token.text;
             }
         } else {
-            std::string word = upper(token.text);
+            std::string word = upperCased(token.text);
             bool qualified = isSymbol(tokens, previous, ".") || isSymbol(tokens, next, ".");
             size_t widthEnd = 0;
             if (qualified || !keywords().count(word)) {
                 result += quotedName(word);
             } else if (word == "INTERVAL" && isSymbol(tokens, next, "-")) {
-                result += "- INTERVAL ";
+                // Never "--" after a minus before it, which the server would read as a comment.
+                result += !result.empty() && result.back() == '-' ? " - INTERVAL " : "- INTERVAL ";
                 index = next;
             } else if (word == "DAY" && widthAt(tokens, next, &widthEnd) >= 0 && isWord(tokens, nextSolid(tokens, widthEnd), "TO")) {
                 result += word;
@@ -271,10 +301,21 @@ std::string rewriteTokens(const std::vector<Token>& tokens, bool definesTypes, F
                 long width = widthAt(tokens, widthStart, &widthEnd);
                 result += isVarying ? "BIT VARYING" : "BIT";
                 if (width >= 0) {
-                    result += "(" + std::to_string(width * 8) + ")";
+                    result += "(" + std::to_string(std::min(width, LongestServerWidth / ServerBitsPerByte) * ServerBitsPerByte) + ")";
                     index = widthEnd;
                 } else if (isVarying) {
                     index = varying;
+                }
+            } else if (definesTypes && isCharacterTypeWord(word)) {
+                size_t varying = nextSolid(tokens, index);
+                bool isVarying = isWord(tokens, varying, "VARYING");
+                size_t widthStart = isVarying ? nextSolid(tokens, varying) : next;
+                long width = widthAt(tokens, widthStart, &widthEnd);
+                result += word;
+                if (width >= 0) {
+                    result += std::string(isVarying ? " VARYING" : "") + "("
+                        + std::to_string(std::min(width, LongestServerWidth / ServerCharactersPerCharacter) * ServerCharactersPerCharacter) + ")";
+                    index = widthEnd;
                 }
             } else if (const char* type = definesTypes ? renamedType(word) : nullptr) {
                 result += type;
@@ -283,7 +324,7 @@ std::string rewriteTokens(const std::vector<Token>& tokens, bool definesTypes, F
             }
         }
         if (token.kind == Token::Kind::Word || token.kind == Token::Kind::QuotedName)
-            afterLibrarySchema = upper(nameOf(token)) == "INFORMATION_SCHEMA";
+            afterLibrarySchema = upperCased(nameOf(token)) == "INFORMATION_SCHEMA";
         else if (!isSymbol(tokens, index, "."))
             afterLibrarySchema = false;
         previous = index < tokens.size() && tokens[index].kind != Token::Kind::Space ? index : previous;

@@ -9,6 +9,7 @@
 #include "Platform/FBAccess/FBMetaData.h"
 #include "Platform/FBAccess/tests/PostgresClusterTestSupport.h"
 
+#include <initializer_list>
 #include <string>
 
 inline Ref<String> utf8Text(const std::string& text) { return String::withUTF8(text); }
@@ -46,6 +47,15 @@ inline Ref<FBMetaData> run(FBDatabaseConnection& connection, const std::string& 
     return record;
 }
 
+// Runs the statements one after the other (the connection takes one at a time); the record of the last.
+inline Ref<FBMetaData> runEach(FBDatabaseConnection& connection, std::initializer_list<std::string> statements)
+{
+    Ref<FBMetaData> record;
+    for (const auto& statement : statements)
+        record = run(connection, statement);
+    return record;
+}
+
 // The rows of a query, each column value's description.
 inline std::vector<std::vector<std::string>> rowsOf(FBDatabaseConnection& connection, const std::string& sql)
 {
@@ -74,7 +84,7 @@ inline Ref<FBDatabaseConnection> rootSessionOnFreshDatabase(const char* stem, st
     if (!connection)
         return nullptr;
     EXPECT_FALSE(connection->createSession(utf8Text("tests").get(), *utf8Text("_SYSTEM"), *String::string(), nullptr)->errorsFound());
-    run(*connection, "CREATE USER ROOT; CREATE SCHEMA AUTHORIZATION \"ROOT\"; SET DEFAULT SCHEMA \"ROOT\" FOR USER \"ROOT\"; COMMIT;");
+    runEach(*connection, {"CREATE USER ROOT", "CREATE SCHEMA AUTHORIZATION \"ROOT\"", "SET DEFAULT SCHEMA \"ROOT\" FOR USER \"ROOT\"", "COMMIT"});
     run(*connection, "SET SESSION AUTHORIZATION 'ROOT'");
     return connection;
 }

@@ -15,14 +15,17 @@ TEST(FBSession, FreshDatabaseKnowsOnlyTheSystemUserUntilRootIsCreated)
     ASSERT_TRUE(refused->errorsFound());
     EXPECT_NE(errorsOf(*refused).find("o such user"), std::string::npos) << errorsOf(*refused);
 
-    // The system user of a fresh database has no password yet, so any digest opens its session.
+    // The system user of a fresh database has no password yet: its session opens without one only.
     auto asSystem = connectionTo(database);
     ASSERT_TRUE(asSystem);
-    auto opened = asSystem->createSession(utf8Text("tests").get(), *utf8Text("_SYSTEM"),
+    auto withPassword = asSystem->createSession(utf8Text("tests").get(), *utf8Text("_SYSTEM"),
         *FBPasswordDigest::digestPassword(*utf8Text("secret"), *utf8Text("_SYSTEM")), nullptr);
+    EXPECT_EQ(errorsOf(*withPassword), "Incorrect password for user _SYSTEM");
+    auto opened = asSystem->createSession(utf8Text("tests").get(), *utf8Text("_SYSTEM"), *String::string(), nullptr);
     ASSERT_FALSE(opened->errorsFound()) << errorsOf(*opened);
     EXPECT_TRUE(asSystem->executeDirectSQL(*utf8Text("SET SESSION AUTHORIZATION 'ROOT','secret'"))->errorsFound());
-    run(*asSystem, "SET SESSION AUTHORIZATION '_SYSTEM','secret'");
+    EXPECT_TRUE(asSystem->executeDirectSQL(*utf8Text("SET SESSION AUTHORIZATION '_SYSTEM','secret'"))->errorsFound());
+    run(*asSystem, "SET SESSION AUTHORIZATION '_SYSTEM',''");
     run(*asSystem, "CREATE USER \"ROOT\"");
     run(*asSystem, "COMMIT");
     run(*asSystem, "CREATE SCHEMA AUTHORIZATION \"ROOT\"");
@@ -36,12 +39,16 @@ TEST(FBSession, FreshDatabaseKnowsOnlyTheSystemUserUntilRootIsCreated)
         (std::vector<std::vector<std::string>> {{"ROOT"}}));
 
     // Tables made without a schema land in the session's schema ROOT.
-    run(*asSystem, "CREATE TABLE Article (Name VARCHAR(20)); COMMIT;");
+    runEach(*asSystem, {"CREATE TABLE Article (Name VARCHAR(20))", "COMMIT"});
     EXPECT_EQ(rowsOf(*asSystem, "SELECT COUNT(*) FROM \"ROOT\".\"ARTICLE\";"), (std::vector<std::vector<std::string>> {{"0"}}));
 
     auto rootAgain = connectionTo(database);
     ASSERT_TRUE(rootAgain);
     EXPECT_FALSE(rootAgain->createSession(nullptr, *utf8Text("ROOT"), *String::string(), nullptr)->errorsFound());
+
+    // The user list shows what a user entity of the models maps, but never a password.
+    EXPECT_EQ(rowsOf(*rootAgain, "SELECT USERID, USER_NAME, PASSWORD, DEFAULTGROUP_ID FROM INFORMATION_SCHEMA.USERS ORDER BY USERID"),
+        (std::vector<std::vector<std::string>> {{"1", "_SYSTEM", "NULL", "NULL"}, {"2", "ROOT", "NULL", "NULL"}}));
 }
 
 TEST(FBSession, PasswordsAreCheckedAsDigestsAndOnlyTheSystemUserManagesUsers)
@@ -54,7 +61,7 @@ TEST(FBSession, PasswordsAreCheckedAsDigestsAndOnlyTheSystemUserManagesUsers)
     connection->rollback();
     run(*connection, "SET SESSION AUTHORIZATION '_SYSTEM'");
     std::string digest = FBPasswordDigest::digestPassword(*utf8Text("geheim"), *utf8Text("ROOT"))->utf8();
-    run(*connection, "ALTER USER \"ROOT\" SET PASSWD '" + digest + "'; COMMIT;");
+    runEach(*connection, {"ALTER USER \"ROOT\" SET PASSWD '" + digest + "'", "COMMIT"});
     EXPECT_TRUE(connection->executeDirectSQL(*utf8Text("CREATE USER \"A'B\""))->errorsFound());
     connection->rollback();
 
@@ -85,6 +92,19 @@ TEST(FBSession, PasswordsAreCheckedAsDigestsAndOnlyTheSystemUserManagesUsers)
     ASSERT_TRUE(session->reconnect());
     EXPECT_EQ(rowsOf(*session, "VALUES(CURRENT_USER);"), (std::vector<std::vector<std::string>> {{"ROOT"}}));
     EXPECT_TRUE(errorsOf(*session->executeDirectSQL(*utf8Text("ALTER USER \"_SYSTEM\" SET PASSWD 'x'"))).find("Only _SYSTEM") == 0);
+    session->rollback();
+
+    // A user that changes its own password keeps its session, also through a lost connection.
+    auto own = connectionTo(database);
+    ASSERT_TRUE(own);
+    ASSERT_FALSE(own->createSession(nullptr, *utf8Text("ROOT"), *utf8Text(digest), nullptr)->errorsFound());
+    std::string changed = FBPasswordDigest::digestPassword(*utf8Text("neu"), *utf8Text("ROOT"))->utf8();
+    runEach(*own, {"ALTER USER \"ROOT\" SET PASSWD '" + changed + "'", "COMMIT"});
+    own->close();
+    ASSERT_TRUE(own->reconnect());
+    auto old = connectionTo(database);
+    ASSERT_TRUE(old);
+    EXPECT_TRUE(old->createSession(nullptr, *utf8Text("ROOT"), *utf8Text(digest), nullptr)->errorsFound());
 }
 
 } // namespace

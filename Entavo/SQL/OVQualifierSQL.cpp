@@ -1,5 +1,5 @@
 // Each qualifier kind's side of rendering a WHERE clause: it hands itself to the expression's
-// builder for its kind (Entavo/SQL/OVSQLConditions.cpp), which owns the SQL text.
+// builder for its kind (OVSQLConditions.cpp), which owns the SQL text.
 
 #include "Entavo/Qualifiers/OVQualifier.h"
 

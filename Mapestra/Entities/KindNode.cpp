@@ -1,0 +1,101 @@
+#include "Mapestra/Entities/KindNode.h"
+
+#include "Mapestra/Drawing/VIZMapLabel.h"
+#include "Mapestra/Tiles/VIZMapTile.h"
+#include "Mapestra/Tiles/VIZRecordBytes.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Runtime/Key.h"
+
+#include <vector>
+
+DEFINE_CLASS(KindNode, VIZEntityObject);
+DEFINE_CLASS(CityNode, VIZEntityObject);
+
+uint8_t KindNode::kindCodeForNodeKindName(const String* name)
+{
+    int32_t kind = name ? VIZMapLabel::nodekindForString(*name) : -1;
+    return kind >= 0 && kind < 255 ? static_cast<uint8_t>(kind) : 255;
+}
+
+ComparisonResult KindNode::compareForDrawing(KindNode& other) const
+{
+    if (kindCode_ == other.kindCode_)
+        return ComparisonResult::Same;
+    return kindCode_ < other.kindCode_ ? ComparisonResult::Ascending : ComparisonResult::Descending;
+}
+
+Ref<Data> KindNode::serializedData()
+{
+    auto name = as<String>(nilForNull(valueForKey("name"_key)));
+    auto x = as<Number>(nilForNull(valueForKey("x"_key)));
+    auto y = as<Number>(nilForNull(valueForKey("y"_key)));
+    if (!name || !x || !y)
+        return nullptr;
+    std::string text = utf8WithinBytes(name.get(), 255, "place name");
+    std::vector<uint8_t> bytes;
+    VIZRecordWriter writer(bytes);
+    writer.u8(kindCode_);
+    writer.f32(x->floatValue());
+    writer.f32(y->floatValue());
+    writer.u8(static_cast<uint8_t>(text.size()));
+    writer.text(text);
+    return Data::withBytes(std::move(bytes));
+}
+
+void KindNode::takeValue(Object* value, const String& key, VIZTile*)
+{
+    if (!tileValues_)
+        tileValues_ = MutableDictionary::dictionary();
+    if (value)
+        tileValues_->setObjectForKey(value, key);
+    else
+        tileValues_->removeObjectForKey(key);
+    if (key.isEqualToASCII("kind"))
+        kindCode_ = kindCodeForNodeKindName(as<String>(value));
+}
+
+Ref<Object> KindNode::ownValueForKey(const String& key)
+{
+    // Objects of a tile reader have no context and no stored values: the key is answered from
+    // the read values without resolving it on the entity, which also keeps loader threads off the
+    // entity's caches.
+    if (!editingContext() && tileValues_) {
+        if (Object* value = tileValues_->objectForKey(key))
+            return Ref<Object>(value);
+    }
+    Ref<Object> value = nilForNull(OVObject::ownValueForKey(key));
+    if (!value && tileValues_)
+        value = tileValues_->objectForKey(key);
+    return value;
+}
+
+void KindNode::awakeFromFetchInEditingContext(OVEditingContext& context)
+{
+    VIZEntityObject::awakeFromFetchInEditingContext(context);
+    kindCode_ = kindCodeForNodeKindName(as<String>(nilForNull(valueForKey("kind"_key))).get());
+}
+
+void KindNode::didChangeMapProperty(const String& key)
+{
+    if (!key.isEqualToASCII("x") && !key.isEqualToASCII("y"))
+        return;
+    auto x = as<Number>(nilForNull(valueForKey("x"_key)));
+    auto y = as<Number>(nilForNull(valueForKey("y"_key)));
+    if (!x || !y)
+        return;
+    Point point {x->floatValue(), y->floatValue()};
+    takeChangedValue(VIZMapTile::hashKeyForPointHashLevel(point, 1).get(), "hyperTile"_key);
+    takeChangedValue(VIZMapTile::hashKeyForPointDetailLevel(point, 2).get(), "fineTile"_key);
+    takeChangedValue(VIZMapTile::hashKeyForPointDetailLevel(point, 1).get(), "roughTile"_key);
+    takeChangedValue(VIZMapTile::hashKeyForPointDetailLevel(point, 0).get(), "overviewTile"_key);
+}
+
+Ref<String> CityNode::mark()
+{
+    auto zip = nilForNull(valueForKey("zip"_key));
+    return zip ? descriptionOf(zip.get()) : nullptr;
+}

@@ -1,0 +1,226 @@
+#include "Mapestra/Routing/VIZEdge.h"
+
+#include "Baserik/Collections/ScalarValues.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/Maps/SRMapNode.h"
+#include "Mapestra/Routing/SRVehicleProfileWayKindExtension.h"
+#include "Mapestra/Routing/VIZNode.h"
+#include "Mapestra/Routing/VIZRouteNodeLookup.h"
+#include "Mapestra/Styles/VIZWayKind.h"
+#include "Mapestra/Tiles/VIZMapTile.h"
+#include "Platform/Core/Geometry/GeometryText.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
+
+namespace {
+
+Ref<Object> nodeIdOf(const VIZNode* node) { return node ? node->valueForKey(*"nodeId"_s) : nullptr; }
+
+// The text of the intermediate points, each "x;y" with six decimals, joined by ","; points
+// outside the world box are logged and left out.
+Ref<String> pointsText(const VIZEdge& edge, const float* pairs, uint32_t numberOfPairs)
+{
+    Ref<MutableString> text = MutableString::string();
+    for (uint32_t index = 0; index < numberOfPairs; ++index) {
+        const Point point {pairs[2 * index], pairs[2 * index + 1]};
+        if (!SRMapNode::isValidLocation(point)) {
+            SRLog("%@ invalid location %@ ignored", edge.description(), textFromPoint(point));
+            continue;
+        }
+        if (text->length())
+            text->appendString(*","_s);
+        text->appendString(*String::format("%f;%f", point.x, point.y));
+    }
+    return as<String>(text->copy());
+}
+
+} // namespace
+
+VIZEdge::VIZEdge() = default;
+
+VIZEdge::~VIZEdge() = default;
+
+VIZEdge* VIZEdge::attachToStartNode(std::unique_ptr<VIZEdge> edge)
+{
+    VIZNode* node = edge ? edge->startNode_ : nullptr;
+    if (!node)
+        return nullptr;
+    return &node->addStartEdge(std::move(edge));
+}
+
+bool VIZEdge::isHyperEdgeWayKind(int32_t kind)
+{
+    return (kind >= VIZWayKind::Motorway && kind <= VIZWayKind::TertiaryLink) || kind == VIZWayKind::Ferry;
+}
+
+bool VIZEdge::isHyperEdge() const noexcept { return isHyperEdgeWayKind(kind_); }
+
+bool VIZEdge::isMainStreet() const noexcept
+{
+    return isHyperEdgeWayKind(kind_) || kind_ == VIZWayKind::Residential || kind_ == VIZWayKind::Unclassified;
+}
+
+bool VIZEdge::isPublicStreet() const noexcept
+{
+    return (kind_ >= VIZWayKind::Motorway && kind_ <= VIZWayKind::Residential) || kind_ == VIZWayKind::Unclassified
+        || kind_ == VIZWayKind::Ferry;
+}
+
+bool VIZEdge::isRoutableUnderCircumstances() const noexcept
+{
+    return isPublicStreet() || kind_ == VIZWayKind::Path || kind_ == VIZWayKind::Service || kind_ == VIZWayKind::Track;
+}
+
+bool VIZEdge::isRoutable(const SRVehicleProfile& profile) const
+{
+    return velocityForWayKind(profile, kind_, maxspeed_, maxheight_, maxweight_) > 0;
+}
+
+float VIZEdge::motorwayKm() const noexcept { return kind_ == VIZWayKind::Motorway ? km_ : 0; }
+
+float VIZEdge::trunkKm() const noexcept { return kind_ == VIZWayKind::Trunk || kind_ == VIZWayKind::Primary ? km_ : 0; }
+
+float VIZEdge::drivingTime(const SRVehicleProfile& profile) const
+{
+    if (explicitDrivingTime_ > 0)
+        return explicitDrivingTime_;
+    const auto speed = static_cast<float>(velocityForWayKind(profile, kind_, maxspeed_, maxheight_, maxweight_));
+    if (!(speed > 0))
+        return -1;
+    return km_ / speed;
+}
+
+std::optional<uint32_t> VIZEdge::idOfDestNode() const
+{
+    if (!destIdent_)
+        return std::nullopt;
+    const Range separator = destIdent_->rangeOfString(*"#"_s);
+    if (!separator.found())
+        return std::nullopt;
+    return static_cast<uint32_t>(destIdent_->substringToIndex(separator.location)->longLongValue());
+}
+
+Ref<String> VIZEdge::keyForDestTile() const
+{
+    if (!destIdent_)
+        return nullptr;
+    const Range separator = destIdent_->rangeOfString(*"#"_s);
+    return separator.found() ? destIdent_->substringFromIndex(separator.end()) : nullptr;
+}
+
+std::optional<uint32_t> VIZEdge::idOfDestNodeTryHard() const
+{
+    if (auto id = idOfDestNode())
+        return id;
+    for (const VIZNode* node : {stopNode_, hyperStopNode_}) {
+        if (node && node->hasPrimaryKey())
+            return node->primaryKey();
+    }
+    return std::nullopt;
+}
+
+Ref<String> VIZEdge::keyForDestTileTryHard() const
+{
+    if (Ref<String> key = keyForDestTile())
+        return key;
+    for (const VIZNode* node : {stopNode_, hyperStopNode_}) {
+        if (node)
+            return VIZMapTile::mapTileKeyForPoint(node->point(), 2);
+    }
+    return nullptr;
+}
+
+void VIZEdge::setDestIdentWithNodeId(uint32_t nodeId, const String& tileKey)
+{
+    stopNode_ = nullptr;
+    destIdent_ = String::format("%u#%@", nodeId, &tileKey);
+}
+
+void VIZEdge::setDestIdent(Ref<String> destIdent) { destIdent_ = std::move(destIdent); }
+
+void VIZEdge::setOtherNodesBuffer(std::unique_ptr<float[]> pairs, uint32_t numberOfPairs)
+{
+    otherNodesBuffer_ = std::move(pairs);
+    numberOfOtherNodes_ = otherNodesBuffer_ ? numberOfPairs : 0;
+}
+
+void VIZEdge::setOtherNodesString(Ref<String> text) { otherNodesString_ = std::move(text); }
+
+const Ref<String>& VIZEdge::otherNodesString() const
+{
+    // Searches on several threads may ask at once: one makes the text and frees the buffer, the
+    // others wait for it, and nobody reads the buffer afterwards.
+    std::call_once(otherNodesMade_, [this] {
+        if (otherNodesString_)
+            return;
+        otherNodesString_ = pointsText(*this, otherNodesBuffer_.get(), otherNodesBuffer_ ? numberOfOtherNodes_ : 0);
+        otherNodesBuffer_.reset();
+    });
+    return otherNodesString_;
+}
+
+Ref<Object> VIZEdge::valueForKey(const String& key) const
+{
+    if (key.isEqualToASCII("km"))
+        return Number::numberWithFloat(km_);
+    if (key.isEqualToASCII("maxspeed"))
+        return maxspeed_ >= 1 ? Number::numberWithInt(maxspeed_) : nullptr;
+    if (key.isEqualToASCII("maxheight"))
+        return maxheight_ > 0 ? Number::numberWithFloat(maxheight_) : nullptr;
+    if (key.isEqualToASCII("maxweight"))
+        return maxweight_ > 0 ? Number::numberWithFloat(maxweight_) : nullptr;
+    if (key.isEqualToASCII("kind"))
+        return Number::numberWithInt(kind_);
+    if (key.isEqualToASCII("startNodeId"))
+        return nodeIdOf(startNode_);
+    if (key.isEqualToASCII("stopNodeId"))
+        return nodeIdOf(stopNode_);
+    if (key.isEqualToASCII("destIdent"))
+        return destIdent_;
+    if (key.isEqualToASCII("otherNodesString"))
+        return otherNodesString();
+    return nullptr;
+}
+
+void VIZEdge::takeValue(Object* value, const String& key, VIZTile* tile)
+{
+    value = nilForNull(value);
+    auto nodeInTile = [&]() -> VIZNode* {
+        auto* lookup = dynamic_cast<VIZRouteNodeLookup*>(tile);
+        auto nodeId = longLongValueOf(value);
+        return lookup && nodeId ? lookup->nodeForNodeId(static_cast<uint32_t>(*nodeId)) : nullptr;
+    };
+    if (key.isEqualToASCII("km")) {
+        km_ = floatValueOf(value).value_or(0);
+    } else if (key.isEqualToASCII("maxspeed")) {
+        if (auto speed = intValueOf(value))
+            maxspeed_ = *speed;
+    } else if (key.isEqualToASCII("maxheight")) {
+        if (auto height = floatValueOf(value))
+            maxheight_ = *height;
+    } else if (key.isEqualToASCII("maxweight")) {
+        if (auto weight = floatValueOf(value))
+            maxweight_ = *weight;
+    } else if (key.isEqualToASCII("kind")) {
+        kind_ = intValueOf(value).value_or(0);
+    } else if (key.isEqualToASCII("startNodeId")) {
+        startNode_ = nodeInTile();
+        if (!startNode_)
+            SRLog("Ganz uebel: %@ should have a node for %@", description(), value);
+    } else if (key.isEqualToASCII("stopNodeId")) {
+        if (VIZNode* node = nodeInTile())
+            (dynamic_cast<VIZRouteNodeLookup&>(*tile).isHyperRouteTile() ? hyperStopNode_ : stopNode_) = node;
+    } else if (key.isEqualToASCII("destIdent")) {
+        destIdent_ = as<String>(value);
+    } else if (key.isEqualToASCII("otherNodesString")) {
+        otherNodesString_ = as<String>(value);
+    }
+}
+
+Ref<String> VIZEdge::description() const
+{
+    auto publicIDOf = [](const VIZNode* node) { return node ? node->valueForKey(*"publicID"_s) : nullptr; };
+    return String::format("<VIZEdge km %2f kind %@ _startNode %@ (%@) -> %@ %@ %@ >", km_, Number::numberWithInt(kind_),
+        nodeIdOf(startNode_), publicIDOf(startNode_), nodeIdOf(stopNode_), publicIDOf(stopNode_), destIdent_);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Mapestra/Routing/VIZExportedObjectProtocol.h"
+#include "Platform/Core/Runtime/Ref.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class SRVehicleProfile;
+class VIZNode;
+
+// A directed edge of the route graph: a length, a way kind and the legal limits of the way, from
+// its start node to its stop node. An edge whose end lies in another tile names that end in
+// `destIdent` ("nodeId#tileKey") until a search resolves it to the node of the other tile.
+//
+// Plain C++ like the nodes: the start node owns its edges; edges point at nodes without owning
+// them. The setters serve the building and reading of a tile, before the tile is shared; searches
+// on several threads then read edges at the same time.
+class VIZEdge final : public VIZExportedObjectProtocol {
+public:
+    VIZEdge();
+    ~VIZEdge();
+    VIZEdge(const VIZEdge&) = delete;
+    VIZEdge& operator=(const VIZEdge&) = delete;
+
+    // Hands an edge whose start node was set by reading "startNodeId" to that node, which owns it
+    // from then on, and answers it; an edge without start node is dropped (nullptr).
+    static VIZEdge* attachToStartNode(std::unique_ptr<VIZEdge> edge);
+
+    // Kinds of the hyper layer: motorway to tertiary link, and ferries.
+    static bool isHyperEdgeWayKind(int32_t kind);
+    bool isHyperEdge() const noexcept;
+    // Motorway to tertiary link, residential, unclassified and ferries.
+    bool isMainStreet() const noexcept;
+    // Motorway to residential, unclassified and ferries.
+    bool isPublicStreet() const noexcept;
+    // Public streets, paths, service ways and tracks: where a route may start or end.
+    bool isRoutableUnderCircumstances() const noexcept;
+    // Whether the profile gives the edge a speed above 0.
+    bool isRoutable(const SRVehicleProfile& profile) const;
+    float motorwayKm() const noexcept;
+    // The km of trunk and primary roads.
+    float trunkKm() const noexcept;
+    // Hours: the explicit driving time when above 0, else km over the profile's speed; -1 when
+    // the edge is closed for the profile.
+    float drivingTime(const SRVehicleProfile& profile) const;
+
+    // The node id before "#" in destIdent, and the tile key after it.
+    std::optional<uint32_t> idOfDestNode() const;
+    Ref<String> keyForDestTile() const;
+    // The same, falling back on the stop node and then the hyper stop node.
+    std::optional<uint32_t> idOfDestNodeTryHard() const;
+    Ref<String> keyForDestTileTryHard() const;
+    // Names the end in another tile, forgetting the stop node.
+    void setDestIdentWithNodeId(uint32_t nodeId, const String& tileKey);
+
+    float km() const noexcept { return km_; }
+    void setKm(float km) noexcept { km_ = km; }
+    int32_t kind() const noexcept { return kind_; }
+    void setKind(int32_t kind) noexcept { kind_ = kind; }
+    int32_t maxspeed() const noexcept { return maxspeed_; }
+    void setMaxspeed(int32_t maxspeed) noexcept { maxspeed_ = maxspeed; }
+    float maxheight() const noexcept { return maxheight_; }
+    void setMaxheight(float maxheight) noexcept { maxheight_ = maxheight; }
+    float maxweight() const noexcept { return maxweight_; }
+    void setMaxweight(float maxweight) noexcept { maxweight_ = maxweight; }
+    float explicitDrivingTime() const noexcept { return explicitDrivingTime_; }
+    void setExplicitDrivingTime(float hours) noexcept { explicitDrivingTime_ = hours; }
+    VIZNode* startNode() const noexcept { return startNode_; }
+    void setStartNode(VIZNode* node) noexcept { startNode_ = node; }
+    VIZNode* stopNode() const noexcept { return stopNode_; }
+    void setStopNode(VIZNode* node) noexcept { stopNode_ = node; }
+    VIZNode* hyperStopNode() const noexcept { return hyperStopNode_; }
+    void setHyperStopNode(VIZNode* node) noexcept { hyperStopNode_ = node; }
+    const Ref<String>& destIdent() const noexcept { return destIdent_; }
+    void setDestIdent(Ref<String> destIdent);
+
+    // The intermediate points as read from a binary tile: x, y pairs of floats.
+    void setOtherNodesBuffer(std::unique_ptr<float[]> pairs, uint32_t numberOfPairs);
+    uint32_t numberOfOtherNodes() const noexcept { return numberOfOtherNodes_; }
+    void setOtherNodesString(Ref<String> text);
+    // The intermediate points as text, "x;y" each ("%f;%f"), joined by ",": made from the buffer
+    // once, on the first request from any thread, leaving out points outside the world box; empty
+    // without points.
+    const Ref<String>& otherNodesString() const;
+
+    // "km", "maxspeed" (nil below 1), "maxheight" and "maxweight" (nil unless above 0), "kind",
+    // "startNodeId" and "stopNodeId" (the nodes' "nodeId"), "destIdent", "otherNodesString"; nil
+    // for every other key.
+    Ref<Object> valueForKey(const String& key) const;
+    // The same keys. "startNodeId" looks the node up in the route tile being read (logged when it
+    // is missing, and the edge then has no start node); "stopNodeId" sets the stop node, or the
+    // hyper stop node in a hyper route tile, when the tile holds it. Limits are taken only when
+    // given; a missing kind is 0.
+    void takeValue(Object* value, const String& key, VIZTile* tile) override;
+    // "<VIZEdge km k kind n _startNode nodeId (publicID) -> nodeId publicID destIdent >"
+    Ref<String> description() const;
+
+private:
+    mutable Ref<String> otherNodesString_;
+    mutable std::unique_ptr<float[]> otherNodesBuffer_;
+    mutable std::once_flag otherNodesMade_;
+    Ref<String> destIdent_;
+    VIZNode* startNode_ = nullptr;
+    VIZNode* stopNode_ = nullptr;
+    VIZNode* hyperStopNode_ = nullptr;
+    float km_ = 0;
+    float maxheight_ = 0;
+    float maxweight_ = 0;
+    float explicitDrivingTime_ = 0;
+    int32_t maxspeed_ = 0;
+    int32_t kind_ = 0;
+    uint32_t numberOfOtherNodes_ = 0;
+};

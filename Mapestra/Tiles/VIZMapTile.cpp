@@ -1,0 +1,143 @@
+#include "Mapestra/Tiles/VIZMapTile.h"
+
+#include "Baserik/Formatters/FBNumberFormatter.h"
+#include "Baserik/Numbers/SRNumberExtension.h"
+#include "Mapestra/Tiles/VIZMapServerConfiguration.h"
+#include "Mapestra/Tiles/VIZPoint.h"
+#include "Mapestra/Tiles/VIZRectQualifiers.h"
+#include "Mapestra/Tiles/VIZCoordinateText.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/DecimalNumber.h"
+#include "Platform/Core/Values/String.h"
+
+#include <cmath>
+
+DEFINE_CLASS(VIZMapTile, VIZTile);
+
+namespace {
+
+// One coordinate of a key: the integer over the divisor as a 32-bit float, rounded half up to
+// hundredths, written with the given fraction digits.
+Ref<String> keyCoordinate(int32_t value, double divisor, int fractionDigits)
+{
+    Ref<DecimalNumber> rounded = decimalWithFloat(static_cast<float>(value / divisor));
+    return FBNumberFormatter::stringForNumber(rounded.get(), fractionDigits);
+}
+
+Ref<String> keyText(int32_t x, int32_t y, double divisor, int fractionDigits)
+{
+    return String::format("%@_%@", keyCoordinate(x, divisor, fractionDigits), keyCoordinate(y, divisor, fractionDigits));
+}
+
+bool isDetailLevel(int32_t level) { return level >= 0 && level <= 2; }
+
+} // namespace
+
+int32_t VIZMapTile::roughIntegerForDouble(double value, int32_t detailLevel)
+{
+    switch (detailLevel) {
+    case 0:
+        return static_cast<int32_t>(std::floor(value * 0.5)) * 20;
+    case 1:
+        return static_cast<int32_t>(std::floor(value / 0.2)) * 2;
+    case 2:
+        return static_cast<int32_t>(std::floor(value * 10));
+    default:
+        return 0;
+    }
+}
+
+int32_t VIZMapTile::fineIntegerForDouble(double value)
+{
+    return VIZPoint::fineIntegerForDecimalNumber(*DecimalNumber::decimalNumberWithString(*String::format("%f", value)));
+}
+
+Ref<String> VIZMapTile::keyForRoughX(int32_t roughX, int32_t roughY) { return keyText(roughX, roughY, 10, 1); }
+
+Ref<String> VIZMapTile::keyForFineX(int32_t fineX, int32_t fineY) { return keyText(fineX, fineY, 100, 2); }
+
+double VIZMapTile::sizeForDetailLevel(int32_t detailLevel)
+{
+    switch (detailLevel) {
+    case 0:
+        return 2.0;
+    case 1:
+        return 0.2;
+    case 2:
+        return 0.1;
+    default:
+        return 0;
+    }
+}
+
+int32_t VIZMapTile::intSizeForDetailLevel(int32_t detailLevel)
+{
+    switch (detailLevel) {
+    case 0:
+        return 20;
+    case 1:
+        return 2;
+    case 2:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+Ref<String> VIZMapTile::mapTileKeyForPoint(Point point, int32_t detailLevel)
+{
+    return keyForRoughX(roughIntegerForDouble(point.x, detailLevel), roughIntegerForDouble(point.y, detailLevel));
+}
+
+Ref<String> VIZMapTile::hashKeyForPointDetailLevel(Point point, int32_t detailLevel)
+{
+    return isDetailLevel(detailLevel) ? mapTileKeyForPoint(point, detailLevel) : nullptr;
+}
+
+Ref<String> VIZMapTile::hashKeyForPointHashLevel(Point point, int32_t hashLevel)
+{
+    switch (hashLevel) {
+    case 0:
+        return mapTileKeyForPoint(point, 2);
+    case 1:
+        return keyForFineX(fineIntegerForDouble(point.x), fineIntegerForDouble(point.y));
+    default:
+        return nullptr;
+    }
+}
+
+Ref<String> VIZMapTile::mapTileKeyFromRoughHashKey(const String& key, uint32_t detailLevel)
+{
+    if (detailLevel > 1)
+        return Ref<String>(const_cast<String*>(&key));
+    Ref<String> x, y;
+    if (key.hasPrefix(*"_"_s) || !splitAtFirstUnderscore(key, x, y))
+        return nullptr;
+    const auto level = static_cast<int32_t>(detailLevel);
+    return keyForRoughX(roughIntegerForDouble(x->doubleValue(), level), roughIntegerForDouble(y->doubleValue(), level));
+}
+
+Rect VIZMapTile::rectForMapTileKey(const String& key, float size)
+{
+    Ref<String> x, y;
+    if (!splitAtFirstUnderscore(key, x, y))
+        return Rect {};
+    return makeRect(x->floatValue(), y->floatValue(), size, size);
+}
+
+Ref<String> VIZMapTile::VIZDataPath()
+{
+    const VIZMapServerConfiguration* configuration = VIZMapServerConfiguration::shared();
+    if (!configuration)
+        return ProcessInfo::pathUnderRoot(*"/VIZ/Data"_s);
+    return configuration->path();
+}
+
+Ref<Array> VIZMapTile::nodeQualifiersForRect(const Rect& rect) { return qualifiersForRectKeys(rect, "x"_s, "y"_s); }
+
+Ref<Array> VIZMapTile::polterQualifiersForRect(const Rect& rect)
+{
+    return qualifiersForRectKeys(rect, "location.x"_s, "location.y"_s);
+}

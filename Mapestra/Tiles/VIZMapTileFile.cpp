@@ -1,0 +1,366 @@
+// The map tile file: a plain sequence of records without header or padding, little-endian, each
+// starting with a tag byte: 0 a named node, 1 a highway with node IDs, 2 a way, 3 a way with a
+// name.
+
+#include "Mapestra/Tiles/VIZMapTile.h"
+#include "Mapestra/Tiles/VIZMapTileContent.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/Strings/SRStringExtension.h"
+#include "Entavo/Model/OVModel.h"
+#include "Mapestra/Entities/Highway.h"
+#include "Mapestra/Entities/KindNode.h"
+#include "Mapestra/Entities/VIZNodeList.h"
+#include "Mapestra/Entities/Way.h"
+#include "Mapestra/Tiles/VIZRecordBytes.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Runtime/Key.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t maxRecordEntries = 65535;
+constexpr size_t maxTextBytes = 255;
+constexpr size_t maxNodeNameCharacters = 150;
+
+Ref<String> stringValue(Object& object, const String& key) { return as<String>(nilForNull(object.valueForKey(key))); }
+
+// A place name cut to 150 UTF-16 units, never inside a surrogate pair.
+Ref<String> placeNameWithinLimit(const Ref<String>& name)
+{
+    if (name->length() <= maxNodeNameCharacters)
+        return name;
+    SRLog("ATTENTION: node name is very long %@", name);
+    size_t end = maxNodeNameCharacters;
+    const char16_t last = name->characterAtIndex(end - 1);
+    if (last >= 0xD800 && last <= 0xDBFF)
+        --end;
+    return name->substringToIndex(end);
+}
+
+// The complete entries (id, x and y) of a node list.
+std::vector<VIZNodeList::Entry> completeEntries(const std::string& list)
+{
+    std::vector<VIZNodeList::Entry> entries;
+    for (auto text : VIZNodeList::entries(list)) {
+        if (auto entry = VIZNodeList::completeEntry(text))
+            entries.push_back(*entry);
+    }
+    return entries;
+}
+
+// Entries beyond one record's 65535 go to further records, each beginning with the last entry
+// of the one before, so the way stays connected.
+template <class Write>
+void forEachRecordSlice(size_t count, const Waybase& way, Write write)
+{
+    if (count > maxRecordEntries)
+        SRLog("way %@ has %lu node entries: written as consecutive records that share their joints", &way, static_cast<unsigned long>(count));
+    size_t begin = 0;
+    do {
+        const size_t end = std::min(count, begin + maxRecordEntries);
+        write(begin, end);
+        if (end >= count)
+            break;
+        begin = end - 1;
+    } while (true);
+}
+
+void writeBounds(VIZRecordWriter& writer, const VIZBounds& rect)
+{
+    writer.f32(static_cast<float>(rect.left));
+    writer.f32(static_cast<float>(rect.right));
+    writer.f32(static_cast<float>(rect.bottom));
+    writer.f32(static_cast<float>(rect.top));
+}
+
+void writeNamedNode(VIZRecordWriter& writer, KindNode& node)
+{
+    auto name = stringValue(node, "name"_key);
+    auto x = as<Number>(nilForNull(node.valueForKey("x"_key)));
+    auto y = as<Number>(nilForNull(node.valueForKey("y"_key)));
+    if (!name || !x || !y)
+        return;
+    std::string text = utf8WithinBytes(placeNameWithinLimit(name).get(), maxTextBytes, "place name");
+    writer.u8(0);
+    writer.u8(node.kindCode());
+    writer.f32(x->floatValue());
+    writer.f32(y->floatValue());
+    writer.u8(static_cast<uint8_t>(text.size()));
+    writer.text(text);
+}
+
+void writeHighway(VIZRecordWriter& writer, Highway& highway, const String& listKey)
+{
+    highway.determineRectFromNodesArray();
+    auto list = stringValue(highway, listKey);
+    auto entries = completeEntries(list ? list->utf8() : std::string());
+    std::string name = utf8WithinBytes(stringValue(highway, "name"_key).get(), maxTextBytes, "highway name");
+    std::string ref = utf8WithinBytes(stringValue(highway, "ref"_key).get(), maxTextBytes, "highway ref");
+    forEachRecordSlice(entries.size(), highway, [&](size_t begin, size_t end) {
+        writer.u8(1);
+        writer.u8(highway.kindCode());
+        writeBounds(writer, highway.nodesRect());
+        writer.u16(static_cast<uint16_t>(end - begin));
+        writer.u8(static_cast<uint8_t>(name.size()));
+        writer.u8(static_cast<uint8_t>(ref.size()));
+        for (size_t index = begin; index < end; ++index) {
+            writer.i64(entries[index].publicID);
+            writer.f32(entries[index].x);
+            writer.f32(entries[index].y);
+        }
+        writer.text(name);
+        writer.text(ref);
+    });
+}
+
+// The "name" of a way's info text (pairs key=value joined by "!#!").
+Ref<String> nameInInfo(Way& way)
+{
+    auto info = stringValue(way, "info"_key);
+    if (!info || info->length() == 0)
+        return nullptr;
+    auto values = dictionaryFromConcatenatedStringWithSeparator(*info, *"!#!"_s);
+    return values ? as<String>(values->objectForKey("name")) : nullptr;
+}
+
+void writeWay(VIZRecordWriter& writer, Way& way, const String& listKey)
+{
+    way.determineRectFromNodesArray();
+    auto list = stringValue(way, listKey);
+    auto entries = completeEntries(list ? list->utf8() : std::string());
+    auto name = nameInInfo(way);
+    std::string text = utf8WithinBytes(name.get(), maxTextBytes, "way name");
+    forEachRecordSlice(entries.size(), way, [&](size_t begin, size_t end) {
+        writer.u8(name ? 3 : 2);
+        writer.u8(way.kindCode());
+        writeBounds(writer, way.nodesRect());
+        writer.u16(static_cast<uint16_t>(end - begin));
+        if (name)
+            writer.u8(static_cast<uint8_t>(text.size()));
+        for (size_t index = begin; index < end; ++index) {
+            writer.f32(entries[index].x);
+            writer.f32(entries[index].y);
+        }
+        if (name)
+            writer.text(text);
+    });
+}
+
+} // namespace
+
+bool VIZMapTile::writeToDirectory(const String& folder)
+{
+    SRLog("writeToDirectory %@", &folder);
+    return writeNewTileToDirectory(folder);
+}
+
+bool VIZMapTile::writeNewTileToDirectory(const String& folder)
+{
+    auto path = folder.stringByAppendingPathComponent(*String::format("%@.ntf", content_->mapTileKey));
+    SRLog("writeNewTileToDirectory %@ mapTileKey %@", &folder, content_->mapTileKey);
+    const String& listKey = content_->detailLevel == 0 ? Waybase::thinnedNodesKey() : Waybase::commaSeparatedNodesKey();
+    std::vector<uint8_t> bytes;
+    VIZRecordWriter writer(bytes);
+    for (const auto& element : content_->namedNodes->elements()) {
+        if (auto* node = as<KindNode>(element.get()))
+            writeNamedNode(writer, *node);
+    }
+    for (const auto& element : content_->highways->elements()) {
+        if (auto* highway = as<Highway>(element.get()))
+            writeHighway(writer, *highway, listKey);
+    }
+    for (const auto& element : content_->ways->elements()) {
+        if (auto* way = as<Way>(element.get()))
+            writeWay(writer, *way, listKey);
+    }
+    if (bytes.empty()) {
+        SRLog("ATTENTION: data is empty");
+        return true;
+    }
+    SRLog("write tile (%d bytes) to path %@", static_cast<int>(bytes.size()), path);
+    if (Data::withBytes(std::move(bytes))->writeToFile(*path, true))
+        return true;
+    SRLog("map tile %@ could not be written", path);
+    return false;
+}
+
+namespace {
+
+Ref<String> textOf(std::string_view bytes) { return String::withUTF8(bytes); }
+
+template <class T>
+Ref<T> newObjectOfEntity(OVEntity* entity)
+{
+    auto object = make<T>();
+    object->initWithEntity(entity);
+    return object;
+}
+
+// Reads the records of a map tile file into a tile. A record is read whole or not at all: its
+// counts and lengths are checked against the bytes left before anything is made of it.
+class MapTileFileReader {
+public:
+    MapTileFileReader(VIZMapTile& tile, const Data& data, bool ignoreWays)
+        : tile_(tile), reader_(data.bytes(), data.length()), ignoreWays_(ignoreWays)
+    {
+        if (OVModel* model = VIZMapTile::model()) {
+            kindNodeEntity_ = model->entityNamed(*"KindNode"_s);
+            highwayEntity_ = model->entityNamed(*"Highway"_s);
+            wayEntity_ = model->entityNamed(*"Way"_s);
+        }
+    }
+
+    bool read()
+    {
+        while (!reader_.atEnd()) {
+            const size_t recordOffset = reader_.offset();
+            uint8_t tag = 0;
+            reader_.u8(tag);
+            bool complete = false;
+            switch (tag) {
+            case 0:
+                complete = readNamedNode();
+                break;
+            case 1:
+                complete = readHighway();
+                break;
+            case 2:
+            case 3:
+                complete = readWay(tag == 3);
+                break;
+            default:
+                SRLog("invalid object type %d in map tile!", static_cast<int>(tag));
+                return false;
+            }
+            if (!complete) {
+                SRLog("map tile data ends inside the record of tag %d at byte %lu (%lu bytes left)", static_cast<int>(tag),
+                    static_cast<unsigned long>(recordOffset), static_cast<unsigned long>(reader_.left()));
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool readBounds(VIZBounds& bounds)
+    {
+        float left = 0, right = 0, bottom = 0, top = 0;
+        if (!reader_.f32(left) || !reader_.f32(right) || !reader_.f32(bottom) || !reader_.f32(top))
+            return false;
+        bounds = {left, bottom, right, top};
+        return true;
+    }
+
+    bool readNamedNode()
+    {
+        uint8_t kind = 0, nameLength = 0;
+        float x = 0, y = 0;
+        std::string_view name;
+        if (!reader_.fits(10) || !reader_.u8(kind) || !reader_.f32(x) || !reader_.f32(y) || !reader_.u8(nameLength) || !reader_.text(nameLength, name))
+            return false;
+        auto node = newObjectOfEntity<KindNode>(kindNodeEntity_.get());
+        node->setKindCode(kind);
+        node->takeValue(textOf(name).get(), "name"_key, &tile_);
+        node->takeValue(Number::numberWithFloat(x).get(), "x"_key, &tile_);
+        node->takeValue(Number::numberWithFloat(y).get(), "y"_key, &tile_);
+        tile_.namedNodes().addObject(node.get());
+        return true;
+    }
+
+    bool readHighway()
+    {
+        uint8_t kind = 0, nameLength = 0, refLength = 0;
+        uint16_t count = 0;
+        VIZBounds bounds;
+        if (!reader_.fits(21) || !reader_.u8(kind) || !readBounds(bounds) || !reader_.u16(count) || !reader_.u8(nameLength) || !reader_.u8(refLength))
+            return false;
+        if (!reader_.fits(16 * size_t {count} + nameLength + refLength))
+            return false;
+        auto highway = newObjectOfEntity<Highway>(highwayEntity_.get());
+        highway->setKindCode(kind);
+        highway->setNodesRect(bounds);
+        auto& nodes = highway->mutableNodesArray();
+        nodes.reserve(count);
+        for (uint16_t index = 0; index < count; ++index) {
+            int64_t publicID = 0;
+            float x = 0, y = 0;
+            reader_.i64(publicID);
+            reader_.f32(x);
+            reader_.f32(y);
+            VIZNode* node = tile_.nodeForNodeID(publicID);
+            if (!node) {
+                node = tile_.newNode(Point {x, y});
+                node->setPublicID(publicID);
+                tile_.registerNode(node, publicID, *highway);
+            } else {
+                tile_.addHighwayForNodeID(publicID, *highway);
+            }
+            node->addWay(highway.get());
+            nodes.push_back(node);
+        }
+        std::string_view name, ref;
+        reader_.text(nameLength, name);
+        reader_.text(refLength, ref);
+        if (!name.empty())
+            highway->takeValue(textOf(name).get(), "name"_key, &tile_);
+        if (!ref.empty())
+            highway->takeValue(textOf(ref).get(), "ref"_key, &tile_);
+        tile_.highways().addObject(highway.get());
+        return true;
+    }
+
+    bool readWay(bool named)
+    {
+        uint8_t kind = 0, nameLength = 0;
+        uint16_t count = 0;
+        VIZBounds bounds;
+        if (!reader_.fits(named ? 20 : 19) || !reader_.u8(kind) || !readBounds(bounds) || !reader_.u16(count) || (named && !reader_.u8(nameLength)))
+            return false;
+        if (!reader_.fits(8 * size_t {count} + nameLength))
+            return false;
+        if (ignoreWays_)
+            return reader_.skip(8 * size_t {count} + nameLength);
+        auto way = newObjectOfEntity<Way>(wayEntity_.get());
+        way->setKindCode(kind);
+        way->setNodesRect(bounds);
+        auto& nodes = way->mutableNodesArray();
+        nodes.reserve(count);
+        for (uint16_t index = 0; index < count; ++index) {
+            float x = 0, y = 0;
+            reader_.f32(x);
+            reader_.f32(y);
+            nodes.push_back(tile_.newNode(Point {x, y}));
+        }
+        std::string_view name;
+        reader_.text(nameLength, name);
+        if (named)
+            way->takeValue(textOf(name).get(), "name"_key, &tile_);
+        tile_.ways().addObject(way.get());
+        return true;
+    }
+
+    VIZMapTile& tile_;
+    VIZRecordReader reader_;
+    bool ignoreWays_;
+    Ref<OVEntity> kindNodeEntity_;
+    Ref<OVEntity> highwayEntity_;
+    Ref<OVEntity> wayEntity_;
+};
+
+} // namespace
+
+bool VIZMapTile::setFileData(const Data& data, bool ignoreWays)
+{
+    SRLog("setFileData %d", static_cast<int>(data.length()));
+    SRLog("setFileData scanData length %ld", static_cast<long>(data.length()));
+    // A node entry takes 16 bytes: room for the most the data can hold, cut to a likely share.
+    reserveNodes(data.length() / 32);
+    return MapTileFileReader(*this, data, ignoreWays).read();
+}

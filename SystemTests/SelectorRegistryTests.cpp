@@ -1,0 +1,87 @@
+#include "Baserik/Sockets/SRCompression.h"
+#include "Entavo/Adaptors/OVAdaptorManager.h"
+#include "Platform/Core/Runtime/Class.h"
+#include "SystemTests/SelectorScan.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every selector some class of the process registers, the plug-ins loaded. This program defines
+// no class of its own, so what it finds is the system's.
+std::set<std::string> selectorsRegisteredOnClasses()
+{
+    EXPECT_TRUE(loadCompressionBundle());
+    EXPECT_FALSE(OVAdaptorManager::sharedManager().adaptorNames()->isEmpty());
+    std::set<std::string> names;
+    for (const Class* cls : Class::allClasses())
+        for (const Selector& selector : cls->ownSelectors())
+            names.insert(selector.name());
+    return names;
+}
+
+// Operations that the code asks an object for by name and that a layer not built yet adds to the
+// object's class by category; each leaves this list when its layer comes.
+const std::set<std::string> addedByLaterLayers = {
+    // The application's remote objects of another database (OVObject::remoteObjectCarrierForKey).
+    "remoteObjectForDatabaseId:entityName:primaryKey:",
+};
+
+} // namespace
+
+// A selector that the code calls by name and nobody registered fails only at run time, and only on
+// that path (a delegate callback with a typo is never called). So each selector literal of the
+// sources must be registered on some class, or be an operation of a remote-messaging protocol,
+// which is how the servers of other processes are registered here.
+TEST(SelectorRegistry, EverySelectorTheSourcesCallByNameIsRegistered)
+{
+    const SelectorScan scan = scanSources(TESSARINE_SOURCE_DIR);
+    const std::set<std::string> registered = selectorsRegisteredOnClasses();
+
+    // The scan read the sources: calls and registrations it must have met.
+    for (const char* name : {"transactionDidEnd:", "contextWillRefetch:", "takeValueForKeyWithUndoDic:", "isEqualTo:", "zippedData"})
+        EXPECT_TRUE(scan.called.contains(name)) << name;
+    for (const char* name : {"isAlive", "mapWithDictionary:", "staturForTicket:"})
+        EXPECT_TRUE(scan.protocolOperations.contains(name)) << name;
+
+    std::vector<std::string> unregistered;
+    for (const auto& [name, place] : scan.called)
+        if (!registered.contains(name) && !scan.protocolOperations.contains(name) && !addedByLaterLayers.contains(name))
+            unregistered.push_back(name + " (" + place + ")");
+    EXPECT_TRUE(unregistered.empty()) << "called by name but registered nowhere:\n" << ::testing::PrintToString(unregistered);
+}
+
+// The scan itself: what counts as a call by name and as a protocol's operation.
+TEST(SelectorRegistry, TheScanFindsSelectorLiteralsInEveryForm)
+{
+    struct Case {
+        const char* text;
+        std::set<std::string> called;
+        std::set<std::string> operations;
+    };
+    const Case cases[] = {
+        {R"(object->perform(Selector("fetch"));)", {"fetch"}, {}},
+        {R"(static const Selector didSave("editingContextDidSave");)", {"editingContextDidSave"}, {}},
+        {R"(const Selector willSave{"editingContextWillSave"};)", {"editingContextWillSave"}, {}},
+        {R"(auto s = Selector::existing("valueForAttribute:");)", {"valueForAttribute:"}, {}},
+        {R"(center.addObserver(this, Selector ("a:"), name, nil); x(Selector("b"));)", {"a:", "b"}, {}},
+        {"registerUndo(&owner, Selector(\n    \"addObject:\"), info);", {"addObject:"}, {}},
+        {R"(bool isEqualToSelector("no call"); OVSelector("neither");)", {}, {}},
+        {R"(P::method<Ref<Number>(Ref<String>, int)>("start:count:"), P::onewayMethod<Ref<Data>>("send:"),)", {}, {"start:count:", "send:"}},
+        {"SRProtocol::method<Ref<Dictionary>(Ref<String>)>(\n        \"forwardDicForUser:\"),", {}, {"forwardDicForUser:"}},
+        {R"(c.method("registered:", &Shape::registered);)", {}, {}},
+    };
+    for (const Case& each : cases) {
+        SelectorScan scan;
+        scanText(each.text, "case.cpp", scan);
+        std::set<std::string> called;
+        for (const auto& [name, place] : scan.called)
+            called.insert(name);
+        EXPECT_EQ(called, each.called) << each.text;
+        EXPECT_EQ(scan.protocolOperations, each.operations) << each.text;
+    }
+}
