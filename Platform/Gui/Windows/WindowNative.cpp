@@ -41,15 +41,6 @@ void WindowWidget::moveEvent(QMoveEvent* event)
     frameMovedByDesktop();
 }
 
-void WindowWidget::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
-        return;
-    if (Ref<Window> window = window_.strong(); window && window->isVisible() && !window->isKeyWindow())
-        runCatchingExceptions(*window, "makeKeyWindow", [&] { window->makeKeyWindow(); });
-}
-
 void WindowWidget::frameMovedByDesktop()
 {
     Ref<Window> window = window_.strong();
