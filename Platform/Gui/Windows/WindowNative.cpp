@@ -82,6 +82,9 @@ void Window::Native::place(const Rect& contentRect)
     if (menuBar)
         menuBar->setGeometry(0, 0, content.width(), menuHeight);
     contentArea->setGeometry(0, menuHeight, content.width(), content.height());
+    // The content view's widget fills the content area.
+    for (QWidget* child : contentArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setGeometry(0, 0, content.width(), content.height());
 }
 
 Rect Window::Native::contentRectFromWidget() const

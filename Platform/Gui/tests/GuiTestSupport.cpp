@@ -67,6 +67,8 @@ Ref<Window> makeShownWindow(Rect contentRect)
 {
     auto window = make<Window>(contentRect, TitledWindowMask | ClosableWindowMask | ResizableWindowMask);
     window->makeKeyAndOrderFront(nullptr);
+    QWidget* top = topLevelWidgetOfWindow(*window);
+    runUntil([&] { return top->windowHandle() && top->windowHandle()->isExposed(); });
     return window;
 }
 

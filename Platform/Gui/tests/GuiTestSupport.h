@@ -19,7 +19,7 @@ class Window;
 // condition.
 bool runUntil(const std::function<bool()>& condition, double seconds = 5);
 
-// A titled, closable, resizable window with that content rectangle, made key and shown.
+// A titled, closable, resizable window with that content rectangle, made key and shown (exposed).
 Ref<Window> makeShownWindow(Rect contentRect);
 
 // Qt input as the desktop would deliver it to the window (positions in pixels from the content's

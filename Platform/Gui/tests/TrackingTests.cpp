@@ -9,6 +9,8 @@
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
 
+#include <QPointF>
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -6,6 +6,8 @@
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
 
+#include <QRect>
+
 #include <gtest/gtest.h>
 
 #include <vector>
