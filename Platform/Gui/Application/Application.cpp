@@ -133,6 +133,16 @@ std::vector<Ref<Window>> Application::windows() const
     return alive;
 }
 
+Window* Application::keyWindow() const
+{
+    return keyWindow_.get();
+}
+
+Window* Application::mainWindow() const
+{
+    return mainWindow_.get();
+}
+
 Window* Application::modalWindow() const
 {
     return internals_->modalSessions.empty() ? nullptr : internals_->modalSessions.back().window.get();

@@ -60,8 +60,8 @@ public:
 
     // The windows alive, in the order they were made.
     std::vector<Ref<Window>> windows() const;
-    Window* keyWindow() const { return keyWindow_.get(); }
-    Window* mainWindow() const { return mainWindow_.get(); }
+    Window* keyWindow() const;
+    Window* mainWindow() const;
     Window* modalWindow() const;
 
     // Actions. A nil target means the first object along the chain that answers the action: the

@@ -96,6 +96,11 @@ Ref<Event> Event::otherEvent(EventType type, Point locationInWindow, uint64_t mo
     return event;
 }
 
+Window* Event::window() const
+{
+    return window_.get();
+}
+
 bool Event::isMouseEvent() const noexcept
 {
     switch (type_) {

@@ -5,6 +5,7 @@
 #include "Platform/Core/Runtime/WeakRef.h"
 
 #include <cstdint>
+#include <memory>
 
 class String;
 class TrackingArea;
@@ -104,7 +105,7 @@ public:
     EventType type() const noexcept { return type_; }
     uint64_t modifierFlags() const noexcept { return modifierFlags_; }
     double timestamp() const noexcept { return timestamp_; }
-    Window* window() const { return window_.get(); }
+    Window* window() const;
     Point locationInWindow() const noexcept { return location_; }
     int clickCount() const;
     float pressure() const noexcept { return pressure_; }

@@ -1,7 +1,6 @@
 #include "Platform/Gui/Menus/Menu.h"
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Events/Event.h"
@@ -25,14 +24,8 @@ bool validatedItem(MenuItem& item)
     Object* target = Application::sharedApplication().targetForAction(*action, item.target(), &item);
     if (!target)
         return false;
-    if (auto* validation = dynamic_cast<MenuItemValidation*>(target))
-        return validation->validateMenuItem(&item);
-    static const Selector validateMenuItem("validateMenuItem:");
-    if (target->respondsToSelector(validateMenuItem)) {
-        Ref<Object> answer = target->perform(validateMenuItem, {Ref<Object>(&item)});
-        return answer && answer->isEqual(Number::numberWithBool(true).get());
-    }
-    return true;
+    auto* validation = dynamic_cast<MenuItemValidation*>(target);
+    return !validation || validation->validateMenuItem(&item);
 }
 
 // The key equivalent as typed: an upper-case letter stands for Shift with the letter.

@@ -2,12 +2,12 @@
 
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Core/Values/String.h"
 
 #include <vector>
 
 class Event;
 class MenuItem;
-class String;
 
 // A list of menu items; a menu with submenus is a menu bar when the application takes it as main
 // menu. The menu owns its items; its supermenu is a back link.

@@ -36,6 +36,11 @@ Ref<MenuItem> MenuItem::separatorItem()
     return item;
 }
 
+Menu* MenuItem::menu() const
+{
+    return menu_.get();
+}
+
 void MenuItem::nativeChanged()
 {
     if (Menu* menu = this->menu())

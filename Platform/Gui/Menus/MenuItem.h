@@ -3,12 +3,12 @@
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Core/Values/String.h"
 
 #include <optional>
 
 class Image;
 class Menu;
-class String;
 
 // An entry of a menu: a title, an action sent to its target (nil: along the responder chain), a
 // key equivalent with its modifiers (Command unless set), a tag, a state and maybe a submenu. The
@@ -48,7 +48,7 @@ public:
     Menu* submenu() const { return submenu_.get(); }
     void setSubmenu(Menu* submenu);
     bool hasSubmenu() const { return submenu_ != nullptr; }
-    Menu* menu() const { return menu_.get(); }
+    Menu* menu() const;
 
     // Sends the action to the target (or along the chain) with the item as sender.
     bool performAction();
@@ -73,8 +73,8 @@ private:
 };
 
 // What a target answers for the items that send it their action: whether the item is enabled now.
-// A target adopts it like every protocol (`c.adopts<MenuItemValidation>()`); one that only
-// registers "validateMenuItem:" by name is asked by name.
+// A target adopts it like every protocol (`c.adopts<MenuItemValidation>()`); a target that does
+// not adopt it enables the items it answers.
 class MenuItemValidation {
 public:
     virtual ~MenuItemValidation() = default;

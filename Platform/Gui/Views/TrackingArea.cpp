@@ -16,3 +16,8 @@ TrackingArea::TrackingArea(Rect rect, unsigned options, Responder* owner, Dictio
 }
 
 TrackingArea::~TrackingArea() = default;
+
+Responder* TrackingArea::owner() const
+{
+    return owner_.get();
+}

@@ -31,7 +31,7 @@ public:
 
     Rect rect() const { return rect_; }
     unsigned options() const { return options_; }
-    Responder* owner() const { return owner_.get(); }
+    Responder* owner() const;
     Dictionary* userInfo() const { return userInfo_.get(); }
 
     // Whether the pointer was inside at the last event the window tracked.

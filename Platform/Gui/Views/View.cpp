@@ -117,6 +117,11 @@ View::~View()
     native_.reset();
 }
 
+Window* View::window() const
+{
+    return window_.get();
+}
+
 void View::addSubview(View& view)
 {
     addSubview(view, true, nullptr);

@@ -51,7 +51,7 @@ public:
 
     // Hierarchy.
     View* superview() const { return superview_.get(); }
-    Window* window() const { return window_.get(); }
+    Window* window() const;
     const std::vector<Ref<View>>& subviews() const { return subviews_; }
     void addSubview(View& view);
     // Adds the view in front of (above true) or behind the other subview, or of all when nil.

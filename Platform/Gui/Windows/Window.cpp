@@ -352,6 +352,16 @@ bool Window::makeFirstResponder(Responder* responder)
     return true;
 }
 
+View* Window::initialFirstResponder() const
+{
+    return initialFirstResponder_.get();
+}
+
+void Window::setInitialFirstResponder(View* view)
+{
+    initialFirstResponder_ = view;
+}
+
 void Window::selectNextKeyView(Object* sender)
 {
     auto* current = as<View>(firstResponder());

@@ -102,8 +102,8 @@ public:
     // First responder; keyboard focus follows it. nil makes the window itself first responder.
     Responder* firstResponder() const { return firstResponder_.get(); }
     bool makeFirstResponder(Responder* responder);
-    View* initialFirstResponder() const { return initialFirstResponder_.get(); }
-    void setInitialFirstResponder(View* view) { initialFirstResponder_ = view; }
+    View* initialFirstResponder() const;
+    void setInitialFirstResponder(View* view);
     void selectNextKeyView(Object* sender);
     void selectPreviousKeyView(Object* sender);
 

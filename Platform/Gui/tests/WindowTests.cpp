@@ -13,6 +13,7 @@
 #include "Platform/Gui/Windows/Panel.h"
 #include "Platform/Gui/Windows/Screen.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Platform/Gui/Windows/WindowDelegate.h"
 
 #include <QPointer>
 
