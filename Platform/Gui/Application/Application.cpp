@@ -189,11 +189,16 @@ void Application::windowDidClose(Window& window)
     Ref<Window> keep(&window);
     if (modalWindow() == &window)
         abortModal();
-    // A loop following the mouse in the window ends as if the button went up.
-    if (internals_->takingEvents > 0)
-        postEvent(*Event::mouseEvent(EventType::LeftMouseUp, {}, 0, 0, &window, 1), false);
+    windowLostPointer(window);
     if (window.isReleasedWhenClosed())
         window.setContentView(nullptr);
+}
+
+void Application::windowLostPointer(Window& window)
+{
+    if (internals_->takingEvents == 0)
+        return;
+    postEvent(*Event::mouseEvent(EventType::LeftMouseUp, window.mouseLocationOutsideOfEventStream(), 0, 0, &window, 1), false);
 }
 
 void Application::setKeyWindow(Window* window)

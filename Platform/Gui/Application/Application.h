@@ -98,6 +98,9 @@ public:
 
     // Shows the main menu again as the menu bar of the main-capable windows.
     void refreshMenuBars();
+    // The window closed or lost the pointer: a loop following the mouse in it ends as if the
+    // button went up there.
+    void windowLostPointer(Window& window);
 
     // For the window layer itself.
     struct Internals;

@@ -1,5 +1,6 @@
 #include "Platform/Gui/Windows/WindowNative.h"
 
+#include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuNative.h"
 #include "Platform/Gui/Views/View.h"
@@ -39,6 +40,17 @@ void WindowWidget::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     frameMovedByDesktop();
+}
+
+void WindowWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || isActiveWindow())
+        return;
+    Ref<Window> window = window_.strong();
+    Application* application = Application::existingApplication();
+    if (window && application)
+        application->windowLostPointer(*window);
 }
 
 void WindowWidget::frameMovedByDesktop()

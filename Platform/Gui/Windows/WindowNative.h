@@ -9,7 +9,8 @@ class Menu;
 
 // The window's top-level widget: it hands the close box and the desktop's moves and resizes to its
 // window. Activation follows the key window, not the other way round: a click makes its window key
-// through the platform's own event path, so Qt's activation changes need no answer.
+// through the platform's own event path, so Qt's activation changes need no answer, except that a
+// window losing the activation loses the pointer.
 class WindowWidget : public QWidget {
 public:
     explicit WindowWidget(Window& window);
@@ -22,6 +23,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void frameMovedByDesktop();

@@ -5,6 +5,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Events/Event.h"
+#include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Views/TrackingArea.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -160,22 +162,6 @@ TEST(Tracking, ALoopOfMovesClicksAndKeysLeavesTheReleasesForAfterwards)
     window->close();
 }
 
-TEST(Tracking, ALoopEndsWithAReleaseWhenItsWindowCloses)
-{
-    auto window = makeShownWindow(makeRect(100, 100, 200, 100));
-    auto view = make<TrackingView>(makeRect(0, 0, 200, 100), upAndDragMask);
-    window->setContentView(view.get());
-    auto closer = make<Timer>(0.05, false, [&](Timer&) { window->close(); });
-    RunLoop::main().addTimer(*closer, EventTrackingRunLoopMode);
-
-    postMousePress(*window, 10, 10);
-    deliverPostedInput();
-
-    ASSERT_EQ(view->happenings.size(), 2u);
-    EXPECT_EQ(view->happenings[1].what, "up in loop");
-    EXPECT_FALSE(window->isVisible());
-}
-
 TEST(Tracking, TrackingAreasReportEnteringMovingAndLeaving)
 {
     auto window = makeShownWindow(makeRect(100, 100, 200, 100));
@@ -191,4 +177,36 @@ TEST(Tracking, TrackingAreasReportEnteringMovingAndLeaving)
 
     EXPECT_EQ(view->happenings, (std::vector<std::string> {"entered", "moved", "moved", "exited"}));
     window->close();
+}
+
+TEST(Tracking, ALoopEndsWithAReleaseWhenItsWindowClosesOrLosesThePointer)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Window& window, Window& other)> interrupt;
+        bool staysVisible;
+    };
+    const Case cases[] = {
+        {"the window closes", [](Window& window, Window&) { window.close(); }, false},
+        {"another window takes the pointer", [](Window&, Window& other) { other.makeKeyAndOrderFront(nullptr); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto other = makeShownWindow(makeRect(400, 100, 200, 100));
+        auto window = makeShownWindow(makeRect(100, 100, 200, 100));
+        ASSERT_TRUE(runUntil([&] { return topLevelWidgetOfWindow(*window)->isActiveWindow(); }));
+        auto view = make<TrackingView>(makeRect(0, 0, 200, 100), upAndDragMask);
+        window->setContentView(view.get());
+        auto interruption = make<Timer>(0.05, false, [&](Timer&) { c.interrupt(*window, *other); });
+        RunLoop::main().addTimer(*interruption, EventTrackingRunLoopMode);
+
+        postMousePress(*window, 10, 10);
+        deliverPostedInput();
+
+        ASSERT_EQ(view->happenings.size(), 2u);
+        EXPECT_EQ(view->happenings[1].what, "up in loop");
+        EXPECT_EQ(window->isVisible(), c.staysVisible);
+        other->close();
+        window->close();
+    }
 }
