@@ -82,7 +82,7 @@ TEST(Teardown, ADisplayGroupItsDatabaseContextAndTheirObserversLeaveNoLiveObject
         OVObserverCenter::addObserver(observer.get(), master.get());
         Ref<Object> nut(master->selectedObject());
         int selections = 0;
-        auto token = NotificationCenter::defaultCenter().observe(text(OVDisplayGroupSelectionDidChangeNotification).get(), master.get(),
+        auto token = NotificationCenter::defaultCenter().observe(&OVDisplayGroupSelectionDidChangeNotification, master.get(),
             [&selections](Notification&) { ++selections; });
         static_cast<OVObject*>(nut.get())->takeValueForKey("Nut M8"_s.get(), *text("name"));
         context->saveChanges();
