@@ -448,3 +448,64 @@ TEST_F(ApplicationModelTest, LoadingTwiceRaisesAndUnloadingRemovesTheApplication
     context->loadApplication(text("Shop").get());
     EXPECT_TRUE(context->model()->entityNamed(*text("CRM_Order")));
 }
+
+TEST_F(ApplicationModelTest, MetaRowsAreFoundByNameAndIdAndNamesAlreadyTakenAreRefused)
+{
+    auto connection = logOnWithApplication();
+    auto* context = connection->editingContext();
+    auto crm = Ref<TXModule>(as<TXModule>(context->moduleNamed(*text("CRM")).get()));
+    ASSERT_TRUE(crm);
+    auto sub = context->createModule(*text("CRMSub"));
+    crm->addObjectToBothSidesOfRelationshipWithKey(sub.get(), *"subModules"_s);
+    auto subClass = context->createClass(*text("Special"), *sub);
+
+    EXPECT_TRUE(context->findClassNamedModule(*text("Order"), *sub)) << "a class of the parent module";
+    EXPECT_FALSE(context->classNamedModule(*text("Order"), sub.get()));
+    EXPECT_FALSE(context->findClassNamedModule(*text("Special"), *crm));
+    EXPECT_EQ(context->lookupClassNamedModule(*text("Special"), *crm), subClass) << "a class of a sub-module";
+    auto order = context->findClassNamedModule(*text("Order"), *crm);
+    EXPECT_EQ(context->classForClassId(text(std::to_string(idOf(order.get())).c_str()).get()), order);
+    EXPECT_EQ(textOfValue(context->entityNameForClassId(*Number::numberWithInt(idOf(order.get()))).get()), "CRM_Order");
+    EXPECT_EQ(textOfValue(context->entityNameForClassIdentification(*order->text("identification"_key)).get()), "CRM_Order");
+    auto price = context->findPropertyNamedClass(*text("price"), *context->findClassNamedModule(*text("Item"), *crm));
+    ASSERT_TRUE(price);
+    EXPECT_EQ(textOfValue(context->entityNameForPropertyIdentification(*price->text("identification"_key)).get()), "CRM_Item_price");
+
+    // ID representations of entities and key paths, and back.
+    for (const char* entityName : {"CRM_Order", "CRM_Item_price"}) {
+        auto representation = TXClass::identificationRepresentationForEntityName(*text(entityName), *crm);
+        ASSERT_TRUE(representation) << entityName;
+        EXPECT_EQ(textOfValue(TXClass::stringForIDRepresentation(*representation, *context).get()), entityName);
+    }
+    auto path = order->propIDRepresentationForString(*text("customer.name"));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(textOfValue(TXClass::stringForIDRepresentation(*String::format("x#%@", path.get()), *context).get()), "customer.name");
+    auto line = context->findClassNamedModule(*text("Line"), *crm);
+    EXPECT_EQ(textOfValue(TXClass::stringForPropIDRepresentation(*line->propIDRepresentationForString(*text("backTo_Order_lines")), *context).get()),
+        "backTo_Order_lines");
+    EXPECT_FALSE(order->propIDRepresentationForString(*text("nothing")));
+
+    struct Case {
+        const char* what;
+        std::function<void()> create;
+        const char* message;
+    };
+    for (const auto& test : {
+             Case {"application", [&] { context->createApplication(*text("Shop")); }, "An application named Shop exists already."},
+             Case {"module", [&] { context->createModule(*text("CRM")); }, "A module named CRM exists already."},
+             Case {"class of a parent module", [&] { context->createClass(*text("Order"), *sub); },
+                 "A class named Order exists already in the module CRMSub or a module it inherits from."},
+             Case {"attribute", [&] { context->addAttribute(*text("amount"), *text("Integer"), *order, *crm); },
+                 "The property amount exists already in the class Order."},
+             Case {"type", [&] { context->addAttribute(*text("weight"), *text("Order"), *order, *crm); }, "Order is no base type."},
+         }) {
+        const bool inserted = context->hasInsertedObjects();
+        try {
+            test.create();
+            ADD_FAILURE() << test.what << " was created";
+        } catch (const InternalInconsistencyException& exception) {
+            EXPECT_EQ(exception.reason(), test.message) << test.what;
+        }
+        EXPECT_EQ(context->hasInsertedObjects(), inserted) << test.what << ": nothing inserted";
+    }
+}
