@@ -45,6 +45,14 @@ namespace {
         bytes.insert(bytes.end(), start, start + text.size());
     }
 
+    size_t lengthOf(TextPieces pieces)
+    {
+        size_t length = 0;
+        for (std::string_view piece : pieces)
+            length += piece.size();
+        return length;
+    }
+
     bool startsWithMagic(std::span<const uint8_t> header)
     {
         return header.size() > VersionedHeaderSize && std::equal(MagicStem.begin(), MagicStem.end(), header.begin());
@@ -83,29 +91,33 @@ std::optional<Sections> cut(std::span<const uint8_t> archive)
     return sections;
 }
 
-std::vector<uint8_t> assemble(std::string_view identText, std::string_view classIndexText, std::string_view contentText,
+std::vector<uint8_t> assemble(TextPieces identText, std::string_view classIndexText, TextPieces contentText,
     std::span<const std::span<const uint8_t>> dataPieces)
 {
     size_t dataLength = 0;
     for (std::span<const uint8_t> piece : dataPieces)
         dataLength += piece.size();
+    const size_t identLength = lengthOf(identText);
+    const size_t contentLength = lengthOf(contentText);
     checkLength(classIndexText.size(), "class index");
-    checkLength(contentText.size(), "content text");
-    const size_t headerLength = VersionedHeaderSize + classIndexText.size() + contentText.size();
-    checkLength(identText.size(), "ident text");
+    checkLength(contentLength, "content text");
+    const size_t headerLength = VersionedHeaderSize + classIndexText.size() + contentLength;
+    checkLength(identLength, "ident text");
     checkLength(headerLength, "header block");
     checkLength(dataLength, "data stream");
     std::vector<uint8_t> archive;
-    archive.reserve(ArchiveLengthsSize + identText.size() + headerLength + dataLength);
-    appendLength(archive, identText.size());
+    archive.reserve(ArchiveLengthsSize + identLength + headerLength + dataLength);
+    appendLength(archive, identLength);
     appendLength(archive, headerLength);
     appendLength(archive, dataLength);
-    appendText(archive, identText);
+    for (std::string_view piece : identText)
+        appendText(archive, piece);
     appendText(archive, Magic);
     appendLength(archive, classIndexText.size());
-    appendLength(archive, contentText.size());
+    appendLength(archive, contentLength);
     appendText(archive, classIndexText);
-    appendText(archive, contentText);
+    for (std::string_view piece : contentText)
+        appendText(archive, piece);
     for (std::span<const uint8_t> piece : dataPieces)
         archive.insert(archive.end(), piece.begin(), piece.end());
     return archive;

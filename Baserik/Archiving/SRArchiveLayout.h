@@ -3,6 +3,7 @@
 #include "Platform/Core/Runtime/Ref.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,9 +32,12 @@ struct Sections {
 // yet). Raises SRArchiveException when the header block's own lengths go beyond the block.
 std::optional<Sections> cut(std::span<const uint8_t> archive);
 
-// The data stream is the pieces one after the other. Raises SRArchiveException when a part reaches
-// 2^31 bytes, which the format cannot express.
-std::vector<uint8_t> assemble(std::string_view identText, std::string_view classIndexText, std::string_view contentText,
+// A text given in pieces, one after the other.
+using TextPieces = std::initializer_list<std::string_view>;
+
+// The ident and content texts and the data stream are their pieces one after the other. Raises
+// SRArchiveException when a part reaches 2^31 bytes, which the format cannot express.
+std::vector<uint8_t> assemble(TextPieces identText, std::string_view classIndexText, TextPieces contentText,
     std::span<const std::span<const uint8_t>> dataPieces);
 
 // The object's OpenStep property-list text in the archive's compact form: the platform's text with

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace archive_scalars {
@@ -92,6 +93,15 @@ int clampedToInt(long long value)
     return static_cast<int>(value);
 }
 
-std::string fixedText(double value) { return fmt::format("{:f}", value); }
+std::string_view fixedText(double value, FixedTextBuffer& buffer)
+{
+    if (!std::isfinite(value)) {
+        const auto written = fmt::format_to_n(buffer.data(), buffer.size(), "{:f}", value);
+        return {buffer.data(), written.size};
+    }
+    // Correctly rounded, as the formatter's "{:f}".
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 6);
+    return {buffer.data(), static_cast<size_t>(end - buffer.data())};
+}
 
 } // namespace archive_scalars

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,10 @@ std::optional<float> scanFloat(std::string_view text);
 
 int clampedToInt(long long value);
 
-// Fixed notation with six fraction digits ("%f"), independent of the process's locale.
-std::string fixedText(double value);
+// Room for the fixed text of any double: 309 integer digits, sign, point and six fraction digits.
+using FixedTextBuffer = std::array<char, 320>;
+// Fixed notation with six fraction digits ("%f"), independent of the process's locale, written
+// into the buffer.
+std::string_view fixedText(double value, FixedTextBuffer& buffer);
 
 } // namespace archive_scalars

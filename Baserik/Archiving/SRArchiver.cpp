@@ -17,6 +17,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Core/Values/StringEncoding.h"
 
 #include <fmt/format.h>
 
@@ -25,6 +26,7 @@
 #include <optional>
 #include <span>
 #include <typeinfo>
+#include <unordered_map>
 
 DEFINE_CLASS(SRArchiver, Object);
 
@@ -65,6 +67,8 @@ void appendNumber(std::string& text, int64_t number)
     text.append(digits.data(), digits.size());
 }
 
+uint64_t identityHash(const Object* object) { return reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull; }
+
 } // namespace
 
 // Room for a small message at once, instead of growing each stream step by step.
@@ -72,8 +76,8 @@ SRArchiver::SRArchiver()
 {
     objects_.reserve(ScannedObjects);
     classNames_.reserve(4);
-    identStream_.reserve(16);
-    contentStream_.reserve(16);
+    identText_.reserve(64);
+    contentText_.reserve(256);
     dataStream_.reserve(256);
 }
 
@@ -89,7 +93,7 @@ void SRArchiver::encodeObject(const Object* object)
         return;
     }
     if (const auto known = identifierOf(object)) {
-        identStream_.push_back(*known);
+        appendIdent(*known);
         if (std::find(platformContentInProgress_.begin(), platformContentInProgress_.end(), *known) != platformContentInProgress_.end()) {
             throw SRArchiveException(fmt::format(
                 "an {} that contains itself cannot be archived: no reader could build it", *kind->className));
@@ -97,7 +101,7 @@ void SRArchiver::encodeObject(const Object* object)
         return;
     }
     const uint32_t identifier = nextIdentifier_++;
-    identStream_.push_back(identifier);
+    appendIdent(identifier);
     remember(object, identifier);
 
     int64_t length = -1;
@@ -111,13 +115,16 @@ void SRArchiver::encodeObject(const Object* object)
         length = static_cast<int64_t>(data.length());
         break;
     }
-    case ArchivedKind::Bytes::String:
+    case ArchivedKind::Bytes::String: {
+        const size_t start = dataStream_.size();
+        encodeUTF8Replacing(static_cast<const String&>(*object).characters(), dataStream_);
+        length = static_cast<int64_t>(dataStream_.size() - start);
+        break;
+    }
     case ArchivedKind::Bytes::Number: {
-        const std::string bytes = kind->bytes == ArchivedKind::Bytes::String
-            ? static_cast<const String&>(*object).utf8()
-            : static_cast<const Number&>(*object).stringValue()->utf8();
-        appendBytes(dataStream_, bytes);
-        length = static_cast<int64_t>(bytes.size());
+        const size_t start = dataStream_.size();
+        encodeUTF8Replacing(static_cast<const Number&>(*object).stringValue()->characters(), dataStream_);
+        length = static_cast<int64_t>(dataStream_.size() - start);
         break;
     }
     case ArchivedKind::Bytes::None: {
@@ -137,20 +144,50 @@ void SRArchiver::encodeObject(const Object* object)
         break;
     }
     }
-    contentStream_.push_back({static_cast<int32_t>(classIndexFor(kind->className)), identifier, length});
+    appendContentEntry(classIndexFor(kind->className), identifier, length);
+}
+
+void SRArchiver::appendIdent(uint32_t identifier)
+{
+    if (!identText_.empty())
+        identText_ += ',';
+    appendNumber(identText_, identifier);
+}
+
+void SRArchiver::appendContentEntry(uint32_t classIndex, uint32_t identifier, int64_t length)
+{
+    if (!contentText_.empty())
+        contentText_ += ',';
+    contentText_ += "{c=";
+    appendNumber(contentText_, classIndex);
+    contentText_ += ";i=";
+    appendNumber(contentText_, identifier);
+    if (length >= 0) {
+        contentText_ += ";l=";
+        appendNumber(contentText_, length);
+    }
+    contentText_ += ";}";
 }
 
 std::optional<uint32_t> SRArchiver::identifierOf(const Object* object) const
 {
-    if (objects_.size() > ScannedObjects) {
-        const auto found = identifiers_.find(object);
-        return found == identifiers_.end() ? std::nullopt : std::optional(found->second);
+    if (identitySlots_.empty()) {
+        for (const auto& [written, identifier] : objects_) {
+            if (written.get() == object)
+                return identifier;
+        }
+        return std::nullopt;
     }
-    for (const auto& [written, identifier] : objects_) {
-        if (written.get() == object)
-            return identifier;
+    const uint64_t hash = identityHash(object);
+    const auto tag = static_cast<uint32_t>(hash);
+    const size_t mask = identitySlots_.size() - 1;
+    for (size_t slot = hash >> (64 - identitySlotBits_);; slot = (slot + 1) & mask) {
+        const IdentitySlot& entry = identitySlots_[slot];
+        if (!entry.placePlusOne)
+            return std::nullopt;
+        if (entry.tag == tag && objects_[entry.placePlusOne - 1].first.get() == object)
+            return objects_[entry.placePlusOne - 1].second;
     }
-    return std::nullopt;
 }
 
 void SRArchiver::remember(const Object* object, uint32_t identifier)
@@ -158,12 +195,24 @@ void SRArchiver::remember(const Object* object, uint32_t identifier)
     objects_.emplace_back(object, identifier);
     if (objects_.size() <= ScannedObjects)
         return;
-    if (identifiers_.empty()) {
-        for (const auto& [written, writtenIdentifier] : objects_)
-            identifiers_.emplace(written.get(), writtenIdentifier);
+    if (objects_.size() * 2 <= identitySlots_.size()) {
+        fileIdentity(object, objects_.size() - 1);
         return;
     }
-    identifiers_.emplace(object, identifier);
+    identitySlotBits_ = identitySlots_.empty() ? 6 : identitySlotBits_ + 1;
+    identitySlots_.assign(size_t(1) << identitySlotBits_, IdentitySlot {});
+    for (size_t place = 0; place < objects_.size(); ++place)
+        fileIdentity(objects_[place].first.get(), place);
+}
+
+void SRArchiver::fileIdentity(const Object* object, size_t place)
+{
+    const uint64_t hash = identityHash(object);
+    const size_t mask = identitySlots_.size() - 1;
+    size_t slot = hash >> (64 - identitySlotBits_);
+    while (identitySlots_[slot].placePlusOne)
+        slot = (slot + 1) & mask;
+    identitySlots_[slot] = {static_cast<uint32_t>(place + 1), static_cast<uint32_t>(hash)};
 }
 
 SRArchiver::ArchivedKind SRArchiver::archivedKind(const Object& object)
@@ -204,8 +253,14 @@ void SRArchiver::encodeNull() { encodeObject(Null::null()); }
 
 void SRArchiver::encodeMissingObject()
 {
-    identStream_.push_back(-1);
-    contentStream_.push_back({-1, 0, -1});
+    if (!identText_.empty())
+        identText_ += ',';
+    identText_ += MissingObjectText;
+    if (!contentText_.empty())
+        contentText_ += ',';
+    contentText_ += "{className=";
+    contentText_ += MissingObjectText;
+    contentText_ += ";}";
 }
 
 // Written as a string object would be, without making one: a scalar's text is never shared, so it
@@ -214,9 +269,9 @@ void SRArchiver::encodeScalarText(std::string_view text)
 {
     static const std::string& stringClassName = internedArchiveClassName("NSString");
     const uint32_t identifier = nextIdentifier_++;
-    identStream_.push_back(identifier);
+    appendIdent(identifier);
     appendBytes(dataStream_, text);
-    contentStream_.push_back({static_cast<int32_t>(classIndexFor(&stringClassName)), identifier, static_cast<int64_t>(text.size())});
+    appendContentEntry(classIndexFor(&stringClassName), identifier, static_cast<int64_t>(text.size()));
 }
 
 // An archive names few classes, so a scan by address beats hashing the name.
@@ -253,8 +308,13 @@ void SRArchiver::encodeLong(long value) { encodeScalarText(formattedDigits(fmt::
 void SRArchiver::encodeUnsignedLong(unsigned long value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
 void SRArchiver::encodeLongLong(long long value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
 void SRArchiver::encodeUnsignedLongLong(unsigned long long value) { encodeScalarText(formattedDigits(fmt::format_int(value))); }
-void SRArchiver::encodeFloat(float value) { encodeScalarText(archive_scalars::fixedText(value)); }
-void SRArchiver::encodeDouble(double value) { encodeScalarText(archive_scalars::fixedText(value)); }
+void SRArchiver::encodeFloat(float value) { encodeDouble(value); }
+
+void SRArchiver::encodeDouble(double value)
+{
+    archive_scalars::FixedTextBuffer buffer;
+    encodeScalarText(archive_scalars::fixedText(value, buffer));
+}
 
 void SRArchiver::encodeValueOfObjCType(TypeCode type, const void* address)
 {
@@ -300,25 +360,11 @@ void SRArchiver::encodeBOOL(bool value, const String* key, MutableDictionary* di
         dictionary->setObjectForKey(Number::numberWithInt(value ? 1 : 0).get(), *key);
 }
 
-// The texts are written directly in the compact form that the property-list writer gives them
+// The texts were written directly in the compact form that the property-list writer gives them
 // (arrays of bare numbers and of dictionaries with sorted keys); only a class index with names that
 // need quoting goes through the property-list writer.
 Ref<Data> SRArchiver::serializedRepresentation() const
 {
-    // The ident text and the content text, one after the other in one buffer.
-    std::string texts = "(";
-    texts.reserve(identStream_.size() * 7 + contentStream_.size() * 22 + 4);
-    for (size_t index = 0; index < identStream_.size(); ++index) {
-        if (index > 0)
-            texts += ',';
-        if (identStream_[index] < 0)
-            texts += MissingObjectText;
-        else
-            appendNumber(texts, identStream_[index]);
-    }
-    texts += ')';
-    const size_t identLength = texts.size();
-
     std::optional<std::string> classIndexText = archive_compact_texts::classIndexText(classNames_);
     if (!classIndexText) {
         auto classIndex = MutableDictionary::dictionary();
@@ -326,31 +372,8 @@ Ref<Data> SRArchiver::serializedRepresentation() const
             classIndex->setObjectForKey(String::withUTF8(fmt::format_int(index).str()).get(), *classNames_[index]);
         classIndexText = archive_layout::compactText(*classIndex);
     }
-
-    texts += '(';
-    for (size_t index = 0; index < contentStream_.size(); ++index) {
-        const ContentEntry& entry = contentStream_[index];
-        if (index > 0)
-            texts += ',';
-        if (entry.classIndex < 0) {
-            texts += "{className=";
-            texts += MissingObjectText;
-            texts += ";}";
-            continue;
-        }
-        texts += "{c=";
-        appendNumber(texts, entry.classIndex);
-        texts += ";i=";
-        appendNumber(texts, entry.identifier);
-        if (entry.length >= 0) {
-            texts += ";l=";
-            appendNumber(texts, entry.length);
-        }
-        texts += ";}";
-    }
-    texts += ')';
-    const std::string_view identText = std::string_view(texts).substr(0, identLength);
-    const std::string_view contentText = std::string_view(texts).substr(identLength);
+    const archive_layout::TextPieces identText = {"(", identText_, ")"};
+    const archive_layout::TextPieces contentText = {"(", contentText_, ")"};
 
     if (deferredData_.empty()) {
         const std::span<const uint8_t> dataStream(dataStream_);

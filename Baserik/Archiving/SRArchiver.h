@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -68,14 +67,6 @@ public:
     Ref<Data> serializedRepresentation() const;
 
 private:
-    struct ContentEntry {
-        // -1 for the entry of a missing object.
-        int32_t classIndex;
-        uint32_t identifier;
-        // Byte length in the data stream, -1 for objects without bytes.
-        int64_t length;
-    };
-
     // How objects of one C++ type are written; made once per type and thread.
     struct ArchivedKind {
         enum class Bytes : uint8_t { None, String, Data, Number };
@@ -95,16 +86,29 @@ private:
     // The identifier of an object written before; nullopt for a new one.
     std::optional<uint32_t> identifierOf(const Object* object) const;
     void remember(const Object* object, uint32_t identifier);
+    void fileIdentity(const Object* object, size_t place);
+    void appendIdent(uint32_t identifier);
+    // A content entry; a length of -1 for objects without bytes.
+    void appendContentEntry(uint32_t classIndex, uint32_t identifier, int64_t length);
 
     // objectDic: keeps every written object alive, so that no other object takes its address.
     std::vector<std::pair<Ref<const Object>, uint32_t>> objects_;
-    // identToIndexDic: identifiers by identity (the object's address), filled only once there are
-    // too many objects for a scan of objects_ to be quicker.
-    std::unordered_map<const Object*, uint32_t> identifiers_;
+    // identToIndexDic: the place in objects_ of each object by its address, in a table of open
+    // addressing filled only once there are too many objects for a scan of objects_ to be quicker,
+    // and doubled at half load. A slot holds the place plus one (0: empty) and bits of the address's
+    // hash, so that looking for a new object seldom reads objects_.
+    struct IdentitySlot {
+        uint32_t placePlusOne = 0;
+        uint32_t tag = 0;
+    };
+    std::vector<IdentitySlot> identitySlots_;
+    unsigned identitySlotBits_ = 0;
     // Interned class names by class index.
     std::vector<const std::string*> classNames_;
-    // -1 stands for a missing object.
-    std::vector<int64_t> identStream_;
+    // The ident text and the content text as they are written, each without its enclosing
+    // parentheses.
+    std::string identText_;
+    std::string contentText_;
     std::vector<uint8_t> dataStream_;
     // Large immutable data whose bytes belong at `position` of dataStream_; they are copied only into
     // the archive (objects_ keeps the data alive).
@@ -113,7 +117,6 @@ private:
         const Data* data;
     };
     std::vector<DeferredData> deferredData_;
-    std::vector<ContentEntry> contentStream_;
     uint32_t nextIdentifier_ = 0;
     size_t depth_ = 0;
     // Identifiers of platform objects (arrays, dictionaries, ...) whose content is being written,

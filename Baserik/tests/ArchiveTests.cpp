@@ -2,6 +2,7 @@
 #include "Baserik/Archiving/SRArchiveClassNames.h"
 #include "Baserik/Archiving/SRArchiveException.h"
 #include "Baserik/Archiving/SRArchiveLayout.h"
+#include "Baserik/Archiving/SRArchiveScalarTexts.h"
 #include "Baserik/Archiving/SRArchiver.h"
 #include "Baserik/Archiving/SRArchivingProtocol.h"
 #include "Baserik/Archiving/SRSerializer.h"
@@ -26,7 +27,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -480,6 +485,13 @@ TEST(ArchiveRoundTrip, ScalarsTravelAsTheirTexts)
             [](SRUnarchiver& u) { return u.decodeDouble() == -3.141593; }},
         {"large double", [](SRArchiver& a) { a.encodeDouble(1e20); }, "100000000000000000000.000000",
             [](SRUnarchiver& u) { return u.decodeDouble() == 1e20; }},
+        {"negative zero keeps its sign", [](SRArchiver& a) { a.encodeDouble(-0.0); }, "-0.000000",
+            [](SRUnarchiver& u) { return u.decodeDouble() == 0; }},
+        {"rounded from the exact binary value", [](SRArchiver& a) { a.encodeDouble(0.1234565); }, "0.123456",
+            [](SRUnarchiver& u) { return u.decodeDouble() == 0.123456; }},
+        {"every digit of a double beyond 2^53", [](SRArchiver& a) { a.encodeDouble(123456789012345678901234567890.0); },
+            "123456789012345677877719597056.000000",
+            [](SRUnarchiver& u) { return u.decodeDouble() == 123456789012345678901234567890.0; }},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.label);
@@ -489,6 +501,25 @@ TEST(ArchiveRoundTrip, ScalarsTravelAsTheirTexts)
         ASSERT_TRUE(unarchiver);
         EXPECT_TRUE(each.decodesBack(*unarchiver));
     }
+}
+
+// Doubles are written without the general formatter; every finite value, from the smallest to
+// the largest exponent, must keep the formatter's fixed text.
+TEST(ArchiveRoundTrip, DoublesAreWrittenAsTheFormattersFixedText)
+{
+    uint64_t bits = 38;
+    archive_scalars::FixedTextBuffer buffer;
+    for (int round = 0; round < 20000; ++round) {
+        bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        ASSERT_EQ(archive_scalars::fixedText(value, buffer), fmt::format("{:f}", value)) << std::hexfloat << value;
+    }
+    for (double special : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+             std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()})
+        EXPECT_EQ(archive_scalars::fixedText(special, buffer), fmt::format("{:f}", special));
 }
 
 TEST(ArchiveRoundTrip, MissingAndUnreadableScalarsReadAsZero)

@@ -77,6 +77,31 @@ TEST(SortOrdering, MissingValuesSortByTheKindOfTheOtherValue)
     }
 }
 
+// Sorting folds each text once; the order must be the one comparing the texts pairwise without
+// case gives, equal texts in their original order.
+TEST(SortOrdering, TextsOrderAsTheirCaseInsensitiveComparison)
+{
+    const char* const texts[] = {"beta", "Straße", "ÄPFEL", "alpha", "STRASSE", "äpfel", "Σίσυφος", "ΣΊΣΥΦΟΣ", "straße", "Beta",
+        "b", "", "İstanbul", "istanbul", "Ǆ", "ǆ", "ǅ", "𝐀", "Zeta", "ALPHA"};
+    Array::Elements rows;
+    for (size_t index = 0; index < std::size(texts); ++index)
+        rows.push_back(row(std::to_string(index).c_str(), "value", text(texts[index])));
+    Ref<Array> sorted = sortedArrayUsingSortOrderings(*Array::withElements(rows), orderings({{"value", true}}).get());
+    ASSERT_EQ(sorted->count(), rows.size());
+    for (size_t index = 1; index < sorted->count(); ++index) {
+        auto& before = static_cast<Dictionary&>(*sorted->objectAtIndex(index - 1));
+        auto& after = static_cast<Dictionary&>(*sorted->objectAtIndex(index));
+        auto* first = as<String>(before.objectForKey("value"));
+        auto* second = as<String>(after.objectForKey("value"));
+        const ComparisonResult order = first->caseInsensitiveCompare(*second);
+        EXPECT_NE(order, ComparisonResult::Descending) << first->utf8() << " before " << second->utf8();
+        if (order == ComparisonResult::Same) {
+            EXPECT_LT(std::stoi(as<String>(before.objectForKey("id"))->utf8()), std::stoi(as<String>(after.objectForKey("id"))->utf8()))
+                << first->utf8() << " and " << second->utf8() << " keep their order";
+        }
+    }
+}
+
 TEST(SortOrdering, LaterOrderingsDecideAndEqualElementsKeepTheirOrder)
 {
     auto person = [](const char* id, Ref<Object> city, Ref<Object> age) {

@@ -23,7 +23,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 
 DEFINE_NOTIFICATION_NAME(OVDisplayGroupSelectionDidChangeNotification);
 DEFINE_NOTIFICATION_NAME(OVDisplayGroupSubjectChangedNotification);
@@ -52,6 +54,9 @@ DEFINE_CLASS(OVDisplayGroup, OVDelayedObserver,
     c.method("shouldChangeSelection", &OVDisplayGroup::shouldChangeSelection););
 
 namespace {
+
+// Up to this many objects are found in the displayed list one by one.
+constexpr size_t FewObjects = 16;
 
 // The notifications of its editing context a group observes, with the operation each reaches.
 struct ContextObservation {
@@ -179,6 +184,7 @@ void OVDisplayGroup::setDelegate(Object* delegate)
     if (delegate && !delegateProtocol_)
         SRLog("%@ is no display group delegate: %@ keeps none", delegate, this);
     delegate_ = delegateProtocol_ ? delegate : nullptr;
+    displayUpToDate_ = false;
     if (!delegateProtocol_)
         return;
     delegateObservation_ = center.addObserverForName(&OVDisplayGroupSelectionDidChangeNotification, this,
@@ -187,11 +193,19 @@ void OVDisplayGroup::setDelegate(Object* delegate)
 
 Object* OVDisplayGroup::delegate() const { return delegate_.get(); }
 
-void OVDisplayGroup::setQualifier(OVQualifier* qualifier) { qualifier_ = qualifier; }
+void OVDisplayGroup::setQualifier(OVQualifier* qualifier)
+{
+    qualifier_ = qualifier;
+    displayUpToDate_ = false;
+}
 
 OVQualifier* OVDisplayGroup::qualifier() const { return qualifier_.get(); }
 
-void OVDisplayGroup::setSortOrderings(const Array* sortOrderings) { sortOrderings_ = const_cast<Array*>(sortOrderings); }
+void OVDisplayGroup::setSortOrderings(const Array* sortOrderings)
+{
+    sortOrderings_ = const_cast<Array*>(sortOrderings);
+    displayUpToDate_ = false;
+}
 
 const Array* OVDisplayGroup::sortOrderings() const { return sortOrderings_.get(); }
 
@@ -311,12 +325,18 @@ Object* OVDisplayGroup::displayedObjectAtIndex(int64_t index) const
 
 void OVDisplayGroup::updateDisplayedObjects()
 {
+    index_->setSortOrderings(sortOrderings_.get());
+    if (index_->sorts())
+        objects_->mutableElements() = index_->sortedFilingKeys(std::move(objects_->mutableElements()));
+    displayUpToDate_ = true;
+    displayCandidates(filteredArrayUsingQualifier(objects_, qualifier_.get()));
+}
+
+void OVDisplayGroup::displayCandidates(Ref<Array> candidates)
+{
     beginNotificationCycle();
     ScopeGuard endCycle([this] { endNotificationCycle(); });
     auto previouslySelected = selectedObjects();
-    if (sortOrderings_ && sortOrderings_->count())
-        objects_->mutableElements() = sortedArrayUsingSortOrderings(*objects_, sortOrderings_.get())->elements();
-    Ref<Array> candidates = filteredArrayUsingQualifier(objects_, qualifier_.get());
     if (delegateProtocol_)
         candidates = delegateProtocol_->displayGroupWillSetDisplayObjects(this, candidates.get());
     if (!candidates)
@@ -326,16 +346,82 @@ void OVDisplayGroup::updateDisplayedObjects()
 
     willChange(listAndSelectionMask);
     displayedObjects_ = MutableArray::withArray(*candidates);
+    selectionFollowsDisplayedObjects(*previouslySelected);
+}
+
+void OVDisplayGroup::displayAddedObjects(size_t firstAdded)
+{
+    if (!displayUpToDate_) {
+        updateDisplayedObjects();
+        return;
+    }
+    auto& elements = objects_->mutableElements();
+    const auto addedFrom = elements.begin() + static_cast<std::ptrdiff_t>(std::min(firstAdded, elements.size()));
+    Array::Elements added(std::make_move_iterator(addedFrom), std::make_move_iterator(elements.end()));
+    elements.erase(addedFrom, elements.end());
+    added = index_->sortedFilingKeys(std::move(added));
+    Array::Elements shown;
+    if (!delegateProtocol_) {
+        for (const auto& object : added)
+            if (!qualifier_ || qualifier_->evaluateWithObject(object.get()))
+                shown.push_back(object);
+    }
+    // Mostly every object is displayed: the places found in the one list serve the other.
+    auto& displayed = displayedObjects_->mutableElements();
+    const bool displayedAreTheObjects = !delegateProtocol_ && shown.size() == added.size() && displayed == elements;
+    const auto places = index_->placesFor(elements, added);
+    ObjectIndex::insertAtPlaces(elements, std::move(added), places);
+    if (delegateProtocol_) {
+        displayCandidates(filteredArrayUsingQualifier(objects_, qualifier_.get()));
+        return;
+    }
+    if (shown.empty())
+        return;
+    beginNotificationCycle();
+    ScopeGuard endCycle([this] { endNotificationCycle(); });
+    auto previouslySelected = selectedObjects();
+    willChange(listAndSelectionMask);
+    const auto shownPlaces = displayedAreTheObjects ? places : index_->placesFor(displayed, shown);
+    ObjectIndex::insertAtPlaces(displayed, std::move(shown), shownPlaces);
+    selectionFollowsDisplayedObjects(*previouslySelected);
+}
+
+void OVDisplayGroup::withdrawObjects(const Array& objects)
+{
+    std::unordered_set<const Object*> leaving;
+    for (const auto& object : objects)
+        if (index_->contains(object.get()))
+            leaving.insert(object.get());
+    if (leaving.empty())
+        return;
+    beginNotificationCycle();
+    ScopeGuard endCycle([this] { endNotificationCycle(); });
+    auto previouslySelected = selectedObjects();
+    auto isLeaving = [&leaving](const Ref<Object>& object) { return leaving.contains(object.get()); };
+    auto& shown = displayedObjects_->mutableElements();
+    const auto firstShown = std::find_if(shown.begin(), shown.end(), isLeaving);
+    const bool displayedListChanges = firstShown != shown.end();
+    if (displayedListChanges)
+        willChange(listAndSelectionMask);
+    removeObjectsFromLists(objects, false);
+    if (!displayedListChanges)
+        return;
+    shown.erase(std::remove_if(firstShown, shown.end(), isLeaving), shown.end());
+    selectionFollowsDisplayedObjects(*previouslySelected);
+}
+
+void OVDisplayGroup::selectionFollowsDisplayedObjects(const Array& previouslySelected)
+{
     // The selection follows its objects to their new places; only a lost object is news.
-    auto newIndexes = indexesOfDisplayedObjects(*previouslySelected);
-    if (newIndexes->count() == previouslySelected->count())
+    auto newIndexes = indexesOfDisplayedObjects(previouslySelected);
+    if (newIndexes->count() == previouslySelected.count())
         selectionIndexes_ = MutableArray::withArray(*newIndexes);
     else
-        selectObjects(*previouslySelected);
+        selectObjects(previouslySelected);
     if (autoSelect_ && selectionIndexes_->isEmpty() && !displayedObjects_->isEmpty())
         selectObjectAtIndex(0);
     registerNotification(OVDisplayGroupSubjectChangedNotification);
-    bool selectionChanged = selectedObjects()->elements() != previouslySelected->elements();
+    bool selectionChanged = selectedObjects()->elements() != previouslySelected.elements();
     if (selectionChanged)
         registerNotification(OVDisplayGroupSelectionDidChangeNotification);
     didChange(selectionChanged ? listAndSelectionMask : displayedListMask);
@@ -346,7 +432,14 @@ Ref<Array> OVDisplayGroup::indexesOfDisplayedObjects(const Array& objects) const
     auto indexes = MutableArray::array();
     if (objects.isEmpty())
         return indexes;
-    // One pass over the displayed list, whatever the number of objects asked for.
+    // A few objects (a selection) are each found by their sort key; more in one pass over the
+    // displayed list, whatever their number.
+    if (objects.count() <= FewObjects) {
+        for (const auto& object : objects)
+            if (auto found = index_->placeOf(displayedObjects_->elements(), object.get()); found != NotFound)
+                indexes->addObject(Number::numberWithLongLong(static_cast<long long>(found)).get());
+        return indexes;
+    }
     std::unordered_map<const Object*, size_t> positions;
     positions.reserve(objects.count());
     for (const auto& object : objects)
@@ -366,7 +459,7 @@ Ref<Array> OVDisplayGroup::indexesOfDisplayedObjects(const Array& objects) const
 void OVDisplayGroup::removeObject(Object* object)
 {
     if (object)
-        removeObjectFromLists(object);
+        removeObjectFromLists(object, index_->placeOf(displayedObjects_->elements(), object));
 }
 
 void OVDisplayGroup::removeObjects(const Array& objects) { removeObjectsFromLists(objects); }
@@ -380,20 +473,23 @@ void OVDisplayGroup::addObjectToObjects(Object* object, size_t index)
     index_->add(object);
 }
 
-void OVDisplayGroup::removeObjectFromLists(Object* object)
+void OVDisplayGroup::removeObjectFromLists(Object* object, size_t displayedPlace)
 {
     if (!index_->contains(object))
         return;
     Ref<Object> keep(object);
+    // The displayed list mostly holds every object, at the same place.
+    const auto& elements = objects_->elements();
+    const size_t place = displayedPlace < elements.size() && elements[displayedPlace].get() == object
+        ? displayedPlace
+        : index_->placeOf(elements, object);
     index_->remove(object);
     if (observeObjects_)
         stopObservingObject(object);
-    for (auto* list : {objects_.get(), displayedObjects_.get()}) {
-        auto& elements = list->mutableElements();
-        auto found = std::find_if(elements.begin(), elements.end(), [object](const Ref<Object>& each) { return each.get() == object; });
-        if (found != elements.end())
-            elements.erase(found);
-    }
+    if (place != NotFound)
+        objects_->removeObjectAtIndex(place);
+    if (displayedPlace != NotFound)
+        displayedObjects_->removeObjectAtIndex(displayedPlace);
 }
 
 void OVDisplayGroup::removeObjectsFromLists(const Array& objects, bool fromDisplayedObjects)
@@ -409,9 +505,9 @@ void OVDisplayGroup::removeObjectsFromLists(const Array& objects, bool fromDispl
         return;
     // Kept alive until both lists let go of them.
     auto leaving = Array::withElements(objects.elements());
-    std::unordered_map<const Object*, bool> gone;
+    std::unordered_set<const Object*> gone;
     for (const auto& object : *leaving) {
-        gone.emplace(object.get(), true);
+        gone.insert(object.get());
         index_->remove(object.get());
         if (observeObjects_)
             stopObservingObject(object.get());

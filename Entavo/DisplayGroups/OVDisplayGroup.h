@@ -32,8 +32,9 @@ class String;
 // OVDisplayGroupObserving are asked before the selection changes and told to scroll. The delegate
 // (OVDisplayGroupDelegate) filters the displayed objects and hears of selection changes. Named
 // notifications are collected in notification cycles and posted once when the outermost cycle
-// ends. Objects are found through a key index (identity and primary key), so a change of k
-// objects in a group of n costs O(n + k), never O(n * k) lookups.
+// ends. Objects are found through a key index (identity, primary key and sort key), so a change of
+// k objects in a group of n costs O(n + k), never O(n * k) lookups; deleting never sorts again,
+// inserting merges the sorted newcomers.
 //
 // Owns its data source and delegate; while it has a data source it is an editor of the data
 // source's editing context, which holds it until releaseEditingContext. Main thread only.
@@ -181,11 +182,23 @@ private:
     void stopObservingObject(Object* object);
     // Adds to the objects (at the end, or at the index) and to the index.
     void addObjectToObjects(Object* object, size_t index);
-    // Takes one object out of both lists and the index: a scan for its place, no other pass.
-    void removeObjectFromLists(Object* object);
+    // Takes one object out of both lists and the index, found at its place by its sort key.
+    void removeObjectFromLists(Object* object, size_t displayedPlace);
     // One pass over the objects (and the displayed list, unless the caller derives it anew); the
     // selection is left alone.
     void removeObjectsFromLists(const Array& objects, bool fromDisplayedObjects = true);
+    // The delegate's choice of the candidates becomes the displayed list, when it differs.
+    void displayCandidates(Ref<Array> candidates);
+    // Shows the objects added to the end of the objects since firstAdded: merged into both lists
+    // by their sort keys, only they filtered, nothing else sorted again. While the lists may differ
+    // from what deriving them gives now (orderings, qualifier, delegate or sorted values changed),
+    // the displayed list is derived anew instead.
+    void displayAddedObjects(size_t firstAdded);
+    // Takes the objects out of both lists without sorting; the selection follows its objects.
+    void withdrawObjects(const Array& objects);
+    // After the displayed list changed: the selection follows its objects (the rest of it when
+    // some left, the first object when none is left and autoSelect is set), and the notices.
+    void selectionFollowsDisplayedObjects(const Array& previouslySelected);
     // The members among the objects whose primary key is one of the keys.
     Ref<Array> objectsWithPrimaryKeys(const Array* primaryKeys);
     OVObject* objectWithPrimaryKey(Object* primaryKey);
@@ -213,6 +226,9 @@ private:
     bool observeObjects_ = false;
     bool autoSelect_ = true;
     bool suppressUDPInserts_ = false;
+    // The lists are what deriving them gives, as far as the group knows: ordered by the sort keys
+    // filed at the last sort, filtered by the current qualifier and delegate.
+    bool displayUpToDate_ = false;
     uint32_t notificationCycleCounter_ = 0;
     Ref<MutableArray> notificationSet_;
     Ref<MutableDictionary> notificationUserInfoDic_;

@@ -67,10 +67,7 @@ bool OVDisplayGroup::insertObjectAtIndex(size_t index, bool force)
 bool OVDisplayGroup::insertObject(Object* object)
 {
     auto* enterprise = as<OVObject>(object);
-    if (!enterprise || !insertObject(*enterprise, objects_->count(), false))
-        return false;
-    updateDisplayedObjects();
-    return true;
+    return enterprise && insertObject(*enterprise, objects_->count(), false);
 }
 
 bool OVDisplayGroup::insertObject(OVObject& object, size_t index, bool force)
@@ -130,12 +127,18 @@ bool OVDisplayGroup::insertObject(OVObject& object, size_t index, bool force)
     willChange(listAndSelectionMask);
     bool inserted = dataSource_ && dataSource_->insertObject(*static_cast<OVObject*>(target.get()), force);
     if (inserted) {
+        // A sorted group places the object by its sort key, wherever it was inserted.
+        const size_t firstAdded = objects_->count();
+        const bool appended = index >= firstAdded || (displayUpToDate_ && index_->sorts());
         if (!index_->contains(target.get())) {
-            addObjectToObjects(target.get(), index);
+            addObjectToObjects(target.get(), appended ? firstAdded : index);
             if (observeObjects_)
                 observeObject(target.get());
         }
-        updateDisplayedObjects();
+        if (appended)
+            displayAddedObjects(firstAdded);
+        else
+            updateDisplayedObjects();
         selectObject(target.get());
     } else {
         SRLog("Inserting %@ in %@ failed!", target.get(), this);
@@ -150,6 +153,7 @@ void OVDisplayGroup::insertObjects(const Array& objects, bool select)
         return;
     auto* editingContext = context();
     bool changed = false;
+    const size_t firstAdded = objects_->count();
     for (const auto& element : objects) {
         if (index_->contains(element.get()))
             continue;
@@ -169,7 +173,7 @@ void OVDisplayGroup::insertObjects(const Array& objects, bool select)
     const uint32_t mask = (changed ? displayedListMask : 0) | (select ? selectionMask : 0);
     if (mask)
         willChange(mask);
-    updateDisplayedObjects();
+    displayAddedObjects(firstAdded);
     if (select)
         selectObjects(objects);
     if (mask)
@@ -235,7 +239,6 @@ void OVDisplayGroup::deleteSelectionForce(bool force)
     registerNotification(OVDisplayGroupObjectDeletedNotification);
     registerNotification(OVDisplayGroupSubjectChangedNotification);
     selectObjectAtIndex(first > 0 ? first - 1 : 0);
-    updateDisplayedObjects();
     didChange(listAndSelectionMask);
 }
 
@@ -248,7 +251,7 @@ void OVDisplayGroup::deleteObjects(const Array& objects)
 
 void OVDisplayGroup::deleteObject(Object* object, bool force)
 {
-    auto index = object && index_->contains(object) ? displayedObjects_->indexOfObjectIdenticalTo(object) : NotFound;
+    auto index = object && index_->contains(object) ? index_->placeOf(displayedObjects_->elements(), object) : NotFound;
     if (index != NotFound)
         deleteDisplayedObjectAtIndex(index, force);
 }
@@ -269,7 +272,7 @@ void OVDisplayGroup::deleteDisplayedObjectAtIndex(size_t index, bool force)
         stopObservingObject(object.get());
     auto* enterprise = as<OVObject>(object.get());
     if (dataSource_ && enterprise && dataSource_->deleteObject(*enterprise, force)) {
-        removeObjectFromLists(object.get());
+        removeObjectFromLists(object.get(), index);
         registerNotification(OVDisplayGroupObjectDeletedNotification);
         registerNotification(OVDisplayGroupSubjectChangedNotification);
         if (selectedIndex() >= static_cast<int64_t>(displayedObjects_->count()))

@@ -3,23 +3,41 @@
 #include "Entavo/Objects/OVObject.h"
 
 #include <algorithm>
+#include <iterator>
+
+namespace {
+
+// How many elements a search for an object's place scans once its key has narrowed it down.
+constexpr size_t ScannedStretch = 512;
+
+// The object's first place in list[low, high); NotFound when it is not there.
+size_t placeBetween(const Array::Elements& list, const Object* object, size_t low, size_t high)
+{
+    for (size_t index = low; index < high; ++index)
+        if (list[index].get() == object)
+            return index;
+    return NotFound;
+}
+
+} // namespace
 
 void OVDisplayGroup::ObjectIndex::rebuild(const Array& objects)
 {
-    keys_.clear();
+    members_.clear();
     objectsByKey_.clear();
     unkeyed_.clear();
+    members_.reserve(objects.count());
     for (const auto& object : objects)
         add(object.get());
 }
 
 void OVDisplayGroup::ObjectIndex::add(Object* object)
 {
-    if (!object || keys_.contains(object))
+    if (!object || members_.contains(object))
         return;
     auto* enterprise = as<OVObject>(object);
     auto key = enterprise ? enterprise->primaryKey() : nullptr;
-    keys_.emplace(object, key);
+    members_.emplace(object, Member {key, {}});
     if (key)
         objectsByKey_[key] = enterprise;
     else if (enterprise)
@@ -28,16 +46,16 @@ void OVDisplayGroup::ObjectIndex::add(Object* object)
 
 void OVDisplayGroup::ObjectIndex::remove(const Object* object)
 {
-    auto found = keys_.find(object);
-    if (found == keys_.end())
+    auto found = members_.find(object);
+    if (found == members_.end())
         return;
-    if (const auto& key = found->second) {
+    if (const auto& key = found->second.primaryKey) {
         if (auto filed = objectsByKey_.find(key); filed != objectsByKey_.end() && filed->second == object)
             objectsByKey_.erase(filed);
-    }
-    if (!found->second)
+    } else {
         std::erase(unkeyed_, object);
-    keys_.erase(found);
+    }
+    members_.erase(found);
 }
 
 void OVDisplayGroup::ObjectIndex::keyUnkeyedObjects()
@@ -46,7 +64,7 @@ void OVDisplayGroup::ObjectIndex::keyUnkeyedObjects()
         auto key = object->primaryKey();
         if (!key)
             return false;
-        keys_[object] = key;
+        members_[object].primaryKey = key;
         objectsByKey_[key] = object;
         return true;
     });
@@ -61,4 +79,99 @@ OVObject* OVDisplayGroup::ObjectIndex::objectWithPrimaryKey(Object* primaryKey)
     if (filed == objectsByKey_.end() || !::isEqual(filed->second->primaryKey().get(), primaryKey))
         return nullptr;
     return filed->second;
+}
+
+void OVDisplayGroup::ObjectIndex::setSortOrderings(const Array* sortOrderings)
+{
+    // The keys filed under the former orderings stay until the members are sorted again: the
+    // lists are still ordered by them, and replacing them one by one reuses their memory.
+    sorter_ = SRSorter(sortOrderings);
+    unfiledKey_ = sorter_.keyWithoutValues();
+    for (auto& [object, member] : members_)
+        member.sortKeyFiled = false;
+}
+
+Array::Elements OVDisplayGroup::ObjectIndex::sortedFilingKeys(Array::Elements objects)
+{
+    if (!sorts())
+        return objects;
+    std::vector<SRSorter::Key> keys;
+    keys.reserve(objects.size());
+    for (const auto& object : objects)
+        keys.push_back(sorter_.keyOf(*object));
+    Array::Elements sorted;
+    sorted.reserve(objects.size());
+    for (size_t index : sorter_.stableOrder(keys)) {
+        if (auto found = members_.find(objects[index].get()); found != members_.end()) {
+            found->second.sortKey = std::move(keys[index]);
+            found->second.sortKeyFiled = true;
+        }
+        sorted.push_back(std::move(objects[index]));
+    }
+    return sorted;
+}
+
+const SRSorter::Key& OVDisplayGroup::ObjectIndex::sortKeyOf(const Object* object) const
+{
+    auto found = members_.find(object);
+    return found == members_.end() || !found->second.sortKeyFiled ? unfiledKey_ : found->second.sortKey;
+}
+
+size_t OVDisplayGroup::ObjectIndex::placeAfterEquals(const Array::Elements& list, const SRSorter::Key& key, size_t from) const
+{
+    auto place = std::upper_bound(list.begin() + static_cast<std::ptrdiff_t>(from), list.end(), key,
+        [this](const SRSorter::Key& wanted, const Ref<Object>& element) { return sorter_.comesAfter(sortKeyOf(element.get()), wanted); });
+    return static_cast<size_t>(place - list.begin());
+}
+
+std::vector<size_t> OVDisplayGroup::ObjectIndex::placesFor(const Array::Elements& list, const Array::Elements& sortedNewcomers) const
+{
+    std::vector<size_t> places;
+    places.reserve(sortedNewcomers.size());
+    size_t place = 0;
+    for (const auto& newcomer : sortedNewcomers) {
+        place = sorts() ? placeAfterEquals(list, sortKeyOf(newcomer.get()), place) : list.size();
+        places.push_back(place);
+    }
+    return places;
+}
+
+void OVDisplayGroup::ObjectIndex::insertAtPlaces(Array::Elements& list, Array::Elements newcomers, const std::vector<size_t>& places)
+{
+    Array::Elements merged;
+    merged.reserve(list.size() + newcomers.size());
+    size_t taken = 0;
+    for (size_t index = 0; index < newcomers.size(); ++index) {
+        const auto place = static_cast<std::ptrdiff_t>(std::clamp(places[index], taken, list.size()));
+        std::move(list.begin() + static_cast<std::ptrdiff_t>(taken), list.begin() + place, std::back_inserter(merged));
+        merged.push_back(std::move(newcomers[index]));
+        taken = static_cast<size_t>(place);
+    }
+    std::move(list.begin() + static_cast<std::ptrdiff_t>(taken), list.end(), std::back_inserter(merged));
+    list = std::move(merged);
+}
+
+size_t OVDisplayGroup::ObjectIndex::placeOf(const Array::Elements& list, const Object* object) const
+{
+    auto found = members_.find(object);
+    size_t low = 0;
+    size_t high = list.size();
+    if (found != members_.end() && sorts() && found->second.sortKeyFiled) {
+        // Narrowed by keys to a short stretch, which is scanned for the object itself: comparing
+        // addresses is much cheaper than the last comparisons of keys, each a few cache misses.
+        const SRSorter::Key& key = found->second.sortKey;
+        while (high - low > ScannedStretch) {
+            const size_t middle = low + (high - low) / 2;
+            const SRSorter::Key& other = sortKeyOf(list[middle].get());
+            if (sorter_.comesAfter(key, other))
+                low = middle + 1;
+            else if (sorter_.comesAfter(other, key))
+                high = middle;
+            else
+                break;
+        }
+        if (const size_t place = placeBetween(list, object, low, high); place != NotFound)
+            return place;
+    }
+    return placeBetween(list, object, 0, list.size());
 }

@@ -2,29 +2,65 @@
 
 // Included only by the display group's sources.
 
+#include "Baserik/Dates/SRSorter.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/ObjectKeyLookup.h"
 #include "Platform/Core/Runtime/Ref.h"
 
 #include <unordered_map>
 #include <vector>
 
-// Which objects a display group holds, by identity and by primary key. Keys are taken when an
-// object joins; objects that had none then (inserted, not yet keyed) are keyed at the next lookup
-// by key. A hit is checked against the object's current key, so a stale entry never answers.
+// Which objects a display group holds, by identity and by primary key, and the key each sorts by.
+// Primary keys are taken when an object joins; objects that had none then (inserted, not yet
+// keyed) are keyed at the next lookup by key. A hit is checked against the object's current key,
+// so a stale entry never answers.
+//
+// Sort keys are taken when the group sorts its objects or merges newcomers into them and kept
+// until the object leaves, so the lists stay ordered by the keys filed here even when a value
+// changes meanwhile: places are then found by binary search, and newcomers merged without sorting
+// the others again. A place the search does not confirm is looked for by a scan, so a list that
+// is not ordered by the filed keys (a delegate's own order) still answers right, only slower.
 class OVDisplayGroup::ObjectIndex {
 public:
     void rebuild(const Array& objects);
     void add(Object* object);
     void remove(const Object* object);
-    bool contains(const Object* object) const { return keys_.contains(object); }
+    bool contains(const Object* object) const { return members_.contains(object); }
     OVObject* objectWithPrimaryKey(Object* primaryKey);
 
-private:
-    void keyUnkeyedObjects();
+    // A new sorter; filed sort keys are forgotten.
+    void setSortOrderings(const Array* sortOrderings);
+    bool sorts() const noexcept { return sorter_.ordersElements(); }
+    // The objects sorted (stable), each member's key computed once and filed; unchanged without
+    // orderings.
+    Array::Elements sortedFilingKeys(Array::Elements objects);
+    // Where each sorted newcomer belongs in a list ordered by the filed keys: after the elements
+    // equal to it, as a stable sort of the list followed by the newcomers places it (at the end
+    // without orderings). The places are indexes into the list as it is.
+    std::vector<size_t> placesFor(const Array::Elements& list, const Array::Elements& sortedNewcomers) const;
+    // Inserts each newcomer before the element at its place (places in ascending order).
+    static void insertAtPlaces(Array::Elements& list, Array::Elements newcomers, const std::vector<size_t>& places);
+    // The object's place in the list; NotFound when it is not in it.
+    size_t placeOf(const Array::Elements& list, const Object* object) const;
 
-    // member → the primary key it is filed under (nil while it has none)
-    std::unordered_map<const Object*, Ref<Object>> keys_;
+private:
+    struct Member {
+        // nil while the object has none
+        Ref<Object> primaryKey;
+        SRSorter::Key sortKey;
+        // NO until the member is sorted or merged.
+        bool sortKeyFiled = false;
+    };
+    void keyUnkeyedObjects();
+    const SRSorter::Key& sortKeyOf(const Object* object) const;
+    // The first place in [from, end) of the ordered list whose element comes after the key.
+    size_t placeAfterEquals(const Array::Elements& list, const SRSorter::Key& key, size_t from) const;
+
+    std::unordered_map<const Object*, Member> members_;
     std::unordered_map<Ref<Object>, OVObject*, ObjectKeyHash, ObjectKeyEqual> objectsByKey_;
     std::vector<OVObject*> unkeyed_;
+    SRSorter sorter_ {nullptr};
+    // What an object without a filed key sorts by: no values.
+    SRSorter::Key unfiledKey_;
 };

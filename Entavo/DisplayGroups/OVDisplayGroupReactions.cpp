@@ -66,10 +66,7 @@ void OVDisplayGroup::contextIsRollingBack(Notification*)
 
 void OVDisplayGroup::insertedObjectsAreBeingRemovedFromEditingContext(const Array& objects)
 {
-    if (std::none_of(objects.begin(), objects.end(), [this](const Ref<Object>& object) { return index_->contains(object.get()); }))
-        return;
-    removeObjectsFromLists(objects);
-    updateDisplayedObjects();
+    withdrawObjects(objects);
 }
 
 void OVDisplayGroup::subjectChanged()
@@ -92,6 +89,7 @@ void OVDisplayGroup::someObjectDidChange(Notification* notification)
 {
     if (!notification || !notification->object())
         return;
+    displayUpToDate_ = false;
     auto userInfo = notification->userInfo() ? MutableDictionary::withDictionary(*notification->userInfo()) : MutableDictionary::dictionary();
     userInfo->setObjectForKey(notification->object().get(), "object");
     OVObserverCenter::postNotificationName(OVObjectDidChangeNotification, this, userInfo.get());
@@ -109,12 +107,16 @@ void OVDisplayGroup::editingContextDidDeleteObject(OVObject* object)
         return;
     if (observeObjects_)
         stopObservingObject(object);
-    const size_t position = displayedObjects_->indexOfObjectIdenticalTo(object);
-    if (position == NotFound)
-        return;
+    const size_t position = index_->placeOf(displayedObjects_->elements(), object);
     Ref<OVObject> keep(object);
+    if (position == NotFound) {
+        // Hidden by the qualifier or the delegate: it leaves the objects, so that deriving the
+        // list anew cannot show it again; nothing displayed changes.
+        removeObjectFromLists(object, NotFound);
+        return;
+    }
     willChange(listAndSelectionMask);
-    removeObjectFromLists(object);
+    removeObjectFromLists(object, position);
     // The other selected objects keep their selection, one place up when they followed the
     // deleted one: selectObjects with them, without looking for them in the list.
     auto stillSelected = MutableArray::array();
@@ -159,7 +161,7 @@ void OVDisplayGroup::redisplayObjectsWithPrimaryKeys(const Array& primaryKeys, O
     bool displayed = false;
     for (const auto& key : primaryKeys) {
         auto* object = objectWithPrimaryKey(key.get());
-        if (object && displayedObjects_->indexOfObjectIdenticalTo(object) != NotFound) {
+        if (object && index_->placeOf(displayedObjects_->elements(), object) != NotFound) {
             displayed = true;
             break;
         }
@@ -186,9 +188,13 @@ void OVDisplayGroup::objectsGotDeletedExternallyWithUserInfo(Dictionary* userInf
         auto gone = objectsWithPrimaryKeys(arrayForKey(userInfo, "primaryKeys"));
         if (gone->isEmpty())
             return;
-        removeObjectsFromLists(*gone, false);
-        dataSource_->objectsGotDeleted(*gone);
-        updateDisplayedObjects();
+        {
+            // The group's notices follow the data source's reaction.
+            beginNotificationCycle();
+            ScopeGuard endCycle([this] { endNotificationCycle(); });
+            withdrawObjects(*gone);
+            dataSource_->objectsGotDeleted(*gone);
+        }
         postUpdatedCreatedRemoved();
     } catch (const Exception& error) {
         throw InternalInconsistencyException(String::format("DISPLAY %@", String::withUTF8(error.reason()).get())->utf8());
@@ -201,9 +207,12 @@ void OVDisplayGroup::handleCreatedPrimKeysDic(Dictionary* ticket)
     bool inserted = false;
     {
         OVDirectUpdateSuppression suppression;
+        // Deleting and inserting post their notices once, as one change of the list.
+        beginNotificationCycle();
+        ScopeGuard endCycle([this] { endNotificationCycle(); });
         auto gone = objectsWithPrimaryKeys(arrayForKey(ticket, "deleted"));
         if (!gone->isEmpty()) {
-            removeObjectsFromLists(*gone, false);
+            withdrawObjects(*gone);
             removed = true;
         }
         const auto* created = arrayForKey(ticket, "created");
@@ -225,7 +234,6 @@ void OVDisplayGroup::handleCreatedPrimKeysDic(Dictionary* ticket)
     }
     if (removed) {
         willChange(listAndSelectionMask);
-        updateDisplayedObjects();
         didChange(listAndSelectionMask);
         postUpdatedCreatedRemoved();
     } else if (inserted) {
@@ -244,6 +252,11 @@ size_t OVDisplayGroup::applyRows(const Array& rows, RowApplication how)
         return 0;
     size_t applied = 0;
     OVDirectUpdateSuppression suppression;
+    // Changed values may sort or filter otherwise: the next list change derives the lists anew.
+    ScopeGuard reconsider([this, &applied] {
+        if (applied > 0)
+            displayUpToDate_ = false;
+    });
     for (const auto& element : rows) {
         auto* row = as<Dictionary>(element.get());
         auto* object = row ? objectWithPrimaryKey(row->objectForKey(*keyName)) : nullptr;

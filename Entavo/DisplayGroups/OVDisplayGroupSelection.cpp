@@ -1,5 +1,6 @@
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 
+#include "Entavo/DisplayGroups/OVDisplayGroupObjectIndex.h"
 #include "Entavo/DisplayGroups/OVDisplayGroupObserving.h"
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -103,7 +104,7 @@ bool OVDisplayGroup::selectObjectAtIndex(int64_t index)
 
 bool OVDisplayGroup::selectObject(Object* object)
 {
-    auto index = object ? displayedObjects_->indexOfObjectIdenticalTo(object) : NotFound;
+    auto index = object ? index_->placeOf(displayedObjects_->elements(), object) : NotFound;
     if (index == NotFound)
         return clearSelection();
     return selectObjectAtIndex(static_cast<int64_t>(index));
@@ -192,6 +193,7 @@ bool OVDisplayGroup::setSelectedObjectValue(Object* value, const String& key, bo
     auto current = object ? object->valueForKey(key) : nullptr;
     if (current && current->isEqual(value))
         return true;
+    displayUpToDate_ = false;
     willChange(valuesMask);
     if (auto* enterprise = as<OVObject>(object.get()))
         enterprise->takeValueForKey(value, &key, false, force);

@@ -1,6 +1,7 @@
 // Reading and changing values of enterprise objects: a stored attribute, a formatted attribute, a
-// two-step key path, and a change through the whole change sequence (rights, rules, custom logic,
-// snapshot, undo record, notification) in an in-memory editing context with an undo manager.
+// two-step key path (also its first read on fetched objects), and a change through the whole
+// change sequence (rights, rules, custom logic, snapshot, undo record, notification) in an
+// in-memory editing context with an undo manager.
 // Each benchmark iteration is one call on the next of the invoices, so the reported time is the
 // time per call. The argument is the number of invoices cycled through: a thousand stay in the
 // processor caches, a million do not.
@@ -9,6 +10,7 @@
 #include "Baserik/Undo/SRUndoOperation.h"
 #include "Entavo/bench/AllocationCounting.h"
 #include "Entavo/tests/ObjectTestSupport.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
@@ -17,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -139,6 +142,46 @@ void takeValueForKeyThroughTheChangeSequence(benchmark::State& state)
         state.SkipWithError("a change was refused");
 }
 
+// The first read of "customer.name" of each of n fetched invoices (registered as the store's, so
+// each read fills the invoice's relation carrier through the context), among n invoices and their
+// customers in the in-memory context. Each iteration reads every invoice once; the invoices are
+// registered anew outside the timing. Reports the time per read.
+void firstReadOfTheCustomersOfFetchedInvoices(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    auto key = text("customer.name");
+    for (auto _ : state) {
+        state.PauseTiming();
+        ObjectFixture fixture;
+        auto* customerEntity = fixture.model->entityNamed(*text("Test_Customer")).get();
+        auto* invoiceEntity = fixture.model->entityNamed(*text("Test_Invoice")).get();
+        const int customerCount = std::max(1, count / 100);
+        for (int index = 0; index < customerCount; ++index) {
+            auto customer = OVObject::createObjectForEntity(customerEntity);
+            customer->setValueDic(*Dictionary::withEntries(
+                {{text("txobjectId"), Number::numberWithInt(index + 1)}, {text("name"), text(fmt::format("Customer {}", index).c_str())}}));
+            fixture.context->registerFetchedObject(*customer);
+        }
+        std::vector<Ref<OVObject>> invoices;
+        for (int index = 0; index < count; ++index) {
+            auto invoice = OVObject::createObjectForEntity(invoiceEntity);
+            invoice->setValueDic(*Dictionary::withEntries({{text("txobjectId"), Number::numberWithInt(customerCount + index + 1)},
+                {text("customerId"), Number::numberWithInt(index % customerCount + 1)}}));
+            fixture.context->registerFetchedObject(*invoice);
+            invoices.push_back(invoice);
+        }
+        state.ResumeTiming();
+        for (const auto& invoice : invoices) {
+            if (!invoice->valueForKey(*key))
+                state.SkipWithError("an invoice's customer answers no name");
+        }
+        state.PauseTiming();
+        invoices.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 // Nine stored attributes of a fetched invoice set through the change sequence, with an undo
 // manager: the first change takes the snapshot, each change leaves an undo record and posts its
 // notification. Reports the blocks allocated per nine changes (the values are made beforehand).
@@ -185,5 +228,6 @@ BENCHMARK(valueForKeyOfAFormattedAttribute)->Arg(1000)->Arg(InvoiceCount);
 BENCHMARK(valueForKeyOfAKeyPath)->Arg(1000)->Arg(InvoiceCount);
 BENCHMARK(takeValueForKeyThroughTheChangeSequence)->Arg(1000)->Arg(InvoiceCount);
 BENCHMARK(allocationsOfSettingNineAttributes)->Iterations(1000);
+BENCHMARK(firstReadOfTheCustomersOfFetchedInvoices)->Arg(1000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,7 +4,8 @@
 // tests: it assigns primary keys on insertion (unless one is given), finds objects by id, key and
 // fetch specification, records inserted and updated objects until a save and fills relation
 // carriers from the registered objects. Like the concrete contexts it tells its editors (display
-// groups) of deletions and saves.
+// groups) of deletions and saves. Like them it finds its objects by identity and by primary key
+// without a scan, so a benchmark may hold a million objects.
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
@@ -16,9 +17,12 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
+#include "Platform/Core/Collections/ObjectKeyLookup.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 class InMemoryEditingContext : public OVEditingContext {
 public:
@@ -37,14 +41,14 @@ public:
 
     bool insertObject(OVObject& object) override
     {
-        if (object.editingContext() == this && objects_->containsObject(&object))
+        if (object.editingContext() == this && members_.contains(&object))
             return true;
         // A key given before the insertion stays (a one-to-one extension shares its owner's).
         if (!object.primaryKey())
             object.setPrimaryKey(Number::numberWithUnsignedInt(++lastPrimaryKey_).get());
         object.setValid();
         object.setEditingContext(this);
-        objects_->addObject(&object);
+        file(object);
         insertedObjects_->addObject(&object);
         // The values set while the object awakes belong to its insertion, not to an update.
         struct AwakingScope {
@@ -61,7 +65,7 @@ public:
     {
         object.setValid();
         object.setEditingContext(this);
-        objects_->addObject(&object);
+        file(object);
         if (auto* key = as<Number>(object.primaryKey().get()); key && key->unsignedIntValue() > lastPrimaryKey_)
             lastPrimaryKey_ = key->unsignedIntValue();
     }
@@ -70,7 +74,11 @@ public:
     void forgetObject(OVObject& object)
     {
         Ref<OVObject> keep(&object);
-        objects_->removeObject(&object);
+        if (members_.erase(&object)) {
+            objects_->removeObjectAtIndex(objects_->indexOfObjectIdenticalTo(&object));
+            if (auto* filed = filedUnder(object.entity(), object.primaryKey().get()); filed && *filed == &object)
+                *filed = nullptr;
+        }
         insertedObjects_->removeObject(&object);
         updatedObjects_->removeObject(&object);
     }
@@ -98,12 +106,7 @@ public:
         if (!primaryKey || !model())
             return nullptr;
         auto entity = model()->entityNamed(entityName);
-        for (const auto& element : *objects_) {
-            auto* object = static_cast<OVObject*>(element.get());
-            if (entity && object->isKindOfEntity(entity.get()) && ::isEqual(object->primaryKey().get(), primaryKey))
-                return Ref<OVObject>(object);
-        }
-        return nullptr;
+        return entity ? Ref<OVObject>(registeredObjectWithKey(*entity, primaryKey)) : nullptr;
     }
 
     Ref<Array> objectsWithFetchSpecificationFetchMode(OVFetchSpecification& fetchSpecification, bool, int) override
@@ -164,6 +167,13 @@ public:
         auto sourceValue = object.rawValueDic().objectForKey(*join->sourceAttribute()->name());
         auto* destination = relationship->destinationEntity();
         auto result = MutableArray::array();
+        const auto& destinationName = *join->destinationAttribute()->name();
+        if (sourceValue && destination && ::isEqual(destination->primaryKeyAttributeName().get(), &destinationName)) {
+            if (auto* found = registeredObjectWithKey(*destination, sourceValue))
+                result->addObject(found);
+            carrier.setFetchResult(*result, &object, nullptr);
+            return;
+        }
         for (const auto& element : *objects_) {
             auto* candidate = static_cast<OVObject*>(element.get());
             if (!sourceValue || !destination || !candidate->isKindOfEntity(destination))
@@ -180,6 +190,8 @@ public:
         for (const auto& element : *objects_)
             static_cast<OVObject*>(element.get())->releaseEditingContext();
         objects_->removeAllObjects();
+        members_.clear();
+        objectsByKey_.clear();
         insertedObjects_->removeAllObjects();
         updatedObjects_->removeAllObjects();
         currentUser_ = nullptr;
@@ -187,6 +199,42 @@ public:
     }
 
 private:
+    using ObjectsByKey = std::unordered_map<Ref<Object>, OVObject*, ObjectKeyHash, ObjectKeyEqual>;
+
+    static const OVEntity* tableOf(const OVEntity* entity) { return entity && entity->rootEntity() ? entity->rootEntity() : entity; }
+
+    // The slot of the table's object with the key; nullptr when none was filed.
+    OVObject** filedUnder(const OVEntity* entity, const Object* primaryKey)
+    {
+        auto table = objectsByKey_.find(tableOf(entity));
+        if (!primaryKey || table == objectsByKey_.end())
+            return nullptr;
+        auto found = table->second.find(primaryKey);
+        return found == table->second.end() ? nullptr : &found->second;
+    }
+
+    void file(OVObject& object)
+    {
+        objects_->addObject(&object);
+        members_.insert(&object);
+        if (auto key = object.primaryKey())
+            objectsByKey_[tableOf(object.entity())][key] = &object;
+    }
+
+    // Found by the key it was filed under, checked against its current key; a key set after the
+    // object was registered is found by a scan.
+    OVObject* registeredObjectWithKey(const OVEntity& entity, Object* primaryKey)
+    {
+        auto matches = [&](OVObject& object) { return object.isKindOfEntity(&entity) && ::isEqual(object.primaryKey().get(), primaryKey); };
+        if (auto* filed = filedUnder(&entity, primaryKey); filed && *filed && matches(**filed))
+            return *filed;
+        for (const auto& element : *objects_) {
+            if (auto* object = static_cast<OVObject*>(element.get()); matches(*object))
+                return object;
+        }
+        return nullptr;
+    }
+
     static Ref<Array> objectsAlongDefinition(OVObject& object, const Array& steps)
     {
         Ref<Array> reached = Array::withObjects({Ref<Object>(&object)});
@@ -205,6 +253,9 @@ private:
     }
 
     Ref<MutableArray> objects_ = MutableArray::array();
+    std::unordered_set<const OVObject*> members_;
+    // Root entity → primary key → the object registered last with it.
+    std::unordered_map<const OVEntity*, ObjectsByKey> objectsByKey_;
     Ref<MutableSet> insertedObjects_ = MutableSet::set();
     Ref<MutableSet> updatedObjects_ = MutableSet::set();
     Ref<OVObject> currentUser_;

@@ -4,14 +4,29 @@
 
 #include <sqlite3.h>
 
+#include <unordered_map>
+
 namespace {
 
 // A service waits this long for a file that another program holds, then reports.
 constexpr int ServiceBusyTimeoutMilliseconds = 10000;
 
+struct SQLTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
 } // namespace
 
-ServiceDatabase::ServiceDatabase(const std::string& path)
+struct ServiceDatabase::KeptStatements {
+    struct Kept {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
+    std::unordered_map<std::string, Kept, SQLTextHash, std::equal_to<>> bySQL;
+};
+
+ServiceDatabase::ServiceDatabase(const std::string& path) : kept_(std::make_unique<KeptStatements>())
 {
     const int status = sqlite3_open_v2(path.c_str(), &connection_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (status != SQLITE_OK) {
@@ -23,7 +38,12 @@ ServiceDatabase::ServiceDatabase(const std::string& path)
     sqlite3_busy_timeout(connection_, ServiceBusyTimeoutMilliseconds);
 }
 
-ServiceDatabase::~ServiceDatabase() { sqlite3_close(connection_); }
+ServiceDatabase::~ServiceDatabase()
+{
+    for (auto& [sql, kept] : kept_->bySQL)
+        sqlite3_finalize(kept.statement);
+    sqlite3_close(connection_);
+}
 
 void ServiceDatabase::fail(std::string_view what) const
 {
@@ -46,11 +66,34 @@ int ServiceDatabase::changes() const { return sqlite3_changes(connection_); }
 
 ServiceDatabase::Statement::Statement(ServiceDatabase& database, std::string_view sql) : database_(database)
 {
-    if (sqlite3_prepare_v2(database.connection_, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr) != SQLITE_OK)
-        database.fail(sql);
+    auto& bySQL = database.kept_->bySQL;
+    auto found = bySQL.find(sql);
+    if (found != bySQL.end() && found->second.inUse) {
+        if (sqlite3_prepare_v2(database.connection_, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr) != SQLITE_OK)
+            database.fail(sql);
+        return;
+    }
+    if (found == bySQL.end()) {
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(database.connection_, sql.data(), static_cast<int>(sql.size()), &prepared, nullptr) != SQLITE_OK)
+            database.fail(sql);
+        found = bySQL.emplace(std::string(sql), KeptStatements::Kept {prepared}).first;
+    }
+    found->second.inUse = true;
+    statement_ = found->second.statement;
+    inUse_ = &found->second.inUse;
 }
 
-ServiceDatabase::Statement::~Statement() { sqlite3_finalize(statement_); }
+ServiceDatabase::Statement::~Statement()
+{
+    if (!inUse_) {
+        sqlite3_finalize(statement_);
+        return;
+    }
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    *inUse_ = false;
+}
 
 ServiceDatabase::Statement& ServiceDatabase::Statement::bind(int index, int64_t value)
 {
@@ -121,7 +164,7 @@ std::vector<uint8_t> ServiceDatabase::Statement::blob(int column) const
     return bytes ? std::vector<uint8_t>(bytes, bytes + sqlite3_column_bytes(statement_, column)) : std::vector<uint8_t>();
 }
 
-ServiceDatabase::Transaction::Transaction(ServiceDatabase& database) : database_(database) { database.execute("BEGIN IMMEDIATE"); }
+ServiceDatabase::Transaction::Transaction(ServiceDatabase& database) : database_(database) { Statement(database, "BEGIN IMMEDIATE").step(); }
 
 ServiceDatabase::Transaction::~Transaction()
 {
@@ -131,6 +174,6 @@ ServiceDatabase::Transaction::~Transaction()
 
 void ServiceDatabase::Transaction::commit()
 {
-    database_.execute("COMMIT");
+    Statement(database_, "COMMIT").step();
     open_ = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,8 @@ struct sqlite3_stmt;
 
 // The SQLite file of one service program. Every failure raises an Exception named
 // "ServiceDatabaseException" with SQLite's message, which a served call hands to its client.
+// Each distinct statement is prepared once and kept for the connection's life, since preparing
+// costs more than running the short statements of a service.
 class ServiceDatabase {
 public:
     explicit ServiceDatabase(const std::string& path);
@@ -17,7 +20,9 @@ public:
     ServiceDatabase(const ServiceDatabase&) = delete;
     ServiceDatabase& operator=(const ServiceDatabase&) = delete;
 
-    // One prepared statement; parameters are numbered from 1, columns from 0.
+    // One prepared statement; parameters are numbered from 1, columns from 0. The connection's
+    // statement of the same SQL, reset when this one ends; a statement of its own while that one is
+    // in use (a nested query).
     class Statement {
     public:
         Statement(ServiceDatabase& database, std::string_view sql);
@@ -42,6 +47,8 @@ public:
     private:
         ServiceDatabase& database_;
         sqlite3_stmt* statement_ = nullptr;
+        // The kept statement's mark; nullptr for a statement of its own.
+        bool* inUse_ = nullptr;
     };
 
     // Statements without results, separated by ";".
@@ -65,7 +72,10 @@ public:
     };
 
 private:
+    struct KeptStatements;
+
     [[noreturn]] void fail(std::string_view what) const;
 
     sqlite3* connection_ = nullptr;
+    std::unique_ptr<KeptStatements> kept_;
 };

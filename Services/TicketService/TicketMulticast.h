@@ -21,6 +21,8 @@ public:
     TicketMulticast(const TicketMulticast&) = delete;
     TicketMulticast& operator=(const TicketMulticast&) = delete;
 
+    // NO for "off" and for a group that cannot be sent to.
+    bool sends() const { return static_cast<bool>(sender_); }
     void announce(const String& ticket, const Array& entityNames);
 
 private:

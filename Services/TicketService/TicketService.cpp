@@ -54,7 +54,8 @@ TicketService::TicketService(const std::string& folder, const std::string& multi
 
 Ref<String> TicketService::announced(Ref<String> ticket)
 {
-    multicast_.announce(*ticket, *tickets_.entityNames(*ticket));
+    if (multicast_.sends())
+        multicast_.announce(*ticket, *tickets_.entityNames(*ticket));
     return ticket;
 }
 

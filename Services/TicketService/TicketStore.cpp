@@ -12,10 +12,14 @@
 #include "Platform/Core/Values/String.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace {
 
 constexpr double TicketKeepSeconds = 3600;
+// Old tickets are looked for once a minute, not at every registration: the search reads every
+// kept ticket.
+constexpr double ForgetIntervalSeconds = 60;
 // Comfortably longer than the pollers' interval of five seconds.
 constexpr double RecentTicketSeconds = 30;
 
@@ -129,7 +133,11 @@ void TicketStore::storeDeletedKeys(int64_t ticketId, const Dictionary* keysByEnt
 
 void TicketStore::forgetOldTickets()
 {
-    const double oldest = ticketClock() - TicketKeepSeconds;
+    const double now = ticketClock();
+    if (std::abs(now - forgottenAt_) < ForgetIntervalSeconds)
+        return;
+    forgottenAt_ = now;
+    const double oldest = now - TicketKeepSeconds;
     ServiceDatabase::Statement rows(database_, "DELETE FROM ticketRows WHERE ticketId IN (SELECT id FROM tickets WHERE registered < ?1)");
     rows.bind(1, oldest).step();
     ServiceDatabase::Statement tickets(database_, "DELETE FROM tickets WHERE registered < ?1");

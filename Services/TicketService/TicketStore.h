@@ -14,7 +14,7 @@ class String;
 // time, transaction version and the rows it created, updated and validated (archived row
 // dictionaries) and the primary keys it deleted. Tickets are "<file identity>-<number>", so a
 // ticket is never handed out twice, also not after the file was replaced. Tickets are kept for an
-// hour; the list that pollers read holds those of the last thirty seconds.
+// hour (up to a minute more); the list that pollers read holds those of the last thirty seconds.
 class TicketStore {
 public:
     explicit TicketStore(ServiceDatabase& database);
@@ -53,4 +53,6 @@ private:
 
     ServiceDatabase& database_;
     std::string identity_;
+    // When old tickets were last forgotten (seconds since 1970).
+    double forgottenAt_ = 0;
 };

@@ -86,6 +86,26 @@ void BM_IsAliveThroughSharedProxy(benchmark::State& state)
 }
 BENCHMARK(BM_IsAliveThroughSharedProxy)->UseRealTime();
 
+// A registration of a save of one updated row, as the ticket thread makes after each save.
+void BM_Register(benchmark::State& state)
+{
+    Ref<SRConnection> connection;
+    auto proxy = directProxy(connection);
+    if (!proxy) {
+        state.SkipWithError("no ticket service");
+        return;
+    }
+    auto updated = benchRows(1, 1);
+    auto version = Number::numberWithInt(1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(proxy->forwardInvocation(
+            Selector("registerUpdatedObjectsDic:validatedObjectsDic:createdObjectsDic:deletedObjectsDic:transactionVersion:"),
+            {updated, nullptr, nullptr, nullptr, version}));
+    }
+    reportCalls(state, 1);
+}
+BENCHMARK(BM_Register)->UseRealTime();
+
 // A registration of a save of n updated rows, and the replicator's key query for it.
 void BM_RegisterAndQuery(benchmark::State& state)
 {

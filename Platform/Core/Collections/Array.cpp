@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -190,10 +191,18 @@ void MutableArray::insertObject(Object* object, size_t index)
     elements_.emplace(elements_.begin() + static_cast<std::ptrdiff_t>(index), object);
 }
 
+// A Ref is one pointer and refers to nothing of its own, so the elements after the removed one
+// move down as bytes, several times quicker than moving each Ref; the last place then repeats the
+// pointer moved below it and is given up without a release.
 void MutableArray::removeObjectAtIndex(size_t index)
 {
     requireIndex(index, elements_.size());
-    elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(index));
+    static_assert(sizeof(Ref<Object>) == sizeof(Object*) && std::is_standard_layout_v<Ref<Object>>);
+    const Ref<Object> removed = std::move(elements_[index]);
+    std::memmove(static_cast<void*>(elements_.data() + index), static_cast<const void*>(elements_.data() + index + 1),
+        (elements_.size() - index - 1) * sizeof(Ref<Object>));
+    elements_.back().leak();
+    elements_.pop_back();
 }
 
 void MutableArray::removeLastObject()

@@ -213,7 +213,10 @@ bool appendUTF8(std::u16string& text, std::string_view bytes, bool replaceInvali
 template <class Bytes>
 bool encodeUTF8(std::u16string_view text, bool replaceInvalid, Bytes& bytes)
 {
-    bytes.reserve(text.size());
+    // Only a fresh buffer is sized: reserving an exact size on every append would copy a growing
+    // buffer each time.
+    if (bytes.empty())
+        bytes.reserve(text.size());
     for (size_t index = 0; index < text.size(); ++index) {
         char32_t codePoint = text[index];
         if (codePoint < 0x80) {
@@ -363,6 +366,8 @@ std::string encodeUTF8Replacing(std::u16string_view text)
     encodeUTF8(text, true, bytes);
     return bytes;
 }
+
+void encodeUTF8Replacing(std::u16string_view text, std::vector<uint8_t>& bytes) { encodeUTF8(text, true, bytes); }
 
 // String's conversions to and from bytes.
 

@@ -25,3 +25,5 @@ void appendUTF8Replacing(std::u16string& text, std::string_view utf8);
 
 // UTF-16 to UTF-8, each unpaired surrogate replaced by U+FFFD.
 std::string encodeUTF8Replacing(std::u16string_view text);
+// The same, appended to the bytes.
+void encodeUTF8Replacing(std::u16string_view text, std::vector<uint8_t>& bytes);

@@ -1,6 +1,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +74,38 @@ TEST(Array, MutationsKeepTheOrderOfTheRemainingElements)
     array->removeLastObject();
     EXPECT_EQ(joined(*array), "A,c");
     EXPECT_EQ(joined(*letters()), "a,b,c");
+}
+
+// Removing by index moves the later elements down without counting their references: each
+// removal must release exactly the removed element, wherever it stood.
+TEST(Array, RemovingAtAnIndexReleasesOnlyThatElement)
+{
+    auto array = MutableArray::array();
+    std::vector<WeakRef<Object>> watched;
+    for (const char* text : {"a", "b", "c", "d", "e"}) {
+        auto element = MutableString::withString(*String::withUTF8(text));
+        watched.emplace_back(element.get());
+        array->addObject(element.get());
+    }
+    auto alive = [&watched] {
+        std::string letters;
+        for (const auto& element : watched)
+            letters += element.get() ? descriptionOf(element.get())->utf8() : "-";
+        return letters;
+    };
+    array->removeObjectAtIndex(1);
+    EXPECT_EQ(alive(), "a-cde");
+    array->removeObjectAtIndex(3);
+    EXPECT_EQ(alive(), "a-cd-");
+    array->removeObjectAtIndex(0);
+    EXPECT_EQ(alive(), "--cd-");
+    EXPECT_EQ(joined(*array), "c,d");
+    array->addObject(array->objectAtIndex(0));
+    array->removeObjectAtIndex(0);
+    EXPECT_EQ(joined(*array), "d,c");
+    EXPECT_EQ(alive(), "--cd-") << "still held at its second place";
+    array = nullptr;
+    EXPECT_EQ(alive(), "-----");
 }
 
 TEST(Array, SearchingComparesByValueOrByIdentity)
