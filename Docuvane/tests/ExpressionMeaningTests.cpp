@@ -21,14 +21,6 @@ std::string operatorNameOf(SDMTextPart& part)
     return record ? utf8Of(record->valueForKey("name"_key).get()) : "nil";
 }
 
-Ref<Dictionary> coefficients(std::initializer_list<std::pair<const char*, double>> values)
-{
-    auto dictionary = MutableDictionary::dictionary();
-    for (const auto& [name, value] : values)
-        dictionary->setObjectForKey(Number::numberWithDouble(value).get(), name);
-    return dictionary;
-}
-
 std::string valueText(const Number* value)
 {
     if (!value)
@@ -134,7 +126,7 @@ TEST_F(RowMeaning, TheRowsOperatorScanWaitsForADictionary)
 
 TEST_F(RowMeaning, ValuesFollowPrecedenceAndFoldFromTheLeft)
 {
-    auto values = coefficients({{"a", 10}, {"b", 3}, {"c", 2}, {"x", 4}, {"big", 1e200}});
+    auto values = coefficientsWith({{"a", 10}, {"b", 3}, {"c", 2}, {"x", 4}, {"big", 1e200}});
     auto nested = rowWith({identifierLeaf("x")});
     struct Case {
         const char* name;
@@ -168,7 +160,7 @@ TEST_F(RowMeaning, ValuesFollowPrecedenceAndFoldFromTheLeft)
 
 TEST_F(RowMeaning, AnAssignmentEvaluatesItsRightSide)
 {
-    auto values = coefficients({{"a", 10}, {"b", 3}});
+    auto values = coefficientsWith({{"a", 10}, {"b", 3}});
     auto name = identifierLeaf("y");
     auto equals = operatorLeaf("=");
     auto assignment = rowWith({name, equals, identifierLeaf("a"), operatorLeaf("-"), identifierLeaf("b")});

@@ -20,8 +20,10 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/tests/RelationshipTestSupport.h"
 #include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Number.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +239,15 @@ inline Ref<SDMExpressionPart> rowWith(const SDMPartList& parts)
     auto row = make<SDMExpressionPart>();
     row->setParts(parts);
     return row;
+}
+
+// Coefficients: values under identifier names.
+inline Ref<Dictionary> coefficientsWith(std::initializer_list<std::pair<const char*, double>> values)
+{
+    auto dictionary = MutableDictionary::dictionary();
+    for (const auto& [name, value] : values)
+        dictionary->setObjectForKey(Number::numberWithDouble(value).get(), name);
+    return dictionary;
 }
 
 template <class Kind>

@@ -52,14 +52,6 @@ Ref<SDMFractionPart> fraction(SDMPartList numerator, SDMPartList denominator)
     return kindWith<SDMFractionPart>({std::move(numerator), std::move(denominator)});
 }
 
-Ref<Dictionary> valuesOf(std::initializer_list<std::pair<const char*, double>> values)
-{
-    auto dictionary = MutableDictionary::dictionary();
-    for (const auto& [name, value] : values)
-        dictionary->setObjectForKey(Number::numberWithDouble(value).get(), name);
-    return dictionary;
-}
-
 double valueOf(SDMPart& part, const Dictionary* values)
 {
     Ref<Number> value = part.scalarForCoefficientDic(values, nullptr);
@@ -133,13 +125,13 @@ TEST(FractionPart, RunningTextSetsTheSlotsSideBySideWithASlash)
 TEST(FractionPart, ValueUnitAndClass)
 {
     FixedFontMetrics metrics;
-    auto values = valuesOf({{"a", 6}, {"b", 3}, {"zero", 0}});
+    auto values = coefficientsWith({{"a", 6}, {"b", 3}, {"zero", 0}});
     EXPECT_EQ(valueOf(*fraction({identifierLeaf("a")}, {identifierLeaf("b")}), values.get()), 2);
     EXPECT_TRUE(std::isnan(valueOf(*fraction({identifierLeaf("a")}, {identifierLeaf("zero")}), values.get()))) << "a zero denominator";
     EXPECT_TRUE(std::isnan(valueOf(*fraction({identifierLeaf("q")}, {identifierLeaf("b")}), values.get()))) << "a missing numerator";
     EXPECT_TRUE(std::isnan(valueOf(*rowWith({identifierLeaf("a"), operatorLeaf("+"), fraction({identifierLeaf("a")}, {identifierLeaf("zero")})}), values.get())))
         << "nothing propagates upwards";
-    auto big = valuesOf({{"a", 1e300}, {"b", 1e-300}});
+    auto big = coefficientsWith({{"a", 1e300}, {"b", 1e-300}});
     EXPECT_TRUE(std::isnan(valueOf(*fraction({identifierLeaf("a")}, {identifierLeaf("b")}), big.get()))) << "an overflowing quotient";
     EXPECT_EQ(utf8Of(fraction({identifierLeaf("m")}, {identifierLeaf("s")})->latexRepresentationForSIUnit().get()), "\\meter /\\second ");
     auto vector = identifierLeaf("U");
@@ -224,7 +216,7 @@ TEST(RootPart, DegreeSitsAboveTheSignAndATallOnePushesTheRadicandDown)
 TEST(RootPart, Values)
 {
     FixedFontMetrics metrics;
-    auto values = valuesOf({{"a", 8}, {"b", 9}, {"minus", -4}});
+    auto values = coefficientsWith({{"a", 8}, {"b", 9}, {"minus", -4}});
     EXPECT_NEAR(valueOf(*kindWith<SDMRootPart>({{identifierLeaf("a")}, {numberLeaf("3")}}), values.get()), 2, 1e-12);
     EXPECT_EQ(valueOf(*kindWith<SDMRootPart>({{identifierLeaf("b")}}), values.get()), 3);
     EXPECT_EQ(valueOf(*kindWith<SDMRootPart>({{identifierLeaf("b")}, {identifierLeaf("unknown")}}), values.get()), 3) << "a degree without value";

@@ -28,14 +28,6 @@ std::set<uint16_t> glyphsOf(const SDMSchemePart& part)
 
 Rect placed(const SDMParentPart& part, size_t index) { return part.rects()[index]->rect(); }
 
-Ref<Dictionary> scriptValues(std::initializer_list<std::pair<const char*, double>> values)
-{
-    auto dictionary = MutableDictionary::dictionary();
-    for (const auto& [name, value] : values)
-        dictionary->setObjectForKey(Number::numberWithDouble(value).get(), name);
-    return dictionary;
-}
-
 std::string scriptValue(SDMPart& part, const Dictionary* values)
 {
     Ref<Number> value = part.scalarForCoefficientDic(values, nullptr);
@@ -70,7 +62,7 @@ TEST(SubPart, IndexedIdentifierNamesValuesAndClasses)
     EXPECT_EQ(utf8Of(x12->identifierNameUnderscoreRepresentation().get()), "x_12");
     ASSERT_EQ(x12->identifiers()->count(), 1u);
     EXPECT_EQ(utf8Of(x12->identifiers()->firstObject()), "x_12");
-    auto values = scriptValues({{"x_12", 7}, {"x", 1}});
+    auto values = coefficientsWith({{"x_12", 7}, {"x", 1}});
     EXPECT_EQ(scriptValue(*x12, values.get()), std::to_string(7.0));
 
     auto unindexed = indexed({identifierLeaf("x")}, {});
@@ -217,7 +209,7 @@ TEST(SuperPart, ATallExponentStillEndsFiveUnitsAboveTheBasesBottom)
 TEST(SuperPart, ValueIsThePowerWhenFinite)
 {
     FixedFontMetrics metrics;
-    auto values = scriptValues({{"zero", 0}, {"minusOne", -1}, {"minus", -8}});
+    auto values = coefficientsWith({{"zero", 0}, {"minusOne", -1}, {"minus", -8}});
     struct Case {
         const char* name;
         Ref<SDMSuperPart> part;

@@ -12,6 +12,9 @@ DEFINE_CLASS(SDMBlockPart, SDMSchemePart);
 DEFINE_CLASS(SDMMatrixPart, SDMBlockPart);
 DEFINE_CLASS(SDMCaseStructurePart, SDMBlockPart);
 
+SDMBlockPart::SDMBlockPart() = default;
+SDMBlockPart::~SDMBlockPart() = default;
+
 void SDMBlockPart::initWithNumberOfRows(int rows, int columns)
 {
     SDMSchemePart::initWithArray(nullptr, nullptr, nullptr);

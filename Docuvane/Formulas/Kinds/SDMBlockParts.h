@@ -12,6 +12,9 @@ class SDMFencer;
 class SDMBlockPart : public SDMSchemePart {
     OBJECT_CLASS(SDMBlockPart)
 public:
+    SDMBlockPart();
+    ~SDMBlockPart() override;
+
     // That many empty cells.
     void initWithNumberOfRows(int rows, int columns);
     // A row of cells, each cell a list of parts.
