@@ -6,6 +6,7 @@
 #include "Docuvane/Formulas/Kinds/SDMRootPart.h"
 #include "Docuvane/Formulas/Kinds/SDMScriptParts.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -29,14 +30,15 @@ void visitParts(SDMPart& part, const std::function<void(SDMPart&)>& visit)
     }
 }
 
-// The first rectangle object of every parent: a layout makes new ones.
-std::map<const SDMPart*, const SDMRectObject*> firstRects(SDMPart& root)
+// The first rectangle object of every parent: a layout makes new ones. Held, so that a new one
+// can never take the address of an old one.
+std::map<const SDMPart*, Ref<SDMRectObject>> firstRects(SDMPart& root)
 {
-    std::map<const SDMPart*, const SDMRectObject*> rects;
+    std::map<const SDMPart*, Ref<SDMRectObject>> rects;
     visitParts(root, [&](SDMPart& part) {
         auto* parent = as<SDMParentPart>(&part);
         if (parent && !parent->rects().empty())
-            rects[parent] = parent->rects().front().get();
+            rects[parent] = parent->rects().front();
     });
     return rects;
 }
