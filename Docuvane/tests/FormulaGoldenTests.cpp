@@ -22,6 +22,7 @@
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -384,5 +385,44 @@ TEST(FormulaGoldens, DrawingsMatchAndInkFillsBarsAndGlyphs)
         Ref<BitmapImageRep> drawn = drawnFormula(*formula);
         expectGoldenDrawing(*drawn, fixture.name);
         expectInkInsideDecorations(*formula, *drawn, fixture.name);
+    }
+}
+
+TEST(FormulaGoldens, EveryFormulaIsFreedWhenDroppedAfterLayoutDrawingAndObservation)
+{
+    if (!Class::liveCountsKept())
+        GTEST_SKIP() << "this build keeps no live counts";
+    const char* const classNames[] = {"SDMTextPart", "SDMExpressionPart", "SDMFractionPart", "SDMRootPart", "SDMSubPart", "SDMSuperPart", "SDMVectorPart",
+        "SDMNOverKPart", "SDMSumPart", "SDMProductPart", "SDMMatrixPart", "SDMCaseStructurePart", "SDMPhysicalValuePart", "SDMFencer", "SDMRectObject",
+        "SDMGlyphObject", "SDMPathObject"};
+    const auto liveParts = [&] {
+        long live = 0;
+        for (const char* name : classNames) {
+            const Class* cls = Class::named(name);
+            live += cls ? cls->liveCount() : 0;
+        }
+        return live;
+    };
+    const long before = liveParts();
+    for (const Fixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
+        {
+            Ref<SDMExpressionPart> formula = fixture.formula();
+            formula->addObserversInParts();
+            drawnFormula(*formula);
+            // A change deep inside posts up the tree and re-lays the path out.
+            SDMExpressionPart* deepest = formula.get();
+            for (SDMParentPart* parent = formula.get(); parent;) {
+                auto found = std::find_if(parent->parts().begin(), parent->parts().end(), [](const Ref<SDMPart>& child) { return as<SDMParentPart>(child.get()); });
+                parent = found == parent->parts().end() ? nullptr : as<SDMParentPart>(found->get());
+                if (auto* row = as<SDMExpressionPart>(parent))
+                    deepest = row;
+            }
+            ASSERT_NE(deepest, formula.get());
+            deepest->appendPart(identifierLeaf("z"));
+            drawnFormula(*formula);
+            EXPECT_GT(liveParts(), before);
+        }
+        EXPECT_EQ(liveParts(), before) << "observation, fences and decorations keep nothing alive";
     }
 }
