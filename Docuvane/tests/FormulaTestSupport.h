@@ -20,8 +20,10 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/tests/RelationshipTestSupport.h"
 #include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Number.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,8 @@
 
 // Every character 0.5 em wide, ascender 0.75 em, descender -0.25 em, x-height 0.5 em, no
 // leading; every glyph's box from 0.25 em below the baseline, 0.5 em wide and 1 em high (none
-// high for `flatGlyphs`). Fonts named in `missing` do not exist. Current while the object lives.
+// high for `flatGlyphs`); the font's box from 0.25 em below the baseline, 0.75 em wide and 1.25 em
+// high. Fonts named in `missing` do not exist. Current while the object lives.
 class FixedFontMetrics final : public SDMFontMetrics {
 public:
     FixedFontMetrics() { SDMFontMetrics::setCurrent(this); }
@@ -52,6 +55,7 @@ public:
             return makeRect(0, 0, 0.5 * font.size, 0);
         return glyph ? makeRect(0, -0.25 * font.size, 0.5 * font.size, font.size) : Rect {};
     }
+    Rect boundingRectForFont(const SDMFont& font) const override { return makeRect(0, -0.25 * font.size, 0.75 * font.size, 1.25 * font.size); }
 
     std::set<std::string> missing;
     // Glyphs whose boxes have no height.
@@ -178,6 +182,25 @@ protected:
         context->shutdown();
     }
 
+    // The identifier-class record of that name.
+    Ref<OVObject> identifierClassNamed(const char* name) const
+    {
+        Ref<Array> found = context->objectsForEntityName(*"SDM_IdentifierClass"_s, "name"_s.get(), String::withUTF8(name).get());
+        return found->isEmpty() ? nullptr : Ref<OVObject>(as<OVObject>(found->lastObject()));
+    }
+    // A document's identifier dictionary: the standard classes under their names, and the given
+    // identifiers with the classes named beside them.
+    Ref<MutableDictionary> identifierDictionary(std::initializer_list<std::pair<const char*, const char*>> identifiers = {}) const
+    {
+        auto dictionary = MutableDictionary::dictionary();
+        for (const char* name : {"StandardScalar", "StandardVector", "Standard2Vector", "Standard3Vector", "Standard4Vector", "Standard2x2Matrix",
+                 "Standard3x3Matrix", "Standard4x4Matrix"})
+            dictionary->setObjectForKey(identifierClassNamed(name).get(), name);
+        for (const auto& [identifier, className] : identifiers)
+            dictionary->setObjectForKey(identifierClassNamed(className).get(), identifier);
+        return dictionary;
+    }
+
     Ref<OVModel> model;
     Ref<OVFlatFileEditingContext> context;
 };
@@ -196,6 +219,41 @@ inline Ref<SDMTextPart> typedTextPart(const std::u16string& typed, std::vector<b
             answers->push_back(handled);
     }
     return part;
+}
+
+// Formula trees built in code: leaves of a kind, rows of parts, fixed-slot kinds with their slots
+// filled in order.
+inline Ref<SDMTextPart> formulaLeaf(const char* contents, int32_t kind)
+{
+    auto part = make<SDMTextPart>();
+    part->setContents(*String::withUTF8(contents));
+    part->setKind(kind);
+    return part;
+}
+inline Ref<SDMTextPart> identifierLeaf(const char* contents) { return formulaLeaf(contents, SDMPart::IdentifierKind); }
+inline Ref<SDMTextPart> numberLeaf(const char* contents) { return formulaLeaf(contents, SDMPart::NumberKind); }
+inline Ref<SDMTextPart> operatorLeaf(const char* contents) { return formulaLeaf(contents, SDMPart::OperatorKind); }
+
+inline Ref<SDMExpressionPart> rowWith(const SDMPartList& parts)
+{
+    auto row = make<SDMExpressionPart>();
+    row->setParts(parts);
+    return row;
+}
+
+// Coefficients: values under identifier names.
+inline Ref<Dictionary> coefficientsWith(std::initializer_list<std::pair<const char*, double>> values)
+{
+    auto dictionary = MutableDictionary::dictionary();
+    for (const auto& [name, value] : values)
+        dictionary->setObjectForKey(Number::numberWithDouble(value).get(), name);
+    return dictionary;
+}
+
+template <class Kind>
+Ref<Kind> kindWith(const std::vector<SDMPartList>& slots)
+{
+    return SDMSchemePart::createPart<Kind>(&slots);
 }
 
 inline std::string utf8Of(const Object* value) { return value ? descriptionOf(value)->utf8() : "nil"; }

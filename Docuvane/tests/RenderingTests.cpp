@@ -1,12 +1,11 @@
 // Formulas drawn offscreen from the fonts' glyph outlines into a 200 by 200 bitmap, in the
 // formula's flipped space (y downwards), as the document views draw them.
+#include "Docuvane/tests/FormulaCanvasTestSupport.h"
 #include "Docuvane/tests/FormulaTestSupport.h"
 
 #include "Docuvane/Formulas/Decorations/SDMGlyphObject.h"
 #include "Docuvane/Formulas/Decorations/SDMRectObject.h"
 #include "Docuvane/Formulas/Parts/SDMFencer.h"
-#include "Platform/Graphics/Geometry/AffineTransform.h"
-#include "Platform/Graphics/tests/CanvasTestSupport.h"
 
 #include <cmath>
 
@@ -65,17 +64,8 @@ struct PixelFrame {
 
 DEFINE_CLASS(FencedColumnPart, SDMSchemePart);
 
-class FormulaRendering : public CanvasTest {
+class FormulaRendering : public FormulaCanvasTest {
 protected:
-    void SetUp() override
-    {
-        CanvasTest::SetUp();
-        auto flip = AffineTransform::transform();
-        flip->setTransformStruct(AffineTransformStruct {1, 0, 0, -1, 0, 200});
-        context_->concatTransform(flip->transformStruct());
-    }
-    // The pixel at x and y counted from the top, as the formula's space counts.
-    Pixel pixelAt(int x, int yFromTop) const { return at(x, 199 - yFromTop); }
     bool inkIn(int left, int top, int right, int bottom) const
     {
         for (int y = top; y <= bottom; ++y)

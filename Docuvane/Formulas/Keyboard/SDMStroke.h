@@ -23,6 +23,9 @@ public:
     static constexpr char16_t LeftArrow = 0xF702;
     static constexpr char16_t RightArrow = 0xF703;
     static constexpr char16_t Subscript = 0xE000;
+    // Adds or removes the optional slots of the focused part.
+    static constexpr char16_t Upgrade = 0xE005;
+    static constexpr char16_t Downgrade = 0xE006;
     static constexpr char16_t VectorAccent = 0xE013;
     static constexpr char16_t FirstCalligraph = 0xE030;
     static constexpr char16_t LastCalligraph = 0xE049;

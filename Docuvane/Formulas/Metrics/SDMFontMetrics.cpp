@@ -27,6 +27,12 @@ public:
         return platform && glyph != 0 ? platform->boundingRectForGlyph(glyph) : Rect {};
     }
 
+    Rect boundingRectForFont(const SDMFont& font) const override
+    {
+        Ref<Font> platform = font.name ? Font::fontWithName(*font.name, font.size) : nullptr;
+        return platform ? platform->boundingRectForFont() : Rect {};
+    }
+
 private:
     template <class Measure>
     static double withFont(const SDMFont& font, Measure measure)

@@ -36,6 +36,9 @@ public:
     // The glyph's bounding rectangle relative to its baseline origin; all zero for a glyph the
     // font does not have.
     virtual Rect boundingRectForGlyph(const SDMFont& font, uint16_t glyph) const = 0;
+    // The rectangle enclosing every glyph of the font drawn at one baseline origin; all zero for a
+    // font the platform does not supply.
+    virtual Rect boundingRectForFont(const SDMFont& font) const = 0;
 
     // The metrics layout uses now: the real fonts unless replaced.
     static const SDMFontMetrics& current();

@@ -94,7 +94,7 @@ public:
 
     // Notifications ----------------------------------------------------------------------------------
     // Passes a child's modification (unless the child is laid out already) and redraw upwards.
-    void handleNotification(Notification& notification);
+    virtual void handleNotification(Notification& notification);
     // Observation of the whole subtree, on and off.
     void addObserversInParts() override;
     void removeObserversInParts() override;

@@ -11,6 +11,7 @@
 #include "Platform/Graphics/Paths/BezierPath.h"
 
 #include <algorithm>
+#include <cmath>
 
 DEFINE_NOTIFICATION_NAME(SDMPartModifiedNotification);
 DEFINE_NOTIFICATION_NAME(SDMPartRedrawNotification);
@@ -86,6 +87,10 @@ Ref<Number> SDMPart::scalarForCoefficientDic(const Dictionary*, const String*)
     logNotImplemented("scalarForCoefficientDic:argumentKey:");
     return nullptr;
 }
+
+Ref<Number> SDMPart::finiteNumber(double value) { return std::isfinite(value) ? Number::numberWithDouble(value) : nullptr; }
+
+Ref<Number> SDMPart::finiteNumber(Ref<Number> value) { return value && std::isfinite(value->doubleValue()) ? value : nullptr; }
 
 SDMPart* SDMPart::singlePart()
 {

@@ -65,7 +65,7 @@ public:
     void setSize(Size size) noexcept { size_ = size; }
     bool isSizeValid() const noexcept { return sizeValid_; }
     void validateSize() noexcept { sizeValid_ = true; }
-    void invalidateSize() noexcept { sizeValid_ = false; }
+    virtual void invalidateSize() { sizeValid_ = false; }
     // Measured downwards from the top edge.
     virtual float middleline();
     virtual float ascender();
@@ -103,6 +103,11 @@ public:
     virtual bool timeable() { return true; }
     virtual bool isGradientOperator() { return false; }
     virtual SDMPart* singlePart();
+    // A subscripted identifier (x₁): a row neither enters it by a click nor reads it as a plain part.
+    virtual bool isSubPart() const { return false; }
+    // The value when it is finite, else none: no infinity or NaN reaches a formula's value.
+    static Ref<Number> finiteNumber(double value);
+    static Ref<Number> finiteNumber(Ref<Number> value);
 
     // Identifiers --------------------------------------------------------------------------------
     virtual Ref<Array> identifiers();
@@ -128,7 +133,7 @@ public:
     virtual bool handleCommand(const String& command) { return false; }
     virtual void clickedOnPoint(Point point);
     bool mappingMode() const noexcept { return mappingMode_; }
-    void setMappingMode(bool flag) noexcept { mappingMode_ = flag; }
+    virtual void setMappingMode(bool flag) { mappingMode_ = flag; }
     void leaveMappingMode() noexcept { mappingMode_ = false; }
     int32_t kind() const noexcept { return kind_; }
     virtual void setKind(int32_t kind) { kind_ = kind; }

@@ -8,6 +8,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Graphics/Paths/BezierPath.h"
 
 #include <algorithm>
 #include <string>
@@ -81,6 +82,8 @@ void SDMSchemePart::initWithArray(const std::vector<SDMPartList>* childLists, co
         slots.push_back(std::move(entry.row));
     setParts(slots);
     createDecorationLists();
+    // The slots take their levels by the kind's rule.
+    setLevel(level_);
 }
 
 void SDMSchemePart::initWithArrayQualifierArray(const std::vector<SDMPartList>* childLists, const Array*, Dictionary* identifierDic)
@@ -96,6 +99,8 @@ void SDMSchemePart::initWithArrayQualifierArray(const std::vector<SDMPartList>* 
     while (numberOfParts() < numberOfChildren(false))
         appendPart(createExpressionPartForIndex(static_cast<unsigned>(numberOfParts())));
     createDecorationLists();
+    // The slots take their levels by the kind's rule.
+    setLevel(level_);
 }
 
 void SDMSchemePart::createDecorationLists()
@@ -103,6 +108,33 @@ void SDMSchemePart::createDecorationLists()
     pathObjects_.clear();
     glyphObjects_.clear();
     decorationsCreated_ = true;
+}
+
+SDMExpressionPart* SDMSchemePart::slotAtIndex(int32_t index) const { return as<SDMExpressionPart>(partAtIndex(index)); }
+
+void SDMSchemePart::clearLayout()
+{
+    rects_.clear();
+    removeAllDecorations();
+}
+
+void SDMSchemePart::setRects(std::initializer_list<Rect> rects)
+{
+    rects_.clear();
+    for (const Rect& rect : rects)
+        rects_.push_back(make<SDMRectObject>(rect));
+}
+
+void SDMSchemePart::addLinePath(std::initializer_list<Point> points)
+{
+    auto path = BezierPath::bezierPath();
+    for (const Point& point : points) {
+        if (path->isEmpty())
+            path->moveToPoint(point);
+        else
+            path->lineToPoint(point);
+    }
+    addPathObject(SDMPathObject::initWithBezierPath(std::move(path)));
 }
 
 void SDMSchemePart::addGlyphObject(Ref<SDMGlyphObject> glyph)

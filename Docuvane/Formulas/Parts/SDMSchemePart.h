@@ -2,6 +2,7 @@
 
 #include "Docuvane/Formulas/Parts/SDMParentPart.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -31,7 +32,14 @@ public:
     ~SDMSchemePart() override;
 
     template <class Kind>
-    static Ref<Kind> createPart(const std::vector<SDMPartList>* childLists = nullptr, const SDMQualifiedPartLists* qualified = nullptr,
+    static Ref<Kind> createPart()
+    {
+        Ref<Kind> part = make<Kind>();
+        part->init();
+        return part;
+    }
+    template <class Kind>
+    static Ref<Kind> createPart(const std::vector<SDMPartList>* childLists, const SDMQualifiedPartLists* qualified = nullptr,
         Dictionary* identifierDic = nullptr)
     {
         Ref<Kind> part = make<Kind>();
@@ -55,11 +63,11 @@ public:
     // A new, empty row for the slot.
     virtual Ref<SDMExpressionPart> createExpressionPartForIndex(unsigned index);
 
-    // No child lists: every slot an empty row.
-    void init() { initWithArray(nullptr, nullptr, nullptr); }
+    // No child lists: every slot an empty row (kinds without fixed slots make their own).
+    virtual void init() { initWithArray(nullptr, nullptr, nullptr); }
     // Qualified child lists keep their slots; unqualified ones fill the remaining slots from 0
     // upwards; slots without a list get an empty row.
-    void initWithArray(const std::vector<SDMPartList>* childLists, const SDMQualifiedPartLists* qualified, Dictionary* identifierDic);
+    virtual void initWithArray(const std::vector<SDMPartList>* childLists, const SDMQualifiedPartLists* qualified, Dictionary* identifierDic);
     // The child lists in order, then empty rows up to the slots without optional ones; the
     // qualifier list is the kind's to read.
     void initWithArrayQualifierArray(const std::vector<SDMPartList>* childLists, const Array* qualifierArray, Dictionary* identifierDic);
@@ -81,6 +89,16 @@ public:
     // others in order.
     Ref<String> mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator) override;
     bool timeable() override { return true; }
+
+protected:
+    // The row in the slot; none when the slot is not there. The init operations make every slot.
+    SDMExpressionPart* slotAtIndex(int32_t index) const;
+    // Empties the placement rectangles and the decorations: the start of every layout.
+    void clearLayout();
+    // One placement rectangle per child, in child order.
+    void setRects(std::initializer_list<Rect> rects);
+    // A stroked line through the points (the part's coordinates) among the decorations.
+    void addLinePath(std::initializer_list<Point> points);
 
 private:
     void createDecorationLists();

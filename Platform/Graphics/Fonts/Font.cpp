@@ -144,6 +144,20 @@ QRawFont drawingPrototypeOf(const Font::Face& face)
     return same ? known : face.prototype;
 }
 
+// A symbol font holds only the glyphs of its symbol indexes, so its box encloses those, not every
+// glyph of the face that lends them.
+QRectF symbolBoxInUnits(const Font::Face& face)
+{
+    QRectF box;
+    for (quint32 glyph : face.realOfSymbol) {
+        if (glyph == 0)
+            continue;
+        const QRectF drawn = face.prototype.boundingRect(glyph);
+        box = box.united(QRectF(drawn.x(), -drawn.bottom(), drawn.width(), drawn.height()));
+    }
+    return box;
+}
+
 std::shared_ptr<Font::Face> makeFace(QRawFont prototype, bool symbolGlyphs)
 {
     auto face = std::make_shared<Font::Face>();
@@ -164,6 +178,7 @@ std::shared_ptr<Font::Face> makeFace(QRawFont prototype, bool symbolGlyphs)
             face->realOfSymbol[glyph] = rawGlyphOfCharacter(face->prototype, characters[glyph]);
             face->symbolOfCharacter.emplace(characters[glyph], static_cast<Glyph>(glyph));
         }
+        face->unitBox = symbolBoxInUnits(*face);
     }
     return face;
 }

@@ -3,6 +3,7 @@
 #include "Platform/Graphics/Paths/BezierPath.h"
 
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Geometry/RectFunctions.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/String.h"
 
@@ -92,6 +93,19 @@ TEST(Font, SymbolGlyphIndexesHaveTheShapesTheFormulasDrawWith)
     EXPECT_GT(signFont->boundingRectForGlyph(45).size.width, symbol->boundingRectForGlyph(8).size.width);
     // Texts in the symbol font set the shapes it has, and nothing for characters it lacks.
     EXPECT_EQ(symbol->glyphsForCharacters(*"(x)"_s), (std::vector<Glyph> {8, 0, 9}));
+
+    // The font's box encloses exactly its own glyphs (formulas size the summation sign's box by
+    // it), not every glyph of the face that lends them.
+    Rect enclosing = signFont->boundingRectForGlyph(formulaGlyphs[0]);
+    for (Glyph glyph : formulaGlyphs)
+        enclosing = unionRect(enclosing, signFont->boundingRectForGlyph(glyph));
+    const Rect box = signFont->boundingRectForFont();
+    EXPECT_NEAR(box.minX(), enclosing.minX(), 1e-9);
+    EXPECT_NEAR(box.minY(), enclosing.minY(), 1e-9);
+    EXPECT_NEAR(box.maxX(), enclosing.maxX(), 1e-9);
+    EXPECT_NEAR(box.maxY(), enclosing.maxY(), 1e-9);
+    EXPECT_LT(box.size.width, 1.5 * signFont->boundingRectForGlyph(45).size.width);
+    EXPECT_LT(box.size.width, font("Georgia-Italic", 18)->boundingRectForFont().size.width);
 }
 
 TEST(Font, MetricsScaleWithThePointSize)

@@ -1,0 +1,265 @@
+#include "Docuvane/Formulas/Kinds/SDMScriptParts.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Docuvane/Formulas/Decorations/SDMRectObject.h"
+#include "Docuvane/Formulas/Kinds/SDMFractionPart.h"
+#include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
+#include "Docuvane/Formulas/Parts/SDMFencer.h"
+#include "Docuvane/Formulas/Text/SDMTextPart.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Geometry/RectFunctions.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Values/CharacterSet.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <algorithm>
+#include <cmath>
+
+DEFINE_CLASS(SDMScriptPart, SDMSchemePart);
+DEFINE_CLASS(SDMSubPart, SDMScriptPart);
+DEFINE_CLASS(SDMSuperPart, SDMScriptPart);
+
+// The script parts in common.
+
+SDMExpressionPart* SDMScriptPart::basePart() { return slotAtIndex(0); }
+
+void SDMScriptPart::setLevel(int16_t level)
+{
+    SDMSchemePart::setLevel(level);
+    slotAtIndex(0)->setLevel(level);
+    slotAtIndex(1)->setLevel(static_cast<int16_t>(level + 1));
+}
+
+Rect SDMScriptPart::baseRect()
+{
+    size();
+    return rects_.empty() ? Rect {} : rects_.front()->rect();
+}
+
+float SDMScriptPart::middleline()
+{
+    const Rect base = baseRect();
+    return static_cast<float>(base.origin.y + base.size.height / 2);
+}
+
+float SDMScriptPart::ascender() { return static_cast<float>(baseRect().origin.y) + basePart()->ascender(); }
+
+bool SDMScriptPart::hasAscender()
+{
+    SDMExpressionPart* base = basePart();
+    return base->numberOfParts() == 1 && as<SDMTextPart>(base->partAtIndex(0));
+}
+
+// Subscripts.
+
+Ref<SDMExpressionPart> SDMSubPart::createExpressionPartForIndex(unsigned index)
+{
+    Ref<SDMExpressionPart> row = SDMScriptPart::createExpressionPartForIndex(index);
+    if (index != 1)
+        return row;
+    auto versatile = UserDefaults::standardUserDefaults().stringForKey("AllowVersatileSubPartIndexes"_key);
+    if (versatile && versatile->isEqualToASCII("YES"))
+        row->setBlacklistCharacterSet(CharacterSet::characterSetWithCharactersInString(*"()"_s));
+    else
+        row->setAllowLettersAndDigitsOnly(true);
+    return row;
+}
+
+SDMExpressionPart* SDMSubPart::basePart()
+{
+    SDMExpressionPart* base = SDMScriptPart::basePart();
+    base->suppressCActivation(true);
+    return base;
+}
+
+SDMExpressionPart* SDMSubPart::subPart()
+{
+    SDMExpressionPart* index = slotAtIndex(1);
+    index->setKind(PlainKind);
+    return index;
+}
+
+Ref<String> SDMSubPart::identifierNameUnderscoreRepresentation()
+{
+    SDMExpressionPart* base = basePart();
+    SDMExpressionPart* index = subPart();
+    if (base->isEmpty() || index->isEmpty())
+        return nullptr;
+    Ref<String> baseName = base->firstPart()->identifierNameUnderscoreRepresentation();
+    Ref<String> indexName = index->firstPart()->identifierNameUnderscoreRepresentation();
+    if (!baseName || !indexName)
+        return nullptr;
+    return String::format("%@_%@", baseName, indexName);
+}
+
+Ref<Array> SDMSubPart::identifiers()
+{
+    SDMExpressionPart* base = basePart();
+    SDMExpressionPart* index = subPart();
+    if (base->isEmpty() || index->isEmpty())
+        return SDMScriptPart::identifiers();
+    if (as<SDMTextPart>(base->firstPart()) && as<SDMTextPart>(index->firstPart())) {
+        Ref<String> name = identifierNameUnderscoreRepresentation();
+        return name ? Array::withObjects({name}) : Array::array();
+    }
+    SRLog("Attention: This might not be complete!?");
+    return SDMScriptPart::identifiers();
+}
+
+void SDMSubPart::setIdentifierClassesWithIdentifierDic(Dictionary* identifierDic)
+{
+    if (identifierDic == identifierDic_.get())
+        return;
+    SDMScriptPart::setIdentifierClassesWithIdentifierDic(identifierDic);
+    if (!identifierDic)
+        return;
+    Ref<String> name = identifierNameUnderscoreRepresentation();
+    Object* identifierClass = name ? nilForNull(identifierDic->objectForKey(*name)) : nullptr;
+    if (!identifierClass)
+        identifierClass = identifierDic->objectForKey(isVector() ? "StandardVector" : "StandardScalar");
+    setIdentifierClass(identifierClass);
+}
+
+Ref<String> SDMSubPart::identifierClassName()
+{
+    if (isGradientOperator())
+        return "StandardVector"_s;
+    return SDMPart::identifierClassName();
+}
+
+bool SDMSubPart::isGradientOperator() { return basePart()->isGradientOperator(); }
+
+bool SDMSubPart::isVector()
+{
+    SDMExpressionPart* base = basePart();
+    auto* text = base->numberOfParts() == 1 ? as<SDMTextPart>(base->firstPart()) : nullptr;
+    return text && text->isVector();
+}
+
+void SDMSubPart::setAccent(int32_t accent)
+{
+    if (auto* text = as<SDMTextPart>(basePart()->singlePart()))
+        text->setAccent(accent);
+}
+
+void SDMSubPart::setVector(bool flag)
+{
+    if (auto* text = as<SDMTextPart>(basePart()->singlePart()))
+        text->setVector(flag);
+}
+
+bool SDMSubPart::handleStroke(SDMStroke& stroke)
+{
+    if (status_ == CursorInChild) {
+        if (SDMPart* active = activePart())
+            return active->handleStroke(stroke);
+    }
+    return SDMScriptPart::handleStroke(stroke);
+}
+
+// The index hangs a fifth of its height below the base.
+Size SDMSubPart::size()
+{
+    if (isSizeValid())
+        return size_;
+    clearLayout();
+    const Size base = basePart()->size();
+    const Size index = subPart()->size();
+    setRects({Rect {Point {0, 0}, base}, Rect {Point {base.width, base.height - 0.8 * index.height}, index}});
+    setSize(Size {base.width + index.width, std::max(base.height, base.height + 0.2 * index.height)});
+    validateSize();
+    return size_;
+}
+
+Ref<String> SDMSubPart::latexRepresentation() { return String::format("{ %@ }_{%@}", basePart()->latexRepresentation(), subPart()->latexRepresentation()); }
+
+Ref<Number> SDMSubPart::scalarForCoefficientDic(const Dictionary* coefficients, const String*)
+{
+    Ref<String> name = identifierNameUnderscoreRepresentation();
+    if (!name || !coefficients)
+        return nullptr;
+    return finiteNumber(Ref<Number>(as<Number>(nilForNull(coefficients->objectForKey(*name)))));
+}
+
+// Powers.
+
+SDMSuperPart::SDMSuperPart() = default;
+SDMSuperPart::~SDMSuperPart() = default;
+
+SDMExpressionPart* SDMSuperPart::superPart() const { return slotAtIndex(1); }
+
+bool SDMSuperPart::shouldHaveFencer()
+{
+    SDMExpressionPart* base = basePart();
+    return base->numberOfParts() > 1 || (!base->isEmpty() && as<SDMFractionPart>(base->parts().back().get()));
+}
+
+SDMFencer* SDMSuperPart::fencer()
+{
+    if (!shouldHaveFencer())
+        return nullptr;
+    if (!fencer_) {
+        fencer_ = make<SDMFencer>();
+        fencer_->setStyle(1);
+    }
+    return fencer_.get();
+}
+
+namespace {
+
+// The line a part aligns by: its baseline, else its middle line.
+float alignmentLineOf(SDMPart& part) { return part.hasAscender() ? part.ascender() : part.middleline(); }
+
+} // namespace
+
+// The exponent's line ends 0.7 of the base's line above it, and the exponent ends at least 5
+// units above the base's bottom. A fenced base gets parentheses of its own height, closing just
+// after the base, with the exponent behind them.
+Size SDMSuperPart::size()
+{
+    if (isSizeValid())
+        return size_;
+    clearLayout();
+    SDMExpressionPart& base = *basePart();
+    SDMExpressionPart& exponent = *superPart();
+    const Size baseSize = base.size();
+    const Size exponentSize = exponent.size();
+    float gap = alignmentLineOf(exponent) - 0.3f * alignmentLineOf(base);
+    const float clearance = (gap + static_cast<float>(baseSize.height)) - static_cast<float>(exponentSize.height);
+    if (clearance < 5)
+        gap += 5 - clearance;
+    const Rect baseRect {Point {0, gap}, baseSize};
+    const Rect exponentRect {Point {baseSize.width, 0}, exponentSize};
+    setRects({baseRect, exponentRect});
+    const Size united = unionRect(baseRect, exponentRect).size;
+    setSize(united);
+    if (SDMFencer* parentheses = fencer()) {
+        const float margin = parentheses->marginForPart(base);
+        parentheses->correctSizeForPart(*this, united, 0, -(0.2f * margin + static_cast<float>(exponentSize.width)), static_cast<float>(baseSize.height));
+        rects_[1]->setXOrigin(static_cast<float>(rects_[1]->rect().origin.x) + margin);
+    }
+    validateSize();
+    return size_;
+}
+
+Ref<String> SDMSuperPart::latexRepresentation()
+{
+    const bool fenced = shouldHaveFencer();
+    return String::format("{%@ %@ %@}^{%@}", fenced ? "\\left("_s : ""_s, basePart()->latexRepresentation(), fenced ? "\\right)"_s : ""_s,
+        superPart()->latexRepresentation());
+}
+
+Ref<Number> SDMSuperPart::scalarForCoefficientDic(const Dictionary* coefficients, const String* argumentKey)
+{
+    Ref<Number> base = basePart()->scalarForCoefficientDic(coefficients, argumentKey);
+    Ref<Number> exponent = superPart()->scalarForCoefficientDic(coefficients, argumentKey);
+    if (!base || !exponent)
+        return nullptr;
+    return finiteNumber(std::pow(base->doubleValue(), exponent->doubleValue()));
+}
+
+Ref<String> SDMSuperPart::identifierClassName() { return basePart()->identifierClassName(); }
