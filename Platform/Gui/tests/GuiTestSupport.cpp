@@ -97,3 +97,15 @@ void deliverPostedInput()
     QCoreApplication::sendPostedEvents();
     RunLoop::main().runOnce(0);
 }
+
+void postText(Window& window, const QString& text)
+{
+    for (int index = 0; index < text.size(); ++index) {
+        QString character = text.mid(index, text.at(index).isHighSurrogate() ? 2 : 1);
+        index += static_cast<int>(character.size()) - 1;
+        char16_t unit = character.at(0).unicode();
+        int key = unit < 0x80 ? QChar(unit).toUpper().unicode() : 0;
+        postKey(window, key, Qt::NoModifier, character);
+        postKey(window, key, Qt::NoModifier, character, true);
+    }
+}

@@ -30,5 +30,8 @@ void postMouseRelease(Window& window, double x, double y, Qt::MouseButton button
     Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void postMouseMove(Window& window, double x, double y, Qt::MouseButtons held = Qt::NoButton);
 void postKey(Window& window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}, bool release = false);
+// Types the text key by key (each character's press and release; ASCII letters, digits and
+// punctuation take their own key, other characters come as text alone).
+void postText(Window& window, const QString& text);
 // Runs the loop until the Qt events posted so far are delivered and dispatched.
 void deliverPostedInput();

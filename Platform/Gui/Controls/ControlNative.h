@@ -1,0 +1,14 @@
+#pragma once
+
+// The Qt side of the controls. Include only in .cpp files of Platform/Gui and its tests.
+
+#include "Platform/Core/Runtime/Ref.h"
+#include "Platform/Gui/Private/QtGui.h"
+
+#include <QLineEdit>
+
+// The line editor a field editor stands for while its field edits.
+struct FieldEditorNative {
+    QPointer<QLineEdit> lineEdit;
+    bool secure = false;
+};
