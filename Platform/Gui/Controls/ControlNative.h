@@ -12,3 +12,8 @@ struct FieldEditorNative {
     QPointer<QLineEdit> lineEdit;
     bool secure = false;
 };
+
+// The line editor of a text field's widget (a line edit, or a combo box's editor); nil without one.
+QLineEdit* lineEditOf(const View& view);
+// Sends the line editor's edits and Return to the text field its link names.
+void connectLineEditToField(QLineEdit& edit, ViewWidgetLink& link);

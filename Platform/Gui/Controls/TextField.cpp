@@ -11,6 +11,7 @@
 #include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Windows/Window.h"
 
+#include <QComboBox>
 #include <QPalette>
 
 DEFINE_CLASS(TextField, Control,
@@ -30,13 +31,29 @@ public:
     }
 };
 
+} // namespace
+
 QLineEdit* lineEditOf(const View& view)
 {
     NativeView* native = view.existingNativeView();
-    return native ? dynamic_cast<QLineEdit*>(native->widget.data()) : nullptr;
+    if (!native || !native->widget)
+        return nullptr;
+    if (auto* combo = dynamic_cast<QComboBox*>(native->widget.data()))
+        return combo->lineEdit();
+    return dynamic_cast<QLineEdit*>(native->widget.data());
 }
 
-} // namespace
+void connectLineEditToField(QLineEdit& edit, ViewWidgetLink& link)
+{
+    QObject::connect(&edit, &QLineEdit::textEdited, &edit, [&link](const QString&) {
+        if (auto* field = dynamic_cast<TextField*>(link.linkedView))
+            field->nativeTextEdited();
+    });
+    QObject::connect(&edit, &QLineEdit::returnPressed, &edit, [&link] {
+        if (auto* field = dynamic_cast<TextField*>(link.linkedView))
+            field->nativeReturnPressed();
+    });
+}
 
 TextField::TextField()
     : TextField(Rect {})
@@ -121,25 +138,17 @@ bool TextField::usesLineEditor() const
 
 std::unique_ptr<NativeView> TextField::makeNativeView()
 {
-    hasLineEditor_ = usesLineEditor();
-    if (!hasLineEditor_)
+    if (!usesLineEditor())
         return View::makeNativeView();
     ensureQtApplication();
     auto* edit = new LineEditWidget();
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString&) {
-        if (auto* field = dynamic_cast<TextField*>(edit->linkedView))
-            field->nativeTextEdited();
-    });
-    QObject::connect(edit, &QLineEdit::returnPressed, edit, [edit] {
-        if (auto* field = dynamic_cast<TextField*>(edit->linkedView))
-            field->nativeReturnPressed();
-    });
+    connectLineEditToField(*edit, *edit);
     return std::make_unique<NativeView>(edit, edit, true);
 }
 
 void TextField::cellChanged()
 {
-    if (existingNativeView() && hasLineEditor_ != usesLineEditor())
+    if (existingNativeView() && (lineEditOf(*this) != nullptr) != usesLineEditor())
         remakeNativeView();
     setNeedsDisplay(true);
     QLineEdit* edit = lineEditOf(*this);

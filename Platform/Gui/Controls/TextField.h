@@ -62,7 +62,6 @@ protected:
 
 private:
     bool usesLineEditor() const;
-    void kindMayHaveChanged();
     // Reads the edited text through the formatter and asks the delegate; on success the cell has
     // the value and the edit ended (notified). Answers NO with a beep when refused.
     bool endEditing();
@@ -70,7 +69,6 @@ private:
     void detachFieldEditor();
 
     bool editing_ = false;
-    bool hasLineEditor_ = false;
 };
 
 // A text field that shows bullets for its characters. Its text never reaches a log, a
