@@ -12,6 +12,8 @@ DEFINE_CLASS(FieldEditor, Object,
 FieldEditor::FieldEditor() = default;
 FieldEditor::~FieldEditor() = default;
 
+Control* FieldEditor::editedControl() const { return control_.get(); }
+
 void FieldEditor::attach(Control& control, FieldEditorNative native)
 {
     control_ = &control;

@@ -22,7 +22,7 @@ public:
     FieldEditor();
     ~FieldEditor() override;
 
-    Control* editedControl() const { return control_.get(); }
+    Control* editedControl() const;
     // The text being edited (empty when no field edits).
     Ref<String> string() const;
     void setString(const String& text);

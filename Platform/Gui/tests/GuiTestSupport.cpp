@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Windows/Window.h"
@@ -108,4 +109,11 @@ void postText(Window& window, const QString& text)
         postKey(window, key, Qt::NoModifier, character);
         postKey(window, key, Qt::NoModifier, character, true);
     }
+}
+
+Ref<Timer> after(double seconds, const Key& mode, std::function<void()> block)
+{
+    auto timer = make<Timer>(seconds, false, [block = std::move(block)](Timer&) { block(); });
+    RunLoop::main().addTimer(*timer, mode);
+    return timer;
 }

@@ -12,8 +12,13 @@
 #include <functional>
 
 class Event;
+class Key;
+class Timer;
 class View;
 class Window;
+
+// Schedules a block in the mode; the timer is kept until the test ends.
+Ref<Timer> after(double seconds, const Key& mode, std::function<void()> block);
 
 // Runs passes of the main run loop until the condition holds or the seconds ran out; answers the
 // condition.
