@@ -87,9 +87,6 @@ void SavePanel::setDirectory(const String& directory)
 
 Ref<String> SavePanel::nameFieldStringValue() const
 {
-    std::vector<Ref<String>> paths = chosenPaths();
-    if (fileDialogOfView(chooserView_.get()) && !paths.empty())
-        return String::withUTF8(pathOf(*paths.front()).filename().string());
     return nameField_;
 }
 
@@ -129,9 +126,13 @@ void SavePanel::setUpChooser()
         WeakRef<SavePanel> weakThis(this);
         chooserView_ = make<EmbeddedWidgetView>(contentView()->bounds(), [weakThis] {
             QFileDialog* dialog = makeChooser(QFileDialog::AcceptSave);
-            QObject::connect(dialog, &QDialog::accepted, dialog, [weakThis] {
-                if (SavePanel* panel = weakThis.get())
-                    panel->ok(panel);
+            QObject::connect(dialog, &QDialog::accepted, dialog, [weakThis, dialog] {
+                SavePanel* panel = weakThis.get();
+                if (!panel)
+                    return;
+                QStringList chosen = dialog->selectedFiles();
+                panel->nameField_ = chosen.size() == 1 ? stringFromQt(chosen.front()) : String::string();
+                panel->ok(panel);
             });
             QObject::connect(dialog, &QDialog::rejected, dialog, [weakThis] {
                 if (SavePanel* panel = weakThis.get())
@@ -169,14 +170,17 @@ long SavePanel::runModal()
 
 std::vector<Ref<String>> SavePanel::chosenPaths() const
 {
+    // The name field (set in code or typed) names one file in the folder; without a name, the
+    // chooser's selection counts.
+    QFileDialog* dialog = fileDialogOfView(chooserView_.get());
     std::vector<Ref<String>> paths;
-    if (QFileDialog* dialog = fileDialogOfView(chooserView_.get())) {
+    if (nameField_->length() > 0) {
+        std::filesystem::path folder = dialog ? std::filesystem::path(dialog->directory().absolutePath().toStdString()) : pathOf(*directory_);
+        paths.push_back(absolutePath(folder / pathOf(*nameField_)));
+    } else if (dialog) {
         for (const QString& path : dialog->selectedFiles())
             paths.push_back(stringFromQt(path));
-        return paths;
     }
-    if (nameField_->length() > 0)
-        paths.push_back(absolutePath(pathOf(*directory_) / pathOf(*nameField_)));
     return paths;
 }
 
