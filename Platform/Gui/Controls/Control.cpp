@@ -8,6 +8,7 @@
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/ControlTextEditingDelegate.h"
 #include "Platform/Gui/Controls/FieldEditor.h"
+#include "Platform/Gui/Private/QtGui.h"
 
 DEFINE_NOTIFICATION_NAME_TEXT(ControlTextDidBeginEditingNotification, "NSControlTextDidBeginEditingNotification");
 DEFINE_NOTIFICATION_NAME_TEXT(ControlTextDidChangeNotification, "NSControlTextDidChangeNotification");
@@ -128,6 +129,9 @@ bool Control::acceptsFirstResponder()
 
 void Control::drawRect(const Rect& dirtyRect)
 {
+    // A native control shows its value itself; the cell draws the others (labels, images).
+    if (NativeView* native = existingNativeView(); native && native->ownBehaviour)
+        return;
     cell()->drawWithFrame(bounds(), *this);
 }
 

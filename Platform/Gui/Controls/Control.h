@@ -6,6 +6,7 @@
 
 class ControlTextEditingDelegate;
 class FieldEditor;
+class Notification;
 
 DECLARE_NOTIFICATION_NAME(ControlTextDidBeginEditingNotification);
 DECLARE_NOTIFICATION_NAME(ControlTextDidChangeNotification);

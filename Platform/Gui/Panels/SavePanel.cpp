@@ -7,6 +7,7 @@
 #include "Platform/Gui/Panels/PanelNative.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 
 #include <filesystem>
 
@@ -93,8 +94,10 @@ Ref<String> SavePanel::nameFieldStringValue() const
 void SavePanel::setNameFieldStringValue(const String& name)
 {
     nameField_ = as<String>(name.copy());
-    if (QFileDialog* dialog = fileDialogOfView(chooserView_.get()))
-        dialog->selectFile(qtString(name));
+    // Shown in the chooser's name field; selecting the file there could enter a folder.
+    QFileDialog* dialog = fileDialogOfView(chooserView_.get());
+    if (auto* field = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr)
+        field->setText(qtString(name));
 }
 
 void SavePanel::setAccessoryView(View* view)
@@ -133,6 +136,10 @@ void SavePanel::setUpChooser()
                 QStringList chosen = dialog->selectedFiles();
                 panel->nameField_ = chosen.size() == 1 ? stringFromQt(chosen.front()) : String::string();
                 panel->ok(panel);
+            });
+            QObject::connect(dialog, &QFileDialog::directoryEntered, dialog, [weakThis](const QString& folder) {
+                if (SavePanel* panel = weakThis.get())
+                    panel->directory_ = stringFromQt(folder);
             });
             QObject::connect(dialog, &QDialog::rejected, dialog, [weakThis] {
                 if (SavePanel* panel = weakThis.get())
@@ -175,8 +182,7 @@ std::vector<Ref<String>> SavePanel::chosenPaths() const
     QFileDialog* dialog = fileDialogOfView(chooserView_.get());
     std::vector<Ref<String>> paths;
     if (nameField_->length() > 0) {
-        std::filesystem::path folder = dialog ? std::filesystem::path(dialog->directory().absolutePath().toStdString()) : pathOf(*directory_);
-        paths.push_back(absolutePath(folder / pathOf(*nameField_)));
+        paths.push_back(absolutePath(pathOf(*directory_) / pathOf(*nameField_)));
     } else if (dialog) {
         for (const QString& path : dialog->selectedFiles())
             paths.push_back(stringFromQt(path));

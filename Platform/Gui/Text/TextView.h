@@ -77,6 +77,8 @@ public:
     // the font manager.
     void changeFont(Object* sender);
 
+    // Lines run from the top.
+    bool isFlipped() const override { return true; }
     bool acceptsFirstResponder() override { return isSelectable(); }
     bool resignFirstResponder() override;
     void keyDown(Event* event) override;

@@ -176,6 +176,7 @@ TEST(PopUpButtons, ChoosingAnItemSelectsItAndAControlClickOpensNoMenu)
     auto* combo = dynamic_cast<QComboBox*>(nativeWidgetOfView(*popUp));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(popUp->titleOfSelectedItem()->utf8(), "Herr");
+    EXPECT_EQ(combo->currentText().toStdString(), "Herr");
 
     postMousePress(*window, 20, 36, Qt::LeftButton, Qt::MetaModifier);
     deliverPostedInput();
