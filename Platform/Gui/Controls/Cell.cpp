@@ -51,6 +51,8 @@ Ref<String> Cell::stringValue() const
     return value->description();
 }
 
+Ref<String> Cell::title() const { return stringValue(); }
+
 void Cell::setStringValue(const String& text)
 {
     if (formatter_) {
@@ -273,6 +275,9 @@ bool ButtonCell::keepsState() const
         return false;
     }
 }
+
+Ref<String> ButtonCell::alternateTitle() const { return alternateTitle_; }
+Ref<String> ButtonCell::keyEquivalent() const { return keyEquivalent_; }
 
 void ButtonCell::setAlternateTitle(const String& title)
 {

@@ -51,7 +51,7 @@ public:
     Formatter* formatter() const { return formatter_.get(); }
     void setFormatter(Formatter* formatter);
 
-    Ref<String> title() const { return stringValue(); }
+    Ref<String> title() const;
     virtual void setTitle(const String& title) { setStringValue(title); }
     Font* font() const;
     void setFont(Font* font);
@@ -219,7 +219,7 @@ public:
     void setButtonType(int type);
     // Buttons that keep a state (switches, radios, on/off, toggles) change it on each click.
     bool keepsState() const;
-    Ref<String> alternateTitle() const { return alternateTitle_; }
+    Ref<String> alternateTitle() const;
     void setAlternateTitle(const String& title);
     Image* alternateImage() const { return alternateImage_.get(); }
     void setAlternateImage(Image* image);
@@ -228,7 +228,7 @@ public:
     int bezelStyle() const { return bezelStyle_; }
     void setBezelStyle(int style) { bezelStyle_ = style; }
     // The key that presses the button ("\r" for the default button) and its modifier flags.
-    Ref<String> keyEquivalent() const { return keyEquivalent_; }
+    Ref<String> keyEquivalent() const;
     void setKeyEquivalent(const String& key);
     uint64_t keyEquivalentModifierMask() const { return keyEquivalentModifiers_; }
     void setKeyEquivalentModifierMask(uint64_t mask) { keyEquivalentModifiers_ = mask; }

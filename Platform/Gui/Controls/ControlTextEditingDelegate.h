@@ -1,11 +1,9 @@
 #pragma once
 
-// Adopters register the selectors, which box notifications.
+// Adopters register the selectors, which box notifications, controls and field editors.
 #include "Platform/Core/Notifications/Notification.h"
-
-class Control;
-class FieldEditor;
-class String;
+#include "Platform/Gui/Controls/Control.h"
+#include "Platform/Gui/Controls/FieldEditor.h"
 
 // What a text control asks and tells its delegate while its text is edited. Every answer has a
 // default, so a delegate overrides only what it decides. A class adopts it by deriving from it

@@ -1,5 +1,6 @@
 #include "Platform/Gui/Text/TextStorage.h"
 
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Text/TextView.h"
 

@@ -3,8 +3,7 @@
 // Adopters register the selectors, which box notifications and ranges.
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Values/Value.h"
-
-class TextView;
+#include "Platform/Gui/Text/TextView.h"
 
 // What a text view asks and tells its delegate while its text is edited. Every answer has a
 // default. A class adopts it by deriving from it next to Object and registering

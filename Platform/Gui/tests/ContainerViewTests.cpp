@@ -7,6 +7,7 @@
 #include "Platform/Gui/Containers/TabView.h"
 #include "Platform/Gui/Controls/ControlTextEditingDelegate.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Windows/Window.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "GuiTestSupport.h"
 
 #include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/ImageView.h"

@@ -15,6 +15,7 @@
 #include "Platform/Gui/Text/TextView.h"
 #include "Platform/Gui/Text/TextViewDelegate.h"
 #include "Platform/Gui/Menus/Menu.h"
+#include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Windows/Window.h"
 
 #include <QFontDialog>
