@@ -15,6 +15,7 @@
 #include "Platform/Graphics/Text/RTF.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Events/Event.h"
+#include "Platform/Gui/Panels/FontPanel.h"
 #include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Text/FontManager.h"
 #include "Platform/Gui/Text/TextStorage.h"
@@ -34,6 +35,7 @@ DEFINE_NOTIFICATION_NAME_TEXT(TextDidEndEditingNotification, "NSTextDidEndEditin
 DEFINE_CLASS(TextView, View,
     c.keyAccessor("string", &TextView::string);
     c.method("changeFont:", &TextView::changeFont);
+    c.method("changeColor:", &TextView::changeColor);
     c.method("selectAll:", &TextView::selectAll););
 
 namespace {
@@ -329,6 +331,23 @@ void TextView::changeFont(Object* sender)
     storage_->endEditing();
     if (!richText_)
         setFont(font());
+    postTextNotification(TextDidChangeNotification, &TextViewDelegate::textDidChange);
+}
+
+void TextView::changeColor(Object* sender)
+{
+    auto* panel = as<ColorPanel>(sender);
+    Color* color = panel ? panel->color() : nullptr;
+    if (!color)
+        return;
+    Range selection = selectedRange();
+    if (!richText_ || selection.length == 0) {
+        if (!richText_)
+            setTextColor(color);
+        return;
+    }
+    textWillChange();
+    storage_->addAttribute(*colorKey(), color, selection);
     postTextNotification(TextDidChangeNotification, &TextViewDelegate::textDidChange);
 }
 

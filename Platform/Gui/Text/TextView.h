@@ -76,6 +76,8 @@ public:
     // The font panel's action: converts the selection's fonts (all text when not rich) through
     // the font manager.
     void changeFont(Object* sender);
+    // The colour panel's action: colours the selection (all text when not rich).
+    void changeColor(Object* sender);
 
     // Lines run from the top.
     bool isFlipped() const override { return true; }

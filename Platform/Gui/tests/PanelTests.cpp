@@ -117,11 +117,11 @@ TEST(OpenPanels, FoldersOnlyTakeFoldersAndTypesFilterFiles)
         auto answer = after(0.05, ModalPanelRunLoopMode, [&] {
             panel->setNameFieldStringValue(*String::withUTF8(c.chosen));
             panel->ok(nullptr);
+            // A refused choice keeps the panel open, chosen nothing, until it is cancelled.
+            if (panel->filenames().empty())
+                panel->cancel(nullptr);
         });
-        // A refused choice keeps the panel open until it is cancelled.
-        auto cancel = after(0.2, ModalPanelRunLoopMode, [&] { panel->cancel(nullptr); });
         EXPECT_EQ(panel->runModalForDirectoryFileTypes(folder.text().get(), nullptr, c.types), c.expectedAnswer) << c.chosen;
-        cancel->invalidate();
         if (c.expectedAnswer == 1) {
             ASSERT_EQ(panel->filenames().size(), 1u);
             EXPECT_EQ(panel->filenames().front()->utf8(), (folder.path / c.chosen).string());
