@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/MutableAttributedString.h"
 #include "Platform/Core/Values/String.h"
 
 #include <fmt/format.h>
@@ -24,7 +25,25 @@ AttributedString::AttributedString(Ref<String> string, const Dictionary* attribu
         runs_.push_back({string_->length(), std::move(runAttributes)});
 }
 
+AttributedString::AttributedString(Ref<String> string, std::vector<Run> runs)
+    : string_(std::move(string))
+    , runs_(std::move(runs))
+{
+}
+
+Ref<AttributedString> AttributedString::withRuns(Ref<String> string, std::vector<Run> runs)
+{
+    return adopt(new AttributedString(std::move(string), std::move(runs)));
+}
+
 size_t AttributedString::length() const { return string_->length(); }
+
+void AttributedString::checkRange(Range range, const char* operation) const
+{
+    if (range.location > length() || range.length > length() - range.location)
+        throw RangeException(fmt::format("{}: range ({}, {}) beyond the text of length {}", operation, signedLocation(range.location),
+            range.length, length()));
+}
 
 Dictionary* AttributedString::attributesAtIndex(size_t index, Range* effectiveRange) const
 {
@@ -38,6 +57,26 @@ Dictionary* AttributedString::attributesAtIndex(size_t index, Range* effectiveRa
         start += run.length;
     }
     throw RangeException(fmt::format("attributesAtIndex: index {} beyond the text of length {}", index, length()));
+}
+
+Object* AttributedString::attributeAtIndex(const String& name, size_t index, Range* effectiveRange) const
+{
+    return attributesAtIndex(index, effectiveRange)->objectForKey(name);
+}
+
+Ref<AttributedString> AttributedString::attributedSubstringFromRange(Range range) const
+{
+    checkRange(range, "attributedSubstringFromRange");
+    std::vector<Run> runs;
+    size_t start = 0;
+    for (const Run& run : runs_) {
+        size_t from = std::max(start, range.location);
+        size_t to = std::min(start + run.length, range.end());
+        if (from < to)
+            runs.push_back({to - from, run.attributes});
+        start += run.length;
+    }
+    return withRuns(string_->substringWithRange(range), std::move(runs));
 }
 
 bool AttributedString::isEqualToAttributedString(const AttributedString& other) const
@@ -66,4 +105,14 @@ Ref<String> AttributedString::description() const
         start += run.length;
     }
     return String::withCharacters(std::move(text));
+}
+
+Ref<Object> AttributedString::copy() const
+{
+    return Ref<Object>(const_cast<AttributedString*>(this));
+}
+
+Ref<Object> AttributedString::mutableCopy() const
+{
+    return make<MutableAttributedString>(*this);
 }

@@ -1,4 +1,5 @@
 #include "Platform/Core/Values/AttributedString.h"
+#include "Platform/Core/Values/MutableAttributedString.h"
 
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Exception.h"
@@ -6,6 +7,8 @@
 #include "Platform/Core/Values/String.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 TEST(AttributedString, OneRunCoversTheWholeText)
 {
@@ -34,4 +37,98 @@ TEST(AttributedString, IsEqualForTheSameTextAndAttributes)
     EXPECT_FALSE(text->isEqual(make<AttributedString>("Summe"_s, nullptr).get()));
     EXPECT_FALSE(text->isEqual(make<AttributedString>("Summen"_s, bold.get()).get()));
     EXPECT_FALSE(text->isEqual("Summe"_s.get()));
+}
+
+namespace {
+
+// Records each edit reported, as a text storage would hear of them.
+class EditRecordingString : public MutableAttributedString {
+public:
+    using MutableAttributedString::MutableAttributedString;
+    struct Edit {
+        unsigned mask;
+        Range range;
+        long long change;
+        bool operator==(const Edit&) const = default;
+    };
+    std::vector<Edit> edits;
+
+protected:
+    void edited(unsigned editMask, Range newRange, long long changeInLength) override { edits.push_back({editMask, newRange, changeInLength}); }
+};
+
+Ref<Dictionary> attributesNamed(const char* name, const char* value)
+{
+    return Dictionary::withEntries({{String::withUTF8(name), String::withUTF8(value)}});
+}
+
+} // namespace
+
+TEST(MutableAttributedString, PlainCharactersTakeTheAttributesOfWhatTheyReplaceOrFollow)
+{
+    auto red = attributesNamed("color", "red");
+    auto text = make<MutableAttributedString>(*"Summe"_s, red.get());
+    text->addAttribute(*"font"_s, "bold"_s.get(), Range {0, 2});
+    // "Su" bold and red, "mme" red.
+    struct Case {
+        Range range;
+        const char* inserted;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{0, 0}, "X", "XSu{\n    color = red;\n    font = bold;\n}mme{\n    color = red;\n}"},
+        {{3, 0}, "Y", "XSuY{\n    color = red;\n    font = bold;\n}mme{\n    color = red;\n}"},
+        {{1, 2}, "", "XY{\n    color = red;\n    font = bold;\n}mme{\n    color = red;\n}"},
+        {{1, 2}, "ab", "Xab{\n    color = red;\n    font = bold;\n}me{\n    color = red;\n}"},
+    };
+    for (const Case& each : cases) {
+        text->replaceCharactersInRange(each.range, *String::withUTF8(each.inserted));
+        EXPECT_EQ(text->description()->utf8(), each.expected) << each.inserted;
+    }
+    EXPECT_THROW(text->replaceCharactersInRange(Range {4, 2}, *"x"_s), RangeException);
+    EXPECT_EQ(text->string()->utf8(), "Xabme");
+}
+
+TEST(MutableAttributedString, AttributeChangesSplitAndMergeRuns)
+{
+    auto text = make<MutableAttributedString>(*"abcdef"_s, nullptr);
+    text->addAttribute(*"color"_s, "red"_s.get(), Range {1, 3});
+    Range run;
+    EXPECT_EQ(text->attributeAtIndex(*"color"_s, 0, &run), nullptr);
+    EXPECT_EQ(run, (Range {0, 1}));
+    EXPECT_TRUE(text->attributeAtIndex(*"color"_s, 2, &run)->isEqual("red"_s.get()));
+    EXPECT_EQ(run, (Range {1, 3}));
+    text->removeAttribute(*"color"_s, Range {1, 3});
+    text->attributesAtIndex(0, &run);
+    EXPECT_EQ(run, (Range {0, 6})) << "equal neighbours merge again";
+
+    text->setAttributes(attributesNamed("font", "bold").get(), Range {0, 6});
+    auto copy = as<AttributedString>(text->copy());
+    EXPECT_TRUE(copy->isEqual(make<AttributedString>("abcdef"_s, attributesNamed("font", "bold").get()).get()));
+    text->deleteCharactersInRange(Range {0, 3});
+    EXPECT_EQ(copy->string()->utf8(), "abcdef") << "a copy keeps its text";
+    EXPECT_EQ(as<AttributedString>(copy->attributedSubstringFromRange(Range {4, 2}))->description()->utf8(), "ef{\n    font = bold;\n}");
+    EXPECT_THROW(copy->attributedSubstringFromRange(Range {5, 2}), RangeException);
+}
+
+TEST(MutableAttributedString, EditsAreReportedOnceEachOrOncePerEditingGroup)
+{
+    auto text = make<EditRecordingString>(*"Summe"_s, nullptr);
+    text->replaceCharactersInRange(Range {0, 1}, *"Xy"_s);
+    text->addAttribute(*"color"_s, "red"_s.get(), Range {1, 2});
+    using Edit = EditRecordingString::Edit;
+    EXPECT_EQ(text->edits, (std::vector<Edit> {{MutableAttributedString::EditedCharacters, {0, 2}, 1},
+                               {MutableAttributedString::EditedAttributes, {1, 2}, 0}}));
+    text->edits.clear();
+
+    text->beginEditing();
+    text->beginEditing();
+    text->appendAttributedString(*make<AttributedString>("!"_s, nullptr));
+    text->endEditing();
+    text->deleteCharactersInRange(Range {0, 2});
+    EXPECT_TRUE(text->edits.empty());
+    text->endEditing();
+    // "Xyumme" + "!" less "Xy": the group covers all of "umme!", one shorter overall.
+    EXPECT_EQ(text->edits, (std::vector<Edit> {{MutableAttributedString::EditedCharacters | MutableAttributedString::EditedAttributes, {0, 5}, -1}}));
+    EXPECT_EQ(text->string()->utf8(), "umme!");
 }

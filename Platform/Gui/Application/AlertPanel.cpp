@@ -15,11 +15,6 @@
 
 namespace {
 
-QString alertText(const String* text)
-{
-    return text ? QString::fromStdU16String(text->characters()) : QString();
-}
-
 // The alert's content: its texts and buttons are Qt's own widgets.
 class AlertView : public View {
     OBJECT_CLASS(AlertView)
@@ -27,11 +22,11 @@ public:
     AlertView() = default;
     AlertView(const String* title, const String* message, const String* defaultButton, const String* alternateButton,
         const String* otherButton)
-        : title_(alertText(title))
-        , message_(alertText(message))
-        , defaultButton_(alertText(defaultButton).isEmpty() ? QStringLiteral("OK") : alertText(defaultButton))
-        , alternateButton_(alertText(alternateButton))
-        , otherButton_(alertText(otherButton))
+        : title_(qtString(title))
+        , message_(qtString(message))
+        , defaultButton_(qtString(defaultButton).isEmpty() ? QStringLiteral("OK") : qtString(defaultButton))
+        , alternateButton_(qtString(alternateButton))
+        , otherButton_(qtString(otherButton))
     {
     }
 

@@ -3,6 +3,7 @@
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
+#include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Responders/Responder.h"
 
 #include <QAction>
@@ -10,11 +11,6 @@
 #include <QMenuBar>
 
 namespace {
-
-QString qtText(const String& text)
-{
-    return QString::fromStdU16String(text.characters());
-}
 
 void fillNativeMenu(QMenu& native, Menu& menu);
 
@@ -25,7 +21,7 @@ void addNativeItem(QMenu& native, MenuItem& item)
         return;
     }
     if (Menu* submenu = item.submenu()) {
-        QMenu* child = native.addMenu(qtText(*item.title()));
+        QMenu* child = native.addMenu(qtString(*item.title()));
         WeakRef<Menu> weakSubmenu(submenu);
         QObject::connect(child, &QMenu::aboutToShow, child, [child, weakSubmenu] {
             if (Ref<Menu> menu = weakSubmenu.strong())
@@ -33,9 +29,9 @@ void addNativeItem(QMenu& native, MenuItem& item)
         });
         return;
     }
-    QString text = qtText(*item.title());
+    QString text = qtString(*item.title());
     if (item.keyEquivalent()->length() > 0)
-        text += "\tCtrl+" + qtText(*item.keyEquivalent()).toUpper();
+        text += "\tCtrl+" + qtString(*item.keyEquivalent()).toUpper();
     QAction* action = native.addAction(text);
     action->setEnabled(item.isEnabled());
     action->setCheckable(item.state() != 0);
@@ -64,7 +60,7 @@ QMenuBar* makeNativeMenuBar(Menu& menu, QWidget& parent)
         Menu* submenu = item->submenu();
         if (!submenu)
             continue;
-        QMenu* native = bar->addMenu(qtText(*item->title()));
+        QMenu* native = bar->addMenu(qtString(*item->title()));
         WeakRef<Menu> weakSubmenu(submenu);
         QObject::connect(native, &QMenu::aboutToShow, native, [native, weakSubmenu] {
             if (Ref<Menu> shown = weakSubmenu.strong())

@@ -11,12 +11,14 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
 class QMenuBar;
+class String;
 class QWindow;
 class RunLoopBackend;
 class View;
@@ -97,6 +99,11 @@ QtApplication& ensureQtApplication();
 // The run loop's backend of a GUI process: Qt's dispatcher waits, with socket notifiers on the
 // descriptors and a timer at the due date; dispatchPending runs the platform's queued input first.
 std::unique_ptr<RunLoopBackend> makeQtRunLoopBackend(std::function<bool()> dispatchPending);
+
+// Texts: both sides count UTF-16 code units.
+QString qtString(const String& text);
+QString qtString(const String* text);
+Ref<String> stringFromQt(const QString& text);
 
 // Window side.
 QWidget* topLevelWidgetOfWindow(const Window& window);

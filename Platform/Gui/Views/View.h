@@ -166,6 +166,11 @@ public:
 protected:
     // Makes this view's native widget; controls make theirs with a native behaviour of its own.
     virtual std::unique_ptr<NativeView> makeNativeView();
+    // Replaces the native widget by a new one from makeNativeView (a control whose kind of widget
+    // changed), keeping the subviews' widgets; nothing when the view has none yet.
+    void remakeNativeView();
+    // Called once the native widget exists and is linked, for a control to show its settings.
+    virtual void nativeViewMade() {}
 
 private:
     friend class Window;

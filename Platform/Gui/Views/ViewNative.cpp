@@ -88,10 +88,26 @@ NativeView& View::nativeView()
     native_ = makeNativeView();
     native_->link->linkedView = this;
     native_->widget->resize(qtRectForFrame(frame_, Rect {{0, 0}, frame_.size}, false).size());
+    nativeViewMade();
     attachNativeToSuperview();
     for (auto& subview : subviews_)
         subview->attachNativeToSuperview();
     return *native_;
+}
+
+void View::remakeNativeView()
+{
+    if (!native_)
+        return;
+    std::unique_ptr<NativeView> old = std::move(native_);
+    bool hadFocus = old->widget && old->widget->hasFocus();
+    nativeView();
+    for (auto& subview : subviews_) {
+        if (subview->native_)
+            subview->attachNativeToSuperview();
+    }
+    if (hadFocus)
+        native_->widget->setFocus(Qt::OtherFocusReason);
 }
 
 void View::attachNativeToSuperview()

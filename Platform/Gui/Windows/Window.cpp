@@ -9,6 +9,7 @@
 #include "Platform/Core/Values/String.h"
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Events/Event.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Screen.h"
@@ -158,7 +159,7 @@ Ref<String> Window::title() const
 void Window::setTitle(const String& title)
 {
     title_ = String::withCharacters(title.characters());
-    native_->top->setWindowTitle(QString::fromStdU16String(title.characters()));
+    native_->top->setWindowTitle(qtString(title));
 }
 
 void Window::setBackgroundColor(Color* color)
@@ -317,16 +318,28 @@ void Window::performClose(Object* sender)
     }
     if (WindowDelegate* delegate = windowDelegate(); delegate && !delegate->windowShouldClose(this))
         return;
+    // A field whose text is refused keeps the window open, editing.
+    if (!makeFirstResponder(this))
+        return;
     close();
 }
 
 void Window::close()
 {
     Ref<Window> keep(this);
+    // The edit under way is taken when its text can stand; closing goes on either way.
+    makeFirstResponder(this);
     postWindowNotification(WindowWillCloseNotification, &WindowDelegate::windowWillClose);
     saveAutosaveFrame();
     orderOut(nullptr);
     Application::sharedApplication().windowDidClose(*this);
+}
+
+FieldEditor* Window::fieldEditor(bool createIfNeeded, Object* forObject)
+{
+    if (!fieldEditor_ && createIfNeeded)
+        fieldEditor_ = make<FieldEditor>();
+    return fieldEditor_.get();
 }
 
 bool Window::makeFirstResponder(Responder* responder)

@@ -7,6 +7,7 @@
 #include <memory>
 
 class Color;
+class FieldEditor;
 class Notification;
 class String;
 class View;
@@ -104,6 +105,8 @@ public:
     bool makeFirstResponder(Responder* responder);
     View* initialFirstResponder() const;
     void setInitialFirstResponder(View* view);
+    // The one text editor of the window's fields (made on first need when asked to create it).
+    FieldEditor* fieldEditor(bool createIfNeeded, Object* forObject);
     void selectNextKeyView(Object* sender);
     void selectPreviousKeyView(Object* sender);
 
@@ -156,6 +159,7 @@ private:
     Ref<String> title_;
     Ref<String> autosaveName_;
     Ref<Color> backgroundColor_;
+    Ref<FieldEditor> fieldEditor_;
     bool visible_ = false;
     bool releasedWhenClosed_ = true;
     bool acceptsMouseMoved_ = false;

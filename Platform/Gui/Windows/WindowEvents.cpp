@@ -229,6 +229,9 @@ void Window::keyDown(Event* event)
             selectNextKeyView(nullptr);
         return;
     }
+    // A key nobody took may still press a button (Return the default button, Escape Cancel).
+    if (Ref<View> content = contentView_; content && event && content->performKeyEquivalent(event))
+        return;
     Responder::keyDown(event);
 }
 

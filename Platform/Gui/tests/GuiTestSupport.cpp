@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Windows/Window.h"
@@ -96,4 +97,23 @@ void deliverPostedInput()
 {
     QCoreApplication::sendPostedEvents();
     RunLoop::main().runOnce(0);
+}
+
+void postText(Window& window, const QString& text)
+{
+    for (int index = 0; index < text.size(); ++index) {
+        QString character = text.mid(index, text.at(index).isHighSurrogate() ? 2 : 1);
+        index += static_cast<int>(character.size()) - 1;
+        char16_t unit = character.at(0).unicode();
+        int key = unit < 0x80 ? QChar(unit).toUpper().unicode() : 0;
+        postKey(window, key, Qt::NoModifier, character);
+        postKey(window, key, Qt::NoModifier, character, true);
+    }
+}
+
+Ref<Timer> after(double seconds, const Key& mode, std::function<void()> block)
+{
+    auto timer = make<Timer>(seconds, false, [block = std::move(block)](Timer&) { block(); });
+    RunLoop::main().addTimer(*timer, mode);
+    return timer;
 }

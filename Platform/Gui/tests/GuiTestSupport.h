@@ -12,8 +12,13 @@
 #include <functional>
 
 class Event;
+class Key;
+class Timer;
 class View;
 class Window;
+
+// Schedules a block in the mode; the timer is kept until the test ends.
+Ref<Timer> after(double seconds, const Key& mode, std::function<void()> block);
 
 // Runs passes of the main run loop until the condition holds or the seconds ran out; answers the
 // condition.
@@ -30,5 +35,8 @@ void postMouseRelease(Window& window, double x, double y, Qt::MouseButton button
     Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void postMouseMove(Window& window, double x, double y, Qt::MouseButtons held = Qt::NoButton);
 void postKey(Window& window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}, bool release = false);
+// Types the text key by key (each character's press and release; ASCII letters, digits and
+// punctuation take their own key, other characters come as text alone).
+void postText(Window& window, const QString& text);
 // Runs the loop until the Qt events posted so far are delivered and dispatched.
 void deliverPostedInput();

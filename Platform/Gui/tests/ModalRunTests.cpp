@@ -23,14 +23,6 @@
 
 namespace {
 
-// Schedules a block in the mode; the timer is kept until the test ends.
-Ref<Timer> after(double seconds, const Key& mode, std::function<void()> block)
-{
-    auto timer = make<Timer>(seconds, false, [block = std::move(block)](Timer&) { block(); });
-    RunLoop::main().addTimer(*timer, mode);
-    return timer;
-}
-
 class ThrowingView : public View {
     OBJECT_CLASS(ThrowingView)
 public:

@@ -7,7 +7,21 @@
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Fonts/Font.h"
+#include "Platform/Graphics/Fonts/StringDrawing.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Containers/ScrollView.h"
+#include "Platform/Gui/Containers/TabView.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/ComboBox.h"
+#include "Platform/Gui/Controls/ImageView.h"
+#include "Platform/Gui/Controls/Matrix.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
+#include "Platform/Gui/Controls/Slider.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Text/TextStorage.h"
+#include "Platform/Gui/Text/TextView.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
 
@@ -113,5 +127,111 @@ TEST(Screenshot, AWindowShowsItsViewsWhereTheirFramesSay)
 
     EXPECT_TRUE(fillsExactly(saved, QRect(QPoint(110, 638), QPoint(159, 657)), isRed));
     EXPECT_TRUE(fillsExactly(saved, QRect(QPoint(210, 528), QPoint(259, 547)), isBlue));
+    window->close();
+}
+
+namespace {
+
+// How many pixels of the rectangle are dark (text, outlines, marks) or red.
+int countPixels(const QImage& image, QRect rect, bool (*kind)(QRgb))
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += kind(image.pixel(x, y)) ? 1 : 0;
+    }
+    return count;
+}
+
+bool isDark(QRgb pixel) { return qGray(pixel) < 110; }
+bool isReddish(QRgb pixel) { return qRed(pixel) > 180 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
+
+} // namespace
+
+TEST(Screenshot, ControlsShowTheirValuesWhereTheirFramesSay)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display: run under xvfb-run";
+    Application::sharedApplication();
+    // Content (500, 100, 420, 340): a content point (x, y) from its top left is screen pixel
+    // (500 + x, 328 + y).
+    auto window = make<Window>(makeRect(500, 100, 420, 340), TitledWindowMask | ClosableWindowMask);
+    View& content = *window->contentView();
+
+    auto label = make<TextField>(makeRect(10, 305, 80, 22));
+    label->setEditable(false);
+    label->setSelectable(false);
+    label->setBezeled(false);
+    label->setDrawsBackground(false);
+    label->setStringValue(*"Name:"_s);
+    auto field = make<TextField>(makeRect(95, 305, 150, 24));
+    field->setStringValue(*"M\u00fcller"_s);
+    auto secret = make<SecureTextField>(makeRect(255, 305, 150, 24));
+    secret->setStringValue(*"geheim"_s);
+    auto box = make<Button>(makeRect(10, 275, 120, 22));
+    box->setButtonType(SwitchButton);
+    box->setTitle(*"Aktiv"_s);
+    box->setState(OnState);
+    auto push = make<Button>(makeRect(305, 270, 100, 30));
+    push->setTitle(*"Sichern"_s);
+    auto prototype = make<ButtonCell>();
+    prototype->setButtonType(RadioButton);
+    auto radios = make<Matrix>(makeRect(10, 200, 120, 62), RadioModeMatrix, prototype.get(), 3, 1);
+    radios->setCellSize(Size {120, 20});
+    const char* titles[] = {"Herr", "Frau", "Firma"};
+    for (long row = 0; row < 3; ++row)
+        radios->cellAtRowColumn(row, 0)->setTitle(*String::withUTF8(titles[row]));
+    radios->selectCellAtRowColumn(1, 0);
+    auto popUp = make<PopUpButton>(makeRect(140, 235, 140, 26), false);
+    popUp->addItemsWithTitles({"Rechnung"_s, "Gutschrift"_s});
+    auto combo = make<ComboBox>(makeRect(140, 200, 140, 26));
+    combo->addItemsWithObjectValues({"Berlin"_s, "Bremen"_s});
+    combo->setStringValue(*"Bremen"_s);
+    auto slider = make<Slider>(makeRect(290, 235, 120, 24));
+    slider->setDoubleValue(0.7);
+    auto progress = make<ProgressIndicator>(makeRect(290, 205, 120, 16));
+    progress->setIndeterminate(false);
+    progress->setDoubleValue(40);
+
+    auto tabs = make<TabView>(makeRect(10, 10, 400, 180));
+    auto scroll = make<ScrollView>(makeRect(0, 0, 396, 154));
+    scroll->setHasVerticalScroller(true);
+    scroll->setBorderType(LineBorder);
+    auto textView = make<TextView>(makeRect(0, 0, 379, 400));
+    textView->setFont(Font::fontWithName(*"Helvetica"_s, 18).get());
+    textView->setString(*"Rot und schwarz"_s);
+    textView->textStorage().addAttribute(*String::withUTF8(ForegroundColorAttributeName), Color::colorWithDeviceRed(1, 0, 0, 1).get(), Range {0, 3});
+    scroll->setDocumentView(textView.get());
+    auto notes = make<TabViewItem>("notes"_s.get());
+    notes->setLabel(*"Notizen"_s);
+    notes->setView(scroll.get());
+    auto other = make<TabViewItem>("other"_s.get());
+    other->setLabel(*"Weiteres"_s);
+    other->setView(make<View>().get());
+    tabs->addTabViewItem(*notes);
+    tabs->addTabViewItem(*other);
+
+    for (View* view : std::initializer_list<View*> {label.get(), field.get(), secret.get(), box.get(), push.get(), radios.get(),
+             popUp.get(), combo.get(), slider.get(), progress.get(), tabs.get()})
+        content.addSubview(*view);
+    window->makeKeyAndOrderFront(nullptr);
+    runFor(1.0);
+
+    QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const std::string path = std::string(TEST_BINARY_DIR) + "/controls-screenshot.png";
+    ASSERT_TRUE(screen.save(QString::fromStdString(path), "PNG")) << path;
+
+    auto onScreen = [](const Rect& frame) {
+        // Frames here are in the unflipped content of height 340.
+        return QRect(500 + static_cast<int>(frame.minX()), 328 + 340 - static_cast<int>(frame.maxY()), static_cast<int>(frame.size.width),
+            static_cast<int>(frame.size.height));
+    };
+    EXPECT_GT(countPixels(screen, onScreen(label->frame()), isDark), 20) << "the label's text";
+    EXPECT_GT(countPixels(screen, onScreen(field->frame()).adjusted(3, 3, -3, -3), isDark), 20) << "the field's text";
+    EXPECT_GT(countPixels(screen, onScreen(radios->frame()), isDark), 60) << "three radio buttons with titles";
+    // The text view shows its first run red at the top of the first page, nothing red below.
+    EXPECT_GT(countPixels(screen, onScreen(makeRect(12, 150, 380, 26)), isReddish), 20) << "the red run of the text view";
+    EXPECT_EQ(countPixels(screen, onScreen(makeRect(12, 12, 380, 60)), isReddish), 0) << "nothing red at the bottom of the page";
+    EXPECT_GT(countPixels(screen, onScreen(popUp->frame()).adjusted(4, 4, -24, -4), isDark), 20) << "the pop-up's chosen item";
     window->close();
 }

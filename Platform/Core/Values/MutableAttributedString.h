@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Platform/Core/Values/AttributedString.h"
+
+class Object;
+
+// An attributed string that changes in place: characters are replaced with or without attributes
+// of their own, attributes are set, added or removed over ranges. Characters that come without
+// attributes take those of the first character they replace, or of the character before them
+// (after them at the start).
+//
+// Every change reports itself through `edited`, which a text storage overrides to tell its views.
+// Changes between beginEditing and endEditing are one edit for that purpose.
+class MutableAttributedString : public AttributedString {
+    OBJECT_CLASS(MutableAttributedString)
+public:
+    // What an edit changed (`edited`): the attributes, the characters, or both.
+    enum EditMask : unsigned {
+        EditedAttributes = 1,
+        EditedCharacters = 2,
+    };
+
+    MutableAttributedString();
+    MutableAttributedString(const String& string, const Dictionary* attributes);
+    explicit MutableAttributedString(const AttributedString& attributedString);
+
+    // Ranges beyond the text raise RangeException.
+    void replaceCharactersInRange(Range range, const String& string);
+    void replaceCharactersInRange(Range range, const AttributedString& attributedString);
+    void insertAttributedString(const AttributedString& attributedString, size_t index);
+    void appendAttributedString(const AttributedString& attributedString);
+    void deleteCharactersInRange(Range range);
+    void setAttributedString(const AttributedString& attributedString);
+
+    void setAttributes(const Dictionary* attributes, Range range);
+    void addAttribute(const String& name, Object* value, Range range);
+    void addAttributes(const Dictionary& attributes, Range range);
+    void removeAttribute(const String& name, Range range);
+
+    // Groups changes into one edit; nests.
+    virtual void beginEditing();
+    virtual void endEditing();
+
+    Ref<Object> copy() const override;
+
+protected:
+    // Called after every change: which kinds changed, the range the change covers now and how
+    // much longer (shorter: negative) the text became.
+    virtual void edited(unsigned editMask, Range newRange, long long changeInLength) {}
+
+private:
+    void replaceRuns(Range range, std::vector<Run> newRuns);
+    void noteEdit(unsigned editMask, Range newRange, long long changeInLength);
+    // Splits the runs so that one starts at the index; answers that run's position.
+    size_t splitRunsAt(size_t index);
+    void mergeRuns();
+    template <class Change>
+    void changeAttributes(Range range, Change change);
+
+    unsigned editingDepth_ = 0;
+    unsigned pendingMask_ = 0;
+    Range pendingRange_;
+    long long pendingChange_ = 0;
+};

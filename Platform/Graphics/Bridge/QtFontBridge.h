@@ -1,0 +1,17 @@
+#pragma once
+
+// Fonts and colours of the graphics layer as Qt's, for native widgets that show text. It names Qt
+// types, so only the window layer's sources include it.
+
+#include "Platform/Core/Runtime/Ref.h"
+
+class Color;
+class Font;
+class QColor;
+class QFont;
+
+QFont qtFontForFont(const Font& font);
+// The font of the graphics layer closest to a Qt font (its family and style at its point size).
+Ref<Font> fontForQtFont(const QFont& font);
+QColor qtColorForColor(const Color& color);
+Ref<Color> colorForQtColor(const QColor& color);

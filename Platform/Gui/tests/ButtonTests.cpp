@@ -1,0 +1,256 @@
+#include "ControlsTestSupport.h"
+#include "GuiTestSupport.h"
+
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/ComboBox.h"
+#include "Platform/Gui/Controls/Matrix.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
+#include "Platform/Gui/Events/Event.h"
+#include "Platform/Gui/Private/QtGui.h"
+#include "Platform/Gui/Windows/Window.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Content 300 × 200: a view with frame (x, y, ...) has its top left pixel at (x, 200 - y - height).
+void click(Window& window, double x, double y, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    postMousePress(window, x, y, Qt::LeftButton, modifiers);
+    postMouseRelease(window, x, y, Qt::LeftButton, modifiers);
+    deliverPostedInput();
+}
+
+// A pop-up that answers Control-clicks itself, as a list's context menu does.
+class ContextPopUpButton : public PopUpButton {
+    OBJECT_CLASS(ContextPopUpButton)
+public:
+    using PopUpButton::PopUpButton;
+    std::vector<uint64_t> mouseDownFlags;
+    void mouseDown(Event* event) override
+    {
+        mouseDownFlags.push_back(event->modifierFlags() & DeviceIndependentModifierFlagsMask);
+        PopUpButton::mouseDown(event);
+    }
+};
+
+// 100,000 names, "Name00000" ... with "Müller" at 50,000; counts what the combo box asks.
+class NameSource : public Object, public ComboBoxDataSource {
+    OBJECT_CLASS(NameSource)
+public:
+    static constexpr long Count = 100000;
+    long valuesAsked = 0;
+
+    long numberOfItemsInComboBox(ComboBox*) override { return Count; }
+    Object* comboBoxObjectValueForItemAtIndex(ComboBox*, long index) override
+    {
+        ++valuesAsked;
+        names.push_back(index == 50000 ? "Müller"_s : String::withFormat("Name%05ld", {FormatArgument(index)}));
+        return names.back().get();
+    }
+    Ref<String> comboBoxCompletedString(ComboBox*, String* typed) override
+    {
+        return "Müller"_s->hasPrefix(*typed) ? "Müller"_s : nullptr;
+    }
+
+private:
+    std::vector<Ref<String>> names;
+};
+
+} // namespace
+
+DEFINE_CLASS(ContextPopUpButton, PopUpButton);
+DEFINE_CLASS(NameSource, Object, c.adopts<ComboBoxDataSource>(););
+
+TEST(Buttons, ASwitchTogglesOnEachClickAndActsEachTime)
+{
+    auto window = makeShownWindow(makeRect(100, 100, 300, 200));
+    auto target = make<ActionRecorder>();
+    auto box = make<Button>(makeRect(10, 150, 120, 24));
+    box->setButtonType(SwitchButton);
+    box->setTitle(*"Aktiv"_s);
+    box->setTarget(target.get());
+    box->setAction(Selector("takeAction:"));
+    window->contentView()->addSubview(*box);
+
+    std::vector<int> states;
+    for (int clicks = 0; clicks < 2; ++clicks) {
+        click(*window, 20, 38);
+        states.push_back(box->state());
+    }
+    EXPECT_EQ(states, (std::vector<int> {1, 0}));
+    EXPECT_EQ(target->senders.size(), 2u);
+
+    box->setAllowsMixedState(true);
+    for (int clicks = 0; clicks < 3; ++clicks) {
+        box->performClick(nullptr);
+        states.push_back(box->state());
+    }
+    EXPECT_EQ(states, (std::vector<int> {1, 0, 1, -1, 0}));
+    EXPECT_EQ(target->senders.size(), 5u);
+    window->close();
+}
+
+TEST(Buttons, ReturnPressesTheDefaultButtonAndADisabledButtonDoesNotAct)
+{
+    auto window = makeShownWindow(makeRect(100, 100, 300, 200));
+    auto target = make<ActionRecorder>();
+    auto ok = make<Button>(makeRect(200, 10, 80, 28));
+    ok->setTitle(*"OK"_s);
+    ok->setKeyEquivalent(*"\r"_s);
+    ok->setTarget(target.get());
+    ok->setAction(Selector("takeAction:"));
+    window->contentView()->addSubview(*ok);
+
+    postKey(*window, Qt::Key_Return, Qt::NoModifier, "\r");
+    deliverPostedInput();
+    EXPECT_EQ(target->senders.size(), 1u);
+    ok->setEnabled(false);
+    postKey(*window, Qt::Key_Return, Qt::NoModifier, "\r");
+    click(*window, 240, 176);
+    EXPECT_EQ(target->senders.size(), 1u);
+    window->close();
+}
+
+TEST(Matrices, ARadioMatrixKeepsOneCellOnAndAnswersItsTag)
+{
+    auto window = makeShownWindow(makeRect(100, 100, 300, 200));
+    auto target = make<ActionRecorder>();
+    auto prototype = make<ButtonCell>();
+    prototype->setButtonType(RadioButton);
+    auto matrix = make<Matrix>(makeRect(10, 100, 120, 62), RadioModeMatrix, prototype.get(), 3, 1);
+    matrix->setCellSize(Size {120, 20});
+    for (long row = 0; row < 3; ++row) {
+        matrix->cellAtRowColumn(row, 0)->setTag(static_cast<int>(10 * (row + 1)));
+        matrix->cellAtRowColumn(row, 0)->setTitle(*String::withFormat("Option %ld", {FormatArgument(row + 1)}));
+    }
+    matrix->setTarget(target.get());
+    matrix->setAction(Selector("takeAction:"));
+    window->contentView()->addSubview(*matrix);
+    EXPECT_TRUE(matrix->selectCellWithTag(10));
+
+    auto onTags = [&] {
+        std::vector<int> tags;
+        for (const Ref<Cell>& cell : matrix->cells()) {
+            if (cell->state() == OnState)
+                tags.push_back(cell->tag());
+        }
+        return tags;
+    };
+    // Rows from the top: row 2 lies at pixels 38 + 42 .. 38 + 62.
+    click(*window, 30, 38 + 50);
+    EXPECT_EQ(matrix->selectedTag(), 30);
+    EXPECT_EQ(onTags(), (std::vector<int> {30}));
+    click(*window, 30, 38 + 50);
+    EXPECT_EQ(onTags(), (std::vector<int> {30})) << "clicking the cell that is on keeps it on";
+    click(*window, 30, 38 + 20.5);
+    EXPECT_EQ(onTags(), (std::vector<int> {30})) << "the spacing between cells is no cell";
+    click(*window, 30, 38 + 30);
+    EXPECT_EQ(matrix->selectedTag(), 20);
+    EXPECT_EQ(onTags(), (std::vector<int> {20}));
+    matrix->deselectAllCells();
+    EXPECT_EQ(onTags(), (std::vector<int> {20})) << "no empty selection unless allowed";
+    EXPECT_EQ(target->senders, (std::vector<Object*> {matrix.get(), matrix.get(), matrix.get()}));
+
+    matrix->renewRowsColumns(4, 1);
+    EXPECT_EQ(matrix->cellAtRowColumn(3, 0)->tag(), 0) << "new cells copy the prototype";
+    EXPECT_EQ(matrix->cellAtRowColumn(1, 0)->tag(), 20);
+    window->close();
+}
+
+TEST(PopUpButtons, ChoosingAnItemSelectsItAndAControlClickOpensNoMenu)
+{
+    auto window = makeShownWindow(makeRect(100, 100, 300, 200));
+    auto target = make<ActionRecorder>();
+    auto popUp = make<ContextPopUpButton>(makeRect(10, 150, 150, 26), false);
+    popUp->addItemsWithTitles({"Herr"_s, "Frau"_s, "Firma"_s});
+    popUp->setTarget(target.get());
+    popUp->setAction(Selector("takeAction:"));
+    window->contentView()->addSubview(*popUp);
+    auto* combo = dynamic_cast<QComboBox*>(nativeWidgetOfView(*popUp));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(popUp->titleOfSelectedItem()->utf8(), "Herr");
+    EXPECT_EQ(combo->currentText().toStdString(), "Herr");
+
+    postMousePress(*window, 20, 36, Qt::LeftButton, Qt::MetaModifier);
+    deliverPostedInput();
+    EXPECT_EQ(popUp->mouseDownFlags, (std::vector<uint64_t> {ControlKeyMask}));
+    EXPECT_FALSE(combo->view()->isVisible());
+    postMouseRelease(*window, 20, 36, Qt::LeftButton, Qt::MetaModifier);
+    deliverPostedInput();
+    click(*window, 20, 36);
+    EXPECT_TRUE(runUntil([&] { return combo->view()->isVisible(); }, 2)) << "a plain click opens the menu";
+    combo->hidePopup();
+
+    emit combo->activated(2);
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 2u);
+    EXPECT_EQ(combo->currentText().toStdString(), "Firma");
+    EXPECT_EQ(target->senders.size(), 1u);
+
+    popUp->insertItemWithTitle(*"Familie"_s, 0);
+    EXPECT_EQ(popUp->titleOfSelectedItem()->utf8(), "Firma") << "the selection follows its item";
+    EXPECT_TRUE(popUp->selectItemWithTitle(*"Frau"_s));
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 2u);
+    EXPECT_FALSE(popUp->selectItemWithTitle(*"Herrn"_s));
+    EXPECT_EQ(popUp->indexOfSelectedItem(), NotFound);
+    window->close();
+}
+
+TEST(ComboBoxes, ADataSourceIsAskedOnlyForTheItemsShownAndCompletesTheTypedText)
+{
+    auto window = makeShownWindow(makeRect(100, 100, 300, 200));
+    auto source = make<NameSource>();
+    auto comboBox = make<ComboBox>(makeRect(10, 150, 200, 26));
+    comboBox->setUsesDataSource(true);
+    comboBox->setDataSource(source.get());
+    comboBox->setCompletes(true);
+    comboBox->setNumberOfVisibleItems(8);
+    window->contentView()->addSubview(*comboBox);
+    auto* combo = dynamic_cast<QComboBox*>(nativeWidgetOfView(*comboBox));
+    ASSERT_NE(combo, nullptr);
+
+    combo->showPopup();
+    runUntil([&] { return combo->view()->isVisible(); }, 2);
+    deliverPostedInput();
+    EXPECT_EQ(combo->count(), NameSource::Count);
+    EXPECT_GT(source->valuesAsked, 0);
+    EXPECT_LT(source->valuesAsked, 200) << "only the rows shown are read";
+    combo->hidePopup();
+
+    window->makeFirstResponder(comboBox.get());
+    postText(*window, "M");
+    postText(*window, QString::fromUtf8("ü"));
+    deliverPostedInput();
+    QLineEdit* edit = combo->lineEdit();
+    EXPECT_EQ(edit->text().toStdString(), "Müller");
+    EXPECT_EQ(edit->selectionStart(), 2);
+    EXPECT_EQ(edit->selectedText().toStdString(), "ller");
+    EXPECT_TRUE(window->makeFirstResponder(nullptr));
+    EXPECT_EQ(comboBox->stringValue()->utf8(), "Müller");
+    window->close();
+}
+
+TEST(ComboBoxes, OwnItemsCompleteIgnoringCaseAndAChosenItemBecomesTheValue)
+{
+    auto comboBox = make<ComboBox>(makeRect(0, 0, 200, 26));
+    comboBox->addItemsWithObjectValues({"Meier"_s, "Müller"_s, "Münster"_s});
+    struct Case {
+        const char* typed;
+        const char* expected;
+    };
+    for (Case c : {Case {"mü", "Müller"}, Case {"Mün", "Münster"}, Case {"X", nullptr}, Case {"", nullptr}}) {
+        Ref<String> completion = comboBox->completedString(*String::withUTF8(c.typed));
+        EXPECT_EQ(completion ? completion->utf8() : std::string("nil"), c.expected ? c.expected : "nil") << c.typed;
+    }
+    comboBox->selectItemAtIndex(2);
+    EXPECT_EQ(comboBox->stringValue()->utf8(), "Münster");
+    EXPECT_EQ(comboBox->indexOfSelectedItem(), 2);
+    comboBox->selectItemAtIndex(3);
+    EXPECT_EQ(comboBox->indexOfSelectedItem(), -1);
+}

@@ -1,0 +1,178 @@
+#include "ControlsTestSupport.h"
+#include "GuiTestSupport.h"
+
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/RunLoop/Timer.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Controls/ImageView.h"
+#include "Platform/Gui/Controls/Slider.h"
+#include "Platform/Gui/Panels/Drawer.h"
+#include "Platform/Gui/Panels/SavePanel.h"
+#include "Platform/Gui/Windows/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A folder of its own for each test, removed afterwards.
+struct TemporaryFolder {
+    std::filesystem::path path;
+    TemporaryFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "panels-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TemporaryFolder() { std::filesystem::remove_all(path); }
+    Ref<String> text() const { return String::withUTF8(path.string()); }
+};
+
+} // namespace
+
+TEST(SavePanels, AnsweredFromATimerTheyAppendTheRequiredTypeOrAnswerCancel)
+{
+    TemporaryFolder folder;
+    struct Case {
+        const char* typed;
+        bool pressOK;
+        long expectedAnswer;
+        const char* expectedName;
+    };
+    const Case cases[] = {
+        {"report", true, 1, "report.pdf"},
+        {"report.PDF", true, 1, "report.PDF"},
+        {"sub/../brief", true, 1, "brief.pdf"},
+        {"report", false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto panel = SavePanel::savePanel();
+        panel->setRequiredFileType("pdf"_s.get());
+        auto answer = after(0.05, ModalPanelRunLoopMode, [&] {
+            panel->setNameFieldStringValue(*String::withUTF8(c.typed));
+            if (c.pressOK)
+                panel->ok(nullptr);
+            else
+                panel->cancel(nullptr);
+        });
+        auto safety = after(5, ModalPanelRunLoopMode, [] { Application::sharedApplication().stopModalWithCode(99); });
+        EXPECT_EQ(panel->runModalForDirectoryFile(folder.text().get(), nullptr), c.expectedAnswer) << c.typed;
+        safety->invalidate();
+        if (c.expectedName)
+            EXPECT_EQ(panel->filename()->utf8(), (folder.path / c.expectedName).string());
+        EXPECT_TRUE(std::filesystem::path(panel->directory()->utf8()).is_absolute());
+    }
+}
+
+TEST(SavePanels, AnExistingFileIsReplacedOnlyWhenThePersonAgrees)
+{
+    TemporaryFolder folder;
+    std::ofstream(folder.path / "report.pdf") << "kept";
+    auto panel = SavePanel::savePanel();
+    panel->setRequiredFileType("pdf"_s.get());
+    std::vector<std::string> happenings;
+    auto pressOK = after(0.05, ModalPanelRunLoopMode, [&] {
+        panel->setNameFieldStringValue(*"report"_s);
+        // The question comes up in a modal run of its own; dismissing it keeps the file.
+        auto dismiss = after(0.05, ModalPanelRunLoopMode, [&] {
+            happenings.push_back("asked");
+            Application::sharedApplication().abortModal();
+        });
+        panel->ok(nullptr);
+        happenings.push_back(Application::sharedApplication().modalWindow() == panel.get() ? "still open" : "closed");
+        panel->cancel(nullptr);
+    });
+    auto safety = after(5, ModalPanelRunLoopMode, [] { Application::sharedApplication().stopModalWithCode(99); });
+    EXPECT_EQ(panel->runModalForDirectoryFile(folder.text().get(), nullptr), 0);
+    safety->invalidate();
+    EXPECT_EQ(happenings, (std::vector<std::string> {"asked", "still open"}));
+}
+
+TEST(OpenPanels, FoldersOnlyTakeFoldersAndTypesFilterFiles)
+{
+    TemporaryFolder folder;
+    std::filesystem::create_directory(folder.path / "Belege");
+    std::ofstream(folder.path / "liste.csv") << "a;b";
+    struct Case {
+        bool foldersOnly;
+        std::vector<Ref<String>> types;
+        const char* chosen;
+        long expectedAnswer;
+    };
+    const Case cases[] = {
+        {true, {}, "Belege", 1},
+        {true, {}, "liste.csv", 0},
+        {false, {"csv"_s}, "liste.csv", 1},
+        {false, {"pdf"_s}, "liste.csv", 0},
+        {false, {}, "missing.txt", 0},
+    };
+    for (const Case& c : cases) {
+        auto panel = OpenPanel::openPanel();
+        panel->setCanChooseDirectories(c.foldersOnly);
+        panel->setCanChooseFiles(!c.foldersOnly);
+        auto answer = after(0.05, ModalPanelRunLoopMode, [&] {
+            panel->setNameFieldStringValue(*String::withUTF8(c.chosen));
+            panel->ok(nullptr);
+            // A refused choice keeps the panel open, chosen nothing, until it is cancelled.
+            if (panel->filenames().empty())
+                panel->cancel(nullptr);
+        });
+        EXPECT_EQ(panel->runModalForDirectoryFileTypes(folder.text().get(), nullptr, c.types), c.expectedAnswer) << c.chosen;
+        if (c.expectedAnswer == 1) {
+            ASSERT_EQ(panel->filenames().size(), 1u);
+            EXPECT_EQ(panel->filenames().front()->utf8(), (folder.path / c.chosen).string());
+        }
+    }
+}
+
+TEST(Drawers, ADrawerOpensBesideItsParentAndFollowsIt)
+{
+    auto parent = makeShownWindow(makeRect(100, 100, 300, 200));
+    auto drawer = make<Drawer>(Size {120, 50}, MaxXEdge);
+    drawer->setParentWindow(parent.get());
+    drawer->open(nullptr);
+    EXPECT_EQ(drawer->state(), DrawerOpenState);
+    EXPECT_EQ(drawer->window().frame(), makeRect(400, 100, 120, 200));
+    parent->setFrameOrigin(Point {150, 120});
+    EXPECT_EQ(drawer->window().frame(), makeRect(450, 120, 120, 200));
+    parent->close();
+    EXPECT_EQ(drawer->state(), DrawerClosedState);
+    EXPECT_FALSE(drawer->window().isVisible());
+}
+
+TEST(Sliders, ASliderSnapsToTickMarksAndActsWhileDraggedWhenContinuous)
+{
+    auto target = make<ActionRecorder>();
+    auto slider = make<Slider>(makeRect(0, 0, 200, 20));
+    slider->setMinValue(10);
+    slider->setMaxValue(20);
+    slider->setNumberOfTickMarks(5);
+    slider->setAllowsTickMarkValuesOnly(true);
+    slider->setTarget(target.get());
+    slider->setAction(Selector("takeAction:"));
+    slider->nativeMoved(0.3, false);
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), 12.5);
+    slider->nativeMoved(0.3, true);
+    EXPECT_EQ(target->senders.size(), 1u) << "a continuous slider acts while dragged, not again on release";
+    slider->setContinuous(false);
+    slider->nativeMoved(0.9, false);
+    slider->nativeMoved(0.9, true);
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), 20);
+    EXPECT_EQ(target->senders.size(), 2u);
+}
+
+TEST(ProgressIndicators, TheValueStaysInsideItsRange)
+{
+    auto progress = make<ProgressIndicator>(makeRect(0, 0, 200, 20));
+    progress->setIndeterminate(false);
+    progress->setMaxValue(50);
+    progress->incrementBy(30);
+    progress->incrementBy(30);
+    EXPECT_EQ(progress->doubleValue(), 50);
+    progress->setDoubleValue(-5);
+    EXPECT_EQ(progress->doubleValue(), 0);
+}
