@@ -146,8 +146,6 @@ OVEditingContext* OVDisplayGroup::context() const { return dataSource_ ? dataSou
 
 void OVDisplayGroup::setDataSource(OVDataSource* dataSource)
 {
-    // The group may be held only by the context it leaves.
-    Ref<OVDisplayGroup> keep(this);
     if (auto* old = context()) {
         for (const auto& observation : contextObservations())
             NotificationCenter::defaultCenter().removeObserver(this, &observation.name, old);
@@ -181,11 +179,15 @@ void OVDisplayGroup::setDelegate(Object* delegate)
     delegate_ = delegateProtocol_ ? delegate : nullptr;
     if (!delegateProtocol_)
         return;
-    delegateObservation_ = center.addObserverForName(&OVDisplayGroupSelectionDidChangeNotification, this,
-        [this](Notification& notification) { delegateProtocol_->displayGroupDidChangeSelection(&notification); });
+    delegateObservation_ = center.addObserverForName(&OVDisplayGroupSelectionDidChangeNotification, this, [this](Notification& notification) {
+        if (auto* delegate = liveDelegate())
+            delegate->displayGroupDidChangeSelection(&notification);
+    });
 }
 
 Object* OVDisplayGroup::delegate() const { return delegate_.get(); }
+
+OVDisplayGroupDelegate* OVDisplayGroup::liveDelegate() const { return delegate_ ? delegateProtocol_ : nullptr; }
 
 void OVDisplayGroup::setQualifier(OVQualifier* qualifier) { qualifier_ = qualifier; }
 
@@ -317,8 +319,8 @@ void OVDisplayGroup::updateDisplayedObjects()
     if (sortOrderings_ && sortOrderings_->count())
         objects_->mutableElements() = sortedArrayUsingSortOrderings(*objects_, sortOrderings_.get())->elements();
     Ref<Array> candidates = filteredArrayUsingQualifier(objects_, qualifier_.get());
-    if (delegateProtocol_)
-        candidates = delegateProtocol_->displayGroupWillSetDisplayObjects(this, candidates.get());
+    if (auto* delegate = liveDelegate())
+        candidates = delegate->displayGroupWillSetDisplayObjects(this, candidates.get());
     if (!candidates)
         candidates = Array::array();
     if (candidates->elements() == displayedObjects_->elements())
