@@ -107,7 +107,9 @@ function(add_deliverable_tests name)
   target_compile_definitions(${name}Tests PRIVATE
     TEST_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
     TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST)
+  # Listing the tests starts the program; under the sanitizers on a busy machine that can take
+  # longer than the default 5 seconds, and a listing that times out stops the whole CTest run.
+  gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endfunction()
 
 # add_deliverable_benchmarks(Name): a Google Benchmark program from bench/*.cpp; not run by CTest.

@@ -122,7 +122,9 @@ bool copyPrintResources(const Array& fileNames, const String& directory)
 
 bool writePrintFiles(const Dictionary* contentsByFileName, const String& directory, const char* failureFormat)
 {
-    for (const auto& [name, contents] : contentsByFileName ? *contentsByFileName : *Dictionary::dictionary()) {
+    if (!contentsByFileName)
+        return true;
+    for (const auto& [name, contents] : *contentsByFileName) {
         auto path = directory.stringByAppendingPathComponent(*as<String>(name.get()));
         if (!failureFormat)
             SRLog("Writing %@ ...", path);
@@ -141,7 +143,9 @@ bool writePrintFiles(const Dictionary* contentsByFileName, const String& directo
 
 bool writePrintFileWrappers(const Dictionary* wrappersByFileName, const String& directory)
 {
-    for (const auto& [name, wrapper] : wrappersByFileName ? *wrappersByFileName : *Dictionary::dictionary()) {
+    if (!wrappersByFileName)
+        return true;
+    for (const auto& [name, wrapper] : *wrappersByFileName) {
         auto path = directory.stringByAppendingPathComponent(*as<String>(name.get()));
         auto* fileWrapper = as<FileWrapper>(wrapper.get());
         if (!fileWrapper || !fileWrapper->writeToFile(*path, true, true)) {

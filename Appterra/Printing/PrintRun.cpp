@@ -64,7 +64,9 @@ Ref<String> firstRefusedFileName(const String& outputBase, const Array& resource
 
 void applyLaTeXReplacements(MutableString& text, const Dictionary* replacements)
 {
-    for (const auto& [target, replacement] : replacements ? *replacements : *Dictionary::dictionary()) {
+    if (!replacements)
+        return;
+    for (const auto& [target, replacement] : *replacements) {
         auto* from = as<String>(target.get());
         auto* to = as<String>(replacement.get());
         if (from && to)

@@ -54,7 +54,21 @@ const String& emptyWhenNil(const String* text)
 
 UIForm::UIForm() : identifier_(newFormIdentifier()), parts_(new Parts), size_(defaultFormSize) {}
 
-UIForm::~UIForm() { delete parts_; }
+UIForm::~UIForm()
+{
+    // A connection holds its target and parts target one another (a files owner's outlet to a
+    // display group whose connection targets the files owner): the form, which owns its parts,
+    // cuts their connections as it goes, else such a pair would keep itself alive.
+    auto parts = componentsIncludingFilesOwner();
+    if (anchorDisplayGroup_)
+        parts.push_back(anchorDisplayGroup_.get());
+    for (auto* part : parts) {
+        while (!part->connections().empty())
+            part->removeConnection(part->connections().back().get());
+        part->setPotentialTarget(nullptr);
+    }
+    delete parts_;
+}
 
 Ref<UIForm> UIForm::formWithPropertyList(const Dictionary& description)
 {

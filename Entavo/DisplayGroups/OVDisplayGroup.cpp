@@ -151,8 +151,6 @@ OVEditingContext* OVDisplayGroup::context() const { return dataSource_ ? dataSou
 
 void OVDisplayGroup::setDataSource(OVDataSource* dataSource)
 {
-    // The group may be held only by the context it leaves.
-    Ref<OVDisplayGroup> keep(this);
     if (auto* old = context()) {
         for (const auto& observation : contextObservations())
             NotificationCenter::defaultCenter().removeObserver(this, &observation.name, old);
@@ -187,11 +185,15 @@ void OVDisplayGroup::setDelegate(Object* delegate)
     displayUpToDate_ = false;
     if (!delegateProtocol_)
         return;
-    delegateObservation_ = center.addObserverForName(&OVDisplayGroupSelectionDidChangeNotification, this,
-        [this](Notification& notification) { delegateProtocol_->displayGroupDidChangeSelection(&notification); });
+    delegateObservation_ = center.addObserverForName(&OVDisplayGroupSelectionDidChangeNotification, this, [this](Notification& notification) {
+        if (auto* delegate = liveDelegate())
+            delegate->displayGroupDidChangeSelection(&notification);
+    });
 }
 
 Object* OVDisplayGroup::delegate() const { return delegate_.get(); }
+
+OVDisplayGroupDelegate* OVDisplayGroup::liveDelegate() const { return delegate_ ? delegateProtocol_ : nullptr; }
 
 void OVDisplayGroup::setQualifier(OVQualifier* qualifier)
 {
@@ -337,8 +339,8 @@ void OVDisplayGroup::displayCandidates(Ref<Array> candidates)
     beginNotificationCycle();
     ScopeGuard endCycle([this] { endNotificationCycle(); });
     auto previouslySelected = selectedObjects();
-    if (delegateProtocol_)
-        candidates = delegateProtocol_->displayGroupWillSetDisplayObjects(this, candidates.get());
+    if (auto* delegate = liveDelegate())
+        candidates = delegate->displayGroupWillSetDisplayObjects(this, candidates.get());
     if (!candidates)
         candidates = Array::array();
     if (candidates->elements() == displayedObjects_->elements())
@@ -361,17 +363,17 @@ void OVDisplayGroup::displayAddedObjects(size_t firstAdded)
     elements.erase(addedFrom, elements.end());
     added = index_->sortedFilingKeys(std::move(added));
     Array::Elements shown;
-    if (!delegateProtocol_) {
+    if (!liveDelegate()) {
         for (const auto& object : added)
             if (!qualifier_ || qualifier_->evaluateWithObject(object.get()))
                 shown.push_back(object);
     }
     // Mostly every object is displayed: the places found in the one list serve the other.
     auto& displayed = displayedObjects_->mutableElements();
-    const bool displayedAreTheObjects = !delegateProtocol_ && shown.size() == added.size() && displayed == elements;
+    const bool displayedAreTheObjects = !liveDelegate() && shown.size() == added.size() && displayed == elements;
     const auto places = index_->placesFor(elements, added);
     ObjectIndex::insertAtPlaces(elements, std::move(added), places);
-    if (delegateProtocol_) {
+    if (liveDelegate()) {
         displayCandidates(filteredArrayUsingQualifier(objects_, qualifier_.get()));
         return;
     }

@@ -3,6 +3,7 @@
 #include "Entavo/EditingContexts/OVEditingContextEditor.h"
 #include "Entavo/Observing/OVDelayedObserver.h"
 #include "Platform/Core/Notifications/NotificationName.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 
 #include <cstdint>
 
@@ -36,8 +37,9 @@ class String;
 // k objects in a group of n costs O(n + k), never O(n * k) lookups; deleting never sorts again,
 // inserting merges the sorted newcomers.
 //
-// Owns its data source and delegate; while it has a data source it is an editor of the data
-// source's editing context, which holds it until releaseEditingContext. Main thread only.
+// Owns its data source; its delegate is a weak back link, as is the editing context's link to it:
+// while it has a data source it is an editor of the data source's editing context, which tells it
+// to let go (releaseEditingContext) when it shuts down. Main thread only.
 class OVDisplayGroup : public OVDelayedObserver, public OVEditingContextEditor {
     OBJECT_CLASS(OVDisplayGroup)
 public:
@@ -211,6 +213,8 @@ private:
     // Applies the rows to the objects they belong to; answers how many it applied.
     size_t applyRows(const Array& rows, RowApplication how);
     void postUpdatedCreatedRemoved();
+    // The delegate's protocol, or nullptr once the delegate has died.
+    OVDisplayGroupDelegate* liveDelegate() const;
 
     Ref<OVDataSource> dataSource_;
     Ref<MutableArray> objects_;
@@ -218,7 +222,8 @@ private:
     Ref<Array> sortOrderings_;
     Ref<MutableArray> selectionIndexes_;
     Ref<OVQualifier> qualifier_;
-    Ref<Object> delegate_;
+    WeakRef<Object> delegate_;
+    // The delegate cast once; called only while delegate_ still answers it (liveDelegate).
     OVDisplayGroupDelegate* delegateProtocol_ = nullptr;
     // The delegate's registration for the group's selection notifications.
     Ref<Object> delegateObservation_;

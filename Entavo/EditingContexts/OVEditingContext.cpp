@@ -19,6 +19,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -66,7 +67,6 @@ Ref<OVEditingContext> createRegisteredContext(std::string_view className, OVMode
 OVEditingContext::OVEditingContext()
     : deletedObjects_(MutableArray::array())
     , objectsCurrentlyBeingDeleted_(MutableArray::array())
-    , editors_(MutableArray::array())
     , deleteRelationships_(MutableArray::array())
     , validatedObjects_(MutableDictionary::dictionary())
     , fetchIdentObjects_(MutableDictionary::dictionary())
@@ -111,7 +111,8 @@ void OVEditingContext::shutdown()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     // Taken out first: an editor that lets go of the context removes itself from the list.
-    auto editors = std::exchange(editors_, MutableArray::array());
+    auto editors = liveEditors();
+    editors_.clear();
     for (const auto& editor : *editors)
         dynamic_cast<OVEditingContextEditor&>(*editor).releaseEditingContext();
     deletedObjects_ = MutableArray::array();
@@ -255,14 +256,25 @@ void OVEditingContext::addEditor(OVEditingContextEditor* editor)
             SRLog("An editor of %@ must be an object: not added", this);
         return;
     }
-    if (!editors_->containsObject(object))
-        editors_->addObject(object);
+    std::erase_if(editors_, [](const WeakRef<Object>& entry) { return !entry; });
+    if (std::ranges::none_of(editors_, [object](const WeakRef<Object>& entry) { return entry.get() == object; }))
+        editors_.emplace_back(object);
 }
 
 void OVEditingContext::removeEditor(OVEditingContextEditor* editor)
 {
-    if (auto* object = dynamic_cast<Object*>(editor))
-        editors_->removeObject(object);
+    auto* object = dynamic_cast<Object*>(editor);
+    std::erase_if(editors_, [object](const WeakRef<Object>& entry) { return !entry || entry.get() == object; });
+}
+
+Ref<Array> OVEditingContext::liveEditors() const
+{
+    auto editors = MutableArray::array();
+    for (const auto& entry : editors_) {
+        if (auto* editor = entry.get())
+            editors->addObject(editor);
+    }
+    return editors;
 }
 
 void OVEditingContext::forgetUnsavedBookkeeping()
@@ -273,7 +285,7 @@ void OVEditingContext::forgetUnsavedBookkeeping()
 
 void OVEditingContext::forEachEditor(FunctionRef<void(OVEditingContextEditor&)> tell)
 {
-    auto editors = Array::withElements(editors_->elements());
+    auto editors = liveEditors();
     for (const auto& editor : *editors)
         tell(dynamic_cast<OVEditingContextEditor&>(*editor));
 }
@@ -283,7 +295,8 @@ Ref<Array> OVEditingContext::editorsForEntity(const OVEntity* entity) const
     if (!entity)
         return nullptr;
     auto editors = MutableArray::array();
-    for (const auto& editor : *editors_) {
+    auto candidates = liveEditors();
+    for (const auto& editor : *candidates) {
         auto dataSource = editor->valueForKey("dataSource"_key);
         auto editorEntity = dataSource ? as<OVEntity>(dataSource->valueForKey("entity"_key)) : nullptr;
         if (editorEntity && editorEntity->isKindOfEntity(entity))

@@ -7,11 +7,13 @@
 #include "Platform/Core/Collections/Set.h"
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Core/Support/FunctionRef.h"
 #include "Platform/Core/Values/Range.h"
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>
+#include <vector>
 
 class Lock;
 class Number;
@@ -144,7 +146,8 @@ public:
     bool isEditing() const noexcept { return isEditing_; }
     // Editors: display groups and whatever else shows the context's objects. editorsForEntity
     // finds those answering "dataSource" whose "entity" is the entity or one of its sub-entities.
-    // An editor that is no Object is refused (logged).
+    // An editor that is no Object is refused (logged). The context refers to its editors weakly:
+    // their owners (windows, controllers) keep them, and one they drop leaves the list by dying.
     void addEditor(OVEditingContextEditor* editor);
     void removeEditor(OVEditingContextEditor* editor);
     Ref<Array> editorsForEntity(const OVEntity* entity) const;
@@ -414,6 +417,8 @@ protected:
         forEachEditor([&](OVEditingContextEditor& editor) { (editor.*message)(arguments...); });
     }
     void forEachEditor(FunctionRef<void(OVEditingContextEditor&)> tell);
+    // The editors still alive, held for the caller's loop.
+    Ref<Array> liveEditors() const;
 
     Ref<OVModel> model_;
     Ref<SRUndoManager> undoManager_;
@@ -424,7 +429,7 @@ protected:
 
 private:
     int32_t deleteCounter_ = 0;
-    Ref<MutableArray> editors_;
+    std::vector<WeakRef<Object>> editors_;
     Ref<MutableArray> deleteRelationships_;
     Ref<MutableDictionary> validatedObjects_;
     int32_t accesslevel_ = 2;

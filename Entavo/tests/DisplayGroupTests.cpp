@@ -44,6 +44,8 @@ public:
     void displayGroupDidChangeSelection(Notification*) override { ++selectionChanges; }
 
     int selectionChanges = 0;
+    // A form's controller owns the group it is the delegate of.
+    Ref<OVDisplayGroup> ownedGroup;
 };
 
 DEFINE_CLASS(DisplayGroupOnlyBetasDelegate, Object, c.adopts<OVDisplayGroupDelegate>(););
@@ -219,6 +221,31 @@ TEST_F(DisplayGroupTest, AnObjectThatIsNoDelegateIsRefused)
     EXPECT_TRUE(log.containsText("is no display group delegate"));
     invoices->updateDisplayedObjects();
     EXPECT_EQ(invoices->numberOfDisplayedObjects(), 5u) << "the former delegate filters no more";
+}
+
+// The delegate is a back link: a controller owning the group it is the delegate of would otherwise
+// keep itself and the group alive, and a delegate that died is asked nothing.
+TEST_F(DisplayGroupTest, TheGroupDoesNotKeepItsDelegateAlive)
+{
+    auto controller = make<DisplayGroupOnlyBetasDelegate>();
+    controller->ownedGroup = fixture.fetchedGroup("Test_Invoice", "number");
+    controller->ownedGroup->setDelegate(controller.get());
+    WeakRef<Object> controllerLink(controller.get());
+    WeakRef<Object> groupLink(controller->ownedGroup.get());
+    controller = nullptr;
+    EXPECT_FALSE(controllerLink) << "the group keeps no delegate alive";
+    EXPECT_FALSE(groupLink) << "nor does the context keep the group";
+
+    auto delegate = make<DisplayGroupOnlyBetasDelegate>();
+    invoices->setDelegate(delegate.get());
+    invoices->updateDisplayedObjects();
+    ASSERT_EQ(invoices->numberOfDisplayedObjects(), 3u);
+    delegate = nullptr;
+    EXPECT_EQ(invoices->delegate(), nullptr);
+    invoices->selectObjectAtIndex(2);
+    invoices->updateDisplayedObjects();
+    EXPECT_EQ(invoices->numberOfDisplayedObjects(), 5u) << "a dead delegate filters nothing";
+    EXPECT_EQ(invoices->selectedObject(), fixture.invoices["B3"].get());
 }
 
 TEST_F(DisplayGroupTest, InsertingAnObjectAlreadyListedSelectsIt)

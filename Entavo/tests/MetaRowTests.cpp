@@ -228,6 +228,8 @@ TEST(MetaFiles, SourceFilesAreNeverExecutableAndChangesAreStamped)
     script->undoManager().registerUndoWithTarget(script.get(), Selector("description"), nullptr);
     EXPECT_TRUE(script->undoManager().canUndo()) << "the history stays with the row";
     EXPECT_FALSE(source->undoManager().canUndo()) << "another row's history is its own";
+    // The step owns its target, the row that owns the history: whoever registers it forgets it.
+    script->undoManager().forgetAllWithTarget(script.get());
     // The insertion point is no value of the row: nothing stores or reports it.
     EXPECT_EQ(script->valueForKey(*text("insertationPoint")), nullptr);
 }

@@ -1,6 +1,7 @@
 // Tearing down what a window builds over a database: display groups, their data sources, the
 // database editing context on an SQLite file with its channel, the objects fetched and their
-// observers, in the documented order, leaves no live object of those classes behind.
+// observers, in the documented order, leaves no live object of those classes behind; the groups
+// go as soon as their owner drops them.
 
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Observing/OVDelayedObserver.h"
@@ -92,11 +93,18 @@ TEST(Teardown, ADisplayGroupItsDatabaseContextAndTheirObserversLeaveNoLiveObject
         EXPECT_EQ(selections, 1);
         EXPECT_GT(observer->changes, 0);
 
-        // Display group → data source → context, observers before what they observe.
+        // Display group → data source → context, observers before what they observe. The context
+        // refers to its editors weakly: the groups and their data sources die as soon as their
+        // owner drops them, while the context lives on and saves without them.
         OVObserverCenter::removeObserver(observer.get());
         token = {};
         detail = nullptr;
         master = nullptr;
+        for (const char* name : {"OVDisplayGroup", "OVDatabaseDataSource", "OVDetailDataSource"})
+            EXPECT_EQ(Class::named(name)->liveCount(), contextBefore.at(name)) << name << " outlived its owner";
+        static_cast<OVObject*>(nut.get())->takeValueForKey("Nut M10"_s.get(), *text("name"));
+        context->saveChanges();
+        EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TEST_ARTICLE WHERE ID = 2"), (std::vector<std::vector<std::string>> {{"Nut M10"}}));
         nut = nullptr;
         context->shutdown();
         context = nullptr;

@@ -49,8 +49,9 @@ DEFINE_CLASS(DelayedPerformProbe, Object,
 
 TEST_F(DelayedPerformingTest, RequestsRunInTheNextPassInTheOrderTheyFallDue)
 {
-    performSelector(*probe, note, "later"_s.get(), 0.002);
-    performSelector(*probe, note, "sooner"_s.get(), 0.001);
+    // Delays far above the time the first pass takes, even in a sanitizer build on a busy machine.
+    performSelector(*probe, note, "later"_s.get(), 0.4);
+    performSelector(*probe, note, "sooner"_s.get(), 0.2);
     performSelector(*probe, tick, nullptr, 0);
     performSelector(*probe, note, nullptr, 0);
     EXPECT_TRUE(log.empty()) << "nothing runs before the loop does";
@@ -58,7 +59,7 @@ TEST_F(DelayedPerformingTest, RequestsRunInTheNextPassInTheOrderTheyFallDue)
     RunLoop::main().runOnce(0);
     EXPECT_EQ(log, (std::vector<std::string> {"tick", "nil"}));
 
-    auto bothDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+    auto bothDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(401);
     while (std::chrono::steady_clock::now() < bothDue) {
     }
     RunLoop::main().runOnce(0);
