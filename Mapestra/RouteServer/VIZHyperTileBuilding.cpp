@@ -5,12 +5,16 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Maps/SRMapNode.h"
+#include "Baserik/Routing/SRVehicleProfile.h"
 #include "Mapestra/RouteServer/VIZRouteSearch.h"
 #include "Mapestra/RouteServer/VIZRouteServerMaster.h"
 #include "Mapestra/RouteTiles/VIZRouteTile.h"
 #include "Mapestra/Routing/VIZEdge.h"
 #include "Mapestra/Routing/VIZNode.h"
 #include "Mapestra/Tiles/VIZMapTile.h"
+#include "Mapestra/Tiles/VIZPoint.h"
+#include "Mapestra/Tiles/VIZRect.h"
+#include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/String.h"
 
@@ -21,6 +25,12 @@
 namespace {
 
 constexpr uint32_t hyperTileOptimization = 31;
+
+bool isFolder(const String& path)
+{
+    bool isDirectory = false;
+    return FileManager::defaultManager().fileExistsAtPath(path, &isDirectory) && isDirectory;
+}
 
 // The route's points without its first and last, "x;y" each, joined by ",".
 Ref<String> innerPointsText(const VIZRoutePath& path)
@@ -55,17 +65,41 @@ void addHyperEdge(VIZNode& from, const VIZRoutePath& path, VIZNode& last, const 
 
 } // namespace
 
-bool VIZRouteServerController::writeHyperTilesToPath(const String& folder, const Rect& rect, const SRVehicleProfile& profile)
+bool VIZRouteServerController::writeHyperTilesToPath(const String& path, const String* rectString)
 {
-    bool isDirectory = false;
-    if (!FileManager::defaultManager().fileExistsAtPath(folder, &isDirectory) || !isDirectory) {
+    auto folder = path.hasSuffix(*"RouteNet"_s) ? Ref<String>(const_cast<String*>(&path)) : path.stringByAppendingPathComponent(*"RouteNet"_s);
+    SRLog("writeTilesToPath %@ rectString %@", folder, rectString);
+    if (!isFolder(path) || !isFolder(*folder)) {
+        SRLog("%@ is not a directory!", folder);
+        return false;
+    }
+    Ref<VIZRect> rect;
+    if (rectString && rectString->componentsSeparatedByString(*","_s)->count() == 4) {
+        rect = VIZRect::rectWithString(*rectString);
+    } else if (createDatabaseConnectionWithConfig()) {
+        SRLog("Automatically determining rect ...  rectString %@", rectString);
+        rect = VIZMapTile::rectForRectString(rectString, *editingContext_, 2, nullptr);
+    }
+    if (!rect) {
+        SRLog("Bad rectString!");
+        return false;
+    }
+    // The route tiles are read from that folder.
+    dataPath_ = folder->stringByDeletingLastPathComponent();
+    path_ = folder;
+    return writeHyperTilesToPath(*folder, *rect, SRVehicleProfile::PKWProfile());
+}
+
+bool VIZRouteServerController::writeHyperTilesToPath(const String& folder, const VIZRect& rect, const SRVehicleProfile& profile)
+{
+    if (!isFolder(folder)) {
         SRLog("%@ is not a directory!", &folder);
         return false;
     }
-    const int32_t left = VIZMapTile::roughIntegerForDouble(rect.minX(), 2);
-    const int32_t right = VIZMapTile::roughIntegerForDouble(rect.maxX(), 2);
-    const int32_t bottom = VIZMapTile::roughIntegerForDouble(rect.minY(), 2);
-    const int32_t top = VIZMapTile::roughIntegerForDouble(rect.maxY(), 2);
+    const int32_t left = VIZPoint::roughIntegerForDecimalNumber(*rect.x(), 2);
+    const int32_t right = VIZPoint::roughIntegerForDecimalNumber(*rect.maxx(), 2);
+    const int32_t bottom = VIZPoint::roughIntegerForDecimalNumber(*rect.y(), 2);
+    const int32_t top = VIZPoint::roughIntegerForDecimalNumber(*rect.maxy(), 2);
     const int32_t step = VIZMapTile::intSizeForDetailLevel(2);
     for (int32_t roughY = bottom; roughY <= top; roughY += step) {
         for (int32_t roughX = left; roughX <= right; roughX += step) {

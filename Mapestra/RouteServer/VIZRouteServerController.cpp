@@ -82,10 +82,21 @@ Ref<VIZRouteServerController> VIZRouteServerController::initWithOption(const Str
 
 bool VIZRouteServerController::interpretOption(const String& option)
 {
+    const Range colon = option.rangeOfString(*":"_s);
+    if (option.hasPrefix(*"writeHyperTiles"_s)) {
+        auto argument = colon.found() ? option.substringFromIndex(colon.location + 1) : String::string();
+        const Range at = argument->rangeOfString(*"@"_s);
+        if (!argument->hasPrefix(*"/"_s)) {
+            SRLog("writeHyperTiles needs a path beginning with \"/\", not %@", argument);
+            return false;
+        }
+        writeHyperTilesToPath(*(at.found() ? argument->substringToIndex(at.location) : argument),
+            at.found() ? argument->substringFromIndex(at.location + 1).get() : nullptr);
+        return false;
+    }
     // "Serve" makes the controller again as "serve"; the state it would make is this one.
     if (!option.hasPrefix(*"serve"_s) && !option.hasPrefix(*"Serve"_s))
         return false;
-    const Range colon = option.rangeOfString(*":"_s);
     if (colon.found()) {
         auto folder = option.substringFromIndex(colon.location + 1);
         if (!folder->hasPrefix(*"/"_s)) {

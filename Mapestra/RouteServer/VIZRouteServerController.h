@@ -19,6 +19,7 @@ class String;
 class VIZNode;
 class VIZRoutePath;
 class VIZRouteServerMaster;
+class VIZRect;
 class VIZRouteTile;
 struct VIZRouteSearchArena;
 
@@ -49,9 +50,10 @@ struct VIZRouteSearchResult {
 // the optimization belong to each request: nothing here reads or changes the class-wide vehicle
 // profile.
 //
-// Made from a command ("serve", "Serve" and "serve:/data/path" leave a controller; every other
-// command gives none) and a configuration: a property list with the data folder ("path") and the
-// log-on of the map database ("database", "host", "user", "password").
+// Made from a command and a configuration: a property list with the data folder ("path") and the
+// log-on of the map database ("database", "host", "user", "password"). "serve", "Serve" and
+// "serve:/data/path" leave a controller; "writeHyperTiles:..." builds hyper route tiles and, like
+// every other command, leaves none.
 class VIZRouteServerController : public Object, public SRThreadSecureCopying {
     OBJECT_CLASS(VIZRouteServerController)
 public:
@@ -105,7 +107,13 @@ public:
     // Builds the hyper route tile of every tile key of the rectangle whose route tile this
     // controller finds, into "<key>.hntf" files of the folder, with the roads the profile may
     // drive. Answers NO when the folder is none.
-    bool writeHyperTilesToPath(const String& folder, const Rect& rect, const SRVehicleProfile& profile);
+    bool writeHyperTilesToPath(const String& folder, const VIZRect& rect, const SRVehicleProfile& profile);
+    // The command "writeHyperTiles:/data@x,y,width,height": the hyper route tiles of the
+    // rectangle, for the car, from the route tiles of "RouteNet" below the path (or the path itself
+    // when it ends in "RouteNet"). A rectangle text of another form is taken from the map database
+    // of the configuration. NO (logged) for a path that is no folder or a rectangle that cannot be
+    // made.
+    bool writeHyperTilesToPath(const String& path, const String* rectString);
 
     // Asks the tile cache to rebuild the route tile of the key with this controller's data folder
     // and configuration.

@@ -3,6 +3,7 @@
 #include "Baserik/tests/LogCapture.h"
 #include "Baserik/tests/SocketTestSupport.h"
 #include "Mapestra/RouteClient/SRESMRouteRequest.h"
+#include "Mapestra/RouteServer/VIZRouteServerMaster.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 
@@ -191,4 +192,40 @@ TEST(RouteRequestClient, ServerAddressPortAndDefaultOptimization)
     Data::withString("{ other = 1; }")->writeToFile(*(root / "etc/OSMService.conf"), true);
     EXPECT_EQ(SRRouteRequest::create()->optimization(), 31U) << "without the key";
     ProcessInfo::setRootPrefix(*savedRoot);
+}
+
+TEST(RouteServerCommands, ServeAndOneShotCommands)
+{
+    auto master = make<VIZRouteServerMaster>();
+    ScratchFolder scratch;
+    auto withoutFile = VIZRouteServerController::initWithOption(*"serve"_s, nullptr, *master);
+    ASSERT_TRUE(withoutFile);
+    EXPECT_EQ(withoutFile->path()->utf8(), VIZMapTile::VIZDataPath()->utf8() + "/RouteNet");
+    Data::withString(String::format("{ path = \"%@\"; }", scratch.path.get())->utf8())->writeToFile(*(scratch / "route.conf"), true);
+    auto fromFile = VIZRouteServerController::initWithOption(*"Serve"_s, (scratch / "route.conf").get(), *master);
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(fromFile->path()->utf8(), scratch.path->utf8() + "/RouteNet");
+    auto given = VIZRouteServerController::initWithOption(*"serve:/srv/maps"_s, (scratch / "route.conf").get(), *master);
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->path()->utf8(), "/srv/maps/RouteNet");
+    EXPECT_EQ(as<VIZRouteServerController>(given->threadSecureCopy())->path()->utf8(), "/srv/maps/RouteNet");
+
+    LogCapture log;
+    const std::pair<const char*, const char*> refused[] = {
+        {"serve:srv/maps", "serve needs a path beginning with \"/\", not srv/maps"},
+        {"writeHyperTiles:srv@1,2,3,4", "writeHyperTiles needs a path beginning with \"/\", not srv@1,2,3,4"},
+        {"writeHyperTiles:/nonexistent@1,2,3,4", "/nonexistent/RouteNet is not a directory!"},
+        {"rewriteTiles:/VIZ/Data@8.5,49.1,0.01,0.01", nullptr},
+        {"anything", nullptr},
+    };
+    for (const auto& [command, line] : refused) {
+        EXPECT_FALSE(VIZRouteServerController::initWithOption(*String::withUTF8(command), nullptr, *master)) << command;
+        if (line) {
+            EXPECT_TRUE(log.contains(line)) << command;
+        }
+    }
+    FileManager::defaultManager().createDirectoryAtPath(*(scratch / "RouteNet"), true);
+    auto badRect = String::format("writeHyperTiles:%@@everywhere", scratch.path.get());
+    EXPECT_FALSE(VIZRouteServerController::initWithOption(*badRect, nullptr, *master));
+    EXPECT_TRUE(log.contains("Bad rectString!")) << "without a map database only four numbers make a rectangle";
 }

@@ -68,10 +68,3 @@ inline void expectContinuousAndDrivable(const VIZRoutePath& route, const VIZNode
     }
     EXPECT_EQ(at, to.primaryKey()) << "the route ends elsewhere";
 }
-
-// What the route costs as the reference search counts: (1 − o) × km + o × 50 × hours.
-inline double costOf(const VIZRoutePath& route, uint32_t optimization)
-{
-    const double weight = optimization / 100.0;
-    return (1 - weight) * route.km() + weight * 50 * route.drivingTime();
-}

@@ -153,8 +153,11 @@ TEST(RouteSearchOnHyperTiles, LongRoutesTakeHyperEdgesUntil30KmBeforeTheTarget)
     // 114 km.
     const SyntheticMap map = generateSyntheticRoadNetwork(5, 32, 3, 3);
     RouteNetworkFolder network(map);
-    Rect rect = makeRect(7.95, 48.95, 1.7, 0.25);
-    ASSERT_TRUE(network.controller()->writeHyperTilesToPath(*network.routeFolder(), rect, SRVehicleProfile::PKWProfile()));
+    // The one-shot command builds the hyper route tiles and leaves no controller.
+    auto command = String::format("writeHyperTiles:%@@7.95,48.95,1.7,0.25", network.folder.path.get());
+    EXPECT_FALSE(VIZRouteServerController::initWithOption(*command, VIZMapServerConfiguration::withPath(network.folder.path), nullptr,
+        *make<VIZRouteServerMaster>()));
+    EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*(network.folder / "RouteNet/8.0_49.1.hntf")));
 
     auto controller = network.controller();
     const VIZKnote from = knoteOf(*controller, map, syntheticTownNode(2 * 32, 1, 0));

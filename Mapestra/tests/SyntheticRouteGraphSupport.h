@@ -10,6 +10,7 @@
 #include "Baserik/Collections/ScalarValues.h"
 #include "Baserik/Numbers/SRNumberExtension.h"
 #include "Baserik/Routing/SRVehicleProfile.h"
+#include "Mapestra/RouteServer/VIZRoutePath.h"
 #include "Mapestra/RouteTiles/VIZRouteTile.h"
 #include "Mapestra/Routing/VIZEdge.h"
 #include "Mapestra/Routing/VIZNode.h"
@@ -209,8 +210,11 @@ private:
     std::vector<std::pair<size_t, size_t>>& positionsOf(int64_t id)
     {
         auto [entry, isNew] = indexOfID_.emplace(id, nodes_.size());
-        if (isNew)
-            nodes_.push_back(NodeFacts {id});
+        if (isNew) {
+            NodeFacts facts;
+            facts.id = id;
+            nodes_.push_back(std::move(facts));
+        }
         return nodes_[entry->second].positions;
     }
 
@@ -406,3 +410,10 @@ private:
 
     std::vector<bool> hasEdges_;
 };
+
+// What a found route costs as the reference counts: (1 − o) × km + o × 50 × hours.
+inline double costOf(const VIZRoutePath& route, uint32_t optimization)
+{
+    const double weight = optimization / 100.0;
+    return (1 - weight) * route.km() + weight * 50 * route.drivingTime();
+}
