@@ -134,12 +134,14 @@ float VIZRoutePath::drivingTime() const
 
 float VIZRoutePath::roughDrivingTime() const { return (km_ - motorwayKm_) / 50 + motorwayKm_ / 70; }
 
-void VIZRoutePath::calculateCosts(const SRVehicleProfile& profile)
+void VIZRoutePath::calculateCosts(const SRVehicleProfile& profile) { calculateCostsWithEdgeDrivingTime(edge_ ? edge_->drivingTime(profile) : 0); }
+
+void VIZRoutePath::calculateCostsWithEdgeDrivingTime(float edgeDrivingTime)
 {
     trunkKm_ = edge_ ? edge_->trunkKm() : 0;
     motorwayKm_ = edge_ ? edge_->motorwayKm() : 0;
     km_ = edge_ ? edge_->km() : 0;
-    drivingTime_ = edge_ ? edge_->drivingTime(profile) : 0;
+    drivingTime_ = edge_ ? edgeDrivingTime : 0;
     if (parentPath_) {
         trunkKm_ += parentPath_->trunkKm_;
         motorwayKm_ += parentPath_->motorwayKm_;
@@ -150,6 +152,11 @@ void VIZRoutePath::calculateCosts(const SRVehicleProfile& profile)
 }
 
 void VIZRoutePath::calculateDistanceToTarget(const VIZNode& target, const SRVehicleProfile& profile)
+{
+    calculateDistanceToTarget(target, edge_ ? edge_->drivingTime(profile) : 0);
+}
+
+void VIZRoutePath::calculateDistanceToTarget(const VIZNode& target, float edgeDrivingTime)
 {
     if (const VIZNode* end = lastNode()) {
         distanceToTarget_ = VIZNode::distanceBetweenVIZNode(end, &target);
@@ -165,7 +172,7 @@ void VIZRoutePath::calculateDistanceToTarget(const VIZNode& target, const SRVehi
         approaching_ = 1;
         numberOfComponents_ = 1;
     }
-    calculateCosts(profile);
+    calculateCostsWithEdgeDrivingTime(edgeDrivingTime);
 }
 
 void VIZRoutePath::calculatePenaltyWithDistanceBetweenOriginAndTarget(float distance)

@@ -65,9 +65,12 @@ public:
 
     // Each total is the edge's value for the profile plus the parent's total.
     void calculateCosts(const SRVehicleProfile& profile);
+    // The same with the edge's driving time for the profile known already.
+    void calculateCostsWithEdgeDrivingTime(float edgeDrivingTime);
     // The distance from the last node to the target (999999 without last node, logged), the count
     // of steps that came closer and of edges, then the costs.
     void calculateDistanceToTarget(const VIZNode& target, const SRVehicleProfile& profile);
+    void calculateDistanceToTarget(const VIZNode& target, float edgeDrivingTime);
     // 2.2 × distanceToTarget / D + 2.2 × components / approaching + o × drivingTime / (D / 50)
     // + (1 − o) × km / D, with D the straight distance from origin to target.
     void calculatePenaltyWithDistanceBetweenOriginAndTarget(float distance);

@@ -101,21 +101,19 @@ VIZNode* VIZRouteSearch::stopNodeForEdge(VIZEdge* edge, bool hyperLayer)
 void VIZRouteSearch::registerRoutePath(VIZRoutePath& path, const VIZNode* node)
 {
     if (node && node->hasPrimaryKey())
-        table_[node->primaryKey()] = &path;
+        table_.set(node->primaryKey(), &path);
 }
 
 VIZRoutePath* VIZRouteSearch::registeredRoutePathToNode(const VIZNode* node)
 {
     if (!node || !node->hasPrimaryKey())
         return nullptr;
-    auto found = table_.find(node->primaryKey());
-    if (found == table_.end())
-        return nullptr;
-    if (found->second->isDisabled()) {
-        table_.erase(found);
+    VIZRoutePath* registered = table_.find(node->primaryKey());
+    if (registered && registered->isDisabled()) {
+        table_.set(node->primaryKey(), nullptr);
         return nullptr;
     }
-    return found->second;
+    return registered;
 }
 
 std::vector<VIZRoutePath*> VIZRouteSearch::generateExtensions(VIZRoutePath& path, const VIZNode* target, bool hyperEdgesOnly, bool hyperLayer)
@@ -170,9 +168,9 @@ std::vector<VIZRoutePath*> VIZRouteSearch::generateExtensions(VIZRoutePath& path
         extensions.push_back(&extension);
         registerRoutePath(extension, next);
         if (target)
-            extension.calculateDistanceToTarget(*target, profile_);
+            extension.calculateDistanceToTarget(*target, edgeTime);
         else
-            extension.calculateCosts(profile_);
+            extension.calculateCostsWithEdgeDrivingTime(edgeTime);
     }
     path.setHasAlreadyBeenExtended();
     return extensions;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mapestra/RouteServer/VIZNodePathTable.h"
 #include "Mapestra/RouteServer/VIZRoutePath.h"
 
 #include <cstdint>
@@ -63,7 +64,7 @@ private:
     VIZRouteServerController& controller_;
     const SRVehicleProfile& profile_;
     std::shared_ptr<VIZRouteSearchArena> arena_;
-    std::unordered_map<uint32_t, VIZRoutePath*> table_;
+    VIZNodePathTable table_;
     // The tiles looked up so far by key, per layer; nil where none exists.
     std::unordered_map<std::string, Ref<VIZRouteTile>> tiles_[2];
 };
