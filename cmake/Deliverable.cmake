@@ -1,9 +1,13 @@
-# add_deliverable(Name [MODULE] LINKS ...): one shared library (or a dlopen-ed MODULE) from every .cpp
-# below the deliverable's folder, except its tests/, bench/ and fuzz/ folders.
+# add_deliverable(Name [MODULE] [EXCLUDE folder...] LINKS ...): one shared library (or a dlopen-ed
+# MODULE) from every .cpp below the deliverable's folder, except its tests/, bench/ and fuzz/
+# folders and the folders excluded (the parts of a deliverable built as a library of their own).
 function(add_deliverable name)
-  cmake_parse_arguments(ARG "MODULE" "" "LINKS;PRIVATE_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "MODULE" "" "LINKS;PRIVATE_LINKS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/(tests|bench|fuzz)/")
+  foreach(folder ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
+  endforeach()
   if(ARG_MODULE)
     add_library(${name} MODULE ${sources})
   else()

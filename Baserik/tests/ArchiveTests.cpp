@@ -15,6 +15,7 @@
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/PropertyLists/OpenStepPropertyListReader.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
@@ -54,11 +55,29 @@ public:
     }
     void initWithArchiver(SRUnarchiver& unarchiver) override
     {
+        decoded().emplace_back(this);
         name = unarchiver.decodeString();
         count = unarchiver.decodeInt();
         weight = unarchiver.decodeDouble();
     }
     void initializeFromArchiver(SRUnarchiver& unarchiver) override { next = unarchiver.decodeObject(); }
+
+    // A damaged archive may link a node into a cycle through its strong `next`; a test reading
+    // such archives lets go of every node read so far, as the owner of a cyclic graph must.
+    static void unlinkDecodedNodes()
+    {
+        for (const auto& node : decoded())
+            if (node)
+                node->next = nullptr;
+        decoded().clear();
+    }
+
+private:
+    static std::vector<WeakRef<ArchiveTestNode>>& decoded()
+    {
+        static std::vector<WeakRef<ArchiveTestNode>> nodes;
+        return nodes;
+    }
 };
 
 // A registered class that is not archivable.
@@ -921,6 +940,7 @@ TEST(ArchiveReader, SurvivesEveryTruncationAndByteFlip)
             std::string damaged = valid;
             damaged[index] = char(damaged[index] ^ flip);
             opensAndDecodes(damaged);
+            ArchiveTestNode::unlinkDecodedNodes();
         }
     }
 }

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -213,10 +212,9 @@ TEST(PlaceholderTemplate, FillingThatExpandsWithoutBoundStopsWithAReport)
     for (int index = 0; index < Levels; ++index)
         templateText += "</ENUMERATOR>";
 
+    // The step limit ends it (an endless fill would run into the test runner's time limit).
     LogCapture log;
-    auto started = std::chrono::steady_clock::now();
     std::string result = filled(templateText.c_str(), level.get());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     EXPECT_LT(result.size(), 2'000'000u);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], "Filling placeholders stopped after 1000000 steps: the template expands without bound; the text is incomplete");

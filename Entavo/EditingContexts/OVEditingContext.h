@@ -82,7 +82,8 @@ public:
     // The root "TXDatabase" row: the remembered one, else the last row without name; nil when the
     // store has none.
     Ref<OVObject> rootDatabaseEntry();
-    Ref<OVEntity> entityNamed(const String& name, bool extensiveSearch) const;
+    // Virtual, so that a context over another one can fall back on that one's model.
+    virtual Ref<OVEntity> entityNamed(const String& name, bool extensiveSearch) const;
     // A new object of the entity, not inserted; nil for a nil entity.
     virtual Ref<OVObject> createObjectForEntity(OVEntity* entity);
     void setClassReferenceForObject(OVObject& object);

@@ -191,8 +191,10 @@ void OVFlatFileEditingContext::saveChanges()
     if (!writeTables(*tables))
         throw InternalInconsistencyException("Writing to persistence file failed!");
     objectDic_ = tables;
+    // Saved deletions leave the context for good: each object lets go of its context and of the
+    // objects it related to, which would otherwise keep one another alive.
     for (const auto& element : *deletedObjects_)
-        static_cast<OVObject*>(element.get())->setEditingContext(nullptr);
+        static_cast<OVObject*>(element.get())->releaseEditingContext();
     for (const auto& element : *toValidate)
         static_cast<OVObject*>(element.get())->transactionDidCommitOrFail();
     insertedObjects_ = MutableDictionary::dictionary();

@@ -299,6 +299,8 @@ TXClassDescription* OVObject::txclass() const
 
 // Editing context.
 
+OVEditingContext* OVObject::editingContext() const noexcept { return editingContext_.get(); }
+
 void OVObject::setEditingContext(OVEditingContext* context)
 {
     editingContext_ = context;
@@ -308,7 +310,7 @@ void OVObject::releaseEditingContext()
 {
     Ref<OVObject> keepAlive(this);
     OVEntityManager::manager().invalidatePropertyIDsForObject(this);
-    if (auto context = editingContext_)
+    if (auto context = editingContext_.strong())
         context->objectWillBeDiscarded(*this);
     editingContext_ = nullptr;
     carriers_.clear();

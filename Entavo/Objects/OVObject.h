@@ -6,6 +6,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>
@@ -99,8 +100,9 @@ public:
     // The entity's meta class row; nil for entities without one.
     TXClassDescription* txclass() const;
 
-    // Editing context and channel.
-    OVEditingContext* editingContext() const noexcept { return editingContext_.get(); }
+    // Editing context and channel. The context owns its objects; an object's link to it is weak,
+    // so objects held elsewhere never keep a context alive, and turns nil when the context dies.
+    OVEditingContext* editingContext() const noexcept;
     void setEditingContext(OVEditingContext* context);
     void releaseEditingContext();
     OVDatabaseChannel* databaseChannel() const noexcept { return databaseChannel_; }
@@ -468,7 +470,7 @@ private:
     Ref<Object> attributeValue(const OVKeyResolution& resolution, const String& key);
     OVRelationCarrier* relationCarrierForResolution(const OVKeyResolution& resolution, const String& key, bool shouldHaveOne);
 
-    Ref<OVEditingContext> editingContext_;
+    WeakRef<OVEditingContext> editingContext_;
     OVDatabaseChannel* databaseChannel_ = nullptr;
     Ref<OVEntity> entity_;
     OVValueRow values_;

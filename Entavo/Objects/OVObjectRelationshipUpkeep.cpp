@@ -184,7 +184,7 @@ bool OVObject::addObjectToBothSidesOfRelationshipWithKey(
         throw InternalInconsistencyException(String::format("%@ <-- insertObject: %@", this, member)->utf8());
     }
     if (member->editingContext() != editingContext_.get() && !editingContext_->insertObject(*member)) {
-        SRLog("Could not insert %@ into %@", member, editingContext_);
+        SRLog("Could not insert %@ into %@", member, editingContext_.get());
         SRLog("Inserting into editinContext failed!");
         return false;
     }

@@ -107,7 +107,7 @@ OVStoredValues OVObject::valueDicWithSnapshotMode(bool snapshotMode)
 void OVObject::loadRow(bool snapshotMode)
 {
     Ref<OVObject> keepAlive(this);
-    Ref<OVEditingContext> context = editingContext_;
+    Ref<OVEditingContext> context = editingContext_.get();
     // A load that failed or found no row must not leave the object waiting forever.
     TemporaryChange validating(isValidating_, true);
     context->validateAttributesOfObject(*this, snapshotMode);

@@ -31,7 +31,9 @@ public:
     void didChangeProperty(const String&, OVObject&) override { ++changes; }
     void finishDuplicateAfterDuplicatingObject(OVObject& source) override { finished.emplace_back(&source); }
     int changes = 0;
-    std::vector<Ref<OVObject>> finished;
+    // Which sources were finished, not held: the entity owns this logic, and its objects hold
+    // the entity.
+    std::vector<const OVObject*> finished;
 };
 
 DEFINE_CLASS(Test_SalesOrder, OVCustomClassProtocol);
@@ -156,7 +158,7 @@ TEST(ObjectDuplication, AnOrderWithPositionsIsDuplicatedOnceAlongItsCycles)
     EXPECT_FALSE(SRDuplicationManager::sharedManager().isDuplicating());
     EXPECT_EQ(fixture.orderLogic->changes, 0) << "no after-change hook while duplicating";
     ASSERT_EQ(fixture.orderLogic->finished.size(), 1u);
-    EXPECT_EQ(fixture.orderLogic->finished[0], order);
+    EXPECT_EQ(fixture.orderLogic->finished[0], order.get());
 }
 
 TEST(ObjectDuplication, BlackListedPropertiesAreNeitherCopiedNorWiredAndTheListEnds)

@@ -64,7 +64,7 @@ TEST_F(OfflineChannelTest, TextsToStoreAreEscapedAndTheRoundTripIsExact)
 
 TEST_F(OfflineChannelTest, TimesAndNumericsAreReadAsTheirValueClasses)
 {
-    auto* time = as<Date>(read(::text("13:45:10").get(), "TIME").get());
+    auto time = as<Date>(read(::text("13:45:10").get(), "TIME"));
     ASSERT_TRUE(time);
     EXPECT_EQ(std::vector<int>({time->hourOfDay(), time->minuteOfHour(), time->secondOfMinute()}), std::vector<int>({13, 45, 10}));
     auto numeric = read(Number::numberWithDouble(12.345).get(), "NUMERIC", "NSDecimalNumber");

@@ -109,11 +109,11 @@ TEST_F(TypeTableTest, QualifierLiteralsBecomeValuesOfTheExternalType)
     EXPECT_EQ(textOfValue(decimal.get()), "12.35");
     EXPECT_EQ(textOfValue(literalValue("2.5", "DOUBLE PRECISION").get()), "2.5");
     EXPECT_TRUE(log.contains("Creating double value for 2.5"));
-    auto* day = as<Date>(literalValue("2024-02-29", "DATE").get());
+    auto day = as<Date>(literalValue("2024-02-29", "DATE"));
     ASSERT_TRUE(day);
     EXPECT_EQ(std::vector<int>({day->yearOfCommonEra(), day->monthOfYear(), day->dayOfMonth(), day->hourOfDay()}), std::vector<int>({2024, 2, 29, 0}));
     EXPECT_EQ(literalValue("2024-02-29", "TIMESTAMP WITH TIME ZONE"), nullptr);
-    auto* time = as<Date>(literalValue("13:45:10", "TIME").get());
+    auto time = as<Date>(literalValue("13:45:10", "TIME"));
     ASSERT_TRUE(time);
     EXPECT_EQ(std::vector<int>({time->hourOfDay(), time->minuteOfHour(), time->secondOfMinute()}), std::vector<int>({13, 45, 10}));
     EXPECT_EQ(literalValue("X'0A'", "BIT"), nullptr);
@@ -123,7 +123,7 @@ TEST_F(TypeTableTest, TheQualifierParserAsksTheAdaptorForValueClassesOfItsOwn)
 {
     auto attribute = frontBaseAttribute("start", "TIME");
     attribute->setValueClassName(text("FBTime").get());
-    auto* time = as<Date>(valueFromStringForAttribute(*text("07:30:00"), *attribute).get());
+    auto time = as<Date>(valueFromStringForAttribute(*text("07:30:00"), *attribute));
     ASSERT_TRUE(time);
     EXPECT_EQ(time->hourOfDay() * 60 + time->minuteOfHour(), 7 * 60 + 30);
 }

@@ -4,6 +4,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -238,7 +239,12 @@ bool Task::launch(std::string* error)
     posix_spawnattr_setsigmask(&attributes, &signals);
     sigaddset(&signals, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (startsProcessGroup_) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
 
     pid_t pid = 0;
     int result = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environment_ ? envp.data() : environ);
@@ -270,6 +276,15 @@ void Task::waitUntilExit()
     state_->finishedChanged.wait(held, [&] { return state_->finished; });
 }
 
+bool Task::waitUntilExitWithin(double seconds)
+{
+    if (!state_)
+        return true;
+    std::unique_lock held(state_->mutex);
+    auto limit = std::chrono::duration<double>(seconds > 0 ? seconds : 0);
+    return state_->finishedChanged.wait_for(held, limit, [&] { return state_->finished; });
+}
+
 bool Task::isRunning() const
 {
     if (!state_)
@@ -290,6 +305,15 @@ void Task::terminate()
     std::lock_guard guard(state_->mutex);
     if (!state_->reaped)
         kill(state_->pid, SIGTERM);
+}
+
+void Task::killProcessGroup()
+{
+    if (!state_)
+        return;
+    std::lock_guard guard(state_->mutex);
+    if (!state_->reaped)
+        kill(startsProcessGroup_ ? -state_->pid : state_->pid, SIGKILL);
 }
 
 int Task::processIdentifier() const

@@ -34,6 +34,9 @@ public:
     void setStandardInput(Ref<Data> input) { standardInput_ = std::move(input); }
     void setCapturesStandardOutput(bool captures) { capturesOutput_ = captures; }
     void setCapturesStandardError(bool captures) { capturesError_ = captures; }
+    // The child leads a process group of its own, so that killProcessGroup also reaches the
+    // programs it starts (a script and its typesetter).
+    void setStartsProcessGroup(bool starts) { startsProcessGroup_ = starts; }
 
     // Starts the child. Answers false with the reason in error when it cannot be started (no such
     // program, not executable, no such directory). Raises InternalInconsistencyException when the
@@ -41,9 +44,14 @@ public:
     bool launch(std::string* error = nullptr);
     // Waits until the child has ended and its output is collected.
     void waitUntilExit();
+    // The same for at most the seconds; answers whether the child ended in that time.
+    bool waitUntilExitWithin(double seconds);
     bool isRunning() const;
     // Asks the child to end (SIGTERM).
     void terminate();
+    // Ends the child at once (SIGKILL), with its whole process group when it leads one; nothing
+    // once the child was reaped.
+    void killProcessGroup();
     int processIdentifier() const;
     // The exit code, or 128 plus the number of the signal that ended the child. Waits for the
     // collection of the output to finish; raises InternalInconsistencyException while the child runs.
@@ -69,6 +77,7 @@ private:
     Ref<Data> standardInput_;
     bool capturesOutput_ = false;
     bool capturesError_ = false;
+    bool startsProcessGroup_ = false;
     // Shared with the task's thread, which may outlive the task object.
     std::shared_ptr<State> state_;
 };

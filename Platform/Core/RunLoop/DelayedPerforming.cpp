@@ -14,6 +14,9 @@ namespace {
 
 struct PerformRequest {
     WeakRef<Object> target;
+    // The target's address, for cancelling: a destructor cancels its requests when its weak
+    // references already answer nil.
+    const Object* targetAddress;
     Selector selector;
     Ref<Object> argument;
     // Scheduled in the default mode; its block performs the request.
@@ -66,18 +69,18 @@ void performSelector(Object& target, Selector selector, Object* argument, double
     if (selector.argumentCount() > 1)
         throw InvalidArgumentException("a delayed message takes at most one argument, " + selector.name() + " takes " + std::to_string(selector.argumentCount()));
     auto timer = make<Timer>(delay, false, [](Timer& fired) { performDueRequest(fired); });
-    pendingPerformRequests().push_back({WeakRef<Object>(&target), selector, Ref<Object>(argument), timer});
+    pendingPerformRequests().push_back({WeakRef<Object>(&target), &target, selector, Ref<Object>(argument), timer});
     RunLoop::main().addTimer(*timer);
 }
 
 void cancelPreviousPerformRequestsWithTarget(Object& target)
 {
-    cancelPerformRequests([&](const PerformRequest& request) { return request.target.get() == &target; });
+    cancelPerformRequests([&](const PerformRequest& request) { return request.targetAddress == &target; });
 }
 
 void cancelPreviousPerformRequestsWithTarget(Object& target, Selector selector, Object* argument)
 {
     cancelPerformRequests([&](const PerformRequest& request) {
-        return request.target.get() == &target && request.selector == selector && isEqual(request.argument.get(), argument);
+        return request.targetAddress == &target && request.selector == selector && isEqual(request.argument.get(), argument);
     });
 }

@@ -30,7 +30,8 @@ public:
 
     // Waits until one of the descriptors is readable, the deadline has come or wake() was called,
     // serving the backend's own events meanwhile; a deadline that has passed looks without
-    // waiting. Called on the main thread only, and never while another wait runs.
+    // waiting. Called on the main thread only. A backend that serves events of its own is called
+    // again inside a wait when one of those events runs the loop (a modal run, a tracking loop).
     virtual void wait(const std::vector<int>& descriptors, Clock::time_point deadline, WaitResult& result) = 0;
     // Ends the wait under way, or else the next one at once. Called from any thread.
     virtual void wake() = 0;

@@ -67,11 +67,13 @@ public:
         countAdoption();
 #endif
     }
+    // False from the last release on, while the object is being destroyed.
+    bool isAlive() const noexcept { return isLiveCount(retainCount()); }
     // Stops the program when the object was destroyed already or is being destroyed (debug
     // builds check this on every retain, release and access through a Ref).
     void assertAlive() const noexcept
     {
-        if (!isLiveCount(retainCount()))
+        if (!isAlive())
             usedAfterDestruction("used");
     }
     // The link that the object's weak references share (WeakRef.h), made on the first one.

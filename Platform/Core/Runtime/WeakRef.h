@@ -11,8 +11,12 @@ public:
     WeakLink(const WeakLink&) = delete;
     WeakLink& operator=(const WeakLink&) = delete;
 
-    // The object; nullptr once its destructor has run.
-    Object* object() const noexcept { return __atomic_load_n(&object_, __ATOMIC_ACQUIRE); }
+    // The object; nullptr once its last owner let go (while it is being destroyed, too).
+    Object* object() const noexcept
+    {
+        Object* object = __atomic_load_n(&object_, __ATOMIC_ACQUIRE);
+        return object && object->isAlive() ? object : nullptr;
+    }
     // The object retained; nil once it has died or while it dies, also on another thread.
     Ref<Object> retainedObject() const;
 
@@ -37,8 +41,9 @@ private:
     mutable bool locked_ = false;
 };
 
-// A back link that turns nil when its object dies (a relationship to its entity, a view to its
-// delegate): it does not keep the object alive, so ownership runs one way. `get` suits the thread
+// A back link that turns nil when its object dies, from its last release on (a relationship to
+// its entity, a view to its delegate): it does not keep the object alive, so ownership runs one
+// way. `get` suits the thread
 // that owns the object graph; a thread that may race with the object's last release takes
 // `strong`. T must be complete where the reference is made or read.
 template <class T>
@@ -76,7 +81,7 @@ public:
 
     T* get() const noexcept { return link_ ? static_cast<T*>(link_->object()) : nullptr; }
     T* operator->() const noexcept { return get(); }
-    explicit operator bool() const noexcept { return get() != nullptr; }
+    explicit operator bool() const noexcept { return link_ && link_->object(); }
 
     Ref<T> strong() const
     {

@@ -133,3 +133,20 @@ TEST(Task, TerminateEndsARunningChild)
     EXPECT_FALSE(task->isRunning());
     EXPECT_EQ(task->terminationStatus(), 128 + 15);
 }
+
+// The background sleep holds the captured output open: the task finishes only once it is gone too.
+TEST(Task, KillingTheProcessGroupEndsTheProgramsTheChildStarted)
+{
+    auto task = make<Task>();
+    task->setLaunchPath("/bin/sh"_s);
+    task->setArguments(strings({"-c", "sleep 60 & wait"}));
+    task->setCapturesStandardOutput(true);
+    task->setStartsProcessGroup(true);
+    ASSERT_TRUE(task->launch());
+    EXPECT_FALSE(task->waitUntilExitWithin(0.2));
+    EXPECT_TRUE(task->isRunning());
+
+    task->killProcessGroup();
+    EXPECT_TRUE(task->waitUntilExitWithin(30)) << "the background sleep still holds the output";
+    EXPECT_EQ(task->terminationStatus(), 128 + 9);
+}

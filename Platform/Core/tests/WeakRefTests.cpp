@@ -82,3 +82,37 @@ TEST(WeakRef, StrongFromOtherThreadsRacesTheLastRelease)
         EXPECT_EQ(weak.strong(), nullptr);
     }
 }
+
+namespace {
+
+// A child that looks up its parent through its back link while the parent tears it down.
+class WeakRefTestChild : public Object {
+public:
+    explicit WeakRefTestChild(Object* parent, Object** seenWhileDying) : parent_(parent), seenWhileDying_(seenWhileDying) {}
+    ~WeakRefTestChild() override { *seenWhileDying_ = parent_.get(); }
+
+private:
+    WeakRef<Object> parent_;
+    Object** seenWhileDying_;
+};
+
+class WeakRefTestParent : public Object {
+public:
+    explicit WeakRefTestParent(Object** seenWhileDying) : child_(make<WeakRefTestChild>(this, seenWhileDying)) {}
+
+private:
+    Ref<WeakRefTestChild> child_;
+};
+
+} // namespace
+
+TEST(WeakRef, IsNilWhileItsObjectIsBeingDestroyed)
+{
+    Object* sentinel = reinterpret_cast<Object*>(&sentinel);
+    Object* seenWhileDying = sentinel;
+    auto parent = make<WeakRefTestParent>(&seenWhileDying);
+    WeakRef<Object> outside(parent);
+    parent = nullptr;
+    EXPECT_EQ(seenWhileDying, nullptr) << "a child torn down by its parent never reaches the half-destroyed parent";
+    EXPECT_FALSE(outside);
+}

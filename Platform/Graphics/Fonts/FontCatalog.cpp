@@ -59,6 +59,7 @@ constexpr std::pair<unsigned, char32_t> symbolGlyphShapes[] = {
     {60, U'\u00AF'}, {70, U'\u02D8'},                      // macron, breve
     {71, U'\u2320'}, {72, U'\u2321'}, {147, U'\u23AE'},    // integral top, bottom, extension
     {117, U'\u02D9'}, {142, U'\u02C6'}, {143, U'\u02C7'}, {190, U'\u02DC'}, // dot, circumflex, caron, tilde
+    {96, U'\u02CB'}, {97, U'\u02CA'},                    // grave, acute
     {149, U'\u23A1'}, {179, U'\u23A2'}, {150, U'\u23A3'},  // left bracket top, extension, bottom
     {151, U'\u23A4'}, {181, U'\u23A5'}, {152, U'\u23A6'},  // right bracket
     {156, U'\u27E9'}, {157, U'\u27E8'},                    // right and left angle bracket

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Platform/Core/Geometry/Geometry.h"
+#include "Platform/Core/Values/String.h"
+
+#include <cstdint>
+
+// A font of formula layout: a system font name ("Helvetica", "Georgia-Italic", "Symbol", ...)
+// and a point size. Layout asks its numbers of the current SDMFontMetrics; drawing resolves the
+// platform font.
+struct SDMFont {
+    Ref<String> name;
+    double size = 0;
+
+    bool isEqual(const SDMFont& other) const { return size == other.size && name && other.name && name->isEqualToString(other.name.get()); }
+};
+
+// The numbers formula layout takes from fonts, in points, y upwards from the baseline. The
+// process uses the real fonts of the graphics layer; tests put fixed numbers in their place, so
+// that layout rules can be checked exactly. Glyph indexes of "Symbol" are the system's symbol
+// indexes (see the font map in docs/architecture.md). Main thread only.
+class SDMFontMetrics {
+public:
+    virtual ~SDMFontMetrics() = default;
+
+    // Whether the platform supplies a font of that name.
+    virtual bool hasFont(const String& name) const = 0;
+    virtual double ascender(const SDMFont& font) const = 0;
+    // Below the baseline: negative.
+    virtual double descender(const SDMFont& font) const = 0;
+    virtual double xHeight(const SDMFont& font) const = 0;
+    // The height of one line of text: ascender minus descender plus leading.
+    virtual double lineHeight(const SDMFont& font) const = 0;
+    // The advance of the characters set glyph by glyph.
+    virtual double widthOfText(const SDMFont& font, const String& text) const = 0;
+    // The glyph's bounding rectangle relative to its baseline origin; all zero for a glyph the
+    // font does not have.
+    virtual Rect boundingRectForGlyph(const SDMFont& font, uint16_t glyph) const = 0;
+
+    // The metrics layout uses now: the real fonts unless replaced.
+    static const SDMFontMetrics& current();
+    // Replaces the metrics (nullptr: the real fonts again); the caller keeps the object alive
+    // while it is current.
+    static void setCurrent(const SDMFontMetrics* metrics);
+};

@@ -1,0 +1,151 @@
+#include "Docuvane/Formulas/Parts/SDMFencer.h"
+
+#include "Docuvane/Formulas/Decorations/SDMGlyphObject.h"
+#include "Docuvane/Formulas/Parts/SDMSchemePart.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+
+#include <array>
+#include <cmath>
+
+DEFINE_CLASS(SDMFencer, Object);
+
+namespace {
+
+// Per style: left, right, left top, left middle, left extension, left bottom, right top, right
+// middle, right extension, right bottom (glyph indexes of "Symbol").
+constexpr std::array<std::array<int32_t, 10>, 8> fenceGlyphs {{
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {8, 9, 163, 0, 178, 164, 165, 0, 180, 166},
+    {30, 31, 149, 0, 179, 150, 151, 0, 181, 152},
+    {171, 171, 171, 0, 171, 171, 171, 0, 171, 171},
+    {33, 0, 168, 169, 171, 170, 0, 0, 0, 0},
+    {0, 171, 0, 0, 0, 0, 171, 0, 171, 171},
+    {33, 35, 168, 169, 171, 170, 172, 173, 171, 174},
+    {157, 156, 180, 157, 180, 180, 178, 156, 178, 178},
+}};
+
+enum FenceColumn { Left, Right, LeftTop, LeftMiddle, LeftExtension, LeftBottom, RightTop, RightMiddle, RightExtension, RightBottom };
+
+} // namespace
+
+int32_t SDMFencer::glyphOfColumn(int column) const
+{
+    if (style_ < 0 || static_cast<size_t>(style_) >= fenceGlyphs.size())
+        return 0;
+    return fenceGlyphs[static_cast<size_t>(style_)][static_cast<size_t>(column)];
+}
+
+int32_t SDMFencer::leftGlyph() const { return glyphOfColumn(Left); }
+int32_t SDMFencer::rightGlyph() const { return glyphOfColumn(Right); }
+int32_t SDMFencer::leftTopGlyph() const { return glyphOfColumn(LeftTop); }
+int32_t SDMFencer::leftMiddleGlyph() const { return glyphOfColumn(LeftMiddle); }
+int32_t SDMFencer::leftExtensionGlyph() const { return glyphOfColumn(LeftExtension); }
+int32_t SDMFencer::leftBottomGlyph() const { return glyphOfColumn(LeftBottom); }
+int32_t SDMFencer::rightTopGlyph() const { return glyphOfColumn(RightTop); }
+int32_t SDMFencer::rightMiddleGlyph() const { return glyphOfColumn(RightMiddle); }
+int32_t SDMFencer::rightExtensionGlyph() const { return glyphOfColumn(RightExtension); }
+int32_t SDMFencer::rightBottomGlyph() const { return glyphOfColumn(RightBottom); }
+
+float SDMFencer::marginForPart(const SDMPart& part) const { return part.defaultFontSize() / 2; }
+
+void SDMFencer::correctSizeForPart(SDMSchemePart& part, Size size)
+{
+    correctSizeForPart(part, size, 0, 0, static_cast<float>(size.height));
+}
+
+namespace {
+
+// A piece of the glyph placed at (x, y) and added to the part; nothing for glyph 0.
+Ref<SDMGlyphObject> placePiece(SDMSchemePart& part, const SDMFont& font, int32_t glyph, float x, float y)
+{
+    auto piece = SDMGlyphObject::initWithFont(font, static_cast<uint16_t>(glyph));
+    if (!piece)
+        return nullptr;
+    piece->setLocation(Point {x, y});
+    part.addGlyphObject(piece);
+    return piece;
+}
+
+} // namespace
+
+void SDMFencer::correctSizeForPart(SDMSchemePart& part, Size size, float leftShift, float rightShift, float fenceHeight)
+{
+    const float margin = marginForPart(part);
+    const SDMFont font = part.symbolFont();
+    const SDMFontMetrics& metrics = SDMFontMetrics::current();
+    part.setSize(Size {size.width + 2 * margin, size.height});
+    part.translateXBy(margin, 0);
+    const float leftX = leftShift;
+    const float rightX = std::ceil(margin + static_cast<float>(size.width)) + rightShift;
+
+    if (fenceHeight <= part.defaultFontSize() + 4) {
+        const float descender = static_cast<float>(metrics.descender(font));
+        placePiece(part, font, leftGlyph(), leftX, -descender);
+        placePiece(part, font, rightGlyph(), rightX, -descender);
+        return;
+    }
+
+    const float ascender = static_cast<float>(metrics.ascender(font));
+    const float descender = static_cast<float>(metrics.descender(font));
+    const float xHeight = static_cast<float>(metrics.xHeight(font));
+    const float excess = fenceHeight - static_cast<float>(size.height);
+    const float topY = fenceHeight - (ascender + excess);
+    const float bottomY = -(descender + excess);
+    const float middleY = (fenceHeight - xHeight) / 2;
+
+    auto leftTop = placePiece(part, font, leftTopGlyph(), leftX, topY);
+    auto leftBottom = placePiece(part, font, leftBottomGlyph(), leftX, bottomY);
+    auto leftMiddle = placePiece(part, font, leftMiddleGlyph(), leftX, middleY);
+    auto rightTop = placePiece(part, font, rightTopGlyph(), rightX, topY);
+    auto rightBottom = placePiece(part, font, rightBottomGlyph(), rightX, bottomY);
+    auto rightMiddle = placePiece(part, font, rightMiddleGlyph(), rightX, middleY);
+
+    auto extend = [&](int32_t extension, const Ref<SDMGlyphObject>& top, const Ref<SDMGlyphObject>& middle, const Ref<SDMGlyphObject>& bottom) {
+        if (extension == 0)
+            return;
+        if (middle) {
+            addGlyphs(extension, part, top.get(), middle.get(), true);
+            addGlyphs(extension, part, middle.get(), bottom.get(), false);
+        } else {
+            addGlyphs(extension, part, top.get(), bottom.get(), true);
+        }
+    };
+    extend(leftExtensionGlyph(), leftTop, leftMiddle, leftBottom);
+    extend(rightExtensionGlyph(), rightTop, rightMiddle, rightBottom);
+}
+
+void SDMFencer::addGlyphs(int32_t glyph, SDMSchemePart& part, const SDMGlyphObject* top, const SDMGlyphObject* bottom, bool upper)
+{
+    if (glyph == 0 || !top || !bottom)
+        return;
+    const SDMFont font = part.symbolFont();
+    const Rect bottomBox = bottom->boundingRect();
+    const float x = static_cast<float>(top->location().x);
+    const float topY = static_cast<float>(top->location().y);
+    const float bottomTop = static_cast<float>(bottom->location().y) + static_cast<float>(bottomBox.size.height);
+    // A piece that would not move the stack on (no height, or a box reaching below its own
+    // baseline by its whole height) ends it: the stack never reaches its end otherwise.
+    if (upper) {
+        for (float current = bottomTop; current < topY;) {
+            auto extension = SDMGlyphObject::initWithFont(font, static_cast<uint16_t>(glyph));
+            const Rect box = extension->boundingRect();
+            const float y = current + static_cast<float>(box.origin.y);
+            const float next = y + static_cast<float>(box.size.height);
+            if (!(next > current))
+                return;
+            extension->setLocation(Point {x, y});
+            part.addGlyphObject(extension);
+            current = next;
+        }
+        return;
+    }
+    for (float current = topY; current > bottomTop;) {
+        auto extension = SDMGlyphObject::initWithFont(font, static_cast<uint16_t>(glyph));
+        const float next = current - static_cast<float>(extension->boundingRect().size.height);
+        if (!(next < current))
+            return;
+        extension->setLocation(Point {x, next});
+        part.addGlyphObject(extension);
+        current = next;
+    }
+}

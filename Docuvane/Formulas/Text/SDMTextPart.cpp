@@ -1,0 +1,255 @@
+#include "Docuvane/Formulas/Text/SDMTextPart.h"
+
+#include "Baserik/TextConversion/SRStringLatexExtension.h"
+#include "Docuvane/Formulas/Decorations/SDMGlyphObject.h"
+#include "Docuvane/Formulas/Tables/SDMFunction.h"
+#include "Docuvane/Formulas/Tables/SDMOperatorManager.h"
+#include "Docuvane/Formulas/Text/SDMIdentifierNames.h"
+#include "Docuvane/Formulas/Text/SDMWellKnownCoefficients.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <array>
+
+DEFINE_CLASS(SDMTextPart, SDMPart);
+
+namespace {
+
+struct AccentEntry {
+    const char* name;
+    const char* latexFormat;
+};
+
+constexpr std::array<AccentEntry, SDMTextPart::AccentCount> accentTable {{
+    {"", nullptr},
+    {"dot", "\\dot{%@}"},
+    {"ddot", "\\ddot{%@}"},
+    {"tilde", "\\tilde{%@}"},
+    {"hat", "\\hat{%@}"},
+    {"grave", "\\grave{%@}"},
+    {"acute", "\\acute{%@}"},
+    {"breve", "\\breve{%@}"},
+    {"check", "\\check{%@}"},
+    {"bar", "\\bar{%@}"},
+}};
+
+constexpr char16_t partialSign = 0x2202;
+constexpr char16_t nabla = 0x2207;
+
+bool beginsWithDifferential(const std::u16string& characters)
+{
+    return !characters.empty() && (characters.front() == u'd' || characters.front() == partialSign);
+}
+
+} // namespace
+
+SDMTextPart::SDMTextPart() : contents_(MutableString::string()) { hasAscender_ = true; }
+
+SDMTextPart::~SDMTextPart() = default;
+
+Ref<String> SDMTextPart::stringForAccent(int32_t accent)
+{
+    if (accent < 0 || accent >= AccentCount)
+        return String::string();
+    return String::withUTF8(accentTable[static_cast<size_t>(accent)].name);
+}
+
+int32_t SDMTextPart::accentFromStrring(const String& name)
+{
+    for (size_t accent = 0; accent < accentTable.size(); ++accent) {
+        if (name.isEqualToASCII(accentTable[accent].name))
+            return static_cast<int32_t>(accent);
+    }
+    return -1;
+}
+
+bool SDMTextPart::useArrowForVectors()
+{
+    Ref<String> value = UserDefaults::standardUserDefaults().stringForKey("UseArrowForVectors"_key);
+    return value && value->isEqualToASCII("YES");
+}
+
+// Characters and flags.
+
+Ref<String> SDMTextPart::contents() const { return String::withCharacters(contents_->characters()); }
+
+Ref<String> SDMTextPart::stringToDraw() const { return contents(); }
+
+bool SDMTextPart::isEmpty() const { return contents_->length() == 0; }
+
+void SDMTextPart::setContents(const String& contents)
+{
+    std::u16string characters = contents.characters();
+    if (characters.size() == 1 && characters[0] >= 0xE030 && characters[0] <= 0xE049) {
+        characters[0] = static_cast<char16_t>(u'A' + (characters[0] - 0xE030));
+        calligraph_ = true;
+    }
+    contents_->mutableCharacters() = std::move(characters);
+    invalidateSize();
+    partModified(true);
+}
+
+void SDMTextPart::removeLeadingMinus()
+{
+    std::u16string& characters = contents_->mutableCharacters();
+    if (!characters.empty() && characters.front() == u'-')
+        characters.erase(0, 1);
+}
+
+// Operators.
+
+bool SDMTextPart::isEqualOperator() const { return kind_ == OperatorKind && contents_->isEqualToASCII("="); }
+
+bool SDMTextPart::isPlusOperator() const { return kind_ == OperatorKind && contents_->isEqualToASCII("+"); }
+
+bool SDMTextPart::isMultiLineSeparationOperator() const
+{
+    static const Ref<String> separators = "+-x"_s;
+    return kind_ == OperatorKind && separators->rangeOfString(*contents_).found();
+}
+
+bool SDMTextPart::isGradientOperator() { return !contents_->characters().empty() && contents_->characters().front() == nabla; }
+
+bool SDMTextPart::isDifferentialOperator() const { return beginsWithDifferential(contents_->characters()) && contents_->length() > 1; }
+
+OVObject* SDMTextPart::operatorRecord()
+{
+    if (kind_ == OperatorKind && !operator_)
+        operator_ = SDMOperatorManager::sharedManager().anyOperatorForScreen(contents().get());
+    return operator_.get();
+}
+
+void SDMTextPart::setOperatorRecord(OVObject* record)
+{
+    if (kind_ != OperatorKind)
+        return;
+    const bool changed = record && record != operator_.get();
+    operator_ = record;
+    if (changed)
+        partModified(true);
+}
+
+int SDMTextPart::operatorSignificance()
+{
+    if (operator_) {
+        auto significance = as<Number>(nilForNull(operator_->valueForKey("significance"_key)));
+        return significance ? significance->intValue() : 0;
+    }
+    return SDMOperatorManager::sharedManager().significanceForOperatorWithScreen(contents().get());
+}
+
+// Differential prefix.
+
+bool SDMTextPart::insertLeadingD(bool partial)
+{
+    std::u16string& characters = contents_->mutableCharacters();
+    if (characters.empty())
+        return false;
+    hasLeadingDInserted_ = true;
+    const char16_t wanted = partial ? partialSign : u'd';
+    const char16_t other = partial ? u'd' : partialSign;
+    if (characters.front() == wanted)
+        return false;
+    if (characters.front() == other)
+        characters[0] = wanted;
+    else
+        characters.insert(characters.begin(), wanted);
+    partModified(true);
+    return true;
+}
+
+// Identifiers and values.
+
+Ref<Array> SDMTextPart::identifiers()
+{
+    if (kind_ != IdentifierKind)
+        return SDMPart::identifiers();
+    return Array::withObjects({contents()});
+}
+
+Ref<String> SDMTextPart::identifierNameUnderscoreRepresentation() { return stringAfterReplacingSuffixesToUnderscore(*contents_); }
+
+void SDMTextPart::setIdentifierClassesWithIdentifierDic(Dictionary* identifierDic)
+{
+    if (!identifierDic || kind_ != IdentifierKind)
+        return;
+    Object* identifierClass = identifierDic->objectForKey(*identifierNameUnderscoreRepresentation());
+    if (!identifierClass)
+        identifierClass = identifierDic->objectForKey(vector_ ? "StandardVector" : "StandardScalar");
+    setIdentifierClass(identifierClass);
+}
+
+Ref<String> SDMTextPart::identifierClassName()
+{
+    static const Ref<String> standardVector = "StandardVector"_s;
+    if (contents_->length() == 1 && contents_->uppercaseString()->isEqualToString(contents_.get()))
+        return standardVector;
+    if (isGradientOperator())
+        return standardVector;
+    return SDMPart::identifierClassName();
+}
+
+Ref<String> SDMTextPart::presentationMarkup() const
+{
+    std::u16string characters = contents_->characters();
+    if (hasLeadingDInserted_ && !characters.empty())
+        characters.erase(0, 1);
+    if (characters.size() < 2) {
+        if (calligraph_ && characters.size() == 1)
+            characters[0] = static_cast<char16_t>(characters[0] - 0x2011);
+        return String::withCharacters(std::move(characters));
+    }
+    std::u16string name;
+    std::u16string index;
+    splitIdentifierIndex(*String::withCharacters(std::move(characters)), name, index);
+    if (index.empty())
+        return String::withCharacters(std::move(name));
+    return String::withCharacters(u"<msub><mi>" + name + u"</mi><mi>" + index + u"</mi></msub>");
+}
+
+Ref<Number> SDMTextPart::scalarForCoefficientDic(const Dictionary* coefficients, const String*)
+{
+    if (kind_ == IdentifierKind) {
+        Ref<String> name = contents();
+        if (coefficients) {
+            if (auto value = as<Number>(nilForNull(coefficients->objectForKey(*name))))
+                return value;
+        }
+        return valueForWellKnownCoefficientWithName(*name);
+    }
+    if (kind_ == NumberKind)
+        return Number::numberWithFloat(contents_->floatValue());
+    return nullptr;
+}
+
+bool SDMTextPart::timeable() { return kind_ == IdentifierKind || kind_ == NumberKind || kind_ == UnitKind; }
+
+Ref<String> SDMTextPart::latexRepresentation()
+{
+    Ref<String> latex = latexRepresentationMathMode(*contents_, true, false);
+    if (calligraph_)
+        latex = String::format("\\mathcal{%@}", latex);
+    if (drawVectorArrow())
+        latex = String::format("\\vec{%@}", latex);
+    else if (drawlWithBoldFont())
+        latex = String::format("\\boldsymbol{%@}", latex);
+    else if (isEqualOperator() && level_ == 0)
+        latex = "[=]"_s;
+    if (accent_ > 0 && accent_ < AccentCount)
+        latex = String::format(accentTable[static_cast<size_t>(accent_)].latexFormat, latex);
+    return latex;
+}
+
+Ref<String> SDMTextPart::latexRepresentationForSIUnit()
+{
+    Ref<String> unit = contents()->stringByReplacingOccurrencesOfString(*"m"_s, *"\\meter "_s);
+    return unit->stringByReplacingOccurrencesOfString(*"s"_s, *"\\second "_s);
+}
+
+Ref<String> SDMTextPart::description() const { return String::format("<%s \"%@\" kind %d>", objectClass().name(), contents_, kind_); }

@@ -1,0 +1,17 @@
+#pragma once
+
+class String;
+
+// Answers of an alert panel's buttons.
+enum AlertReturn : long {
+    AlertDefaultReturn = 1,
+    AlertAlternateReturn = 0,
+    AlertOtherReturn = -1,
+};
+
+// Shows a modal alert with the title, the message and up to three buttons (an empty or nil
+// alternate or other button is left out; an empty default button reads "OK") and answers the
+// button chosen. Return, Escape and the close box answer the default, so that a dismissal never
+// chooses another button.
+long runAlertPanel(const String* title, const String* message, const String* defaultButton, const String* alternateButton,
+    const String* otherButton);

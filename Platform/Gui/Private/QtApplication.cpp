@@ -1,0 +1,108 @@
+#include "Platform/Core/Logging/LogLine.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Private/QtGui.h"
+#include "Platform/Gui/Windows/Window.h"
+#include "Platform/Gui/Windows/WindowNative.h"
+
+#include <QWindow>
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+namespace {
+
+bool isInputEventType(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string receiverName(const QObject* receiver)
+{
+    if (!receiver)
+        return "nothing";
+    return receiver->metaObject()->className();
+}
+
+void logEscaped(const std::string& what, const QObject* receiver, QEvent* event)
+{
+    writeLogLine("Exception " + what + " in the handling of Qt event " + std::to_string(event ? int(event->type()) : -1) + " by "
+        + receiverName(receiver));
+}
+
+} // namespace
+
+QtApplication::QtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool QtApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        if (receiver != &runLoopObjects_ && (!receiver || receiver->parent() != &runLoopObjects_))
+            ++deliveredEvents_;
+        // Input to our windows becomes events of the platform, queued and dispatched in order.
+        if (receiver && receiver->isWindowType() && isInputEventType(event->type())) {
+            if (Window* window = windowOfQWindow(receiver)) {
+                Application& application = Application::sharedApplication();
+                if (Ref<Event> translated = eventFromQtEvent(*event, *window))
+                    application.postEvent(*translated, false);
+                return true;
+            }
+        }
+        return QApplication::notify(receiver, event);
+    } catch (const Exception& exception) {
+        logEscaped(exception.name() + " (" + exception.reason() + ")", receiver, event);
+    } catch (const std::exception& exception) {
+        logEscaped(exception.what(), receiver, event);
+    } catch (...) {
+        logEscaped("of unknown kind", receiver, event);
+    }
+    return false;
+}
+
+QtApplication& ensureQtApplication()
+{
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        auto* application = dynamic_cast<QtApplication*>(existing);
+        if (!application)
+            throw InternalInconsistencyException("the window layer needs its own application object, but something made a Qt "
+                                                 "application before it (drawing before Application::sharedApplication?)");
+        return *application;
+    }
+    static int argumentCount = 1;
+    static char programName[] = "tessarine";
+    static char platformOption[] = "-platform";
+    static char offscreen[] = "offscreen";
+    static char* arguments[] = {programName, platformOption, offscreen, nullptr};
+    // Without a display and without a platform named, windows live offscreen.
+    bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!std::getenv("QT_QPA_PLATFORM") && !hasDisplay)
+        argumentCount = 3;
+    auto* application = new QtApplication(argumentCount, arguments);
+    application->setQuitOnLastWindowClosed(false);
+    return *application;
+}
+
+Window* windowOfQWindow(const QObject* qtWindow)
+{
+    Application* application = Application::existingApplication();
+    if (!application)
+        return nullptr;
+    for (auto& window : application->windows()) {
+        QWidget* top = topLevelWidgetOfWindow(*window);
+        if (top && top->windowHandle() == qtWindow)
+            return window.get();
+    }
+    return nullptr;
+}

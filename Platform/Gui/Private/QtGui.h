@@ -1,0 +1,114 @@
+#pragma once
+
+// The Qt side of the window layer. Include only in .cpp files of Platform/Gui and its tests.
+
+#include "Platform/Core/Geometry/Geometry.h"
+#include "Platform/Core/Runtime/Ref.h"
+#include "Platform/Gui/Events/Event.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QMenuBar;
+class QWindow;
+class RunLoopBackend;
+class View;
+class Window;
+
+struct Event::NativeEvent {
+    std::unique_ptr<QEvent> event;
+};
+
+// Links a native widget back to its view. The view owns the widget and clears the link before the
+// widget goes.
+class ViewWidgetLink {
+public:
+    View* linkedView = nullptr;
+};
+
+// Paints the view's own drawing (drawRect) into its widget, for the widget's dirty rectangle.
+void paintView(View& view, QWidget& widget, const QRect& dirty);
+
+// The widget of a view: Base is QWidget for views that only draw, a Qt control for controls.
+template <class Base>
+class ViewWidget : public Base, public ViewWidgetLink {
+public:
+    using Base::Base;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Base::paintEvent(event);
+        if (linkedView)
+            paintView(*linkedView, *this, event->rect());
+    }
+};
+
+// A view's native side. `ownBehaviour` says whether the widget does something with input itself
+// (a control): then a view's base event methods pass events to it.
+struct NativeView {
+    NativeView(QWidget* widget, ViewWidgetLink* link, bool ownBehaviour);
+    ~NativeView();
+    NativeView(const NativeView&) = delete;
+    NativeView& operator=(const NativeView&) = delete;
+
+    QPointer<QWidget> widget;
+    ViewWidgetLink* link;
+    bool ownBehaviour;
+    // The native child that took the last mouse press: moves and the release go there too.
+    QPointer<QWidget> mouseTarget;
+};
+
+// The one mapping from our geometry to Qt's: the widget rectangle of a frame given in a
+// superview's bounds coordinates (the superview flipped or not). Edges round to the nearest pixel,
+// so adjacent frames share their edge.
+QRect qtRectForFrame(const Rect& frame, const Rect& superviewBounds, bool superviewFlipped);
+
+// The application object of the window layer: a QApplication that catches what escapes any
+// handler and routes input of our windows through the platform's event queue.
+class QtApplication : public QApplication {
+public:
+    QtApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Events delivered to anything but the run loop's own timer and notifiers: the backend's "own
+    // events".
+    uint64_t deliveredEvents() const { return deliveredEvents_; }
+    // The parent of the run loop backend's timers and notifiers, whose events are not counted.
+    QObject& runLoopObjects() { return runLoopObjects_; }
+
+private:
+    uint64_t deliveredEvents_ = 0;
+    QObject runLoopObjects_;
+};
+
+// Makes the QApplication on the platform named by QT_QPA_PLATFORM (else "offscreen" when no
+// display is set). Raises InternalInconsistencyException when a QGuiApplication without widgets
+// exists already (something drew before the application was made).
+QtApplication& ensureQtApplication();
+
+// The run loop's backend of a GUI process: Qt's dispatcher waits, with socket notifiers on the
+// descriptors and a timer at the due date; dispatchPending runs the platform's queued input first.
+std::unique_ptr<RunLoopBackend> makeQtRunLoopBackend(std::function<bool()> dispatchPending);
+
+// Window side.
+QWidget* topLevelWidgetOfWindow(const Window& window);
+QWidget* contentAreaOfWindow(const Window& window);
+QMenuBar* menuBarOfWindow(const Window& window);
+Window* windowOfQWindow(const QObject* qtWindow);
+QWidget* nativeWidgetOfView(View& view);
+
+// Events: an event of the platform for a Qt input event to the window's top-level widget (its
+// position in that widget's coordinates); nil for events the platform does not take.
+Ref<Event> eventFromQtEvent(const QEvent& event, Window& window);
+uint64_t modifierFlagsFromQt(Qt::KeyboardModifiers modifiers);
+Qt::KeyboardModifiers qtModifiersFromFlags(uint64_t flags);
+// Passes the event's Qt original to the view's native widget (or the native child under it).
+void passEventToNativeWidget(NativeView& native, View& view, Event& event);

@@ -1,0 +1,207 @@
+// The native side of views: their widgets, painting, and pictures of a rectangle.
+
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Graphics/Bridge/QtPaintDeviceContext.h"
+#include "Platform/Graphics/Drawing/GraphicsContext.h"
+#include "Platform/Graphics/Drawing/PDFDrawing.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
+#include "Platform/Gui/Private/QtGui.h"
+#include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/Window.h"
+
+#include <QPainter>
+#include <QPaintEvent>
+#include <QTransform>
+
+#include <cmath>
+
+namespace {
+
+int nearestPixel(double coordinate)
+{
+    return static_cast<int>(std::floor(coordinate + 0.5));
+}
+
+// From the view's bounds coordinates to its widget's pixels.
+QTransform viewToWidget(const View& view, const QWidget& widget)
+{
+    Rect bounds = view.bounds();
+    double scaleX = bounds.size.width > 0 ? widget.width() / bounds.size.width : 1;
+    double scaleY = bounds.size.height > 0 ? widget.height() / bounds.size.height : 1;
+    if (view.isFlipped())
+        return QTransform(scaleX, 0, 0, scaleY, -bounds.origin.x * scaleX, -bounds.origin.y * scaleY);
+    return QTransform(scaleX, 0, 0, -scaleY, -bounds.origin.x * scaleX, widget.height() + bounds.origin.y * scaleY);
+}
+
+Rect rectFromQt(const QRectF& rect)
+{
+    return makeRect(rect.x(), rect.y(), rect.width(), rect.height());
+}
+
+} // namespace
+
+QRect qtRectForFrame(const Rect& frame, const Rect& superviewBounds, bool superviewFlipped)
+{
+    int left = nearestPixel(frame.minX() - superviewBounds.origin.x);
+    int right = nearestPixel(frame.maxX() - superviewBounds.origin.x);
+    int top;
+    int bottom;
+    if (superviewFlipped) {
+        top = nearestPixel(frame.minY() - superviewBounds.origin.y);
+        bottom = nearestPixel(frame.maxY() - superviewBounds.origin.y);
+    } else {
+        top = nearestPixel(superviewBounds.maxY() - frame.maxY());
+        bottom = nearestPixel(superviewBounds.maxY() - frame.minY());
+    }
+    return QRect(left, top, right - left, bottom - top);
+}
+
+NativeView::NativeView(QWidget* nativeWidget, ViewWidgetLink* viewLink, bool hasOwnBehaviour)
+    : widget(nativeWidget)
+    , link(viewLink)
+    , ownBehaviour(hasOwnBehaviour)
+{
+}
+
+NativeView::~NativeView()
+{
+    link->linkedView = nullptr;
+    if (!widget)
+        return;
+    // The widget may be delivering the event that ends its view: it goes once that is done.
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+std::unique_ptr<NativeView> View::makeNativeView()
+{
+    ensureQtApplication();
+    auto* widget = new ViewWidget<QWidget>();
+    return std::make_unique<NativeView>(widget, widget, false);
+}
+
+NativeView& View::nativeView()
+{
+    if (native_)
+        return *native_;
+    native_ = makeNativeView();
+    native_->link->linkedView = this;
+    native_->widget->resize(qtRectForFrame(frame_, Rect {{0, 0}, frame_.size}, false).size());
+    attachNativeToSuperview();
+    for (auto& subview : subviews_)
+        subview->attachNativeToSuperview();
+    return *native_;
+}
+
+void View::attachNativeToSuperview()
+{
+    View* superview = this->superview();
+    if (!superview || !superview->native_)
+        return;
+    NativeView& native = nativeView();
+    QWidget* parent = superview->native_->widget;
+    if (native.widget->parentWidget() != parent)
+        native.widget->setParent(parent);
+    placeNativeWidget();
+    // Qt stacks children in the order of raise(): the subviews' order, back to front.
+    auto& siblings = superview->subviews_;
+    for (auto& sibling : siblings) {
+        if (sibling->native_ && sibling->native_->widget)
+            sibling->native_->widget->raise();
+    }
+    native.widget->setVisible(!hidden_);
+}
+
+QWidget* nativeWidgetOfView(View& view)
+{
+    return view.nativeView().widget;
+}
+
+void View::setNeedsDisplay(bool needsDisplay)
+{
+    needsDisplay_ = needsDisplay;
+    if (needsDisplay && native_ && native_->widget)
+        native_->widget->update();
+}
+
+void View::setNeedsDisplayInRect(const Rect& rect)
+{
+    if (rect.isEmpty())
+        return;
+    needsDisplay_ = true;
+    if (native_ && native_->widget)
+        native_->widget->update(qtRectForFrame(rect, bounds_, isFlipped()));
+}
+
+void View::display()
+{
+    QWidget* widget = nativeView().widget;
+    widget->repaint();
+}
+
+void View::displayIfNeeded()
+{
+    if (native_ && native_->widget && needsDisplay_)
+        native_->widget->repaint();
+    for (auto& subview : std::vector<Ref<View>>(subviews_))
+        subview->displayIfNeeded();
+}
+
+void View::drawInCurrentContext(const Rect& dirtyRect)
+{
+    needsDisplay_ = false;
+    runCatchingExceptions(*this, "drawRect:", [&] { drawRect(dirtyRect); });
+}
+
+void paintView(View& view, QWidget& widget, const QRect& dirty)
+{
+    QTransform base = viewToWidget(view, widget);
+    Ref<GraphicsContext> context = graphicsContextWithPaintDevice(widget, base, view.isFlipped());
+    QRectF dirtyInView = base.inverted().mapRect(QRectF(dirty));
+    painterOfGraphicsContext(*context).setClipRect(dirtyInView);
+    {
+        CurrentGraphicsContext current(*context);
+        view.drawInCurrentContext(rectFromQt(dirtyInView));
+    }
+    context->flushGraphics();
+}
+
+namespace {
+
+// Lets Qt render the view's widget and its children, the part showing the rectangle, into the
+// current context's device at its top left.
+void renderWidgetRect(View& view, const Rect& rect)
+{
+    QWidget* widget = view.nativeView().widget;
+    QPainter& painter = painterOfGraphicsContext(GraphicsContext::requireCurrentContext("rendering a view"));
+    painter.save();
+    painter.resetTransform();
+    QRect source = qtRectForFrame(rect, view.bounds(), view.isFlipped());
+    widget->render(&painter, QPoint(0, 0), QRegion(source), QWidget::DrawChildren);
+    painter.restore();
+}
+
+} // namespace
+
+Ref<Data> View::dataWithPDFInsideRect(const Rect& rect)
+{
+    return ::dataWithPDFInsideRect(Rect {{0, 0}, rect.size}, [&] { renderWidgetRect(*this, rect); });
+}
+
+Ref<BitmapImageRep> View::bitmapImageRepForCachingDisplayInRect(const Rect& rect)
+{
+    QRect pixels = qtRectForFrame(rect, bounds_, isFlipped());
+    return BitmapImageRep::imageRepWithPixelsWide(static_cast<size_t>(std::max(pixels.width(), 1)),
+        static_cast<size_t>(std::max(pixels.height(), 1)), true);
+}
+
+void View::cacheDisplayInRect(const Rect& rect, BitmapImageRep& bitmap)
+{
+    Ref<GraphicsContext> context = GraphicsContext::graphicsContextWithBitmapImageRep(bitmap);
+    {
+        CurrentGraphicsContext current(*context);
+        renderWidgetRect(*this, rect);
+    }
+    context->flushGraphics();
+}

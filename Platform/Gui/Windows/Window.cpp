@@ -1,0 +1,408 @@
+#include "Platform/Gui/Windows/Window.h"
+
+#include "Platform/Core/Colors/Color.h"
+#include "Platform/Core/Logging/LogLine.h"
+#include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Value.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Drawing/GraphicsContext.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Events/Event.h"
+#include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/Screen.h"
+#include "Platform/Gui/Windows/WindowDelegate.h"
+#include "Platform/Gui/Windows/WindowNative.h"
+
+#include <QCursor>
+#include <QPalette>
+
+DEFINE_NOTIFICATION_NAME_TEXT(WindowDidBecomeKeyNotification, "NSWindowDidBecomeKeyNotification");
+DEFINE_NOTIFICATION_NAME_TEXT(WindowDidResignKeyNotification, "NSWindowDidResignKeyNotification");
+DEFINE_NOTIFICATION_NAME_TEXT(WindowDidBecomeMainNotification, "NSWindowDidBecomeMainNotification");
+DEFINE_NOTIFICATION_NAME_TEXT(WindowDidResignMainNotification, "NSWindowDidResignMainNotification");
+DEFINE_NOTIFICATION_NAME_TEXT(WindowWillCloseNotification, "NSWindowWillCloseNotification");
+DEFINE_NOTIFICATION_NAME_TEXT(WindowDidResizeNotification, "NSWindowDidResizeNotification");
+DEFINE_NOTIFICATION_NAME_TEXT(WindowDidMoveNotification, "NSWindowDidMoveNotification");
+
+DEFINE_CLASS(Window, Responder,
+    c.keyAccessor("frame", &Window::frame);
+    c.keyAccessor("title", &Window::title);
+    c.keyAccessor("contentView", &Window::contentView);
+    c.keyAccessor("delegate", &Window::delegate);
+    c.keyAccessor("isVisible", &Window::isVisible);
+    c.keyAccessor("isKeyWindow", &Window::isKeyWindow);
+    c.keyAccessor("isMainWindow", &Window::isMainWindow);
+    c.method("makeKeyAndOrderFront:", &Window::makeKeyAndOrderFront);
+    c.method("orderFront:", &Window::orderFront);
+    c.method("orderOut:", &Window::orderOut);
+    c.method("performClose:", &Window::performClose);
+    c.method("close", &Window::close);
+    c.method("center", &Window::center);
+    c.method("selectNextKeyView:", &Window::selectNextKeyView);
+    c.method("selectPreviousKeyView:", &Window::selectPreviousKeyView););
+
+Rect Window::frameRectForContentRect(const Rect& contentRect, unsigned styleMask)
+{
+    Rect frame = contentRect;
+    if (styleMask & TitledWindowMask)
+        frame.size.height += TitleBarHeight;
+    return frame;
+}
+
+Rect Window::contentRectForFrameRect(const Rect& frameRect, unsigned styleMask)
+{
+    Rect content = frameRect;
+    if (styleMask & TitledWindowMask)
+        content.size.height = std::max(0.0, content.size.height - TitleBarHeight);
+    return content;
+}
+
+Window::Window(Rect contentRect, unsigned styleMask) : styleMask_(styleMask), frame_(frameRectForContentRect(contentRect, styleMask))
+{
+    Application& application = Application::sharedApplication();
+    native_ = std::make_unique<Native>(*this);
+    title_ = String::string();
+    firstResponder_ = this;
+    native_->top->setWindowFlag(Qt::FramelessWindowHint, styleMask == BorderlessWindowMask);
+    application.registerWindow(*this);
+    setContentView(make<View>(Rect {{0, 0}, contentRect.size}).get());
+    native_->place(contentRect);
+}
+
+Window::~Window()
+{
+    if (contentView_) {
+        contentView_->setWindow(nullptr);
+        contentView_->setNextResponder(nullptr);
+    }
+    contentView_ = nullptr;
+    native_.reset();
+}
+
+void Window::setStyleMask(unsigned styleMask)
+{
+    Rect content = contentRectForFrame();
+    styleMask_ = styleMask;
+    frame_ = frameRectForContentRect(content, styleMask);
+    native_->top->setWindowFlag(Qt::FramelessWindowHint, styleMask == BorderlessWindowMask);
+}
+
+void Window::setFrame(Rect frame, bool display)
+{
+    Rect oldFrame = frame_;
+    frame_ = frame;
+    Rect content = contentRectForFrame();
+    native_->place(content);
+    if (contentView_)
+        contentView_->setFrame(Rect {{0, 0}, content.size});
+    if (display && contentView_)
+        contentView_->displayIfNeeded();
+    frameDidChange(oldFrame);
+}
+
+void Window::frameDidChange(Rect oldFrame)
+{
+    if (oldFrame.size != frame_.size)
+        postWindowNotification(WindowDidResizeNotification, &WindowDelegate::windowDidResize);
+    if (oldFrame.origin != frame_.origin)
+        postWindowNotification(WindowDidMoveNotification, &WindowDelegate::windowDidMove);
+    if (oldFrame != frame_)
+        saveAutosaveFrame();
+}
+
+void Window::setFrameOrigin(Point origin)
+{
+    setFrame(Rect {origin, frame_.size}, true);
+}
+
+void Window::setFrameTopLeftPoint(Point topLeft)
+{
+    setFrame(makeRect(topLeft.x, topLeft.y - frame_.size.height, frame_.size.width, frame_.size.height), true);
+}
+
+void Window::setContentSize(Size size)
+{
+    Rect content = contentRectForFrame();
+    // The top edge stays where it is.
+    content.origin.y += content.size.height - size.height;
+    content.size = size;
+    setFrame(frameRectForContentRect(content, styleMask_), true);
+}
+
+void Window::setContentMinSize(Size size)
+{
+    minSize_ = frameRectForContentRect(Rect {{0, 0}, size}, styleMask_).size;
+}
+
+void Window::setContentMaxSize(Size size)
+{
+    maxSize_ = frameRectForContentRect(Rect {{0, 0}, size}, styleMask_).size;
+}
+
+void Window::center()
+{
+    Ref<Screen> screen = Screen::mainScreen();
+    if (!screen)
+        return;
+    Rect visible = screen->visibleFrame();
+    setFrameOrigin(makePoint(visible.midX() - frame_.size.width / 2, visible.midY() - frame_.size.height / 2));
+}
+
+Ref<String> Window::title() const
+{
+    return title_;
+}
+
+void Window::setTitle(const String& title)
+{
+    title_ = String::withCharacters(title.characters());
+    native_->top->setWindowTitle(QString::fromStdU16String(title.characters()));
+}
+
+void Window::setBackgroundColor(Color* color)
+{
+    backgroundColor_ = color;
+    if (contentView_)
+        contentView_->setNeedsDisplay(true);
+}
+
+void Window::setContentView(View* view)
+{
+    if (view == contentView_.get())
+        return;
+    if (contentView_) {
+        viewWillLeaveWindow(*contentView_);
+        if (NativeView* old = contentView_->existingNativeView(); old && old->widget) {
+            old->widget->hide();
+            old->widget->setParent(nullptr);
+        }
+        contentView_->setWindow(nullptr);
+        contentView_->setNextResponder(nullptr);
+    }
+    contentView_ = view;
+    if (!view)
+        return;
+    view->removeFromSuperview();
+    view->setFrame(Rect {{0, 0}, contentRectForFrame().size});
+    view->setNextResponder(this);
+    QWidget* widget = view->nativeView().widget;
+    widget->setParent(native_->contentArea);
+    widget->setGeometry(0, 0, native_->contentArea->width(), native_->contentArea->height());
+    widget->setVisible(!view->isHidden());
+    view->setWindow(this);
+    cursorRectsValid_ = false;
+}
+
+void Window::setDelegate(Object* delegate)
+{
+    if (delegate && !dynamic_cast<WindowDelegate*>(delegate)) {
+        writeLogLine("Window: " + delegate->className() + " does not adopt WindowDelegate and is not set as delegate");
+        return;
+    }
+    delegate_ = delegate;
+}
+
+WindowDelegate* Window::windowDelegate() const
+{
+    return dynamic_cast<WindowDelegate*>(delegate_.get());
+}
+
+void Window::postWindowNotification(const Key& name, void (WindowDelegate::*method)(Notification*))
+{
+    auto notification = make<Notification>(Ref<String>(const_cast<Key*>(&name)), Ref<Object>(this));
+    if (WindowDelegate* delegate = windowDelegate()) {
+        Ref<Object> keep(delegate_.get());
+        runCatchingExceptions(*keep, name.utf8().c_str(), [&] { (delegate->*method)(notification.get()); });
+    }
+    NotificationCenter::defaultCenter().postNotification(notification);
+}
+
+void Window::makeKeyAndOrderFront(Object* sender)
+{
+    orderFront(sender);
+    makeKeyWindow();
+    makeMainWindow();
+}
+
+void Window::orderFront(Object* sender)
+{
+    Ref<Window> keep(this);
+    if (!visible_) {
+        visible_ = true;
+        Application::sharedApplication().windowDidOrderIn(*this);
+        native_->place(contentRectForFrame());
+        native_->top->show();
+        return;
+    }
+    native_->top->raise();
+}
+
+void Window::orderOut(Object* sender)
+{
+    if (!visible_)
+        return;
+    Ref<Window> keep(this);
+    visible_ = false;
+    native_->top->hide();
+    Application::sharedApplication().windowDidOrderOut(*this);
+}
+
+void Window::makeKeyWindow()
+{
+    if (!canBecomeKeyWindow())
+        return;
+    Application::sharedApplication().setKeyWindow(this);
+}
+
+void Window::makeMainWindow()
+{
+    if (!canBecomeMainWindow())
+        return;
+    Application::sharedApplication().setMainWindow(this);
+}
+
+bool Window::isKeyWindow() const
+{
+    Application* application = Application::existingApplication();
+    return application && application->keyWindow() == this;
+}
+
+bool Window::isMainWindow() const
+{
+    Application* application = Application::existingApplication();
+    return application && application->mainWindow() == this;
+}
+
+bool Window::canBecomeKeyWindow()
+{
+    return (styleMask_ & (TitledWindowMask | ResizableWindowMask)) != 0;
+}
+
+bool Window::canBecomeMainWindow()
+{
+    return visible_ && (styleMask_ & TitledWindowMask) != 0;
+}
+
+void Window::becomeKeyWindow()
+{
+    native_->top->activateWindow();
+    if (auto* view = as<View>(firstResponder()); !view && initialFirstResponder())
+        makeFirstResponder(initialFirstResponder());
+    postWindowNotification(WindowDidBecomeKeyNotification, &WindowDelegate::windowDidBecomeKey);
+}
+
+void Window::resignKeyWindow()
+{
+    postWindowNotification(WindowDidResignKeyNotification, &WindowDelegate::windowDidResignKey);
+}
+
+void Window::becomeMainWindow()
+{
+    postWindowNotification(WindowDidBecomeMainNotification, &WindowDelegate::windowDidBecomeMain);
+}
+
+void Window::resignMainWindow()
+{
+    postWindowNotification(WindowDidResignMainNotification, &WindowDelegate::windowDidResignMain);
+}
+
+void Window::performClose(Object* sender)
+{
+    Ref<Window> keep(this);
+    if (!(styleMask_ & ClosableWindowMask)) {
+        Application::beep();
+        return;
+    }
+    if (WindowDelegate* delegate = windowDelegate(); delegate && !delegate->windowShouldClose(this))
+        return;
+    close();
+}
+
+void Window::close()
+{
+    Ref<Window> keep(this);
+    postWindowNotification(WindowWillCloseNotification, &WindowDelegate::windowWillClose);
+    saveAutosaveFrame();
+    orderOut(nullptr);
+    Application::sharedApplication().windowDidClose(*this);
+}
+
+bool Window::makeFirstResponder(Responder* responder)
+{
+    Responder* current = firstResponder();
+    if (responder == current)
+        return true;
+    if (current && current != this && !current->resignFirstResponder())
+        return false;
+    if (!responder || responder == this) {
+        firstResponder_ = this;
+        native_->top->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder()) {
+        firstResponder_ = this;
+        native_->top->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    firstResponder_ = responder;
+    if (auto* view = as<View>(responder))
+        view->nativeView().widget->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+View* Window::initialFirstResponder() const
+{
+    return initialFirstResponder_.get();
+}
+
+void Window::setInitialFirstResponder(View* view)
+{
+    initialFirstResponder_ = view;
+}
+
+void Window::selectNextKeyView(Object* sender)
+{
+    auto* current = as<View>(firstResponder());
+    View* next = current ? current->nextValidKeyView() : nullptr;
+    if (!current) {
+        View* initial = initialFirstResponder();
+        next = initial && initial->canBecomeKeyView() ? initial : (initial ? initial->nextValidKeyView() : nullptr);
+    }
+    if (next)
+        makeFirstResponder(next);
+}
+
+void Window::selectPreviousKeyView(Object* sender)
+{
+    auto* current = as<View>(firstResponder());
+    View* previous = current ? current->previousValidKeyView() : nullptr;
+    if (!current) {
+        View* initial = initialFirstResponder();
+        previous = initial ? initial->previousValidKeyView() : nullptr;
+    }
+    if (previous)
+        makeFirstResponder(previous);
+}
+
+void Window::viewWillLeaveWindow(View& view)
+{
+    if (auto* responder = as<View>(firstResponder()); responder && responder->isDescendantOf(&view))
+        makeFirstResponder(nullptr);
+    if (View* down = mouseDownView_.get(); down && down->isDescendantOf(&view))
+        mouseDownView_ = nullptr;
+    cursorRectsValid_ = false;
+}
+
+void Window::invalidateCursorRectsForView(View* view)
+{
+    cursorRectsValid_ = false;
+}
+
+Point Window::mouseLocationOutsideOfEventStream() const
+{
+    QPoint global = QCursor::pos();
+    QPoint local = native_->contentArea->mapFromGlobal(global);
+    return makePoint(local.x(), native_->contentArea->height() - local.y());
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "Platform/Core/Geometry/Geometry.h"
+#include "Platform/Core/Notifications/NotificationName.h"
+#include "Platform/Gui/Responders/Responder.h"
+
+#include <memory>
+
+class Color;
+class Notification;
+class String;
+class View;
+class WindowDelegate;
+
+DECLARE_NOTIFICATION_NAME(WindowDidBecomeKeyNotification);
+DECLARE_NOTIFICATION_NAME(WindowDidResignKeyNotification);
+DECLARE_NOTIFICATION_NAME(WindowDidBecomeMainNotification);
+DECLARE_NOTIFICATION_NAME(WindowDidResignMainNotification);
+DECLARE_NOTIFICATION_NAME(WindowWillCloseNotification);
+DECLARE_NOTIFICATION_NAME(WindowDidResizeNotification);
+DECLARE_NOTIFICATION_NAME(WindowDidMoveNotification);
+
+// The window's decoration (styleMask).
+enum WindowStyleMask : unsigned {
+    BorderlessWindowMask = 0,
+    TitledWindowMask = 1,
+    ClosableWindowMask = 2,
+    MiniaturizableWindowMask = 4,
+    ResizableWindowMask = 8,
+};
+
+// A window on the screen: a frame in screen coordinates (points, origin at the bottom left of the
+// main screen) holding a content rectangle; the frame is the content plus fixed insets (a title
+// bar of 22 points on top of titled windows, nothing else). Window coordinates have their origin
+// at the bottom left of the content, where the content view sits.
+//
+// Ownership: the window owns its content view (and so the view tree); its delegate is a back link.
+// While on screen the application holds the window; closing a window that is released when closed
+// lets it go once the event under way is dispatched, and with it every view.
+class Window : public Responder {
+    OBJECT_CLASS(Window)
+public:
+    static constexpr double TitleBarHeight = 22;
+
+    Window(Rect contentRect, unsigned styleMask);
+    ~Window() override;
+
+    static Rect frameRectForContentRect(const Rect& contentRect, unsigned styleMask);
+    static Rect contentRectForFrameRect(const Rect& frameRect, unsigned styleMask);
+
+    unsigned styleMask() const { return styleMask_; }
+    void setStyleMask(unsigned styleMask);
+    Rect frame() const { return frame_; }
+    Rect contentRectForFrame() const { return contentRectForFrameRect(frame_, styleMask_); }
+    virtual void setFrame(Rect frame, bool display);
+    void setFrameOrigin(Point origin);
+    void setFrameTopLeftPoint(Point topLeft);
+    void setContentSize(Size size);
+    Size minSize() const { return minSize_; }
+    void setMinSize(Size size) { minSize_ = size; }
+    Size maxSize() const { return maxSize_; }
+    void setMaxSize(Size size) { maxSize_ = size; }
+    void setContentMinSize(Size size);
+    void setContentMaxSize(Size size);
+    void center();
+
+    Ref<String> title() const;
+    void setTitle(const String& title);
+    Color* backgroundColor() const { return backgroundColor_.get(); }
+    void setBackgroundColor(Color* color);
+
+    View* contentView() const { return contentView_.get(); }
+    void setContentView(View* view);
+
+    Object* delegate() const { return delegate_.get(); }
+    // The delegate must adopt WindowDelegate; another object is refused with a log line.
+    void setDelegate(Object* delegate);
+    WindowDelegate* windowDelegate() const;
+
+    // Showing, key and main.
+    bool isVisible() const { return visible_; }
+    void makeKeyAndOrderFront(Object* sender);
+    void orderFront(Object* sender);
+    void orderOut(Object* sender);
+    void makeKeyWindow();
+    void makeMainWindow();
+    bool isKeyWindow() const;
+    bool isMainWindow() const;
+    virtual bool canBecomeKeyWindow();
+    virtual bool canBecomeMainWindow();
+    virtual void becomeKeyWindow();
+    virtual void resignKeyWindow();
+    virtual void becomeMainWindow();
+    virtual void resignMainWindow();
+
+    // Closing. performClose asks the delegate (windowShouldClose:) like the close box does.
+    virtual void performClose(Object* sender);
+    virtual void close();
+    bool isReleasedWhenClosed() const { return releasedWhenClosed_; }
+    void setReleasedWhenClosed(bool released) { releasedWhenClosed_ = released; }
+
+    // First responder; keyboard focus follows it. nil makes the window itself first responder.
+    Responder* firstResponder() const { return firstResponder_.get(); }
+    bool makeFirstResponder(Responder* responder);
+    View* initialFirstResponder() const;
+    void setInitialFirstResponder(View* view);
+    void selectNextKeyView(Object* sender);
+    void selectPreviousKeyView(Object* sender);
+
+    // Frame autosave under a name in the user defaults ("NSWindow Frame <name>"). Setting a name
+    // another window uses answers NO. A frame restored off every screen comes back onto the main
+    // screen.
+    bool setFrameAutosaveName(const String& name);
+    Ref<String> frameAutosaveName() const;
+    bool setFrameUsingName(const String& name);
+    void saveFrameUsingName(const String& name);
+
+    bool acceptsMouseMovedEvents() const { return acceptsMouseMoved_; }
+    void setAcceptsMouseMovedEvents(bool accepts) { acceptsMouseMoved_ = accepts; }
+    void invalidateCursorRectsForView(View* view);
+
+    // Events: the application hands each event of the window here; it goes to the view under the
+    // pointer (a click), the view that took the mouse down (drags, the release) or the first
+    // responder (keys), after the window's tracking areas heard of it.
+    virtual void sendEvent(Event& event);
+    void keyDown(Event* event) override;
+    // The next event of the window matching the mask (Application::nextEventMatchingMask).
+    Ref<Event> nextEventMatchingMask(uint64_t mask);
+    Ref<Event> nextEventMatchingMask(uint64_t mask, double untilSeconds, const Key& mode, bool dequeue);
+    Point mouseLocationOutsideOfEventStream() const;
+
+    // Called by a view leaving the window or hidden: it gives up first responder and the mouse.
+    void viewWillLeaveWindow(View& view);
+
+    // The native side (Private/QtGui.h).
+    struct Native;
+    Native& native() const { return *native_; }
+
+private:
+    void frameDidChange(Rect oldFrame);
+    void postWindowNotification(const Key& name, void (WindowDelegate::*method)(Notification*));
+    void sendMouseEvent(Event& event);
+    void updateTrackingAreas(Event& event);
+    void updateCursor(Point locationInWindow);
+    void saveAutosaveFrame();
+
+    unsigned styleMask_;
+    Rect frame_;
+    Size minSize_ {1, 1};
+    Size maxSize_ {1e7, 1e7};
+    Ref<View> contentView_;
+    WeakRef<Object> delegate_;
+    WeakRef<Responder> firstResponder_;
+    WeakRef<View> initialFirstResponder_;
+    WeakRef<View> mouseDownView_;
+    Ref<String> title_;
+    Ref<String> autosaveName_;
+    Ref<Color> backgroundColor_;
+    bool visible_ = false;
+    bool releasedWhenClosed_ = true;
+    bool acceptsMouseMoved_ = false;
+    bool cursorRectsValid_ = false;
+    std::unique_ptr<Native> native_;
+};

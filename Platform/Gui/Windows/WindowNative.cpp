@@ -1,0 +1,134 @@
+#include "Platform/Gui/Windows/WindowNative.h"
+
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Menus/Menu.h"
+#include "Platform/Gui/Menus/MenuNative.h"
+#include "Platform/Gui/Views/View.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+
+int primaryScreenHeight()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() : 0;
+}
+
+WindowWidget::WindowWidget(Window& window) : window_(&window)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void WindowWidget::closeEvent(QCloseEvent* event)
+{
+    // The window decides: its close box asks the delegate and closes through the platform.
+    event->ignore();
+    if (Ref<Window> window = window_.strong())
+        runCatchingExceptions(*window, "performClose:", [&] { window->performClose(nullptr); });
+}
+
+void WindowWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    frameMovedByDesktop();
+}
+
+void WindowWidget::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    frameMovedByDesktop();
+}
+
+void WindowWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || isActiveWindow())
+        return;
+    Ref<Window> window = window_.strong();
+    Application* application = Application::existingApplication();
+    if (window && application)
+        application->windowLostPointer(*window);
+}
+
+void WindowWidget::frameMovedByDesktop()
+{
+    Ref<Window> window = window_.strong();
+    if (placing || !window || !isVisible())
+        return;
+    Rect content = window->native().contentRectFromWidget();
+    Rect frame = Window::frameRectForContentRect(content, window->styleMask());
+    if (frame != window->frame())
+        runCatchingExceptions(*window, "setFrame:display:", [&] { window->setFrame(frame, true); });
+}
+
+Window::Native::Native(Window& window)
+{
+    top = new WindowWidget(window);
+    contentArea = new QWidget(top);
+    contentArea->show();
+}
+
+Window::Native::~Native()
+{
+    if (top) {
+        top->hide();
+        top->deleteLater();
+    }
+}
+
+int Window::Native::menuBarHeight() const
+{
+    return menuBar ? menuBar->sizeHint().height() : 0;
+}
+
+void Window::Native::place(const Rect& contentRect)
+{
+    QRect content = qtRectForFrame(contentRect, makeRect(0, 0, 0, primaryScreenHeight()), false);
+    int menuHeight = menuBarHeight();
+    top->placing = true;
+    top->setGeometry(content.x(), content.y() - menuHeight, content.width(), content.height() + menuHeight);
+    top->placing = false;
+    if (menuBar)
+        menuBar->setGeometry(0, 0, content.width(), menuHeight);
+    contentArea->setGeometry(0, menuHeight, content.width(), content.height());
+    // The content view's widget fills the content area.
+    for (QWidget* child : contentArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setGeometry(0, 0, content.width(), content.height());
+}
+
+Rect Window::Native::contentRectFromWidget() const
+{
+    QRect geometry = top->geometry();
+    int menuHeight = menuBarHeight();
+    double height = geometry.height() - menuHeight;
+    return makeRect(geometry.x(), primaryScreenHeight() - geometry.y() - geometry.height(), geometry.width(), height);
+}
+
+void Window::Native::setMenuBar(Menu* menu)
+{
+    if (menuBar) {
+        menuBar->hide();
+        menuBar->deleteLater();
+        menuBar = nullptr;
+    }
+    if (menu)
+        menuBar = makeNativeMenuBar(*menu, *top);
+}
+
+QWidget* topLevelWidgetOfWindow(const Window& window)
+{
+    return window.native().top;
+}
+
+QWidget* contentAreaOfWindow(const Window& window)
+{
+    return window.native().contentArea;
+}
+
+QMenuBar* menuBarOfWindow(const Window& window)
+{
+    return window.native().menuBar;
+}

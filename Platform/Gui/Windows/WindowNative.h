@@ -1,0 +1,52 @@
+#pragma once
+
+// The native side of a window. Include only in .cpp files of Platform/Gui.
+
+#include "Platform/Gui/Private/QtGui.h"
+#include "Platform/Gui/Windows/Window.h"
+
+class Menu;
+
+// The window's top-level widget: it hands the close box and the desktop's moves and resizes to its
+// window. Activation follows the key window, not the other way round: a click makes its window key
+// through the platform's own event path, so Qt's activation changes need no answer, except that a
+// window losing the activation loses the pointer.
+class WindowWidget : public QWidget {
+public:
+    explicit WindowWidget(Window& window);
+
+    Window* window() const { return window_.get(); }
+    // Set while the window itself places the widget, so that the resulting events change nothing.
+    bool placing = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void frameMovedByDesktop();
+
+    WeakRef<Window> window_;
+};
+
+struct Window::Native {
+    explicit Native(Window& window);
+    ~Native();
+
+    // Places the top-level widget for the window's content rectangle, the menu bar above it.
+    void place(const Rect& contentRect);
+    // The window's content rectangle from where the desktop put the widget.
+    Rect contentRectFromWidget() const;
+    int menuBarHeight() const;
+    // Shows the menu as the menu bar, or none for nil.
+    void setMenuBar(Menu* menu);
+
+    QPointer<WindowWidget> top;
+    QPointer<QWidget> contentArea;
+    QPointer<QMenuBar> menuBar;
+};
+
+// The height of the primary screen in pixels, which turns our screen coordinates into Qt's.
+int primaryScreenHeight();

@@ -1,0 +1,82 @@
+#include "GuiTestSupport.h"
+
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/RunLoop/Timer.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Application/ApplicationDelegate.h"
+#include "Platform/Gui/Application/Cursor.h"
+#include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class LaunchingDelegate : public Object, public ApplicationDelegate {
+    OBJECT_CLASS(LaunchingDelegate)
+public:
+    void applicationWillFinishLaunching(Notification*) override { happenings.push_back("will finish"); }
+    void applicationDidFinishLaunching(Notification*) override { happenings.push_back("did finish"); }
+    bool applicationShouldTerminate(Application*) override
+    {
+        happenings.push_back("should terminate");
+        return allowsTermination;
+    }
+    std::vector<std::string> happenings;
+    bool allowsTermination = false;
+};
+
+// Shows the text cursor over its right half.
+class TextAreaView : public View {
+    OBJECT_CLASS(TextAreaView)
+public:
+    TextAreaView() : View(makeRect(0, 0, 100, 100)) {}
+    void resetCursorRects() override { addCursorRect(makeRect(50, 0, 50, 100), Cursor::IBeamCursor()); }
+};
+
+} // namespace
+
+DEFINE_CLASS(LaunchingDelegate, Object, c.adopts<ApplicationDelegate>(););
+DEFINE_CLASS(TextAreaView, View);
+
+TEST(ApplicationRun, TheRunLaunchesAndEndsWhenTheDelegateLetsItTerminate)
+{
+    Application& application = Application::sharedApplication();
+    auto delegate = make<LaunchingDelegate>();
+    application.setDelegate(delegate.get());
+    auto refused = make<Timer>(0.02, false, [&](Timer&) { application.terminate(nullptr); });
+    RunLoop::main().addTimer(*refused);
+    auto allowed = make<Timer>(0.05, false, [&](Timer&) {
+        EXPECT_TRUE(application.isRunning());
+        delegate->allowsTermination = true;
+        application.terminate(nullptr);
+    });
+    RunLoop::main().addTimer(*allowed);
+
+    application.run();
+
+    EXPECT_FALSE(application.isRunning());
+    EXPECT_EQ(delegate->happenings, (std::vector<std::string> {"will finish", "did finish", "should terminate", "should terminate"}));
+    application.setDelegate(nullptr);
+}
+
+TEST(ApplicationRun, CursorRectanglesSetTheCursorUnderThePointer)
+{
+    auto window = makeShownWindow(makeRect(100, 100, 100, 100));
+    auto view = make<TextAreaView>();
+    window->contentView()->addSubview(*view);
+    Cursor::arrowCursor().set();
+
+    postMouseMove(*window, 75, 50);
+    deliverPostedInput();
+    EXPECT_EQ(&Cursor::currentCursor(), &Cursor::IBeamCursor());
+
+    postMouseMove(*window, 25, 50);
+    deliverPostedInput();
+    EXPECT_EQ(&Cursor::currentCursor(), &Cursor::arrowCursor());
+    window->close();
+}

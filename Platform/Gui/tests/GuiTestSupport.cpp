@@ -1,0 +1,99 @@
+#include "GuiTestSupport.h"
+
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Private/QtGui.h"
+#include "Platform/Gui/Windows/Window.h"
+#include "Platform/Gui/Windows/WindowNative.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+// The application is made once, offscreen, before any test draws.
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        Application::sharedApplication();
+    }
+};
+
+const auto* guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+QWindow& qtWindowOf(Window& window)
+{
+    QWidget* top = topLevelWidgetOfWindow(window);
+    top->winId();
+    return *top->windowHandle();
+}
+
+QPointF topLevelPosition(Window& window, double x, double y)
+{
+    return QPointF(x, y + window.native().menuBarHeight());
+}
+
+void postMouse(Window& window, QEvent::Type type, double x, double y, Qt::MouseButton button, Qt::MouseButtons held,
+    Qt::KeyboardModifiers modifiers)
+{
+    QWindow& qtWindow = qtWindowOf(window);
+    QPointF local = topLevelPosition(window, x, y);
+    QPointF global = qtWindow.mapToGlobal(local);
+    QCoreApplication::postEvent(&qtWindow, new QMouseEvent(type, local, local, global, button, held, modifiers));
+}
+
+} // namespace
+
+bool runUntil(const std::function<bool()>& condition, double seconds)
+{
+    auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= limit)
+            return false;
+        RunLoop::main().runOnce(0.05);
+    }
+    return true;
+}
+
+Ref<Window> makeShownWindow(Rect contentRect)
+{
+    auto window = make<Window>(contentRect, TitledWindowMask | ClosableWindowMask | ResizableWindowMask);
+    window->makeKeyAndOrderFront(nullptr);
+    QWidget* top = topLevelWidgetOfWindow(*window);
+    runUntil([&] { return top->windowHandle() && top->windowHandle()->isExposed(); });
+    return window;
+}
+
+void postMousePress(Window& window, double x, double y, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    postMouse(window, QEvent::MouseButtonPress, x, y, button, button, modifiers);
+}
+
+void postMouseRelease(Window& window, double x, double y, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    postMouse(window, QEvent::MouseButtonRelease, x, y, button, Qt::NoButton, modifiers);
+}
+
+void postMouseMove(Window& window, double x, double y, Qt::MouseButtons held)
+{
+    postMouse(window, QEvent::MouseMove, x, y, Qt::NoButton, held, Qt::NoModifier);
+}
+
+void postKey(Window& window, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text, bool release)
+{
+    QCoreApplication::postEvent(&qtWindowOf(window), new QKeyEvent(release ? QEvent::KeyRelease : QEvent::KeyPress, qtKey, modifiers, text));
+}
+
+void deliverPostedInput()
+{
+    QCoreApplication::sendPostedEvents();
+    RunLoop::main().runOnce(0);
+}

@@ -1,0 +1,144 @@
+#include "GuiTestSupport.h"
+
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Geometry/RectFunctions.h"
+#include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Private/QtGui.h"
+#include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/Panel.h"
+#include "Platform/Gui/Windows/Screen.h"
+#include "Platform/Gui/Windows/Window.h"
+#include "Platform/Gui/Windows/WindowDelegate.h"
+
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A close button of its own window: its click closes the window it lies in.
+class CloseButtonView : public View {
+    OBJECT_CLASS(CloseButtonView)
+public:
+    CloseButtonView() : View(makeRect(0, 0, 40, 20)) {}
+    void mouseDown(Event* event) override { window()->close(); }
+};
+
+} // namespace
+
+DEFINE_CLASS(CloseButtonView, View);
+
+TEST(Windows, TheFrameIsTheContentPlusTheTitleBar)
+{
+    struct Case {
+        unsigned styleMask;
+        Rect content;
+        Rect frame;
+    };
+    const Case cases[] = {
+        {TitledWindowMask | ClosableWindowMask, makeRect(20, 20, 162, 100), makeRect(20, 20, 162, 122)},
+        {ResizableWindowMask, makeRect(0, 0, 100, 50), makeRect(0, 0, 100, 50)},
+        {BorderlessWindowMask, makeRect(5, 6, 7, 8), makeRect(5, 6, 7, 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("style " + std::to_string(c.styleMask));
+        EXPECT_EQ(Window::frameRectForContentRect(c.content, c.styleMask), c.frame);
+        EXPECT_EQ(Window::contentRectForFrameRect(c.frame, c.styleMask), c.content);
+        auto window = make<Window>(c.content, c.styleMask);
+        EXPECT_EQ(window->frame(), c.frame);
+        EXPECT_EQ(window->contentView()->frame(), Rect({{0, 0}, c.content.size}));
+    }
+}
+
+TEST(Windows, KeyAndMainChangesArePostedAndPanelsNeverBecomeMain)
+{
+    std::vector<std::string> posted;
+    auto& center = NotificationCenter::defaultCenter();
+    std::vector<ObserverToken> tokens;
+    for (const Key* name : {&WindowDidBecomeKeyNotification, &WindowDidResignKeyNotification, &WindowDidBecomeMainNotification,
+             &WindowDidResignMainNotification}) {
+        tokens.push_back(center.observe(name, nullptr, [&](Notification& notification) {
+            posted.push_back(notification.name()->utf8() + " " + static_cast<Window&>(*notification.object()).title()->utf8());
+        }));
+    }
+    auto first = make<Window>(makeRect(100, 100, 100, 100), TitledWindowMask);
+    first->setTitle(*"first"_s);
+    auto panel = make<Panel>(makeRect(300, 100, 100, 100), TitledWindowMask);
+    panel->setTitle(*"panel"_s);
+    first->makeKeyAndOrderFront(nullptr);
+    panel->makeKeyAndOrderFront(nullptr);
+    panel->orderOut(nullptr);
+
+    EXPECT_EQ(posted, (std::vector<std::string> {"NSWindowDidBecomeKeyNotification first", "NSWindowDidBecomeMainNotification first",
+                          "NSWindowDidResignKeyNotification first", "NSWindowDidBecomeKeyNotification panel",
+                          "NSWindowDidResignKeyNotification panel", "NSWindowDidBecomeKeyNotification first"}));
+    EXPECT_TRUE(first->isMainWindow());
+    first->close();
+}
+
+TEST(Windows, ASavedFrameOffEveryScreenComesBackOnscreen)
+{
+    Ref<Screen> screen = Screen::mainScreen();
+    ASSERT_TRUE(screen);
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObjectForKey(String::withUTF8("5000 -3000 300 200 0 0 800 600").get(), *"NSWindow Frame Faraway"_s);
+    auto window = make<Window>(makeRect(10, 10, 100, 100), TitledWindowMask | ResizableWindowMask);
+    ASSERT_TRUE(window->setFrameAutosaveName(*"Faraway"_s));
+
+    EXPECT_EQ(window->frame().size, makeSize(300, 200));
+    EXPECT_TRUE(intersectsRect(window->frame(), screen->visibleFrame()));
+    // The restored frame is saved at once, and every change after it.
+    window->setFrameOrigin(makePoint(40, 50));
+    EXPECT_EQ(defaults.stringForKey(*"NSWindow Frame Faraway"_s)->utf8().substr(0, 14), "40 50 300 200 ");
+
+    auto other = make<Window>(makeRect(10, 10, 100, 100), TitledWindowMask);
+    EXPECT_FALSE(other->setFrameAutosaveName(*"Faraway"_s));
+    defaults.removeObjectForKey(*"NSWindow Frame Faraway"_s);
+}
+
+TEST(Windows, ClosingAWindowLeavesNoLiveViewsAndItsWidgetsGo)
+{
+    WeakRef<View> content;
+    WeakRef<View> subview;
+    QPointer<QWidget> subviewWidget;
+    auto window = makeShownWindow(makeRect(100, 100, 200, 100));
+    {
+        auto button = make<CloseButtonView>();
+        window->contentView()->addSubview(*button);
+        content = window->contentView();
+        subview = button.get();
+        subviewWidget = nativeWidgetOfView(*button);
+    }
+    postMousePress(*window, 10, 90);
+    postMouseRelease(*window, 10, 90);
+    deliverPostedInput();
+
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(content.get(), nullptr);
+    EXPECT_EQ(subview.get(), nullptr);
+    EXPECT_TRUE(runUntil([&] { return subviewWidget.isNull(); }));
+}
+
+TEST(Windows, ADelegateCanKeepAWindowOpen)
+{
+    struct Refusing : Object, WindowDelegate {
+        bool windowShouldClose(Window*) override { return false; }
+    };
+    auto window = makeShownWindow(makeRect(100, 100, 100, 100));
+    Refusing refusing;
+    refusing.retain();
+    window->setDelegate(&refusing);
+    window->performClose(nullptr);
+    EXPECT_TRUE(window->isVisible());
+    window->setDelegate(nullptr);
+    window->performClose(nullptr);
+    EXPECT_FALSE(window->isVisible());
+}
