@@ -10,5 +10,5 @@ Ref<VIZRectObject> VIZRectObject::initWithRect(const Rect& rect)
 {
     if (!(rect.size.width > 0 && rect.size.height > 0))
         return nullptr;
-    return Ref<VIZRectObject>(new VIZRectObject(rect));
+    return adopt(new VIZRectObject(rect));
 }

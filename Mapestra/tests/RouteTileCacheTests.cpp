@@ -63,7 +63,8 @@ TEST(RouteTileCache, TheEarlierTileWinsAndStoresRefreshTheKeyOrder)
 TEST(RouteTileCache, GarbageCollectionKeepsTheNewest2350RouteTiles)
 {
     auto master = make<VIZRouteServerMaster>();
-    const String& firstKey = *String::withUTF8(keyNumber(0));
+    const auto firstKeyText = String::withUTF8(keyNumber(0));
+    const String& firstKey = *firstKeyText;
     auto firstTile = tileOfKey(keyNumber(0));
     master->setRouteTile(firstTile, firstKey, false);
     master->setRouteTile(VIZHyperRouteTile::hyperRouteTileWithKey(firstKey), firstKey, true);
@@ -85,7 +86,8 @@ TEST(RouteTileCache, GarbageCollectionKeepsTheNewest2350RouteTiles)
 TEST(RouteTileCache, UnloadingKeepsTheMapTile)
 {
     auto master = make<VIZRouteServerMaster>();
-    const String& key = *"8.5_49.1"_s;
+    const auto keyText = "8.5_49.1"_s;
+    const String& key = *keyText;
     master->setRouteTile(tileOfKey("8.5_49.1"), key, false);
     master->setRouteTile(VIZHyperRouteTile::hyperRouteTileWithKey(key), key, true);
     master->setMapTile(VIZMapTile::mapTileWithKey(&key, 2), key);
