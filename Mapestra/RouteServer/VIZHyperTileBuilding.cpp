@@ -6,6 +6,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Maps/SRMapNode.h"
 #include "Baserik/Routing/SRVehicleProfile.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Mapestra/RouteServer/VIZRouteSearch.h"
 #include "Mapestra/RouteServer/VIZRouteServerMaster.h"
 #include "Mapestra/RouteTiles/VIZRouteTile.h"
@@ -14,8 +15,8 @@
 #include "Mapestra/Tiles/VIZMapTile.h"
 #include "Mapestra/Tiles/VIZPoint.h"
 #include "Mapestra/Tiles/VIZRect.h"
-#include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/String.h"
 
 #include <algorithm>

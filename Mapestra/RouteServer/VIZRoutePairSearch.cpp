@@ -7,6 +7,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Mapestra/RouteServer/VIZRouteSearch.h"
+#include "Mapestra/RouteTiles/VIZRouteTile.h"
 #include "Mapestra/Routing/VIZEdge.h"
 #include "Mapestra/Routing/VIZNode.h"
 #include "Platform/Core/Values/String.h"

@@ -12,6 +12,7 @@
 #include "Baserik/Routing/SRVehicleProfile.h"
 #include "Mapestra/RouteServer/VIZRoutePath.h"
 #include "Mapestra/RouteServer/VIZRouteSearch.h"
+#include "Mapestra/RouteTiles/VIZRouteTile.h"
 #include "Mapestra/Routing/VIZNode.h"
 #include "Mapestra/Support/VIZWorkerPool.h"
 #include "Platform/Core/Collections/Array.h"
