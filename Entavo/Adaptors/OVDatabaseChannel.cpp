@@ -12,6 +12,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
 
 #include <atomic>
 
@@ -204,6 +205,23 @@ Ref<OVSQLExpression> OVDatabaseChannel::selectStatementForPrimaryKey(const OVEnt
 Ref<OVSQLExpression> OVDatabaseChannel::fixStatementForPrimaryKeyCounter(const OVEntity& entity)
 {
     return newExpression(nullptr)->fixStatementForPrimaryKeyCounter(entity);
+}
+
+Ref<Number> OVDatabaseChannel::reservePrimaryKeys(const OVEntity&, int64_t) { return nullptr; }
+
+Ref<Object> OVDatabaseChannel::primaryKeyForNewRow(const OVEntity& entity)
+{
+    if (auto reserved = reservePrimaryKeys(entity, 1))
+        return reserved;
+    auto select = selectStatementForPrimaryKey(entity);
+    if (!select)
+        return nullptr;
+    Ref<String> message;
+    Ref<Array> rows = executeSQLExpression(*select, &message) ? fetchRowsWithSQLExpression(*select) : nullptr;
+    finalizeFetch();
+    auto* first = rows && rows->count() ? as<Array>(rows->objectAtIndex(0)) : nullptr;
+    auto* key = first && first->count() ? as<Number>(first->objectAtIndex(0)) : nullptr;
+    return key ? Ref<Object>(key) : Ref<Object>(Number::numberWithInt(1));
 }
 
 // Rows.

@@ -12,6 +12,7 @@
 
 class Array;
 class Dictionary;
+class Number;
 class OVEditingContext;
 class OVEntity;
 class OVFetchSpecification;
@@ -103,10 +104,18 @@ public:
     Ref<Array> deleteStatementsWithQualifier(OVQualifier* qualifier, OVEntity* entity);
     Ref<OVSQLExpression> deleteStatementWithQualifier(OVQualifier* qualifier, OVEntity* entity);
     Ref<OVSQLExpression> insertStatementForRow(const Dictionary* row, OVEntity* entity);
+    // Reserves `count` consecutive primary keys of the entity's root table, so that no other
+    // connection of any process draws them: the first key, or nil when the adaptor reserves none
+    // (its key select is asked instead) or the reservation failed (logged). Runs inside the open
+    // transaction, which must be a writing one, else in a transaction of its own, committed.
+    virtual Ref<Number> reservePrimaryKeys(const OVEntity& entity, int64_t count);
     // The statement whose single row holds the entity's next primary key; nil when the adaptor
     // has none.
     Ref<OVSQLExpression> selectStatementForPrimaryKey(const OVEntity& entity);
     Ref<OVSQLExpression> fixStatementForPrimaryKeyCounter(const OVEntity& entity);
+    // The key of a row the channel inserts itself, within its open transaction: a reserved key, else
+    // the key select's answer (1 when it has none); nil where the adaptor draws keys on insertion.
+    Ref<Object> primaryKeyForNewRow(const OVEntity& entity);
 
     // Rows. A row written is a dictionary attribute name → value, a row read an array of values
     // in select-list order. Each answers the very row it was given when no value changed.

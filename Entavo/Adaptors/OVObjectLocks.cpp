@@ -68,25 +68,11 @@ Ref<String> userOfLockRow(const Object* row)
     return user ? as<String>(user->copy()) : nullptr;
 }
 
-// The next primary key where the adaptor counts keys itself; nil where the database draws it.
-Ref<Object> nextLockRowKey(OVDatabaseChannel& channel, OVEntity& lockEntity)
-{
-    auto select = channel.selectStatementForPrimaryKey(lockEntity);
-    if (!select)
-        return nullptr;
-    Ref<String> message;
-    Ref<Array> rows = channel.executeSQLExpression(*select, &message) ? channel.fetchRowsWithSQLExpression(*select) : nullptr;
-    channel.finalizeFetch();
-    auto* first = rows ? as<Array>(rows->objectAtIndex(0)) : nullptr;
-    auto* key = first ? as<Number>(first->objectAtIndex(0)) : nullptr;
-    return key ? Ref<Object>(key) : Ref<Object>(Number::numberWithInt(1));
-}
-
 bool insertLockRow(OVDatabaseChannel& channel, OVEntity& lockEntity, const String& entityName, Object* primaryKey,
     const String* userName, int32_t identity)
 {
     auto row = MutableDictionary::dictionary();
-    if (auto key = nextLockRowKey(channel, lockEntity); key && lockEntity.primaryKeyAttribute())
+    if (auto key = channel.primaryKeyForNewRow(lockEntity); key && lockEntity.primaryKeyAttribute())
         row->setObjectForKey(key.get(), *lockEntity.primaryKeyAttribute()->name());
     row->setObjectForKey(const_cast<String*>(&entityName), "entityName");
     row->setObjectForKey(primaryKey, "primkey");

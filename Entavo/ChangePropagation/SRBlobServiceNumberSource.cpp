@@ -2,6 +2,8 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/ChangePropagation/SRBlobServiceClient.h"
+#include "Entavo/MetaObjects/TXObjectCounting.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -20,6 +22,15 @@ Ref<Number> answerOrNil(const String& className, const char* what, Call call)
         return nullptr;
     }
 }
+
+// A blob service counts the numbers once its host is set.
+std::shared_ptr<TXDocumentNumberSource> configuredBlobServiceNumberSource()
+{
+    auto host = UserDefaults::standardUserDefaults().stringForKey(*"BlobService_IPADDRESS"_s);
+    return host && host->length() ? std::make_shared<SRBlobServiceNumberSource>() : nullptr;
+}
+
+const bool blobServiceProviderRegistered = (TXObjectCounting::setServiceNumberSourceProvider(&configuredBlobServiceNumberSource), true);
 
 } // namespace
 

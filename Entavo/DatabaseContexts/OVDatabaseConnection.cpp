@@ -3,7 +3,10 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/DatabaseContexts/OVDatabaseNumberSource.h"
 #include "Entavo/MetaObjects/TXCategory.h"
+#include "Entavo/MetaObjects/TXDatabase.h"
+#include "Entavo/MetaObjects/TXObjectCounting.h"
 #include "Entavo/MetaObjects/TXType.h"
 #include "Entavo/Model/OVModel.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
@@ -27,6 +30,8 @@ const Class& OVDatabaseConnection::contextClass()
 
 OVDatabaseConnection::~OVDatabaseConnection()
 {
+    if (numberSource_ && TXObjectCounting::numberSource() == numberSource_)
+        TXObjectCounting::setNumberSource(nullptr);
     if (editingContext_)
         editingContext_->shutdown();
 }
@@ -67,11 +72,17 @@ bool OVDatabaseConnection::initWithConnectionDictionary(const Dictionary& connec
         }
         TXCategory::createCategoriesInEditingContext(*context);
         TXType::createBaseAndMetaTypesInEditingContext(*context);
+        // The database's identity, which global ids carry, is its own from the start.
+        TXDatabase::rootDatabaseWithEditingContext(*context);
         if (changes)
             *changes = context->hasChanges();
         context->saveChanges();
     }
     editingContext_ = context;
+    numberSource_ = TXObjectCounting::configuredServiceNumberSource();
+    if (!numberSource_)
+        numberSource_ = std::make_shared<OVDatabaseNumberSource>(*context);
+    TXObjectCounting::setNumberSource(numberSource_);
     return true;
 }
 

@@ -2,12 +2,16 @@
 
 #include "Platform/Core/Runtime/Class.h"
 
+#include <memory>
+
 class Dictionary;
 class OVDatabaseEditingContext;
+class TXDocumentNumberSource;
 
 // A log-on to a database: builds the object-store model for the connection dictionary, creates
 // one editing context of the process-wide context class on it and keeps it until the connection
-// goes, which shuts the context down. Main thread only.
+// goes, which shuts the context down. It installs the process's document-number source: the
+// configured blob service, else the counters of its own database. Main thread only.
 class OVDatabaseConnection : public Object {
     OBJECT_CLASS(OVDatabaseConnection)
 public:
@@ -21,8 +25,8 @@ public:
 
     // initWithConnectionDictionary:updateSchema:changes: — NO when any step fails (the context is
     // dropped). With updateSchema the schema is brought up to the model (nothing is dropped) and
-    // the category and type rows are created; `changes`, when given, tells whether that created
-    // rows.
+    // the category and type rows and the database's root identity entry are created; `changes`,
+    // when given, tells whether that created rows.
     bool initWithConnectionDictionary(const Dictionary& connectionDictionary, bool updateSchema = true, bool* changes = nullptr);
     static Ref<OVDatabaseConnection> connectionWithConnectionDictionary(const Dictionary& connectionDictionary, bool updateSchema = true,
         bool* changes = nullptr);
@@ -32,4 +36,5 @@ public:
 
 private:
     Ref<OVDatabaseEditingContext> editingContext_;
+    std::shared_ptr<TXDocumentNumberSource> numberSource_;
 };

@@ -135,8 +135,11 @@ void OVDatabaseEditingContext::getReadOnlyChannel()
 void OVDatabaseEditingContext::selectChannel()
 {
     const int32_t mode = accessMode();
-    if (mode == 1 && currentChannel_)
+    if (mode == 1 && currentChannel_) {
+        // Editing keeps the channel; a transaction it opens only reads, so it takes no write lock.
+        letNextTransactionOnlyRead();
         return;
+    }
     if (mode == 2 || mode == 3) {
         getOptimisticChannel();
         return;
@@ -174,6 +177,23 @@ void OVDatabaseEditingContext::waitForReplica()
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(1.0, replicaWaitLimitSeconds)));
     }
     center.postNotificationName(OVStoppingRepClientSleepNotification, this);
+}
+
+void OVDatabaseEditingContext::chooseChannelForReading()
+{
+    if (!currentChannel_) {
+        getReadOnlyChannel();
+        return;
+    }
+    // Outside the writing modes a transaction that a read opens only reads: it takes no write lock.
+    if (accessMode() < 2)
+        letNextTransactionOnlyRead();
+}
+
+void OVDatabaseEditingContext::letNextTransactionOnlyRead()
+{
+    if (currentChannel_ && !currentChannel_->hasTransaction() && !currentChannel_->isReadOnlyTransation())
+        currentChannel_->setReadOnly();
 }
 
 OVDatabaseChannel* OVDatabaseEditingContext::databaseChannel()
@@ -256,9 +276,15 @@ Ref<Object> OVDatabaseEditingContext::runDirectSQL(const String& sql, OVSQLExpre
             message = nullptr;
             return expression ? currentChannel_->executeSQLExpression(*expression, &message) : currentChannel_->executeDirectSQL(sql, &message);
         };
+        const bool inTransaction = currentChannel_->hasTransaction();
         if (run())
             return nullptr;
-        for (int attempt = 0; attempt < ExtraAttemptsOnLockTimeout && !writingSave_ && isSerializationConflict(message.get()); ++attempt) {
+        // A statement is run again only inside the transaction it belonged to: after the database
+        // rolled that transaction back, it would run alone and commit without the rest of its work.
+        // A save's statements are never run again one by one: the save runs again as a whole.
+        const bool transactionKept = !inTransaction || currentChannel_->hasTransaction();
+        for (int attempt = 0; attempt < ExtraAttemptsOnLockTimeout && transactionKept && !writingSave_ && isSerializationConflict(message.get());
+             ++attempt) {
             SRLog("Repeating SQL statement the %d. time!", attempt + 2);
             if (run())
                 return nullptr;

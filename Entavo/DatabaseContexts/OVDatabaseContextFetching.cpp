@@ -323,6 +323,25 @@ void OVDatabaseEditingContext::unregisterObject(OVObject& object)
         registry_[objectID->identifier()].erase(objectID->primaryKey());
 }
 
+void OVDatabaseEditingContext::removeObjectForObjectIDNullifyReferences(const OVObjectID& objectID, bool nullifyReferences)
+{
+    Ref<OVObject> object(registeredObject(objectID));
+    if (!object)
+        object = insertedObject(objectID);
+    if (!object)
+        return;
+    if (nullifyReferences && !dropReferencesToLeavingObject(*object))
+        return;
+    if (!object->primaryKey()) {
+        SRLog("ATTENTION: %@ has no primKey - objectID primaryKey %d!!", object.get(), static_cast<long long>(objectID.primaryKey()));
+        return;
+    }
+    unregisterObject(*object);
+    // Nothing may answer the forgotten copy any more: a later read makes the row's object anew.
+    forgetKeyValueLookupsOfObject(*object);
+    removeObjectsFromFetchIdentsAndValidatedMasters(*Array::withObjects({Ref<Object>(object)}));
+}
+
 void OVDatabaseEditingContext::setObjectForObjectID(OVObject* object, const OVObjectID& objectID)
 {
     if (object)

@@ -66,24 +66,52 @@ bool OVDatabaseEditingContext::isInsertedObject(const OVObject& object) const
     return objectID && insertedObjects_->objectForKey(*objectID) == &object;
 }
 
-bool OVDatabaseEditingContext::insertObject(OVObject& object)
+bool OVDatabaseEditingContext::insertObject(OVObject& object) { return insertObject(object, false); }
+
+bool OVDatabaseEditingContext::insertObject(OVObject& object, bool suppressAwakeFromInsertion)
 {
     assertMainThread();
-    if (object.editingContext() == this && isInsertedObject(object))
-        return true;
     if (object.editingContext() && object.editingContext() != this)
-        throw Exception("*", String::format("%@ already inserted in %@", &object, object.editingContext())->utf8());
+        throw Exception("*", String::format("%@ already inserted in %@. Trying to set %@", &object, object.editingContext(), this)->utf8());
+    if (object.editingContext() == this)
+        return reinsertObject(object);
     if (!isInsertEnabled()) {
-        SRErrorManager::inputMessage(*ruleMessage(33, {}));
+        SRErrorManager::errorCode(19, *"Entavo"_s);
         return false;
+    }
+    // Another object holds the identity: this one joins the context without being registered.
+    if (auto* objectID = object.objectID(); objectID && (registeredObject(*objectID) || insertedObject(*objectID))) {
+        SRLog("An object is already registered or inserted under %@: %@ is not inserted", objectID, &object);
+        object.setEditingContext(this);
+        return true;
     }
     if (!generatePrimaryKeyForObject(object))
         return false;
     insertedObjects_->setObjectForKey(&object, *object.objectID());
-    object.awakeFromInsertionInEditingContext(*this);
+    object.setValid();
+    if (suppressAwakeFromInsertion)
+        object.setEditingContext(this);
+    else
+        object.awakeFromInsertionInEditingContext(*this);
+    setClassReferenceForObject(object);
     if (!suppressDirectUpdateActivity() && object.entity())
         notifyObserversAboutChangesForEntity(*object.entity());
     return object.editingContext() != nullptr;
+}
+
+// An object of this context is never inserted a second time; inserting it again undoes its
+// deletion.
+bool OVDatabaseEditingContext::reinsertObject(OVObject& object)
+{
+    auto* objectID = object.objectID();
+    const bool wasDeleted = isDeletedObject(object);
+    if (wasDeleted)
+        deletedObjects_->removeObject(&object);
+    // A deleted unsaved object left the inserted objects without joining the deleted ones.
+    const bool held = objectID && (registeredObject(*objectID) == &object || insertedObject(*objectID) == &object);
+    if (objectID && object.isInsertedObject() && !held)
+        insertedObjects_->setObjectForKey(&object, *objectID);
+    return true;
 }
 
 // Primary keys.
@@ -113,38 +141,10 @@ Ref<Object> OVDatabaseEditingContext::generatePrimaryKeyForObject(OVObject& obje
     if (!currentChannel_)
         return nullptr;
     const bool manual = currentChannel_->needsManualPrimkeyGeneration();
-
-    Ref<Number> key;
-    if (manual && hasCurrentPrimaryKeyGeneratorForEntity(*entity)) {
-        key = primaryKeyForEntity(*entity);
-    } else {
-        setAccessMode(3);
-        selectChannel();
-        Ref<OVEntity> keyEntity = role ? model()->entityNamed(*"TXObject"_s) : Ref<OVEntity>(entity);
-        auto select = keyEntity ? currentChannel_->selectStatementForPrimaryKey(*keyEntity) : nullptr;
-        Ref<Object> answer;
-        if (select) {
-            initiateAutoRollback();
-            executeDirectSQLExpression(*select);
-            auto rows = currentChannel_->fetchRowsWithSQLExpression(*select);
-            currentChannel_->finalizeFetch();
-            if (!rows)
-                SRLog("No row!??");
-            answer = keyOfRows(rows.get());
-        }
-        if (auto* number = as<Number>(answer.get())) {
-            // The database does not know the keys of unsaved objects: never below the last one handed out.
-            int64_t& mark = primaryKeyHighWaterMarks_[rootIdentifier(*entity)];
-            key = Number::numberWithLongLong(std::max<int64_t>(number->longLongValue(), mark + 1));
-            mark = key->longLongValue();
-            if (manual)
-                setPrimaryKeyForEntity(key.get(), *entity);
-        } else {
-            SRLog("No next primary key could be generated for %@. Probably no rows in table so far. We use a standard start value of 1000000",
-                entity->name());
-            key = primaryKeyForEntity(*entity);
-        }
-    }
+    Ref<OVEntity> keyEntity = role ? model()->entityNamed(*"TXObject"_s) : Ref<OVEntity>(entity);
+    Ref<Number> key = manual && keyEntity ? reservedPrimaryKey(*keyEntity) : nullptr;
+    if (!key)
+        key = selectedPrimaryKey(*entity, keyEntity.get(), manual);
     if (!key)
         return nullptr;
     object.setPrimaryKey(key.get());
@@ -159,6 +159,40 @@ Ref<Object> OVDatabaseEditingContext::generatePrimaryKeyForObject(OVObject& obje
     }
     suppressAutoRollbackAtEndOfEventLoop_ = true;
     setPrimaryKeyGenerated(true);
+    return key;
+}
+
+// The key the database's key select answers (counted on in memory with manual keys), where the
+// adaptor reserves none.
+Ref<Number> OVDatabaseEditingContext::selectedPrimaryKey(const OVEntity& entity, OVEntity* keyEntity, bool manual)
+{
+    if (manual && hasCurrentPrimaryKeyGeneratorForEntity(entity))
+        return primaryKeyForEntity(entity);
+    setAccessMode(3);
+    selectChannel();
+    auto select = keyEntity ? currentChannel_->selectStatementForPrimaryKey(*keyEntity) : nullptr;
+    Ref<Object> answer;
+    if (select) {
+        initiateAutoRollback();
+        executeDirectSQLExpression(*select);
+        auto rows = currentChannel_->fetchRowsWithSQLExpression(*select);
+        currentChannel_->finalizeFetch();
+        if (!rows)
+            SRLog("No row!??");
+        answer = keyOfRows(rows.get());
+    }
+    auto* number = as<Number>(answer.get());
+    if (!number) {
+        SRLog("No next primary key could be generated for %@. Probably no rows in table so far. We use a standard start value of 1000000",
+            entity.name());
+        return primaryKeyForEntity(entity);
+    }
+    // The database does not know the keys of unsaved objects: never below the last one handed out.
+    int64_t& mark = primaryKeyHighWaterMarks_[rootIdentifier(entity)];
+    auto key = Number::numberWithLongLong(std::max<int64_t>(number->longLongValue(), mark + 1));
+    mark = key->longLongValue();
+    if (manual)
+        setPrimaryKeyForEntity(key.get(), entity);
     return key;
 }
 
@@ -200,8 +234,13 @@ void OVDatabaseEditingContext::fixPrimaryForEntity(OVEntity& entity)
 void OVDatabaseEditingContext::transactionDidEnd(Notification*)
 {
     removeAllPrimKeyCounters();
+    dropKeyBlocksOfEndedTransaction();
     setPrimaryKeyGenerated(false);
     blobCacheDic_ = nullptr;
+    setPopulatingChangesToRealObject(false);
+    // Reads may go to the replica again; a pessimistic mode stays until it is left explicitly.
+    if (accessMode() <= 3)
+        setAccessMode(0);
 }
 
 // The automatic end of transactions: a read never keeps its transaction beyond the event that
@@ -261,6 +300,9 @@ void OVDatabaseEditingContext::collectGarbageAndInvalidate(bool invalidate, Muta
         for (const auto& [key, object] : registry_[identifier])
             objects.push_back(object);
         for (const auto& object : objects) {
+            // Unsaved changes stay with their objects: the next save writes them.
+            if (isUpdatedObject(*object) || isDeletedObject(*object))
+                continue;
             if (!entity || !entity->isMetaEntity()) {
                 object->releaseEditingContext();
                 continue;
@@ -278,13 +320,16 @@ void OVDatabaseEditingContext::discardAllFetchedObjectsAndRefetch(bool refetch)
 {
     SRLog("discardAllFetchedObjectsAndRefetch %d", refetch ? 1 : 0);
     cancelAutoRollback();
-    auto refetchDic = MutableDictionary::dictionary();
-    collectGarbageAndInvalidate(true, refetchDic.get());
+    // The unsaved work goes first, so that its objects leave with the rest.
     for (const Ref<Dictionary> inserted = Dictionary::withEntries(insertedObjects_->entries()); const auto& [objectID, object] : *inserted)
         static_cast<OVObject*>(object.get())->releaseEditingContext();
     insertedObjects_ = MutableDictionary::dictionary();
     updatedObjects_ = MutableDictionary::dictionary();
     deletedObjects_ = MutableArray::array();
+    flattenedModifications_ = nullptr;
+    forgetUnsavedBookkeeping();
+    auto refetchDic = MutableDictionary::dictionary();
+    collectGarbageAndInvalidate(true, refetchDic.get());
     forgetFetchIdentsAndValidatedMasters();
     forgetKeyValueLookups();
     if (!refetch || refetchDic->isEmpty())

@@ -133,8 +133,7 @@ Ref<Object> OVDatabaseEditingContext::aggregate(const char* operation, OVEntity&
         if (auto* txclass = dynamic_cast<TXClass*>(entity.txclass()))
             if (auto ids = txclass->fetchRowsClassIdsAll(false))
                 specification->setClassIdQualifier(OVInQualifier::qualifierWithKey(*"txclassId"_s, ids));
-    if (!currentChannel_)
-        getReadOnlyChannel();
+    chooseChannelForReading();
     Ref<OVDatabaseChannel> channel = currentChannel_;
     if (!channel)
         return nullptr;

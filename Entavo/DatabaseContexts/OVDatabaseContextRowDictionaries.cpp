@@ -13,11 +13,7 @@
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Number.h"
 
-#include <mutex>
-
 namespace {
-
-std::mutex requestPrimKeysLock;
 
 Ref<OVObjectID> identityOfRow(const Dictionary& row, const OVEntity& entity)
 {
@@ -118,18 +114,12 @@ void OVDatabaseEditingContext::collectPrimKeyPhase(const Dictionary& request)
     auto* entityName = as<String>(request.objectForKey("entityName"));
     auto* keys = as<Array>(request.objectForKey("primKeys"));
     auto entity = entityName ? model()->entityNamed(*entityName) : nullptr;
-    std::lock_guard guard(requestPrimKeysLock);
-    requestPrimKeysArray_ = MutableArray::array();
-    if (!entity || !keys)
-        return;
-    const int32_t identifier = OVEntityManager::manager().identifierForEntity(entity.get());
-    for (const auto& key : *keys)
-        if (auto* number = as<Number>(key.get()); number && registeredObject(identifier, number->unsignedIntValue()))
-            requestPrimKeysArray_->addObject(number);
-}
-
-Ref<Array> OVDatabaseEditingContext::requestPrimKeys() const
-{
-    std::lock_guard guard(requestPrimKeysLock);
-    return requestPrimKeysArray_ ? Array::withElements(requestPrimKeysArray_->elements()) : Array::array();
+    auto registered = MutableArray::array();
+    if (entity && keys) {
+        const int32_t identifier = OVEntityManager::manager().identifierForEntity(entity.get());
+        for (const auto& key : *keys)
+            if (auto* number = as<Number>(key.get()); number && registeredObject(identifier, number->unsignedIntValue()))
+                registered->addObject(number);
+    }
+    setRequestPrimKeys(*registered);
 }

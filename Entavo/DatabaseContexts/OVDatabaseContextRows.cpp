@@ -93,8 +93,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
                 classIds = OVInQualifier::qualifierWithKey(*"txclassId"_s, ids);
     fetchSpecification.setClassIdQualifier(classIds);
 
-    if (!currentChannel_)
-        getReadOnlyChannel();
+    chooseChannelForReading();
     Ref<OVDatabaseChannel> channel = currentChannel_;
     if (!channel)
         throw InternalInconsistencyException(String::format("No channel to fetch %@ from", entity.name())->utf8());

@@ -65,11 +65,19 @@ void OVDatabaseEditingContext::saveChanges()
         setAccessMode(0);
         return;
     }
+    TemporaryChange saving(saving_, true);
     setAccessMode(3);
     selectChannel();
+    // Validation only reads: the write lock is taken with the conflict check, where the writing
+    // transaction begins, so that numbers drawn on the context's own connection do not wait for it.
+    letNextTransactionOnlyRead();
     postSavingNotification(*this, OVEditingContextWillSaveChangesNotification);
     tellEditors(&OVEditingContextEditor::editingContextWillSave);
     validateObjectsForSave(*objectsToSave());
+    // Validation may have changed objects (editing mode): the check and the writes share one
+    // writing transaction.
+    setAccessMode(3);
+    selectChannel();
 
     Ref<Array> saved;
     // A transaction that loses a serialization conflict to another client is gone: the save runs
@@ -115,6 +123,8 @@ void OVDatabaseEditingContext::saveChanges()
     tellEditors(&OVEditingContextEditor::editingContextDidSave);
     for (const auto& element : *saved)
         static_cast<OVObject*>(element.get())->increaseSavePointer();
+    // The edits the locks guarded are saved.
+    releaseAllObjectLocks();
 }
 
 Ref<Array> OVDatabaseEditingContext::objectsToSave()
@@ -315,6 +325,7 @@ void OVDatabaseEditingContext::innerSaveChanges()
     if (!databaseChannel())
         throw SQLException("No database channel to save to.");
     writeDeletions();
+    redrawTakenPrimaryKeys();
     for (const Ref<Dictionary> inserted = Dictionary::withEntries(insertedObjects_->entries()); const auto& [objectID, object] : *inserted)
         executeStatements(*insertStatementsForObject(*static_cast<OVObject*>(object.get())));
     for (const Ref<Dictionary> updated = Dictionary::withEntries(updatedObjects_->entries()); const auto& [key, keys] : *updated) {
@@ -348,7 +359,7 @@ void OVDatabaseEditingContext::didCommitSave()
     auto deletedIDs = MutableArray::array();
     const Ref<Array> deleted = Array::withElements(deletedObjects_->elements());
     deletedObjects_ = MutableArray::array();
-    forgetFetchIdentsAndValidatedMasters();
+    removeObjectsFromFetchIdentsAndValidatedMasters(*deleted);
     for (const auto& element : *deleted) {
         auto* object = static_cast<OVObject*>(element.get());
         if (auto* objectID = object->objectID())
@@ -397,9 +408,9 @@ void OVDatabaseEditingContext::refetch()
         static_cast<OVObject*>(object.get())->releaseEditingContext();
     insertedObjects_ = MutableDictionary::dictionary();
     updatedObjects_ = MutableDictionary::dictionary();
-    validatedObjects()->removeAllObjects();
     flattenedModifications_ = nullptr;
     deletedObjects_ = MutableArray::array();
+    forgetUnsavedBookkeeping();
     blobCacheDic_ = nullptr;
     // Registered objects read their rows again when next asked; meta objects held in memory stay.
     for (const Ref<Array> registered = allObjects(); const auto& element : *registered) {

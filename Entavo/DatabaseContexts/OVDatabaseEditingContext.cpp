@@ -193,6 +193,7 @@ bool OVDatabaseEditingContext::userNamedHasPassword(const String& name, const St
 void OVDatabaseEditingContext::shutdown()
 {
     cancelAutoRollback();
+    releaseAllObjectLocks();
     // The objects hold the context: tell them all before the lists go.
     auto registered = allObjects();
     for (const auto& object : *registered)
@@ -206,5 +207,6 @@ void OVDatabaseEditingContext::shutdown()
     fetchedFaultsDic_->removeAllObjects();
     forgetKeyValueLookups();
     databaseChannel_ = nullptr;
+    independentChannel_ = nullptr;
     OVEditingContext::shutdown();
 }

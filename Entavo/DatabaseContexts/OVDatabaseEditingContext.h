@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class Notification;
 class OVSQLExpression;
@@ -21,7 +22,9 @@ class OVSQLExpression;
 // (the replica choice), OVDatabaseContextChannels.cpp (channel choice, direct SQL),
 // OVDatabaseContextFetching.cpp (the fetch road), OVDatabaseContextRows.cpp (running a select into
 // objects), OVDatabaseContextLookups.cpp (by key, in memory, aggregates), OVDatabaseContextKeys.cpp
-// (primary keys, inserting, automatic rollback, discarding), OVDatabaseContextFaulting.cpp
+// (primary keys, inserting, automatic rollback, discarding), OVDatabaseContextKeyReservations.cpp
+// (keys reserved in the database, keys drawn again at save), OVDatabaseContextLocks.cpp (object
+// locks), OVDatabaseContextFaulting.cpp
 // (relationships, value refresh, imported values), OVDatabaseContextRowDictionaries.cpp (rows of
 // other clients), OVDatabaseContextChanges.cpp (change tracking), OVDatabaseContextStatements.cpp
 // (write statements), OVDatabaseContextDeletion.cpp (deleting, upgrading), OVDatabaseContextSaving.cpp
@@ -117,6 +120,9 @@ public:
     Ref<OVObject> objectForObjectIDFetchMode(const OVObjectID& objectID, int fetchMode) override;
     Ref<Array> objectsForObjectIDsOfSameEntityWithoutDatabaseAccess(const Array& objectIDs) override;
     void setObjectForObjectID(OVObject* object, const OVObjectID& objectID) override;
+    // Forgets the registered (or inserted) object of the identity without deleting it; with
+    // nullifyReferences the objects it reached stop holding it first.
+    void removeObjectForObjectIDNullifyReferences(const OVObjectID& objectID, bool nullifyReferences) override;
     void removeObject(OVObject& object) override;
     void setRequestingUser(OVObject* user) override { requestingUser_ = user; }
     bool isPreloadedEntity(const OVEntity& entity) const override;
@@ -127,6 +133,8 @@ public:
 
     // Primary keys, inserting, automatic rollback, discarding (OVDatabaseContextKeys.cpp) ----------
     bool insertObject(OVObject& object) override;
+    // With the flag the object only joins the context: it does not awake from insertion.
+    bool insertObject(OVObject& object, bool suppressAwakeFromInsertion);
     bool hasInsertedObjects() const override;
     bool hasUpdatedObjects() const override;
     bool hasDeletedObjects() const override;
@@ -134,6 +142,12 @@ public:
     bool isInsertedObject(const OVObject& object) const override;
     Ref<Object> generatePrimaryKeyForObject(OVObject& object) override;
     Ref<Number> primaryKeyForEntity(const OVEntity& entity);
+    // The connection of the context's own for work that commits apart from its unsaved work (key
+    // reservations, object locks, document numbers); opened when first asked, nil without master.
+    OVDatabaseChannel* independentChannel();
+    // The same, after ending a writing transaction the master holds outside a save, which the work
+    // on the other connection would otherwise wait for; nil while a save writes.
+    OVDatabaseChannel* channelForIndependentWork();
     void setPrimaryKeyForEntity(Object* primaryKey, const OVEntity& entity);
     bool hasCurrentPrimaryKeyGeneratorForEntity(const OVEntity& entity) const;
     void removeAllPrimKeyCounters();
@@ -182,6 +196,12 @@ public:
     void recordDeletion(OVObject& object) override;
     bool upgradeObject(OVObject& object, OVEntity& destEntity) override;
 
+    // Object locks (OVDatabaseContextLocks.cpp): rows of "ObjectLocking" on the context's own
+    // connection, each committed at once; held until released, the next save or shutdown.
+    bool takeObjectLock(OVObject& object, OVEntity& lockEntity, Ref<String>* holderName) override;
+    void releaseObjectLock(OVObject& object, OVEntity& lockEntity) override;
+    void releaseAllObjectLocks();
+
     // Saving (OVDatabaseContextSaving.cpp) --------------------------------------------------------
     // Validates, checks updated objects against their rows, writes DELETE, INSERT, UPDATE and the
     // modification records in one transaction and commits. Raises on refusal, conflict (all
@@ -211,8 +231,8 @@ public:
     Ref<OVObject> insertObjectFromDic(const Dictionary& row, OVEntity& entity, OVObjectID* objectID) override;
     // The same, handing out the identity of a newly created object (nil for an existing one).
     Ref<OVObject> insertObjectFromDicObjectID(const Dictionary& row, OVEntity& entity, Ref<OVObjectID>* objectID);
+    // The registered ones of the request's primary keys become the keys to request.
     void collectPrimKeyPhase(const Dictionary& request);
-    Ref<Array> requestPrimKeys() const;
 
 protected:
     // The seam of change propagation: the saved changes after COMMIT (identities of the inserted,
@@ -231,11 +251,16 @@ private:
     OVObject* insertedObject(const OVObjectID& objectID) const;
     // Takes the object out of the registry when it is the one registered under its identity.
     void unregisterObject(OVObject& object);
+    bool reinsertObject(OVObject& object);
     // Makes the channel current: the old one stops being observed and is rolled back.
     void takeChannel(OVDatabaseChannel* channel);
     void observeChannel(OVDatabaseChannel* channel);
     void stopObservingChannel(OVDatabaseChannel* channel);
     void waitForReplica();
+    // The channel of a fetch or aggregate: the read-only channel when none is current.
+    void chooseChannelForReading();
+    // The current channel's next transaction (none is open) takes no write lock.
+    void letNextTransactionOnlyRead();
     // The replica channel, when one is configured and differs from the master.
     void openReplicaChannel(bool suppressUDPRequest);
     Ref<Object> runDirectSQL(const String& sql, OVSQLExpression* expression);
@@ -269,6 +294,21 @@ private:
     // key handed out per root entity (so no key repeats while its object is unsaved).
     std::unordered_map<uint32_t, int64_t> primaryKeyCounters_;
     std::unordered_map<uint32_t, int64_t> primaryKeyHighWaterMarks_;
+    // Per root entity, the keys reserved in the database and not yet handed out.
+    struct KeyBlock {
+        int64_t next = 1;
+        int64_t last = 0;
+        int64_t size = 0;
+        bool inMasterTransaction = false;
+    };
+    std::unordered_map<uint32_t, KeyBlock> keyBlocks_;
+    Ref<OVDatabaseChannel> independentChannel_;
+    struct HeldLock {
+        Ref<String> entityName;
+        Ref<Object> primaryKey;
+    };
+    std::vector<HeldLock> heldLocks_;
+    bool saving_ = false;
     // The application model's seam.
     Ref<OVObjectID> applicationID_;
     Ref<Array> preloadedEntities_;
@@ -282,6 +322,15 @@ private:
 
     // Saving helpers.
     Ref<Array> objectsToSave();
+    // Primary keys (OVDatabaseContextKeyReservations.cpp): the next key of the entity's reserved
+    // block, a new block reserved when it is used up; nil when the adaptor reserves no keys.
+    Ref<Number> reservedPrimaryKey(const OVEntity& entity);
+    Ref<Number> selectedPrimaryKey(const OVEntity& entity, OVEntity* keyEntity, bool manual);
+    // Blocks reserved inside a transaction of the master went with it.
+    void dropKeyBlocksOfEndedTransaction();
+    Ref<Array> insertedObjectsWithTakenKeys();
+    void redrawTakenPrimaryKeys();
+    void rekeyInsertedObject(OVObject& object, Number& key);
     void validateObjectsForSave(const Array& objects);
     // Raises SQLException (after refetch) on the first updated object whose row changed or went.
     void checkForConflicts();
@@ -300,7 +349,6 @@ private:
     void didCommitSave();
     Ref<MutableDictionary> flattenedModificationsOf(OVObject& owner, const String& key);
     void writeDeletions();
-    Ref<MutableArray> requestPrimKeysArray_;
 };
 
 // Posted by a database context: a save whose validation refused an object ("objectID", "message"),

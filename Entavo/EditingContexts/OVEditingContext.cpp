@@ -14,6 +14,7 @@
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Threads/Lock.h"
 #include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -74,6 +75,8 @@ OVEditingContext::OVEditingContext()
     , postponedKillDics_(MutableArray::array())
     , shouldChangePropertyRegister_(MutableArray::array())
     , sessionIdent_(ProcessInfo::processInfo().processName())
+    , requestPrimKeysArray_(MutableArray::array())
+    , requestPrimKeysLock_(make<Lock>())
 {
 }
 
@@ -262,6 +265,12 @@ void OVEditingContext::removeEditor(OVEditingContextEditor* editor)
         editors_->removeObject(object);
 }
 
+void OVEditingContext::forgetUnsavedBookkeeping()
+{
+    validatedObjects_->removeAllObjects();
+    deleteRelationships_->removeAllObjects();
+}
+
 void OVEditingContext::forEachEditor(FunctionRef<void(OVEditingContextEditor&)> tell)
 {
     auto editors = Array::withElements(editors_->elements());
@@ -294,10 +303,22 @@ void OVEditingContext::registerRequiredPrimaryKey(Object* primaryKey)
 {
     if (!primaryKey)
         return;
-    if (!requestPrimKeysArray_)
-        requestPrimKeysArray_ = MutableArray::array();
+    std::lock_guard guard(*requestPrimKeysLock_);
     if (!requestPrimKeysArray_->containsObject(primaryKey))
         requestPrimKeysArray_->addObject(primaryKey);
+}
+
+Ref<Array> OVEditingContext::requestPrimKeys() const
+{
+    std::lock_guard guard(*requestPrimKeysLock_);
+    return Array::withElements(requestPrimKeysArray_->elements());
+}
+
+void OVEditingContext::setRequestPrimKeys(const Array& primaryKeys)
+{
+    auto copy = MutableArray::withArray(primaryKeys);
+    std::lock_guard guard(*requestPrimKeysLock_);
+    requestPrimKeysArray_ = copy;
 }
 
 void OVEditingContext::postponeDeletionOfObject(OVObject* object, const String* backRelKey)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class Lock;
 class Number;
 class OVAttribute;
 class OVDatabaseChannel;
@@ -148,7 +149,11 @@ public:
     void removeEditor(OVEditingContextEditor* editor);
     Ref<Array> editorsForEntity(const OVEntity* entity) const;
     void registerObjectForPostponedRelationshipSetting(OVObject& object);
+    // The primary keys to request from the replicator: written on the main thread, read by the
+    // change-ticket thread, always under their lock.
     void registerRequiredPrimaryKey(Object* primaryKey);
+    Ref<Array> requestPrimKeys() const;
+    void setRequestPrimKeys(const Array& primaryKeys);
     void postponeDeletionOfObject(OVObject* object, const String* backRelKey);
     void setImportingXML(bool flag, int importKind);
     bool importingXML() const noexcept { return importingXMLCounter_ != 0; }
@@ -249,6 +254,8 @@ public:
     void forgetKeyValueLookups() { keyValueAccessCache_ = nullptr; }
     // Forgets the lookups of one entity; with onlyMisses only those that found no object.
     void forgetKeyValueLookupsOfEntity(const String& entityName, bool onlyMisses);
+    // Forgets the lookups that found the object.
+    void forgetKeyValueLookupsOfObject(const OVObject& object);
     // The entity names the lookup cache holds entries of.
     Ref<Array> entityNamesOfKeyValueLookups() const;
     Ref<Array> objectsForEntityName(const String& entityName, const String* key, Object* value);
@@ -266,6 +273,9 @@ public:
     uint32_t fetchCounter() const noexcept { return fetchCounter_; }
     void advanceFetchCounter() { ++fetchCounter_; }
     void forgetFetchIdentsAndValidatedMasters();
+    // Takes the objects out of every fetch-ident and validated-masters list (they leave the
+    // context); the lists stay, so relationships of later reads are still filled in batches.
+    void removeObjectsFromFetchIdentsAndValidatedMasters(const Array& objects);
     // Whether a primary key was drawn in the current transaction.
     bool primaryKeyGenerated() const noexcept { return primaryKeyGenerated_; }
     void setPrimaryKeyGenerated(bool flag) { primaryKeyGenerated_ = flag; }
@@ -388,6 +398,12 @@ protected:
     // Files a deleted object: saved ones join the deleted objects (unless they suppress deletion).
     virtual void recordDeletion(OVObject& object);
     bool isDeletedObject(const OVObject& object) const;
+    // Before an object leaves the context without being deleted (forgotten, unloaded): the objects
+    // it reached through its fired relationships stop holding it; nothing is recorded as changed.
+    // NO when the object is leaving already.
+    bool dropReferencesToLeavingObject(OVObject& object);
+    // What the base keeps of unsaved work (validated objects, deletion markers) goes with a revert.
+    void forgetUnsavedBookkeeping();
     // Calls the protocol's operation on every editor, over a copy of the list: an editor may leave
     // while it hears.
     template <class... Parameters, class... Arguments>
@@ -426,6 +442,7 @@ private:
     int32_t accessMode_ = 0;
     Ref<MutableArray> openedObjectIDs_;
     Ref<MutableArray> requestPrimKeysArray_;
+    Ref<Lock> requestPrimKeysLock_;
     bool udpBroadCastingExplicitlyDisabled_ = false;
     bool contextWasShutDown_ = false;
     bool updImpoprtDisabled_ = false;

@@ -11,6 +11,7 @@
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Objects/OVRuleConditions.h"
+#include "Entavo/Relationships/OVRelationCarrier.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Null.h"
@@ -224,4 +225,43 @@ void OVEditingContext::recordDeletion(OVObject& object)
 bool OVEditingContext::isDeletedObject(const OVObject& object) const
 {
     return deletedObjects_->indexOfObjectIdenticalTo(&object) != NotFound;
+}
+
+// The object leaves the context without being deleted, so nothing may be written for it: the
+// carriers of the objects it reached through its fired relationships stop holding it (a to-one
+// carrier is emptied and reads again when asked, a list loses the member), and no foreign key
+// changes. A reference left in a carrier would keep a second copy of the row alive.
+bool OVEditingContext::dropReferencesToLeavingObject(OVObject& object)
+{
+    if (isObjectBeingDeleted(object)) {
+        SRLog("object is already being removed. We therefore abort this second attack!");
+        return false;
+    }
+    Ref<OVObject> leaving(&object);
+    objectsCurrentlyBeingDeleted_->addObject(&object);
+    ScopeGuard done([&] { objectsCurrentlyBeingDeleted_->removeObjectAtIndex(objectsCurrentlyBeingDeleted_->indexOfObjectIdenticalTo(&object)); });
+    OVEntity* entity = object.entity();
+    for (const auto& relationship : entity ? entity->allRelationships() : OVRelationshipList {}) {
+        auto inverse = relationship->inverseRelationship();
+        if (!isWalkedByDeletion(*relationship) || !inverse || !object.isRelationshipFired(*relationship->name()))
+            continue;
+        OVRelationCarrier* carrier = object.relationCarrierForKey(*relationship->name(), false);
+        const Ref<Object> value = carrier ? carrier->value() : nullptr;
+        Array::Elements reached;
+        if (auto* members = as<Array>(value.get()))
+            reached = members->elements();
+        else if (value)
+            reached.push_back(value);
+        for (const auto& element : reached) {
+            auto* other = as<OVObject>(element.get());
+            OVRelationCarrier* back = other ? other->relationCarrierForKey(*inverse->name(), false) : nullptr;
+            if (!back || !back->containsObject(&object))
+                continue;
+            if (back->isToMany())
+                back->removeObject(&object);
+            else
+                back->invalidate();
+        }
+    }
+    return true;
 }

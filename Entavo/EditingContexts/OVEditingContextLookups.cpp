@@ -10,8 +10,11 @@
 #include "Entavo/Qualifiers/OVQualifierSupport.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Support/FunctionRef.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
+
+#include <unordered_set>
 
 namespace {
 
@@ -51,6 +54,22 @@ Ref<Number> fetchIdentKey(uint32_t fetchIdent) { return Number::numberWithUnsign
 Ref<String> validatedMastersKey(uint32_t fetchIdent, const String& key)
 {
     return String::format("%d_%@", static_cast<long long>(fetchIdent), &key);
+}
+
+// Removes the lookups of one entity whose answer matches.
+void removeCachedLookups(Dictionary& entityCache, FunctionRef<bool(Object*)> matches)
+{
+    for (const auto& [key, byValue] : entityCache) {
+        auto* keyCache = dynamic_cast<MutableDictionary*>(byValue.get());
+        if (!keyCache)
+            continue;
+        auto matching = MutableArray::array();
+        for (const auto& [value, found] : *keyCache)
+            if (matches(found.get()))
+                matching->addObject(value.get());
+        for (const auto& value : *matching)
+            keyCache->removeObjectForKey(*value);
+    }
 }
 
 } // namespace
@@ -114,20 +133,16 @@ void OVEditingContext::forgetKeyValueLookupsOfEntity(const String& entityName, b
         keyValueAccessCache_->removeObjectForKey(entityName);
         return;
     }
-    auto* entityCache = dynamic_cast<Dictionary*>(keyValueAccessCache_->objectForKey(entityName));
-    if (!entityCache)
+    if (auto* entityCache = dynamic_cast<Dictionary*>(keyValueAccessCache_->objectForKey(entityName)))
+        removeCachedLookups(*entityCache, [](Object* found) { return Null::isNull(found); });
+}
+
+void OVEditingContext::forgetKeyValueLookupsOfObject(const OVObject& object)
+{
+    if (!keyValueAccessCache_)
         return;
-    for (const auto& [key, byValue] : *entityCache) {
-        auto* keyCache = dynamic_cast<MutableDictionary*>(byValue.get());
-        if (!keyCache)
-            continue;
-        auto misses = MutableArray::array();
-        for (const auto& [value, object] : *keyCache)
-            if (Null::isNull(object.get()))
-                misses->addObject(value.get());
-        for (const auto& value : *misses)
-            keyCache->removeObjectForKey(*value);
-    }
+    for (const auto& [entityName, entityCache] : *keyValueAccessCache_)
+        removeCachedLookups(*static_cast<Dictionary*>(entityCache.get()), [&](Object* found) { return found == &object; });
 }
 
 Ref<Array> OVEditingContext::entityNamesOfKeyValueLookups() const
@@ -213,6 +228,30 @@ void OVEditingContext::forgetFetchIdentsAndValidatedMasters()
 {
     fetchIdentObjects_->removeAllObjects();
     validatedMasters_->removeAllObjects();
+}
+
+void OVEditingContext::removeObjectsFromFetchIdentsAndValidatedMasters(const Array& objects)
+{
+    if (objects.isEmpty())
+        return;
+    std::unordered_set<const Object*> leaving;
+    for (const auto& object : objects)
+        leaving.insert(object.get());
+    auto without = [&](MutableDictionary& lists, bool listsAreMutable) {
+        for (const Ref<Array> keys = lists.allKeys(); const auto& key : *keys) {
+            auto* list = static_cast<Array*>(lists.objectForKey(*key));
+            Array::Elements kept;
+            for (const auto& element : *list)
+                if (!leaving.count(element.get()))
+                    kept.push_back(element);
+            if (kept.size() == list->count())
+                continue;
+            auto remaining = Array::withElements(std::move(kept));
+            lists.setObjectForKey(listsAreMutable ? MutableArray::withArray(*remaining).get() : remaining.get(), *key);
+        }
+    };
+    without(*fetchIdentObjects_, false);
+    without(*validatedMasters_, true);
 }
 
 Ref<Array> OVEditingContext::validatedMastersForFetchIdent(uint32_t fetchIdent, const String& key, const OVEntity& entity) const

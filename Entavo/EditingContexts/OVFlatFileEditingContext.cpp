@@ -152,6 +152,17 @@ bool OVFlatFileEditingContext::insertObject(OVObject& object)
     return object.editingContext() != nullptr;
 }
 
+// An unsaved object leaves with its insertion; a saved one stays in its table, which is what the
+// file is written from (forgetting it there would delete its row at the next save).
+void OVFlatFileEditingContext::removeObjectForObjectIDNullifyReferences(const OVObjectID& objectID, bool nullifyReferences)
+{
+    auto object = objectForObjectIDFetchMode(objectID, 0);
+    if (!object || (nullifyReferences && !dropReferencesToLeavingObject(*object)))
+        return;
+    if (insertedObjects_->objectForKey(objectID) == object.get())
+        insertedObjects_->removeObjectForKey(objectID);
+}
+
 // Changes.
 
 void OVFlatFileEditingContext::objectDidChange(OVObject& object, const String* property)

@@ -52,6 +52,9 @@ public:
     Ref<OVObject> objectWithPrimaryKeyFetchMode(Object* primaryKey, const String& entityName,
         bool includeInsertedObjects, bool excludeDeletedObjects, int fetchMode) override;
     Ref<Object> generatePrimaryKeyForObject(OVObject& object) override;
+    // The objects the identity's object reached stop holding it (with nullifyReferences); an
+    // inserted object leaves unsaved, a saved one stays filed for the next write.
+    void removeObjectForObjectIDNullifyReferences(const OVObjectID& objectID, bool nullifyReferences) override;
     void objectDidChange(OVObject& object, const String* property) override;
     void validateRelationCarrier(OVRelationCarrier& carrier, OVObject& object, const String& key) override;
 

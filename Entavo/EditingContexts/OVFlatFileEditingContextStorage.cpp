@@ -210,6 +210,7 @@ void OVFlatFileEditingContext::refetch()
     // The deletions were of objects the file gives anew; left listed, the next save would
     // remove their fresh copies.
     deletedObjects_ = MutableArray::array();
+    forgetUnsavedBookkeeping();
     NotificationCenter::defaultCenter().postNotificationName(OVInvalidatedAllObjectsInStoreNotification, this);
 }
 
@@ -230,6 +231,7 @@ void OVFlatFileEditingContext::discardFetchedObjects()
     insertedObjects_ = MutableDictionary::dictionary();
     updatedObjects_ = MutableSet::set();
     deletedObjects_ = MutableArray::array();
+    forgetUnsavedBookkeeping();
     forgetKeyValueLookups();
     NotificationCenter::defaultCenter().postNotificationName(OVInvalidatedAllObjectsInStoreNotification, this);
 }

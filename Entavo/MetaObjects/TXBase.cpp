@@ -17,8 +17,9 @@ DEFINE_CLASS(TXBase, OVObject);
 void TXBase::awakeFromInsertionInEditingContext(OVEditingContext& context)
 {
     OVObject::awakeFromInsertionInEditingContext(context);
+    // The identity is the row's own, whoever inserts it: no right or rule may refuse it.
     if (!text("identification"_key))
-        takeValueForKey(newIdentification().get(), &"identification"_key);
+        forceValue(newIdentification().get(), &"identification"_key);
 }
 
 Ref<Object> TXBase::codeTextToStore(Object* value)

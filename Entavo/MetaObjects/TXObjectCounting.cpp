@@ -21,7 +21,29 @@ std::shared_ptr<TXDocumentNumberSource>& currentNumberSource()
     return source;
 }
 
+TXObjectCounting::ServiceSourceProvider& serviceSourceProvider()
+{
+    static TXObjectCounting::ServiceSourceProvider provider = nullptr;
+    return provider;
+}
+
 } // namespace
+
+void TXObjectCounting::setServiceNumberSourceProvider(ServiceSourceProvider provider)
+{
+    std::lock_guard guard(numberSourceLock());
+    serviceSourceProvider() = provider;
+}
+
+std::shared_ptr<TXDocumentNumberSource> TXObjectCounting::configuredServiceNumberSource()
+{
+    ServiceSourceProvider provider;
+    {
+        std::lock_guard guard(numberSourceLock());
+        provider = serviceSourceProvider();
+    }
+    return provider ? provider() : nullptr;
+}
 
 void TXObjectCounting::setNumberSource(std::shared_ptr<TXDocumentNumberSource> source)
 {
@@ -60,6 +82,8 @@ TXDocumentNumbers::~TXDocumentNumbers()
     for (auto drawn = drawn_.rbegin(); drawn != drawn_.rend(); ++drawn)
         drawn->source->returnIdentForTXClassNamed(*drawn->className, drawn->hint.get(), *drawn->ident);
 }
+
+void TXDocumentNumbers::commit() { drawn_.clear(); }
 
 Ref<Number> TXDocumentNumbers::draw(const String& className, const Object* hint)
 {

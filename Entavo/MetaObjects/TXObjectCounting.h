@@ -19,6 +19,11 @@ public:
     // The counters every draw goes to; none until set (draws then answer nil).
     static void setNumberSource(std::shared_ptr<TXDocumentNumberSource> source);
     static std::shared_ptr<TXDocumentNumberSource> numberSource();
+    // The source of a counter service the settings configure, or nil (the connections of a
+    // database then count in the database itself). The service's client registers its provider.
+    using ServiceSourceProvider = std::shared_ptr<TXDocumentNumberSource> (*)();
+    static void setServiceNumberSourceProvider(ServiceSourceProvider provider);
+    static std::shared_ptr<TXDocumentNumberSource> configuredServiceNumberSource();
 
     // The counter's next number, or nil when none could be drawn. The context is not used.
     static Ref<Number> nextIdentForTXClassNamed(const String& className, const Object* hint, OVEditingContext* context);
@@ -36,7 +41,7 @@ public:
 
     // The counter's next number for this save, or nil.
     Ref<Number> draw(const String& className, const Object* hint);
-    void commit() { drawn_.clear(); }
+    void commit();
 
 private:
     struct Drawn {

@@ -238,6 +238,12 @@ OVObject& OVObject::setPrimaryKey(Object* primaryKey)
     return *this;
 }
 
+void OVObject::replacePrimaryKey(Object* primaryKey)
+{
+    setPrimaryKey(primaryKey);
+    objectID_ = nullptr;
+}
+
 Ref<OVGlobalID> OVObject::globalID()
 {
     SRLog("%@ asked for globalID", this);

@@ -86,7 +86,10 @@ public:
     // Identity.
     OVObjectID* objectID();
     Ref<Object> primaryKey();
+    // The identity, once made, stays with the object when the key is set again.
     OVObject& setPrimaryKey(Object* primaryKey);
+    // A new key and with it a new identity: for an unsaved object whose key another writer took.
+    void replacePrimaryKey(Object* primaryKey);
     Ref<OVGlobalID> globalID();
     Ref<String> description() const override;
     OVEntity* entity() const noexcept { return entity_.get(); }

@@ -5,6 +5,8 @@
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/Null.h"
 
 bool allObjectsKindOfEntity(const Array& objects, const OVEntity* entity)
 {
@@ -25,4 +27,23 @@ bool allObjectsKindOfEntityNamed(const Array& objects, const String& entityName)
     OVModel* model = context ? context->model() : nullptr;
     auto entity = model ? model->entityNamed(entityName) : nullptr;
     return allObjectsKindOfEntity(objects, entity.get());
+}
+
+Ref<Array> keyValueDicsForKeys(const Array& objects, const Array& keys)
+{
+    Array::Elements dictionaries;
+    dictionaries.reserve(objects.count());
+    for (const auto& element : objects) {
+        if (auto* object = as<OVObject>(element.get())) {
+            dictionaries.push_back(object->keyValueDicForKeys(keys));
+            continue;
+        }
+        auto values = MutableDictionary::dictionary();
+        for (const auto& key : keys)
+            if (auto* name = as<String>(key.get()))
+                if (auto value = nilForNull(element->valueForKey(*name)))
+                    values->setObjectForKey(value.get(), *name);
+        dictionaries.push_back(values);
+    }
+    return Array::withElements(std::move(dictionaries));
 }

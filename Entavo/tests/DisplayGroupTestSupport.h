@@ -54,10 +54,12 @@ public:
         return object;
     }
 
-    void removeObjectForObjectIDNullifyReferences(const OVObjectID& objectID, bool) override
+    // As the database context: the object leaves without being deleted and nobody is told.
+    void removeObjectForObjectIDNullifyReferences(const OVObjectID& objectID, bool nullifyReferences) override
     {
-        if (auto object = objectForObjectIDFetchMode(objectID, 0))
-            InMemoryEditingContext::deleteObjectForce(*object, true);
+        auto object = objectForObjectIDFetchMode(objectID, 0);
+        if (object && (!nullifyReferences || dropReferencesToLeavingObject(*object)))
+            forgetObject(*object);
     }
 
     bool updateObjectFromDic(const Dictionary& row, OVEntity&, OVObject* object, bool) override

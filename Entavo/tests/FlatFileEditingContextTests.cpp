@@ -344,6 +344,27 @@ TEST(FlatFileEditingContext, DeletingAnInsertedObjectLeavesNoTrace)
     EXPECT_TRUE(context.fetch("Item")->isEmpty());
 }
 
+TEST(FlatFileEditingContext, ForgettingAnObjectDropsItsReferencesAndKeepsTheSavedOnesFiled)
+{
+    ShopModel shop;
+    OpenContext context(shop.open(nullptr));
+    auto customer = context.insert("Customer", {{"name", text("Ann")}});
+    auto order = context.insert("Order", {{"number", text("O-1")}});
+    ASSERT_TRUE(customer->addObjectToBothSidesOfRelationshipWithKey(order.get(), *text("orders")));
+    context->saveChanges();
+    auto fresh = context.insert("Item", {{"name", text("Nut")}});
+    ASSERT_TRUE(as<Array>(customer->valueForKey(*text("orders")))->containsObject(order.get()));
+
+    context->removeObjectForObjectIDNullifyReferences(*order->objectID(), true);
+    EXPECT_FALSE(customer->isRelationshipFired(*text("orders")) && as<Array>(customer->valueForKey(*text("orders")))->containsObject(order.get()))
+        << "the customer no longer holds the forgotten order";
+    EXPECT_FALSE(context->hasUpdatedObjects()) << "nothing is recorded as changed";
+    EXPECT_EQ(valuesOf(*context.fetch("Order"), "number"), std::vector<std::string> {"O-1"}) << "a saved object stays filed";
+
+    context->removeObjectForObjectIDNullifyReferences(*fresh->objectID(), false);
+    EXPECT_FALSE(context->hasInsertedObjects()) << "an unsaved object leaves unsaved";
+}
+
 TEST(FlatFileEditingContext, RefetchDropsUnsavedInsertsChangesAndDeletions)
 {
     ShopModel shop;

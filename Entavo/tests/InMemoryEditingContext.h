@@ -66,12 +66,19 @@ public:
             lastPrimaryKey_ = key->unsignedIntValue();
     }
 
-    bool deleteObjectForce(OVObject& object, bool) override
+    // The object leaves the context without a deletion; no editor is told.
+    void forgetObject(OVObject& object)
     {
         Ref<OVObject> keep(&object);
         objects_->removeObject(&object);
         insertedObjects_->removeObject(&object);
         updatedObjects_->removeObject(&object);
+    }
+
+    bool deleteObjectForce(OVObject& object, bool) override
+    {
+        Ref<OVObject> keep(&object);
+        forgetObject(object);
         tellEditors(&OVEditingContextEditor::editingContextDidDeleteObject, &object);
         return true;
     }

@@ -293,3 +293,16 @@ TEST(MetaLinks, WithoutAWindowLayerTheQuestionAnswersNo)
     EXPECT_EQ(SRAlertPanel::runAlertPanel(*text("Attention"), *text("Delete?"), *text("No"), *text("Yes")),
         SRAlertPanel::Answer::DefaultButton);
 }
+
+TEST(MetaIdentification, AModuleInsertedByAUserWhoMayNotChangeModulesGetsItsIdentificationAllTheSame)
+{
+    MetaFixture f;
+    f.context->setCurrentUserName(text("CLERK").get());
+    auto module = f.insert<TXModule>("TXModule");
+    ASSERT_TRUE(module);
+    EXPECT_FALSE(module->isUpdateableByCurrentUser());
+    auto identification = module->text("identification"_key);
+    ASSERT_TRUE(identification);
+    EXPECT_GT(identification->length(), 0u);
+    EXPECT_EQ(identification->utf8().find('_'), std::string::npos);
+}

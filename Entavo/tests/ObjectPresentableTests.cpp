@@ -197,3 +197,14 @@ TEST(ObjectLists, AllObjectsKindOfEntity)
     EXPECT_FALSE(allObjectsKindOfEntityNamed(*mixed, *text("Test_Shop")));
     EXPECT_FALSE(allObjectsKindOfEntityNamed(*shops, *text("Test_Nowhere")));
 }
+
+TEST(ObjectLists, KeyValueDicsForKeysGivesOneDictionaryPerObjectInOrder)
+{
+    PresentableFixture fixture;
+    auto named = fixture.insert("Test_Shop", {{"name", text("Corner Shop")}});
+    auto unnamed = fixture.insert("Test_Shop");
+    auto dictionaries = keyValueDicsForKeys(*Array::withObjects({named, unnamed}), *Array::withObjects({text("name")}));
+    ASSERT_EQ(dictionaries->count(), 2u);
+    EXPECT_EQ(descriptionOf(as<Dictionary>(dictionaries->objectAtIndex(0))->objectForKey("name"))->utf8(), "Corner Shop");
+    EXPECT_EQ(as<Dictionary>(dictionaries->objectAtIndex(1))->count(), 0u) << "absent values are left out";
+}

@@ -247,7 +247,10 @@ TEST_F(MapEntityTest, TheModelAndAContextOfItsOwn)
     Mapestra::initialize_Mapestra();
     EXPECT_TRUE(resourcesBundleForKey(*text("Mapestra")));
 
-    // A context on the database of that name in the database folder, under a root of its own.
+    // A context on the database of that name in the database folder, under a root of its own. The
+    // fixture's context closes first, so that the copied file holds what its write-ahead log held.
+    context->shutdown();
+    context = nullptr;
     ScratchFolder root;
     auto databases = root / "Library/SQLite/Databases";
     ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*databases, true));

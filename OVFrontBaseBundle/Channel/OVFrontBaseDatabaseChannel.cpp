@@ -60,7 +60,9 @@ std::vector<const char*> modeStatements(int32_t mode, bool versioned)
             return {"SET TRANSACTION ISOLATION LEVEL VERSIONED;"};
         return {"SET TRANSACTION READ ONLY, ISOLATION LEVEL REPEATABLE READ, LOCKING DEFERRED;", "SET COMMIT TRUE;"};
     case OVDatabaseChannel::OptimisticMode:
-        return {"SET TRANSACTION ISOLATION LEVEL READ COMMITTED, LOCKING OPTIMISTIC;", "SET COMMIT FALSE;"};
+        // The save checks its rows and writes them in one transaction: under repeatable read a
+        // commit of another client in between makes the write fail instead of going unnoticed.
+        return {"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, LOCKING OPTIMISTIC;", "SET COMMIT FALSE;"};
     case OVDatabaseChannel::PessimisticMode:
         return {"SET TRANSACTION ISOLATION LEVEL SERIALIZABLE, LOCKING PESSIMISTIC;", "SET COMMIT FALSE;"};
     default:

@@ -5,12 +5,15 @@
 
 #include "OVFrontBaseBundle/tests/BothAdaptorsTestSupport.h"
 
+#include "Entavo/Objects/OVCustomClassProtocol.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/TimeZone.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,5 +113,62 @@ TEST_P(EndToEndObjectTest, AnArticleIsInsertedFetchedUpdatedAndDeletedThroughThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Adaptors, EndToEndObjectTest, ::testing::ValuesIn(bothAdaptors), adaptorCaseName);
+
+// Deleting an object it stands behind saves another client's context: at that moment the first
+// save has checked its rows against the database and not written them yet.
+class SaveWhileAnotherWrites : public OVCustomClassProtocol {
+public:
+    void objectWillBeDeleted(OVObject&) override
+    {
+        auto saving = std::exchange(other, nullptr);
+        if (!saving)
+            return;
+        try {
+            saving->saveChanges();
+            otherSaved = true;
+        } catch (const Exception&) {
+        }
+    }
+    Ref<OVDatabaseEditingContext> other;
+    bool otherSaved = false;
+};
+
+class EndToEndConcurrencyTest : public EndToEndObjectTest {};
+
+TEST_P(EndToEndConcurrencyTest, AChangeCommittedBetweenAnotherSavesCheckAndItsWriteIsNotLost)
+{
+    auto writer = openContext();
+    std::vector<long long> keys;
+    for (const char* name : {"Spanner", "Trigger"}) {
+        auto inserted = writer->createObjectForEntity(writer->model()->entityNamed(*text("Test_Article")).get());
+        ASSERT_TRUE(inserted && writer->insertObject(*inserted));
+        setValue(*inserted, "name", text(name));
+        setValue(*inserted, "stock", Number::numberWithInt(4));
+        keys.push_back(as<Number>(inserted->primaryKey())->longLongValue());
+    }
+    writer->saveChanges();
+
+    auto first = openContext();
+    auto second = openContext();
+    setValue(*articleIn(*first, keys[0]), "stock", Number::numberWithInt(5));
+    auto logic = make<SaveWhileAnotherWrites>();
+    logic->other = second;
+    first->model()->entityNamed(*text("Test_Article"))->setCustomInstance(logic.get());
+    ASSERT_TRUE(first->deleteObject(*articleIn(*first, keys[1])));
+    setValue(*articleIn(*second, keys[0]), "stock", Number::numberWithInt(6));
+
+    bool firstSaved = false;
+    try {
+        first->saveChanges();
+        firstSaved = true;
+    } catch (const Exception&) {
+    }
+    EXPECT_NE(firstSaved, logic->otherSaved) << "both saves went through: one of them overwrote the other's stock unseen";
+    const std::string kept = firstSaved ? "5" : "6";
+    EXPECT_EQ(storedArticles().at(0), (std::vector<std::string> {std::to_string(keys[0]), "Spanner", "NULL", kept}));
+}
+
+// On SQLite the second save waits for the first one's write lock; shown by the two-process tests.
+INSTANTIATE_TEST_SUITE_P(Adaptors, EndToEndConcurrencyTest, ::testing::Values(AdaptorCase {"FrontBase", freshFrontBaseDatabase}), adaptorCaseName);
 
 } // namespace

@@ -79,7 +79,23 @@ bool OVSQLiteDatabaseChannel::openFile(const String& path)
     }
     sqlite3_busy_timeout(db_, BusyTimeoutMilliseconds);
     openedPath_ = String::withCharacters(path.characters());
+    useWriteAheadLog();
     return true;
+}
+
+// With a write-ahead log, readers keep reading while another connection writes, and a writer only
+// waits for the other writer. The mode is stored in the file, so every connection shares it.
+void OVSQLiteDatabaseChannel::useWriteAheadLog()
+{
+    sqlite3_stmt* statement = nullptr;
+    std::string mode;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        if (auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)))
+            mode = text;
+    sqlite3_finalize(statement);
+    if (mode != "wal")
+        SRLog("%@ keeps the journal mode \"%@\": readers and writers of the file wait for each other (%@)", openedPath_,
+            String::withUTF8(mode), String::withUTF8(sqlite3_errmsg(db_)));
 }
 
 void OVSQLiteDatabaseChannel::finalizeAllStatements()
@@ -105,7 +121,7 @@ Ref<String> OVSQLiteDatabaseChannel::currentUser() { return username(); }
 
 bool OVSQLiteDatabaseChannel::setTransactionMode(int32_t mode)
 {
-    if (mode > transactionMode() && !hasTransaction())
+    if (!hasTransaction())
         storeTransactionMode(mode);
     return true;
 }
@@ -134,11 +150,15 @@ bool OVSQLiteDatabaseChannel::runStatement(const char* sql, Ref<String>* errorMe
 
 bool OVSQLiteDatabaseChannel::startTransaction(Ref<String>* errorMessage)
 {
+    // A writing transaction takes the write lock when it begins, waiting within the busy time-out:
+    // one that read first could not wait for it later (another writer's commit would leave its
+    // reads stale), so it would fail at once.
+    const char* begin = transactionMode() >= OptimisticMode ? "BEGIN IMMEDIATE TRANSACTION" : "BEGIN TRANSACTION";
     Ref<String> message;
-    if (!runStatement("BEGIN TRANSACTION", &message)) {
+    if (!runStatement(begin, &message)) {
         SRLog("startTransaction errmsg: %@", message);
         if (errorMessage)
-            *errorMessage = String::format("BEGIN TRANSACTION failed: %@", message);
+            *errorMessage = String::format("%@ failed: %@", String::withUTF8(begin), message);
         return false;
     }
     setHasTransaction(true);
@@ -184,9 +204,9 @@ bool OVSQLiteDatabaseChannel::executeDirectSQL(const String& sql, Ref<String>* e
 {
     std::string text = statementText(sql);
     if (beginsWithWord(text, "COMMIT", false))
-        return commitAndNotify(true);
+        return endTransaction("COMMIT", "commit", true, errorMessage);
     if (beginsWithWord(text, "ROLLBACK", false))
-        return rollbackAndNotify(true);
+        return endTransaction("ROLLBACK", "rollback", true, errorMessage);
     return executeStatement(sql, nullptr, "executeDirectSQL:errorMessage:", errorMessage);
 }
 
@@ -245,7 +265,7 @@ void OVSQLiteDatabaseChannel::finalizeFetch()
     statements_.pop_back();
 }
 
-bool OVSQLiteDatabaseChannel::endTransaction(const char* sql, const char* operation, bool notify)
+bool OVSQLiteDatabaseChannel::endTransaction(const char* sql, const char* operation, bool notify, Ref<String>* errorMessage)
 {
     if (!hasTransaction()) {
         SRLog("%@ requested but we have no transaction. We better do not pass this to the database ...", String::withUTF8(operation));
@@ -258,6 +278,9 @@ bool OVSQLiteDatabaseChannel::endTransaction(const char* sql, const char* operat
         setHasTransaction(db_ && !sqlite3_get_autocommit(db_));
         if (!ended) {
             SRLog("%@AndNotify errmsg: %@", String::withUTF8(operation), message);
+            // SQLite's own reason ("database or disk is full") is what the user is told.
+            if (errorMessage)
+                *errorMessage = message;
             return false;
         }
     }
@@ -270,9 +293,9 @@ bool OVSQLiteDatabaseChannel::endTransaction(const char* sql, const char* operat
     return true;
 }
 
-bool OVSQLiteDatabaseChannel::commitAndNotify(bool notify) { return endTransaction("COMMIT", "commit", notify); }
+bool OVSQLiteDatabaseChannel::commitAndNotify(bool notify) { return endTransaction("COMMIT", "commit", notify, nullptr); }
 
-bool OVSQLiteDatabaseChannel::rollbackAndNotify(bool notify) { return endTransaction("ROLLBACK", "rollback", notify); }
+bool OVSQLiteDatabaseChannel::rollbackAndNotify(bool notify) { return endTransaction("ROLLBACK", "rollback", notify, nullptr); }
 
 Ref<Object> OVSQLiteDatabaseChannel::writeValue(Object* value, OVAttribute& attribute) { return storedValue(value, attribute); }
 
@@ -284,5 +307,10 @@ bool OVSQLiteDatabaseChannel::deleteDatabase()
     closeConnection();
     openedPath_ = nullptr;
     setHasTransaction(false);
-    return FileManager::defaultManager().removeItemAtPath(*path);
+    // A log left behind by another connection would be replayed into a new file of that name.
+    auto& files = FileManager::defaultManager();
+    for (const char* suffix : {"-wal", "-shm"})
+        if (auto companion = path->stringByAppendingString(*String::withUTF8(suffix)); files.fileExistsAtPath(*companion))
+            files.removeItemAtPath(*companion);
+    return files.removeItemAtPath(*path);
 }

@@ -12,9 +12,12 @@ struct sqlite3_stmt;
 
 // The database channel of the SQLite adaptor: one open connection to one database file.
 //
-// Every statement runs inside a transaction: the first statement while none is open begins one
-// ("BEGIN TRANSACTION"), and it stays open until a commit or rollback; the transaction mode is
-// recorded but sends no SQL. Values reach statements only as bound parameters (see
+// Every statement runs inside a transaction: the first statement while none is open begins one,
+// and it stays open until a commit or rollback. The mode asked for while none is open decides how
+// it begins: a writing mode (optimistic, pessimistic) with "BEGIN IMMEDIATE TRANSACTION", which
+// takes the write lock at once (waiting for another writer within the busy time-out), a reading
+// mode with "BEGIN TRANSACTION". The file is kept in write-ahead-log mode, so readers are never
+// blocked by a writer. Values reach statements only as bound parameters (see
 // OVSQLiteSQLExpression). Statements stay prepared on a stack until `finalizeFetch` pops the last
 // one or a commit or rollback finalizes them all.
 //
@@ -45,12 +48,17 @@ public:
     Ref<String> currentUser() override;
     bool shouldHaveROOTUser() override { return true; }
     bool needsManualPrimkeyGeneration() override { return true; }
+    // (OVSQLitePrimaryKeys.cpp) The table META_PRIMARY_KEYS keeps the last key reserved per root
+    // table; a reservation starts above it and above the table's largest row id (1000000 for an
+    // empty table never reserved from).
+    Ref<Number> reservePrimaryKeys(const OVEntity& entity, int64_t count) override;
     bool needsManualUserAuthentication() override { return true; }
-    // Keeps the highest mode asked for while no transaction is open.
+    // Keeps the mode asked for while no transaction is open; an open transaction keeps its own.
     bool setTransactionMode(int32_t mode) override;
 
     bool executeSQLExpression(OVSQLExpression& expression, Ref<String>* errorMessage) override;
-    // "COMMIT..." and "ROLLBACK..." go to commitAndNotify and rollbackAndNotify.
+    // "COMMIT..." and "ROLLBACK..." end the transaction as commitAndNotify and rollbackAndNotify do,
+    // SQLite's message going to errorMessage when that fails.
     bool executeDirectSQL(const String& sql, Ref<String>* errorMessage) override;
     // Reads every row of the statement on top of the stack; raises SQLException when SQLite fails
     // before the last row.
@@ -141,6 +149,7 @@ private:
     static Ref<Object> storedColumnValue(sqlite3_stmt* statement, int column);
 
     bool openFile(const String& path);
+    void useWriteAheadLog();
     // "BEGIN TRANSACTION"; NO with SQLite's message when it fails.
     bool startTransaction(Ref<String>* errorMessage);
     // The names of the database's tables; nil when they cannot be read.
@@ -152,7 +161,7 @@ private:
     bool executeStatement(const String& statement, OVSQLiteSQLExpression* parameters, const char* operation, Ref<String>* errorMessage);
     // Runs a statement text once, outside the statement stack.
     bool runStatement(const char* sql, Ref<String>* errorMessage);
-    bool endTransaction(const char* sql, const char* operation, bool notify);
+    bool endTransaction(const char* sql, const char* operation, bool notify, Ref<String>* errorMessage);
     Ref<String> failureText(const String& statement, const char* operation) const;
 
     // The file the channel opened; nil after deleteDatabase.

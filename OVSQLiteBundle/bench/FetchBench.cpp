@@ -12,6 +12,7 @@
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/SQL/OVSQLExpression.h"
+#include "OVSQLiteBundle/bench/BenchSupport.h"
 #include "Platform/Core/Files/FileManager.h"
 
 #include <benchmark/benchmark.h>
@@ -25,36 +26,14 @@ namespace {
 
 constexpr int RowCount = 10000;
 
-Ref<String> text(std::string_view utf8) { return String::withUTF8(utf8); }
-
-void addAttribute(OVEntity& entity, const char* name, const char* baseType)
-{
-    auto attribute = make<OVAttribute>();
-    attribute->setName(text(name).get());
-    attribute->setColumnName(text(name)->uppercaseString().get());
-    attribute->setTypeInfoForType(*text(baseType));
-    entity.addAttribute(attribute.get());
-    if (std::string_view(name) == "id")
-        entity.setPrimaryKeyAttribute(attribute.get());
-}
-
 // A database file with the articles, and a channel on it; made once for all benchmarks.
 struct ArticleDatabase {
-    ArticleDatabase()
+    ArticleDatabase() : database("Articles.sqlite"), file(database.file)
     {
-        if (!OVAdaptorManager::sharedManager().bundleDic()->objectForKey("SQLite"))
-            throw std::runtime_error("OVSQLiteBundle.bundle is not in the bundles folder of the root prefix");
-        folder = FileManager::defaultManager().createPrivateTemporaryDirectory();
-        file = folder->stringByAppendingPathComponent(*"Articles.sqlite"_s);
         model = make<OVModel>();
-        article = make<OVEntity>();
-        article->setName(text("Test_Article").get());
-        article->setExternalName(text("TEST_ARTICLE").get());
-        for (auto [name, baseType] : {std::pair {"id", "Integer"}, {"name", "String"}, {"code", "ShortString"}, {"note", "Text"},
-                 {"price", "Money"}, {"stock", "Integer"}, {"weight", "Float"}, {"delivered", "Date"}, {"changed", "DateTime"},
-                 {"count", "Integer"}})
-            addAttribute(*article, name, baseType);
-        model->addEntity(article.get());
+        article = addBenchEntity(*model, "Test_Article", "TEST_ARTICLE",
+            {{"id", "Integer"}, {"name", "String"}, {"code", "ShortString"}, {"note", "Text"}, {"price", "Money"}, {"stock", "Integer"},
+                {"weight", "Float"}, {"delivered", "Date"}, {"changed", "DateTime"}, {"count", "Integer"}});
 
         connection = MutableDictionary::dictionary();
         connection->setObjectForKey("SQLite"_s.get(), "adaptorName");
@@ -66,7 +45,6 @@ struct ArticleDatabase {
         auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(article->name().get(), nullptr, nullptr);
         statement = channel->selectStatementForFetchSpecification(*everything, *article)->statement()->utf8();
     }
-    ~ArticleDatabase() { FileManager::defaultManager().removeItemAtPath(*folder); }
 
     Ref<OVDatabaseChannel> openChannel() const
     {
@@ -110,7 +88,7 @@ struct ArticleDatabase {
         sqlite3_close(db);
     }
 
-    Ref<String> folder;
+    BenchDatabaseFile database;
     Ref<String> file;
     Ref<MutableDictionary> connection;
     Ref<OVModel> model;

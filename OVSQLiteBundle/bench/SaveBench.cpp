@@ -9,6 +9,7 @@
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
+#include "OVSQLiteBundle/bench/BenchSupport.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -28,26 +29,10 @@ Ref<String> benchText(std::string_view utf8) { return String::withUTF8(utf8); }
 
 // A file with ChangedCount articles and a model of them; a context of its own per benchmark.
 struct SavingDatabase {
-    SavingDatabase()
+    SavingDatabase() : database("Saving.sqlite"), file(database.file)
     {
-        if (!OVAdaptorManager::sharedManager().bundleDic()->objectForKey("SQLite"))
-            throw std::runtime_error("OVSQLiteBundle.bundle is not in the bundles folder of the root prefix");
-        folder = FileManager::defaultManager().createPrivateTemporaryDirectory();
-        file = folder->stringByAppendingPathComponent(*"Saving.sqlite"_s);
         model = make<OVModel>();
-        article = make<OVEntity>();
-        article->setName(benchText("Test_Article").get());
-        article->setExternalName(benchText("TEST_ARTICLE").get());
-        for (auto [name, baseType] : {std::pair {"id", "Integer"}, {"name", "String"}, {"stock", "Integer"}, {"weight", "Float"}}) {
-            auto attribute = make<OVAttribute>();
-            attribute->setName(benchText(name).get());
-            attribute->setColumnName(benchText(name)->uppercaseString().get());
-            attribute->setTypeInfoForType(*benchText(baseType));
-            article->addAttribute(attribute.get());
-            if (std::string_view(name) == "id")
-                article->setPrimaryKeyAttribute(attribute.get());
-        }
-        model->addEntity(article.get());
+        article = addBenchEntity(*model, "Test_Article", "TEST_ARTICLE", {{"id", "Integer"}, {"name", "String"}, {"stock", "Integer"}, {"weight", "Float"}});
         connection = MutableDictionary::dictionary();
         connection->setObjectForKey("SQLite"_s.get(), "adaptorName");
         connection->setObjectForKey("Saving"_s.get(), "databaseName");
@@ -62,7 +47,6 @@ struct SavingDatabase {
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
-    ~SavingDatabase() { FileManager::defaultManager().removeItemAtPath(*folder); }
 
     Ref<OVDatabaseEditingContext> newContext() const
     {
@@ -81,7 +65,7 @@ struct SavingDatabase {
         return database;
     }
 
-    Ref<String> folder;
+    BenchDatabaseFile database;
     Ref<String> file;
     Ref<MutableDictionary> connection;
     Ref<OVModel> model;

@@ -4,6 +4,7 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -140,7 +141,7 @@ TEST_F(ChannelTest, AStatementWhoseTransactionCannotBeginDoesNotRun)
     LogCapture log;
     Ref<String> message;
     EXPECT_FALSE(channel->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (4, 'four')"), &message));
-    EXPECT_NE(textOfValue(message.get()).find("BEGIN TRANSACTION failed"), std::string::npos) << textOfValue(message.get());
+    EXPECT_NE(textOfValue(message.get()).find("TRANSACTION failed"), std::string::npos) << textOfValue(message.get());
     channel->setHasTransaction(true);
     ASSERT_TRUE(channel->commit());
     EXPECT_EQ(rowsInFile(*file, "SELECT ID FROM ITEMS WHERE ID > 2"), (std::vector<std::vector<std::string>> {{"3"}}));
@@ -150,15 +151,22 @@ TEST_F(ChannelTest, ASecondConnectionsLockIsWaitedFor)
 {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file->utf8().c_str(), &other), SQLITE_OK);
+    // The holder's COMMIT may meet a lock of the waiting channel for a moment; it waits in turn
+    // instead of failing, which would leave the channel waiting out its whole time-out.
+    sqlite3_busy_timeout(other, 10000);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO ITEMS VALUES (7, 'seven');", nullptr, nullptr, nullptr), SQLITE_OK);
-    std::thread releaser([other] {
+    int released = SQLITE_ERROR;
+    std::string releaseError;
+    std::thread releaser([other, &released, &releaseError] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        released = sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        releaseError = sqlite3_errmsg(other);
     });
     Ref<String> message;
     bool inserted = channel->executeSQLExpression(*query("INSERT INTO ITEMS VALUES (8, 'eight')"), &message);
     releaser.join();
     sqlite3_close(other);
+    EXPECT_EQ(released, SQLITE_OK) << "the holder could not release its lock: " << releaseError;
     EXPECT_TRUE(inserted) << textOfValue(message.get());
     EXPECT_TRUE(channel->commit());
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM ITEMS"), (std::vector<std::vector<std::string>> {{"4"}}));
@@ -175,10 +183,17 @@ TEST_F(ChannelTest, IntegersAndKeysBeyond32BitsComeBackWhole)
     EXPECT_EQ(as<Number>(as<Array>(rows->objectAtIndex(0))->objectAtIndex(0))->longLongValue(), 5000000001LL);
 }
 
-TEST_F(ChannelTest, DeletingTheDatabaseRemovesTheOpenedFile)
+TEST_F(ChannelTest, DeletingTheDatabaseRemovesTheOpenedFileAndItsLog)
 {
+    // Another connection keeps the write-ahead log and its index in place.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file->utf8().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM ITEMS", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(rowsInFile(*file, "PRAGMA journal_mode"), (std::vector<std::vector<std::string>> {{"wal"}}));
     EXPECT_TRUE(channel->deleteDatabase());
-    EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*file));
+    sqlite3_close(other);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*file->stringByAppendingString(*text(suffix)))) << suffix;
     LogCapture log;
     EXPECT_FALSE(channel->executeSQLExpression(*query("SELECT 1"), nullptr)) << "a closed channel refuses statements";
     EXPECT_FALSE(channel->deleteDatabase());

@@ -1,8 +1,10 @@
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 
+#include "Entavo/ChangePropagation/SRBlobServiceNumberSource.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/MetaObjects/TXCategory.h"
+#include "OVSQLiteBundle/tests/DocumentNumberingLogic.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -125,34 +127,51 @@ private:
     Ref<String> previous_;
 };
 
-} // namespace
-
-TEST(DatabaseContextReplicas, TheReplicaFileUnderTheRootNamesTheChannelForReads)
+// A context on the shop file of the folder whose replica, "ShopCopy" on "replica-host", the
+// replica file under the folder as root names.
+Ref<OVDatabaseEditingContext> contextWithReplica(const ScratchFolder& folder, const String& file)
 {
-    loadSQLiteAdaptor();
-    ScratchFolder folder;
-    LogCapture log;
-    auto file = folder / "Shop.sqlite";
-    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*(folder / "etc"), true));
-    ASSERT_TRUE(text("{ \"Shop@db-host\" = ( { hostName = replica-host; databaseName = ShopCopy; } ); }")
+    EXPECT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*(folder / "etc"), true));
+    EXPECT_TRUE(text("{ \"Shop@db-host\" = ( { hostName = replica-host; databaseName = ShopCopy; } ); }")
                     ->writeToFile(*(folder / "etc/PellonService.conf"), true, StringEncoding::UTF8));
     ScopedRoot root(*folder.path);
     OVEditingContext::setUseReplicationClientInTools(true);
     auto model = shopModel();
-    auto connection = MutableDictionary::withDictionary(*shopConnection(*file));
+    auto connection = MutableDictionary::withDictionary(*shopConnection(file));
     connection->setObjectForKey(text("db-host").get(), "hostName");
     model->setValuesFromConnectionDic(*connection);
     auto context = make<OVDatabaseEditingContext>();
     {
         ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
-        ASSERT_TRUE(context->initWithModel(model.get(), true, true));
+        EXPECT_TRUE(context->initWithModel(model.get(), true, true));
     }
     OVEditingContext::setUseReplicationClientInTools(false);
-    ASSERT_TRUE(context->replicaChannel());
+    endOfEvent();
+    return context;
+}
+
+class ReplicatedContextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadSQLiteAdaptor();
+        context = contextWithReplica(folder, *(folder / "Shop.sqlite"));
+        ASSERT_TRUE(context->replicaChannel());
+    }
+    void TearDown() override { context->shutdown(); }
+
+    ScratchFolder folder;
+    LogCapture log;
+    Ref<OVDatabaseEditingContext> context;
+};
+
+} // namespace
+
+TEST_F(ReplicatedContextTest, TheReplicaFileUnderTheRootNamesTheChannelForReads)
+{
     EXPECT_TRUE(context->unreliableReplicationClient());
     EXPECT_EQ(context->replicaChannel()->host()->utf8(), "replica-host");
     EXPECT_EQ(context->replicaChannel()->database()->utf8(), "ShopCopy");
-    endOfEvent();
 
     context->setAccessMode(0);
     context->selectChannel();
@@ -163,7 +182,23 @@ TEST(DatabaseContextReplicas, TheReplicaFileUnderTheRootNamesTheChannelForReads)
     context->setAccessMode(0);
     context->selectChannel();
     EXPECT_EQ(context->currentChannel(), context->masterChannel()) << "a read inside the write transaction stays on the master";
-    context->shutdown();
+}
+
+TEST_F(ReplicatedContextTest, AfterAnEditEndsItsTransactionReadsGoToTheReplicaAgain)
+{
+    context->setAccessMode(2);
+    context->executeDirectSQL(text("INSERT INTO TEST_ARTICLE (ID, NAME) VALUES (1, 'one')").get());
+    auto edited = context->objectWithPrimaryKey(Number::numberWithInt(1).get(), *text("Test_Article"));
+    ASSERT_TRUE(edited);
+    edited->takeValueForKey(text("edited").get(), text("name").get());
+    EXPECT_EQ(context->accessMode(), 1) << "editing";
+    context->setPopulatingChangesToRealObject(true);
+
+    endOfEvent();
+    EXPECT_EQ(context->accessMode(), 0) << "the end of the transaction ends the editing mode";
+    EXPECT_FALSE(context->populatingChangesToRealObject());
+    context->selectChannel();
+    EXPECT_EQ(context->currentChannel(), context->replicaChannel());
 }
 
 namespace {
@@ -242,4 +277,69 @@ TEST(DatabaseContextReplicas, AReplicaThatStaysBehindLeavesTheReadsToTheMaster)
     }
     OVDatabaseEditingContext::setReplicaWaitLimit(previousLimit);
     context->shutdown();
+}
+
+// What a connection gives a database: its identity and the counters of its document numbers.
+
+class NewDatabaseConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override { loadSQLiteAdaptor(); }
+
+    ScratchFolder folder;
+    Ref<String> file = folder / "Store.sqlite";
+    LogCapture log;
+    ScopedUserDefault suppressed {"SuppressSQLAffirmation", "YES"_s.get()};
+};
+
+TEST_F(NewDatabaseConnectionTest, AFreshDatabaseGetsItsIdentityAtSchemaCreationAndKeepsItWhereverItGoes)
+{
+    Ref<String> identity;
+    {
+        auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true);
+        ASSERT_TRUE(connection);
+        identity = connection->editingContext()->uniqueDatabaseIdent();
+        ASSERT_TRUE(identity);
+        EXPECT_EQ(textOfValue(identity.get()).find('_'), std::string::npos);
+        endOfEvent();
+    }
+    EXPECT_EQ(rowsInFile(*file, "SELECT IDENTIFICATION FROM TXDATABASE WHERE NAME IS NULL OR NAME = ''"),
+        (std::vector<std::vector<std::string>> {{textOfValue(identity.get())}}));
+
+    // The same database under another name and in another folder, updated once more.
+    auto moved = folder / "Moved.sqlite";
+    ASSERT_TRUE(FileManager::defaultManager().copyItemAtPath(*file, *moved));
+    auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*moved), true);
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(textOfValue(connection->editingContext()->uniqueDatabaseIdent().get()), textOfValue(identity.get()));
+    EXPECT_EQ(rowsInFile(*moved, "SELECT count(*) FROM TXDATABASE"), (std::vector<std::vector<std::string>> {{"1"}}));
+}
+
+TEST_F(NewDatabaseConnectionTest, AConnectionNumbersSavedDocumentsFromItsDatabaseCounters)
+{
+    {
+        auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true);
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(TXObjectCounting::numberSource()) << "the connection installed a number source";
+        auto* context = connection->editingContext();
+        auto documents = context->model()->entityNamed(*text("TXState"));
+        documents->setCustomInstance(make<DocumentNumberingLogic>().get());
+        for (int count = 0; count < 3; ++count)
+            context->insertObject(*context->createObjectForEntity(documents.get()));
+        context->saveChanges();
+        documents->setCustomInstance(nullptr);
+        EXPECT_EQ(rowsInFile(*file, "SELECT KEY FROM TXSTATE ORDER BY KEY"),
+            (std::vector<std::vector<std::string>> {{"0000001"}, {"0000002"}, {"0000003"}}));
+        EXPECT_EQ(TXObjectCounting::nextIdentForTXClassNamed(*text("TestDocument"), Number::numberWithInt(7).get(), context)->intValue(), 1)
+            << "each hint counts on its own";
+        endOfEvent();
+    }
+    EXPECT_FALSE(TXObjectCounting::numberSource()) << "the source goes with its connection";
+}
+
+TEST_F(NewDatabaseConnectionTest, AConfiguredBlobServiceCountsInsteadOfTheDatabase)
+{
+    ScopedUserDefault blobService("BlobService_IPADDRESS", text("127.0.0.1").get());
+    auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true);
+    ASSERT_TRUE(connection);
+    EXPECT_TRUE(std::dynamic_pointer_cast<SRBlobServiceNumberSource>(TXObjectCounting::numberSource()));
 }

@@ -26,6 +26,13 @@ public:
     StatementLog& operator=(const StatementLog&) = delete;
 
     size_t selects() const { return countBeginningWith("SELECT"); }
+    // The selects that read the table.
+    size_t selectsFrom(std::string_view table) const
+    {
+        const std::string quoted = "\"" + std::string(table) + "\"";
+        return static_cast<size_t>(std::count_if(log.lines.begin(), log.lines.end(),
+            [&](const std::string& line) { return line.starts_with("SELECT") && line.find(quoted) != std::string::npos; }));
+    }
     size_t countBeginningWith(std::string_view head) const
     {
         return static_cast<size_t>(std::count_if(log.lines.begin(), log.lines.end(), [&](const std::string& line) { return line.starts_with(head); }));
@@ -117,6 +124,16 @@ protected:
         for (int key : keys)
             sql += "INSERT INTO TEST_ARTICLE (ID, NAME, CODE, STOCK) VALUES (" + std::to_string(key) + ", 'Article " + std::to_string(key) + "', 'A-"
                 + std::to_string(key) + "', " + std::to_string(key % 3) + ");";
+        runSQL(*file, sql + "COMMIT;");
+    }
+
+    // Articles 1 to count, each with one line (key 1000 + the article's key).
+    void storeArticlesWithOneLineEach(int count)
+    {
+        std::string sql = "BEGIN;";
+        for (int key = 1; key <= count; ++key)
+            sql += "INSERT INTO TEST_ARTICLE (ID, NAME) VALUES (" + std::to_string(key) + ", 'A');INSERT INTO TEST_LINE (ID, ARTICLEID, QUANTITY) VALUES ("
+                + std::to_string(1000 + key) + ", " + std::to_string(key) + ", " + std::to_string(key) + ");";
         runSQL(*file, sql + "COMMIT;");
     }
 

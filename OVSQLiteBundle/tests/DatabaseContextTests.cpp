@@ -4,6 +4,8 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
 
+#include <thread>
+
 namespace {
 
 // The meta class of a table class whose rows carry the common meta-object columns.
@@ -145,11 +147,7 @@ TEST_F(DatabaseContextTest, InsertedObjectsAreFoundWithTheInsertionPassOnly)
 
 TEST_F(DatabaseContextTest, A250ObjectListFillsAToManyRelationshipInThreeSelects)
 {
-    std::string sql = "BEGIN;";
-    for (int key = 1; key <= 250; ++key)
-        sql += "INSERT INTO TEST_ARTICLE (ID, NAME) VALUES (" + std::to_string(key) + ", 'A');INSERT INTO TEST_LINE (ID, ARTICLEID, QUANTITY) VALUES ("
-            + std::to_string(1000 + key) + ", " + std::to_string(key) + ", " + std::to_string(key) + ");";
-    runSQL(*file, sql + "COMMIT;");
+    storeArticlesWithOneLineEach(250);
     auto articles = fetch("Test_Article");
     ASSERT_EQ(articles->count(), 250u);
 
@@ -166,6 +164,21 @@ TEST_F(DatabaseContextTest, A250ObjectListFillsAToManyRelationshipInThreeSelects
     for (size_t index = 0; index < articles->count(); ++index)
         EXPECT_EQ(keysOf(linesOf(index).get()), (std::vector<long long> {static_cast<long long>(1001 + index)}));
     EXPECT_EQ(statements.selects(), 0u);
+}
+
+TEST_F(DatabaseContextTest, BatchLoadingOfRelationshipsSurvivesASave)
+{
+    storeArticlesWithOneLineEach(250);
+    auto articles = fetch("Test_Article");
+    ASSERT_EQ(articles->count(), 250u);
+    static_cast<OVObject*>(articles->objectAtIndex(3))->takeValueForKey(text("renamed").get(), text("name").get());
+    context->saveChanges();
+    endOfEvent();
+
+    StatementLog statements;
+    for (size_t index = 0; index < articles->count(); ++index)
+        ASSERT_EQ(as<Array>(static_cast<OVObject*>(articles->objectAtIndex(index))->valueForKey(*text("lines")))->count(), 1u) << index;
+    EXPECT_LE(statements.selectsFrom("TEST_LINE"), 3u);
 }
 
 TEST_F(DatabaseContextTest, ARelationshipFiringOneFaultFetchesForTheAskingObjectAlone)
@@ -215,7 +228,7 @@ TEST_F(DatabaseContextTest, OneRunLoopPassAfterAFetchRollsTheReadTransactionBack
     EXPECT_FALSE(context->autoRollbackInitiated());
 }
 
-TEST_F(DatabaseContextTest, KeysOfOneTransactionAreCountedAfterOneKeySelect)
+TEST_F(DatabaseContextTest, KeysComeFromABlockReservedInTheDatabase)
 {
     storeArticles({41});
     StatementLog statements;
@@ -223,15 +236,13 @@ TEST_F(DatabaseContextTest, KeysOfOneTransactionAreCountedAfterOneKeySelect)
     for (int count = 0; count < 3; ++count)
         keys.push_back(as<Number>(newArticle()->primaryKey())->longLongValue());
     EXPECT_EQ(keys, (std::vector<long long> {42, 43, 44}));
-    EXPECT_EQ(statements.countBeginningWith("SELECT max(ROWID)+1"), 1u);
+    EXPECT_EQ(statements.countBeginningWith("SELECT max(ROWID)+1"), 0u) << "the reservation reads the table itself";
+    const auto reserved = std::stoll(rowsInFile(*file, "SELECT LAST_KEY FROM META_PRIMARY_KEYS WHERE TABLE_NAME = 'TEST_ARTICLE'").at(0).at(0));
+    EXPECT_GE(reserved, 44) << "the keys handed out are reserved in the file";
+    EXPECT_FALSE(context->currentChannel() && context->currentChannel()->hasTransaction()) << "the reservation committed on its own";
 
-    TransactionNotifications notifications(*context->currentChannel());
     endOfEvent();
-    EXPECT_FALSE(context->currentChannel()->hasTransaction()) << "a transaction that drew keys is committed";
-    EXPECT_TRUE(notifications.names.empty()) << "without announcing it";
-    EXPECT_FALSE(context->hasCurrentPrimaryKeyGeneratorForEntity(*article));
-    EXPECT_EQ(as<Number>(newArticle()->primaryKey())->longLongValue(), 45);
-    EXPECT_EQ(statements.countBeginningWith("SELECT max(ROWID)+1"), 2u) << "the next transaction asks the database again";
+    EXPECT_EQ(as<Number>(newArticle()->primaryKey())->longLongValue(), 45) << "the block outlives the transaction";
 }
 
 TEST_F(DatabaseContextTest, AnInsertAFetchAndAnotherInsertGetDifferentKeys)
@@ -326,6 +337,24 @@ TEST_F(DatabaseContextTest, RowsOfOtherClientsUpdateOnlyObjectsWithoutUnsavedCha
     EXPECT_EQ(created, nullptr) << "an existing object is updated";
 }
 
+TEST_F(DatabaseContextTest, TheKeysToRequestAreOneListThatTheTicketThreadReads)
+{
+    storeArticles({5, 7});
+    fetch("Test_Article");
+    context->registerRequiredPrimaryKey(Number::numberWithInt(5).get());
+    context->registerRequiredPrimaryKey(Number::numberWithInt(5).get());
+    std::vector<std::string> seen;
+    std::thread ticketThread([&] { seen = textsOf(context->requestPrimKeys().get()); });
+    ticketThread.join();
+    EXPECT_EQ(seen, std::vector<std::string> {"5"});
+
+    auto request = MutableDictionary::dictionary();
+    request->setObjectForKey(text("Test_Article").get(), "entityName");
+    request->setObjectForKey(Array::withObjects({Number::numberWithInt(7), Number::numberWithInt(9)}).get(), "primKeys");
+    context->collectPrimKeyPhase(*request);
+    EXPECT_EQ(textsOf(context->requestPrimKeys().get()), std::vector<std::string> {"7"}) << "the registered ones of the request replace the list";
+}
+
 TEST_F(DatabaseContextTest, AnImportedRowClearsTheMissesOfItsEntity)
 {
     StatementLog statements;
@@ -356,6 +385,42 @@ TEST_F(DatabaseContextTest, ShutdownReleasesEveryObject)
     EXPECT_EQ(static_cast<OVObject*>(objects->objectAtIndex(0))->editingContext(), nullptr);
     EXPECT_EQ(unsaved->editingContext(), nullptr);
     EXPECT_EQ(context->allObjects()->count(), 0u);
+}
+
+TEST_F(DatabaseContextTest, InvalidatingAllObjectsKeepsTheUnsavedEditsForTheNextSave)
+{
+    storeArticles({1, 2});
+    auto articles = fetch("Test_Article");
+    auto edited = Ref<OVObject>(static_cast<OVObject*>(articles->objectAtIndex(0)));
+    edited->takeValueForKey(text("edited").get(), text("name").get());
+    auto deleted = Ref<OVObject>(static_cast<OVObject*>(articles->objectAtIndex(1)));
+    ASSERT_TRUE(context->deleteObject(*deleted));
+    context->invalidateAllObjects();
+    EXPECT_EQ(edited->editingContext(), context.get());
+    EXPECT_TRUE(context->hasChanges());
+    context->saveChanges();
+    EXPECT_EQ(rowsInFile(*file, "SELECT ID, NAME FROM TEST_ARTICLE"), (std::vector<std::vector<std::string>> {{"1", "edited"}}));
+}
+
+TEST_F(DatabaseContextTest, ForgettingAnObjectDropsItWithoutWritingAnything)
+{
+    runSQL(*file, "INSERT INTO TEST_ARTICLE (ID, NAME) VALUES (1, 'one'); INSERT INTO TEST_LINE (ID, ARTICLEID) VALUES (10, 1), (11, 1);");
+    auto forgotten = fetch("Test_Article", keyEquals("id", Number::numberWithInt(1)));
+    auto old = Ref<OVObject>(static_cast<OVObject*>(forgotten->objectAtIndex(0)));
+    auto lines = as<Array>(old->valueForKey(*text("lines")));
+    ASSERT_EQ(lines->count(), 2u);
+    auto line = Ref<OVObject>(static_cast<OVObject*>(lines->objectAtIndex(0)));
+    ASSERT_EQ(line->valueForKey(*text("article")).get(), old.get());
+
+    context->removeObjectForObjectIDNullifyReferences(*old->objectID(), true);
+    EXPECT_FALSE(context->objectWithPrimaryKey(Number::numberWithInt(1).get(), *article->name(), true, true, 0)) << "no longer registered";
+    EXPECT_FALSE(context->hasChanges()) << "no foreign key changed";
+    auto again = as<OVObject>(line->valueForKey(*text("article")));
+    ASSERT_TRUE(again);
+    EXPECT_NE(again.get(), old.get()) << "the line reads its article anew";
+    EXPECT_EQ(textOfValue(again->valueForKey(*text("name")).get()), "one");
+    context->saveChanges();
+    EXPECT_EQ(rowsInFile(*file, "SELECT count(*) FROM TEST_LINE WHERE ARTICLEID = 1"), (std::vector<std::vector<std::string>> {{"2"}}));
 }
 
 TEST_F(DatabaseContextTest, DiscardingLeavesNoBusinessObjectAndNoUnsavedWork)

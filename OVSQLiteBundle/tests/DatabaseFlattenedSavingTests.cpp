@@ -103,3 +103,32 @@ TEST_F(DatabaseFlattenedSavingTest, AddedAndRemovedTagsBecomeInsertedAndDeletedH
     }
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(DISTINCT ID) - COUNT(*) FROM TEST_ARTICLETAG"), (std::vector<std::vector<std::string>> {{"0"}})) << "each help row has its own key";
 }
+
+TEST_F(DatabaseFlattenedSavingTest, ARevertForgetsTheTagChangesItThrewAway)
+{
+    runSQL(*file,
+        "BEGIN; INSERT INTO TEST_ARTICLE (ID, NAME) VALUES (1, 'Article 1');"
+        "INSERT INTO TEST_TAG (ID, NAME) VALUES (1, 'red'), (2, 'green'), (3, 'blue');"
+        "INSERT INTO TEST_ARTICLETAG (ID, ARTICLEID, TAGID) VALUES (1, 1, 3); COMMIT;");
+    struct Case {
+        const char* label;
+        void (OVEditingContext::*revert)();
+    };
+    for (const auto& c : {Case {"discardFetchedObjects", &OVEditingContext::discardFetchedObjects}, Case {"refetch", &OVEditingContext::refetch}}) {
+        SCOPED_TRACE(c.label);
+        // The tags {3} become {2}, and the change is thrown away.
+        auto owner = only("Test_Article", 1);
+        ASSERT_TRUE(owner->addObjectToBothSidesOfRelationshipWithKey(only("Test_Tag", 2).get(), *text("tags")));
+        ASSERT_TRUE(owner->removeObjectFromBothSidesOfRelationshipWithKey(only("Test_Tag", 3).get(), *text("tags")));
+        ((*context).*c.revert)();
+        EXPECT_FALSE(context->hasChanges());
+
+        // A later change of the tags writes that change alone.
+        owner = only("Test_Article", 1);
+        ASSERT_TRUE(owner->addObjectToBothSidesOfRelationshipWithKey(only("Test_Tag", 1).get(), *text("tags")));
+        context->saveChanges();
+        EXPECT_EQ(tagsInFile(*owner), (std::vector<std::string> {"1", "3"}));
+        runSQL(*file, "DELETE FROM TEST_ARTICLETAG WHERE TAGID = 1");
+        context->discardFetchedObjects();
+    }
+}

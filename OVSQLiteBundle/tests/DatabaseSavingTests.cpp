@@ -4,11 +4,14 @@
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "OVSQLiteBundle/tests/FailingFileSystem.h"
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Exception.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -123,9 +126,11 @@ TEST_F(DatabaseSavingTest, OnlyTheRecordedColumnsAreWrittenAndNothingIsLeftToSav
     StatementLog statements;
     context->saveChanges();
     ASSERT_EQ(statements.countBeginningWith("UPDATE"), 1u);
-    for (const auto& line : statements.log.lines)
-        if (line.starts_with("UPDATE"))
+    for (const auto& line : statements.log.lines) {
+        if (line.starts_with("UPDATE")) {
             EXPECT_EQ(line.find("NAME"), std::string::npos) << line;
+        }
+    }
     statements.clear();
     context->saveChanges();
     EXPECT_EQ(writeStatements(statements), std::vector<std::string> {}) << "a save without changes writes nothing";
@@ -249,4 +254,89 @@ TEST_F(DatabaseSavingTest, ChangesOfSavedObjectsAreRecordedByKeyAndThoseOfInsert
     auto inserted = newArticle();
     inserted->takeValueForKey(text("New").get(), text("name").get());
     EXPECT_FALSE(context->isUpdatedObject(*inserted)) << "the INSERT writes the whole object";
+}
+
+// Other clients of the file: keys, the write lock, the disk.
+
+TEST_F(DatabaseSavingTest, TwoContextsOnOneFileNeverDrawTheSameKey)
+{
+    storeArticles({41});
+    auto second = secondContext();
+    auto mine = newArticle();
+    auto theirs = second->createObjectForEntity(second->model()->entityNamed(*text("Test_Article")).get());
+    ASSERT_TRUE(second->insertObject(*theirs));
+    EXPECT_NE(as<Number>(mine->primaryKey())->longLongValue(), as<Number>(theirs->primaryKey())->longLongValue());
+
+    theirs->takeValueForKey(text("Theirs").get(), text("name").get());
+    mine->takeValueForKey(text("Mine").get(), text("name").get());
+    EXPECT_NO_THROW(second->saveChanges());
+    EXPECT_NO_THROW(context->saveChanges());
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TEST_ARTICLE ORDER BY NAME"),
+        (std::vector<std::vector<std::string>> {{"Article 41"}, {"Mine"}, {"Theirs"}}));
+    second->shutdown();
+}
+
+TEST_F(DatabaseSavingTest, AKeyAnotherWriterTookIsDrawnAgainAtTheSave)
+{
+    auto inserted = newArticle();
+    inserted->takeValueForKey(text("Mine").get(), text("name").get());
+    auto itsLine = context->createObjectForEntity(line.get());
+    ASSERT_TRUE(context->insertObject(*itsLine));
+    ASSERT_TRUE(itsLine->takeValueForKey(inserted.get(), text("article").get()));
+    const long long taken = as<Number>(inserted->primaryKey())->longLongValue();
+    runSQL(*file, "INSERT INTO TEST_ARTICLE (ID, NAME) VALUES (" + std::to_string(taken) + ", 'Theirs')");
+
+    EXPECT_NO_THROW(context->saveChanges());
+    const long long drawn = as<Number>(inserted->primaryKey())->longLongValue();
+    EXPECT_NE(drawn, taken);
+    EXPECT_EQ(articleRows(), (std::vector<std::vector<std::string>> {{std::to_string(taken), "Theirs", "NULL"}, {std::to_string(drawn), "Mine", "NULL"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT ARTICLEID FROM TEST_LINE"), (std::vector<std::vector<std::string>> {{std::to_string(drawn)}}))
+        << "the line follows its article";
+    EXPECT_EQ(articleIn(*context, static_cast<int>(drawn)), inserted);
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(DatabaseSavingTest, ASaveWaitsForAnotherWritersLockInsteadOfFailing)
+{
+    storeArticles({1});
+    auto changed = articleIn(*context, 1);
+    changed->takeValueForKey(text("Mine").get(), text("name").get());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file->utf8().c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO TEST_ARTICLE (ID, NAME) VALUES (2, 'Theirs');", nullptr, nullptr, nullptr), SQLITE_OK);
+    int committed = SQLITE_ERROR;
+    // The other writer holds the write lock while the save begins, then commits.
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        committed = sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    EXPECT_NO_THROW(context->saveChanges());
+    writer.join();
+    sqlite3_close(other);
+    EXPECT_EQ(committed, SQLITE_OK);
+    EXPECT_EQ(rowsInFile(*file, "SELECT ID, NAME FROM TEST_ARTICLE ORDER BY ID"), (std::vector<std::vector<std::string>> {{"1", "Mine"}, {"2", "Theirs"}}));
+}
+
+TEST_F(DatabaseSavingTest, AFullDiskReachesTheUserAsSQLitesOwnReasonAndTheWorkStays)
+{
+    FailingFileSystem fileSystem;
+    auto onFullDisk = secondContext();
+    auto object = onFullDisk->createObjectForEntity(onFullDisk->model()->entityNamed(*text("Test_Article")).get());
+    ASSERT_TRUE(onFullDisk->insertObject(*object));
+    object->takeValueForKey(text("Kept").get(), text("name").get());
+
+    FailingFileSystem::diskFull = true;
+    LogCapture log;
+    try {
+        onFullDisk->saveChanges();
+        ADD_FAILURE() << "the save reported no failure";
+    } catch (const SQLException& exception) {
+        EXPECT_NE(std::string(exception.reason()).find("database or disk is full"), std::string::npos) << exception.reason();
+    }
+    FailingFileSystem::diskFull = false;
+    EXPECT_TRUE(onFullDisk->isInsertedObject(*object));
+    onFullDisk->saveChanges();
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TEST_ARTICLE"), (std::vector<std::vector<std::string>> {{"Kept"}}));
+    onFullDisk->shutdown();
 }

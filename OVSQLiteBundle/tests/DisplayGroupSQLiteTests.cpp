@@ -88,6 +88,41 @@ TEST_F(DisplayGroupSQLiteTest, ARefetchInAnotherOrderKeepsTheSelectionSilently)
     EXPECT_EQ(selectionNotifications, 0);
 }
 
+TEST_F(DisplayGroupSQLiteTest, SelectingAHeldArticleWithFetchSavesItsLaterEditsAsUpdates)
+{
+    // A group that shows the bolt alone, over the context that holds every article.
+    auto bolts = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("Test_Article"), context.get());
+    bolts->setObjectArray(Array::withObjects({Ref<Object>(master->displayedObjects().objectAtIndex(0))}).get());
+    Ref<OVObject> nut(static_cast<OVObject*>(master->displayedObjects().objectAtIndex(1)));
+    bolts->selectObjectWithObjectID(*nut->objectID(), true);
+    EXPECT_EQ(bolts->selectedObject(), nut.get());
+    EXPECT_FALSE(context->hasChanges()) << "the article the context holds is not inserted";
+
+    for (const char* name : {"Nut M6", "Nut M8"}) {
+        ASSERT_TRUE(bolts->setSelectedObjectValue(text(name).get(), *text("name")));
+        StatementLog statements;
+        EXPECT_NO_THROW(context->saveChanges()) << name;
+        EXPECT_EQ(statements.countBeginningWith("INSERT"), 0u) << name;
+        EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TEST_ARTICLE WHERE ID = 2"), (std::vector<std::vector<std::string>> {{name}}));
+        endOfEvent();
+    }
+}
+
+TEST_F(DisplayGroupSQLiteTest, InsertingIntoTheDetailStoresALineOfTheSelectedArticle)
+{
+    master->selectObjectAtIndex(1);
+    endOfEvent();
+    ASSERT_TRUE(detail->insert());
+    auto inserted = Ref<OVObject>(static_cast<OVObject*>(detail->selectedObject()));
+    ASSERT_TRUE(inserted);
+    inserted->takeValueForKey(Number::numberWithInt(4).get(), text("quantity").get());
+    context->saveChanges();
+    const auto key = std::to_string(as<Number>(inserted->primaryKey())->longLongValue());
+    EXPECT_EQ(rowsInFile(*file, ("SELECT ARTICLEID, QUANTITY FROM TEST_LINE WHERE ID = " + key).c_str()),
+        (std::vector<std::vector<std::string>> {{"2", "4"}}));
+    EXPECT_EQ(keysOf(&detail->displayedObjects()).size(), 4u);
+}
+
 // Deleting the selected middle line through the detail group, on each road the group offers, then
 // saving: the row leaves the file and the line that followed it is selected.
 struct DetailDeletionRoad {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 std::atomic<bool> FailingFileSystem::writesFail {false};
+std::atomic<bool> FailingFileSystem::diskFull {false};
 
 namespace {
 
@@ -16,6 +17,7 @@ sqlite3_io_methods failingMethods {};
 struct WrappedFile {
     sqlite3_file base;
     sqlite3_file* real;
+    bool rollbackJournal;
 };
 
 sqlite3_file* realFile(sqlite3_file* file) { return reinterpret_cast<WrappedFile*>(file)->real; }
@@ -24,6 +26,7 @@ int failingOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, i
 {
     auto* wrapped = reinterpret_cast<WrappedFile*>(file);
     wrapped->real = reinterpret_cast<sqlite3_file*>(wrapped + 1);
+    wrapped->rollbackJournal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
     int result = underlying->xOpen(underlying, name, wrapped->real, flags, outFlags);
     wrapped->base.pMethods = result == SQLITE_OK && wrapped->real->pMethods ? &failingMethods : nullptr;
     return result;
@@ -31,7 +34,7 @@ int failingOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, i
 
 void installMethods()
 {
-    failingMethods.iVersion = 1;
+    failingMethods.iVersion = 2;
     failingMethods.xClose = [](sqlite3_file* file) { return realFile(file)->pMethods->xClose(realFile(file)); };
     failingMethods.xRead = [](sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
         return realFile(file)->pMethods->xRead(realFile(file), buffer, amount, offset);
@@ -39,6 +42,8 @@ void installMethods()
     failingMethods.xWrite = [](sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
         if (FailingFileSystem::writesFail)
             return SQLITE_IOERR_WRITE;
+        if (FailingFileSystem::diskFull && !reinterpret_cast<WrappedFile*>(file)->rollbackJournal)
+            return SQLITE_FULL;
         return realFile(file)->pMethods->xWrite(realFile(file), buffer, amount, offset);
     };
     failingMethods.xTruncate = [](sqlite3_file* file, sqlite3_int64 size) { return realFile(file)->pMethods->xTruncate(realFile(file), size); };
@@ -60,6 +65,14 @@ void installMethods()
     failingMethods.xDeviceCharacteristics = [](sqlite3_file* file) {
         return realFile(file)->pMethods->xDeviceCharacteristics(realFile(file));
     };
+    failingMethods.xShmMap = [](sqlite3_file* file, int region, int size, int extend, void volatile** memory) {
+        return realFile(file)->pMethods->xShmMap(realFile(file), region, size, extend, memory);
+    };
+    failingMethods.xShmLock = [](sqlite3_file* file, int offset, int count, int flags) {
+        return realFile(file)->pMethods->xShmLock(realFile(file), offset, count, flags);
+    };
+    failingMethods.xShmBarrier = [](sqlite3_file* file) { realFile(file)->pMethods->xShmBarrier(realFile(file)); };
+    failingMethods.xShmUnmap = [](sqlite3_file* file, int deleteFlag) { return realFile(file)->pMethods->xShmUnmap(realFile(file), deleteFlag); };
 }
 
 } // namespace
@@ -67,6 +80,7 @@ void installMethods()
 FailingFileSystem::FailingFileSystem()
 {
     writesFail = false;
+    diskFull = false;
     underlying = sqlite3_vfs_find(nullptr);
     installMethods();
     failing = *underlying;
@@ -96,6 +110,7 @@ FailingFileSystem::FailingFileSystem()
 FailingFileSystem::~FailingFileSystem()
 {
     writesFail = false;
+    diskFull = false;
     sqlite3_vfs_register(underlying, 1);
     sqlite3_vfs_unregister(&failing);
 }

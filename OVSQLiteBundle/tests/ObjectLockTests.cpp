@@ -1,78 +1,58 @@
-#include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
+// Object locks on a SQLite file: rows of "ObjectLocking" that the database editing contexts of
+// several clients take and release, and the lock operation itself racing on two connections.
 
-#include "Entavo/Objects/OVObject.h"
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+
 #include "Entavo/Adaptors/OVObjectLocks.h"
+#include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/tests/InMemoryEditingContext.h"
 #include "Platform/Core/Values/Date.h"
-#include "Platform/Core/Values/Number.h"
 
 #include <barrier>
 #include <thread>
 
 namespace {
 
-// An editing context whose object locks go through a channel of its own.
-class LockingContext : public InMemoryEditingContext {
-public:
-    LockingContext(OVModel* model, Ref<OVDatabaseChannel> channel, const char* user) : InMemoryEditingContext(model), channel_(std::move(channel))
-    {
-        setCurrentUserName(text(user).get());
-    }
-    // Without a channel the context is storeless and answers as the base does.
-    bool takeObjectLock(OVObject& object, OVEntity& lockEntity, Ref<String>* holderName) override
-    {
-        return channel_ ? OVObjectLocks::takeLockOfObject(*channel_, object, lockEntity, holderName)
-                        : InMemoryEditingContext::takeObjectLock(object, lockEntity, holderName);
-    }
-    void releaseObjectLock(OVObject& object, OVEntity& lockEntity) override
-    {
-        if (channel_)
-            OVObjectLocks::releaseLockOfObject(*channel_, object, lockEntity);
-    }
+Ref<Dictionary> lockConnection(const String& file, const char* user)
+{
+    return connectionDictionary({{"databaseName", text("Locks").get()}, {"pathToDatabase", &file}, {"userName", text(user).get()}, {"password", text("").get()}});
+}
 
-private:
-    Ref<OVDatabaseChannel> channel_;
-};
-
-// One database file with the object store's tables; clients are contexts on channels of their own.
+// One database file with the object store's tables, the users ALICE and BOB and one "TXState" row
+// (key 1); each client is a connection of its own with its database context.
 class ObjectLockTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         loadSQLiteAdaptor();
         file = folder / "Locks.sqlite";
+        {
+            ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+            auto root = OVDatabaseConnection::connectionWithConnectionDictionary(*lockConnection(*file, "root"), true);
+            ASSERT_TRUE(root);
+            for (const char* user : {"ALICE", "BOB"})
+                root->editingContext()->masterChannel()->createUser(*text(user));
+            endOfEvent();
+        }
+        runInFile(*file, "INSERT INTO TXSTATE (TXSTATEID, KEY) VALUES (1, 'locked')");
         model = OVModel::createObjectStoreModel();
-        ASSERT_TRUE(model);
-        auto schemaChannel = openChannel(*file);
-        ASSERT_TRUE(schemaChannel);
-        schemaChannel->customizeModel(*model);
-        auto schemaContext = make<InMemoryEditingContext>(model.get());
-        ASSERT_TRUE(schemaChannel->secureExistenceOfMetaTablesWithEditingContext(*schemaContext));
-        schemaContext->shutdown();
         lockEntity = model->entityNamed(*text("ObjectLocking"));
         ASSERT_TRUE(lockEntity);
     }
 
-    void TearDown() override
+    void TearDown() override { connections.clear(); }
+
+    OVDatabaseEditingContext& client(const char* user)
     {
-        for (const auto& context : contexts)
-            context->shutdown();
+        connections.push_back(OVDatabaseConnection::connectionWithConnectionDictionary(*lockConnection(*file, user), false));
+        EXPECT_TRUE(connections.back());
+        return *connections.back()->editingContext();
     }
 
-    Ref<LockingContext> client(const char* user)
+    // The "TXState" row 1 as the client sees it.
+    static Ref<OVObject> stateObject(OVDatabaseEditingContext& context)
     {
-        auto channel = openChannel(*file);
-        EXPECT_TRUE(channel);
-        contexts.push_back(make<LockingContext>(model.get(), channel, user));
-        return contexts.back();
-    }
-
-    // The object with the key 1 of the entity "TXState", as the client sees it.
-    Ref<OVObject> stateObject(LockingContext& context)
-    {
-        auto object = context.createObjectForEntity(model->entityNamed(*text("TXState")).get());
-        context.insertObject(*object);
-        return object;
+        return context.objectWithPrimaryKey(Number::numberWithInt(1).get(), *text("TXState"));
     }
 
     std::vector<std::vector<std::string>> lockRows()
@@ -92,7 +72,7 @@ protected:
     Ref<String> file;
     Ref<OVModel> model;
     Ref<OVEntity> lockEntity;
-    std::vector<Ref<LockingContext>> contexts;
+    std::vector<Ref<OVDatabaseConnection>> connections;
 };
 
 using Rows = std::vector<std::vector<std::string>>;
@@ -101,11 +81,12 @@ using Rows = std::vector<std::vector<std::string>>;
 
 TEST_F(ObjectLockTest, TwoContextsTakingTheSameObjectLockExactlyOneWins)
 {
-    auto alice = client("ALICE");
-    auto bob = client("BOB");
-    auto aliceObject = stateObject(*alice);
-    auto bobObject = stateObject(*bob);
-    ASSERT_NE(alice->objectLockingIdentity(), bob->objectLockingIdentity());
+    auto& alice = client("ALICE");
+    auto& bob = client("BOB");
+    auto aliceObject = stateObject(alice);
+    auto bobObject = stateObject(bob);
+    ASSERT_TRUE(aliceObject && bobObject);
+    ASSERT_NE(alice.objectLockingIdentity(), bob.objectLockingIdentity());
 
     Ref<String> holder;
     EXPECT_TRUE(aliceObject->lock(&holder));
@@ -167,8 +148,7 @@ TEST_F(ObjectLockTest, ClientsRacingForTheSameLocksWinEachOnce)
 
 TEST_F(ObjectLockTest, ALockOlderThanOneDayNoLongerCounts)
 {
-    auto bob = client("BOB");
-    auto bobObject = stateObject(*bob);
+    auto bobObject = stateObject(client("BOB"));
     Ref<String> holder;
 
     insertLockRow("CAROL", 4711, 3600);
@@ -181,11 +161,38 @@ TEST_F(ObjectLockTest, ALockOlderThanOneDayNoLongerCounts)
     EXPECT_EQ(lockRows(), (Rows {{"TXState", "1", "BOB"}})) << "the expired row is gone";
 }
 
+TEST_F(ObjectLockTest, TheHolderReleasesItsLocksWhenItSavesAndWhenItShutsDown)
+{
+    auto& alice = client("ALICE");
+    auto& bob = client("BOB");
+    Ref<String> holder;
+    struct Case {
+        const char* label;
+        bool shutDown;
+    };
+    for (const auto& test : {Case {"save", false}, Case {"shutdown", true}}) {
+        SCOPED_TRACE(test.label);
+        auto& holding = test.shutDown ? client("ALICE") : alice;
+        auto object = stateObject(holding);
+        ASSERT_TRUE(object->lock(&holder));
+        EXPECT_FALSE(stateObject(bob)->lock(&holder));
+        EXPECT_EQ(holder ? holder->utf8() : "", "ALICE") << "the other client learns who holds it";
+        if (test.shutDown) {
+            holding.shutdown();
+        } else {
+            object->takeValueForKey(text("edited").get(), text("key").get());
+            holding.saveChanges();
+        }
+        EXPECT_TRUE(lockRows().empty());
+        EXPECT_TRUE(stateObject(bob)->lock(&holder));
+        stateObject(bob)->unlock();
+    }
+}
+
 TEST_F(ObjectLockTest, AModelWithoutTheLockEntityLocksEverythingAndStoresNothing)
 {
     auto bare = articleModel();
-    auto context = make<LockingContext>(bare.get(), openChannel(*file), "ALICE");
-    contexts.push_back(context);
+    auto context = make<InMemoryEditingContext>(bare.get());
     auto article = context->createObjectForEntity(bare->entityNamed(*text("Test_Article")).get());
     context->insertObject(*article);
     Ref<String> holder = text("unchanged");
@@ -193,15 +200,18 @@ TEST_F(ObjectLockTest, AModelWithoutTheLockEntityLocksEverythingAndStoresNothing
     EXPECT_FALSE(holder);
     article->unlock();
     EXPECT_TRUE(lockRows().empty());
+    context->shutdown();
 }
 
 TEST_F(ObjectLockTest, TheStoreKeepsOneLockRowPerObjectAndAContextWithoutStoreLocksNothing)
 {
     EXPECT_EQ(rowsInFile(*file, "SELECT \"unique\" FROM pragma_index_list('OBJECTLOCKING')"), (Rows {{"1"}}));
 
-    auto storeless = make<LockingContext>(model.get(), nullptr, "ALICE");
-    contexts.push_back(storeless);
-    auto object = stateObject(*storeless);
+    auto storeless = make<InMemoryEditingContext>(model.get());
+    auto object = storeless->createObjectForEntity(model->entityNamed(*text("TXState")).get());
+    storeless->insertObject(*object);
+    LogCapture log;
     EXPECT_FALSE(object->lock(nullptr)) << "a lock nobody else can see is no lock";
     EXPECT_TRUE(lockRows().empty());
+    storeless->shutdown();
 }

@@ -159,8 +159,13 @@ Ref<FBMetaData> ServerSession::execute(const std::string& text)
     auto record = runStatement(statements.front());
     if (record->errorsFound() || !autoCommit_ || !inTransaction_)
         return record;
+    // The rows of a query stay fetchable after the commit that follows it.
+    auto results = openResults_;
     auto committed = commit();
-    return committed->errorsFound() ? committed : record;
+    if (committed->errorsFound())
+        return committed;
+    openResults_ = std::move(results);
+    return record;
 }
 
 Ref<FBMetaData> ServerSession::runStatement(const std::string& statement)

@@ -197,6 +197,12 @@ TEST(FBTransactions, FetchReadsAnOpenResultInBatchesUntilCancelled)
     auto again = connection->executeDirectSQL(*utf8Text("SELECT K FROM N"));
     connection->cancelFetch(again->fetchHandle().get());
     EXPECT_FALSE(connection->fetch(10, again->fetchHandle().get()));
+
+    // Committing after each statement still leaves the query's rows to fetch.
+    runEach(*connection, {"SET TRANSACTION READ ONLY, ISOLATION LEVEL REPEATABLE READ, LOCKING DEFERRED;", "SET COMMIT TRUE;"});
+    auto committed = connection->executeDirectSQL(*utf8Text("SELECT K FROM N ORDER BY K"), 2, &raw);
+    EXPECT_EQ(connection->buildRowsFrom(raw.get())->count(), 2u);
+    EXPECT_EQ(connection->buildRowsFrom(connection->fetch(5, committed->fetchHandle().get()).get())->count(), 3u);
 }
 
 } // namespace

@@ -1,0 +1,213 @@
+// Primary keys reserved in the database, in blocks, so that no two contexts or processes draw the
+// same key; and a key that another writer took anyway is drawn again when the save finds it taken.
+// Reservations commit on a connection of the context's own, apart from its unsaved work.
+
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Model/OVAttribute.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/Model/OVRelationship.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Entavo/Relationships/OVRelationCarrier.h"
+#include "Entavo/SQL/OVSQLExpression.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// Blocks grow while a context keeps inserting, so a save of many new objects needs few
+// reservations; a block left unused leaves a gap in the keys, nothing more.
+constexpr int64_t FirstKeyBlockSize = 10;
+constexpr int64_t LargestKeyBlockSize = 1000;
+constexpr int ReservationAttempts = 3;
+// Keys of one existence check: an IN list of this many at most.
+constexpr size_t KeysPerCheck = 500;
+
+bool masterHoldsWriteLock(OVDatabaseChannel* master) { return master && master->hasTransaction() && !master->isReadOnlyTransation(); }
+
+} // namespace
+
+OVDatabaseChannel* OVDatabaseEditingContext::independentChannel()
+{
+    if (independentChannel_ || !databaseChannel_ || !model())
+        return independentChannel_.get();
+    independentChannel_ = OVDatabaseChannel::createChannelWithConnectionDic(*model()->connectionDictionary(), false);
+    if (!independentChannel_)
+        SRLog("%@ has no connection of its own: its reservations and locks share its transaction", databaseIdentifierString());
+    else
+        independentChannel_->setOptimistic();
+    return independentChannel_.get();
+}
+
+OVDatabaseChannel* OVDatabaseEditingContext::channelForIndependentWork()
+{
+    if (masterHoldsWriteLock(databaseChannel_.get())) {
+        // The writing part of a save holds the lock until its commit: waiting for it would wait
+        // for ourselves.
+        if (saving_) {
+            SRLog("%@ is writing its save: work on its own connection has to wait for the commit", databaseIdentifierString());
+            return nullptr;
+        }
+        autoRollback();
+    }
+    return independentChannel();
+}
+
+Ref<Number> OVDatabaseEditingContext::reservedPrimaryKey(const OVEntity& entity)
+{
+    KeyBlock& block = keyBlocks_[rootIdentifier(entity)];
+    // Keys already handed out by this context stay below every new one, also when a reservation
+    // went with a rolled-back transaction and the database hands its keys out again.
+    const int64_t handedOut = primaryKeyHighWaterMarks_[rootIdentifier(entity)];
+    block.next = std::max(block.next, handedOut + 1);
+    for (int attempt = 0; block.next > block.last; ++attempt) {
+        if (attempt == ReservationAttempts)
+            return nullptr;
+        // A writing transaction of the master holds the database's write lock: a reservation on
+        // another connection would wait for it, so it joins that transaction instead.
+        const bool inMaster = masterHoldsWriteLock(databaseChannel_.get()) || !independentChannel();
+        OVDatabaseChannel* channel = inMaster ? databaseChannel_.get() : independentChannel_.get();
+        const int64_t size = std::clamp<int64_t>(block.size * 2, FirstKeyBlockSize, LargestKeyBlockSize);
+        auto first = channel ? channel->reservePrimaryKeys(entity, size) : nullptr;
+        if (!first)
+            return nullptr;
+        block = KeyBlock {std::max<int64_t>(first->longLongValue(), handedOut + 1), first->longLongValue() + size - 1, size,
+            inMaster && databaseChannel_->hasTransaction()};
+    }
+    primaryKeyHighWaterMarks_[rootIdentifier(entity)] = block.next;
+    return Number::numberWithLongLong(block.next++);
+}
+
+void OVDatabaseEditingContext::dropKeyBlocksOfEndedTransaction()
+{
+    for (auto& [root, block] : keyBlocks_)
+        if (block.inMasterTransaction)
+            block.next = block.last + 1;
+}
+
+// The inserted objects whose keys rows of the database hold already (another writer took them):
+// one select per root table and group of keys.
+Ref<Array> OVDatabaseEditingContext::insertedObjectsWithTakenKeys()
+{
+    std::vector<std::pair<OVEntity*, std::vector<OVObject*>>> byRoot;
+    for (const auto& [objectID, element] : *insertedObjects_) {
+        auto* object = static_cast<OVObject*>(element.get());
+        OVEntity* entity = object->entity();
+        OVEntity* root = entity && entity->rootEntity() ? entity->rootEntity() : entity;
+        if (!root || root->isViewEntity() || !root->externalName() || !root->primaryKeyAttributeName())
+            continue;
+        auto group = std::find_if(byRoot.begin(), byRoot.end(), [&](const auto& entry) { return entry.first == root; });
+        if (group == byRoot.end())
+            group = byRoot.insert(byRoot.end(), {root, {}});
+        group->second.push_back(object);
+    }
+    auto taken = MutableArray::array();
+    OVDatabaseChannel* channel = databaseChannel();
+    for (const auto& [root, objects] : byRoot) {
+        const Ref<String> keyName = root->primaryKeyAttributeName();
+        for (size_t start = 0; start < objects.size(); start += KeysPerCheck) {
+            const size_t end = std::min(objects.size(), start + KeysPerCheck);
+            auto keys = MutableArray::array();
+            for (size_t index = start; index < end; ++index)
+                keys->addObject(objects[index]->primaryKey().get());
+            auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(root->name().get(),
+                OVInQualifier::qualifierWithKey(*keyName, keys), nullptr);
+            auto select = channel->selectStatementForFetchSpecification(*specification, *root);
+            Ref<String> message;
+            auto rows = select ? channel->fetchRowDictionariesWithSQLExpression(*select, &message) : nullptr;
+            if (!rows)
+                throw SQLException(message && message->length() ? message->utf8() : "The keys of the new objects could not be checked.");
+            std::unordered_set<int64_t> stored;
+            for (const auto& row : *rows)
+                if (auto* key = as<Number>(static_cast<Dictionary*>(row.get())->objectForKey(*keyName)))
+                    stored.insert(key->longLongValue());
+            for (size_t index = start; index < end; ++index)
+                if (auto* key = as<Number>(objects[index]->primaryKey().get()); key && stored.count(key->longLongValue()))
+                    taken->addObject(objects[index]);
+        }
+    }
+    return taken;
+}
+
+void OVDatabaseEditingContext::redrawTakenPrimaryKeys()
+{
+    auto taken = insertedObjectsWithTakenKeys();
+    for (const auto& element : *taken) {
+        auto* object = static_cast<OVObject*>(element.get());
+        OVEntity* entity = object->entity();
+        auto key = entity ? reservedPrimaryKey(*entity) : nullptr;
+        if (!key)
+            throw SQLException(String::format("The key of %@ is taken and no other could be drawn", object)->utf8());
+        SRLog("The key of %@ was taken by another writer: it becomes %@", object, key.get());
+        rekeyInsertedObject(*object, *key);
+    }
+}
+
+// The inserted object gets another key: its own bookkeeping moves to the new identity, and the
+// objects this save writes that refer to it by the old key, or share that key (a role object),
+// follow.
+void OVDatabaseEditingContext::rekeyInsertedObject(OVObject& object, Number& key)
+{
+    const Ref<OVObjectID> oldID(object.objectID());
+    const Ref<Object> oldKey = object.primaryKey();
+    if (!oldID || !oldKey)
+        return;
+    const Ref<OVObject> keepAlive(&object);
+    insertedObjects_->removeObjectForKey(*oldID);
+    object.replacePrimaryKey(&key);
+    OVObjectID& newID = *object.objectID();
+    insertedObjects_->setObjectForKey(&object, newID);
+    for (MutableDictionary* byIdentity : {updatedObjects_.get(), flattenedModifications_.get(), validatedObjects().get()}) {
+        if (!byIdentity)
+            continue;
+        if (Ref<Object> entry {byIdentity->objectForKey(*oldID)}) {
+            byIdentity->removeObjectForKey(*oldID);
+            byIdentity->setObjectForKey(entry.get(), newID);
+        }
+    }
+    auto written = MutableArray::array();
+    for (const auto& [identity, inserted] : *insertedObjects_)
+        written->addObject(inserted.get());
+    for (const auto& [identity, keys] : *updatedObjects_)
+        if (OVObject* updated = registeredObject(*static_cast<OVObjectID*>(identity.get())))
+            written->addObject(updated);
+    for (const auto& element : *written) {
+        auto* referring = static_cast<OVObject*>(element.get());
+        if (referring == &object || !referring->entity())
+            continue;
+        for (const auto& relationship : referring->entity()->allRelationships()) {
+            OVEntity* destination = relationship->destinationEntity();
+            auto source = relationship->sourceAttribute();
+            auto target = relationship->destinationAttribute();
+            if (relationship->isToMany() || relationship->isFlattened() || !destination || !source || !target
+                || !object.isKindOfEntity(destination) || !target->name()->isEqualToString(destination->primaryKeyAttributeName().get()))
+                continue;
+            if (!::isEqual(nilForNull(referring->rawValueDic().objectForKey(*source->name())), oldKey.get()))
+                continue;
+            OVRelationCarrier* carrier = referring->relationCarrierForKey(*relationship->name(), false);
+            if (carrier && carrier->isValid() && !carrier->containsObject(&object))
+                continue;
+            referring->takeStoredValueForKey(&key, *source->name());
+        }
+    }
+    // A destination whose key is this object's key (a role object) takes the new key with it.
+    for (const auto& relationship : object.entity()->allRelationships()) {
+        auto source = relationship->sourceAttribute();
+        if (relationship->isToMany() || !source || !source->name()->isEqualToString(object.entity()->primaryKeyAttributeName().get()))
+            continue;
+        OVRelationCarrier* carrier = object.relationCarrierForKey(*relationship->name(), false);
+        auto* sharing = carrier ? as<OVObject>(carrier->value().get()) : nullptr;
+        if (sharing && isInsertedObject(*sharing) && ::isEqual(sharing->primaryKey().get(), oldKey.get()))
+            rekeyInsertedObject(*sharing, key);
+    }
+}

@@ -1,0 +1,50 @@
+// Object locks of the database editing context: rows of "ObjectLocking" written on the context's
+// own connection, so that each lock commits at once and other clients see it. The context holds
+// its locks until it saves, releases them, or shuts down.
+
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/Adaptors/OVObjectLocks.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/Objects/OVObject.h"
+
+#include <algorithm>
+
+bool OVDatabaseEditingContext::takeObjectLock(OVObject& object, OVEntity& lockEntity, Ref<String>* holderName)
+{
+    OVDatabaseChannel* channel = channelForIndependentWork();
+    if (!channel)
+        return OVEditingContext::takeObjectLock(object, lockEntity, holderName);
+    if (!OVObjectLocks::takeLockOfObject(*channel, object, lockEntity, holderName))
+        return false;
+    HeldLock held {object.entity()->name(), object.primaryKey()};
+    auto same = [&](const HeldLock& lock) { return lock.entityName->isEqualToString(held.entityName.get()) && ::isEqual(lock.primaryKey.get(), held.primaryKey.get()); };
+    if (std::none_of(heldLocks_.begin(), heldLocks_.end(), same))
+        heldLocks_.push_back(std::move(held));
+    return true;
+}
+
+void OVDatabaseEditingContext::releaseObjectLock(OVObject& object, OVEntity& lockEntity)
+{
+    OVDatabaseChannel* channel = independentChannel();
+    if (!channel)
+        return;
+    OVObjectLocks::releaseLockOfObject(*channel, object, lockEntity);
+    auto name = object.entity()->name();
+    auto key = object.primaryKey();
+    std::erase_if(heldLocks_, [&](const HeldLock& lock) { return lock.entityName->isEqualToString(name.get()) && ::isEqual(lock.primaryKey.get(), key.get()); });
+}
+
+void OVDatabaseEditingContext::releaseAllObjectLocks()
+{
+    auto lockEntity = model() ? model()->entityNamed(*"ObjectLocking"_s) : nullptr;
+    OVDatabaseChannel* channel = heldLocks_.empty() ? nullptr : independentChannel();
+    if (lockEntity && channel) {
+        auto user = currentUserName();
+        for (const auto& lock : heldLocks_)
+            OVObjectLocks::releaseLock(*channel, *lockEntity, *lock.entityName, lock.primaryKey.get(), user.get(), objectLockingIdentity());
+    }
+    heldLocks_.clear();
+}

@@ -1,0 +1,128 @@
+// Inserting into the database editing context on a SQLite file: an object the context holds is
+// never inserted a second time, new objects get their class reference, the insertion can skip the
+// object's awaking, and a context that may not insert says so with the message of inserting.
+
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+
+#include "Entavo/Objects/OVCustomClassProtocol.h"
+#include "Entavo/tests/TestClassRow.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Counts the awakings of the objects it stands behind.
+class AwakingLogic : public OVCustomClassProtocol {
+public:
+    void awakeFromInsertionInEditingContext(OVEditingContext&, OVObject&) override { ++awakings; }
+    int awakings = 0;
+};
+
+} // namespace
+
+class DatabaseInsertionTest : public DatabaseContextTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseContextTest::SetUp();
+        logic = make<AwakingLogic>();
+        article->setCustomInstance(logic.get());
+    }
+
+    Ref<OVObject> storedArticle(int key)
+    {
+        auto found = fetch("Test_Article", keyEquals("id", Number::numberWithInt(key)));
+        return found && found->count() == 1 ? Ref<OVObject>(static_cast<OVObject*>(found->objectAtIndex(0))) : nullptr;
+    }
+
+    Ref<AwakingLogic> logic;
+};
+
+TEST_F(DatabaseInsertionTest, AnObjectTheContextHoldsIsNeverInsertedAgain)
+{
+    storeArticles({7});
+    auto held = storedArticle(7);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(context->insertObject(*held));
+    EXPECT_FALSE(context->isInsertedObject(*held));
+    EXPECT_EQ(logic->awakings, 0) << "nothing of an insertion happens";
+
+    // Two later saves of unrelated edits both go through, each as an UPDATE.
+    for (const char* name : {"first", "second"}) {
+        ASSERT_TRUE(held->takeValueForKey(text(name).get(), text("name").get()));
+        StatementLog statements;
+        EXPECT_NO_THROW(context->saveChanges()) << name;
+        EXPECT_EQ(statements.countBeginningWith("INSERT"), 0u) << name;
+        EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TEST_ARTICLE WHERE ID = 7"), (std::vector<std::vector<std::string>> {{name}}));
+    }
+}
+
+TEST_F(DatabaseInsertionTest, AnotherObjectWithAHeldIdentityJoinsWithoutBeingInserted)
+{
+    storeArticles({7});
+    auto held = storedArticle(7);
+    auto twin = context->createObjectForEntity(article.get());
+    twin->setPrimaryKey(Number::numberWithInt(7).get());
+    EXPECT_TRUE(context->insertObject(*twin));
+    EXPECT_EQ(twin->editingContext(), context.get());
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(context->objectWithPrimaryKey(Number::numberWithInt(7).get(), *article->name()), held) << "the held object stays registered";
+}
+
+TEST_F(DatabaseInsertionTest, InsertingADeletedObjectAgainUndoesItsDeletion)
+{
+    storeArticles({7});
+    struct Case {
+        const char* label;
+        bool saved;
+    };
+    for (const auto& test : {Case {"saved", true}, Case {"unsaved", false}}) {
+        SCOPED_TRACE(test.label);
+        auto object = test.saved ? storedArticle(7) : newArticle();
+        ASSERT_TRUE(context->deleteObject(*object));
+        EXPECT_EQ(context->hasDeletedObjects(), test.saved);
+        EXPECT_TRUE(context->insertObject(*object));
+        EXPECT_FALSE(context->hasDeletedObjects());
+        EXPECT_EQ(context->isInsertedObject(*object), !test.saved);
+        StatementLog statements;
+        context->saveChanges();
+        EXPECT_EQ(statements.countBeginningWith("DELETE"), 0u);
+        EXPECT_EQ(statements.countBeginningWith("INSERT"), test.saved ? 0u : 1u);
+    }
+    EXPECT_EQ(rowsInFile(*file, "SELECT count(*) FROM TEST_ARTICLE"), (std::vector<std::vector<std::string>> {{"2"}}));
+}
+
+TEST_F(DatabaseInsertionTest, ANewObjectGetsItsClassReferenceAndAwakesUnlessAskedNotTo)
+{
+    TestClassRow noteClass(true, "Test_Article");
+    article->setTXClass(&noteClass);
+    struct Case {
+        bool suppressAwakening;
+        int awakings;
+    };
+    for (const auto& test : {Case {false, 1}, Case {true, 0}}) {
+        logic->awakings = 0;
+        auto object = context->createObjectForEntity(article.get());
+        ASSERT_TRUE(context->insertObject(*object, test.suppressAwakening));
+        EXPECT_TRUE(context->isInsertedObject(*object));
+        EXPECT_EQ(object->editingContext(), context.get());
+        EXPECT_EQ(logic->awakings, test.awakings);
+        EXPECT_EQ(object->valueForKey(*text("class")).get(), &noteClass.row()) << "the class reference is recorded";
+    }
+    article->setTXClass(nullptr);
+}
+
+TEST_F(DatabaseInsertionTest, AContextThatMayNotInsertReportsTheInsertingMessage)
+{
+    SRErrorManager::setRaiseImmediately(false);
+    SRErrorManager::clear();
+    context->setAccesslevel(0);
+    auto object = context->createObjectForEntity(article.get());
+    EXPECT_FALSE(context->insertObject(*object));
+    EXPECT_EQ(textOfValue(SRErrorManager::message().get()), textOfValue(SRErrorManager::messageForErrorCode(19, *text("Entavo")).get()));
+    EXPECT_NE(textOfValue(SRErrorManager::messageForErrorCode(19, *text("Entavo")).get()),
+        textOfValue(SRErrorManager::messageForErrorCode(33, *text("Entavo")).get()));
+    EXPECT_FALSE(context->hasChanges());
+    SRErrorManager::clear();
+}

@@ -1,0 +1,125 @@
+// A second client process of the tests in which two processes share one SQLite file. It logs on
+// to the file as ROOT through a database connection (no schema update), as the application does,
+// and saves one change at a time, ending each event with a pass of the main run loop. Each save
+// prints one line:
+//
+//     SQLiteClient file numbers count       "number <key>": a new document numbered at its save
+//                                           ("number nil" when it got none)
+//     SQLiteClient file inserts seconds tag "saved <key>": a new "TXState" row "<tag>-<n>" and one
+//                                           more on the "shared" row's numValue; "conflict": the
+//                                           save met another client's change and discarded the
+//                                           work; "failed <reason>": any other failure
+
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "OVSQLiteBundle/tests/DocumentNumberingLogic.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/Runtime/Key.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+Ref<String> utf8(const std::string& text) { return String::withUTF8(text); }
+
+void endOfEvent()
+{
+    for (int pass = 0; pass < 20 && RunLoop::main().runOnce(0.001); ++pass) {
+    }
+}
+
+Ref<OVDatabaseConnection> logOn(const char* file)
+{
+    auto dictionary = MutableDictionary::dictionary();
+    dictionary->setObjectForKey(utf8("SQLite").get(), "adaptorName");
+    dictionary->setObjectForKey(utf8("Shared").get(), "databaseName");
+    dictionary->setObjectForKey(utf8(file).get(), "pathToDatabase");
+    dictionary->setObjectForKey(utf8("ROOT").get(), "userName");
+    dictionary->setObjectForKey(utf8("").get(), "password");
+    return OVDatabaseConnection::connectionWithConnectionDictionary(*dictionary, false);
+}
+
+// One save; false when it failed. The outcome is printed: what savedLine tells, else the failure.
+template <class Line>
+bool save(OVDatabaseEditingContext& context, Line savedLine)
+{
+    try {
+        context.saveChanges();
+        std::printf("%s\n", savedLine().c_str());
+        return true;
+    } catch (const Exception& exception) {
+        // A conflict discards the unsaved work; any other failure keeps it for another try.
+        if (!context.hasChanges())
+            std::printf("conflict\n");
+        else
+            std::printf("failed %s\n", exception.reason().c_str());
+        context.refetch();
+        return false;
+    }
+}
+
+int saveNumberedDocuments(OVDatabaseEditingContext& context, int count)
+{
+    auto documents = context.model()->entityNamed(*utf8("TXState"));
+    documents->setCustomInstance(make<DocumentNumberingLogic>().get());
+    for (int saved = 0; saved < count; ++saved) {
+        auto document = context.createObjectForEntity(documents.get());
+        context.insertObject(*document);
+        save(context, [&] {
+            auto key = document->valueForKey(*utf8("key"));
+            return "number " + (key ? descriptionOf(key.get())->utf8() : std::string("nil"));
+        });
+        endOfEvent();
+    }
+    return 0;
+}
+
+int insertForSeconds(OVDatabaseEditingContext& context, double seconds, const std::string& tag)
+{
+    auto rows = context.model()->entityNamed(*utf8("TXState"));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (int round = 1; std::chrono::steady_clock::now() < end; ++round) {
+        auto row = context.createObjectForEntity(rows.get());
+        context.insertObject(*row);
+        row->takeValueForKey(utf8(tag + "-" + std::to_string(round)).get(), &"key"_key);
+        if (auto shared = context.objectForEntityName(*utf8("TXState"), "key"_key, utf8("shared").get())) {
+            auto counted = as<Number>(shared->valueForKey("numValue"_key));
+            shared->takeValueForKey(Number::numberWithLongLong(counted ? counted->longLongValue() + 1 : 1).get(), &"numValue"_key);
+        }
+        save(context, [&] { return "saved " + descriptionOf(row->primaryKey().get())->utf8(); });
+        endOfEvent();
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ProcessInfo::setArguments(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s file numbers count | %s file inserts seconds tag\n", argv[0], argv[0]);
+        return 2;
+    }
+    auto connection = logOn(argv[1]);
+    if (!connection) {
+        std::fprintf(stderr, "no log-on to %s\n", argv[1]);
+        return 1;
+    }
+    auto& context = *connection->editingContext();
+    const std::string command = argv[2];
+    if (command == "numbers")
+        return saveNumberedDocuments(context, std::atoi(argv[3]));
+    if (command == "inserts" && argc == 5)
+        return insertForSeconds(context, std::atof(argv[3]), argv[4]);
+    std::fprintf(stderr, "unknown command %s\n", argv[2]);
+    return 2;
+}
