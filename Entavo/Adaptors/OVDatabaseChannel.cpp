@@ -404,6 +404,13 @@ bool OVDatabaseChannel::removeIndexesForModel(OVModel&) { return false; }
 void OVDatabaseChannel::customizeModel(OVModel&) {}
 bool OVDatabaseChannel::userTableExists() { return false; }
 void OVDatabaseChannel::createUser(const String&) {}
+
+bool OVDatabaseChannel::removeUser(const String& user)
+{
+    logNotOverwritten("removeUser:");
+    SRErrorManager::inputMessage(*String::format("The user %@ cannot be removed: the %@ adaptor keeps no users", &user, String::withUTF8(className())));
+    return false;
+}
 void OVDatabaseChannel::setPassword(const String&, const String&, OVEditingContext&) {}
 Ref<String> OVDatabaseChannel::digestedPasswordForUser(const String&) { return nullptr; }
 

@@ -181,6 +181,9 @@ public:
     // A log-on fails without the user table.
     virtual bool userTableExists();
     virtual void createUser(const String& user);
+    // Removes the user from the database's users; NO (the reason to the error manager's input)
+    // when the adaptor cannot or the database refuses.
+    virtual bool removeUser(const String& user);
     virtual void setPassword(const String& password, const String& user, OVEditingContext& editingContext);
     // The stored digest of the user's password; nil when none is stored.
     virtual Ref<String> digestedPasswordForUser(const String& user);

@@ -32,8 +32,11 @@ bool askForConfirmation(const String& title, const String& question, const Strin
         std::lock_guard guard(confirmationMutex);
         confirmation = installedConfirmation;
     }
+    // A tool or server has no panel: its statements run only where the settings say so.
     if (!confirmation) {
-        SRLog("Nobody can confirm the statements in %@: they are not executed", &statementsFile);
+        SRErrorManager::inputMessage(*String::format(
+            "Nobody can confirm the statements in %@: they are not executed. The setting SuppressSQLAffirmation = YES runs them without asking.",
+            &statementsFile));
         return false;
     }
     return confirmation(title, question, statementsFile);

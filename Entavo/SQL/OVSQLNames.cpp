@@ -6,6 +6,7 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <cctype>
 #include <string>
 
 namespace {
@@ -78,6 +79,24 @@ Ref<String> checkedQuotedSQLName(const String& name, const char* kind)
 {
     if (const char* reason = unusableSQLNameReason(name))
         throw InvalidArgumentException(std::string("The ") + kind + " name \"" + name.utf8() + "\" cannot be used in SQL: " + reason + ".");
+    return String::withCharacters(u"\"" + name.characters() + u"\"");
+}
+
+bool isPlainSQLIdentifier(const String& name)
+{
+    if (name.length() == 0 || name.length() > 128)
+        return false;
+    for (char16_t character : name.characters())
+        if (!(character < 128 && (std::isalnum(static_cast<int>(character)) || character == u'_')))
+            return false;
+    return true;
+}
+
+Ref<String> checkedQuotedIdentifier(const String& name, const char* kind)
+{
+    if (!isPlainSQLIdentifier(name))
+        throw InvalidArgumentException(std::string("The ") + kind + " name \"" + name.utf8()
+            + "\" is no plain identifier (1 to 128 letters, digits and \"_\").");
     return String::withCharacters(u"\"" + name.characters() + u"\"");
 }
 

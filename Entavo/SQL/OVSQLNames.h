@@ -22,6 +22,13 @@ const char* unusableSQLNameReason(const String& name);
 // (InvalidArgumentException "The <kind> name "..." cannot be used in SQL: <reason>.").
 Ref<String> checkedQuotedSQLName(const String& name, const char* kind);
 
+// Whether the name is 1 to 128 ASCII letters, digits and "_": the names of database users and
+// groups that reach statements.
+bool isPlainSQLIdentifier(const String& name);
+// The name in double quotes once it is a plain identifier; InvalidArgumentException ("The <kind>
+// name "..." is no plain identifier ...") otherwise.
+Ref<String> checkedQuotedIdentifier(const String& name, const char* kind);
+
 // Quotes removed, cut at ".": the first part of two or more; nil for a name without schema.
 Ref<String> schemaFromExternalName(const String& name);
 // Quotes removed, cut at ".": one part in capitals; of two or more the last in capitals, or nil

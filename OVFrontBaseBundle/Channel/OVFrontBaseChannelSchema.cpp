@@ -7,12 +7,11 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
-#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Objekto/ClassModel/OBModel.h"
 #include "Objekto/Converter/OBModelConverter.h"
+#include "Objekto/Converter/OVDatabaseChannelObjektoExtension.h"
 #include "OVFrontBaseBundle/SQL/OVFrontBaseSQLExpression.h"
 #include "OVFrontBaseBundle/Types/FrontBaseTypes.h"
 #include "Platform/Core/Collections/Array.h"
@@ -127,18 +126,7 @@ bool OVFrontBaseChannelBase::synchronizeSchemaForModel(OBModel& obmodel, OVEditi
         return false;
     }
 
-    auto specification = OVFetchSpecification::fetchSpecificationWithEntityName("_Model_"_s.get(),
-        OVKeyValueQualifier::qualifierWithKey(*"name"_s, Selector("isEqualTo:"), "ROOT"_s), nullptr);
-    auto rows = editingContext.objectsWithFetchSpecification(*specification);
-    Ref<OVObject> row(rows && rows->count() ? as<OVObject>(rows->objectAtIndex(0)) : nullptr);
-    if (!row) {
-        row = editingContext.createObjectForEntity(editingContext.entityNamed(*"_Model_"_s, true).get());
-        if (!row)
-            throw InternalInconsistencyException("the editing context knows no entity _Model_");
-        editingContext.insertObject(*row);
-        row->takeValueForKey("ROOT"_s.get(), *"name"_s);
-        row->takeValueForKey(ProcessInfo::processInfo().globallyUniqueString().get(), *"databaseIdent"_s);
-    }
+    auto row = rootModelRow(editingContext, true);
     auto serialized = SRSerializer::serializedObject(obmodel.propertyList().get());
     if (!serialized) {
         editingContext.rollback();

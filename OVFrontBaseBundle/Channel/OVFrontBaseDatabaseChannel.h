@@ -98,6 +98,8 @@ public:
     Ref<String> currentUser() override;
     Ref<String> currentSchema() override;
     void createUser(const String& user) override;
+    // Drops the user as "_SYSTEM" and switches back to the channel's user.
+    bool removeUser(const String& user) override;
     void setPassword(const String& password, const String& user, OVEditingContext& editingContext) override;
     // Switches the session's user, creating user and schema (as "_SYSTEM") when the server does
     // not know the user. Raises InternalInconsistencyException while a transaction is open and

@@ -4,28 +4,16 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
+#include "Entavo/SQL/OVSQLNames.h"
 #include "OVFrontBaseBundle/Types/FrontBaseTypes.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/FBAccess/FBPasswordDigest.h"
-
-#include <cctype>
 
 // The server keeps the users: the model's user entity becomes a view on its user list, and the
 // statements here create users, change passwords and switch the session's user. Names reach the
 // statements quoted; a name that is no plain identifier is refused before any statement is sent.
 
 namespace {
-
-// Letters, digits and "_": the names the server's user list can hold.
-bool isPlainUserName(const String& name)
-{
-    if (name.length() == 0 || name.length() > 128)
-        return false;
-    for (char16_t character : name.characters())
-        if (!(character < 128 && (std::isalnum(static_cast<int>(character)) || character == u'_')))
-            return false;
-    return true;
-}
 
 // The text with every "'" doubled, for a literal.
 Ref<String> literalText(const String* text)
@@ -68,7 +56,7 @@ void OVFrontBaseDatabaseChannel::createUser(const String& user)
     auto current = currentUser();
     if (current && current->isEqualToString(name.get()))
         return;
-    if (!isPlainUserName(*name)) {
+    if (!isPlainSQLIdentifier(*name)) {
         SRErrorManager::addMessage(*String::format("createUser: %@ is no valid user name", name));
         return;
     }
@@ -85,9 +73,26 @@ void OVFrontBaseDatabaseChannel::createUser(const String& user)
     executeSQL(*String::format("SET SESSION AUTHORIZATION 'ROOT', '%@';", password));
 }
 
+bool OVFrontBaseDatabaseChannel::removeUser(const String& user)
+{
+    auto name = user.uppercaseString();
+    if (!isPlainSQLIdentifier(*name)) {
+        SRErrorManager::inputMessage(*String::format("removeUser: %@ is no valid user name", name));
+        return false;
+    }
+    auto password = literalText(userPassword().get());
+    executeSQL(*String::format("SET SESSION AUTHORIZATION '_SYSTEM', '%@';", password));
+    Ref<String> error;
+    const bool dropped = executeSQL(*String::format("DROP USER \"%@\" CASCADE;", name), nullptr, &error) && commit();
+    executeSQL(*String::format("SET SESSION AUTHORIZATION '%@', '%@';", literalText(username().get()), password));
+    if (!dropped)
+        SRErrorManager::inputMessage(*String::format("The user %@ cannot be removed: %@", name, error ? error.get() : &*"the commit failed"_s));
+    return dropped;
+}
+
 void OVFrontBaseDatabaseChannel::setPassword(const String& newPassword, const String& user, OVEditingContext& editingContext)
 {
-    if (!isPlainUserName(user)) {
+    if (!isPlainSQLIdentifier(user)) {
         SRErrorManager::addMessage(*String::format("setPassword: %@ is no valid user name", Ref<String>(const_cast<String*>(&user))));
         return;
     }
@@ -116,7 +121,7 @@ void OVFrontBaseDatabaseChannel::setSessionAuthorization(const String& user, con
     auto name = user.uppercaseString();
     if (hasTransaction())
         throw InternalInconsistencyException(SRErrorManager::messageForErrorCode(5, *"OVFrontBaseBundle"_s)->utf8());
-    if (!isPlainUserName(*name))
+    if (!isPlainSQLIdentifier(*name))
         throw InternalInconsistencyException(String::format("set session authorization %@ failed!", name)->utf8());
     if (superPassword) {
         auto password = literalText(superPassword);

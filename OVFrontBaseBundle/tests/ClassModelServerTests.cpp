@@ -8,6 +8,7 @@
 #include "Entavo/tests/InMemoryEditingContext.h"
 #include "Objekto/ClassModel/OBModel.h"
 #include "Objekto/Converter/OBModelConverter.h"
+#include "Objekto/Framework/ObjektoResources.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Values/Data.h"
 
@@ -47,6 +48,16 @@ TEST(FrontBaseClassModel, ASecondSynchronisationOfAnUnchangedClassModelHasNothin
     ASSERT_TRUE(channel) << SRErrorManager::errorMessage()->utf8();
     auto model = companyClassModel();
     ASSERT_TRUE(model);
+    // The meta tables come first, in the schema META, as the meta controller secures them.
+    objektoResourcesBundle();
+    auto metaModel = OVModel::modelWithModelName(*"Meta"_s);
+    ASSERT_TRUE(metaModel);
+    for (const auto& entity : metaModel->entities())
+        entity->setIsMetaEntity(true);
+    channel->customizeModel(*metaModel);
+    auto metaContext = make<InMemoryEditingContext>(metaModel.get());
+    EXPECT_TRUE(channel->secureExistenceOfMetaTablesWithEditingContext(*metaContext));
+    metaContext->shutdown();
     auto context = make<InMemoryEditingContext>(OBModelConverter::fbmodelForOBModel(*model).get());
     auto shutdown = ScopeGuard([&] { context->shutdown(); });
     ScopedUserDefault asked {"SuppressSQLAffirmation", "NO"_s.get()};

@@ -4,38 +4,15 @@
 
 #include "Baserik/Archiving/SRSerializer.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
-#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Objekto/ClassModel/OBModel.h"
 #include "Objekto/Converter/OBModelConverter.h"
+#include "Objekto/Converter/OVDatabaseChannelObjektoExtension.h"
 #include "Platform/Core/Collections/Array.h"
-#include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
-
-namespace {
-
-// The "_Model_" row named "ROOT", inserted when the context has none.
-Ref<OVObject> rootModelRow(OVEditingContext& editingContext)
-{
-    auto entityName = "_Model_"_s;
-    OVFetchSpecification fetch(entityName.get(), OVKeyValueQualifier::qualifierWithKey(*"name"_s, Selector("isEqualTo:"), "ROOT"_s), nullptr);
-    auto found = editingContext.objectsWithFetchSpecification(fetch);
-    if (found && found->count())
-        return as<OVObject>(found->objectAtIndex(0));
-    auto row = editingContext.createObjectForEntity(editingContext.entityNamed(*entityName, true).get());
-    if (!row)
-        throw InternalInconsistencyException("the model of the editing context has no _Model_ entity");
-    editingContext.insertObject(*row);
-    row->takeValueForKey("ROOT"_s.get(), *"name"_s);
-    row->takeValueForKey(ProcessInfo::processInfo().globallyUniqueString().get(), *"databaseIdent"_s);
-    return row;
-}
-
-} // namespace
 
 bool OVSQLiteDatabaseChannel::synchronizeSchemaForModel(OBModel* classModel, OVEditingContext* editingContext, bool allowDestruction)
 {
@@ -55,7 +32,7 @@ bool OVSQLiteDatabaseChannel::synchronizeSchemaForModel(OBModel* classModel, OVE
     }
     if (!propertyList || !editingContext)
         return true;
-    auto row = rootModelRow(*editingContext);
+    auto row = rootModelRow(*editingContext, true);
     auto serialized = SRSerializer::serializedObject(propertyList.get());
     if (!serialized) {
         editingContext->rollback();

@@ -88,11 +88,14 @@ public:
     static Ref<Array> generateRowsWithStatement(sqlite3_stmt* statement);
 
     // Users (OVSQLiteUsers.cpp): the table META_USERS with one row per user name (upper case) and
-    // its password digest.
+    // its password digest. The model loses the entities of server users (groups, members, table
+    // privileges); stored models, classes bundles and translations stay as on any database.
     void customizeModel(OVModel& model) override;
     bool userTableExists() override;
     // Inserts a row for the upper-cased name, without password, unless there is one.
     void createUser(const String& user) override;
+    // Deletes the row of the upper-cased name; NO when there is none or the delete fails.
+    bool removeUser(const String& user) override;
     // 128 upper-case hexadecimal digits: SHA-512 of the user name directly followed by the
     // password (UTF-8 bytes; callers pass upper-cased names).
     Ref<String> digestedPassword(const String* password, const String* user) override;

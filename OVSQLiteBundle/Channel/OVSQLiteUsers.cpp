@@ -4,6 +4,7 @@
 #include "OVSQLiteBundle/Channel/OVSQLiteDatabaseChannel.h"
 
 #include "Baserik/Data/SRDataExtension.h"
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Cryptava/Digests/SRHTTPRequestLocalExtension.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -33,6 +34,21 @@ Ref<String> firstTextOfNextRow(OVSQLiteQuery& query)
     return text && length > 0 ? String::withUTF8(std::string_view(text, static_cast<size_t>(length))) : nullptr;
 }
 
+// Steps the prepared write in a transaction of its own, unless the connection has one open, which
+// it then joins; SQLITE_OK, or the failing code with the own transaction rolled back.
+int stepWriteInOwnTransaction(sqlite3* db, sqlite3_stmt* statement)
+{
+    const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
+    int result = ownTransaction ? sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr) : SQLITE_OK;
+    if (result == SQLITE_OK)
+        result = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    if (result == SQLITE_OK && ownTransaction)
+        result = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK && ownTransaction && !sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return result;
+}
+
 } // namespace
 
 void OVSQLiteDatabaseChannel::customizeModel(OVModel& model)
@@ -44,9 +60,7 @@ void OVSQLiteDatabaseChannel::customizeModel(OVModel& model)
             user->removeRelationship(*String::withUTF8(name));
         user->removeAttribute(*"defaultGroupId"_s);
     }
-    if (auto stored = model.entityNamed(*"_Model_"_s))
-        stored->removeRelationship(*"platforms"_s);
-    for (const char* name : {"_Platform_", "_Table_", "_Row_Privileges_Defaults_", "_Translation_", "_Group_User_", "_Group_"})
+    for (const char* name : {"_Row_Privileges_Defaults_", "_Table_", "_Group_User_", "_Group_"})
         if (auto entity = model.entityNamed(*String::withUTF8(name)))
             model.removeEntity(entity.get());
 }
@@ -95,19 +109,29 @@ void OVSQLiteDatabaseChannel::createUser(const String& user)
         SRLogString(*insert.failureText(operation));
         return;
     }
-    // The row commits on its own, unless the channel has a transaction open: then it joins it.
-    const bool ownTransaction = sqlite3_get_autocommit(db_) != 0;
-    int result = ownTransaction ? sqlite3_exec(db_, "BEGIN TRANSACTION", nullptr, nullptr, nullptr) : SQLITE_OK;
-    if (result == SQLITE_OK)
-        result = sqlite3_step(insert.statement()) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-    if (result == SQLITE_OK && ownTransaction)
-        result = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    const int result = stepWriteInOwnTransaction(db_, insert.statement());
     SRLog("rc %d", result);
-    if (result != SQLITE_OK) {
+    if (result != SQLITE_OK)
         SRLog("SQL error: %@", String::withUTF8(sqlite3_errmsg(db_)));
-        if (ownTransaction && !sqlite3_get_autocommit(db_))
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool OVSQLiteDatabaseChannel::removeUser(const String& user)
+{
+    auto name = user.uppercaseString();
+    OVSQLiteQuery remove(db_, "DELETE FROM META_USERS WHERE USER_NAME = @userName");
+    if (!remove.isPrepared() || !remove.bindText("@userName", *name)) {
+        SRErrorManager::inputMessage(*remove.failureText("removeUser:"));
+        return false;
     }
+    if (stepWriteInOwnTransaction(db_, remove.statement()) != SQLITE_OK) {
+        SRErrorManager::inputMessage(*String::format("The user %@ cannot be removed: %@", name, String::withUTF8(sqlite3_errmsg(db_))));
+        return false;
+    }
+    if (sqlite3_changes(db_) == 0) {
+        SRErrorManager::inputMessage(*String::format("There is no user %@", name));
+        return false;
+    }
+    return true;
 }
 
 Ref<String> OVSQLiteDatabaseChannel::digestedPassword(const String* password, const String* user)

@@ -72,7 +72,7 @@ TEST_F(ClassModelSynchronizationTest, TheTablesFollowTheConvertedModelAndTheMode
     ASSERT_TRUE(synchronize(*model));
     auto tables = rowsInFile(*file, "SELECT name FROM sqlite_master WHERE type = 'table'");
     EXPECT_NE(std::find(tables.begin(), tables.end(), std::vector<std::string> {"CUSTOMER"}), tables.end());
-    EXPECT_NE(std::find(tables.begin(), tables.end(), std::vector<std::string> {"_MODEL_"}), tables.end()) << "the meta tables as well";
+    EXPECT_NE(std::find(tables.begin(), tables.end(), std::vector<std::string> {"META__MODEL_"}), tables.end()) << "the meta tables as well";
     EXPECT_EQ(rowsInFile(*file, "SELECT name, type FROM pragma_table_info('CUSTOMER') WHERE name IN ('NAME', 'SINCE')"),
         (Rows {{"NAME", "TEXT"}, {"SINCE", "INTEGER"}}));
 

@@ -143,7 +143,8 @@ TEST(UserModel, TheModelLosesTheServerUserEntities)
         EXPECT_FALSE(user->isViewEntity());
         EXPECT_TRUE(user->relationships().empty());
         EXPECT_FALSE(user->attributeNamed(*"defaultGroupId"_s));
-        EXPECT_FALSE(stored->relationshipNamed(*"platforms"_s));
-        EXPECT_EQ(textsOf(model->entityNames().get()), (std::vector<std::string> {"_User_", "_Model_"})) << "pass " << pass;
+        EXPECT_TRUE(stored->relationshipNamed(*"platforms"_s)) << "classes bundles are kept as on any database";
+        EXPECT_EQ(textsOf(model->entityNames().get()), (std::vector<std::string> {"_User_", "_Model_", "_Platform_", "_Translation_"}))
+            << "pass " << pass;
     }
 }

@@ -104,6 +104,7 @@ private:
     Ref<FBMetaData> setTransaction(const std::vector<std::string>& words);
     Ref<FBMetaData> setSessionAuthorization(const std::string& user, const std::string* password);
     Ref<FBMetaData> createUser(const std::string& user);
+    Ref<FBMetaData> dropUser(const std::string& user);
     // Sets a column of the user's row; only the system user changes other users.
     Ref<FBMetaData> updateUser(const std::string& user, const char* column, const std::string& value, const char* what);
     Ref<FBMetaData> alterPassword(const std::string& user, const std::string& digest);

@@ -68,6 +68,8 @@ Ref<FBMetaData> ServerSession::runUserStatement(const std::vector<fbstatement::T
         return setDefaultSchema(words[3], words[6]);
     if (fbstatement::startsWith(words, {"CREATE", "USER"}) && words.size() == 3)
         return createUser(words[2]);
+    if (fbstatement::startsWith(words, {"DROP", "USER"}) && (words.size() == 3 || (words.size() == 4 && (words[3] == "CASCADE" || words[3] == "RESTRICT"))))
+        return dropUser(words[2]);
     if (fbstatement::startsWith(words, {"ALTER", "USER"}) && words.size() == 5 && words[3] == "SET" && words[4] == "PASSWD" && literals.size() == 1)
         return alterPassword(words[2], literals[0]);
     if (words.size() == 2 && words[0] == "VALUES" && (words[1] == "CURRENT_USER" || words[1] == "CURRENT_SCHEMA"))
@@ -155,6 +157,19 @@ Ref<FBMetaData> ServerSession::createUser(const std::string& user)
     if (!isValidUserName(user))
         return failure("Invalid user name: " + user);
     return runOnServer("INSERT INTO \"_FBACCESS\".\"USERS\" (\"USER_NAME\") VALUES (" + fbstatement::quotedLiteral(user) + ")", true);
+}
+
+// The user's row goes; what it made stays with the schemas it was made in (users own nothing here).
+Ref<FBMetaData> ServerSession::dropUser(const std::string& user)
+{
+    if (user_ != SystemUser)
+        return failure("Only " + std::string(SystemUser) + " may drop users");
+    if (user == SystemUser || user == sessionUser_)
+        return failure("The user " + user + " cannot be dropped while it is in use");
+    auto record = runOnServer("DELETE FROM \"_FBACCESS\".\"USERS\" WHERE \"USER_NAME\" = " + fbstatement::quotedLiteral(user), true);
+    if (!record->errorsFound() && record->rowCount() == 0)
+        return failure("No such user: " + user);
+    return record;
 }
 
 Ref<FBMetaData> ServerSession::updateUser(const std::string& user, const char* column, const std::string& value, const char* what)

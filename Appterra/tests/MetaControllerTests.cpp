@@ -1,0 +1,211 @@
+// The meta controller on a fresh database of each adaptor: an SQLite file, and a database of the
+// throwaway PostgreSQL cluster behind the FrontBase adaptor.
+
+#include "Appterra/Meta/FBMetaController.h"
+
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Objekto/ClassModel/OBModel.h"
+#include "OVFrontBaseBundle/tests/BothAdaptorsTestSupport.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/PropertyLists/PropertyList.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Date.h"
+
+#include <algorithm>
+
+namespace {
+
+Ref<OBModel> metaClassModel(const std::string& propertyList)
+{
+    auto classes = as<Array>(PropertyList::propertyListFromString(*String::withUTF8(propertyList)));
+    return classes ? OBModel::modelWithPropertyList(*classes) : nullptr;
+}
+
+std::string customerClasses(const char* nameAllowsNull)
+{
+    return std::string("({name = Customer; attributes = (") + "{name = name; category = Attribute; type = String; allowsNull = " + nameAllowsNull
+        + "; width = 40; info = \"\";}," + "{name = since; category = Attribute; type = Date; allowsNull = 1; info = \"\";}" + ");})";
+}
+
+std::vector<std::string> userNames(const Array* users)
+{
+    std::vector<std::string> names;
+    for (const auto& user : users ? users->elements() : Array::Elements {})
+        names.push_back(textOfValue(as<Dictionary>(user.get())->objectForKey("username")));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Ref<Dictionary> translation(int ident, const char* language, const char* key, const char* value)
+{
+    auto dictionary = MutableDictionary::dictionary();
+    dictionary->setObjectForKey(Number::numberWithInt(ident).get(), "translationId");
+    dictionary->setObjectForKey(text(language).get(), "language");
+    dictionary->setObjectForKey(text(key).get(), "key");
+    dictionary->setObjectForKey(text(value).get(), "value");
+    return dictionary;
+}
+
+// Each test asks through a confirmation step that answers yes and counts the questions, with the
+// statements files in a scratch home folder; what the error manager outputs is kept.
+class MetaControllerTest : public BothAdaptorsTest {
+protected:
+    void SetUp() override
+    {
+        BothAdaptorsTest::SetUp();
+        OVDatabaseChannel::setSchemaConfirmation([this](const String&, const String&, const String&) {
+            ++questions;
+            return true;
+        });
+        SRErrorManager::setOutputStep([this](const String& message) { output += message.utf8() + "\n"; });
+    }
+
+    void TearDown() override
+    {
+        controllers.clear();
+        OVDatabaseChannel::setSchemaConfirmation(nullptr);
+        SRErrorManager::setOutputStep(nullptr);
+        BothAdaptorsTest::TearDown();
+    }
+
+    Ref<FBMetaController> logOn(const char* user, const char* password, bool allowSchemaModification = true)
+    {
+        auto controller = make<FBMetaController>();
+        if (!controller->initWithConnectionDic(*connection, text(user).get(), text(password).get(), nullptr, *"Meta"_s, allowSchemaModification))
+            return nullptr;
+        controllers.push_back(controller);
+        return controller;
+    }
+
+    ScopedUserDefault asked {"SuppressSQLAffirmation", "NO"_s.get()};
+    ScopedHome home {*folder.path};
+    int questions = 0;
+    std::string output;
+    std::vector<Ref<FBMetaController>> controllers;
+};
+
+} // namespace
+
+TEST_P(MetaControllerTest, BringsUpAFreshDatabaseAndKeepsModelTranslationsBundlesAndUsers)
+{
+    auto first = logOn("root", "");
+    ASSERT_TRUE(first) << output << textOfValue(SRErrorManager::errorMessage().get());
+    ASSERT_TRUE(first->editingContext());
+    EXPECT_TRUE(first->isRootSession());
+    EXPECT_EQ(textOfValue(first->currentUser().get()), "ROOT");
+    EXPECT_TRUE(first->secureExistenceOfMetaTables());
+
+    // The class model, stored and read back through a second connection.
+    auto model = metaClassModel(customerClasses("1"));
+    ASSERT_TRUE(model);
+    questions = 0;
+    ASSERT_TRUE(first->setOBModel(*model, false)) << output;
+    EXPECT_GE(questions, 1) << "the new tables are confirmed";
+    auto second = logOn("root", "");
+    ASSERT_TRUE(second) << output;
+    auto stored = second->obmodelPropertyList();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->isEqual(model->propertyList().get())) << textOfValue(stored.get());
+    EXPECT_TRUE(second->propertyListDate());
+    questions = 0;
+    EXPECT_TRUE(second->setOBModel(*model, false)) << output;
+    EXPECT_EQ(questions, 0) << "nothing to change, nobody asked";
+    EXPECT_TRUE(second->obmodelPropertyList()->isEqual(model->propertyList().get()));
+
+    // Translations: new rows, then one changed by its id.
+    ASSERT_TRUE(first->setTranslationDics(*Array::withObjects(
+        {translation(1, "English", "Save", "Save"), translation(2, "German", "Save", "Sichern"), translation(3, "German", "Quit", "Beenden")})))
+        << output;
+    ASSERT_TRUE(first->setTranslationDics(*Array::withObjects({translation(2, "German", "Save", "Speichern")}))) << output;
+    auto german = second->translationDicForLanguage(text("German").get());
+    ASSERT_TRUE(german);
+    EXPECT_EQ(german->count(), 2u);
+    EXPECT_EQ(textOfValue(german->objectForKey("Save")), "Speichern");
+    EXPECT_EQ(textOfValue(german->objectForKey("Quit")), "Beenden");
+    EXPECT_FALSE(second->translationDicForLanguage(text("French").get()));
+
+    // A classes bundle per platform, bytes as they were.
+    const unsigned char bytes[] = {0x00, 0x27, 0xFF, 'b', 'u', 'n', 'd', 'l', 'e'};
+    auto bundle = Data::withBytes(bytes, sizeof bytes);
+    ASSERT_TRUE(first->setClassesBundle(bundle.get(), 1)) << output;
+    auto readBack = second->classesBundleForPlatform(1);
+    ASSERT_TRUE(readBack);
+    EXPECT_TRUE(readBack->isEqual(bundle.get()));
+    EXPECT_TRUE(second->classesBundleDateForPlatform(1));
+    EXPECT_FALSE(second->classesBundleForPlatform(2));
+    EXPECT_TRUE(second->obmodelPropertyList()->isEqual(model->propertyList().get())) << "the bundle joined the stored model's row";
+
+    // A user: created, logged on with its password, refused with another, removed.
+    ASSERT_TRUE(first->addUser(*"anna"_s)) << output;
+    ASSERT_TRUE(first->setPassword(*"secret"_s, *"anna"_s)) << output;
+    auto names = userNames(first->users().get());
+    EXPECT_NE(std::find(names.begin(), names.end(), "ANNA"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "ROOT"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "_SYSTEM"), names.end());
+    EXPECT_TRUE(logOn("anna", "secret", false)) << output;
+    output.clear();
+    EXPECT_FALSE(logOn("anna", "wrong", false));
+    EXPECT_NE(output.find("ANNA"), std::string::npos) << output;
+    ASSERT_TRUE(first->removeUser(*"anna"_s)) << output;
+    EXPECT_FALSE(logOn("anna", "secret", false));
+    names = userNames(first->users().get());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "ANNA"), names.end());
+    EXPECT_FALSE(first->removeUser(*"anna"_s)) << "gone already";
+}
+
+TEST_P(MetaControllerTest, ARefusedSynchronisationStoresNothingAndNamesTableAndColumn)
+{
+    auto controller = logOn("root", "");
+    ASSERT_TRUE(controller) << output;
+    auto optional = metaClassModel(customerClasses("1"));
+    ASSERT_TRUE(controller->setOBModel(*optional, false)) << output;
+    auto writer = OVDatabaseChannel::createChannelWithConnectionDic(*connection);
+    ASSERT_TRUE(writer);
+    Ref<String> error;
+    ASSERT_TRUE(writer->executeDirectSQL(*"INSERT INTO CUSTOMER (CUSTOMERID, SINCE) VALUES (7, NULL)"_s, &error)) << textOfValue(error.get());
+    ASSERT_TRUE(writer->commit());
+
+    output.clear();
+    EXPECT_FALSE(controller->setOBModel(*metaClassModel(customerClasses("0")), false));
+    EXPECT_NE(output.find("CUSTOMER"), std::string::npos) << output;
+    EXPECT_NE(output.find("NAME"), std::string::npos) << output;
+    EXPECT_TRUE(controller->obmodelPropertyList()->isEqual(optional->propertyList().get())) << "the stored model stays the optional one";
+    EXPECT_EQ(storedRows("SELECT CUSTOMERID FROM CUSTOMER WHERE NAME IS NULL"), (std::vector<std::vector<std::string>> {{"7"}}));
+}
+
+// A tool has nobody to ask: without SuppressSQLAffirmation the new schema is not made, the reason
+// names the setting, and the file made for it goes again; with it the database comes up, and a
+// second log-on changes nothing.
+TEST(MetaControllerOnSQLite, AToolBringsUpADatabaseOnlyWhereItsSettingsAllowAndLeavesNoHalfOfOne)
+{
+    loadSQLiteAdaptor();
+    ScratchFolder folder;
+    ScopedHome home(*folder.path);
+    auto file = folder / "Tool.sqlite";
+    auto connection = connectionDictionary({{"databaseName", text("Tool").get()}, {"pathToDatabase", file.get()}});
+    std::string output;
+    SRErrorManager::setOutputStep([&output](const String& message) { output += message.utf8() + "\n"; });
+    auto restore = ScopeGuard([] { SRErrorManager::setOutputStep(nullptr); });
+    auto logOn = [&connection] {
+        auto controller = make<FBMetaController>();
+        return controller->initWithConnectionDic(*connection, text("ROOT").get(), text("").get(), nullptr) ? controller : nullptr;
+    };
+    {
+        ScopedUserDefault asked("SuppressSQLAffirmation", "NO"_s.get());
+        EXPECT_FALSE(logOn());
+        EXPECT_NE(output.find("SuppressSQLAffirmation"), std::string::npos) << output;
+        EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*file)) << "no half-made database is left";
+    }
+    ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+    ASSERT_TRUE(logOn()) << output;
+    auto schema = rowsInFile(*file, "SELECT type, name, sql FROM sqlite_master ORDER BY name");
+    EXPECT_FALSE(schema.empty());
+    LogCapture log;
+    ASSERT_TRUE(logOn()) << output;
+    EXPECT_TRUE(log.containsText("exists: logged on, nothing to bring up"));
+    EXPECT_EQ(rowsInFile(*file, "SELECT type, name, sql FROM sqlite_master ORDER BY name"), schema);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAdaptors, MetaControllerTest, ::testing::ValuesIn(bothAdaptors), adaptorCaseName);
