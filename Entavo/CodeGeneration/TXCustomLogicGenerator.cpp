@@ -90,7 +90,11 @@ TXCustomLogicGenerator::TXCustomLogicGenerator(TXClass& txclass) : txclass_(&txc
 Ref<String> TXCustomLogicGenerator::plainCode(const String& stored) const
 {
     return codeTextWithCodeXMLRepresentation(stored, [&](const String& representation) {
-        auto names = idRepresentationNames_ ? idRepresentationNames_(representation) : nullptr;
+        Ref<String> names;
+        if (idRepresentationNames_)
+            names = idRepresentationNames_(representation);
+        else if (auto* context = txclass_ ? txclass_->editingContext() : nullptr)
+            names = TXClass::stringForIDRepresentation(representation, *context);
         return names ? names : Ref<String>(const_cast<String*>(&representation));
     });
 }

@@ -29,7 +29,8 @@ public:
     TXCustomLogicGenerator() = default;
     explicit TXCustomLogicGenerator(TXClass& txclass);
 
-    // How markers in stored code are read; without it a marker shows its ID representation.
+    // How markers in stored code are read; without it through the class's editing context
+    // (TXClass::stringForIDRepresentation), and a marker nothing names shows its ID representation.
     void setIDRepresentationNames(IDRepresentationNames names) { idRepresentationNames_ = std::move(names); }
 
     // The code section of a code key: the lines of this class (and, when asked, of its ancestors,

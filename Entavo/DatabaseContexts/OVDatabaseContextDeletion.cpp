@@ -15,6 +15,8 @@ bool OVDatabaseEditingContext::deleteObjectForce(OVObject& object, bool force) {
 
 void OVDatabaseEditingContext::recordDeletion(OVObject& object)
 {
+    if (!invalidationDependencies_.empty())
+        removeOccurancesOfObjectInInvalidationDependencyDic(object);
     auto* objectID = object.objectID();
     if (objectID) {
         updatedObjects_->removeObjectForKey(*objectID);

@@ -319,6 +319,8 @@ Ref<Array> OVDatabaseEditingContext::objectsForObjectIDsOfSameEntityWithoutDatab
 
 void OVDatabaseEditingContext::unregisterObject(OVObject& object)
 {
+    if (!invalidationDependencies_.empty())
+        removeOccurancesOfObjectInInvalidationDependencyDic(object);
     if (auto* objectID = object.objectID(); objectID && registeredObject(*objectID) == &object)
         registry_[objectID->identifier()].erase(objectID->primaryKey());
 }

@@ -352,7 +352,7 @@ void OVDatabaseEditingContext::clearKeyValueAccessCacheDictionary()
         forgetKeyValueLookups();
         return;
     }
-    for (const auto& element : *entityNamesOfKeyValueLookups()) {
+    for (const Ref<Array> elementList = entityNamesOfKeyValueLookups(); const auto& element : *elementList) {
         auto* name = as<String>(element.get());
         auto entity = name ? model()->entityNamed(*name) : nullptr;
         if (name && (name->isEqualToASCII("TXObjectCounting") || !entity || !entity->isMetaEntity()))

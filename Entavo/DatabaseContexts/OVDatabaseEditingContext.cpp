@@ -194,6 +194,7 @@ void OVDatabaseEditingContext::shutdown()
 {
     cancelAutoRollback();
     releaseAllObjectLocks();
+    invalidationDependencies_.clear();
     // The objects hold the context: tell them all before the lists go.
     auto registered = allObjects();
     for (const auto& object : *registered)

@@ -4,10 +4,16 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class Notification;
+class OVRelationship;
+class OVInvalidationRecord;
 class OVSQLExpression;
+class TXClass;
+class TXModule;
+class TXProperty;
 
 // The editing context on a database: a master channel that reads and writes and, where one is
 // configured, a read-only replica channel for reads outside transactions. Every object of a stored
@@ -130,6 +136,105 @@ public:
     // it holds completely in memory.
     void setApplicationID(OVObjectID* applicationID);
     void setPreloadedEntities(const Array* entityNames);
+
+    // The application model (OVDatabaseContextApplication.cpp) --------------------------------------
+    // Builds the named application's entities from its meta rows into the model, module by module
+    // (parents first), creates the custom-logic instances and the invalidation list of derived
+    // values. Nothing for an empty name; raises InternalInconsistencyException (message 16) when an
+    // application is loaded already.
+    void loadApplication(const String* name);
+    // Forgets the application and removes every entity that is no meta entity from the model.
+    void unloadApplication();
+    Ref<OVObject> loadedApplication() override;
+    // The application's identity without building anything.
+    void setApplicationNamed(const String& name);
+    // With preloading, loadApplication reads every meta entity's rows once, and fetches of those
+    // entities are answered from memory.
+    void setPreloadMetaObjects(bool flag) { preloadMetaObjects_ = flag; }
+    bool preloadMetaObjects() const noexcept { return preloadMetaObjects_; }
+    bool isPreloadedEntityNamed(const String& entityName) const;
+    // Builds one module (its parent modules first); a module is built once.
+    void extendModelWithModule(TXModule& module, OVObject* application);
+    // Builds one module without application, then the queued properties that belong to it.
+    void loadModule(const String& name);
+    // Every module of the database for the last application row, then the stored unique
+    // constraints and indexes, then the invalidation list.
+    void loadAllAvailableModules();
+    void secureExistenceOfUniqueConstraintsAndExplicitIndexesWithApplication(OVObject* application);
+    // "<entity>::<attribute>" of every attribute that change broadcasts leave out.
+    void generatesUDPBroadcastBlackList();
+    const Ref<Array>& udpBroadcastBlackList() const noexcept { return udpBroadcastBlackList_; }
+    // Brings the database's tables to the model (message 14 and NO while changes are unsaved);
+    // dropping only with the user default AllowDestruction "YES".
+    bool synchronizeSchema();
+    bool removeIndexes();
+    // Queues a property for the next loadModule; nil arguments are ignored.
+    void postponeAdditionOfProperty(TXProperty* property, OVEntity* entity);
+
+    // Derived-value invalidation (OVDatabaseContextInvalidation.cpp) ------------------------------
+    // The list: "<class id>_<operand property id>" → records of the derived properties that
+    // depend on that operand. Rebuilt when an application or all modules are loaded.
+    static void setSuppressBuildInvalidationList(bool flag);
+    static bool suppressBuildInvalidationList();
+    void buildInvalidationListForDerivedProperties() override;
+    void addDependenceEntryForOperandProperty(TXPropertyDescription& operandProperty, TXPropertyDescription& refreshProperty,
+        Object* application, const String* path) override;
+    Ref<Array> invalidationListDicEntryForOperandClass(TXClassDescription& operandClass, TXPropertyDescription& operandProperty) override;
+    Ref<Dictionary> invalidationListDic() override { return invalidationList_; }
+    // The dependants (OVPropertyID) of a change of the property row in the object, cached per
+    // object and property until a relationship of the object changes.
+    Ref<Array> invalidationDependenciesForObjectProperty(OVObject& object, TXProperty& property);
+    // The same as records {"object", "propertyId"}, for the property of that name.
+    Ref<Array> invalidationDependenciesForObject(OVObject& object, const String& property) override;
+    void removeInvalidationDependenciesForObject(OVObject& object);
+    // Drops the object's entries and every cached dependant that is the object.
+    void removeOccurancesOfObjectInInvalidationDependencyDic(const OVObject& object);
+    void invalidateDependenciesOfObject(OVObject& object, const String& property, bool nonCachedOnly) override;
+    // Every property of the object's class without a property row.
+    void invalidateDependenciesOfObjectProperty(OVObject& object, TXProperty* property, bool nonCachedOnly);
+    void updateDerivedValuesAfterChange(OVObject& object, const String* property) override;
+    // A change of a part marks its owners (through owning, cascading relationships) as updated.
+    void markObjectsAsUpdatedTargetedByBackRelationship(OVRelationship* relationship, OVObject& object);
+
+    // Meta lookups, user pages, meta-row creation (OVDatabaseContextMetaLookups.cpp) --------------
+    Ref<Array> accessibleForms();
+    // Form identifier → the current user's access level; nil for ROOT.
+    Ref<Dictionary> accesslevelDicForAccessibleForms();
+    Ref<Array> accessibleBoxes();
+    Ref<Array> accessibleClasses();
+    // Each lookup by name answers the last matching row (inserted ones included), or nil.
+    Ref<OVObject> applicationNamed(const String& name);
+    Ref<OVObject> moduleNamed(const String& name);
+    // Only the module's own classes (any module's without one).
+    Ref<TXClass> classNamedModule(const String& name, TXModule* module);
+    // The classes of the module and the modules it inherits from.
+    Ref<TXClass> findClassNamedModule(const String& name, TXModule& module);
+    // Also the classes of its sub-modules.
+    Ref<TXClass> lookupClassNamedModule(const String& name, TXModule& module);
+    Ref<TXProperty> propertyNamedClass(const String& name, TXClass& txclass);
+    Ref<TXProperty> findPropertyNamedClass(const String& name, TXClass& txclass);
+    Ref<TXProperty> lookupPropertyNamedClass(const String& name, TXClass& txclass);
+    // The class row of the primary key (a number or its text); all class rows are read once when
+    // it is not registered.
+    Ref<TXClass> classForClassId(Object* classId);
+    Ref<String> entityNameForClassId(const Number& classId) const override;
+    Ref<String> entityNameForClassIdentification(const String& identification) const override;
+    Ref<String> entityNameForPropertyIdentification(const String& identification) const override;
+    Ref<String> entityNameForPropertyId(const Number& propertyId) const override;
+    // The pages of the user: through its groups (kind 1) and its own links (kind 1 and above),
+    // each once, carrying the highest access level of the links that name it ("accesslevel").
+    Ref<Array> pageListForDatabaseUser(OVObject* user);
+    // Creation: a new row inserted into this context (nothing saved). A name already taken raises
+    // InternalInconsistencyException with message 13 (application), 9 (module), 10 (class) or 11
+    // (attribute); a type that is no base type with message 12.
+    Ref<OVObject> createApplication(const String& name);
+    Ref<TXModule> createModule(const String& name);
+    Ref<TXClass> createClass(const String& name, TXModule& module);
+    Ref<TXClass> createSubclass(const String& name, TXClass& parent, TXModule& module);
+    Ref<TXClass> createRole(const String& name, TXClass& owner, TXModule& module);
+    Ref<TXProperty> addAttribute(const String& name, const String& type, TXClass& txclass, TXModule& module);
+    void addModuleToApplication(TXModule& module, OVObject& application);
+    void removeModule(const String& name);
 
     // Primary keys, inserting, automatic rollback, discarding (OVDatabaseContextKeys.cpp) ----------
     bool insertObject(OVObject& object) override;
@@ -309,9 +414,24 @@ private:
     };
     std::vector<HeldLock> heldLocks_;
     bool saving_ = false;
-    // The application model's seam.
+    // The application model.
     Ref<OVObjectID> applicationID_;
     Ref<Array> preloadedEntities_;
+    bool preloadMetaObjects_ = false;
+    Ref<MutableArray> loadedModules_ = MutableArray::array();
+    // Property rows queued for the next loadModule, with their entities.
+    std::vector<std::pair<Ref<Object>, Ref<OVEntity>>> postponedRoleProperties_;
+    Ref<Array> udpBroadcastBlackList_;
+    // Derived-value invalidation: the list and, per object and property id, the cached dependants
+    // with the meta classes whose list entries they include.
+    Ref<MutableDictionary> invalidationList_ = MutableDictionary::dictionary();
+    struct DependencyEntry {
+        Ref<MutableArray> dependants;
+        std::vector<const Object*> honouredClasses;
+    };
+    std::unordered_map<const OVObject*, std::unordered_map<int32_t, DependencyEntry>> invalidationDependencies_;
+    // The ids of the application's modules and the modules they inherit from.
+    static Ref<Array> moduleIdsOfApplication(OVObject* application);
     Ref<OVEditingContext> parentContext_;
     Ref<String> currentUser_;
     OVObject* requestingUser_ = nullptr;
@@ -319,6 +439,23 @@ private:
     Ref<MutableDictionary> blobCacheDic_;
     // Owner identity → relationship key → {"add", "remove"} sets of destinations.
     Ref<MutableDictionary> flattenedModifications_;
+
+    // Refused (message 14) while changes are unsaved; runs on the master in pessimistic mode.
+    bool runSchemaOperation(FunctionRef<bool(OVDatabaseChannel&)> operation);
+    // The builders of the application model (OVDatabaseContextModelBuilding.cpp): one meta
+    // property row into attributes, relationships and help entities, by its category kind.
+    void addPropertyToEntity(TXProperty& property, OVEntity& entity, OVObject* application);
+    // Named by the given name, else the property's; with a given name nothing is added (logged)
+    // when the entity or an ancestor has a stored attribute of that name.
+    Ref<OVAttribute> addAttributeToEntity(TXProperty& property, const String* name, OVEntity& entity);
+    Ref<OVEntity> destinationEntityForProperty(TXProperty& property, OVObject* application);
+    void addToOneWithForeignKey(TXProperty& property, OVEntity& entity, int32_t deleteRule, bool owns, OVObject* application);
+    void addOneToManyWithBack(TXProperty& property, OVEntity& entity, int32_t deleteRule, bool owns, OVObject* application);
+    void addDerivedRelationship(TXProperty& property, OVEntity& entity, bool toMany, OVObject* application);
+    void addHistory(TXProperty& property, OVEntity& entity, OVObject* application);
+    // "set<Name>:validFrom:" of a history property.
+    void addActionsForProperty(TXProperty& property, OVEntity& entity);
+    void addManyToMany(TXProperty& property, OVEntity& entity, OVObject* application);
 
     // Saving helpers.
     Ref<Array> objectsToSave();

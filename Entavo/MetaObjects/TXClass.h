@@ -82,6 +82,18 @@ public:
     // A property-ID representation (identifications joined by "!", back steps marked by "-") as a
     // key path in names; a forward step without property stays as it is, a back step reads "(Null)".
     static Ref<String> stringForPropIDRepresentation(const String& representation, OVEditingContext& context);
+    // ID representations (TXIDRepresentations.cpp). A class identification, or a class's and a
+    // property's joined by "_" (a help entity), as an entity name of the loaded application.
+    static Ref<String> entityNameForIdentifierRepresentation(const String& representation, OVEditingContext& context);
+    // A marker of stored code: "<entity representation>#<property-ID representation>" as a key
+    // path in names, else the entity name.
+    static Ref<String> stringForIDRepresentation(const String& representation, OVEditingContext& context);
+    // The ID representation of an entity name seen from the module; nil (logged) when no class
+    // or help-entity property has the name.
+    static Ref<String> identificationRepresentationForEntityName(const String& entityName, TXModule& module);
+    // A key path in names, starting at this class, as a property-ID representation; nil when a
+    // step names nothing.
+    Ref<String> propIDRepresentationForString(const String& keyPath) const;
 
     // Changes.
     // The rule, save, delete, awake and free-text code keys store nil for a blank text.

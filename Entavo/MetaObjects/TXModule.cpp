@@ -139,6 +139,17 @@ Ref<OVObject> TXModule::classNamed(const String& name) const
     return found;
 }
 
+Ref<OVObject> TXModule::findClassNamed(const String& name) const
+{
+    auto* context = editingContext();
+    if (!context)
+        return nullptr;
+    auto named = OVKeyValueQualifier::qualifierWithKey(*"name"_s, Selector("isEqualTo:"), Ref<Object>(const_cast<String*>(&name)));
+    auto visible = OVInQualifier::qualifierWithKey(*"backToTXModuleclassesId"_s, parentmoduleIdsIncludingSelf(true));
+    auto rows = fetchRows(*context, "TXClass", OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects({named, visible})));
+    return rows->count() ? Ref<OVObject>(as<OVObject>(rows->lastObject())) : nullptr;
+}
+
 Ref<Array> TXModule::virtualClasses() const
 {
     auto found = MutableArray::array();

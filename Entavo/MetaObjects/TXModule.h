@@ -40,6 +40,8 @@ public:
     Ref<Array> allClasses() const;
     // The last own class of the name; nil when there is none.
     Ref<OVObject> classNamed(const String& name) const;
+    // The last class of the name in this module or one it inherits from, inserted ones included.
+    Ref<OVObject> findClassNamed(const String& name) const;
     // The own classes whose "virtual" is 1.
     Ref<Array> virtualClasses() const;
     // The first many-to-many property of the visible classes whose role is the class.

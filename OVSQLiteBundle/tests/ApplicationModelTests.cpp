@@ -1,0 +1,511 @@
+// The application model built from meta rows on a real SQLite file: meta rows made through the
+// creation operations in one connection, the model loaded in others, objects of the loaded
+// classes saved and read back, derived values kept up to date through the invalidation list.
+
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+
+#include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
+#include "Entavo/MetaObjects/TXCategory.h"
+#include "Entavo/MetaObjects/TXClass.h"
+#include "Entavo/MetaObjects/TXModule.h"
+#include "Entavo/MetaObjects/TXProperty.h"
+#include "Entavo/MetaObjects/TXType.h"
+#include "Entavo/Model/OVAction.h"
+#include "Entavo/Objects/OVCustomClassProtocol.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Exception.h"
+
+#include <functional>
+#include <map>
+
+namespace {
+
+// The computations of derived values per key, counted by the custom logic below.
+std::map<std::string, int>& derivedCalls()
+{
+    static std::map<std::string, int> calls;
+    return calls;
+}
+
+int derivedInteger(Object* value)
+{
+    auto* number = as<Number>(value);
+    return number ? number->intValue() : 0;
+}
+
+} // namespace
+
+// Custom logic of the loaded order class: "doubled" from the amount (the object itself), "total"
+// from the lines' quantities (back records), "customerName" from the customer (a to-one path).
+class CRM_Order : public OVCustomClassProtocol {
+    OBJECT_CLASS(CRM_Order)
+public:
+    Ref<Object> valueForKey(const String& key, OVObject& object) override
+    {
+        ++derivedCalls()[key.utf8()];
+        if (key.isEqualToASCII("doubled"))
+            return Number::numberWithInt(2 * derivedInteger(object.valueForKey("amount"_key).get()));
+        if (key.isEqualToASCII("customerName"))
+            return object.valueForKeyPath(*"customer.name"_s);
+        if (key.isEqualToASCII("total")) {
+            int sum = 0;
+            if (auto lines = as<Array>(object.valueForKey("lines"_key).get()))
+                for (const auto& line : *lines)
+                    sum += derivedInteger(static_cast<OVObject*>(line.get())->valueForKey("quantity"_key).get());
+            return Number::numberWithInt(sum);
+        }
+        return nullptr;
+    }
+};
+DEFINE_CLASS(CRM_Order, OVCustomClassProtocol);
+
+// Two derived values that depend on each other: every computation gives a new value, so only the
+// guard against cycles ends the chain.
+class CRM_Loop : public OVCustomClassProtocol {
+    OBJECT_CLASS(CRM_Loop)
+public:
+    Ref<Object> valueForKey(const String& key, OVObject&) override { return Number::numberWithInt(++derivedCalls()[key.utf8()]); }
+};
+DEFINE_CLASS(CRM_Loop, OVCustomClassProtocol);
+
+namespace {
+
+Ref<Dictionary> shopApplicationConnection(const String& file)
+{
+    return connectionDictionary({{"databaseName", text("Shop").get()}, {"pathToDatabase", &file}, {"userName", text("root").get()},
+        {"password", text("").get()}});
+}
+
+// The meta rows of the application "Shop" with its module "CRM".
+struct ShopRows {
+    Ref<TXModule> crm;
+    std::map<std::string, Ref<TXClass>> classes;
+    std::map<std::string, Ref<TXProperty>> properties;
+};
+
+class ApplicationModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadSQLiteAdaptor();
+        file = folder / "Shop.sqlite";
+        derivedCalls().clear();
+        auto first = logOn(true);
+        buildShop(*first->editingContext());
+        first->saveChanges();
+        endOfEvent();
+    }
+
+    // A connection on the file; with updateSchema the meta tables and rows are secured.
+    Ref<OVDatabaseConnection> logOn(bool updateSchema = false)
+    {
+        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+        auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopApplicationConnection(*file), updateSchema);
+        EXPECT_TRUE(connection);
+        return connection;
+    }
+
+    // A connection with the application loaded and the schema brought to its model.
+    Ref<OVDatabaseConnection> logOnWithApplication()
+    {
+        auto connection = logOn();
+        auto* context = connection->editingContext();
+        context->loadApplication(text("Shop").get());
+        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+        EXPECT_TRUE(context->synchronizeSchema());
+        endOfEvent();
+        return connection;
+    }
+
+    Ref<TXProperty> relationshipProperty(OVDatabaseEditingContext& context, TXClass& owner, const char* name, int kind, TXClass& destination)
+    {
+        auto property = Ref<TXProperty>(as<TXProperty>(TXBase::insertRow(context, "TXProperty").get()));
+        property->takeValueForKey(text(name).get(), &"name"_key);
+        property->takeValueForKey(TXType::typeForClass(destination, context).get(), &"type"_key);
+        property->takeValueForKey(TXCategory::categoryForKind(kind, context).get(), &"category"_key);
+        owner.addObjectToBothSidesOfRelationshipWithKey(property.get(), *"properties"_s);
+        rows.crm->addObjectToBothSidesOfRelationshipWithKey(property.get(), *"properties"_s);
+        rows.properties[name] = property;
+        return property;
+    }
+
+    Ref<TXProperty> attribute(OVDatabaseEditingContext& context, TXClass& owner, const char* name, const char* type, int kind = -1)
+    {
+        auto property = context.addAttribute(*text(name), *text(type), owner, *rows.crm);
+        if (kind >= 0)
+            property->takeValueForKey(TXCategory::categoryForKind(kind, context).get(), &"category"_key);
+        rows.properties[name] = property;
+        return property;
+    }
+
+    Ref<TXProperty> derived(OVDatabaseEditingContext& context, TXClass& owner, const char* name, const char* type, const char* operandPath,
+        TXProperty& operand)
+    {
+        auto property = attribute(context, owner, name, type, TXCategory::DerivedProperty);
+        property->takeValueForKey(Number::numberWithInt(1).get(), &"cached"_key);
+        auto link = TXBase::insertRow(context, "TXProperty_operands");
+        link->takeValueForKey(&operand, &"txproperty"_key);
+        link->takeValueForKey(property.get(), &"txproperty_back"_key);
+        link->takeValueForKey(owner.propIDRepresentationForString(*text(operandPath)).get(), &"key"_key);
+        return property;
+    }
+
+    void buildShop(OVDatabaseEditingContext& context)
+    {
+        auto application = context.createApplication(*text("Shop"));
+        rows.crm = context.createModule(*text("CRM"));
+        context.addModuleToApplication(*rows.crm, *application);
+        for (const char* name : {"Customer", "Address", "Item", "Tag", "Line", "Order", "Loop"}) {
+            rows.classes[name] = context.createClass(*text(name), *rows.crm);
+            auto type = TXBase::insertRow(context, "TXType");
+            type->takeValueForKey(text(name).get(), &"name"_key);
+            type->takeValueForKey(rows.classes[name].get(), &"class"_key);
+        }
+        auto& customer = *rows.classes["Customer"];
+        auto& item = *rows.classes["Item"];
+        auto& line = *rows.classes["Line"];
+        auto& order = *rows.classes["Order"];
+        auto& loop = *rows.classes["Loop"];
+        attribute(context, customer, "name", "String")->takeValueForKey(text("(40)").get(), &"remark"_key);
+        attribute(context, *rows.classes["Address"], "city", "String");
+        attribute(context, item, "label", "String");
+        attribute(context, item, "price", "Money", TXCategory::History);
+        attribute(context, *rows.classes["Tag"], "word", "String");
+        auto quantity = attribute(context, line, "quantity", "Integer");
+        attribute(context, order, "number", "Integer");
+        auto amount = attribute(context, order, "amount", "Integer");
+
+        relationshipProperty(context, customer, "address", TXCategory::Attribute, *rows.classes["Address"]);
+        relationshipProperty(context, customer, "orders", TXCategory::ReferencesWithBack, order);
+        relationshipProperty(context, customer, "attachments", TXCategory::AttachmentsWithBack, *rows.classes["Tag"]);
+        relationshipProperty(context, customer, "possessions", TXCategory::PossessionsWithBack, item);
+        relationshipProperty(context, customer, "bigOrders", TXCategory::DerivedArray, order);
+        auto lines = relationshipProperty(context, order, "lines", TXCategory::AttributesWithBack, line);
+        auto orderCustomer = relationshipProperty(context, order, "customer", TXCategory::Reference, customer);
+        relationshipProperty(context, order, "tags", TXCategory::ManyToMany, *rows.classes["Tag"]);
+        relationshipProperty(context, line, "item", TXCategory::Reference, item);
+
+        derived(context, order, "doubled", "Integer", "amount", *amount);
+        derived(context, order, "total", "Integer", "lines.quantity", *quantity);
+        derived(context, order, "customerName", "String", "customer.name", *rows.properties["name"]);
+        auto seed = attribute(context, loop, "seed", "Integer");
+        auto ping = derived(context, loop, "ping", "Integer", "seed", *seed);
+        auto pong = derived(context, loop, "pong", "Integer", "ping", *ping);
+        auto back = TXBase::insertRow(context, "TXProperty_operands");
+        back->takeValueForKey(pong.get(), &"txproperty"_key);
+        back->takeValueForKey(ping.get(), &"txproperty_back"_key);
+        back->takeValueForKey(loop.propIDRepresentationForString(*text("pong")).get(), &"key"_key);
+    }
+
+    Ref<OVObject> insert(OVDatabaseEditingContext& context, const char* entityName)
+    {
+        auto object = context.createObjectForEntity(context.model()->entityNamed(*text(entityName)).get());
+        EXPECT_TRUE(object) << entityName;
+        EXPECT_TRUE(context.insertObject(*object));
+        return object;
+    }
+
+    static int idOf(Object* row) { return derivedInteger(row->valueForKey(*text(as<TXClass>(row) ? "txclassId" : "txpropertyId")).get()); }
+
+    ScratchFolder folder;
+    Ref<String> file;
+    ShopRows rows;
+};
+
+Ref<OVRelationship> loadedRelationship(OVModel& model, const char* entity, const char* name)
+{
+    auto found = model.entityNamed(*text(entity));
+    return found ? found->relationshipNamed(*text(name)) : nullptr;
+}
+
+} // namespace
+
+TEST_F(ApplicationModelTest, TheLoadedModelNamesEntitiesTablesAndColumnsAfterTheMetaRows)
+{
+    auto connection = logOnWithApplication();
+    auto* context = connection->editingContext();
+    auto& model = *context->model();
+    ASSERT_TRUE(context->loadedApplication());
+    for (const auto& [name, txclass] : rows.classes) {
+        auto entity = model.entityNamed(*text(("CRM_" + name).c_str()));
+        ASSERT_TRUE(entity) << name;
+        EXPECT_EQ(textOfValue(entity->externalName().get()), "C" + std::to_string(idOf(txclass.get()))) << name;
+        EXPECT_EQ(textOfValue(entity->primaryKeyAttributeName().get()), "txobjectId");
+        EXPECT_EQ(entity->parentEntity(), model.entityNamed(*text("TXObject")).get()) << name;
+    }
+    auto customer = model.entityNamed(*text("CRM_Customer"));
+    auto name = customer->attributeNamed(*text("name"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(textOfValue(name->columnName().get()), "A" + std::to_string(idOf(rows.properties["name"].get())));
+    EXPECT_EQ(name->width(), 40u);
+
+    struct Case {
+        const char* entity;
+        const char* relationship;
+        bool toMany;
+        int32_t deleteRule;
+        bool owns;
+        const char* destination;
+    };
+    for (const auto& test : {
+             Case {"CRM_Customer", "address", false, OVRelationship::DeleteRuleCascade, true, "CRM_Address"},
+             Case {"CRM_Customer", "orders", true, OVRelationship::DeleteRuleNullify, false, "CRM_Order"},
+             Case {"CRM_Order", "backTo_Customer_orders", false, OVRelationship::DeleteRuleNullify, false, "CRM_Customer"},
+             Case {"CRM_Customer", "attachments", true, OVRelationship::DeleteRuleDeny, false, "CRM_Tag"},
+             Case {"CRM_Customer", "possessions", true, OVRelationship::DeleteRuleDeny, true, "CRM_Item"},
+             Case {"CRM_Customer", "bigOrders", true, OVRelationship::DeleteRuleNoAction, false, "CRM_Order"},
+             Case {"CRM_Order", "lines", true, OVRelationship::DeleteRuleCascade, true, "CRM_Line"},
+             Case {"CRM_Line", "backTo_Order_lines", false, OVRelationship::DeleteRuleNullify, false, "CRM_Order"},
+             Case {"CRM_Order", "customer", false, OVRelationship::DeleteRuleNoAction, false, "CRM_Customer"},
+             Case {"CRM_Item", "priceHistory", true, OVRelationship::DeleteRuleCascade, true, "CRM_Item_price"},
+             Case {"CRM_Item_price", "backTo_Item_price", false, OVRelationship::DeleteRuleNullify, false, "CRM_Item"},
+             Case {"CRM_Order", "order_tags", true, OVRelationship::DeleteRuleCascade, true, "CRM_Order_tags"},
+             Case {"CRM_Order_tags", "tag", false, OVRelationship::DeleteRuleNullify, false, "CRM_Tag"},
+             Case {"CRM_Order_tags", "order", false, OVRelationship::DeleteRuleNullify, false, "CRM_Order"},
+             Case {"CRM_Tag", "backTo_Order_order_tags", true, OVRelationship::DeleteRuleCascade, true, "CRM_Order_tags"},
+         }) {
+        auto relationship = loadedRelationship(model, test.entity, test.relationship);
+        ASSERT_TRUE(relationship) << test.entity << "." << test.relationship;
+        EXPECT_EQ(relationship->isToMany(), test.toMany) << test.relationship;
+        EXPECT_EQ(relationship->deleteRule(), test.deleteRule) << test.relationship;
+        EXPECT_EQ(relationship->ownsDestination(), test.owns) << test.relationship;
+        ASSERT_TRUE(relationship->destinationEntity()) << test.relationship;
+        EXPECT_EQ(textOfValue(relationship->destinationEntity()->name().get()), test.destination) << test.relationship;
+    }
+
+    auto history = model.entityNamed(*text("CRM_Item_price"));
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(history->isHelpEntity());
+    EXPECT_EQ(textOfValue(history->primaryKeyAttributeName().get()), "item_priceId");
+    EXPECT_EQ(textOfValue(history->externalName().get()),
+        "H" + std::to_string(idOf(rows.classes["Item"].get())) + "_" + std::to_string(idOf(rows.properties["price"].get())));
+    for (const char* attributeName : {"validation", "expiration", "value"})
+        EXPECT_TRUE(history->attributeNamed(*text(attributeName))) << attributeName;
+    auto action = model.entityNamed(*text("CRM_Item"))->actionNamed(*text("setPrice:validFrom:"));
+    ASSERT_TRUE(action);
+    EXPECT_EQ(textOfValue(action->selector().get()), "takeValue:forKey:validFrom:");
+
+    auto tags = loadedRelationship(model, "CRM_Order", "tags");
+    ASSERT_TRUE(tags);
+    EXPECT_TRUE(tags->isFlattened());
+    EXPECT_EQ(textOfValue(tags->definition().get()), "order_tags.tag");
+    auto backTags = loadedRelationship(model, "CRM_Tag", "backTo_Order_tags");
+    ASSERT_TRUE(backTags);
+    EXPECT_EQ(textOfValue(backTags->definition().get()), "backTo_Order_order_tags.order");
+    EXPECT_TRUE(model.entityNamed(*text("CRM_Order_tags"))->hasUniqueConstraints());
+
+    auto doubled = model.entityNamed(*text("CRM_Order"))->attributeNamed(*text("doubled"));
+    ASSERT_TRUE(doubled);
+    EXPECT_TRUE(doubled->isCached());
+    EXPECT_TRUE(doubled->hasOperands());
+}
+
+TEST_F(ApplicationModelTest, ObjectsOfTheLoadedClassesAreSavedAndReadBackInAnotherConnection)
+{
+    {
+        auto writer = logOnWithApplication();
+        auto* context = writer->editingContext();
+        auto customer = insert(*context, "CRM_Customer");
+        customer->takeValueForKey(text("Ada").get(), &"name"_key);
+        auto order = insert(*context, "CRM_Order");
+        order->takeValueForKey(Number::numberWithInt(7).get(), &"number"_key);
+        order->takeValueForKey(customer.get(), &"customer"_key);
+        for (int quantity : {2, 3}) {
+            auto line = insert(*context, "CRM_Line");
+            line->takeValueForKey(Number::numberWithInt(quantity).get(), &"quantity"_key);
+            order->addObjectToBothSidesOfRelationshipWithKey(line.get(), *"lines"_s);
+        }
+        auto tag = insert(*context, "CRM_Tag");
+        tag->takeValueForKey(text("urgent").get(), &"word"_key);
+        order->addObjectToBothSidesOfRelationshipWithKey(tag.get(), *"tags"_s);
+        writer->saveChanges();
+        endOfEvent();
+    }
+    auto reader = logOnWithApplication();
+    auto* context = reader->editingContext();
+    auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("CRM_Order").get(), nullptr, nullptr);
+    auto orders = context->objectsWithFetchSpecification(*specification);
+    ASSERT_EQ(orders->count(), 1u);
+    auto* order = static_cast<OVObject*>(orders->firstObject());
+    EXPECT_EQ(derivedInteger(order->valueForKey("number"_key).get()), 7);
+    EXPECT_EQ(textOfValue(order->valueForKeyPath(*"customer.name"_s).get()), "Ada");
+    EXPECT_EQ(as<Array>(order->valueForKey("lines"_key).get())->count(), 2u);
+    auto tags = as<Array>(order->valueForKey("tags"_key).get());
+    ASSERT_TRUE(tags);
+    ASSERT_EQ(tags->count(), 1u);
+    EXPECT_EQ(textOfValue(static_cast<OVObject*>(tags->firstObject())->valueForKey("word"_key).get()), "urgent");
+    EXPECT_EQ(derivedInteger(order->valueForKey("total"_key).get()), 5) << "the stored derived value";
+}
+
+TEST_F(ApplicationModelTest, FaultFetchesOfTheCommonMetaObjectTableRunOnTheLoadedModel)
+{
+    {
+        auto writer = logOnWithApplication();
+        auto* context = writer->editingContext();
+        insert(*context, "CRM_Customer")->takeValueForKey(text("Ada").get(), &"name"_key);
+        insert(*context, "CRM_Tag")->takeValueForKey(text("blue").get(), &"word"_key);
+        writer->saveChanges();
+        endOfEvent();
+    }
+    auto reader = logOnWithApplication();
+    auto* context = reader->editingContext();
+    StatementLog statements;
+    auto all = context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(text("TXObject").get(), nullptr, nullptr));
+    std::map<std::string, std::string> found;
+    for (const auto& element : *all) {
+        auto* object = static_cast<OVObject*>(element.get());
+        auto entity = textOfValue(object->entity()->name().get());
+        found[entity] = textOfValue(object->valueForKey(*text(entity == "CRM_Customer" ? "name" : "word")).get());
+    }
+    EXPECT_EQ(found, (std::map<std::string, std::string> {{"CRM_Customer", "Ada"}, {"CRM_Tag", "blue"}}));
+    EXPECT_EQ(statements.selects(), 3u) << "one select of the faults, one per class table to fill them";
+    for (const char* name : {"Customer", "Tag"})
+        EXPECT_EQ(statements.selectsFrom("C" + std::to_string(idOf(rows.classes[name].get()))), 1u) << name;
+}
+
+TEST_F(ApplicationModelTest, ChangingAnOperandRecomputesItsDerivedValuesOncePerChange)
+{
+    auto connection = logOnWithApplication();
+    auto* context = connection->editingContext();
+    auto customer = insert(*context, "CRM_Customer");
+    auto order = insert(*context, "CRM_Order");
+    order->takeValueForKey(customer.get(), &"customer"_key);
+    auto line = insert(*context, "CRM_Line");
+    order->addObjectToBothSidesOfRelationshipWithKey(line.get(), *"lines"_s);
+    context->saveChanges();
+    endOfEvent();
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* derivedKey;
+        int expected;
+    };
+    for (const auto& test : {
+             Case {"owner", [&] { order->takeValueForKey(Number::numberWithInt(21).get(), &"amount"_key); }, "doubled", 42},
+             Case {"back", [&] { line->takeValueForKey(Number::numberWithInt(4).get(), &"quantity"_key); }, "total", 4},
+             Case {"to-one", [&] { customer->takeValueForKey(text("Ada").get(), &"name"_key); }, "customerName", 0},
+         }) {
+        derivedCalls().clear();
+        test.change();
+        EXPECT_EQ(derivedCalls()[test.derivedKey], 1) << test.what;
+        if (std::string(test.derivedKey) == "customerName")
+            EXPECT_EQ(textOfValue(order->valueForKey("customerName"_key).get()), "Ada");
+        else
+            EXPECT_EQ(derivedInteger(order->valueForKey(*text(test.derivedKey)).get()), test.expected) << test.what;
+        const int others = static_cast<int>(derivedCalls().size()) - 1;
+        EXPECT_EQ(others, 0) << test.what << ": only its own derived value is computed";
+    }
+}
+
+TEST_F(ApplicationModelTest, AStoredDerivedValueOfAnObjectNotInMemoryIsInvalidatedThroughItsOwnRow)
+{
+    {
+        auto writer = logOnWithApplication();
+        auto* context = writer->editingContext();
+        auto customer = insert(*context, "CRM_Customer");
+        customer->takeValueForKey(text("Ada").get(), &"name"_key);
+        insert(*context, "CRM_Order")->takeValueForKey(customer.get(), &"customer"_key);
+        writer->saveChanges();
+        endOfEvent();
+    }
+    auto connection = logOnWithApplication();
+    auto* context = connection->editingContext();
+    auto customers = context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(text("CRM_Customer").get(), nullptr, nullptr));
+    ASSERT_EQ(customers->count(), 1u);
+    derivedCalls().clear();
+    static_cast<OVObject*>(customers->firstObject())->takeValueForKey(text("Grace").get(), &"name"_key);
+    EXPECT_EQ(derivedCalls()["customerName"], 1) << "the order was read from the store to be invalidated";
+    context->saveChanges();
+    endOfEvent();
+    EXPECT_EQ(rowsInFile(*file, ("SELECT A" + std::to_string(idOf(rows.properties["customerName"].get())) + " FROM C"
+                                    + std::to_string(idOf(rows.classes["Order"].get()))).c_str()),
+        (std::vector<std::vector<std::string>> {{"Grace"}}));
+}
+
+TEST_F(ApplicationModelTest, ADependencyCycleStopsWithALogLine)
+{
+    auto connection = logOnWithApplication();
+    auto* context = connection->editingContext();
+    auto loop = insert(*context, "CRM_Loop");
+    derivedCalls().clear();
+    LogCapture log;
+    loop->takeValueForKey(Number::numberWithInt(1).get(), &"seed"_key);
+    EXPECT_EQ(derivedCalls()["ping"], 2);
+    EXPECT_EQ(derivedCalls()["pong"], 1);
+    EXPECT_TRUE(log.containsText("in a cycle"));
+}
+
+TEST_F(ApplicationModelTest, LoadingTwiceRaisesAndUnloadingRemovesTheApplicationsEntities)
+{
+    auto connection = logOnWithApplication();
+    auto* context = connection->editingContext();
+    EXPECT_THROW(context->loadApplication(text("Shop").get()), InternalInconsistencyException);
+    context->unloadApplication();
+    EXPECT_FALSE(context->loadedApplication());
+    EXPECT_FALSE(context->model()->entityNamed(*text("CRM_Order")));
+    EXPECT_TRUE(context->model()->entityNamed(*text("TXClass")));
+    context->loadApplication(text("Shop").get());
+    EXPECT_TRUE(context->model()->entityNamed(*text("CRM_Order")));
+}
+
+TEST_F(ApplicationModelTest, MetaRowsAreFoundByNameAndIdAndNamesAlreadyTakenAreRefused)
+{
+    auto connection = logOnWithApplication();
+    auto* context = connection->editingContext();
+    auto crm = Ref<TXModule>(as<TXModule>(context->moduleNamed(*text("CRM")).get()));
+    ASSERT_TRUE(crm);
+    auto sub = context->createModule(*text("CRMSub"));
+    crm->addObjectToBothSidesOfRelationshipWithKey(sub.get(), *"subModules"_s);
+    auto subClass = context->createClass(*text("Special"), *sub);
+
+    EXPECT_TRUE(context->findClassNamedModule(*text("Order"), *sub)) << "a class of the parent module";
+    EXPECT_FALSE(context->classNamedModule(*text("Order"), sub.get()));
+    EXPECT_FALSE(context->findClassNamedModule(*text("Special"), *crm));
+    EXPECT_EQ(context->lookupClassNamedModule(*text("Special"), *crm), subClass) << "a class of a sub-module";
+    auto order = context->findClassNamedModule(*text("Order"), *crm);
+    EXPECT_EQ(context->classForClassId(text(std::to_string(idOf(order.get())).c_str()).get()), order);
+    EXPECT_EQ(textOfValue(context->entityNameForClassId(*Number::numberWithInt(idOf(order.get()))).get()), "CRM_Order");
+    EXPECT_EQ(textOfValue(context->entityNameForClassIdentification(*order->text("identification"_key)).get()), "CRM_Order");
+    auto price = context->findPropertyNamedClass(*text("price"), *context->findClassNamedModule(*text("Item"), *crm));
+    ASSERT_TRUE(price);
+    EXPECT_EQ(textOfValue(context->entityNameForPropertyIdentification(*price->text("identification"_key)).get()), "CRM_Item_price");
+
+    // ID representations of entities and key paths, and back.
+    for (const char* entityName : {"CRM_Order", "CRM_Item_price"}) {
+        auto representation = TXClass::identificationRepresentationForEntityName(*text(entityName), *crm);
+        ASSERT_TRUE(representation) << entityName;
+        EXPECT_EQ(textOfValue(TXClass::stringForIDRepresentation(*representation, *context).get()), entityName);
+    }
+    auto path = order->propIDRepresentationForString(*text("customer.name"));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(textOfValue(TXClass::stringForIDRepresentation(*String::format("x#%@", path.get()), *context).get()), "customer.name");
+    auto line = context->findClassNamedModule(*text("Line"), *crm);
+    EXPECT_EQ(textOfValue(TXClass::stringForPropIDRepresentation(*line->propIDRepresentationForString(*text("backTo_Order_lines")), *context).get()),
+        "backTo_Order_lines");
+    EXPECT_FALSE(order->propIDRepresentationForString(*text("nothing")));
+
+    struct Case {
+        const char* what;
+        std::function<void()> create;
+        const char* message;
+    };
+    for (const auto& test : {
+             Case {"application", [&] { context->createApplication(*text("Shop")); }, "An application named Shop exists already."},
+             Case {"module", [&] { context->createModule(*text("CRM")); }, "A module named CRM exists already."},
+             Case {"class of a parent module", [&] { context->createClass(*text("Order"), *sub); },
+                 "A class named Order exists already in the module CRMSub or a module it inherits from."},
+             Case {"attribute", [&] { context->addAttribute(*text("amount"), *text("Integer"), *order, *crm); },
+                 "The property amount exists already in the class Order."},
+             Case {"type", [&] { context->addAttribute(*text("weight"), *text("Order"), *order, *crm); }, "Order is no base type."},
+         }) {
+        const bool inserted = context->hasInsertedObjects();
+        try {
+            test.create();
+            ADD_FAILURE() << test.what << " was created";
+        } catch (const InternalInconsistencyException& exception) {
+            EXPECT_EQ(exception.reason(), test.message) << test.what;
+        }
+        EXPECT_EQ(context->hasInsertedObjects(), inserted) << test.what << ": nothing inserted";
+    }
+}
