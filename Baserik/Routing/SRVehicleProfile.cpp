@@ -15,17 +15,21 @@ namespace {
 constexpr std::array<float, 20> carVelocities {30, 130, 95, 50, 45, 30, 10, 30, 30, 30, 30, 30, 30, 40, 40, 40, 30, 30, 30, 95};
 constexpr std::array<float, 20> truckVelocities {25, 95, 60, 45, 40, 25, 10, 25, 25, 25, 25, 25, 25, 35, 35, 35, 25, 25, 25, 60};
 
-// The shared profile of the kind, made once; its kind is set again on every call.
+// The shared profile of the kind, made once; its kind is set again on every call where it was
+// changed (written only then: searches on other threads read it).
 SRVehicleProfile& sharedProfile(int32_t kind)
 {
     static std::array<SRVehicleProfile*, 4> profiles = [] {
         std::array<SRVehicleProfile*, 4> made {};
-        for (auto& profile : made)
-            profile = new SRVehicleProfile();
+        for (size_t index = 0; index < made.size(); ++index) {
+            made[index] = new SRVehicleProfile();
+            made[index]->setKind(static_cast<int32_t>(index));
+        }
         return made;
     }();
     SRVehicleProfile& profile = *profiles[static_cast<size_t>(kind)];
-    profile.setKind(kind);
+    if (profile.kind() != kind)
+        profile.setKind(kind);
     return profile;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Baserik/Sockets/SRFileHandle.h"
+#include "Baserik/tests/ScopedUserDefault.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
@@ -142,19 +143,4 @@ public:
 
 private:
     Ref<String> saved_;
-};
-
-// A user default set while it lives, for the settings of sockets and remote messaging.
-class ScopedUserDefault {
-public:
-    ScopedUserDefault(const char* key, Ref<Object> value) : key_(String::withUTF8(key))
-    {
-        UserDefaults::standardUserDefaults().setObjectForKey(value.get(), *key_);
-    }
-    ~ScopedUserDefault() { UserDefaults::standardUserDefaults().removeObjectForKey(*key_); }
-    ScopedUserDefault(const ScopedUserDefault&) = delete;
-    ScopedUserDefault& operator=(const ScopedUserDefault&) = delete;
-
-private:
-    Ref<String> key_;
 };

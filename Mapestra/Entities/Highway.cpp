@@ -10,8 +10,6 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Runtime/Key.h"
 
-#include <algorithm>
-
 DEFINE_CLASS(Highway, Waybase);
 
 namespace {
@@ -20,12 +18,6 @@ bool isGoodTrackCategory(Object* category)
 {
     auto* number = as<Number>(nilForNull(category));
     return number && number->intValue() >= 1 && number->intValue() <= 3;
-}
-
-int32_t sortIndexOf(Object* intermediate)
-{
-    auto number = as<Number>(nilForNull(intermediate->valueForKey("sortIndex"_key)));
-    return number ? number->intValue() : 0;
 }
 
 } // namespace
@@ -61,10 +53,7 @@ bool Highway::isRoutableUnderCircumstances()
 
 Ref<Array> Highway::sortedIntermediates()
 {
-    auto intermediates = as<Array>(nilForNull(valueForKey("intermediates"_key)));
-    Array::Elements sorted = intermediates ? intermediates->elements() : Array::Elements {};
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Ref<Object>& a, const Ref<Object>& b) { return sortIndexOf(a.get()) < sortIndexOf(b.get()); });
-    return Array::withElements(std::move(sorted));
+    return sortedBySortIndex(as<Array>(nilForNull(valueForKey("intermediates"_key))).get());
 }
 
 void Highway::fixNumberOfHighwayNodes()

@@ -1,7 +1,12 @@
 #include "Mapestra/Entities/VIZEntityObject.h"
 
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <algorithm>
 
 DEFINE_CLASS(VIZEntityObject, OVObject);
 DEFINE_CLASS(VIZEntityLogic, OVCustomClassProtocol);
@@ -14,6 +19,17 @@ void VIZEntityObject::takeChangedValue(Object* value, const String& key)
     if (stored == value || (stored && value && stored->isEqual(value)))
         return;
     takeValueForKey(value, &key);
+}
+
+Ref<Array> VIZEntityObject::sortedBySortIndex(const Array* intermediates)
+{
+    auto sortIndexOf = [](const Ref<Object>& intermediate) {
+        auto number = as<Number>(nilForNull(intermediate->valueForKey("sortIndex"_key)));
+        return number ? number->intValue() : 0;
+    };
+    Array::Elements sorted = intermediates ? intermediates->elements() : Array::Elements {};
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Ref<Object>& a, const Ref<Object>& b) { return sortIndexOf(a) < sortIndexOf(b); });
+    return Array::withElements(std::move(sorted));
 }
 
 void VIZEntityLogic::didChangeProperty(const String& key, OVObject& object)

@@ -12,6 +12,9 @@ public:
     virtual void didChangeMapProperty(const String& key);
     // takeValueForKey with the change sequence, only when the value differs from the one stored.
     void takeChangedValue(Object* value, const String& key);
+    // Intermediate rows (of a highway or an edge) in the order of their "sortIndex"; rows of
+    // equal index keep their order.
+    static Ref<Array> sortedBySortIndex(const Array* intermediates);
 };
 
 class VIZEntityLogic : public OVCustomClassProtocol {

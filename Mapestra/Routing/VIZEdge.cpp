@@ -13,6 +13,10 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
+#include <charconv>
+#include <string>
+#include <string_view>
+
 namespace {
 
 Ref<Object> nodeIdOf(const VIZNode* node) { return node ? node->valueForKey(*"nodeId"_s) : nullptr; }
@@ -83,11 +87,11 @@ float VIZEdge::trunkKm() const noexcept { return kind_ == VIZWayKind::Trunk || k
 
 float VIZEdge::drivingTime(const SRVehicleProfile& profile) const
 {
-    if (explicitDrivingTime_ > 0)
-        return explicitDrivingTime_;
     const auto speed = static_cast<float>(velocityForWayKind(profile, kind_, maxspeed_, maxheight_, maxweight_));
     if (!(speed > 0))
         return -1;
+    if (explicitDrivingTime_ > 0)
+        return explicitDrivingTime_;
     return km_ / speed;
 }
 
@@ -113,7 +117,7 @@ std::optional<uint32_t> VIZEdge::idOfDestNodeTryHard() const
 {
     if (auto id = idOfDestNode())
         return id;
-    for (const VIZNode* node : {stopNode_, hyperStopNode_}) {
+    for (const VIZNode* node : {stopNode(), hyperStopNode()}) {
         if (node && node->hasPrimaryKey())
             return node->primaryKey();
     }
@@ -124,7 +128,7 @@ Ref<String> VIZEdge::keyForDestTileTryHard() const
 {
     if (Ref<String> key = keyForDestTile())
         return key;
-    for (const VIZNode* node : {stopNode_, hyperStopNode_}) {
+    for (const VIZNode* node : {stopNode(), hyperStopNode()}) {
         if (node)
             return VIZMapTile::mapTileKeyForPoint(node->point(), 2);
     }
@@ -133,7 +137,7 @@ Ref<String> VIZEdge::keyForDestTileTryHard() const
 
 void VIZEdge::setDestIdentWithNodeId(uint32_t nodeId, const String& tileKey)
 {
-    stopNode_ = nullptr;
+    setStopNode(nullptr);
     destIdent_ = String::format("%u#%@", nodeId, &tileKey);
 }
 
@@ -160,6 +164,34 @@ const Ref<String>& VIZEdge::otherNodesString() const
     return otherNodesString_;
 }
 
+std::vector<float> VIZEdge::otherNodesPairs() const
+{
+    auto coordinate = [](std::string_view text) {
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+        float value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    };
+    std::vector<float> pairs;
+    const Ref<String>& text = otherNodesString();
+    if (!text || !text->rangeOfString(*";"_s).found())
+        return pairs;
+    const std::string utf8 = text->utf8();
+    std::string_view rest = utf8;
+    while (true) {
+        const size_t comma = rest.find(',');
+        const std::string_view part = rest.substr(0, comma);
+        const size_t semicolon = part.find(';');
+        pairs.push_back(coordinate(part.substr(0, semicolon)));
+        pairs.push_back(semicolon == std::string_view::npos ? 0.0f : coordinate(part.substr(semicolon + 1)));
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    return pairs;
+}
+
 Ref<Object> VIZEdge::valueForKey(const String& key) const
 {
     if (key.isEqualToASCII("km"))
@@ -175,7 +207,7 @@ Ref<Object> VIZEdge::valueForKey(const String& key) const
     if (key.isEqualToASCII("startNodeId"))
         return nodeIdOf(startNode_);
     if (key.isEqualToASCII("stopNodeId"))
-        return nodeIdOf(stopNode_);
+        return nodeIdOf(stopNode());
     if (key.isEqualToASCII("destIdent"))
         return destIdent_;
     if (key.isEqualToASCII("otherNodesString"))
@@ -209,8 +241,12 @@ void VIZEdge::takeValue(Object* value, const String& key, VIZTile* tile)
         if (!startNode_)
             SRLog("Ganz uebel: %@ should have a node for %@", description(), value);
     } else if (key.isEqualToASCII("stopNodeId")) {
-        if (VIZNode* node = nodeInTile())
-            (dynamic_cast<VIZRouteNodeLookup&>(*tile).isHyperRouteTile() ? hyperStopNode_ : stopNode_) = node;
+        if (VIZNode* node = nodeInTile()) {
+            if (dynamic_cast<VIZRouteNodeLookup&>(*tile).isHyperRouteTile())
+                setHyperStopNode(node);
+            else
+                setStopNode(node);
+        }
     } else if (key.isEqualToASCII("destIdent")) {
         destIdent_ = as<String>(value);
     } else if (key.isEqualToASCII("otherNodesString")) {
@@ -222,5 +258,5 @@ Ref<String> VIZEdge::description() const
 {
     auto publicIDOf = [](const VIZNode* node) { return node ? node->valueForKey(*"publicID"_s) : nullptr; };
     return String::format("<VIZEdge km %2f kind %@ _startNode %@ (%@) -> %@ %@ %@ >", km_, Number::numberWithInt(kind_),
-        nodeIdOf(startNode_), publicIDOf(startNode_), nodeIdOf(stopNode_), publicIDOf(stopNode_), destIdent_);
+        nodeIdOf(startNode_), publicIDOf(startNode_), nodeIdOf(stopNode()), publicIDOf(stopNode()), destIdent_);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class SRVehicleProfile;
 class VIZNode;
@@ -17,7 +18,9 @@ class VIZNode;
 //
 // Plain C++ like the nodes: the start node owns its edges; edges point at nodes without owning
 // them. The setters serve the building and reading of a tile, before the tile is shared; searches
-// on several threads then read edges at the same time.
+// on several threads then read edges at the same time. The one thing a search writes into a shared
+// edge is an end node of the edge's own tile that it resolved late (resolveStopNode,
+// resolveHyperStopNode): set atomically, once.
 class VIZEdge final : public VIZExportedObjectProtocol {
 public:
     VIZEdge();
@@ -43,8 +46,9 @@ public:
     float motorwayKm() const noexcept;
     // The km of trunk and primary roads.
     float trunkKm() const noexcept;
-    // Hours: the explicit driving time when above 0, else km over the profile's speed; -1 when
-    // the edge is closed for the profile.
+    // Hours: -1 when the edge is closed for the profile (also an edge with an explicit driving
+    // time: a hyper edge over a low bridge stays closed for trucks); else the explicit driving
+    // time when above 0, else km over the profile's speed.
     float drivingTime(const SRVehicleProfile& profile) const;
 
     // The node id before "#" in destIdent, and the tile key after it.
@@ -70,10 +74,14 @@ public:
     void setExplicitDrivingTime(float hours) noexcept { explicitDrivingTime_ = hours; }
     VIZNode* startNode() const noexcept { return startNode_; }
     void setStartNode(VIZNode* node) noexcept { startNode_ = node; }
-    VIZNode* stopNode() const noexcept { return stopNode_; }
-    void setStopNode(VIZNode* node) noexcept { stopNode_ = node; }
-    VIZNode* hyperStopNode() const noexcept { return hyperStopNode_; }
-    void setHyperStopNode(VIZNode* node) noexcept { hyperStopNode_ = node; }
+    VIZNode* stopNode() const noexcept { return __atomic_load_n(&stopNode_, __ATOMIC_ACQUIRE); }
+    void setStopNode(VIZNode* node) noexcept { __atomic_store_n(&stopNode_, node, __ATOMIC_RELEASE); }
+    VIZNode* hyperStopNode() const noexcept { return __atomic_load_n(&hyperStopNode_, __ATOMIC_ACQUIRE); }
+    void setHyperStopNode(VIZNode* node) noexcept { __atomic_store_n(&hyperStopNode_, node, __ATOMIC_RELEASE); }
+    // Sets the end node unless one is set already, and answers the one that stays: searches on
+    // several threads may resolve the same edge at once.
+    VIZNode* resolveStopNode(VIZNode* node) noexcept { return resolveOnce(stopNode_, node); }
+    VIZNode* resolveHyperStopNode(VIZNode* node) noexcept { return resolveOnce(hyperStopNode_, node); }
     const Ref<String>& destIdent() const noexcept { return destIdent_; }
     void setDestIdent(Ref<String> destIdent);
 
@@ -85,6 +93,9 @@ public:
     // once, on the first request from any thread, leaving out points outside the world box; empty
     // without points.
     const Ref<String>& otherNodesString() const;
+    // The points of that text as x, y pairs of floats: each "x;y" part split at ";" (a part
+    // without ";" has y 0); none when the text holds no ";".
+    std::vector<float> otherNodesPairs() const;
 
     // "km", "maxspeed" (nil below 1), "maxheight" and "maxweight" (nil unless above 0), "kind",
     // "startNodeId" and "stopNodeId" (the nodes' "nodeId"), "destIdent", "otherNodesString"; nil
@@ -99,6 +110,14 @@ public:
     Ref<String> description() const;
 
 private:
+    static VIZNode* resolveOnce(VIZNode*& field, VIZNode* node) noexcept
+    {
+        VIZNode* expected = nullptr;
+        if (__atomic_compare_exchange_n(&field, &expected, node, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            return node;
+        return expected;
+    }
+
     mutable Ref<String> otherNodesString_;
     mutable std::unique_ptr<float[]> otherNodesBuffer_;
     mutable std::once_flag otherNodesMade_;

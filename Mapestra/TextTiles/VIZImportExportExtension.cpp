@@ -124,6 +124,27 @@ void importFromWords(Object& object, const Array& words, const Array& propertyNa
         SRLog("%@ takes no values from a text tile", &object);
         return;
     }
+    importFromWords(*target, words, propertyNames, tile);
+}
+
+bool readTextTileHeader(const String& line, Ref<String>& entityName, Ref<String>& listName)
+{
+    if (!line.hasPrefix(*"<"_s))
+        return false;
+    Range close = line.rangeOfString(*">"_s);
+    if (!close.found())
+        return false;
+    auto inside = line.substringWithRange({1, close.location - 1});
+    Range comma = inside->rangeOfString(*","_s);
+    if (!comma.found())
+        return false;
+    entityName = inside->substringToIndex(comma.location);
+    listName = inside->substringFromIndex(comma.location + 1);
+    return true;
+}
+
+void importFromWords(VIZExportedObjectProtocol& target, const Array& words, const Array& propertyNames, VIZTile* tile)
+{
     for (size_t index = 0; index < propertyNames.count() && index < words.count(); ++index) {
         auto* name = as<String>(propertyNames.objectAtIndex(index));
         if (!name)
@@ -134,6 +155,6 @@ void importFromWords(Object& object, const Array& words, const Array& propertyNa
             value = createNumberFromStringValue(std::string_view(word).substr(3), word[1]);
         else if (!word.starts_with("<nil>"))
             value = String::withUTF8(word);
-        target->takeValue(value.get(), *name, tile);
+        target.takeValue(value.get(), *name, tile);
     }
 }

@@ -10,6 +10,7 @@ class MutableString;
 class Number;
 class Object;
 class String;
+class VIZExportedObjectProtocol;
 class VIZTile;
 
 // The line form of tile objects: blocks of a header line "<entity,list>count", a line of property
@@ -37,3 +38,8 @@ Ref<Number> createNumberFromStringValue(std::string_view value, char type);
 // (VIZExportedObjectProtocol): "!x#..." words of at least four characters are numbers, words
 // beginning with "<nil>" no value, anything else text.
 void importFromWords(Object& object, const Array& words, const Array& propertyNames, VIZTile* tile);
+void importFromWords(VIZExportedObjectProtocol& target, const Array& words, const Array& propertyNames, VIZTile* tile);
+
+// A block's header line "<entity,list>count": the entity (or class) and list names; NO for any
+// other line.
+bool readTextTileHeader(const String& line, Ref<String>& entityName, Ref<String>& listName);

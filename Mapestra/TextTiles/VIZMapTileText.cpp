@@ -38,23 +38,6 @@ struct TextTileBlock {
     bool skipped = false;
 };
 
-// "<entity,list>count": the entity and list names; NO for any other line.
-bool readHeader(const String& line, Ref<String>& entityName, Ref<String>& listName)
-{
-    if (!line.hasPrefix(*"<"_s))
-        return false;
-    Range close = line.rangeOfString(*">"_s);
-    if (!close.found())
-        return false;
-    auto inside = line.substringWithRange({1, close.location - 1});
-    Range comma = inside->rangeOfString(*","_s);
-    if (!comma.found())
-        return false;
-    entityName = inside->substringToIndex(comma.location);
-    listName = inside->substringFromIndex(comma.location + 1);
-    return true;
-}
-
 } // namespace
 
 bool VIZMapTile::setFileContents(const String& contents, const Array* whiteList)
@@ -66,7 +49,7 @@ bool VIZMapTile::setFileContents(const String& contents, const Array* whiteList)
     for (const auto& element : lines->elements()) {
         auto* line = as<String>(element.get());
         Ref<String> entityName, listName;
-        if (state != TextTileState::ExpectingNames && readHeader(*line, entityName, listName)) {
+        if (state != TextTileState::ExpectingNames && readTextTileHeader(*line, entityName, listName)) {
             block = {};
             block.objectClass = Class::named(entityName->utf8());
             block.entity = model() ? model()->entityNamed(*entityName) : nullptr;

@@ -37,12 +37,24 @@ std::optional<VIZMapServerConfiguration> VIZMapServerConfiguration::readFromFile
         SRLog("%@ holds no dictionary", &path);
         return std::nullopt;
     }
+    return fromDictionary(*dictionary);
+}
+
+VIZMapServerConfiguration VIZMapServerConfiguration::fromDictionary(const Dictionary& dictionary)
+{
     VIZMapServerConfiguration configuration;
-    configuration.path_ = configurationText(*dictionary, "path");
-    configuration.database_ = configurationText(*dictionary, "database");
-    configuration.host_ = configurationText(*dictionary, "host");
-    configuration.user_ = configurationText(*dictionary, "user");
-    configuration.password_ = configurationText(*dictionary, "password");
+    configuration.path_ = configurationText(dictionary, "path");
+    configuration.database_ = configurationText(dictionary, "database");
+    configuration.host_ = configurationText(dictionary, "host");
+    configuration.user_ = configurationText(dictionary, "user");
+    configuration.password_ = configurationText(dictionary, "password");
+    return configuration;
+}
+
+VIZMapServerConfiguration VIZMapServerConfiguration::withPath(Ref<String> path)
+{
+    VIZMapServerConfiguration configuration;
+    configuration.path_ = std::move(path);
     return configuration;
 }
 

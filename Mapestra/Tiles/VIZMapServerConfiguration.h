@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class Dictionary;
 class String;
 
 // The map server's configuration file "/etc/VIZMapServer.conf" (under the root prefix): a property
@@ -14,6 +15,10 @@ class VIZMapServerConfiguration {
 public:
     // The configuration in the file; nothing (logged) when it cannot be read as a dictionary.
     static std::optional<VIZMapServerConfiguration> readFromFile(const String& path);
+    // The configuration of a property list's dictionary.
+    static VIZMapServerConfiguration fromDictionary(const Dictionary& dictionary);
+    // A configuration naming only the data folder.
+    static VIZMapServerConfiguration withPath(Ref<String> path);
     // The process's configuration: read from the file at the first call that can read it and
     // kept from then on; nullptr while the file cannot be read, each call trying again.
     static const VIZMapServerConfiguration* shared();

@@ -180,15 +180,7 @@ bool VIZMapTile::writeNewTileToDirectory(const String& folder)
         if (auto* way = as<Way>(element.get()))
             writeWay(writer, *way, listKey);
     }
-    if (bytes.empty()) {
-        SRLog("ATTENTION: data is empty");
-        return true;
-    }
-    SRLog("write tile (%d bytes) to path %@", static_cast<int>(bytes.size()), path);
-    if (Data::withBytes(std::move(bytes))->writeToFile(*path, true))
-        return true;
-    SRLog("map tile %@ could not be written", path);
-    return false;
+    return writeTileFile(std::move(bytes), *path, "map tile %@ could not be written");
 }
 
 namespace {

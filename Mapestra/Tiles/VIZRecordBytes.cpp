@@ -1,6 +1,7 @@
 #include "Mapestra/Tiles/VIZRecordBytes.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
 
 std::string utf8WithinBytes(const String* text, size_t maxBytes, std::string_view what)
@@ -18,4 +19,17 @@ std::string utf8WithinBytes(const String* text, size_t maxBytes, std::string_vie
         static_cast<unsigned long>(end), text);
     bytes.resize(end);
     return bytes;
+}
+
+bool writeTileFile(std::vector<uint8_t> bytes, const String& path, const char* failureFormat)
+{
+    if (bytes.empty()) {
+        SRLog("ATTENTION: data is empty");
+        return true;
+    }
+    SRLog("write tile (%d bytes) to path %@", static_cast<int>(bytes.size()), &path);
+    if (Data::withBytes(std::move(bytes))->writeToFile(path, true))
+        return true;
+    SRLog(failureFormat, &path);
+    return false;
 }

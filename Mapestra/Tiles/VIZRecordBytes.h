@@ -52,6 +52,7 @@ public:
 
     bool u8(uint8_t& value) { return little(value); }
     bool u16(uint16_t& value) { return little(value); }
+    bool u32(uint32_t& value) { return little(value); }
     bool i64(int64_t& value)
     {
         uint64_t bits = 0;
@@ -102,6 +103,11 @@ private:
     size_t length_;
     size_t offset_ = 0;
 };
+
+// Writes the bytes of a tile file atomically ("write tile (N bytes) to path P"); empty bytes write
+// nothing ("ATTENTION: data is empty") and answer YES. A file that cannot be written is logged with
+// the failure format (one "%@", the path) and answers NO.
+bool writeTileFile(std::vector<uint8_t> bytes, const String& path, const char* failureFormat);
 
 // The UTF-8 of a text cut to at most maxBytes bytes at a character boundary, so that it fits a
 // one-byte length field; a cut is logged with what was cut. Empty for nil.

@@ -119,9 +119,11 @@ TEST(CostModel, EdgesTakeTheProfileTheyAreAskedFor)
     EXPECT_FALSE(edge->isRoutable(SRVehicleProfile::LKW40tProfile()));
     EXPECT_EQ(edge->drivingTime(SRVehicleProfile::LKW40tProfile()), -1);
     EXPECT_FLOAT_EQ(edge->drivingTime(SRVehicleProfile::LKW7_5tProfile()), 12.0f / 78);
-    // An explicit driving time wins, also on a closed edge.
+    // An explicit driving time wins on an open edge; a closed edge stays closed with one (a hyper
+    // edge carries the smallest limits of the roads it stands for).
     edge->setExplicitDrivingTime(0.25f);
-    EXPECT_EQ(edge->drivingTime(SRVehicleProfile::LKW40tProfile()), 0.25f);
+    EXPECT_EQ(edge->drivingTime(SRVehicleProfile::PKWProfile()), 0.25f);
+    EXPECT_EQ(edge->drivingTime(SRVehicleProfile::LKW40tProfile()), -1);
 
     VIZNode node(Point {8, 50});
     node.addStartEdge(edgeOfKind(0));

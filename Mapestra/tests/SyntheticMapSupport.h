@@ -146,16 +146,62 @@ private:
     uint64_t state_;
 };
 
+// The ID of a town's street node: towns are numbered, rows and columns below 300.
+inline int64_t syntheticTownNode(int town, int row, int column)
+{
+    constexpr int64_t base = (int64_t {1} << 32) + 1000;
+    return base + int64_t {town} * 100000 + row * 300 + column;
+}
+
+// A town of grid × grid street nodes 0.002° apart from the origin: rows of residential and living
+// streets (every third one one-way), a primary arterial on column 0 and secondary ones on every
+// third column, a place in its middle and residential land around it.
+inline void addSyntheticTown(SyntheticMap& map, SyntheticRandom& random, int64_t& nextWayID, int town, double originX, double originY, int grid)
+{
+    constexpr double spacing = 0.002;
+    auto addWay = [&](SyntheticWay way) {
+        way.id = nextWayID++;
+        map.ways.push_back(std::move(way));
+    };
+    for (int row = 0; row < grid; ++row)
+        for (int column = 0; column < grid; ++column)
+            map.addNode(syntheticTownNode(town, row, column), originX + column * spacing + random.jitter(0.0002), originY + row * spacing + random.jitter(0.0002));
+    const std::string townName = "Town " + std::to_string(town);
+    for (int row = 0; row < grid; ++row) {
+        SyntheticWay street = syntheticHighway(row % 4 == 1 ? "living_street" : "residential", {}, townName + " Street " + std::to_string(row));
+        street.oneway = row % 3 == 2;
+        for (int column = 0; column < grid; ++column)
+            street.nodes.push_back(syntheticTownNode(town, row, column));
+        addWay(std::move(street));
+    }
+    for (int column = 0; column < grid; column += 3) {
+        SyntheticWay arterial = syntheticHighway(column == 0 ? "primary" : "secondary", {}, townName + " Avenue " + std::to_string(column),
+            "B " + std::to_string(100 + random.below(900)));
+        for (int row = 0; row < grid; ++row)
+            arterial.nodes.push_back(syntheticTownNode(town, row, column));
+        addWay(std::move(arterial));
+    }
+    map.places.push_back({syntheticTownNode(town, grid, 0), town % 5 == 0 ? "place_town" : "place_village", townName,
+        originX + grid * spacing / 2, originY + grid * spacing / 2});
+    // Residential land around the town, closed.
+    const int64_t corner = syntheticTownNode(town, grid + 1, 0);
+    const double edge = (grid - 1) * spacing;
+    map.addNode(corner, originX - 0.0005, originY - 0.0005);
+    map.addNode(corner + 1, originX + edge + 0.0005, originY - 0.0005);
+    map.addNode(corner + 2, originX + edge + 0.0005, originY + edge + 0.0005);
+    map.addNode(corner + 3, originX - 0.0005, originY + edge + 0.0005);
+    addWay(syntheticArea("landuse_residential", {corner, corner + 1, corner + 2, corner + 3, corner}, "name=" + townName + "!#!landuse=residential"));
+}
+
 // towns towns of grid × grid street nodes, 0.002° apart, laid out in rows of 10 towns 0.05° apart
 // from (8.50, 50.10).
 inline SyntheticMap generateSyntheticMap(uint64_t seed, int towns, int grid)
 {
     constexpr int64_t base = (int64_t {1} << 32) + 1000;
-    constexpr double spacing = 0.002;
     SyntheticRandom random(seed);
     SyntheticMap map;
     int64_t nextWayID = base;
-    auto townNode = [&](int town, int row, int column) { return base + int64_t {town} * 100000 + row * 300 + column; };
+    auto townNode = syntheticTownNode;
     auto addWay = [&](SyntheticWay way) {
         way.id = nextWayID++;
         map.ways.push_back(std::move(way));
@@ -166,34 +212,7 @@ inline SyntheticMap generateSyntheticMap(uint64_t seed, int towns, int grid)
         const double originX = 8.50 + (town % 10) * 0.05 + random.jitter(0.004);
         const double originY = 50.10 + (town / 10) * 0.05 + random.jitter(0.004);
         origins.emplace_back(originX, originY);
-        for (int row = 0; row < grid; ++row)
-            for (int column = 0; column < grid; ++column)
-                map.addNode(townNode(town, row, column), originX + column * spacing + random.jitter(0.0002), originY + row * spacing + random.jitter(0.0002));
-        const std::string townName = "Town " + std::to_string(town);
-        for (int row = 0; row < grid; ++row) {
-            SyntheticWay street = syntheticHighway(row % 4 == 1 ? "living_street" : "residential", {}, townName + " Street " + std::to_string(row));
-            street.oneway = row % 3 == 2;
-            for (int column = 0; column < grid; ++column)
-                street.nodes.push_back(townNode(town, row, column));
-            addWay(std::move(street));
-        }
-        for (int column = 0; column < grid; column += 3) {
-            SyntheticWay arterial = syntheticHighway(column == 0 ? "primary" : "secondary", {}, townName + " Avenue " + std::to_string(column),
-                "B " + std::to_string(100 + random.below(900)));
-            for (int row = 0; row < grid; ++row)
-                arterial.nodes.push_back(townNode(town, row, column));
-            addWay(std::move(arterial));
-        }
-        map.places.push_back({townNode(town, grid, 0), town % 5 == 0 ? "place_town" : "place_village", townName,
-            originX + grid * spacing / 2, originY + grid * spacing / 2});
-        // Residential land around the town, closed.
-        const int64_t corner = townNode(town, grid + 1, 0);
-        const double edge = (grid - 1) * spacing;
-        map.addNode(corner, originX - 0.0005, originY - 0.0005);
-        map.addNode(corner + 1, originX + edge + 0.0005, originY - 0.0005);
-        map.addNode(corner + 2, originX + edge + 0.0005, originY + edge + 0.0005);
-        map.addNode(corner + 3, originX - 0.0005, originY + edge + 0.0005);
-        addWay(syntheticArea("landuse_residential", {corner, corner + 1, corner + 2, corner + 3, corner}, "name=" + townName + "!#!landuse=residential"));
+        addSyntheticTown(map, random, nextWayID, town, originX, originY, grid);
     }
     if (towns == 0)
         return map;

@@ -6,6 +6,7 @@
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/LogCapture.h"
+#include "Baserik/tests/ScopedUserDefault.h"
 #include "Entavo/Adaptors/OVAdaptorManager.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/MetaModel/TXBaseTypes.h"
@@ -153,19 +154,4 @@ protected:
 
 private:
     const char* fileName_;
-};
-
-// Sets a user default for the life of the object.
-class ScopedUserDefault {
-public:
-    ScopedUserDefault(const char* key, Object* value) : key_(text(key))
-    {
-        UserDefaults::standardUserDefaults().setObjectForKey(value, *key_);
-    }
-    ~ScopedUserDefault() { UserDefaults::standardUserDefaults().removeObjectForKey(*key_); }
-    ScopedUserDefault(const ScopedUserDefault&) = delete;
-    ScopedUserDefault& operator=(const ScopedUserDefault&) = delete;
-
-private:
-    Ref<String> key_;
 };

@@ -92,20 +92,25 @@ int runServiceProgram(int argc, char** argv, const char* name, int defaultPort, 
         std::fprintf(stderr, "%s: %s\n", name, exception.what());
         return 1;
     }
+    return serveRootObject(name, std::move(root), protocol, options->address, options->port, options->portFile);
+}
+
+int serveRootObject(const char* name, Ref<Object> root, const SRProtocol& protocol, const std::string& address, int port, const std::string& portFile)
+{
     // The command line wins over the settings file.
-    if (!options->address.empty())
-        UserDefaults::standardUserDefaults().setObjectForKey(String::withUTF8(options->address).get(), *"SRServerBindAddress"_s);
-    const std::string address = SRSocketSettings::serverBindAddress()->utf8();
-    auto server = SRConnection::initWithPort(options->port);
+    if (!address.empty())
+        UserDefaults::standardUserDefaults().setObjectForKey(String::withUTF8(address).get(), *"SRServerBindAddress"_s);
+    const std::string boundAddress = SRSocketSettings::serverBindAddress()->utf8();
+    auto server = SRConnection::initWithPort(port);
     if (!server) {
-        std::fprintf(stderr, "%s: cannot listen on %s:%d\n", name, address.c_str(), options->port);
+        std::fprintf(stderr, "%s: cannot listen on %s:%d\n", name, boundAddress.c_str(), port);
         return 1;
     }
     server->setRootObject(root, &protocol);
-    std::printf("%s listening on %s:%d\n", name, address.c_str(), server->port());
+    std::printf("%s listening on %s:%d\n", name, boundAddress.c_str(), server->port());
     std::fflush(stdout);
-    if (!options->portFile.empty() && !writePortFile(options->portFile, server->port())) {
-        std::fprintf(stderr, "%s: cannot write the port to %s\n", name, options->portFile.c_str());
+    if (!portFile.empty() && !writePortFile(portFile, server->port())) {
+        std::fprintf(stderr, "%s: cannot write the port to %s\n", name, portFile.c_str());
         return 1;
     }
     RunLoop::main().run();

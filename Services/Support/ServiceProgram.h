@@ -33,3 +33,9 @@ struct ServiceOptions {
 // command line, 1 when the service cannot start.
 int runServiceProgram(int argc, char** argv, const char* name, int defaultPort, const SRProtocol& protocol,
     const std::function<Ref<Object>(const ServiceOptions&)>& makeRootObject, std::map<std::string, std::string> ownOptions = {});
+
+// Serves the root object under the protocol on the address (empty: the setting) and port (0: a free
+// one), prints "<name> listening on <address>:<port>", writes the port to the port file (when one is
+// named) and runs the main run loop until the process is ended. Answers 1 when it cannot listen or
+// write the port file.
+int serveRootObject(const char* name, Ref<Object> root, const SRProtocol& protocol, const std::string& address, int port, const std::string& portFile);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,9 +28,16 @@ inline int unusedTCPPort()
 
 class ServiceProcess {
 public:
+    // The command line of a program other than the service programs, given the port to listen on
+    // (0: a free one), the file to write the bound port to and the process's folder.
+    using Arguments = std::function<std::vector<std::string>(int port, const std::string& portFile, const std::string& folder)>;
+
     // port 0: a free port. The folder is kept across restarts of the same object.
     explicit ServiceProcess(const char* program, std::vector<std::string> ownArguments = {}, int port = 0)
-        : program_(program), ownArguments_(std::move(ownArguments)), port_(port)
+        : ServiceProcess(program, serviceArguments(std::move(ownArguments)), port)
+    {
+    }
+    ServiceProcess(const char* program, Arguments arguments, int port = 0) : program_(program), arguments_(std::move(arguments)), port_(port)
     {
         static int started = 0;
         folder_ = std::filesystem::temp_directory_path()
@@ -74,9 +82,8 @@ private:
         std::filesystem::remove(portFile);
         task_ = make<Task>();
         task_->setLaunchPath(String::withUTF8(program_));
-        auto arguments = MutableArray::withArray(*Array::withObjects({"--folder"_s, String::withUTF8((folder_ / "service").string()),
-            "--address"_s, "127.0.0.1"_s, "--port"_s, String::withUTF8(std::to_string(port_)), "--port-file"_s, String::withUTF8(portFile.string())}));
-        for (const auto& argument : ownArguments_)
+        auto arguments = MutableArray::array();
+        for (const auto& argument : arguments_(port_, portFile.string(), folder_.string()))
             arguments->addObject(String::withUTF8(argument).get());
         task_->setArguments(arguments);
         task_->setCapturesStandardOutput(true);
@@ -99,8 +106,18 @@ private:
         port_ = 0;
     }
 
+    // The options of the service programs (Services/Support/ServiceProgram.h), then their own.
+    static Arguments serviceArguments(std::vector<std::string> ownArguments)
+    {
+        return [ownArguments](int port, const std::string& portFile, const std::string& folder) {
+            std::vector<std::string> arguments {"--folder", folder + "/service", "--address", "127.0.0.1", "--port", std::to_string(port), "--port-file", portFile};
+            arguments.insert(arguments.end(), ownArguments.begin(), ownArguments.end());
+            return arguments;
+        };
+    }
+
     std::string program_;
-    std::vector<std::string> ownArguments_;
+    Arguments arguments_;
     int port_;
     std::filesystem::path folder_;
     Ref<Task> task_;

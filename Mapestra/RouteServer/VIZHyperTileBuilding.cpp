@@ -1,0 +1,162 @@
+// Building hyper route tiles from route tiles: per tile, every hyper node with one hyper edge for
+// each chain of major roads that leads from it to the next hyper node.
+
+#include "Mapestra/RouteServer/VIZRouteServerController.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/Maps/SRMapNode.h"
+#include "Baserik/Routing/SRVehicleProfile.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Mapestra/RouteServer/VIZRouteSearch.h"
+#include "Mapestra/RouteServer/VIZRouteServerMaster.h"
+#include "Mapestra/RouteTiles/VIZRouteTile.h"
+#include "Mapestra/Routing/VIZEdge.h"
+#include "Mapestra/Routing/VIZNode.h"
+#include "Mapestra/Tiles/VIZMapTile.h"
+#include "Mapestra/Tiles/VIZPoint.h"
+#include "Mapestra/Tiles/VIZRect.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Values/DecimalNumber.h"
+#include "Platform/Core/Values/String.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t hyperTileOptimization = 31;
+
+bool isFolder(const String& path)
+{
+    bool isDirectory = false;
+    return FileManager::defaultManager().fileExistsAtPath(path, &isDirectory) && isDirectory;
+}
+
+// The route's points without its first and last, "x;y" each, joined by ",".
+Ref<String> innerPointsText(const VIZRoutePath& path)
+{
+    const std::vector<Point> points = path.pointArray();
+    Ref<MutableString> text = MutableString::string();
+    for (size_t index = 1; index + 1 < points.size(); ++index) {
+        if (text->length())
+            text->appendString(*","_s);
+        text->appendString(*String::format("%f;%f", points[index].x, points[index].y));
+    }
+    return as<String>(text->copy());
+}
+
+// A hyper edge standing for the whole path, from the hyper node's copy to the path's last node.
+void addHyperEdge(VIZNode& from, const VIZRoutePath& path, VIZNode& last, const String& tileKey)
+{
+    auto edge = std::make_unique<VIZEdge>();
+    auto lastKey = VIZMapTile::mapTileKeyForPoint(last.point(), 2);
+    if (lastKey->isEqualToString(&tileKey))
+        edge->setStopNode(&last);
+    else
+        edge->setDestIdentWithNodeId(last.primaryKey(), *lastKey);
+    edge->setKm(path.km());
+    edge->setExplicitDrivingTime(path.drivingTime());
+    edge->setKind(path.edge()->kind());
+    edge->setMaxheight(path.smallestMaxheight());
+    edge->setMaxweight(path.smallestMaxweight());
+    edge->setOtherNodesString(innerPointsText(path));
+    from.addStartEdge(std::move(edge));
+}
+
+} // namespace
+
+bool VIZRouteServerController::writeHyperTilesToPath(const String& path, const String* rectString)
+{
+    auto folder = path.hasSuffix(*"RouteNet"_s) ? Ref<String>(const_cast<String*>(&path)) : path.stringByAppendingPathComponent(*"RouteNet"_s);
+    SRLog("writeTilesToPath %@ rectString %@", folder, rectString);
+    if (!isFolder(path) || !isFolder(*folder)) {
+        SRLog("%@ is not a directory!", folder);
+        return false;
+    }
+    Ref<VIZRect> rect;
+    if (rectString && rectString->componentsSeparatedByString(*","_s)->count() == 4) {
+        rect = VIZRect::rectWithString(*rectString);
+    } else if (createDatabaseConnectionWithConfig()) {
+        SRLog("Automatically determining rect ...  rectString %@", rectString);
+        rect = VIZMapTile::rectForRectString(rectString, *editingContext_, 2, nullptr);
+    }
+    if (!rect) {
+        SRLog("Bad rectString!");
+        return false;
+    }
+    // The route tiles are read from that folder.
+    dataPath_ = folder->stringByDeletingLastPathComponent();
+    path_ = folder;
+    return writeHyperTilesToPath(*folder, *rect, SRVehicleProfile::PKWProfile());
+}
+
+bool VIZRouteServerController::writeHyperTilesToPath(const String& folder, const VIZRect& rect, const SRVehicleProfile& profile)
+{
+    if (!isFolder(folder)) {
+        SRLog("%@ is not a directory!", &folder);
+        return false;
+    }
+    const int32_t left = VIZPoint::roughIntegerForDecimalNumber(*rect.x(), 2);
+    const int32_t right = VIZPoint::roughIntegerForDecimalNumber(*rect.maxx(), 2);
+    const int32_t bottom = VIZPoint::roughIntegerForDecimalNumber(*rect.y(), 2);
+    const int32_t top = VIZPoint::roughIntegerForDecimalNumber(*rect.maxy(), 2);
+    const int32_t step = VIZMapTile::intSizeForDetailLevel(2);
+    for (int32_t roughY = bottom; roughY <= top; roughY += step) {
+        for (int32_t roughX = left; roughX <= right; roughX += step) {
+            auto key = VIZMapTile::keyForRoughX(roughX, roughY);
+            Ref<VIZRouteTile> routeTile = routeTileForKey(key.get(), false);
+            if (!routeTile)
+                continue;
+            auto hyperTile = VIZHyperRouteTile::hyperRouteTileWithKey(*key);
+            VIZRouteSearch search(*this, profile);
+            search.holdTile(routeTile);
+            for (VIZNode* node : routeTile->nodes()) {
+                if (!node->isHyperNode())
+                    continue;
+                VIZNode* copy = hyperTile->insertVIZNode(*node);
+                search.startNewTable();
+                std::vector<VIZRoutePath*> paths;
+                // What each initial path's end was known as before the search resolved it.
+                std::vector<VIZNode*> knownEnds;
+                for (VIZEdge* edge : node->routableStartEdges(profile)) {
+                    if (!edge->isHyperEdge())
+                        continue;
+                    VIZRoutePath& path = search.newPath(hyperTileOptimization);
+                    path.setEdge(edge);
+                    path.setEnabled();
+                    path.calculateCosts(profile);
+                    knownEnds.push_back(path.lastNode());
+                    VIZNode* end = search.stopNodeForEdge(edge, false);
+                    path.setEndNode(end);
+                    search.registerRoutePath(path, end);
+                    paths.push_back(&path);
+                }
+                bool firstPass = true;
+                while (!paths.empty()) {
+                    std::vector<VIZRoutePath*> next;
+                    for (size_t index = 0; index < paths.size(); ++index) {
+                        VIZRoutePath& path = *paths[index];
+                        VIZNode* last = firstPass ? knownEnds[index] : path.lastNode();
+                        if (last == node)
+                            continue;
+                        if (last && last->isHyperNode() && !path.isDisabled()) {
+                            addHyperEdge(*copy, path, *last, *key);
+                        } else if (path.isExpandable()) {
+                            std::vector<VIZRoutePath*> extensions = search.generateExtensions(path, nullptr, true, false);
+                            next.insert(next.end(), extensions.begin(), extensions.end());
+                        }
+                    }
+                    paths = std::move(next);
+                    firstPass = false;
+                }
+            }
+            if (!hyperTile->nodes().empty()) {
+                SRLog("Saving route tile with %d nodes", static_cast<int>(hyperTile->nodes().size()));
+                hyperTile->writeToPath(*folder.stringByAppendingPathComponent(*String::format("%@.htile", key.get())));
+            }
+        }
+        routeServerMaster_->collectGarbage();
+    }
+    return true;
+}

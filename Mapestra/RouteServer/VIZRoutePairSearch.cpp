@@ -1,0 +1,173 @@
+// The route search between two knotes: a best-first search over partial routes in iterations.
+// Every iteration extends each path of a bounded frontier by one edge, scores the new frontier with
+// a penalty that rewards closeness to the target, and the search ends when no progress has been
+// made for a number of iterations. Far from the target it goes over hyper route tiles.
+
+#include "Mapestra/RouteServer/VIZRouteServerController.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Mapestra/RouteServer/VIZRouteSearch.h"
+#include "Mapestra/RouteTiles/VIZRouteTile.h"
+#include "Mapestra/Routing/VIZEdge.h"
+#include "Mapestra/Routing/VIZNode.h"
+#include "Platform/Core/Values/String.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr size_t frontierLimit = 1200;
+constexpr uint32_t maxRestarts = 5;
+constexpr int staleIterationsWithResult = 160;
+constexpr int staleIterationsWithoutResult = 680;
+constexpr int staleIterationsBeforePenaltyReset = 11;
+constexpr float hyperLayerOriginDistanceKm = 100;
+constexpr float hyperLayerTargetDistanceKm = 30;
+constexpr float keptNearTargetKm = 0.2f;
+constexpr float acceptedDistanceKm = 1.0f;
+
+VIZRouteSearchResult failure(Ref<String> message)
+{
+    SRLog("%@", message);
+    return {nullptr, std::move(message), nullptr};
+}
+
+Ref<String> describe(const VIZNode* node) { return node ? node->description() : nullptr; }
+
+// Equal penalties keep the order in which the paths came.
+void sortByPenalty(std::vector<VIZRoutePath*>& paths)
+{
+    std::stable_sort(paths.begin(), paths.end(), [](const VIZRoutePath* a, const VIZRoutePath* b) { return a->penalty() < b->penalty(); });
+}
+
+} // namespace
+
+VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& first, const VIZKnote& second, uint32_t optimization,
+    const SRVehicleProfile& profile)
+{
+    if (!first || !second)
+        return failure(String::format("Cannot start with firstNode %@ secondNode %@", describe(first.node), describe(second.node)));
+    VIZNode& origin = *first.node;
+    VIZNode& target = *second.node;
+    if (origin.startEdges().empty()) {
+        scheduleFixStartEdgesOfNode(origin);
+        return failure(String::format("firstNode %@ has no startEdges!", origin.description()));
+    }
+
+    // Restarts from the nearest other knote keep the request's profile: a restart as a car would
+    // send a heavy truck over the roads it was kept off.
+    auto restart = [&]() {
+        blackListStartNode(origin);
+        std::vector<Point>* noPoints = nullptr;
+        return knoteForPoint(origin.point(), noPoints, true, profile);
+    };
+
+    VIZRouteSearch search(*this, profile);
+    search.holdTile(first.tile);
+    search.holdTile(second.tile);
+    std::vector<VIZRoutePath*> frontier;
+    for (const auto& edge : origin.startEdges()) {
+        // A start along a road the profile may not drive would make the whole route undrivable.
+        if (edge->isRoutableUnderCircumstances() && edge->drivingTime(profile) >= 0) {
+            VIZRoutePath& path = search.newPath(optimization);
+            path.setEdge(edge.get());
+            frontier.push_back(&path);
+        }
+    }
+    if (frontier.empty()) {
+        ++retryCounter_;
+        if (retryCounter_ > maxRestarts)
+            return failure(String::format("Couldn't find routable startEdges for %@!", origin.description()));
+        SRLog("We retry from another knote (_retryCounter = %d)", retryCounter_);
+        return calculatePair(restart(), second, optimization, profile);
+    }
+
+    const float originToTarget = VIZNode::distanceBetweenVIZNode(&origin, &target);
+    for (VIZRoutePath* path : frontier) {
+        VIZNode* end = search.stopNodeForEdge(path->edge(), false);
+        path->setEndNode(end);
+        search.registerRoutePath(*path, end);
+        path->calculateDistanceToTarget(target, profile);
+        path->setEnabled();
+        path->calculatePenaltyWithDistanceBetweenOriginAndTarget(originToTarget);
+    }
+
+    const bool longRoute = originToTarget > hyperLayerOriginDistanceKm;
+    float bestDistance = 9999999;
+    std::optional<float> bestPenalty;
+    int staleIterations = 0;
+    std::vector<VIZRoutePath*> results;
+    VIZRoutePath* best = nullptr;
+    while (true) {
+        std::vector<VIZRoutePath*> next;
+        for (VIZRoutePath* path : frontier) {
+            if (path->lastNode() == &target) {
+                next.push_back(path);
+                continue;
+            }
+            const bool near = path->distanceToTarget() < keptNearTargetKm;
+            if (near)
+                next.push_back(path);
+            if (!path->isExpandable())
+                continue;
+            const bool hyperLayer = longRoute && path->distanceToTarget() > hyperLayerTargetDistanceKm;
+            std::vector<VIZRoutePath*> extensions = search.generateExtensions(*path, &target, false, hyperLayer);
+            next.insert(next.end(), extensions.begin(), extensions.end());
+        }
+        for (VIZRoutePath* path : next) {
+            if (path->lastNode() == &target && std::find(results.begin(), results.end(), path) == results.end()) {
+                results.push_back(path);
+                SRLog("Success (%d): Found:\n%@", static_cast<int>(results.size()), path->description());
+            }
+        }
+        for (VIZRoutePath* path : next)
+            path->calculatePenaltyWithDistanceBetweenOriginAndTarget(originToTarget);
+        sortByPenalty(next);
+        frontier = std::move(next);
+
+        if (frontier.empty()) {
+            SRLog("extending the initial routePaths failed (_retryCounter = %d)! We try to start from scratch with another firstNode", retryCounter_);
+            VIZKnote other = restart();
+            ++retryCounter_;
+            if (retryCounter_ > maxRestarts)
+                return failure(String::format("Retry counter reached max number of attempts: %d", retryCounter_));
+            return calculatePair(other, second, optimization, profile);
+        }
+        if (frontier.size() > frontierLimit)
+            frontier.resize(frontierLimit);
+
+        best = frontier.front();
+        const float penalty = best->penalty();
+        const float distance = best->distanceToTarget();
+        bool progress = false;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            progress = true;
+            if (staleIterations >= staleIterationsBeforePenaltyReset)
+                bestPenalty = penalty;
+        }
+        if (!bestPenalty || penalty < *bestPenalty) {
+            bestPenalty = penalty;
+            staleIterations = 0;
+        } else {
+            staleIterations = progress ? 0 : staleIterations + 1;
+        }
+        if (staleIterations > (results.empty() ? staleIterationsWithoutResult : staleIterationsWithResult))
+            break;
+    }
+
+    if (results.empty()) {
+        if (best->distanceToTarget() < acceptedDistanceKm) {
+            SRLog("ATTENTION: Accepting RoutePath with distanceToTarget %f km as a result! Is that really what you want?", best->distanceToTarget());
+            results.push_back(best);
+        } else {
+            SRLog("RoutePath with lowest penalty has too great distance %f!", best->distanceToTarget());
+        }
+    }
+    if (results.empty())
+        return failure(String::format("DESPERATIONCOUNT reached! Best path is still %2f km away from the target!", best->distanceToTarget()));
+    sortByPenalty(results);
+    SRLog("We found %d resultPaths:\n%@", static_cast<int>(results.size()), results.front()->description());
+    return {results.front(), nullptr, search.arena()};
+}

@@ -1,0 +1,244 @@
+#include "Mapestra/RouteServer/VIZRoutePath.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/Maps/SRMapNode.h"
+#include "Mapestra/Routing/VIZEdge.h"
+#include "Mapestra/Routing/VIZNode.h"
+#include "Platform/Core/Geometry/GeometryText.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr float unknownDistanceToTarget = 999999;
+
+// The smaller of two limits where both exist, else the one that does; 0 for none.
+float smallerLimit(float edgeLimit, float parentLimit)
+{
+    if (!(edgeLimit > 0))
+        return parentLimit;
+    if (!(parentLimit > 0))
+        return edgeLimit;
+    return std::min(edgeLimit, parentLimit);
+}
+
+} // namespace
+
+VIZRoutePath::VIZRoutePath(uint32_t optimizationPercentage) : optimization_(static_cast<float>(optimizationPercentage) / 100) {}
+
+VIZRoutePath::VIZRoutePath(VIZRoutePath& parent) : parentPath_(&parent), optimization_(parent.optimization_)
+{
+    nextSibling_ = parent.firstChild_;
+    parent.firstChild_ = this;
+    disabled_ = parent.disabled_;
+}
+
+VIZRoutePath* VIZRoutePath::rootPath() noexcept
+{
+    VIZRoutePath* path = this;
+    while (path->parentPath_)
+        path = path->parentPath_;
+    return path;
+}
+
+VIZNode* VIZRoutePath::lastNode() const noexcept
+{
+    if (endNode_)
+        return endNode_;
+    if (!edge_)
+        return nullptr;
+    if (VIZNode* stop = edge_->stopNode())
+        return stop;
+    return edge_->hyperStopNode();
+}
+
+VIZNode* VIZRoutePath::firstNode() const noexcept
+{
+    const VIZRoutePath* root = this;
+    while (root->parentPath_)
+        root = root->parentPath_;
+    return root->edge_ ? root->edge_->startNode() : nullptr;
+}
+
+std::vector<VIZNode*> VIZRoutePath::nodeArray() const
+{
+    std::vector<const VIZRoutePath*> chain;
+    for (const VIZRoutePath* path = this; path; path = path->parentPath_)
+        chain.push_back(path);
+    std::vector<VIZNode*> nodes {firstNode()};
+    for (auto path = chain.rbegin(); path != chain.rend(); ++path)
+        nodes.push_back((*path)->lastNode());
+    return nodes;
+}
+
+std::vector<Point> VIZRoutePath::pointArray() const
+{
+    std::vector<const VIZRoutePath*> chain;
+    for (const VIZRoutePath* path = this; path; path = path->parentPath_)
+        chain.push_back(path);
+    std::vector<Point> points;
+    auto add = [&points](Point point, const char* what) {
+        if (SRMapNode::isValidLocation(point))
+            points.push_back(point);
+        else
+            SRLog("%s somePoint %@ is no valid location", what, textFromPoint(point));
+    };
+    if (const VIZNode* start = firstNode())
+        add(start->point(), "startNode");
+    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+        const VIZRoutePath& path = **step;
+        if (!path.edge_)
+            continue;
+        const std::vector<float> pairs = path.edge_->otherNodesPairs();
+        for (size_t index = 0; index + 1 < pairs.size(); index += 2)
+            add(Point {pairs[index], pairs[index + 1]}, "middle");
+        const VIZNode* stop = path.lastNode();
+        if (stop && !stop->isHyperTileNode())
+            add(stop->point(), "stopNode");
+    }
+    return points;
+}
+
+void VIZRoutePath::requireCosts() const
+{
+    if (!costsHaveBeenCalculated_)
+        throw InternalInconsistencyException("calculateCosts should have beed called");
+}
+
+float VIZRoutePath::km() const
+{
+    requireCosts();
+    return km_;
+}
+
+float VIZRoutePath::motorwayKm() const
+{
+    requireCosts();
+    return motorwayKm_;
+}
+
+float VIZRoutePath::trunkKm() const
+{
+    requireCosts();
+    return trunkKm_;
+}
+
+float VIZRoutePath::drivingTime() const
+{
+    requireCosts();
+    return drivingTime_;
+}
+
+float VIZRoutePath::roughDrivingTime() const { return (km_ - motorwayKm_) / 50 + motorwayKm_ / 70; }
+
+void VIZRoutePath::calculateCosts(const SRVehicleProfile& profile) { calculateCostsWithEdgeDrivingTime(edge_ ? edge_->drivingTime(profile) : 0); }
+
+void VIZRoutePath::calculateCostsWithEdgeDrivingTime(float edgeDrivingTime)
+{
+    trunkKm_ = edge_ ? edge_->trunkKm() : 0;
+    motorwayKm_ = edge_ ? edge_->motorwayKm() : 0;
+    km_ = edge_ ? edge_->km() : 0;
+    drivingTime_ = edge_ ? edgeDrivingTime : 0;
+    if (parentPath_) {
+        trunkKm_ += parentPath_->trunkKm_;
+        motorwayKm_ += parentPath_->motorwayKm_;
+        km_ += parentPath_->km_;
+        drivingTime_ += parentPath_->drivingTime_;
+    }
+    costsHaveBeenCalculated_ = true;
+}
+
+void VIZRoutePath::calculateDistanceToTarget(const VIZNode& target, const SRVehicleProfile& profile)
+{
+    calculateDistanceToTarget(target, edge_ ? edge_->drivingTime(profile) : 0);
+}
+
+void VIZRoutePath::calculateDistanceToTarget(const VIZNode& target, float edgeDrivingTime)
+{
+    if (const VIZNode* end = lastNode()) {
+        distanceToTarget_ = VIZNode::distanceBetweenVIZNode(end, &target);
+    } else {
+        SRLog("Failure in calculateDistanceToTarget ...");
+        SRLog("stopNode really should exist here. Check edges of %@", edge_ && edge_->startNode() ? edge_->startNode()->description() : nullptr);
+        distanceToTarget_ = unknownDistanceToTarget;
+    }
+    if (parentPath_) {
+        approaching_ = parentPath_->approaching_ + (parentPath_->distanceToTarget_ > distanceToTarget_ ? 1 : 0);
+        numberOfComponents_ = parentPath_->numberOfComponents_ + 1;
+    } else {
+        approaching_ = 1;
+        numberOfComponents_ = 1;
+    }
+    calculateCostsWithEdgeDrivingTime(edgeDrivingTime);
+}
+
+void VIZRoutePath::calculatePenaltyWithDistanceBetweenOriginAndTarget(float distance)
+{
+    const double toTarget = 2.2 * distanceToTarget_ / distance;
+    const double detours = 2.2 * numberOfComponents_ / approaching_;
+    const float time = optimization_ * drivingTime_ / (distance / 50);
+    const float length = (1 - optimization_) * km_ / distance;
+    penalty_ = static_cast<float>(toTarget + detours + time + length);
+}
+
+void VIZRoutePath::setDisabled() noexcept
+{
+    // Iteratively down the subtree: routes are thousands of edges deep.
+    std::vector<VIZRoutePath*> pending {this};
+    enabling_ = -1;
+    while (!pending.empty()) {
+        VIZRoutePath* path = pending.back();
+        pending.pop_back();
+        if (path->disabled_)
+            continue;
+        path->disabled_ = true;
+        for (VIZRoutePath* child = path->firstChild_; child; child = child->nextSibling_) {
+            if (child->enabling_ == 0)
+                pending.push_back(child);
+        }
+    }
+}
+
+float VIZRoutePath::smallestMaxheight() const noexcept
+{
+    float smallest = 0;
+    for (const VIZRoutePath* path = this; path; path = path->parentPath_)
+        smallest = smallerLimit(path->edge_ ? path->edge_->maxheight() : 0, smallest);
+    return smallest;
+}
+
+float VIZRoutePath::smallestMaxweight() const noexcept
+{
+    float smallest = 0;
+    for (const VIZRoutePath* path = this; path; path = path->parentPath_)
+        smallest = smallerLimit(path->edge_ ? path->edge_->maxweight() : 0, smallest);
+    return smallest;
+}
+
+Ref<Object> VIZRoutePath::valueForKey(const String& key) const
+{
+    auto limit = [](float value) -> Ref<Object> { return value > 0 ? Number::numberWithFloat(value) : nullptr; };
+    if (key.isEqualToASCII("distance"))
+        return Number::numberWithFloat(km());
+    if (key.isEqualToASCII("tollDistance"))
+        return Number::numberWithFloat(motorwayKm());
+    if (key.isEqualToASCII("timeToDrive")) {
+        const float hours = roughDrivingTime();
+        SRLog("roughDrivingTime %fh", hours);
+        return Number::numberWithFloat(hours);
+    }
+    if (key.isEqualToASCII("maxheight"))
+        return limit(smallestMaxheight());
+    if (key.isEqualToASCII("maxweight"))
+        return limit(smallestMaxweight());
+    return nullptr;
+}
+
+Ref<String> VIZRoutePath::description() const
+{
+    return String::format("<VIZRoutePath penalty %f distanceToTarget %f km %f components %d %@>", penalty_, distanceToTarget_, km_,
+        numberOfComponents_, edge_ ? edge_->description() : nullptr);
+}

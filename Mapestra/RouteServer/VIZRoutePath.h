@@ -1,0 +1,123 @@
+#pragma once
+
+#include "Platform/Core/Geometry/Geometry.h"
+#include "Platform/Core/Runtime/Ref.h"
+
+#include <cstdint>
+#include <vector>
+
+class Object;
+class SRVehicleProfile;
+class String;
+class VIZEdge;
+class VIZNode;
+
+// One partial route of a route search: its last edge and the partial route before it (its parent),
+// with the totals of the whole route, its distance to the target and its penalty (lower is
+// better). Paths form trees: many children share one parent. Disabling a path disables its whole
+// subtree, so that paths beaten by a cheaper one stop being extended at once.
+//
+// Plain C++: a search makes hundreds of thousands of them in an arena it owns (VIZRouteSearch),
+// and paths point at each other and at edges of tiles the search holds, without owning them.
+class VIZRoutePath {
+public:
+    // initWithOptimization: — an initial path; optimization is the percentage of time against
+    // distance (0 shortest, 100 fastest).
+    explicit VIZRoutePath(uint32_t optimizationPercentage);
+    // initWithParentPath: — a child of the parent, with its optimization.
+    explicit VIZRoutePath(VIZRoutePath& parent);
+    VIZRoutePath(const VIZRoutePath&) = delete;
+    VIZRoutePath& operator=(const VIZRoutePath&) = delete;
+
+    VIZEdge* edge() const noexcept { return edge_; }
+    void setEdge(VIZEdge* edge) noexcept { edge_ = edge; }
+    VIZRoutePath* parentPath() const noexcept { return parentPath_; }
+    // Makes the path a child of another, as joining the segments of a route does.
+    void setParentPath(VIZRoutePath* parent) noexcept { parentPath_ = parent; }
+    VIZRoutePath* rootPath() noexcept;
+
+    // The node the path ends at, as the search resolved it (in this tile or in another one);
+    // without it the edge's stop node, else its hyper stop node.
+    VIZNode* lastNode() const noexcept;
+    void setEndNode(VIZNode* node) noexcept { endNode_ = node; }
+    // The parent's first node, or the edge's start node.
+    VIZNode* firstNode() const noexcept;
+    // The start node, then the last node of every path down to this one.
+    std::vector<VIZNode*> nodeArray() const;
+    // The route's points: the start node's, every intermediate point of every edge and the end
+    // node of each edge that is no node of a hyper tile; points outside the world box are logged
+    // and left out.
+    std::vector<Point> pointArray() const;
+
+    // Totals of the whole route, computed by calculateCosts; reading them before raises
+    // InternalInconsistencyException.
+    float km() const;
+    float motorwayKm() const;
+    // The km on trunk and primary roads.
+    float trunkKm() const;
+    float drivingTime() const;
+    // Overwrite the totals (joining segments).
+    void setKm(float km) noexcept { km_ = km; }
+    void setMotorwayKm(float km) noexcept { motorwayKm_ = km; }
+    void setDrivingTime(float hours) noexcept { drivingTime_ = hours; }
+    // Hours at 50 km/h off motorways and 70 km/h on them: what route responses report.
+    float roughDrivingTime() const;
+
+    // Each total is the edge's value for the profile plus the parent's total.
+    void calculateCosts(const SRVehicleProfile& profile);
+    // The same with the edge's driving time for the profile known already.
+    void calculateCostsWithEdgeDrivingTime(float edgeDrivingTime);
+    // The distance from the last node to the target (999999 without last node, logged), the count
+    // of steps that came closer and of edges, then the costs.
+    void calculateDistanceToTarget(const VIZNode& target, const SRVehicleProfile& profile);
+    void calculateDistanceToTarget(const VIZNode& target, float edgeDrivingTime);
+    // 2.2 × distanceToTarget / D + 2.2 × components / approaching + o × drivingTime / (D / 50)
+    // + (1 − o) × km / D, with D the straight distance from origin to target.
+    void calculatePenaltyWithDistanceBetweenOriginAndTarget(float distance);
+    float penalty() const noexcept { return penalty_; }
+    float distanceToTarget() const noexcept { return distanceToTarget_; }
+    float optimization() const noexcept { return optimization_; }
+    int32_t approaching() const noexcept { return approaching_; }
+    int32_t numberOfComponents() const noexcept { return numberOfComponents_; }
+
+    void setEnabled() noexcept { enabling_ = 1; }
+    // Disables the path and every path below it that inherits its state.
+    void setDisabled() noexcept;
+    bool isDisabled() const noexcept { return disabled_; }
+    bool hasAlreadyBeenExtended() const noexcept { return hasAlreadyBeenExtended_; }
+    void setHasAlreadyBeenExtended() noexcept { hasAlreadyBeenExtended_ = true; }
+    // Not yet extended and not disabled.
+    bool isExpandable() const noexcept { return !hasAlreadyBeenExtended_ && !disabled_; }
+
+    // "distance" (km), "tollDistance" (motorway km), "timeToDrive" (rough driving time),
+    // "maxheight" and "maxweight" (the smallest limit along the route; nil without one); nil for
+    // every other key.
+    Ref<Object> valueForKey(const String& key) const;
+    // The smallest limit along the route, 0 without one.
+    float smallestMaxheight() const noexcept;
+    float smallestMaxweight() const noexcept;
+    Ref<String> description() const;
+
+private:
+    void requireCosts() const;
+
+    VIZEdge* edge_ = nullptr;
+    VIZRoutePath* parentPath_ = nullptr;
+    VIZNode* endNode_ = nullptr;
+    // The children, for disabling a subtree.
+    VIZRoutePath* firstChild_ = nullptr;
+    VIZRoutePath* nextSibling_ = nullptr;
+    float penalty_ = 0;
+    float distanceToTarget_ = 0;
+    float trunkKm_ = 0;
+    float motorwayKm_ = 0;
+    float km_ = 0;
+    float drivingTime_ = 0;
+    float optimization_ = 0;
+    int32_t approaching_ = 1;
+    int32_t numberOfComponents_ = 1;
+    int16_t enabling_ = 0;
+    bool costsHaveBeenCalculated_ = false;
+    bool hasAlreadyBeenExtended_ = false;
+    bool disabled_ = false;
+};

@@ -1,0 +1,90 @@
+#include "Mapestra/RouteTiles/VIZRouteTile.h"
+#include "Mapestra/RouteTiles/VIZRouteTileContent.h"
+
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+
+DEFINE_CLASS(VIZRouteTile, VIZTile);
+DEFINE_CLASS(VIZHyperRouteTile, VIZRouteTile);
+
+VIZRouteTile::VIZRouteTile() : content_(std::make_unique<Content>()) {}
+
+VIZRouteTile::~VIZRouteTile() = default;
+
+Ref<VIZRouteTile> VIZRouteTile::routeTileWithKey(const String& key)
+{
+    auto tile = make<VIZRouteTile>();
+    tile->setMapTileKey(key);
+    return tile;
+}
+
+void VIZRouteTile::setMapTileKey(const String& key) { content_->mapTileKey = as<String>(key.copy()); }
+
+const Ref<String>& VIZRouteTile::mapTileKey() const noexcept { return content_->mapTileKey; }
+
+Ref<String> VIZRouteTile::description() const
+{
+    return String::format("<%s %@ %d nodes>", objectClass().name().c_str(), content_->mapTileKey, static_cast<int>(content_->nodes.size()));
+}
+
+VIZNode* VIZRouteTile::nodeForNodeId(uint32_t nodeId) const
+{
+    auto found = content_->nodeIdDic.find(nodeId);
+    return found == content_->nodeIdDic.end() ? nullptr : found->second;
+}
+
+VIZNode* VIZRouteTile::nodeForNodeID(int64_t publicID) const
+{
+    auto found = content_->nodeIDDic.find(publicID);
+    return found == content_->nodeIDDic.end() ? nullptr : found->second;
+}
+
+const std::vector<VIZNode*>& VIZRouteTile::nodes() const noexcept { return content_->nodes; }
+
+VIZNode* VIZRouteTile::insertVIZNode(std::unique_ptr<VIZNode> node)
+{
+    content_->ownedNodes.push_back(std::move(node));
+    return content_->index(content_->ownedNodes.back().get());
+}
+
+VIZNode* VIZRouteTile::insertVIZNode(const VIZNode& node)
+{
+    if (node.hasPrimaryKey()) {
+        if (VIZNode* present = nodeForNodeId(node.primaryKey()))
+            return present;
+    }
+    return insertVIZNode(VIZNode::nodeWithVIZNode(node));
+}
+
+const Array& VIZRouteTile::nodeKeys()
+{
+    static const Ref<Array> keys = Array::withObjects({"x"_s, "y"_s, "publicID"_s, "nodeId"_s});
+    return *keys;
+}
+
+Ref<VIZHyperRouteTile> VIZHyperRouteTile::hyperRouteTileWithKey(const String& key)
+{
+    auto tile = make<VIZHyperRouteTile>();
+    tile->setMapTileKey(key);
+    return tile;
+}
+
+bool VIZHyperRouteTile::setFileData(const Data& data)
+{
+    VIZRouteTile::setFileData(data);
+    markNodesAsHyperTileNodes();
+    return true;
+}
+
+bool VIZHyperRouteTile::setFileContents(const String& contents)
+{
+    VIZRouteTile::setFileContents(contents);
+    markNodesAsHyperTileNodes();
+    return true;
+}
+
+void VIZHyperRouteTile::markNodesAsHyperTileNodes()
+{
+    for (VIZNode* node : nodes())
+        node->markNodeAsHyperTileNode();
+}

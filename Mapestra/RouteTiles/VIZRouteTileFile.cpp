@@ -1,0 +1,233 @@
+// The binary route tile file (".ntf", and ".hntf" for hyper route tiles): a plain sequence of
+// records without header or padding, little-endian, floats in single precision. A node record is
+// tag 0, x, y, publicID (64 bits), nodeId (32 bits) and the stored hyper mark (22 bytes); an edge
+// record is tag 1, km, maxspeed (km/h), maxheight and maxweight (tenths), way kind, the nodeIds of
+// its start and stop node (0: the end lies in another tile), the byte length L of destIdent and
+// the number N of intermediate points, then destIdent and the points (20 + L + 8N bytes). All node
+// records come first, so every edge follows the nodes it names.
+
+#include "Mapestra/RouteTiles/VIZRouteTile.h"
+#include "Mapestra/RouteTiles/VIZRouteTileContent.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Mapestra/Routing/VIZEdge.h"
+#include "Mapestra/Tiles/VIZRecordBytes.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/String.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr size_t nodeRecordBody = 21;
+constexpr size_t edgeRecordHeader = 19;
+constexpr size_t maxPointsPerEdge = 65535;
+
+// A limit as the byte the file holds: the value as it stands (speed) or in tenths (height,
+// weight), truncated toward zero and kept within 0 to 255, so that 30 t becomes 25.5 and never
+// wraps to 4.4. A value that does not fit is logged.
+uint8_t limitByte(float value, const VIZEdge& edge, const char* what)
+{
+    if (!(value > 0))
+        return 0;
+    if (value >= 256) {
+        SRLog("%@: %s %f written as 255", edge.description(), what, value);
+        return 255;
+    }
+    return static_cast<uint8_t>(value);
+}
+
+// The edge's intermediate points, at most what one record can count.
+std::vector<float> intermediatePoints(const VIZEdge& edge)
+{
+    std::vector<float> pairs = edge.otherNodesPairs();
+    if (pairs.size() / 2 > maxPointsPerEdge) {
+        SRLog("%@ has %lu intermediate points: only the first %lu are written", edge.description(),
+            static_cast<unsigned long>(pairs.size() / 2), static_cast<unsigned long>(maxPointsPerEdge));
+        pairs.resize(2 * maxPointsPerEdge);
+    }
+    return pairs;
+}
+
+void writeEdge(VIZRecordWriter& writer, const VIZEdge& edge)
+{
+    const VIZNode* start = edge.startNode();
+    const VIZNode* stop = edge.stopNode();
+    const std::string destIdent = utf8WithinBytes(edge.destIdent().get(), 255, "destIdent");
+    const std::vector<float> points = intermediatePoints(edge);
+    writer.u8(1);
+    writer.f32(edge.km());
+    writer.u8(limitByte(static_cast<float>(edge.maxspeed()), edge, "maxspeed"));
+    // In single precision, as the limits are kept: 3.8 × 10 is 38 there, 37.99… in double.
+    writer.u8(limitByte(edge.maxheight() * 10.0f, edge, "maxheight × 10"));
+    writer.u8(limitByte(edge.maxweight() * 10.0f, edge, "maxweight × 10"));
+    writer.u8(static_cast<uint8_t>(edge.kind()));
+    writer.u32(start && start->hasPrimaryKey() ? start->primaryKey() : 0);
+    writer.u32(stop && stop->hasPrimaryKey() ? stop->primaryKey() : 0);
+    writer.u8(static_cast<uint8_t>(destIdent.size()));
+    writer.u16(static_cast<uint16_t>(points.size() / 2));
+    writer.text(destIdent);
+    for (float coordinate : points)
+        writer.f32(coordinate);
+}
+
+// ".tile" → ".ntf", ".htile" → ".hntf"; other paths as they are.
+Ref<String> binaryTilePath(const String& path)
+{
+    if (path.hasSuffix(*"ntf"_s))
+        return as<String>(path.copy());
+    if (path.hasSuffix(*".htile"_s))
+        return String::format("%@.hntf", path.substringToIndex(path.length() - 6));
+    if (path.hasSuffix(*".tile"_s))
+        return String::format("%@.ntf", path.substringToIndex(path.length() - 5));
+    return as<String>(path.copy());
+}
+
+} // namespace
+
+std::vector<uint8_t> VIZRouteTile::fileBytes() const
+{
+    std::vector<uint8_t> bytes;
+    VIZRecordWriter writer(bytes);
+    std::vector<const VIZEdge*> edges;
+    for (const VIZNode* node : content_->nodes) {
+        writer.u8(0);
+        writer.f32(static_cast<float>(node->point().x));
+        writer.f32(static_cast<float>(node->point().y));
+        writer.i64(node->publicID());
+        writer.u32(node->primaryKey());
+        writer.u8(node->storedIsHyperNode() ? 1 : 0);
+        for (const auto& edge : node->startEdges())
+            edges.push_back(edge.get());
+    }
+    for (const VIZEdge* edge : edges)
+        writeEdge(writer, *edge);
+    return bytes;
+}
+
+bool VIZRouteTile::writeToPath(const String& path) const { return writeNewTileToPath(path); }
+
+bool VIZRouteTile::writeNewTileToPath(const String& path) const
+{
+    return writeTileFile(fileBytes(), *binaryTilePath(path), "Ouch, could not write %@");
+}
+
+namespace {
+
+// Reads the records of a route tile file into a tile. A record is read whole or not at all.
+class RouteTileFileReader {
+public:
+    RouteTileFileReader(VIZRouteTile::Content& content, VIZRouteTile& tile, const Data& data)
+        : content_(content), tile_(tile), reader_(data.bytes(), data.length())
+    {
+    }
+
+    void read()
+    {
+        bool sawEdge = false;
+        while (!reader_.atEnd()) {
+            const size_t recordOffset = reader_.offset();
+            uint8_t tag = 0;
+            reader_.u8(tag);
+            if (tag > 1)
+                continue;
+            if (!(tag == 0 ? readNode() : readEdge())) {
+                const size_t recordBytes = reader_.offset() + reader_.left() - recordOffset;
+                SRLog("route tile %@ ends inside the record of tag %d at byte %lu (%lu bytes left)", tile_.mapTileKey(),
+                    static_cast<int>(tag), static_cast<unsigned long>(recordOffset), static_cast<unsigned long>(recordBytes));
+                break;
+            }
+            sawEdge = sawEdge || tag == 1;
+        }
+        if (!sawEdge)
+            SRLog("ATTENTION: Loaded ntf data for %@ and got no edges! Please rebuild the tile!", tile_.mapTileKey());
+    }
+
+private:
+    bool readNode()
+    {
+        if (!reader_.fits(nodeRecordBody))
+            return false;
+        float x = 0, y = 0;
+        int64_t publicID = 0;
+        uint32_t nodeId = 0;
+        uint8_t hyperMark = 0;
+        reader_.f32(x);
+        reader_.f32(y);
+        reader_.i64(publicID);
+        reader_.u32(nodeId);
+        reader_.u8(hyperMark);
+        VIZNode& node = content_.madeNodes.emplace_back(Point {x, y});
+        node.setPublicID(publicID);
+        node.setPrimaryKey(nodeId);
+        node.setIsHyperNode(hyperMark != 0);
+        content_.index(&node);
+        return true;
+    }
+
+    bool readEdge()
+    {
+        if (!reader_.fits(edgeRecordHeader))
+            return false;
+        float km = 0;
+        uint8_t speed = 0, height = 0, weight = 0, kind = 0, identLength = 0;
+        uint32_t startId = 0, stopId = 0;
+        uint16_t numberOfPoints = 0;
+        reader_.f32(km);
+        reader_.u8(speed);
+        reader_.u8(height);
+        reader_.u8(weight);
+        reader_.u8(kind);
+        reader_.u32(startId);
+        reader_.u32(stopId);
+        reader_.u8(identLength);
+        reader_.u16(numberOfPoints);
+        if (!reader_.fits(identLength + 8 * size_t {numberOfPoints}))
+            return false;
+        auto edge = std::make_unique<VIZEdge>();
+        edge->setKm(km);
+        edge->setMaxspeed(speed);
+        edge->setMaxheight(static_cast<float>(height / 10.0));
+        edge->setMaxweight(static_cast<float>(weight / 10.0));
+        edge->setKind(kind);
+        edge->setStartNode(tile_.nodeForNodeId(startId));
+        if (stopId != 0) {
+            if (VIZNode* stop = tile_.nodeForNodeId(stopId)) {
+                if (tile_.isHyperRouteTile())
+                    edge->setHyperStopNode(stop);
+                else
+                    edge->setStopNode(stop);
+            }
+        }
+        std::string_view destIdent;
+        reader_.text(identLength, destIdent);
+        if (!destIdent.empty())
+            edge->setDestIdent(String::withUTF8(destIdent));
+        if (numberOfPoints > 0) {
+            auto pairs = std::make_unique<float[]>(2 * size_t {numberOfPoints});
+            for (size_t index = 0; index < 2 * size_t {numberOfPoints}; ++index)
+                reader_.f32(pairs[index]);
+            edge->setOtherNodesBuffer(std::move(pairs), numberOfPoints);
+        }
+        if (!edge->startNode()) {
+            SRLog("Ganz uebel: %@ should have a node for %u", edge->description(), startId);
+            return true;
+        }
+        VIZEdge::attachToStartNode(std::move(edge));
+        return true;
+    }
+
+    VIZRouteTile::Content& content_;
+    VIZRouteTile& tile_;
+    VIZRecordReader reader_;
+};
+
+} // namespace
+
+bool VIZRouteTile::setFileData(const Data& data)
+{
+    RouteTileFileReader(*content_, *this, data).read();
+    return true;
+}

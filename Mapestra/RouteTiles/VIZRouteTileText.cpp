@@ -1,0 +1,63 @@
+// The older text form of route tiles (".tile", ".htile"): sections in the line form of text tiles,
+// each opened by "<class,list>count" and a line of property names, one line per node or edge.
+
+#include "Mapestra/RouteTiles/VIZRouteTile.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Mapestra/Routing/VIZEdge.h"
+#include "Mapestra/Routing/VIZNode.h"
+#include "Mapestra/TextTiles/VIZImportExportExtension.h"
+#include "Mapestra/Tiles/VIZMapTile.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Values/String.h"
+
+namespace {
+
+enum class RouteTextSection { None, Nodes, Edges, Unknown };
+
+RouteTextSection sectionForClassName(const String& className)
+{
+    if (className.isEqualToASCII("VIZNode"))
+        return RouteTextSection::Nodes;
+    if (className.isEqualToASCII("VIZEdge"))
+        return RouteTextSection::Edges;
+    SRLog("route tile text: no objects of class %@ in a route tile", &className);
+    return RouteTextSection::Unknown;
+}
+
+} // namespace
+
+bool VIZRouteTile::setFileContents(const String& contents)
+{
+    auto section = RouteTextSection::None;
+    bool expectingNames = false;
+    Ref<Array> names;
+    auto lines = contents.componentsSeparatedByString(VIZMapTile::lineSep());
+    for (const auto& element : lines->elements()) {
+        auto* line = as<String>(element.get());
+        Ref<String> className, listName;
+        if (!expectingNames && readTextTileHeader(*line, className, listName)) {
+            section = sectionForClassName(*className);
+            expectingNames = true;
+            continue;
+        }
+        if (expectingNames) {
+            names = line->componentsSeparatedByString(VIZMapTile::fieldSep());
+            expectingNames = false;
+            continue;
+        }
+        if (!names || line->length() == 0)
+            continue;
+        auto words = line->componentsSeparatedByString(VIZMapTile::fieldSep());
+        if (section == RouteTextSection::Nodes) {
+            auto node = std::make_unique<VIZNode>(Point {});
+            importFromWords(*node, *words, *names, this);
+            insertVIZNode(std::move(node));
+        } else if (section == RouteTextSection::Edges) {
+            auto edge = std::make_unique<VIZEdge>();
+            importFromWords(*edge, *words, *names, this);
+            VIZEdge::attachToStartNode(std::move(edge));
+        }
+    }
+    return true;
+}

@@ -1,0 +1,341 @@
+// Route searches on synthetic road networks of about 100,000, 300,000 and 1,000,000 route graph
+// nodes, read from route and hyper route tile files: queries of about 5, 50 and 100 km with a warm
+// and a cold tile cache, beside a plain bidirectional Dijkstra over arrays of the same graph (the
+// anchor), with the cost of the found routes against the exact ones; route tile decoding beside a
+// raw pass over the same bytes; the memory of the loaded tiles per node beside the Dijkstra's.
+
+#include "Mapestra/tests/SyntheticRouteGraphSupport.h"
+
+#include "Entavo/tests/ChannelTestSupport.h"
+#include "Mapestra/RouteServer/VIZRoutePath.h"
+#include "Mapestra/RouteServer/VIZRouteServerController.h"
+#include "Mapestra/RouteServer/VIZRouteServerMaster.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Values/Data.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <memory>
+#include <queue>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int benchGrid = 12;
+constexpr uint32_t benchOptimization = 31;
+const int townsPerSide[] = {41, 71, 129};
+const double queryKm[] = {5, 50, 100};
+
+// The arrays of ReferenceRouteGraph with the arcs reversed, for the backward half of the search.
+struct ReverseArcs {
+    std::vector<uint32_t> offsets;
+    std::vector<uint32_t> sources;
+    std::vector<uint32_t> arcs;
+
+    explicit ReverseArcs(const ReferenceRouteGraph& graph)
+    {
+        const size_t nodes = graph.points.size();
+        offsets.assign(nodes + 1, 0);
+        for (uint32_t target : graph.targets)
+            ++offsets[target + 1];
+        for (size_t node = 0; node < nodes; ++node)
+            offsets[node + 1] += offsets[node];
+        sources.resize(graph.targets.size());
+        arcs.resize(graph.targets.size());
+        std::vector<uint32_t> next(offsets.begin(), offsets.end() - 1);
+        for (uint32_t node = 0; node < nodes; ++node) {
+            for (uint32_t arc = graph.offsets[node]; arc < graph.offsets[node + 1]; ++arc) {
+                const uint32_t slot = next[graph.targets[arc]]++;
+                sources[slot] = node;
+                arcs[slot] = arc;
+            }
+        }
+    }
+};
+
+// The plain bidirectional Dijkstra: both halves grow by the smaller queue top until the sum of
+// the tops reaches the best meeting found.
+double bidirectionalCost(const ReferenceRouteGraph& graph, const ReverseArcs& reverse, uint32_t from, uint32_t to, double weight)
+{
+    using Entry = std::pair<double, uint32_t>;
+    using Queue = std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>>;
+    const double infinity = std::numeric_limits<double>::infinity();
+    std::vector<double> forward(graph.points.size(), infinity), backward(graph.points.size(), infinity);
+    Queue forwardQueue, backwardQueue;
+    forward[from] = 0;
+    backward[to] = 0;
+    forwardQueue.push({0, from});
+    backwardQueue.push({0, to});
+    double best = infinity;
+    while (!forwardQueue.empty() && !backwardQueue.empty()) {
+        if (forwardQueue.top().first + backwardQueue.top().first >= best)
+            break;
+        const bool goForward = forwardQueue.top().first <= backwardQueue.top().first;
+        Queue& queue = goForward ? forwardQueue : backwardQueue;
+        std::vector<double>& own = goForward ? forward : backward;
+        const std::vector<double>& other = goForward ? backward : forward;
+        auto [cost, node] = queue.top();
+        queue.pop();
+        if (cost > own[node])
+            continue;
+        const uint32_t begin = goForward ? graph.offsets[node] : reverse.offsets[node];
+        const uint32_t end = goForward ? graph.offsets[node + 1] : reverse.offsets[node + 1];
+        for (uint32_t slot = begin; slot < end; ++slot) {
+            const uint32_t arc = goForward ? slot : reverse.arcs[slot];
+            const uint32_t next = goForward ? graph.targets[slot] : reverse.sources[slot];
+            const double reached = cost + graph.arcCost(arc, weight);
+            if (reached < own[next]) {
+                own[next] = reached;
+                queue.push({reached, next});
+                best = std::min(best, reached + other[next]);
+            }
+        }
+    }
+    return best;
+}
+
+struct Query {
+    int64_t from;
+    int64_t to;
+};
+
+// A network of towns × towns towns written as route and hyper route tiles, with its reference
+// graph for the car and its queries.
+struct BenchNetwork {
+    explicit BenchNetwork(int towns) : folder(std::make_unique<ScratchFolder>())
+    {
+        std::fprintf(stderr, "building a network of %d × %d towns ...\n", towns, towns);
+        const SyntheticMap map = generateSyntheticRoadNetwork(23, towns, towns, benchGrid);
+        const SyntheticRouteGraph graph(map);
+        junctions = graph.numberOfJunctions();
+        auto routeFolder = *folder / "RouteNet";
+        FileManager::defaultManager().createDirectoryAtPath(*routeFolder, true);
+        graph.writeRouteTiles(routeFolder->utf8());
+        for (const std::string& key : graph.tileKeys())
+            tileFiles.push_back(routeFolder->stringByAppendingPathComponent(*String::format("%s.ntf", key.c_str())));
+        const double spacing = std::max(0.05, (benchGrid - 1) * 0.002 + 0.03);
+        const double side = towns * spacing + 0.2;
+        VIZRouteServerController::initWithOption(*String::format("writeHyperTiles:%@@7.9,48.9,%f,%f", folder->path.get(), side, side),
+            VIZMapServerConfiguration::withPath(folder->path), nullptr, *make<VIZRouteServerMaster>());
+        reference = std::make_unique<ReferenceRouteGraph>(graph.routeTiles(), SRVehicleProfile::PKWProfile());
+        reverse = std::make_unique<ReverseArcs>(*reference);
+        // Eight queries per length along rows of towns, the columns apart that make the length.
+        const double townKm = spacing * kmPerDegreeOfLongitude();
+        for (double km : queryKm) {
+            const int apart = std::max(1, static_cast<int>(km / townKm + 0.5)) + (km >= 100 ? 1 : 0);
+            std::vector<Query> list;
+            for (int index = 0; index < 8; ++index) {
+                const int row = (index * 7 + 3) % towns;
+                const int column = (index * 5) % std::max(1, towns - apart);
+                list.push_back({syntheticTownNode(row * towns + column, 1, 0), syntheticTownNode(row * towns + column + apart, 1, 0)});
+            }
+            queries.push_back(std::move(list));
+        }
+        for (const auto& list : queries) {
+            for (const Query& query : list) {
+                for (int64_t id : {query.from, query.to}) {
+                    const SyntheticNode& node = map.node(id);
+                    points[id] = Point {static_cast<float>(node.x), static_cast<float>(node.y)};
+                    nodeIds[id] = graph.nodeIdOf(id);
+                }
+            }
+        }
+        std::fprintf(stderr, "... %zu route graph nodes in %zu tiles\n", junctions, tileFiles.size());
+    }
+
+    static double kmPerDegreeOfLongitude() { return 6420.7 / 180 * 3.141592654 * std::cos(49.0 / 180 * 3.141592654); }
+
+    Ref<VIZRouteServerController> controller() const
+    {
+        auto option = String::format("serve:%@", folder->path.get());
+        return VIZRouteServerController::initWithOption(*option, VIZMapServerConfiguration::withPath(folder->path), nullptr, *make<VIZRouteServerMaster>());
+    }
+
+    VIZKnote knote(VIZRouteServerController& controller, int64_t publicID) const
+    {
+        const Point point = points.at(publicID);
+        Ref<VIZRouteTile> tile = controller.routeTileForKey(VIZMapTile::mapTileKeyForPoint(point, 2).get(), false);
+        return {tile ? tile->nodeForNodeID(publicID) : nullptr, tile};
+    }
+
+    std::unique_ptr<ScratchFolder> folder;
+    size_t junctions = 0;
+    std::vector<Ref<String>> tileFiles;
+    std::unique_ptr<ReferenceRouteGraph> reference;
+    std::unique_ptr<ReverseArcs> reverse;
+    std::vector<std::vector<Query>> queries;
+    std::map<int64_t, Point> points;
+    std::map<int64_t, uint32_t> nodeIds;
+};
+
+const BenchNetwork& network(int64_t size)
+{
+    static std::map<int64_t, std::unique_ptr<BenchNetwork>> networks;
+    auto& made = networks[size];
+    if (!made)
+        made = std::make_unique<BenchNetwork>(townsPerSide[size]);
+    return *made;
+}
+
+VIZRouteSearchResult search(VIZRouteServerController& controller, const BenchNetwork& bench, const Query& query)
+{
+    controller.setRetryCounter(0);
+    return controller.calculatePair(bench.knote(controller, query.from), bench.knote(controller, query.to), benchOptimization,
+        SRVehicleProfile::PKWProfile());
+}
+
+void setLabel(benchmark::State& state, const BenchNetwork& bench)
+{
+    state.SetLabel(std::to_string(bench.junctions) + " nodes, " + std::to_string(static_cast<int>(queryKm[state.range(1)])) + " km");
+}
+
+// Searches with every tile the queries need already cached; the found routes' cost against the
+// exact routes' (median and worst) as counters.
+void RouteSearchWarm(benchmark::State& state)
+{
+    const BenchNetwork& bench = network(state.range(0));
+    const std::vector<Query>& queries = bench.queries[static_cast<size_t>(state.range(1))];
+    auto controller = bench.controller();
+    std::vector<double> ratios;
+    for (const Query& query : queries) {
+        const VIZRouteSearchResult found = search(*controller, bench, query);
+        const double exact = bench.reference->cost(bench.nodeIds.at(query.from), bench.nodeIds.at(query.to), benchOptimization);
+        ratios.push_back(found.resultPath ? costOf(*found.resultPath, benchOptimization) / exact : std::numeric_limits<double>::infinity());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    size_t index = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(search(*controller, bench, queries[index++ % queries.size()]).resultPath);
+    }
+    state.counters["cost ratio median"] = ratios[ratios.size() / 2];
+    state.counters["cost ratio worst"] = ratios.back();
+    setLabel(state, bench);
+}
+
+// Searches on a tile cache of their own, so that every tile is read from its file.
+void RouteSearchCold(benchmark::State& state)
+{
+    const BenchNetwork& bench = network(state.range(0));
+    const std::vector<Query>& queries = bench.queries[static_cast<size_t>(state.range(1))];
+    size_t index = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto controller = bench.controller();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(search(*controller, bench, queries[index++ % queries.size()]).resultPath);
+        state.PauseTiming();
+        controller = nullptr;
+        state.ResumeTiming();
+    }
+    setLabel(state, bench);
+}
+
+// The anchor: the exact route by a bidirectional Dijkstra over the graph's arrays.
+void BidirectionalDijkstra(benchmark::State& state)
+{
+    const BenchNetwork& bench = network(state.range(0));
+    const std::vector<Query>& queries = bench.queries[static_cast<size_t>(state.range(1))];
+    size_t index = 0;
+    for (auto _ : state) {
+        const Query& query = queries[index++ % queries.size()];
+        const uint32_t from = bench.reference->indexOfNodeId.at(bench.nodeIds.at(query.from));
+        const uint32_t to = bench.reference->indexOfNodeId.at(bench.nodeIds.at(query.to));
+        benchmark::DoNotOptimize(bidirectionalCost(*bench.reference, *bench.reverse, from, to, benchOptimization / 100.0));
+    }
+    setLabel(state, bench);
+}
+
+void queryArguments(benchmark::internal::Benchmark* benchmark)
+{
+    for (int64_t size = 0; size < 3; ++size)
+        for (int64_t km = 0; km < 3; ++km)
+            benchmark->Args({size, km});
+    benchmark->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(RouteSearchWarm)->Apply(queryArguments);
+BENCHMARK(RouteSearchCold)->Apply(queryArguments);
+BENCHMARK(BidirectionalDijkstra)->Apply(queryArguments);
+
+// The bytes of the route tile files of the 100,000-node network.
+const std::vector<Ref<Data>>& tileBytes()
+{
+    static const std::vector<Ref<Data>> files = [] {
+        std::vector<Ref<Data>> read;
+        for (const auto& file : network(0).tileFiles)
+            read.push_back(Data::withContentsOfFile(*file));
+        return read;
+    }();
+    return files;
+}
+
+int64_t totalBytes(const std::vector<Ref<Data>>& files)
+{
+    int64_t total = 0;
+    for (const auto& file : files)
+        total += static_cast<int64_t>(file->length());
+    return total;
+}
+
+void DecodeRouteTiles(benchmark::State& state)
+{
+    const auto& files = tileBytes();
+    for (auto _ : state) {
+        for (const auto& file : files) {
+            auto tile = VIZRouteTile::routeTileWithKey(*"8.0_49.0"_s);
+            benchmark::DoNotOptimize(tile->setFileData(*file));
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * totalBytes(files));
+    state.SetLabel(std::to_string(files.size()) + " tiles");
+}
+BENCHMARK(DecodeRouteTiles)->Unit(benchmark::kMillisecond);
+
+// The anchor: one pass over the same bytes that reads every one of them.
+void RawReadOfRouteTileBytes(benchmark::State& state)
+{
+    const auto& files = tileBytes();
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (const auto& file : files) {
+            for (size_t index = 0; index < file->length(); ++index)
+                sum += file->bytes()[index];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * totalBytes(files));
+}
+BENCHMARK(RawReadOfRouteTileBytes)->Unit(benchmark::kMillisecond);
+
+// The heap the loaded route tiles take per route graph node (edges, points and indexes
+// included), beside the Dijkstra's: its graph arrays (offsets, targets, km and hours) and the
+// cost array of one search.
+void RouteGraphMemory(benchmark::State& state)
+{
+    const BenchNetwork& bench = network(state.range(0));
+    double tileBytesPerNode = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        std::vector<Ref<VIZRouteTile>> tiles;
+        for (const auto& file : bench.tileFiles) {
+            auto tile = VIZRouteTile::routeTileWithKey(*"8.0_49.0"_s);
+            tile->setFileData(*Data::withContentsOfFile(*file));
+            tiles.push_back(tile);
+        }
+        tileBytesPerNode = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(bench.junctions);
+    }
+    const ReferenceRouteGraph& reference = *bench.reference;
+    const double arrays = static_cast<double>(reference.offsets.size() * 4 + reference.targets.size() * 12 + reference.points.size() * 8);
+    state.counters["tile bytes per node"] = tileBytesPerNode;
+    state.counters["Dijkstra bytes per node"] = arrays / static_cast<double>(reference.points.size());
+    state.SetLabel(std::to_string(bench.junctions) + " nodes");
+}
+BENCHMARK(RouteGraphMemory)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,364 @@
+#include "Mapestra/tests/RouteSearchTestSupport.h"
+
+#include "Baserik/tests/LogCapture.h"
+#include "Mapestra/RouteServer/VIZRouteSearch.h"
+#include "Platform/Core/Runtime/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kmPerDegree = 6420.7 / 180 * 3.141592654;
+
+struct SearchCase {
+    const char* name;
+    int fromTown;
+    int toTown;
+};
+
+// A tile of hand-made knotes, stored in the controller's cache as the route tile of its key.
+class HandMadeTile {
+public:
+    HandMadeTile(VIZRouteServerController& controller, Point anyPoint)
+        : key(VIZMapTile::mapTileKeyForPoint(anyPoint, 2)), tile(VIZRouteTile::routeTileWithKey(*key))
+    {
+        controller.routeServerMaster().setRouteTile(tile, *key, false);
+    }
+
+    VIZNode* node(Point point)
+    {
+        auto made = std::make_unique<VIZNode>(point);
+        made->setPublicID(nextID_);
+        made->setPrimaryKey(static_cast<uint32_t>(nextID_++));
+        return tile->insertVIZNode(std::move(made));
+    }
+    VIZEdge& edge(VIZNode& from, VIZNode& to, float km, int32_t kind = 11)
+    {
+        auto made = std::make_unique<VIZEdge>();
+        made->setKind(kind);
+        made->setKm(km);
+        made->setStopNode(&to);
+        return from.addStartEdge(std::move(made));
+    }
+    // A two-way residential street of the length between the points.
+    void street(VIZNode& a, VIZNode& b)
+    {
+        const float km = VIZNode::distanceBetweenVIZNode(&a, &b);
+        edge(a, b, km);
+        edge(b, a, km);
+    }
+    VIZKnote knote(VIZNode* node) const { return {node, tile}; }
+
+    Ref<String> key;
+    Ref<VIZRouteTile> tile;
+
+private:
+    int64_t nextID_ = 1;
+};
+
+// A point km east and north of the centre, on the engine's flat earth.
+Point offset(Point centre, double eastKm, double northKm)
+{
+    return {centre.x + eastKm / (kmPerDegree * std::cos(centre.y / 180 * 3.141592654)), centre.y + northKm / kmPerDegree};
+}
+
+const Point tileCentre {8.55, 49.15};
+
+} // namespace
+
+class RouteSearchOnNetwork : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        map = new SyntheticMap(generateSyntheticRoadNetwork(3, 10, 8, 6));
+        network = new RouteNetworkFolder(*map);
+    }
+    static void TearDownTestSuite()
+    {
+        delete network;
+        delete map;
+    }
+
+    static inline SyntheticMap* map = nullptr;
+    static inline RouteNetworkFolder* network = nullptr;
+};
+
+TEST_F(RouteSearchOnNetwork, RoutesAreDrivableAndNeverCheaperThanTheExactRoute)
+{
+    // Across tiles (towns are 0.05° apart, tiles 0.1°), for a car and the heaviest truck.
+    const SearchCase cases[] = {{"across the network", 0, 79}, {"diagonal", 9, 70}, {"along a row", 30, 39}, {"up a column", 4, 74}, {"short", 22, 23}, {"middle", 33, 56}};
+    const SRVehicleProfile* profiles[] = {&SRVehicleProfile::PKWProfile(), &SRVehicleProfile::LKW40tProfile()};
+    // The worst ratio of a found route's cost to the exact route's over these cases, as measured
+    // (1.153), with room: the search is a heuristic, this keeps it from getting worse.
+    constexpr double tolerance = 1.2;
+    double worst = 1;
+    for (const SRVehicleProfile* profile : profiles) {
+        const ReferenceRouteGraph reference(network->graph.routeTiles(), *profile);
+        for (uint32_t optimization : {0U, 31U, 100U}) {
+            for (const SearchCase& route : cases) {
+                SCOPED_TRACE(std::string(route.name) + " kind " + std::to_string(profile->kind()) + " optimization " + std::to_string(optimization));
+                auto controller = network->controller();
+                const VIZKnote from = knoteOf(*controller, *map, syntheticTownNode(route.fromTown, 0, 0));
+                const VIZKnote to = knoteOf(*controller, *map, syntheticTownNode(route.toTown, 1, 0));
+                ASSERT_TRUE(from && to);
+                const VIZRouteSearchResult found = controller->calculatePair(from, to, optimization, *profile);
+                ASSERT_TRUE(found.resultPath) << (found.errorMessage ? found.errorMessage->utf8() : "");
+                expectContinuousAndDrivable(*found.resultPath, *from.node, *to.node, *profile);
+                const double exact = reference.cost(from.node->primaryKey(), to.node->primaryKey(), optimization);
+                const double cost = costOf(*found.resultPath, optimization);
+                EXPECT_GE(cost, exact * (1 - 1e-5));
+                EXPECT_LE(cost, exact * tolerance);
+                worst = std::max(worst, cost / exact);
+            }
+        }
+    }
+    std::printf("worst ratio of found to exact cost: %.4f\n", worst);
+}
+
+TEST_F(RouteSearchOnNetwork, TheTruckKeepsOffTheLowBridgeAndTheWeakRoad)
+{
+    // Town 1 to town 2 is one road over the 3.8 m bridge; town 1 up to town 7 is limited to 7.5 t.
+    auto passesLimits = [](const VIZRoutePath& route) {
+        for (const VIZRoutePath* step : stepsOf(route)) {
+            if (step->edge()->maxheight() > 0 || step->edge()->maxweight() > 0)
+                return true;
+        }
+        return false;
+    };
+    for (int toTown : {2, 7}) {
+        auto controller = network->controller();
+        const VIZKnote from = knoteOf(*controller, *map, syntheticTownNode(1, 2, 3));
+        const VIZKnote to = knoteOf(*controller, *map, syntheticTownNode(toTown, 2, 0));
+        ASSERT_TRUE(from && to);
+        const VIZRouteSearchResult car = controller->calculatePair(from, to, 31, SRVehicleProfile::PKWProfile());
+        ASSERT_TRUE(car.resultPath);
+        EXPECT_TRUE(passesLimits(*car.resultPath)) << "the car takes the limited road to town " << toTown;
+        const VIZRouteSearchResult truck = controller->calculatePair(from, to, 31, SRVehicleProfile::LKW40tProfile());
+        ASSERT_TRUE(truck.resultPath) << (truck.errorMessage ? truck.errorMessage->utf8() : "");
+        EXPECT_FALSE(passesLimits(*truck.resultPath)) << "the truck detours on the way to town " << toTown;
+        expectContinuousAndDrivable(*truck.resultPath, *from.node, *to.node, SRVehicleProfile::LKW40tProfile());
+    }
+}
+
+TEST(RouteSearchOnHyperTiles, LongRoutesTakeHyperEdgesUntil30KmBeforeTheTarget)
+{
+    // 32 towns in a row with a motorway below the top row: its west end to its east end is about
+    // 114 km.
+    const SyntheticMap map = generateSyntheticRoadNetwork(5, 32, 3, 3);
+    RouteNetworkFolder network(map);
+    // The one-shot command builds the hyper route tiles and leaves no controller.
+    auto command = String::format("writeHyperTiles:%@@7.95,48.95,1.7,0.25", network.folder.path.get());
+    EXPECT_FALSE(VIZRouteServerController::initWithOption(*command, VIZMapServerConfiguration::withPath(network.folder.path), nullptr,
+        *make<VIZRouteServerMaster>()));
+    EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*(network.folder / "RouteNet/8.0_49.1.hntf")));
+
+    auto controller = network.controller();
+    const VIZKnote from = knoteOf(*controller, map, syntheticTownNode(2 * 32, 1, 0));
+    const VIZKnote to = knoteOf(*controller, map, syntheticTownNode(2 * 32 + 31, 1, 0));
+    ASSERT_TRUE(from && to);
+    ASSERT_GT(VIZNode::distanceBetweenVIZNode(from.node, to.node), 100);
+    const VIZRouteSearchResult found = controller->calculatePair(from, to, 31, SRVehicleProfile::PKWProfile());
+    ASSERT_TRUE(found.resultPath) << (found.errorMessage ? found.errorMessage->utf8() : "");
+    expectContinuousAndDrivable(*found.resultPath, *from.node, *to.node, SRVehicleProfile::PKWProfile());
+    size_t hyperSteps = 0;
+    const VIZRoutePath* previous = nullptr;
+    for (const VIZRoutePath* step : stepsOf(*found.resultPath)) {
+        const bool onHyperTile = step->edge()->startNode()->isHyperTileNode();
+        hyperSteps += onHyperTile ? 1 : 0;
+        if (onHyperTile) {
+            ASSERT_TRUE(previous);
+            EXPECT_GT(previous->distanceToTarget(), 30) << "hyper edges serve only paths more than 30 km from the target";
+        }
+        previous = step;
+    }
+    EXPECT_GT(hyperSteps, 0U) << "the long route goes over hyper tiles";
+    EXPECT_FALSE(found.resultPath->edge()->startNode()->isHyperTileNode()) << "the last stretch is on route tiles";
+
+    // A route of less than 100 km stays on route tiles.
+    const VIZKnote near = knoteOf(*controller, map, syntheticTownNode(2 * 32 + 12, 1, 0));
+    const VIZRouteSearchResult shorter = controller->calculatePair(from, near, 31, SRVehicleProfile::PKWProfile());
+    ASSERT_TRUE(shorter.resultPath);
+    for (const VIZRoutePath* step : stepsOf(*shorter.resultPath))
+        EXPECT_FALSE(step->edge()->startNode()->isHyperTileNode());
+}
+
+class RouteSearchEdgeCases : public ::testing::Test {
+protected:
+    RouteSearchEdgeCases()
+        : controller(VIZRouteServerController::initWithOption(*"serve:/nonexistent"_s, VIZMapServerConfiguration::withPath("/nonexistent"_s), nullptr,
+              *make<VIZRouteServerMaster>()))
+        , tile(*controller, tileCentre)
+    {
+    }
+
+    // knotes from the first along a spiral around the target: each farther from it than the one
+    // before, from the first radius to the last (km), one-way onwards.
+    VIZNode* spiral(VIZNode& target, size_t knotes, double firstRadius, double lastRadius)
+    {
+        VIZNode* first = nullptr;
+        VIZNode* previous = nullptr;
+        for (size_t index = 0; index < knotes; ++index) {
+            const double turn = 2 * 3.141592654 * 0.9 * index / knotes;
+            const double radius = firstRadius + (lastRadius - firstRadius) * index / (knotes - 1);
+            VIZNode* node = tile.node(offset(target.point(), radius * std::cos(turn), radius * std::sin(turn)));
+            if (previous)
+                tile.edge(*previous, *node, VIZNode::distanceBetweenVIZNode(previous, node));
+            first = first ? first : node;
+            previous = node;
+        }
+        return first;
+    }
+
+    Ref<VIZRouteServerController> controller;
+    HandMadeTile tile;
+};
+
+TEST_F(RouteSearchEdgeCases, AnUnreachedTargetWithinAKilometreIsAcceptedAfter681StaleIterations)
+{
+    VIZNode* target = tile.node(tileCentre);
+    tile.edge(*target, *tile.node(offset(tileCentre, 0, 3)), 3);
+    VIZNode* start = spiral(*target, 720, 0.45, 0.80);
+    LogCapture log;
+    const VIZRouteSearchResult found = controller->calculatePair(tile.knote(start), tile.knote(target), 31, SRVehicleProfile::PKWProfile());
+    ASSERT_TRUE(found.resultPath) << (found.errorMessage ? found.errorMessage->utf8() : "");
+    // One iteration of progress, then 681 without: a path of 1 + 682 edges.
+    EXPECT_EQ(found.resultPath->numberOfComponents(), 683);
+    EXPECT_LT(found.resultPath->distanceToTarget(), 0.8);
+    EXPECT_GT(found.resultPath->distanceToTarget(), 0.75);
+    EXPECT_TRUE(log.containsText("ATTENTION: Accepting RoutePath with distanceToTarget"));
+}
+
+TEST_F(RouteSearchEdgeCases, AnUnreachedTargetFartherAwayEndsInDesperation)
+{
+    VIZNode* target = tile.node(tileCentre);
+    tile.edge(*target, *tile.node(offset(tileCentre, 0, 3)), 3);
+    VIZNode* start = spiral(*target, 720, 1.15, 1.50);
+    const VIZRouteSearchResult found = controller->calculatePair(tile.knote(start), tile.knote(target), 31, SRVehicleProfile::PKWProfile());
+    ASSERT_FALSE(found.resultPath);
+    ASSERT_TRUE(found.errorMessage);
+    const std::string message = found.errorMessage->utf8();
+    const std::string prefix = "DESPERATIONCOUNT reached! Best path is still ";
+    ASSERT_EQ(message.substr(0, prefix.size()), prefix);
+    const double distance = std::stod(message.substr(prefix.size()));
+    EXPECT_GT(distance, 1.45);
+    EXPECT_LE(distance, 1.5);
+    EXPECT_EQ(message.substr(message.size() - 25), " km away from the target!");
+}
+
+TEST_F(RouteSearchEdgeCases, TheFrontierKeepsThe1200LowestPenaltiesInTheOrderTheyCame)
+{
+    // A start with 5000 edges, each on to a knote more than a kilometre short of the target. The
+    // path to the knote of one rank goes on to the target; the others end there. Penalties differ
+    // by the distance to the target, or are all equal, when the order the paths came in decides.
+    const Point targetPoint = offset(tileCentre, 3.6, 0);
+    for (bool equalPenalties : {false, true}) {
+        for (size_t rank : {1199U, 1200U}) {
+            SCOPED_TRACE((equalPenalties ? "equal penalties, rank " : "ranked by distance, rank ") + std::to_string(rank));
+            HandMadeTile fresh(*controller, tileCentre);
+            VIZNode* start = fresh.node(tileCentre);
+            VIZNode* target = fresh.node(targetPoint);
+            for (size_t index = 0; index < 5000; ++index) {
+                VIZNode* onTheWay = fresh.node(offset(tileCentre, -0.1, 0.001 * static_cast<double>(index % 7)));
+                VIZNode* near = fresh.node(offset(targetPoint, 0, 1.05 + (equalPenalties ? 0 : 0.0005 * static_cast<double>(index))));
+                fresh.edge(*start, *onTheWay, 1);
+                fresh.edge(*onTheWay, *near, 1);
+                if (index == rank)
+                    fresh.edge(*near, *target, 1);
+            }
+            controller->setRetryCounter(0);
+            const VIZRouteSearchResult found = controller->calculatePair(fresh.knote(start), fresh.knote(target), 0, SRVehicleProfile::PKWProfile());
+            if (rank < 1200) {
+                ASSERT_TRUE(found.resultPath) << (found.errorMessage ? found.errorMessage->utf8() : "");
+                EXPECT_EQ(found.resultPath->lastNode(), target);
+            } else {
+                EXPECT_FALSE(found.resultPath) << "the 1201st path was cut";
+            }
+        }
+    }
+}
+
+TEST_F(RouteSearchEdgeCases, AStartThatLeadsNowhereIsReplacedFiveTimesThenGivenUp)
+{
+    // A ring of eight knotes with no way out, the target elsewhere.
+    std::vector<VIZNode*> ring;
+    for (int index = 0; index < 8; ++index)
+        ring.push_back(tile.node(offset(tileCentre, 0.1 * std::cos(index * 0.785), 0.1 * std::sin(index * 0.785))));
+    for (size_t index = 0; index < ring.size(); ++index)
+        tile.street(*ring[index], *ring[(index + 1) % ring.size()]);
+    VIZNode* target = tile.node(offset(tileCentre, 4, 0));
+    tile.street(*target, *tile.node(offset(tileCentre, 4.5, 0)));
+    controller->setRetryCounter(0);
+    const VIZRouteSearchResult found = controller->calculatePair(tile.knote(ring[0]), tile.knote(target), 31, SRVehicleProfile::PKWProfile());
+    ASSERT_TRUE(found.errorMessage);
+    EXPECT_EQ(found.errorMessage->utf8(), "Retry counter reached max number of attempts: 6");
+    // Each restart began at another knote, never at one given up before.
+    const std::vector<const VIZNode*> givenUp = controller->blackListedStartNodes();
+    EXPECT_EQ(givenUp.size(), 6U);
+    EXPECT_EQ(std::set<const VIZNode*>(givenUp.begin(), givenUp.end()).size(), 6U);
+    EXPECT_EQ(givenUp.front(), ring[0]);
+}
+
+TEST_F(RouteSearchEdgeCases, StartsThatCannotBeLeftAndStartsWithoutEdges)
+{
+    // A footway-only knote next to a street: the search starts from the street's knote instead.
+    VIZNode* west = tile.node(offset(tileCentre, -0.3, 0));
+    VIZNode* street = tile.node(offset(tileCentre, 0, 0));
+    VIZNode* east = tile.node(offset(tileCentre, 0.5, 0));
+    VIZNode* target = tile.node(offset(tileCentre, 1.0, 0));
+    tile.street(*west, *street);
+    tile.street(*street, *east);
+    tile.street(*east, *target);
+    VIZNode* footwayOnly = tile.node(offset(tileCentre, 0, 0.05));
+    tile.edge(*footwayOnly, *street, 0.05f, 21);
+    tile.edge(*footwayOnly, *west, 0.3f, 21);
+    controller->setRetryCounter(0);
+    const VIZRouteSearchResult found = controller->calculatePair(tile.knote(footwayOnly), tile.knote(target), 31, SRVehicleProfile::PKWProfile());
+    ASSERT_TRUE(found.resultPath) << (found.errorMessage ? found.errorMessage->utf8() : "");
+    EXPECT_EQ(found.resultPath->firstNode(), street);
+    EXPECT_EQ(controller->retryCounter(), 1U);
+
+    VIZNode* lonely = tile.node(offset(tileCentre, 0, -0.5));
+    const VIZRouteSearchResult none = controller->calculatePair(tile.knote(lonely), tile.knote(target), 31, SRVehicleProfile::PKWProfile());
+    ASSERT_TRUE(none.errorMessage);
+    EXPECT_EQ(none.errorMessage->utf8(), "firstNode " + lonely->description()->utf8() + " has no startEdges!");
+    EXPECT_EQ(controller->calculatePair({}, tile.knote(target), 31, SRVehicleProfile::PKWProfile()).errorMessage->utf8().rfind("Cannot start with firstNode", 0), 0U);
+}
+
+TEST(RoutePaths, DisablingAPathDisablesItsSubtreeOnly)
+{
+    VIZEdge edge;
+    edge.setKm(1);
+    edge.setKind(11);
+    std::deque<VIZRoutePath> paths;
+    VIZRoutePath& root = paths.emplace_back(31U);
+    root.setEdge(&edge);
+    root.setEnabled();
+    VIZRoutePath& child = paths.emplace_back(root);
+    VIZRoutePath& grandchild = paths.emplace_back(child);
+    VIZRoutePath& sibling = paths.emplace_back(root);
+    VIZRoutePath& later = paths.emplace_back(grandchild);
+    for (VIZRoutePath* path : {&child, &grandchild, &sibling, &later})
+        path->setEdge(&edge);
+    child.setDisabled();
+    EXPECT_TRUE(child.isDisabled());
+    EXPECT_TRUE(grandchild.isDisabled());
+    EXPECT_TRUE(later.isDisabled());
+    EXPECT_FALSE(root.isDisabled());
+    EXPECT_FALSE(sibling.isDisabled());
+    EXPECT_FALSE(child.isExpandable());
+    EXPECT_TRUE(sibling.isExpandable());
+    EXPECT_EQ(later.rootPath(), &root);
+    EXPECT_EQ(root.optimization(), 0.31f);
+    EXPECT_THROW(later.km(), InternalInconsistencyException) << "totals are read after calculateCosts";
+    root.calculateCosts(SRVehicleProfile::PKWProfile());
+    child.calculateCosts(SRVehicleProfile::PKWProfile());
+    EXPECT_EQ(child.km(), 2.0f);
+    EXPECT_FLOAT_EQ(child.drivingTime(), 2.0f / 28);
+}
