@@ -3,6 +3,7 @@
 
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 
+#include "Baserik/Undo/SRUndoManager.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
@@ -62,6 +63,8 @@ void OVDatabaseEditingContext::objectDidChange(OVObject& object, const String* p
             }
             if (flattened || namesWrittenAttribute(entity, *property))
                 keys->addObject(const_cast<String*>(property));
+            if (undoManager() && undoManager()->isUndoing())
+                forgetChangeBackToSnapshot(object, *property);
         }
     }
     OVEditingContext::objectDidChange(object, property);

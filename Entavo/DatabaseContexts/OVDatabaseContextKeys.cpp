@@ -4,6 +4,7 @@
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Undo/SRUndoManager.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVEntityManager.h"
@@ -18,6 +19,7 @@
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -85,6 +87,8 @@ bool OVDatabaseEditingContext::insertObject(OVObject& object, bool suppressAwake
         object.setEditingContext(this);
         return true;
     }
+    if (undoManager())
+        undoManager()->registerUndoWithTarget(this, Selector("deleteObjectWithUndoDic:"), Dictionary::withEntries({{"object"_s, Ref<Object>(&object)}}).get());
     if (!generatePrimaryKeyForObject(object))
         return false;
     insertedObjects_->setObjectForKey(&object, *object.objectID());
@@ -111,6 +115,8 @@ bool OVDatabaseEditingContext::reinsertObject(OVObject& object)
     const bool held = objectID && (registeredObject(*objectID) == &object || insertedObject(*objectID) == &object);
     if (objectID && object.isInsertedObject() && !held)
         insertedObjects_->setObjectForKey(&object, *objectID);
+    else if (wasDeleted)
+        markChangesSinceSnapshot(object);
     return true;
 }
 
@@ -327,6 +333,8 @@ void OVDatabaseEditingContext::discardAllFetchedObjectsAndRefetch(bool refetch)
     updatedObjects_ = MutableDictionary::dictionary();
     deletedObjects_ = MutableArray::array();
     flattenedModifications_ = nullptr;
+    objectsToBeDeletedBeforeSave_ = nullptr;
+    objectsNotToBeDeletedBeforeSave_ = nullptr;
     forgetUnsavedBookkeeping();
     auto refetchDic = MutableDictionary::dictionary();
     collectGarbageAndInvalidate(true, refetchDic.get());

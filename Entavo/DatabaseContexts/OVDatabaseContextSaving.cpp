@@ -58,6 +58,7 @@ const String& OVDatabaseEditingContext::conflictTolerantSession()
 void OVDatabaseEditingContext::saveChanges()
 {
     assertMainThread();
+    runPostponedDeletions();
     if (!hasChanges()) {
         commit();
         postSavingNotification(*this, OVEditingContextDidSaveChangesNotification);
@@ -410,6 +411,8 @@ void OVDatabaseEditingContext::refetch()
     updatedObjects_ = MutableDictionary::dictionary();
     flattenedModifications_ = nullptr;
     deletedObjects_ = MutableArray::array();
+    objectsToBeDeletedBeforeSave_ = nullptr;
+    objectsNotToBeDeletedBeforeSave_ = nullptr;
     forgetUnsavedBookkeeping();
     blobCacheDic_ = nullptr;
     // Registered objects read their rows again when next asked; meta objects held in memory stay.

@@ -171,6 +171,12 @@ Ref<Array> OVDatabaseEditingContext::upgradeStatementsForObject(OVObject& object
     OVDatabaseChannel* channel = databaseChannel();
     if (!entity || !channel || entity == &destEntity || !destEntity.tableEntity() || !::isEqual(entity->externalName().get(), destEntity.externalName().get()))
         return statements;
+    // An unsaved object's INSERT at the save writes the sub-entity's row; a saved one's row is
+    // replaced, since both rows would have the same key in the same table.
+    if (isInsertedObject(object))
+        return statements;
+    if (auto statement = channel->deleteStatementWithQualifier(qualifierForObject(*entity, &object).get(), entity))
+        statements->addObject(statement.get());
     auto row = channel->convertRowToExternal(*object.keyValueDicForKeys(*namesOfAttributes(destEntity.insertRowAttributes())), destEntity, &object);
     if (auto statement = channel->insertStatementForRow(row.get(), &destEntity))
         statements->addObject(statement.get());

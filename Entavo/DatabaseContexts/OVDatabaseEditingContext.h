@@ -32,7 +32,8 @@ class TXProperty;
 // (keys reserved in the database, keys drawn again at save), OVDatabaseContextLocks.cpp (object
 // locks), OVDatabaseContextFaulting.cpp
 // (relationships, value refresh, imported values), OVDatabaseContextRowDictionaries.cpp (rows of
-// other clients), OVDatabaseContextChanges.cpp (change tracking), OVDatabaseContextStatements.cpp
+// other clients), OVDatabaseContextJsonImport.cpp (records read from JSON),
+// OVDatabaseContextChanges.cpp (change tracking), OVDatabaseContextStatements.cpp
 // (write statements), OVDatabaseContextDeletion.cpp (deleting, upgrading), OVDatabaseContextSaving.cpp
 // (saving, conflict check, commit, rollback, refetch).
 class OVDatabaseEditingContext : public OVEditingContext {
@@ -299,7 +300,20 @@ public:
     // Deleting and upgrading (OVDatabaseContextDeletion.cpp) --------------------------------------
     bool deleteObjectForce(OVObject& object, bool force) override;
     void recordDeletion(OVObject& object) override;
+    // Replaces the object's row by the sub-entity's row of the same table (in the open write
+    // transaction; a failure rolls it back) and makes the object one of the sub-entity.
     bool upgradeObject(OVObject& object, OVEntity& destEntity) override;
+    // Undo steps (dictionaries {"object"}): inserting undoes a deletion, deleting an insertion.
+    void insertObjectWithUndoDic(Dictionary& undoDic);
+    void deleteObjectWithUndoDic(Dictionary& undoDic);
+    // Deletions a form context hands over: the next save deletes the objects of the first list
+    // that were not withdrawn (removeObjectsToBeDeletedBeforeSave) before anything else.
+    void addObjectsToBeDeletedBeforeSave(const Array& objects) override;
+    void removeObjectsToBeDeletedBeforeSave(const Array& objects) override;
+    // The objects leave the context without being deleted; the objects they reached stop
+    // holding them.
+    void unloadObject(OVObject& object);
+    void unloadObjects(const Array& objects);
 
     // Object locks (OVDatabaseContextLocks.cpp): rows of "ObjectLocking" on the context's own
     // connection, each committed at once; held until released, the next save or shutdown.
@@ -338,6 +352,15 @@ public:
     Ref<OVObject> insertObjectFromDicObjectID(const Dictionary& row, OVEntity& entity, Ref<OVObjectID>* objectID);
     // The registered ones of the request's primary keys become the keys to request.
     void collectPrimKeyPhase(const Dictionary& request);
+
+    // Records read from JSON (OVDatabaseContextJsonImport.cpp, Entavo/Exchange): duplicates of
+    // the described objects and objects identified by a remote id. Each call is all or nothing
+    // and leaves its objects unsaved.
+    Ref<Array> generateDuplicatesOfEntityNamed(const String& entityName, const Array& records);
+    Ref<OVObject> generateDuplicateFromJsonDic(const Dictionary& record, OVEntity& entity);
+    Ref<Array> generateObjectsOfEntityNamed(const String& entityName, const Array& records);
+    Ref<OVObject> generateObjectOfEntityNamed(const String& entityName, const Dictionary& record);
+    Ref<OVObject> importObjectFromJsonDic(const Dictionary& record, OVEntity& entity);
 
 protected:
     // The seam of change propagation: the saved changes after COMMIT (identities of the inserted,
@@ -486,6 +509,14 @@ private:
     void didCommitSave();
     Ref<MutableDictionary> flattenedModificationsOf(OVObject& owner, const String& key);
     void writeDeletions();
+    void runPostponedDeletions();
+    // An undone change that brings a property back to its snapshot value writes nothing.
+    void forgetChangeBackToSnapshot(OVObject& object, const String& property);
+    // A saved object that comes back after a deletion is written again where it differs from
+    // its snapshot.
+    void markChangesSinceSnapshot(OVObject& object);
+    Ref<MutableSet> objectsToBeDeletedBeforeSave_;
+    Ref<MutableSet> objectsNotToBeDeletedBeforeSave_;
 };
 
 // Posted by a database context: a save whose validation refused an object ("objectID", "message"),

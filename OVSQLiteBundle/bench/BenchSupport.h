@@ -4,6 +4,8 @@
 // the database file, and entities of plain attributes.
 
 #include "Entavo/Adaptors/OVAdaptorManager.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
@@ -54,4 +56,16 @@ inline Ref<OVEntity> addBenchEntity(OVModel& model, std::string_view name, std::
         addBenchAttribute(*entity, attributeName, baseType);
     model.addEntity(entity.get());
     return entity;
+}
+
+// A context of its own on the connection, without log-on checks.
+inline Ref<OVDatabaseEditingContext> newBenchContext(OVModel& model, const Dictionary& connection)
+{
+    auto channel = OVDatabaseChannel::createChannelWithConnectionDic(connection);
+    if (!channel)
+        throw std::runtime_error("no SQLite channel");
+    auto context = make<OVDatabaseEditingContext>();
+    context->initWithModel(&model, false);
+    context->setDatabaseChannel(channel.get());
+    return context;
 }

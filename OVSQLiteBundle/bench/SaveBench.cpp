@@ -48,16 +48,7 @@ struct SavingDatabase {
         sqlite3_close(db);
     }
 
-    Ref<OVDatabaseEditingContext> newContext() const
-    {
-        auto channel = OVDatabaseChannel::createChannelWithConnectionDic(*connection);
-        if (!channel)
-            throw std::runtime_error("no SQLite channel");
-        auto context = make<OVDatabaseEditingContext>();
-        context->initWithModel(model.get(), false);
-        context->setDatabaseChannel(channel.get());
-        return context;
-    }
+    Ref<OVDatabaseEditingContext> newContext() const { return newBenchContext(*model, *connection); }
 
     static SavingDatabase& shared()
     {

@@ -89,15 +89,20 @@ TEST_F(DatabaseTableEntitySavingTest, AnInsertWritesTheTableEntitysRowFirstThenT
     }
 }
 
+// A saved object's row is replaced (DELETE, then the sub-entity's INSERT); an unsaved one's INSERT
+// at the save writes the sub-entity's row, so it needs no statement.
 TEST_F(DatabaseTableEntitySavingTest, UpgradeStatementsOnlyForASubEntityOfTheSameTable)
 {
+    auto unsaved = inserted("Test_Document");
+    EXPECT_EQ(context->upgradeStatementsForObject(*unsaved, *model->entityNamed(*text("Test_Invoice")))->count(), 0u);
     auto document = inserted("Test_Document");
     document->takeValueForKey(text("Memo").get(), text("title").get());
+    context->saveChanges();
     struct Case {
         const char* destination;
         size_t statements;
     };
-    const Case cases[] = {{"Test_Invoice", 1}, {"Test_Document", 0}, {"Test_Object", 0}, {"Test_Article", 0}};
+    const Case cases[] = {{"Test_Invoice", 2}, {"Test_Document", 0}, {"Test_Object", 0}, {"Test_Article", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.destination);
         EXPECT_EQ(context->upgradeStatementsForObject(*document, *model->entityNamed(*text(c.destination)))->count(), c.statements);
@@ -105,32 +110,38 @@ TEST_F(DatabaseTableEntitySavingTest, UpgradeStatementsOnlyForASubEntityOfTheSam
     EXPECT_FALSE(context->upgradeObject(*document, *model->entityNamed(*text("Test_Document")))) << "already of that entity";
 }
 
-// The upgrade's row is written in the context's write transaction; the next save commits it.
-TEST_F(DatabaseTableEntitySavingTest, AnUpgradeWritesTheSubEntitysRowAndTheNextSaveItsValues)
+// The upgrade replaces the row in the context's write transaction; the next save commits it with
+// the new values, and a second context reads the object as one of the sub-entity.
+TEST_F(DatabaseTableEntitySavingTest, AnUpgradeReplacesTheRowAndTheNextSaveWritesItsValues)
 {
     auto document = inserted("Test_Document");
     document->takeValueForKey(text("Memo").get(), text("title").get());
     context->saveChanges();
     const auto key = keyOf(*document);
-    runSQL(*file, "DELETE FROM TEST_DOCUMENT WHERE ID = " + key);
 
     OVEntity* invoice = model->entityNamed(*text("Test_Invoice")).get();
+    StatementLog statements;
     ASSERT_TRUE(context->upgradeObject(*document, *invoice));
+    EXPECT_EQ(statements.countBeginningWith("DELETE FROM \"TEST_DOCUMENT\""), 1u);
     EXPECT_EQ(document->entity(), invoice);
+    EXPECT_EQ(document->valueForKey(*text("class")).get(), &invoiceClass->row()) << "the meta class follows the entity";
 
     document->takeValueForKey(Number::numberWithInt(99).get(), text("amount").get());
     context->saveChanges();
     EXPECT_FALSE(context->hasChanges());
     EXPECT_EQ(rowsInFile(*file, ("SELECT TITLE, AMOUNT FROM TEST_DOCUMENT WHERE ID = " + key).c_str()), (FileRows {{"Memo", "99"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TEST_DOCUMENT"), (FileRows {{"1"}}));
 }
 
-TEST_F(DatabaseTableEntitySavingTest, AFailingUpgradeLeavesTheObjectsEntity)
+TEST_F(DatabaseTableEntitySavingTest, AFailingUpgradeLeavesTheObjectsEntityAndItsRow)
 {
     auto document = inserted("Test_Document");
+    document->takeValueForKey(text("Memo").get(), text("title").get());
     context->saveChanges();
     OVEntity* before = document->entity();
-    // The document's row is still there: a second row of the same key is refused.
+    runSQL(*file, "CREATE TRIGGER REFUSE_DOCUMENTS BEFORE INSERT ON TEST_DOCUMENT BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     EXPECT_FALSE(context->upgradeObject(*document, *model->entityNamed(*text("Test_Invoice"))));
     EXPECT_EQ(document->entity(), before);
-    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TEST_DOCUMENT"), (FileRows {{"1"}}));
+    context->saveChanges();
+    EXPECT_EQ(rowsInFile(*file, "SELECT TITLE FROM TEST_DOCUMENT"), (FileRows {{"Memo"}})) << "the old row stays when the new one is refused";
 }
