@@ -352,7 +352,7 @@ void OVDatabaseEditingContext::clearKeyValueAccessCacheDictionary()
         forgetKeyValueLookups();
         return;
     }
-    for (const auto& element : *entityNamesOfKeyValueLookups()) {
+    for (const Ref<Array> names = entityNamesOfKeyValueLookups(); const auto& element : *names) {
         auto* name = as<String>(element.get());
         auto entity = name ? model()->entityNamed(*name) : nullptr;
         if (name && (name->isEqualToASCII("TXObjectCounting") || !entity || !entity->isMetaEntity()))

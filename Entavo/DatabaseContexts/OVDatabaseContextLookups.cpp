@@ -81,7 +81,8 @@ Ref<Array> OVDatabaseEditingContext::objectsInContextWithFetchSpecification(OVFe
     for (const auto& [objectID, object] : *insertedObjects_)
         if (accepts(static_cast<OVObject*>(object.get())))
             found->addObject(object.get());
-    for (const auto& object : *loadedObjectsOfEntity(*entity))
+    // The list is held: a range over *loadedObjectsOfEntity(...) would outlive its temporary.
+    for (const Ref<Array> loaded = loadedObjectsOfEntity(*entity); const auto& object : *loaded)
         if (accepts(static_cast<OVObject*>(object.get())))
             found->addObject(object.get());
     return fetchSpecification.sortOrderings() ? sortedArrayUsingSortOrderings(*found, fetchSpecification.sortOrderings().get())
