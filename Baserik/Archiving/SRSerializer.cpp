@@ -26,6 +26,15 @@ Ref<Object> SRDeserializer::deserializedObjectFromData(const Data& data)
     return unarchiver ? unarchiver->decodeObject() : nullptr;
 }
 
+Ref<Object> SRDeserializer::deserializedPlainObjectFromData(const Data& data, bool alsoNotifications)
+{
+    const Ref<SRUnarchiver> unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(data);
+    if (!unarchiver)
+        return nullptr;
+    unarchiver->setPlainValuesOnly(alsoNotifications);
+    return unarchiver->decodeObject();
+}
+
 void SRDeserializer::deserializedValueOfObjCType(TypeCode type, void* address, const Data& data)
 {
     if (const Ref<SRUnarchiver> unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(data))

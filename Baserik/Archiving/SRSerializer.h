@@ -22,6 +22,10 @@ public:
 
     // nil when the data is no archive; raises SRArchiveException for a damaged one.
     static Ref<Object> deserializedObjectFromData(const Data& data);
+    // The same for an archive from a peer that sends only plain values (strings, numbers, arrays,
+    // dictionaries, the null value and, with the flag, notifications): an object of any other
+    // class is not created: the answer is nil, or SRArchiveException is raised.
+    static Ref<Object> deserializedPlainObjectFromData(const Data& data, bool alsoNotifications);
     // Writes the first scalar of the archive to the address; leaves it untouched when the data is
     // no archive.
     static void deserializedValueOfObjCType(TypeCode type, void* address, const Data& data);

@@ -308,6 +308,8 @@ std::optional<std::string_view> SRUnarchiver::takeScalarBytes()
 Ref<Object> SRUnarchiver::decodeNewObject(size_t slot, const ContentEntry& entry)
 {
     const ArchivedClass& archivedClass = classes_[entry.classIndex];
+    if (plainValuesOnly_ && !isPlainValueClass(archivedClass))
+        return unavailableClass(archivedClass.aliasedName, "Class %@ is not taken from this peer!");
     switch (archivedClass.bytes) {
     case ArchivedClass::Bytes::String: {
         const std::string_view bytes = takeBytes(entry);
@@ -362,6 +364,21 @@ Ref<Object> SRUnarchiver::decodeArchivableObject(size_t slot, const std::string&
     objects_[slot] = object;
     archivable->initializeFromArchiver(*this);
     return object;
+}
+
+bool SRUnarchiver::isPlainValueClass(const ArchivedClass& archivedClass) const
+{
+    switch (archivedClass.bytes) {
+    case ArchivedClass::Bytes::String:
+    case ArchivedClass::Bytes::Number:
+        return true;
+    case ArchivedClass::Bytes::Data:
+        return false;
+    case ArchivedClass::Bytes::None:
+        break;
+    }
+    const std::string& name = archivedClass.aliasedName;
+    return name == "NSArray" || name == "NSDictionary" || name == "NSNull" || (plainNotifications_ && name == "NSNotification");
 }
 
 Ref<Object> SRUnarchiver::unavailableClass(const std::string& className, const char* message)

@@ -67,6 +67,15 @@ public:
     // The two version characters; empty for a versionless archive.
     const std::string& version() const noexcept { return version_; }
 
+    // Restricts what this unarchiver creates to strings, numbers, arrays, dictionaries and the
+    // null value (and, with the flag, notifications): archives from peers that send nothing else.
+    // An object of any other class reads as a class that is not available.
+    void setPlainValuesOnly(bool alsoNotifications)
+    {
+        plainValuesOnly_ = true;
+        plainNotifications_ = alsoNotifications;
+    }
+
 private:
     // An archived class: its name in the archive and the name it is read as.
     struct ArchivedClass {
@@ -98,6 +107,7 @@ private:
     Ref<Object> decodeNewObject(size_t slot, const ContentEntry& entry);
     Ref<Object> decodeArchivableObject(size_t slot, const std::string& className);
     Ref<Object> unavailableClass(const std::string& className, const char* message);
+    bool isPlainValueClass(const ArchivedClass& archivedClass) const;
     Ref<Object> decodeNumberFromBytes(const ContentEntry& entry);
     std::string_view takeBytes(const ContentEntry& entry);
     // The text of the next scalar; nullopt when it is missing. Valid until the next decode.
@@ -132,4 +142,6 @@ private:
     std::string scalarText_;
     // The class of an object whose content could not be read; set, it stops further decoding.
     std::optional<std::string> unreadClassName_;
+    bool plainValuesOnly_ = false;
+    bool plainNotifications_ = false;
 };

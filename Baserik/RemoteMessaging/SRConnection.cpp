@@ -12,6 +12,7 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
+#include <chrono>
 #include <unistd.h>
 
 #include <arpa/inet.h>
@@ -145,9 +146,10 @@ void SRConnection::clientAccepted(Notification& notification)
     handle_->acceptConnectionInBackgroundAndNotify();
     if (!socket)
         return;
-    // Each client holds a descriptor, a port and the bytes of its frames: beyond the limit it is
-    // turned away at once rather than left waiting.
-    if (size_t limit = SRSocketSettings::connectionLimit(); ports_.size() >= limit) {
+    // Each client holds a descriptor, a port and the bytes of its frames. Idle clients must not
+    // shut out one that comes to work: at the limit the one idle longest makes room.
+    const size_t limit = SRSocketSettings::connectionLimit();
+    if (ports_.size() >= limit && !closeIdlestPort("the limit of clients is reached", false)) {
         SRLog("A client of port %d is turned away: the limit of %lu clients is reached", port_, limit);
         ::close(socket->intValue());
         return;
@@ -157,6 +159,44 @@ void SRConnection::clientAccepted(Notification& notification)
     } catch (const std::exception& exception) {
         SRLog("A client could not be served: %s", exception.what());
     }
+    while (idlePortCount() > limit / 2 && closeIdlestPort("too many clients are idle", true)) {
+    }
+}
+
+namespace {
+
+// Seconds without a complete message after which a client counts as idle for the share rule.
+constexpr double IdleSeconds = 60;
+
+double secondsNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+} // namespace
+
+size_t SRConnection::idlePortCount() const
+{
+    const double now = secondsNow();
+    return static_cast<size_t>(std::count_if(ports_.begin(), ports_.end(), [now](const Ref<SRPort>& port) { return now - port->lastActivity() >= IdleSeconds; }));
+}
+
+bool SRConnection::closeIdlestPort(const char* why, bool onlyIdle)
+{
+    // Clients that never sent a message go first, then the one silent longest.
+    const double now = secondsNow();
+    auto idlest = ports_.end();
+    for (auto port = ports_.begin(); port != ports_.end(); ++port) {
+        if (onlyIdle && now - (*port)->lastActivity() < IdleSeconds)
+            continue;
+        if (idlest == ports_.end() || (!(*port)->hasReceivedMessage() && (*idlest)->hasReceivedMessage())
+            || ((*port)->hasReceivedMessage() == (*idlest)->hasReceivedMessage() && (*port)->lastActivity() < (*idlest)->lastActivity()))
+            idlest = port;
+    }
+    if (idlest == ports_.end())
+        return false;
+    SRLog("A client of port %d idle for %.0f s is closed: %s", port_, now - (*idlest)->lastActivity(), why);
+    Ref<SRConnection> keepAlive(this);
+    ports_.erase(idlest);
+    NotificationCenter::defaultCenter().postNotificationName(SRClientDidDisconnectNotification, this);
+    return true;
 }
 
 void SRConnection::portDisconnected(Notification& notification)

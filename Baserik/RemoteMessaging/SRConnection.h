@@ -81,6 +81,10 @@ private:
     void startAccepting();
     void clientAccepted(Notification& notification);
     void portDisconnected(Notification& notification);
+    // Closes the port of the client that sent nothing yet or has been silent longest (with
+    // onlyIdle, among those idle for a minute); NO when there is none.
+    bool closeIdlestPort(const char* why, bool onlyIdle);
+    size_t idlePortCount() const;
 
     bool isServer_ = false;
     Ref<SRFileHandle> handle_;

@@ -15,6 +15,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+
 DEFINE_NOTIFICATION_NAME(SRPortDisconnectNotification);
 
 DEFINE_CLASS(SRPort, Object);
@@ -27,6 +30,8 @@ struct SRPort::InvokeRequest {
 };
 
 namespace {
+
+double steadySeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // A served object adopting SRConnectionPortAware learns the port for the length of a call.
 class ConnectionPortScope {
@@ -67,7 +72,9 @@ Ref<SRPort> SRPort::initWithRootObject(Ref<Object> root, const SRProtocol* proto
 {
     Ref<SRPort> port = adopt(new SRPort());
     port->handle_ = SRFileHandle::initWithSocket(socket);
-    port->handle_->setReceiveTimeouts(SRSocketSettings::idleTimeout(), SRSocketSettings::frameTimeout());
+    const double request = SRSocketSettings::requestTimeout();
+    port->handle_->setReceiveTimeouts(std::min(request, SRSocketSettings::idleTimeout()), std::min(request, SRSocketSettings::frameTimeout()));
+    port->lastActivity_ = steadySeconds();
     sendFramesWithoutDelay(*port->handle_);
     port->observeHandle();
     Ref<Object> served = root;
@@ -160,6 +167,11 @@ void SRPort::dataReceived(Notification& notification)
     Ref<Data> received = userInfo ? as<Data>(userInfo->objectForKey(*SRFileHandleNotificationDataItem)) : nullptr;
     if (!received)
         return receiveNext();
+    lastActivity_ = steadySeconds();
+    if (!hasReceivedMessage_) {
+        hasReceivedMessage_ = true;
+        handle_->setReceiveTimeouts(SRSocketSettings::idleTimeout(), SRSocketSettings::frameTimeout());
+    }
     Ref<Data> message = received;
     if (pending_) {
         pending_->appendData(*received);

@@ -38,7 +38,8 @@ DECLARE_NOTIFICATION_NAME(SRPortDisconnectNotification);
 // client.
 //
 // A client that sends nothing for the idle time-out, or stops inside a message for the frame
-// time-out (SRSocketSettings), is disconnected.
+// time-out (SRSocketSettings), is disconnected; until its first complete message both limits are
+// the request time-out.
 //
 // The port owns its handle and its proxy table: the objects it handed out to its client, each
 // under the protocol it was served under. An identifier from the client is only ever looked up in
@@ -64,6 +65,10 @@ public:
     void removeProxy(uint64_t identifier);
 
     bool isRootObjectThreadSecure() const noexcept { return rootObjectThreadSecure_; }
+    // When the client last sent a complete message (its accept until then), in seconds of the
+    // steady clock; whether it has sent one at all.
+    double lastActivity() const noexcept { return lastActivity_; }
+    bool hasReceivedMessage() const noexcept { return hasReceivedMessage_; }
     Ref<String> remoteIPAddress() const { return handle_->remoteIPAddress(); }
     SRFileHandle& handle() const noexcept { return *handle_; }
 
@@ -96,6 +101,8 @@ private:
     std::unordered_map<uint64_t, Registration> proxies_;
     std::unordered_map<uint64_t, uint64_t> identifiers_;
     uint64_t nextIdentifier_ = 1;
+    double lastActivity_ = 0;
+    bool hasReceivedMessage_ = false;
     // Bytes of an unframed message that has not been readable yet.
     Ref<MutableData> pending_;
     // Runs the commands of a thread-secure port.

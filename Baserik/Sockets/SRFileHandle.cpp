@@ -22,6 +22,7 @@ DEFINE_NOTIFICATION_NAME(SRFileHandleTimeoutNotification);
 DEFINE_NOTIFICATION_NAME(SRFileHandleDisconnectNotification);
 const Ref<String> SRFileHandleNotificationSocketItem = "SRFileHandleNotificationSocketItem"_s;
 const Ref<String> SRFileHandleNotificationDataItem = "SRFileHandleNotificationDataItem"_s;
+const Ref<String> SRFileHandleNotificationSenderItem = "SRFileHandleNotificationSenderItem"_s;
 
 DEFINE_CLASS(SRFileHandle, Object);
 

@@ -35,6 +35,8 @@ DECLARE_NOTIFICATION_NAME(SRFileHandleTimeoutNotification);
 DECLARE_NOTIFICATION_NAME(SRFileHandleDisconnectNotification);
 extern const Ref<String> SRFileHandleNotificationSocketItem;
 extern const Ref<String> SRFileHandleNotificationDataItem;
+// A background read of a UDP receiver: the sender's address as dotted text.
+extern const Ref<String> SRFileHandleNotificationSenderItem;
 
 // One BSD socket: a TCP server that accepts clients, a TCP or UDP client, or a UDP multicast
 // sender or receiver. It adds time limits, background work that accepts, reads or receives once
@@ -66,7 +68,8 @@ public:
     // second. The timeout becomes the handle's timeout.
     static Ref<SRFileHandle> initAsClientAtAddress(const String* address, int port, int type = TCP, double timeout = defaultTimeout());
     // Multicast on the group (dotted text; nil: "224.1.2.3") and port (0 or below: 9933), on the
-    // default interface.
+    // default interface. Sent datagrams live for the hops of the setting "SRMulticastTimeToLive"
+    // (1: the local network). A receiver's background reads name each datagram's sender.
     static Ref<SRFileHandle> initAsUDPSender(const String* group, int port);
     static Ref<SRFileHandle> initAsUDPReceiver(const String* group, int port);
     // Wraps an accepted socket.
@@ -212,6 +215,8 @@ private:
     static void waitUntilReported(BackgroundFlag& flag);
     void acceptOnce();
     void readOnce();
+    // One datagram of a UDP receiver, at most 16384 bytes, with its sender's address.
+    Ref<Data> receiveDatagram(Ref<String>& sender);
     void reportAcceptError(int error);
     // The background receive, on the main thread: it reads what has come whenever the socket is
     // readable, and checks its time limits and waiting reservation in a sweep over all such
@@ -257,6 +262,8 @@ private:
     std::atomic<bool> closing_ {false};
     std::atomic<bool> useCompression_ {false};
     std::atomic<int> ticketLength_ {0};
+    // A UDP receiver reads datagrams with their senders.
+    bool datagramReceiver_ = false;
 };
 
 // The first four bytes as an unsigned big-endian number; 0 for shorter data.

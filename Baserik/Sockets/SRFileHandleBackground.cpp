@@ -192,8 +192,11 @@ void SRFileHandle::readOnce()
     Ref<Dictionary> userInfo;
     bool peerClosed = false;
     try {
-        auto data = readChunk(16384, 0, peerClosed, "availableData");
-        if (data)
+        Ref<String> sender;
+        auto data = datagramReceiver_ ? receiveDatagram(sender) : readChunk(16384, 0, peerClosed, "availableData");
+        if (data && sender)
+            userInfo = Dictionary::withEntries({{SRFileHandleNotificationDataItem, data}, {SRFileHandleNotificationSenderItem, sender}});
+        else if (data)
             userInfo = Dictionary::withEntries({{SRFileHandleNotificationDataItem, data}});
         outcome = &SRFileHandleReadCompletionNotification;
     } catch (const SRFileHandleTimeoutException& exception) {

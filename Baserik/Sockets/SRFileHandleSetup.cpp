@@ -245,7 +245,7 @@ Ref<SRFileHandle> SRFileHandle::initAsUDPSender(const String* group, int port)
         SRLog("socket failed");
         return nullptr;
     }
-    unsigned char timeToLive = 255;
+    auto timeToLive = static_cast<unsigned char>(SRSocketSettings::multicastTimeToLive());
     if (setsockopt(socket, IPPROTO_IP, IP_MULTICAST_TTL, &timeToLive, sizeof timeToLive) < 0) {
         reportSenderFailure("Increasing send TTL", group, port, true);
         ::close(socket);
@@ -298,5 +298,7 @@ Ref<SRFileHandle> SRFileHandle::initAsUDPReceiver(const String* group, int port)
         ::close(socket);
         return nullptr;
     }
-    return adopt(new SRFileHandle(socket, defaultTimeout()));
+    Ref<SRFileHandle> receiver = adopt(new SRFileHandle(socket, defaultTimeout()));
+    receiver->datagramReceiver_ = true;
+    return receiver;
 }

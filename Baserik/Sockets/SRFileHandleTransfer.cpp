@@ -5,11 +5,14 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Values/Data.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -136,6 +139,30 @@ Ref<Data> SRFileHandle::readChunk(size_t length, double timeout, bool& peerClose
         throwReadTimedOut(timeout, operation);
     waitUntilReadable(socket, timeout > 0 ? timeout - waited : 0, operation);
     return receivePiece(socket, length, 0, peerClosed, mayReadAhead);
+}
+
+Ref<Data> SRFileHandle::receiveDatagram(Ref<String>& sender)
+{
+    std::lock_guard guard(readLock_);
+    int socket = sock_.load();
+    if (socket < 0)
+        return nullptr;
+    setSocketReceiveWait(socket, 0);
+    uint8_t buffer[16384];
+    sockaddr_in from {};
+    socklen_t fromLength = sizeof from;
+    ssize_t received;
+    do
+        received = ::recvfrom(socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    while (received < 0 && errno == EINTR);
+    if (received < 0)
+        throw SRFileHandleReadException(String::format("recvfrom() call returned error: %i: %s", errno, strerror(errno))->utf8());
+    if (received == 0)
+        return nullptr;
+    char address[INET_ADDRSTRLEN] = {};
+    if (from.sin_family == AF_INET && inet_ntop(AF_INET, &from.sin_addr, address, sizeof address))
+        sender = String::withUTF8(address);
+    return Data::withBytes(buffer, static_cast<size_t>(received));
 }
 
 Ref<Data> SRFileHandle::readAvailable(size_t length, bool& peerClosed, bool mayReadAhead)

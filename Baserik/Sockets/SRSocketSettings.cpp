@@ -16,6 +16,8 @@ const Ref<String> idleTimeoutKey = "SRConnectionIdleTimeout"_s;
 const Ref<String> frameTimeoutKey = "SRFrameTimeout"_s;
 const Ref<String> connectionLimitKey = "SRServerConnectionLimit"_s;
 const Ref<String> bytesInFlightLimitKey = "SRBytesInFlightLimit"_s;
+const Ref<String> multicastTimeToLiveKey = "SRMulticastTimeToLive"_s;
+const Ref<String> requestTimeoutKey = "SRRequestTimeout"_s;
 
 // The setting as a positive number, given as a number or as a text; the fallback when it is
 // missing, and (logged) when it is no positive number.
@@ -53,5 +55,11 @@ Ref<String> SRSocketSettings::serverBindAddress()
 size_t SRSocketSettings::maximumMessageLength() { return positiveCountSetting(*maximumMessageLengthKey, DefaultMaximumMessageLength); }
 double SRSocketSettings::idleTimeout() { return positiveSetting(*idleTimeoutKey, DefaultIdleTimeout); }
 double SRSocketSettings::frameTimeout() { return positiveSetting(*frameTimeoutKey, DefaultFrameTimeout); }
+double SRSocketSettings::requestTimeout() { return positiveSetting(*requestTimeoutKey, DefaultRequestTimeout); }
 size_t SRSocketSettings::connectionLimit() { return positiveCountSetting(*connectionLimitKey, DefaultConnectionLimit); }
 size_t SRSocketSettings::bytesInFlightLimit() { return positiveCountSetting(*bytesInFlightLimitKey, DefaultBytesInFlightLimit); }
+
+int SRSocketSettings::multicastTimeToLive()
+{
+    return static_cast<int>(std::min(positiveCountSetting(*multicastTimeToLiveKey, DefaultMulticastTimeToLive), size_t(255)));
+}

@@ -20,6 +20,8 @@ public:
     static constexpr double DefaultFrameTimeout = 120;
     static constexpr size_t DefaultConnectionLimit = 128;
     static constexpr size_t DefaultBytesInFlightLimit = 4 * DefaultMaximumMessageLength;
+    static constexpr size_t DefaultMulticastTimeToLive = 1;
+    static constexpr double DefaultRequestTimeout = 10;
 
     // "SRServerBindAddress": the dotted IPv4 address servers bind; "0.0.0.0" binds every local
     // address. Remote messaging does not authenticate its clients, so only the loopback address
@@ -32,9 +34,17 @@ public:
     static double idleTimeout();
     // "SRFrameTimeout": seconds from the first byte of a frame until its last has come.
     static double frameTimeout();
-    // "SRServerConnectionLimit": clients one server connection serves at a time.
+    // "SRServerConnectionLimit": clients one server connection serves at a time. A client that
+    // comes when they are all taken is served by closing the one idle longest; idle clients
+    // beyond half of the limit are closed, those idle longest first.
     static size_t connectionLimit();
+    // "SRRequestTimeout": seconds a server's port waits for the first complete message of a new
+    // client, before the idle and frame time-outs apply.
+    static double requestTimeout();
     // "SRBytesInFlightLimit": bytes of the frames being received at one time, over all connections
     // of the process.
     static size_t bytesInFlightLimit();
+    // "SRMulticastTimeToLive": the hops a multicast datagram may take (at most 255); 1 keeps it
+    // on the local network.
+    static int multicastTimeToLive();
 };

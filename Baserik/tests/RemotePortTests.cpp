@@ -477,34 +477,28 @@ TEST_F(RemotePortTest, SilentAndStalledClientsAreDroppedAfterTheirTimeOuts)
     });
 }
 
-TEST_F(RemotePortTest, ClientsBeyondTheConnectionLimitAreTurnedAway)
+TEST_F(RemotePortTest, AClientAtTheConnectionLimitIsServedByClosingTheOneSilentLongest)
 {
     ScopedUserDefault limit("SRServerConnectionLimit", Number::numberWithInt(2));
     ASSERT_NO_FATAL_FAILURE(serve(make<RemotePortEchoRoot>(), EchoProtocol));
     runClient([&] {
         RawClient first(port);
-        RawClient second(port);
         ASSERT_NE(first.rootIdentifier(), 0u);
+        RawClient second(port);
         ASSERT_NE(second.rootIdentifier(), 0u);
         RawClient third(port);
-        ASSERT_TRUE(third.handle);
-        EXPECT_FALSE(third.handle->readDataOfLength(100, 5)) << "a third client was served";
-
-        // Once a client has gone, the next one is served; its port goes on the main thread, so a
-        // client arriving before that may still be turned away.
-        first.handle->closeFile();
-        bool served = false;
-        for (int attempt = 0; attempt < 50 && !served; ++attempt) {
-            RawClient next(port);
-            try {
-                served = next.rootIdentifier() != 0;
-            } catch (const SRFileHandleReadException&) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
+        EXPECT_NE(third.rootIdentifier(), 0u) << "the third client is served";
+        bool closed = false;
+        try {
+            closed = !first.handle->readDataOfLength(100, 5);
+        } catch (const SRFileHandleReadException&) {
+            closed = true;
         }
-        EXPECT_TRUE(served);
+        EXPECT_TRUE(closed) << "the client silent longest was closed";
+        RawClient fourth(port);
+        EXPECT_NE(fourth.rootIdentifier(), 0u);
     });
-    EXPECT_TRUE(log.containsText("the limit of 2 clients"));
+    EXPECT_TRUE(log.containsText("is closed: the limit of clients is reached"));
 }
 
 // Frames are read only while the bytes of all frames being received stay within the limit: the

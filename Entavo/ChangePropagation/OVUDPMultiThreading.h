@@ -3,6 +3,7 @@
 #include "Platform/Core/Runtime/Ref.h"
 
 class Dictionary;
+class OVDatabaseEditingContext;
 class SRProxy;
 class String;
 
@@ -43,7 +44,25 @@ public:
     // database: {"hostName", "databaseName"} of the first entry under "<database>@<host>"; nil
     // when the file, the entry, its host name or its database name is missing.
     static Ref<Dictionary> readOnlyReplicaForDatabase(const String& databaseName, const String& hostName);
+
+    // The read-only member of the database's cluster ("<database>@<host>") that the replicator
+    // names: {"hostName", "databaseName", "port"} or nil. Asked only when DataserverLookup allows
+    // it (unset or "YES") and a replicator is configured or the default data-server host resolves.
+    static Ref<Dictionary> nextClusterMemberForDatabase(const String& databaseAtHost);
+
+    // A new context on the track-records database (the model resource "Spurvano.eomodeld", host
+    // SpurvanoHost, port SpurvanoPort or else database "Spurvano"), logged on as the settings
+    // SpurvanoUserName and SpurvanoPassword say; it neither registers nor imports change tickets.
+    // nil without the model, the host or the user name. The caller owns the context.
+    static Ref<OVDatabaseEditingContext> createEditingContextForTrackRecords();
+    static Ref<OVDatabaseEditingContext> editingContextForTrackRecords() { return createEditingContextForTrackRecords(); }
 };
+
+// A one-shot registration of the change-registration dictionary's updated, validated and created
+// rows over a connection of its own (not the shared proxy), for a thread of its own; the ticket
+// goes to the context's own tickets on the main thread. Does nothing unless the default
+// data-server host resolves.
+void _registerUpdatedCreatedObjectsDicInBackgroundThread(OVDatabaseEditingContext& context, const Dictionary& registration);
 
 // Holds the shared lock for a scope.
 class OVSharedServiceLock {

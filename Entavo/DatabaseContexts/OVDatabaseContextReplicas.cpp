@@ -46,6 +46,16 @@ Ref<Dictionary> replicaFileContents(const String& path)
 
 } // namespace
 
+namespace {
+
+OVDatabaseEditingContext::ClusterMemberLookup installedClusterMemberLookup = nullptr;
+
+} // namespace
+
+void OVDatabaseEditingContext::setClusterMemberLookup(ClusterMemberLookup lookup) { installedClusterMemberLookup = lookup; }
+
+OVDatabaseEditingContext::ClusterMemberLookup OVDatabaseEditingContext::clusterMemberLookup() { return installedClusterMemberLookup; }
+
 void OVDatabaseEditingContext::openReplicaChannel(bool suppressUDPRequest)
 {
     if (isTool() && !useReplicationClientInTools())
@@ -67,9 +77,15 @@ void OVDatabaseEditingContext::openReplicaChannel(bool suppressUDPRequest)
         replica->setObjectForKey(database, "databaseName");
         setUnreliableReplicationClient(true);
     } else if (!suppressUDPRequest && !FileManager::defaultManager().fileExistsAtPath(*path)) {
-        // The replicator that names cluster members is reached by the change-propagation layer,
-        // which this context does not link.
-        SRLog("No replica for %@ in %@", key, path);
+        // Without a replica file the replicator may name a read-only member of the cluster.
+        auto lookup = clusterMemberLookup();
+        if (auto member = lookup ? lookup(*key) : nullptr) {
+            for (const char* entry : {"hostName", "databaseName", "port"})
+                if (auto* value = member->objectForKey(entry))
+                    replica->setObjectForKey(value, entry);
+        } else {
+            SRLog("No replica for %@ in %@", key, path);
+        }
     }
     auto* replicaHost = as<String>(replica->objectForKey("hostName"));
     bool masterServesReads = sameText(replicaHost, as<String>(connection.objectForKey("hostName")))

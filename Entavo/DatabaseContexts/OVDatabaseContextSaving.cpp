@@ -347,24 +347,22 @@ void OVDatabaseEditingContext::didCommitSave()
 {
     // Nothing raises the direct-update suppression across a save.
     assert(!suppressDirectUpdateActivity());
-    auto insertedIDs = MutableArray::array();
+    auto inserted = MutableArray::array();
     for (const auto& [objectID, object] : *insertedObjects_) {
-        insertedIDs->addObject(objectID.get());
+        inserted->addObject(object.get());
         setObjectForObjectID(static_cast<OVObject*>(object.get()), *static_cast<OVObjectID*>(objectID.get()));
     }
     const Ref<Dictionary> updatedKeys = Dictionary::withEntries(updatedObjects_->entries());
+    const Ref<Dictionary> validatedKeys = Dictionary::withEntries(validatedObjects()->entries());
     insertedObjects_ = MutableDictionary::dictionary();
     updatedObjects_ = MutableDictionary::dictionary();
     validatedObjects()->removeAllObjects();
     flattenedModifications_ = nullptr;
-    auto deletedIDs = MutableArray::array();
     const Ref<Array> deleted = Array::withElements(deletedObjects_->elements());
     deletedObjects_ = MutableArray::array();
     removeObjectsFromFetchIdentsAndValidatedMasters(*deleted);
     for (const auto& element : *deleted) {
         auto* object = static_cast<OVObject*>(element.get());
-        if (auto* objectID = object->objectID())
-            deletedIDs->addObject(objectID);
         unregisterObject(*object);
         object->releaseEditingContext();
     }
@@ -374,7 +372,7 @@ void OVDatabaseEditingContext::didCommitSave()
     for (const Ref<Array> registered = allObjects(); const auto& object : *registered)
         static_cast<OVObject*>(object.get())->transactionDidCommitOrFail();
     setAccessMode(0);
-    handOverSavedChanges(*insertedIDs, *updatedKeys, *deletedIDs);
+    handOverSavedChanges(*inserted, *updatedKeys, *validatedKeys, *deleted);
 }
 
 void OVDatabaseEditingContext::commit()

@@ -8,6 +8,7 @@
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
@@ -79,6 +80,7 @@ bool OVDatabaseEditingContext::initWithModel(OVModel* model, bool connect, bool 
         return false;
 
     openReplicaChannel(suppressUDPRequest);
+    NotificationCenter::defaultCenter().addObserver(this, Selector("objectsGotModified:"), &OVObjectsGotModifiedNotification, nullptr);
 
     if (!master->userTableExists()) {
         SRLog("The user table of %@ does not exist: log-on refused", databaseIdentifierString());

@@ -46,7 +46,7 @@ public:
     // initWithModel:connect:createSchema:suppressUDPRequest: — NO (the caller drops the context)
     // without a model, without a master channel, for a refused log-on password ("Incorrect password
     // for user %@. Access denied!" pending in the error manager) or without the user table.
-    bool initWithModel(OVModel* model, bool connect, bool createSchema = false, bool suppressUDPRequest = false);
+    virtual bool initWithModel(OVModel* model, bool connect, bool createSchema = false, bool suppressUDPRequest = false);
     // The factory's entry: connects without create-schema.
     bool initWithModel(OVModel* model, const String* path) override;
     // A context on the parent's model without channels that keeps the parent alive.
@@ -81,11 +81,13 @@ public:
     bool setDatabaseChannel(OVDatabaseChannel* channel);
     bool hasTransaction() const override;
     bool isContextEdited() const override { return suppressAutoRollbackAtEndOfEventLoop_; }
-    bool shouldReallowAutorollback() const { return true; }
+    // Whether the automatic rollback may run again after a commit; the application context says
+    // NO while one of its form contexts holds unsaved changes.
+    virtual bool shouldReallowAutorollback() const { return true; }
     // A commit or rollback of the current channel ends the transaction's key counters.
-    void transactionDidEnd(Notification* notification);
+    virtual void transactionDidEnd(Notification* notification);
     // Raises the latest known transaction version; a jump of more than 2000 is logged and ignored.
-    void setTransactionVersion(Object* version);
+    void setTransactionVersion(Object* version) override;
     Object* latestTransactionVersion() const noexcept { return latestTransactionVersion_.get(); }
     // One statement; nil, or the new transaction version after a COMMIT. Raises SQLException.
     Ref<Object> executeDirectSQL(const String* sql);
@@ -104,6 +106,12 @@ public:
     // reads from the master instead (seconds, 30 unless set).
     static void setReplicaWaitLimit(double seconds);
     static double replicaWaitLimit();
+    // Asked at start-up, without a replica file, for a read-only member of the database's cluster
+    // ("<database>@<host>" → {"hostName", "databaseName", "port"} or nil); installed by the
+    // change-propagation layer, which reaches the replicator.
+    using ClusterMemberLookup = Ref<Dictionary> (*)(const String& databaseAtHost);
+    static void setClusterMemberLookup(ClusterMemberLookup lookup);
+    static ClusterMemberLookup clusterMemberLookup();
 
     // Lookups (OVDatabaseContextLookups.cpp) ------------------------------------------------------
     Ref<OVObject> objectWithPrimaryKeyFetchMode(Object* primaryKey, const String& entityName,
@@ -351,7 +359,19 @@ public:
     // The same, handing out the identity of a newly created object (nil for an existing one).
     Ref<OVObject> insertObjectFromDicObjectID(const Dictionary& row, OVEntity& entity, Ref<OVObjectID>* objectID);
     // The registered ones of the request's primary keys become the keys to request.
-    void collectPrimKeyPhase(const Dictionary& request);
+    void collectPrimKeyPhase(const Dictionary& request) override;
+
+    // Change registration (OVDatabaseContextChangeRegistration.cpp) -------------------------------
+    // Table or entity names, and "<table entity>::<key>" texts, whose changes are never announced
+    // to other clients.
+    void setUDPBroadcastBlackList(const Array* blackList);
+    const Ref<Array>& udpBroadcastBlackList() const noexcept { return udpBroadcastBlackList_; }
+    // The change-registration dictionary of the last commit ("updatedObjectsDic",
+    // "validatedObjectsDic", "createdObjectsDic", "deletedObjectsDic", "transactionVersion"); nil
+    // before the first commit with broadcasting enabled.
+    const Ref<Dictionary>& lastChangeRegistration() const noexcept { return lastChangeRegistration_; }
+    // Removes objects another client deleted, with what depends on them, and tells the editors.
+    void objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo) override;
 
     // Records read from JSON (OVDatabaseContextJsonImport.cpp, Entavo/Exchange): duplicates of
     // the described objects and objects identified by a remote id. Each call is all or nothing
@@ -363,9 +383,10 @@ public:
     Ref<OVObject> importObjectFromJsonDic(const Dictionary& record, OVEntity& entity);
 
 protected:
-    // The seam of change propagation: the saved changes after COMMIT (identities of the inserted,
-    // the updated with their written keys, and the deleted objects). Nothing here hands them on.
-    virtual void handOverSavedChanges(const Array& insertedIDs, const Dictionary& updatedKeys, const Array& deletedIDs) {}
+    // After COMMIT: the saved changes (inserted objects, identities of updated and validated objects
+    // with their keys, deleted objects) become the change-registration dictionary, which the ticket
+    // thread registers, when broadcasting is enabled and anything enters it.
+    void handOverSavedChanges(const Array& inserted, const Dictionary& updatedKeys, const Dictionary& validatedKeys, const Array& deleted);
 
 private:
     using Registry = std::unordered_map<int32_t, std::unordered_map<uint32_t, Ref<OVObject>>>;
@@ -462,6 +483,8 @@ private:
     Ref<MutableDictionary> blobCacheDic_;
     // Owner identity → relationship key → {"add", "remove"} sets of destinations.
     Ref<MutableDictionary> flattenedModifications_;
+    Ref<Array> udpBroadcastBlackList_;
+    Ref<Dictionary> lastChangeRegistration_;
 
     // Refused (message 14) while changes are unsaved; runs on the master in pessimistic mode.
     bool runSchemaOperation(FunctionRef<bool(OVDatabaseChannel&)> operation);

@@ -9,14 +9,14 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/Number.h"
 
-OVCreatedRowObject objectForCreatedRow(OVEditingContext& context, const Dictionary& row)
+OVCreatedRowObject objectForCreatedRow(OVEditingContext& context, const Dictionary& row, OVEntity* rowEntity)
 {
     auto* classId = as<Number>(row.objectForKey("classId"));
-    if (!classId) {
+    if (!classId && !rowEntity) {
         SRLog("Warning: created row without classId: %@", &row);
         return {};
     }
-    auto entityName = context.entityNameForClassId(*classId);
+    auto entityName = classId ? context.entityNameForClassId(*classId) : rowEntity->name();
     auto entity = entityName && context.model() ? context.model()->entityNamed(*entityName) : nullptr;
     if (!entity) {
         SRLog("No entity for the created row %@", &row);
@@ -30,13 +30,13 @@ OVCreatedRowObject objectForCreatedRow(OVEditingContext& context, const Dictiona
     return {object, object && !known};
 }
 
-void forEachObjectOfCreatedRows(OVEditingContext& context, const Array& rows, FunctionRef<void(OVCreatedRowObject&)> step)
+void forEachObjectOfCreatedRows(OVEditingContext& context, const Array& rows, FunctionRef<void(OVCreatedRowObject&)> step, OVEntity* rowEntity)
 {
     for (const auto& element : rows) {
         auto* row = as<Dictionary>(element.get());
         if (!row)
             continue;
-        auto made = objectForCreatedRow(context, *row);
+        auto made = objectForCreatedRow(context, *row, rowEntity);
         if (made.object)
             step(made);
     }

@@ -96,7 +96,7 @@ Ref<Array> OVDatabaseDataSource::qualifiedObjectsForGotCreated(const Array& rows
             if (auto* objectID = object->objectID())
                 editingContext_->removeObjectForObjectIDNullifyReferences(*objectID, true);
         }
-    });
+    }, entity());
     if (!qualifier_)
         return qualified;
     return filteredArrayUsingQualifier(qualified, qualifier_.get());

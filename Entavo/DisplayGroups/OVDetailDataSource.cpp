@@ -104,7 +104,7 @@ Ref<Array> OVDetailDataSource::qualifiedObjectsForGotCreated(const Array& rows)
         SRLog("%@ does not qualify for %@ of %@", object.get(), detailKey_.get(), masterObject_.get());
         if (auto* objectID = isNew ? object->objectID() : nullptr)
             editingContext_->removeObjectForObjectIDNullifyReferences(*objectID, true);
-    });
+    }, entity());
     return qualified;
 }
 

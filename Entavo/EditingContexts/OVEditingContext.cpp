@@ -2,6 +2,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Undo/SRUndoManager.h"
+#include "Entavo/EditingContexts/OVChangeTicketTraffic.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Identities/OVPropertyID.h"
@@ -35,7 +36,8 @@ DEFINE_NOTIFICATION_NAME(UDPBroadCastingDisabledNotification);
 
 DEFINE_CLASS(OVEditingContext, Object,
     c.method("clearShouldChangePropertyResultForPropertyIDDic", &OVEditingContext::clearShouldChangePropertyResultForPropertyIDDic);
-    c.method("removeObjectIDFromOpenedObjectIDs:", &OVEditingContext::removeObjectIDFromOpenedObjectIDs););
+    c.method("removeObjectIDFromOpenedObjectIDs:", &OVEditingContext::removeObjectIDFromOpenedObjectIDs);
+    c.method("objectsGotModified:", &OVEditingContext::objectsGotModified););
 
 namespace {
 
@@ -110,6 +112,7 @@ bool OVEditingContext::initWithModel(OVModel* model, const String*)
 void OVEditingContext::shutdown()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    stopHandleUDPTrafficInBackground();
     // Taken out first: an editor that lets go of the context removes itself from the list.
     auto editors = liveEditors();
     editors_.clear();

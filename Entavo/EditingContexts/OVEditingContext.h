@@ -16,7 +16,9 @@
 #include <vector>
 
 class Lock;
+class Notification;
 class Number;
+class OVChangeTicketTraffic;
 class OVAttribute;
 class OVDatabaseChannel;
 class OVEntity;
@@ -90,7 +92,8 @@ public:
     // A new object of the entity, not inserted; nil for a nil entity.
     virtual Ref<OVObject> createObjectForEntity(OVEntity* entity);
     void setClassReferenceForObject(OVObject& object);
-    // Applying changes of other clients (the change-ticket service sets it).
+    // YES while rows of other clients are being applied on the main thread (a phase of a ticket
+    // import runs): their changes are not checked again and not recorded as local work.
     bool isUDPing() const noexcept { return isUDPing_; }
     void setIsUDPing(bool flag) { isUDPing_ = flag; }
 
@@ -210,8 +213,43 @@ public:
     // Deletes the "TXSubmission" rows aimed at the object; the concrete contexts call it once
     // they have carried out its deletion.
     void deleteSubmissionsOfObject(OVObject& object);
-    // YES while the change being applied is this context's own change reflected back.
-    virtual bool ticketEqualUDPReflection() const { return false; }
+    // YES while the ticket being imported is one of this context's own recent tickets: objects
+    // then keep their values (created rows and deletions still apply).
+    virtual bool ticketEqualUDPReflection() const;
+
+    // Change tickets (OVEditingContextTickets.cpp, OVEditingContextTicketPhases.cpp). The ticket
+    // thread (OVChangeTicketTraffic) starts with the first registration or import job, at most
+    // once in the context's life, and stops at shutdown.
+    void startHandleUDPTrafficInBackground();
+    void stopHandleUDPTrafficInBackground();
+    bool handleUDPTrafficInBackgroundThreadIsRunning() const;
+    // Hands a change-registration dictionary to the ticket thread; the save does not wait.
+    void queueChangeRegistration(Dictionary& registration);
+    // This context's own tickets, at most the last five.
+    void addCurrentUDPTicket(const String* ticket);
+    Ref<Array> currentUDPTickets() const;
+    // Observer of OVObjectsGotModifiedNotification: queues an import job per ticket notification
+    // (user info "ticket", "entityNames"), unless broadcasting is disabled for this context.
+    void objectsGotModified(Notification* notification);
+    void handleTickets();
+    // Queues one import job. Entity names the model lacks are left out of the job (logged), so
+    // its entity and key-name lists stay aligned.
+    void importUDPDataForTicket(const String* ticket, const Array* entityNames);
+    // Main thread, called by the ticket thread around each import job: the entity names shown by
+    // this context's editors that the job touches, and the announcements (notifications with
+    // the job's "ticket" and "entityNames"). beginTicketImport answers whether the ticket is one of
+    // this context's own.
+    bool beginTicketImport(const Dictionary& job);
+    void endTicketImport(const Dictionary& job);
+    // The phases that apply another client's save, per entity, on the main thread.
+    void handleUDPFirstPhase(const Dictionary& handOver);
+    void handleUDPSecondPhase(const Dictionary& handOver);
+    void handleUDPThirdPhase(const Dictionary& handOver);
+    // The base only logs; a database context keeps the keys it holds objects of.
+    virtual void collectPrimKeyPhase(const Dictionary& handOver);
+    void handlePostponedRelationshipObjects();
+    // Nothing in the base; a database context keeps the latest version.
+    virtual void setTransactionVersion(Object* version) {}
 
     // Object locks. The identity under which this context's lock rows are stored: a random
     // 32-bit number drawn once per context, so no other context of any process is likely to
@@ -458,6 +496,9 @@ private:
     Ref<OVObjectID> rootDatabaseID_;
     Ref<MutableDictionary> uniqueIdentToDatabaseID_;
     Ref<Array> entityNamesCurrentlyBeingImported_;
+    Ref<OVChangeTicketTraffic> ticketTraffic_;
+    Ref<MutableArray> currentUDPTickets_;
+    Ref<MutableArray> tickets_;
     Ref<MutableDictionary> invalidationListDic_ = MutableDictionary::dictionary();
     bool primaryKeyGenerated_ = false;
     int32_t objectLockingIdentity_ = 0;
@@ -476,6 +517,12 @@ DECLARE_NOTIFICATION_NAME(OVInvalidatedAllObjectsInStoreNotification);
 DECLARE_NOTIFICATION_NAME(OVObjectsChangedInStoreNotification);
 DECLARE_NOTIFICATION_NAME(UDPBroadCastingEnabledNotification);
 DECLARE_NOTIFICATION_NAME(UDPBroadCastingDisabledNotification);
+// Posted by the application context for a new ticket of another client (user info "ticket",
+// "entityNames", "action"); every database context observes it.
+DECLARE_NOTIFICATION_NAME(OVObjectsGotModifiedNotification);
+// Around each import job of the ticket thread (user info "ticket", "entityNames").
+DECLARE_NOTIFICATION_NAME(OVEditingContextWillImportTicketNotification);
+DECLARE_NOTIFICATION_NAME(OVEditingContextDidImportTicketNotification);
 
 // Two index ranges are mergeable when they intersect or one ends where the other begins.
 bool OVRangesMergable(Range first, Range second);

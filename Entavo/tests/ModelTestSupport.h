@@ -141,3 +141,27 @@ inline std::vector<std::string> namesOf(const OVEntityList& entities)
         names.push_back(entity->name()->utf8());
     return names;
 }
+
+// A stored attribute typed by a base type of the meta model, on the column (the upper-cased name
+// when none is given).
+inline Ref<OVAttribute> typedAttribute(OVEntity& entity, const char* name, const char* baseType, const char* column = nullptr)
+{
+    auto attribute = make<OVAttribute>();
+    attribute->setName(text(name).get());
+    attribute->setColumnName(column ? text(column).get() : text(name)->uppercaseString().get());
+    attribute->setTypeInfoForType(*text(baseType));
+    entity.addAttribute(attribute.get());
+    return attribute;
+}
+
+// An entity with its own table and a primary key, by default the "Integer" "id".
+inline Ref<OVEntity> tableEntity(OVModel& model, const char* name, const char* table, const char* key = "id", const char* keyType = "Integer",
+    const char* keyColumn = nullptr)
+{
+    auto entity = make<OVEntity>();
+    entity->setName(text(name).get());
+    entity->setExternalName(text(table).get());
+    entity->setPrimaryKeyAttribute(typedAttribute(*entity, key, keyType, keyColumn).get());
+    model.addEntity(entity.get());
+    return entity;
+}

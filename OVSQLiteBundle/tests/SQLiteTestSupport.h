@@ -7,6 +7,7 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Baserik/tests/ScopedUserDefault.h"
+#include "Baserik/tests/SocketTestSupport.h"
 #include "Entavo/Adaptors/OVAdaptorManager.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/MetaModel/TXBaseTypes.h"
@@ -56,30 +57,6 @@ inline Ref<OVDatabaseChannel> openChannel(const String& file, const char* user =
 {
     return OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary({{"databaseName", text("Shop").get()},
         {"pathToDatabase", &file}, {"userName", text(user).get()}, {"password", text(password).get()}}), createSchema);
-}
-
-// A stored attribute typed by a base type of the meta model, on the column (the upper-cased name
-// when none is given).
-inline Ref<OVAttribute> typedAttribute(OVEntity& entity, const char* name, const char* baseType, const char* column = nullptr)
-{
-    auto attribute = make<OVAttribute>();
-    attribute->setName(text(name).get());
-    attribute->setColumnName(column ? text(column).get() : text(name)->uppercaseString().get());
-    attribute->setTypeInfoForType(*text(baseType));
-    entity.addAttribute(attribute.get());
-    return attribute;
-}
-
-// An entity with its own table and a primary key, by default the "Integer" "id".
-inline Ref<OVEntity> tableEntity(OVModel& model, const char* name, const char* table, const char* key = "id", const char* keyType = "Integer",
-    const char* keyColumn = nullptr)
-{
-    auto entity = make<OVEntity>();
-    entity->setName(text(name).get());
-    entity->setExternalName(text(table).get());
-    entity->setPrimaryKeyAttribute(typedAttribute(*entity, key, keyType, keyColumn).get());
-    model.addEntity(entity.get());
-    return entity;
 }
 
 // The users entity and "Test_Article", an entity of ten columns: key, texts, money, counts,

@@ -217,7 +217,8 @@ Ref<Dictionary> TicketStore::createdUpdatedPrimaryKeys(const String& entityName,
     if (id < 0)
         return nullptr;
     auto answer = MutableDictionary::dictionary();
-    answer->setObjectForKey(primaryKeysOf(id, RowKind::Created, entityName, primaryKeyName).get(), *"created"_s);
+    // Created rows come whole: a display group makes its new objects from them.
+    answer->setObjectForKey(rowsOf(id, RowKind::Created, entityName).get(), *"created"_s);
     answer->setObjectForKey(primaryKeysOf(id, RowKind::Deleted, entityName, primaryKeyName).get(), *"deleted"_s);
     answer->setObjectForKey(primaryKeysOf(id, RowKind::Updated, entityName, primaryKeyName).get(), *"updatedPrimKeys"_s);
     ServiceDatabase::Statement version(database_, "SELECT transactionVersion FROM tickets WHERE id = ?1");

@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 // A TCP port that nothing listens on: bound and closed again.
@@ -24,6 +26,20 @@ inline int unusedTCPPort()
 {
     auto probe = SRConnection::initWithPort(0);
     return probe ? probe->port() : 0;
+}
+
+// A UDP port free on this host at the moment.
+inline int freeDatagramPort()
+{
+    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
 }
 
 class ServiceProcess {

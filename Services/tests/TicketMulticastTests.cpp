@@ -22,19 +22,6 @@ namespace {
 
 constexpr const char* NoMulticastOnThisHost = "multicast datagrams to 224.1.2.3 do not come back to this host; add a route with: ip route add 224.0.0.0/4 dev lo";
 
-int freeDatagramPort()
-{
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
 // The next datagram within two seconds; nil when none came.
 Ref<Data> nextDatagram(SRFileHandle& receiver)
 {

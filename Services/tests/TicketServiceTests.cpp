@@ -71,7 +71,8 @@ TEST_F(TicketServiceTest, ARegisteredSaveIsAnsweredEntityByEntity)
 
     auto keys = as<Dictionary>(call("createdUpdatedPrimKeyDicsForEntityNamed:ticket:primaryKeyName:", {"CRM_Invoice"_s, ticket, "txobjectId"_s}));
     ASSERT_TRUE(keys);
-    EXPECT_EQ(keysOf(keys->objectForKey("created")), (std::vector<long long> {9}));
+    ASSERT_TRUE(as<Array>(keys->objectForKey("created")));
+    EXPECT_TRUE(as<Array>(keys->objectForKey("created"))->isEqual(Array::withObjects({invoiceRow(9, "created nine")}).get())) << "created rows come whole";
     EXPECT_EQ(keysOf(keys->objectForKey("deleted")), (std::vector<long long> {4, 5}));
     EXPECT_EQ(keysOf(keys->objectForKey("updatedPrimKeys")), (std::vector<long long> {7, 8}));
     EXPECT_EQ(descriptionText(keys->objectForKey("transactionVersion")), "1234");
@@ -94,7 +95,8 @@ TEST_F(TicketServiceTest, ARegisteredSaveIsAnsweredEntityByEntity)
     // Another entity of the same save, and an entity the save did not touch.
     auto persons = as<Dictionary>(call("createdUpdatedPrimKeyDicsForEntityNamed:ticket:primaryKeyName:", {"Contacts_Person"_s, ticket, "txobjectId"_s}));
     ASSERT_TRUE(persons);
-    EXPECT_EQ(keysOf(persons->objectForKey("created")), (std::vector<long long> {3}));
+    ASSERT_TRUE(as<Array>(persons->objectForKey("created")));
+    EXPECT_EQ(as<Array>(persons->objectForKey("created"))->count(), 1u);
     auto untouched = as<Dictionary>(call("createdUpdatedPrimKeyDicsForEntityNamed:ticket:primaryKeyName:", {"CRM_Offer"_s, ticket, "txobjectId"_s}));
     ASSERT_TRUE(untouched);
     for (const char* kind : {"created", "deleted", "updatedPrimKeys"})

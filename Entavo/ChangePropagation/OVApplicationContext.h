@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+
+#include <string>
+#include <vector>
+
+class OVTicketPoller;
+class SRFileHandle;
+
+// The application-wide database editing context: the one the database connection makes at log-on
+// (OVDatabaseConnection::setContextClass) and the parent of the form contexts. Besides what every
+// database context does, it learns of other clients' saves, by multicast datagrams of the
+// change-ticket service or, with polling configured (UDP_POLLING "YES..." and UDP_SERVICE_HOST),
+// from its ticket poller, and turns each new ticket into one OVObjectsGotModifiedNotification,
+// which every database context answers with an import job. Tickets wait while the context has
+// uncommitted changes of its own. It copies the defaults stored in the database into the user's
+// defaults at creation, and counts its form contexts and which of them hold unsaved changes.
+//
+// Datagrams are taken only from the configured service hosts (UDP_SERVICE_HOST,
+// UDP_REPLICATOR_HOST and the default data-server host), and only as plain values inside the
+// notification the service sends; anything else is logged and dropped. Main thread only.
+class OVApplicationContext : public OVDatabaseEditingContext {
+    OBJECT_CLASS(OVApplicationContext)
+public:
+    OVApplicationContext();
+    ~OVApplicationContext() override;
+
+    // The meta entities whose rows the model import at log-on matches by "identification".
+    static const Dictionary& uniqueDic();
+    static bool udpPollingEnabled();
+
+    bool initWithModel(OVModel* model, bool connect, bool createSchema = false, bool suppressUDPRequest = false) override;
+    using OVDatabaseEditingContext::initWithModel;
+    void shutdown() override;
+
+    // Multicast reception, on the group's port of the setting UDP_MULTICAST_PORT (default 9933).
+    void enableUDPBroadcastReception();
+    void disableUDPBroadcastReception();
+    bool receivesUDPBroadcasts() const noexcept { return udpBroadcastListener_ != nullptr; }
+    void udpBroadCastingEnabled(Notification* notification);
+    void udpBroadCastingDisabled(Notification* notification);
+    // One datagram of the receiver.
+    void readUDPBroadcast(Notification* notification);
+    // A received or locally posted notification: a ticket report or a deletion report.
+    void handleReceivedNotification(Notification* notification);
+    // Posts the queued ticket items unless the context has uncommitted changes.
+    void handleTicketQueue();
+    void transactionDidEnd(Notification* notification) override;
+    size_t queuedTicketItems() const;
+    Ref<Array> receivedTickets() const;
+
+    // Form contexts.
+    void increaseNumberOfFormContexts();
+    void formContextHasDeallocated();
+    int32_t numberOfFormContexts() const noexcept { return numberOfFormContexts_; }
+    void formContextHasBeenModified(const Object* formContext);
+    void formContextHasBeenSavedOrRolledBack(const Object* formContext);
+    bool shouldReallowAutorollback() const override;
+
+private:
+    void copyDefaultsFromDatabase();
+    void savedOrRolledBack(Notification* notification);
+    void rememberReceivedTicket(String& ticket);
+
+    Ref<SRFileHandle> udpBroadcastListener_;
+    int32_t numberOfFormContexts_ = 0;
+    Ref<MutableArray> ticketQueue_;
+    Ref<MutableArray> receivedTickets_;
+    std::vector<const Object*> modifiedFormContexts_;
+    // The addresses datagrams are taken from, resolved when reception starts.
+    std::vector<std::string> serviceAddresses_;
+    Ref<OVTicketPoller> poller_;
+};
+
+// Notifications of other clients that the receiver understands besides the ticket reports: a
+// deletion report (user info "deletedObjectsDic": entity name → primary keys).
+DECLARE_NOTIFICATION_NAME(EntavoObjectModificationNotification);

@@ -1,0 +1,171 @@
+// The change tickets of an editing context on the main thread: its own recent tickets, the ticket
+// notifications it turns into import jobs, and the start and stop of its ticket thread.
+
+#include "Entavo/EditingContexts/OVEditingContext.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/EditingContexts/OVChangeTicketTraffic.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Threads/MainThread.h"
+
+DEFINE_NOTIFICATION_NAME(OVObjectsGotModifiedNotification);
+DEFINE_NOTIFICATION_NAME(OVEditingContextWillImportTicketNotification);
+DEFINE_NOTIFICATION_NAME(OVEditingContextDidImportTicketNotification);
+
+DEFINE_CLASS(OVChangeTicketTraffic, Object);
+
+namespace {
+
+constexpr size_t OwnTicketsKept = 5;
+
+OVChangeTicketTraffic::Factory installedTrafficFactory = nullptr;
+
+Ref<Dictionary> importAnnouncement(const Dictionary& job)
+{
+    auto userInfo = MutableDictionary::dictionary();
+    for (const char* key : {"ticket", "entityNames"})
+        if (auto* value = job.objectForKey(key))
+            userInfo->setObjectForKey(value, key);
+    return userInfo;
+}
+
+} // namespace
+
+void OVChangeTicketTraffic::setFactory(Factory factory) { installedTrafficFactory = factory; }
+
+OVChangeTicketTraffic::Factory OVChangeTicketTraffic::factory() { return installedTrafficFactory; }
+
+void OVEditingContext::startHandleUDPTrafficInBackground()
+{
+    assertMainThread();
+    if (ticketTraffic_) {
+        SRLog("The ticket thread of %@ is started already", databaseIdentifierString());
+        return;
+    }
+    auto factory = OVChangeTicketTraffic::factory();
+    if (!factory) {
+        SRLog("No change propagation is linked in: %@ gets no ticket thread", databaseIdentifierString());
+        return;
+    }
+    ticketTraffic_ = factory(*this);
+}
+
+void OVEditingContext::stopHandleUDPTrafficInBackground()
+{
+    if (ticketTraffic_)
+        ticketTraffic_->stop();
+}
+
+bool OVEditingContext::handleUDPTrafficInBackgroundThreadIsRunning() const
+{
+    return ticketTraffic_ && ticketTraffic_->isRunning();
+}
+
+bool OVEditingContext::ticketEqualUDPReflection() const
+{
+    return ticketTraffic_ && ticketTraffic_->ticketEqualUDPReflection();
+}
+
+void OVEditingContext::queueChangeRegistration(Dictionary& registration)
+{
+    if (!ticketTraffic_)
+        startHandleUDPTrafficInBackground();
+    if (ticketTraffic_)
+        ticketTraffic_->queueRegistration(registration);
+}
+
+void OVEditingContext::addCurrentUDPTicket(const String* ticket)
+{
+    assertMainThread();
+    if (!ticket)
+        return;
+    if (!currentUDPTickets_)
+        currentUDPTickets_ = MutableArray::array();
+    currentUDPTickets_->addObject(const_cast<String*>(ticket));
+    while (currentUDPTickets_->count() > OwnTicketsKept)
+        currentUDPTickets_->removeObjectAtIndex(0);
+}
+
+Ref<Array> OVEditingContext::currentUDPTickets() const
+{
+    return currentUDPTickets_ ? Array::withElements(currentUDPTickets_->elements()) : Array::array();
+}
+
+void OVEditingContext::objectsGotModified(Notification* notification)
+{
+    assertMainThread();
+    if (udpBroadCastingExplicitlyDisabled_ || contextWasShutDown_ || !notification || !notification->userInfo())
+        return;
+    if (!tickets_)
+        tickets_ = MutableArray::array();
+    tickets_->addObject(notification->userInfo().get());
+    handleTickets();
+}
+
+void OVEditingContext::handleTickets()
+{
+    while (tickets_ && !tickets_->isEmpty()) {
+        Ref<Dictionary> item = as<Dictionary>(tickets_->firstObject());
+        tickets_->removeObjectAtIndex(0);
+        if (item)
+            importUDPDataForTicket(as<String>(item->objectForKey("ticket")), as<Array>(item->objectForKey("entityNames")));
+    }
+}
+
+void OVEditingContext::importUDPDataForTicket(const String* ticket, const Array* entityNames)
+{
+    // Jobs nobody would run are not queued (web sessions run no imports).
+    if (!ticket || !entityNames || updImpoprtDisabled_)
+        return;
+    auto names = MutableArray::array();
+    auto keyNames = MutableArray::array();
+    for (const auto& element : *entityNames) {
+        auto* name = as<String>(element.get());
+        auto entity = name && model_ ? model_->entityNamed(*name) : nullptr;
+        auto keyName = entity ? entity->primaryKeyAttributeName() : nullptr;
+        if (!keyName) {
+            SRLog("Ticket %@ names %@, which the model of %@ lacks (or has no primary key): skipped", ticket, element.get(),
+                databaseIdentifierString());
+            continue;
+        }
+        names->addObject(name);
+        keyNames->addObject(keyName.get());
+    }
+    if (names->isEmpty())
+        return;
+    auto job = Dictionary::withEntries({{"ticket"_s, Ref<Object>(const_cast<String*>(ticket))}, {"entityNames"_s, names},
+        {"primaryKeyAttributeNames"_s, keyNames}});
+    if (!ticketTraffic_)
+        startHandleUDPTrafficInBackground();
+    if (ticketTraffic_)
+        ticketTraffic_->queueImport(*job);
+}
+
+bool OVEditingContext::beginTicketImport(const Dictionary& job)
+{
+    assertMainThread();
+    auto* jobNames = as<Array>(job.objectForKey("entityNames"));
+    auto shown = MutableArray::array();
+    for (const auto& editor : *editors_) {
+        auto dataSource = editor->valueForKey("dataSource"_key);
+        auto entity = dataSource ? as<OVEntity>(dataSource->valueForKey("entity"_key)) : nullptr;
+        auto* tableEntity = entity ? entity->tableEntity() : nullptr;
+        auto name = tableEntity ? tableEntity->name() : nullptr;
+        if (name && jobNames && jobNames->containsObject(name.get()) && !shown->containsObject(name.get()))
+            shown->addObject(name.get());
+    }
+    entityNamesCurrentlyBeingImported_ = shown;
+    NotificationCenter::defaultCenter().postNotificationName(OVEditingContextWillImportTicketNotification, this, importAnnouncement(job).get());
+    auto* ticket = job.objectForKey("ticket");
+    return ticket && currentUDPTickets_ && currentUDPTickets_->containsObject(ticket);
+}
+
+void OVEditingContext::endTicketImport(const Dictionary& job)
+{
+    assertMainThread();
+    NotificationCenter::defaultCenter().postNotificationName(OVEditingContextDidImportTicketNotification, this, importAnnouncement(job).get());
+}

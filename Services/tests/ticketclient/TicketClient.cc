@@ -1,0 +1,136 @@
+// Process A of the change-propagation tests: an application context on the notes file, told of
+// tickets by polling or by multicast, that saves changes and prints what it sees:
+//
+//     TicketClient file servicePort polling|multicast:<udpPort> changes
+//         saves "changed" on note 1, a new note "new" and the deletion of note 2, then "later" on
+//         note 1 in a second save; prints "import <name of note 1>" after each import of its own
+//         tickets and "done" once both were imported
+//     TicketClient file servicePort polling|multicast:<udpPort> offline
+//         saves "offline" on note 1 and prints "saved", then "registered" once the service gave
+//         the save its ticket
+
+#include "Services/tests/TicketTestModel.h"
+
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr double WaitLimitSeconds = 60;
+
+void setDefault(const char* key, Ref<Object> value) { UserDefaults::standardUserDefaults().setObjectForKey(value.get(), *text(key)); }
+
+// Runs the main loop until the condition holds; NO when the limit passed first.
+bool runUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(WaitLimitSeconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        RunLoop::main().runOnce(0.05);
+    }
+    return true;
+}
+
+Ref<OVObject> note(OVDatabaseEditingContext& context, int key)
+{
+    return context.objectWithPrimaryKey(Number::numberWithInt(key).get(), *text("Test_Note"));
+}
+
+void saveOrExit(OVDatabaseEditingContext& context)
+{
+    try {
+        context.saveChanges();
+    } catch (const Exception& exception) {
+        std::printf("failed %s\n", exception.reason().c_str());
+        std::exit(1);
+    }
+}
+
+int saveChangesAndWatchReflections(OVApplicationContext& context)
+{
+    auto first = note(context, 1);
+    first->takeValueForKey(text("changed").get(), &"name"_key);
+    auto created = context.createObjectForEntity(context.model()->entityNamed(*text("Test_Note")).get());
+    context.insertObject(*created);
+    created->takeValueForKey(text("new").get(), &"name"_key);
+    context.deleteObject(*note(context, 2));
+    saveOrExit(context);
+    first->takeValueForKey(text("later").get(), &"name"_key);
+    saveOrExit(context);
+    std::fflush(stdout);
+
+    int ownImports = 0;
+    auto observer = NotificationCenter::defaultCenter().observe(&OVEditingContextDidImportTicketNotification, &context, [&](Notification& done) {
+        auto* ticket = done.userInfo() ? done.userInfo()->objectForKey("ticket") : nullptr;
+        if (!ticket || !context.currentUDPTickets()->containsObject(ticket))
+            return;
+        ++ownImports;
+        std::printf("import %s\n", descriptionOf(first->valueForKey("name"_key).get())->utf8().c_str());
+        std::fflush(stdout);
+    });
+    if (!runUntil([&] { return ownImports >= 2; })) {
+        std::printf("timeout after %d imports\n", ownImports);
+        return 1;
+    }
+    std::printf("done\n");
+    return 0;
+}
+
+int saveWhileServiceIsAway(OVApplicationContext& context)
+{
+    note(context, 1)->takeValueForKey(text("offline").get(), &"name"_key);
+    saveOrExit(context);
+    std::printf("saved\n");
+    std::fflush(stdout);
+    if (!runUntil([&] { return context.currentUDPTickets()->count() > 0; })) {
+        std::printf("timeout\n");
+        return 1;
+    }
+    std::printf("registered\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ProcessInfo::setArguments(argc, argv);
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s file servicePort polling|multicast:<udpPort> changes|offline\n", argv[0]);
+        return 2;
+    }
+    setDefault("UDP_SERVICE_HOST", text("127.0.0.1"));
+    setDefault("UDP_SERVICE_PORT", text(argv[2]));
+    const std::string mode = argv[3];
+    if (mode == "polling") {
+        setDefault("UDP_POLLING", text("YES"));
+        setDefault("UDP_POLLING_INTERVAL", text("0.1"));
+    } else {
+        setDefault("UDP_MULTICAST_PORT", text(mode.substr(mode.find(':') + 1).c_str()));
+    }
+    auto context = make<OVApplicationContext>();
+    if (!context->initWithModel(ticketTestModel(*text(argv[1])).get(), true)) {
+        std::fprintf(stderr, "no log-on to %s\n", argv[1]);
+        return 1;
+    }
+    OVEditingContext::setUDPBroadcastingEnabled(true);
+    const std::string scenario = argv[4];
+    const int status = scenario == "changes" ? saveChangesAndWatchReflections(*context) : saveWhileServiceIsAway(*context);
+    context->shutdown();
+    runUntil([&] { return !context->handleUDPTrafficInBackgroundThreadIsRunning(); });
+    return status;
+}
