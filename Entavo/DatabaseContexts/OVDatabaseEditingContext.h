@@ -365,7 +365,6 @@ public:
     // Table or entity names, and "<table entity>::<key>" texts, whose changes are never announced
     // to other clients.
     void setUDPBroadcastBlackList(const Array* blackList);
-    const Ref<Array>& udpBroadcastBlackList() const noexcept { return udpBroadcastBlackList_; }
     // The change-registration dictionary of the last commit ("updatedObjectsDic",
     // "validatedObjectsDic", "createdObjectsDic", "deletedObjectsDic", "transactionVersion"); nil
     // before the first commit with broadcasting enabled.
@@ -483,7 +482,6 @@ private:
     Ref<MutableDictionary> blobCacheDic_;
     // Owner identity → relationship key → {"add", "remove"} sets of destinations.
     Ref<MutableDictionary> flattenedModifications_;
-    Ref<Array> udpBroadcastBlackList_;
     Ref<Dictionary> lastChangeRegistration_;
 
     // Refused (message 14) while changes are unsaved; runs on the master in pessimistic mode.

@@ -103,7 +103,7 @@ void OVEditingContext::handleUDPFirstPhase(const Dictionary& handOver)
     if (contextWasShutDown_ || !dic)
         return;
     setRequestPrimKeys(*Array::array());
-    const auto target = phaseTarget(*this, handOver, *editors_);
+    const auto target = phaseTarget(*this, handOver, *liveEditors());
     if (!target.entity) {
         SRLog("The first ticket phase names no entity of %@: %@", databaseIdentifierString(), handOver.objectForKey("entityName"));
         return;
@@ -143,7 +143,7 @@ void OVEditingContext::handleUDPSecondPhase(const Dictionary& handOver)
     assertMainThread();
     if (contextWasShutDown_)
         return;
-    const auto target = phaseTarget(*this, handOver, *editors_);
+    const auto target = phaseTarget(*this, handOver, *liveEditors());
     auto* rows = as<Array>(handOver.objectForKey("dics"));
     if (!target.entity || !rows)
         return;
@@ -173,7 +173,7 @@ void OVEditingContext::handleUDPThirdPhase(const Dictionary& handOver)
         SRLog("The third ticket phase got no entity name: %@", &handOver);
         return;
     }
-    const auto target = phaseTarget(*this, handOver, *editors_);
+    const auto target = phaseTarget(*this, handOver, *liveEditors());
     auto* rows = as<Array>(handOver.objectForKey("dics"));
     if (!target.entity || !rows)
         return;

@@ -150,7 +150,7 @@ bool OVEditingContext::beginTicketImport(const Dictionary& job)
     assertMainThread();
     auto* jobNames = as<Array>(job.objectForKey("entityNames"));
     auto shown = MutableArray::array();
-    for (const auto& editor : *editors_) {
+    for (const Ref<Array> editors = liveEditors(); const auto& editor : *editors) {
         auto dataSource = editor->valueForKey("dataSource"_key);
         auto entity = dataSource ? as<OVEntity>(dataSource->valueForKey("entity"_key)) : nullptr;
         auto* tableEntity = entity ? entity->tableEntity() : nullptr;
