@@ -5,12 +5,14 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Exchange/OVImportRun.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
@@ -18,6 +20,8 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -301,8 +305,65 @@ Ref<OVObject> OVJsonRecordImport::generateDuplicateFromJsonDic(OVEditingContext&
     });
 }
 
+namespace {
+
+// The objects of one list import by entity name and remote id (the null value where none exists),
+// read with one select for the whole list, so that each record does not search the context again.
+MutableDictionary* currentRemoteIdIndex = nullptr;
+
+Ref<String> remoteIdIndexKey(const OVEntity& entity, const Object& remoteId) { return String::format("%@_%@", entity.name().get(), &remoteId); }
+
+void indexRemoteIds(OVEditingContext& context, OVEntity& entity, const Array& records, MutableDictionary& index)
+{
+    if (!entity.findAttributeNamed(*"remoteId"_s))
+        return;
+    auto remoteIds = MutableArray::array();
+    for (const auto& element : records)
+        if (auto* record = as<Dictionary>(element.get()); record && !textEntryOf(*record, "entityName"))
+            if (Object* remoteId = entryOf(*record, "id"))
+                remoteIds->addObject(remoteId);
+    // Selects of a few hundred values each: a statement's parameters are found by name, so very
+    // long lists cost more per value.
+    constexpr size_t valuesPerSelect = 500;
+    const auto& ids = remoteIds->elements();
+    for (size_t first = 0; first < ids.size(); first += valuesPerSelect) {
+        auto chunk = Array::withElements(Array::Elements(ids.begin() + first, ids.begin() + std::min(ids.size(), first + valuesPerSelect)));
+        auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(entity.name().get(),
+            OVInQualifier::qualifierWithKey(*"remoteId"_s, chunk), nullptr);
+        auto found = context.objectsWithFetchSpecification(*specification);
+        if (!found)
+            continue;
+        for (const auto& remoteId : *chunk)
+            index.setObjectForKey(Null::null(), *remoteIdIndexKey(entity, *remoteId));
+        for (const auto& element : *found) {
+            auto* object = static_cast<OVObject*>(element.get());
+            if (auto remoteId = nilForNull(object->valueForKey(*"remoteId"_s)); remoteId && object->entity() == &entity)
+                index.setObjectForKey(object, *remoteIdIndexKey(entity, *remoteId));
+        }
+    }
+}
+
+// The object of the remote id: from the list's index where it knows the id, else looked up.
+Ref<OVObject> objectForRemoteId(OVEditingContext& context, OVEntity& entity, Object* remoteId)
+{
+    if (!remoteId)
+        return nullptr;
+    if (Object* indexed = currentRemoteIdIndex ? currentRemoteIdIndex->objectForKey(*remoteIdIndexKey(entity, *remoteId)) : nullptr)
+        return Ref<OVObject>(as<OVObject>(indexed));
+    return context.objectForEntityName(*entity.name(), *"remoteId"_s, remoteId);
+}
+
+} // namespace
+
 Ref<Array> OVJsonRecordImport::generateObjectsOfEntityNamed(OVEditingContext& context, const String& entityName, const Array& records)
 {
+    auto index = MutableDictionary::dictionary();
+    MutableDictionary* outer = currentRemoteIdIndex;
+    if (!outer)
+        currentRemoteIdIndex = index.get();
+    ScopeGuard restore([&] { currentRemoteIdIndex = outer; });
+    if (auto entity = modelEntityNamed(context, &entityName); entity && !outer)
+        indexRemoteIds(context, *entity, records, *index);
     return importEachRecord(context, entityName, records,
         [&](const Dictionary& record, OVEntity& entity) { return importObjectFromJsonDic(context, record, entity); });
 }
@@ -330,7 +391,7 @@ Ref<OVObject> OVJsonRecordImport::importObjectFromJsonDic(OVEditingContext& cont
         OVEditingContext::setSuppressCustomLogic(true);
         ScopeGuard restoreCustomLogic([suppressed] { OVEditingContext::setSuppressCustomLogic(suppressed); });
 
-        Ref<OVObject> object = remoteId ? context.objectForEntityName(*entity.name(), *"remoteId"_s, remoteId) : nullptr;
+        Ref<OVObject> object = objectForRemoteId(context, entity, remoteId);
         if (object) {
             if (entryOf(record, "modification")) {
                 auto* text = as<String>(entryOf(record, "modification"));
@@ -347,6 +408,8 @@ Ref<OVObject> OVJsonRecordImport::importObjectFromJsonDic(OVEditingContext& cont
                 throw OVImportRefusal(source->utf8() + ": no object could be inserted");
             if (entity.findAttributeNamed(*"remoteId"_s))
                 OVImportRun::setValue(*object, remoteId, *"remoteId"_s, *source);
+            if (remoteId && currentRemoteIdIndex)
+                currentRemoteIdIndex->setObjectForKey(object.get(), *remoteIdIndexKey(entity, *remoteId));
         }
         for (const auto& [key, value] : record) {
             auto* name = as<String>(key.get());
