@@ -14,6 +14,10 @@
 #include "Platform/Core/Values/Date.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -206,6 +210,23 @@ TEST(MetaControllerOnSQLite, AToolBringsUpADatabaseOnlyWhereItsSettingsAllowAndL
     ASSERT_TRUE(logOn()) << output;
     EXPECT_TRUE(log.containsText("exists: logged on, nothing to bring up"));
     EXPECT_EQ(rowsInFile(*file, "SELECT type, name, sql FROM sqlite_master ORDER BY name"), schema);
+}
+
+TEST_P(MetaControllerTest, ARemovedUserIsRefusedWithItsOldAndWithAnEmptyPassword)
+{
+    auto root = logOn("root", "");
+    ASSERT_TRUE(root) << output;
+    ASSERT_TRUE(root->addUser(*"bert"_s)) << output;
+    ASSERT_TRUE(root->setPassword(*"secret"_s, *"bert"_s)) << output;
+    ASSERT_TRUE(logOn("bert", "secret", false)) << output;
+    ASSERT_TRUE(root->removeUser(*"bert"_s)) << output;
+    for (const char* password : {"", "secret"}) {
+        SCOPED_TRACE(std::string("password \"") + password + "\"");
+        EXPECT_FALSE(logOn("bert", password, false));
+        EXPECT_FALSE(logOn("bert", password, true)) << "not even where the schema may change";
+    }
+    EXPECT_FALSE(logOn("nobody", "", false)) << "a user the database never kept";
+    EXPECT_TRUE(logOn("root", "")) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAdaptors, MetaControllerTest, ::testing::ValuesIn(bothAdaptors), adaptorCaseName);

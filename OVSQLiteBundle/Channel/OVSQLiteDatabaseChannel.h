@@ -96,6 +96,8 @@ public:
     void createUser(const String& user) override;
     // Deletes the row of the upper-cased name; NO when there is none or the delete fails.
     bool removeUser(const String& user) override;
+    // Whether META_USERS holds a row for the upper-cased name; NO without the table.
+    bool knowsUser(const String& user) override;
     // 128 upper-case hexadecimal digits: SHA-512 of the user name directly followed by the
     // password (UTF-8 bytes; callers pass upper-cased names).
     Ref<String> digestedPassword(const String* password, const String* user) override;
