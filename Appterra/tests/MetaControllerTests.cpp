@@ -229,4 +229,50 @@ TEST_P(MetaControllerTest, ARemovedUserIsRefusedWithItsOldAndWithAnEmptyPassword
     EXPECT_TRUE(logOn("root", "")) << output;
 }
 
+namespace {
+
+// The meta controller on a fresh SQLite file only.
+class MetaControllerOnSQLiteFile : public MetaControllerTest {
+protected:
+    Ref<String> file() const { return as<String>(Ref<Object>(connection->objectForKey("pathToDatabase"))); }
+};
+
+const char* const schemaQuery = "SELECT type, name, sql FROM sqlite_master ORDER BY name";
+
+} // namespace
+
+// A model row that cannot be saved (a trigger refuses it) takes the schema statements of the same
+// synchronisation back with it; once the row can be saved, both change together.
+TEST_P(MetaControllerOnSQLiteFile, AModelRowThatCannotBeSavedLeavesSchemaAndStoredModelAsTheyWere)
+{
+    auto controller = logOn("root", "");
+    ASSERT_TRUE(controller) << output;
+    auto customers = metaClassModel(customerClasses("1"));
+    ASSERT_TRUE(controller->setOBModel(*customers, false)) << output;
+    auto withSuppliers = customerClasses("1");
+    withSuppliers.pop_back();
+    withSuppliers += ",{name = Supplier; attributes = ({name = name; category = Attribute; type = String; allowsNull = 1; width = 40; info = \"\";});})";
+    auto suppliers = metaClassModel(withSuppliers);
+    ASSERT_TRUE(suppliers);
+
+    runSQL(*file(),
+        "CREATE TRIGGER REFUSE_MODEL_INSERT BEFORE INSERT ON META__MODEL_ BEGIN SELECT RAISE(ABORT, 'the model row is refused'); END;"
+        "CREATE TRIGGER REFUSE_MODEL_UPDATE BEFORE UPDATE ON META__MODEL_ BEGIN SELECT RAISE(ABORT, 'the model row is refused'); END;");
+    const auto schema = storedRows(schemaQuery);
+    const auto modelRows = storedRows("SELECT * FROM META__MODEL_");
+    ASSERT_EQ(modelRows.size(), 1u);
+    output.clear();
+    EXPECT_FALSE(controller->setOBModel(*suppliers, false));
+    EXPECT_NE(output.find("the model row is refused"), std::string::npos) << output;
+    EXPECT_EQ(storedRows(schemaQuery), schema) << "no SUPPLIER table without its model";
+    EXPECT_EQ(storedRows("SELECT * FROM META__MODEL_"), modelRows);
+    EXPECT_TRUE(controller->obmodelPropertyList()->isEqual(customers->propertyList().get()));
+
+    runSQL(*file(), "DROP TRIGGER REFUSE_MODEL_INSERT; DROP TRIGGER REFUSE_MODEL_UPDATE;");
+    ASSERT_TRUE(controller->setOBModel(*suppliers, false)) << output;
+    EXPECT_TRUE(controller->obmodelPropertyList()->isEqual(suppliers->propertyList().get()));
+    EXPECT_EQ(storedRows("SELECT name FROM sqlite_master WHERE name = 'SUPPLIER'"), (std::vector<std::vector<std::string>> {{"SUPPLIER"}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothAdaptors, MetaControllerTest, ::testing::ValuesIn(bothAdaptors), adaptorCaseName);
+INSTANTIATE_TEST_SUITE_P(SQLiteFile, MetaControllerOnSQLiteFile, ::testing::Values(bothAdaptors[0]), adaptorCaseName);

@@ -244,8 +244,10 @@ protected:
     // Confirms ("Attention", "Do you want to execute these statements?") and runs one group of
     // statements in pessimistic mode, in one transaction (an open one is rolled back first), then
     // commits; NO when the user refused. Raises when a statement or the commit fails, a failing
-    // statement rolling the group back.
+    // statement rolling the group back. `beforeCommit` runs after the statements inside their
+    // transaction (it may commit the transaction itself); when it raises, everything is rolled back.
     bool runConfirmedStatements(const Array& statements);
+    bool runConfirmedStatements(const Array& statements, FunctionRef<void()> beforeCommit);
     // "<class>: <operation> should be overwritten in subclasses!"
     void logNotOverwritten(const char* operation) const;
     // A new expression of the adaptor's class for the entity; raises without an expression class.
