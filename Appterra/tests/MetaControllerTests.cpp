@@ -274,5 +274,67 @@ TEST_P(MetaControllerOnSQLiteFile, AModelRowThatCannotBeSavedLeavesSchemaAndStor
     EXPECT_EQ(storedRows("SELECT name FROM sqlite_master WHERE name = 'SUPPLIER'"), (std::vector<std::vector<std::string>> {{"SUPPLIER"}}));
 }
 
+// Names and privilege texts that could change what an administration statement does are refused
+// with the reason before any statement runs.
+TEST_P(MetaControllerOnSQLiteFile, AdministrationStatementsRefuseNamesAndPrivilegesThatAreNotPlain)
+{
+    auto controller = logOn("root", "");
+    ASSERT_TRUE(controller) << output;
+    const auto schema = storedRows(schemaQuery);
+    const auto users = storedRows("SELECT USER_NAME, PASSWORD FROM META_USERS ORDER BY 1");
+    StatementLog statements;
+    auto said = [&] {
+        std::string text = output;
+        for (const auto& line : statements.log.lines)
+            text += line + "\n";
+        return text;
+    };
+    auto statementsRun = [&] {
+        size_t count = 0;
+        for (const char* head : {"CREATE", "DROP", "ALTER", "INSERT", "COMMIT"})
+            count += statements.countBeginningWith(head);
+        return count;
+    };
+    // A plain name reaches the database (which has no groups): the log shows statements that run.
+    EXPECT_FALSE(controller->addGroup(*"STAFF"_s));
+    EXPECT_EQ(statements.countBeginningWith("CREATE GROUP \"STAFF\""), 1u) << said();
+
+    using Operation = std::function<bool(FBMetaController&, const String&)>;
+    const std::vector<std::pair<const char*, Operation>> operations = {
+        {"addUser", [](FBMetaController& c, const String& name) { return c.addUser(name); }},
+        {"addGroup", [](FBMetaController& c, const String& name) { return c.addGroup(name); }},
+        {"removeGroup", [](FBMetaController& c, const String& name) { return c.removeGroup(name); }},
+        {"setDefaultGroup's group", [](FBMetaController& c, const String& name) { return c.setDefaultGroup(&name, *"ROOT"_s); }},
+        {"setDefaultGroup's user", [](FBMetaController& c, const String& name) { return c.setDefaultGroup(nullptr, name); }},
+        {"addMember's user", [](FBMetaController& c, const String& name) { return c.addMember(name, *"STAFF"_s); }},
+        {"removeMember's group", [](FBMetaController& c, const String& name) { return c.removeMember(*"ROOT"_s, name); }},
+        {"setDefaultPrivileges' user",
+            [](FBMetaController& c, const String& name) { return c.setDefaultPrivileges(*"SELECT"_s, &name, *Array::withObjects({"CUSTOMER"_s})); }},
+        {"setDefaultPrivileges' table",
+            [](FBMetaController& c, const String& name) { return c.setDefaultPrivileges(*"SELECT"_s, nullptr, *Array::withObjects({Ref<String>(const_cast<String*>(&name))})); }},
+    };
+    const std::string tooLong(129, 'A');
+    for (const std::string& name : {std::string("A\"B"), std::string("O'NEIL"), std::string("X;DROP TABLE META_USERS"), std::string("TWO WORDS"), std::string(), tooLong}) {
+        for (const auto& [operation, run] : operations) {
+            SCOPED_TRACE(std::string(operation) + " with \"" + name + "\"");
+            output.clear();
+            statements.clear();
+            EXPECT_FALSE(run(*controller, *String::withUTF8(name)));
+            EXPECT_NE(said().find("is no plain identifier"), std::string::npos) << said();
+            EXPECT_EQ(statementsRun(), 0u) << said();
+        }
+    }
+    for (const char* privileges : {"SELECT'", "SELECT\"", "SELECT; DROP TABLE CUSTOMER", "SELECT) USER \"ROOT\""}) {
+        SCOPED_TRACE(privileges);
+        output.clear();
+        statements.clear();
+        EXPECT_FALSE(controller->setDefaultPrivileges(*text(privileges), nullptr, *Array::withObjects({"CUSTOMER"_s})));
+        EXPECT_NE(said().find("hold more than words and commas"), std::string::npos) << said();
+        EXPECT_EQ(statementsRun(), 0u) << said();
+    }
+    EXPECT_EQ(storedRows(schemaQuery), schema);
+    EXPECT_EQ(storedRows("SELECT USER_NAME, PASSWORD FROM META_USERS ORDER BY 1"), users);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothAdaptors, MetaControllerTest, ::testing::ValuesIn(bothAdaptors), adaptorCaseName);
 INSTANTIATE_TEST_SUITE_P(SQLiteFile, MetaControllerOnSQLiteFile, ::testing::Values(bothAdaptors[0]), adaptorCaseName);
