@@ -122,7 +122,9 @@ bool FBMetaController::runAdministration(FunctionRef<Ref<Array>()> statements, b
         return false;
     setSystemAuthorization();
     try {
-        for (const auto& statement : *statements())
+        // Held for the loop: a range over `*statements()` would outlive the array it ranges over.
+        const auto list = statements();
+        for (const auto& statement : *list)
             editingContext_->executeDirectSQL(as<String>(statement.get()));
         auto* channel = editingContext_->databaseChannel();
         if (!channel || !channel->commit())

@@ -14,6 +14,10 @@
 #include "Platform/Core/Values/Date.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -208,4 +212,129 @@ TEST(MetaControllerOnSQLite, AToolBringsUpADatabaseOnlyWhereItsSettingsAllowAndL
     EXPECT_EQ(rowsInFile(*file, "SELECT type, name, sql FROM sqlite_master ORDER BY name"), schema);
 }
 
+TEST_P(MetaControllerTest, ARemovedUserIsRefusedWithItsOldAndWithAnEmptyPassword)
+{
+    auto root = logOn("root", "");
+    ASSERT_TRUE(root) << output;
+    ASSERT_TRUE(root->addUser(*"bert"_s)) << output;
+    ASSERT_TRUE(root->setPassword(*"secret"_s, *"bert"_s)) << output;
+    ASSERT_TRUE(logOn("bert", "secret", false)) << output;
+    ASSERT_TRUE(root->removeUser(*"bert"_s)) << output;
+    for (const char* password : {"", "secret"}) {
+        SCOPED_TRACE(std::string("password \"") + password + "\"");
+        EXPECT_FALSE(logOn("bert", password, false));
+        EXPECT_FALSE(logOn("bert", password, true)) << "not even where the schema may change";
+    }
+    EXPECT_FALSE(logOn("nobody", "", false)) << "a user the database never kept";
+    EXPECT_TRUE(logOn("root", "")) << output;
+}
+
+namespace {
+
+// The meta controller on a fresh SQLite file only.
+class MetaControllerOnSQLiteFile : public MetaControllerTest {
+protected:
+    Ref<String> file() const { return as<String>(Ref<Object>(connection->objectForKey("pathToDatabase"))); }
+};
+
+const char* const schemaQuery = "SELECT type, name, sql FROM sqlite_master ORDER BY name";
+
+} // namespace
+
+// A model row that cannot be saved (a trigger refuses it) takes the schema statements of the same
+// synchronisation back with it; once the row can be saved, both change together.
+TEST_P(MetaControllerOnSQLiteFile, AModelRowThatCannotBeSavedLeavesSchemaAndStoredModelAsTheyWere)
+{
+    auto controller = logOn("root", "");
+    ASSERT_TRUE(controller) << output;
+    auto customers = metaClassModel(customerClasses("1"));
+    ASSERT_TRUE(controller->setOBModel(*customers, false)) << output;
+    auto withSuppliers = customerClasses("1");
+    withSuppliers.pop_back();
+    withSuppliers += ",{name = Supplier; attributes = ({name = name; category = Attribute; type = String; allowsNull = 1; width = 40; info = \"\";});})";
+    auto suppliers = metaClassModel(withSuppliers);
+    ASSERT_TRUE(suppliers);
+
+    runSQL(*file(),
+        "CREATE TRIGGER REFUSE_MODEL_INSERT BEFORE INSERT ON META__MODEL_ BEGIN SELECT RAISE(ABORT, 'the model row is refused'); END;"
+        "CREATE TRIGGER REFUSE_MODEL_UPDATE BEFORE UPDATE ON META__MODEL_ BEGIN SELECT RAISE(ABORT, 'the model row is refused'); END;");
+    const auto schema = storedRows(schemaQuery);
+    const auto modelRows = storedRows("SELECT * FROM META__MODEL_");
+    ASSERT_EQ(modelRows.size(), 1u);
+    output.clear();
+    EXPECT_FALSE(controller->setOBModel(*suppliers, false));
+    EXPECT_NE(output.find("the model row is refused"), std::string::npos) << output;
+    EXPECT_EQ(storedRows(schemaQuery), schema) << "no SUPPLIER table without its model";
+    EXPECT_EQ(storedRows("SELECT * FROM META__MODEL_"), modelRows);
+    EXPECT_TRUE(controller->obmodelPropertyList()->isEqual(customers->propertyList().get()));
+
+    runSQL(*file(), "DROP TRIGGER REFUSE_MODEL_INSERT; DROP TRIGGER REFUSE_MODEL_UPDATE;");
+    ASSERT_TRUE(controller->setOBModel(*suppliers, false)) << output;
+    EXPECT_TRUE(controller->obmodelPropertyList()->isEqual(suppliers->propertyList().get()));
+    EXPECT_EQ(storedRows("SELECT name FROM sqlite_master WHERE name = 'SUPPLIER'"), (std::vector<std::vector<std::string>> {{"SUPPLIER"}}));
+}
+
+// Names and privilege texts that could change what an administration statement does are refused
+// with the reason before any statement runs.
+TEST_P(MetaControllerOnSQLiteFile, AdministrationStatementsRefuseNamesAndPrivilegesThatAreNotPlain)
+{
+    auto controller = logOn("root", "");
+    ASSERT_TRUE(controller) << output;
+    const auto schema = storedRows(schemaQuery);
+    const auto users = storedRows("SELECT USER_NAME, PASSWORD FROM META_USERS ORDER BY 1");
+    StatementLog statements;
+    auto said = [&] {
+        std::string text = output;
+        for (const auto& line : statements.log.lines)
+            text += line + "\n";
+        return text;
+    };
+    auto statementsRun = [&] {
+        size_t count = 0;
+        for (const char* head : {"CREATE", "DROP", "ALTER", "INSERT", "COMMIT"})
+            count += statements.countBeginningWith(head);
+        return count;
+    };
+    // A plain name reaches the database (which has no groups): the log shows statements that run.
+    EXPECT_FALSE(controller->addGroup(*"STAFF"_s));
+    EXPECT_EQ(statements.countBeginningWith("CREATE GROUP \"STAFF\""), 1u) << said();
+
+    using Operation = std::function<bool(FBMetaController&, const String&)>;
+    const std::vector<std::pair<const char*, Operation>> operations = {
+        {"addUser", [](FBMetaController& c, const String& name) { return c.addUser(name); }},
+        {"addGroup", [](FBMetaController& c, const String& name) { return c.addGroup(name); }},
+        {"removeGroup", [](FBMetaController& c, const String& name) { return c.removeGroup(name); }},
+        {"setDefaultGroup's group", [](FBMetaController& c, const String& name) { return c.setDefaultGroup(&name, *"ROOT"_s); }},
+        {"setDefaultGroup's user", [](FBMetaController& c, const String& name) { return c.setDefaultGroup(nullptr, name); }},
+        {"addMember's user", [](FBMetaController& c, const String& name) { return c.addMember(name, *"STAFF"_s); }},
+        {"removeMember's group", [](FBMetaController& c, const String& name) { return c.removeMember(*"ROOT"_s, name); }},
+        {"setDefaultPrivileges' user",
+            [](FBMetaController& c, const String& name) { return c.setDefaultPrivileges(*"SELECT"_s, &name, *Array::withObjects({"CUSTOMER"_s})); }},
+        {"setDefaultPrivileges' table",
+            [](FBMetaController& c, const String& name) { return c.setDefaultPrivileges(*"SELECT"_s, nullptr, *Array::withObjects({Ref<String>(const_cast<String*>(&name))})); }},
+    };
+    const std::string tooLong(129, 'A');
+    for (const std::string& name : {std::string("A\"B"), std::string("O'NEIL"), std::string("X;DROP TABLE META_USERS"), std::string("TWO WORDS"), std::string(), tooLong}) {
+        for (const auto& [operation, run] : operations) {
+            SCOPED_TRACE(std::string(operation) + " with \"" + name + "\"");
+            output.clear();
+            statements.clear();
+            EXPECT_FALSE(run(*controller, *String::withUTF8(name)));
+            EXPECT_NE(said().find("is no plain identifier"), std::string::npos) << said();
+            EXPECT_EQ(statementsRun(), 0u) << said();
+        }
+    }
+    for (const char* privileges : {"SELECT'", "SELECT\"", "SELECT; DROP TABLE CUSTOMER", "SELECT) USER \"ROOT\""}) {
+        SCOPED_TRACE(privileges);
+        output.clear();
+        statements.clear();
+        EXPECT_FALSE(controller->setDefaultPrivileges(*text(privileges), nullptr, *Array::withObjects({"CUSTOMER"_s})));
+        EXPECT_NE(said().find("hold more than words and commas"), std::string::npos) << said();
+        EXPECT_EQ(statementsRun(), 0u) << said();
+    }
+    EXPECT_EQ(storedRows(schemaQuery), schema);
+    EXPECT_EQ(storedRows("SELECT USER_NAME, PASSWORD FROM META_USERS ORDER BY 1"), users);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothAdaptors, MetaControllerTest, ::testing::ValuesIn(bothAdaptors), adaptorCaseName);
+INSTANTIATE_TEST_SUITE_P(SQLiteFile, MetaControllerOnSQLiteFile, ::testing::Values(bothAdaptors[0]), adaptorCaseName);

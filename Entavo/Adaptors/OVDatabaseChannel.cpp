@@ -412,6 +412,7 @@ bool OVDatabaseChannel::removeUser(const String& user)
     return false;
 }
 void OVDatabaseChannel::setPassword(const String&, const String&, OVEditingContext&) {}
+bool OVDatabaseChannel::knowsUser(const String&) { return true; }
 Ref<String> OVDatabaseChannel::digestedPasswordForUser(const String&) { return nullptr; }
 
 bool OVDatabaseChannel::secureExistenceOfTablesForModel(OVModel&, bool)
@@ -445,8 +446,13 @@ bool OVDatabaseChannel::acceptsLogOnPassword()
     if (!needsManualUserAuthentication())
         return true;
     const String& user = username_ ? *username_ : *""_s;
-    auto stored = digestedPasswordForUser(user);
-    bool accepted = stored ? ::isEqual(stored, digestedPassword(password_.get(), &user)) : !password_ || password_->length() == 0;
+    bool accepted = false;
+    if (!knowsUser(user)) {
+        SRLog("The database keeps no user %@: log-on refused", &user);
+    } else {
+        auto stored = digestedPasswordForUser(user);
+        accepted = stored ? ::isEqual(stored, digestedPassword(password_.get(), &user)) : !password_ || password_->length() == 0;
+    }
     if (!accepted)
         SRErrorManager::inputMessage(*String::format("Incorrect password for user %@. Access denied!", &user));
     return accepted;

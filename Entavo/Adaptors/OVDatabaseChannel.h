@@ -185,6 +185,9 @@ public:
     // when the adaptor cannot or the database refuses.
     virtual bool removeUser(const String& user);
     virtual void setPassword(const String& password, const String& user, OVEditingContext& editingContext);
+    // Whether the database keeps the user among its users; YES in the base, where the database
+    // itself decides who logs on.
+    virtual bool knowsUser(const String& user);
     // The stored digest of the user's password; nil when none is stored.
     virtual Ref<String> digestedPasswordForUser(const String& user);
     virtual bool secureExistenceOfTablesForModel(OVModel& model, bool create);
@@ -203,9 +206,11 @@ public:
     virtual void readRowDictionaries(OVSQLExpression& select, OVRowDictionaries& dictionaries);
 
     // The log-on check of the channel's user and password where the program authenticates
-    // (`needsManualUserAuthentication`): with a stored digest the password's digest must equal
-    // it; a user without one gets in only with an empty password. A refusal goes to the error
-    // manager's input ("Incorrect password for user %@. Access denied!"). YES where the database
+    // (`needsManualUserAuthentication`): a user the database does not know (`knowsUser`) is
+    // refused whatever the password; with a stored digest the password's digest must equal it; a
+    // known user without one gets in only with an empty password. A refusal goes to the error
+    // manager's input ("Incorrect password for user %@. Access denied!", the same text for an
+    // unknown user, so that a log-on does not tell which users exist). YES where the database
     // authenticates by itself.
     bool acceptsLogOnPassword();
 
@@ -239,8 +244,10 @@ protected:
     // Confirms ("Attention", "Do you want to execute these statements?") and runs one group of
     // statements in pessimistic mode, in one transaction (an open one is rolled back first), then
     // commits; NO when the user refused. Raises when a statement or the commit fails, a failing
-    // statement rolling the group back.
+    // statement rolling the group back. `beforeCommit` runs after the statements inside their
+    // transaction (it may commit the transaction itself); when it raises, everything is rolled back.
     bool runConfirmedStatements(const Array& statements);
+    bool runConfirmedStatements(const Array& statements, FunctionRef<void()> beforeCommit);
     // "<class>: <operation> should be overwritten in subclasses!"
     void logNotOverwritten(const char* operation) const;
     // A new expression of the adaptor's class for the entity; raises without an expression class.

@@ -88,6 +88,11 @@ bool OVDatabaseChannel::confirmStatements(const Array& statements, const String&
 
 bool OVDatabaseChannel::runConfirmedStatements(const Array& statements)
 {
+    return runConfirmedStatements(statements, [] {});
+}
+
+bool OVDatabaseChannel::runConfirmedStatements(const Array& statements, FunctionRef<void()> beforeCommit)
+{
     if (!confirmStatements(statements, *"Attention"_s, *"Do you want to execute these statements?"_s))
         return false;
     if (hasTransaction_) {
@@ -103,6 +108,7 @@ bool OVDatabaseChannel::runConfirmedStatements(const Array& statements)
             rollbackAndNotify(false);
     });
     executeExpressions(statements);
+    beforeCommit();
     committed = commit();
     if (!committed)
         throw InternalInconsistencyException("the schema statements could not be committed");

@@ -75,17 +75,17 @@ bool OVDatabaseEditingContext::initWithModel(OVModel* model, bool connect, bool 
         if (master->shouldHaveROOTUser() && master->username() && master->username()->isEqualToASCII("ROOT"))
             master->createUser(*master->username());
     }
+    // Without the user table nobody is known: that, not the password, is the reason given.
+    if (!master->userTableExists()) {
+        SRLog("The user table of %@ does not exist: log-on refused", databaseIdentifierString());
+        return false;
+    }
     // Checked at every log-on, not only at start-ups that update the schema.
     if (!master->acceptsLogOnPassword())
         return false;
 
     openReplicaChannel(suppressUDPRequest);
     NotificationCenter::defaultCenter().addObserver(this, Selector("objectsGotModified:"), &OVObjectsGotModifiedNotification, nullptr);
-
-    if (!master->userTableExists()) {
-        SRLog("The user table of %@ does not exist: log-on refused", databaseIdentifierString());
-        return false;
-    }
     if (auto name = currentUserName()) {
         try {
             objectForEntityName(userEntityName(), "username"_key, name.get(), true);

@@ -25,21 +25,33 @@ bool OVSQLiteDatabaseChannel::synchronizeSchemaForModel(OBModel* classModel, OVE
     for (const auto& entity : objectModel->entities())
         if (entity->name() && entity->name()->hasPrefix(*"_"_s))
             entity->setIsHelpEntity(true);
-    if (!synchronizeSchemaForObjectModel(*objectModel, allowDestruction)) {
-        if (editingContext)
+    Ref<Data> serialized;
+    if (propertyList && editingContext) {
+        serialized = SRSerializer::serializedObject(propertyList.get());
+        if (!serialized) {
             editingContext->rollback();
-        return false;
+            throw InternalInconsistencyException("Invalid propertyList");
+        }
     }
-    if (!propertyList || !editingContext)
-        return true;
-    auto row = rootModelRow(*editingContext, true);
-    auto serialized = SRSerializer::serializedObject(propertyList.get());
-    if (!serialized) {
+    // The model row is saved inside the schema's transaction: schema and stored model change together.
+    auto storeModelRow = [editingContext, &serialized] {
+        if (!serialized)
+            return;
+        auto row = rootModelRow(*editingContext, true);
+        row->takeValueForKey(serialized.get(), *"propertyList"_s);
+        row->takeValueForKey(Date::date().get(), *"date"_s);
+        editingContext->saveChanges();
+    };
+    bool synchronized = false;
+    try {
+        synchronized = synchronizeSchemaForObjectModelAndRun(*objectModel, allowDestruction, storeModelRow);
+    } catch (const Exception&) {
+        // The row's unsaved change goes too: the context shows the model the database keeps.
+        if (editingContext)
+            editingContext->refetch();
+        throw;
+    }
+    if (!synchronized && editingContext)
         editingContext->rollback();
-        throw InternalInconsistencyException("Invalid propertyList");
-    }
-    row->takeValueForKey(serialized.get(), *"propertyList"_s);
-    row->takeValueForKey(Date::date().get(), *"date"_s);
-    editingContext->saveChanges();
-    return true;
+    return synchronized;
 }

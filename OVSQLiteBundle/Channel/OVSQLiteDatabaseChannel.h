@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Platform/Core/Support/FunctionRef.h"
 
 #include <cstdint>
 #include <vector>
@@ -96,6 +97,8 @@ public:
     void createUser(const String& user) override;
     // Deletes the row of the upper-cased name; NO when there is none or the delete fails.
     bool removeUser(const String& user) override;
+    // Whether META_USERS holds a row for the upper-cased name; NO without the table.
+    bool knowsUser(const String& user) override;
     // 128 upper-case hexadecimal digits: SHA-512 of the user name directly followed by the
     // password (UTF-8 bytes; callers pass upper-cased names).
     Ref<String> digestedPassword(const String* password, const String* user) override;
@@ -129,14 +132,19 @@ public:
     // transaction: YES when they ran or there were none, NO when the user refused. A failing
     // statement rolls every one back and its exception is passed on.
     bool synchronizeSchemaForObjectModel(const OVModel& model, bool allowDestruction);
+    // The same, `withinTransaction` running after the statements in their transaction (or alone
+    // when there are none): when it raises, the statements are rolled back with it.
+    bool synchronizeSchemaForObjectModelAndRun(const OVModel& model, bool allowDestruction, FunctionRef<void()> withinTransaction);
     // synchronizeSchemaForModel:editingContext:allowDestruction: (OVSQLiteClassModelSynchronization.cpp):
     // synchronises with the object model the class-model converter makes of the class model (its
     // entities named "_..." as help entities), then stores the class model's property list,
     // serialized, with the current date in the "_Model_" row named "ROOT" of the editing context
-    // (inserted with a new "databaseIdent" when missing) and saves it. NO, the context rolled back,
-    // when the user refused the statements. Raises InternalInconsistencyException "Invalid
-    // propertyList" (the context rolled back) when the property list cannot be serialized; other
-    // exceptions are passed on. Without editing context nothing is stored.
+    // (inserted with a new "databaseIdent" when missing) and saves it in the transaction of the
+    // schema statements: a failing save leaves schema and stored model as they were. NO, the
+    // context rolled back, when the user refused the statements. Raises
+    // InternalInconsistencyException "Invalid propertyList" (the context rolled back, nothing run)
+    // when the property list cannot be serialized; other exceptions are passed on, the context
+    // refetched. Without editing context nothing is stored.
     bool synchronizeSchemaForModel(OBModel* classModel, OVEditingContext* editingContext, bool allowDestruction);
 
 private:

@@ -20,7 +20,15 @@ Ref<Array> OVSQLiteDatabaseChannel::statementsToSynchronizeSchemaForModel(const 
 
 bool OVSQLiteDatabaseChannel::synchronizeSchemaForObjectModel(const OVModel& model, bool allowDestruction)
 {
+    return synchronizeSchemaForObjectModelAndRun(model, allowDestruction, [] {});
+}
+
+bool OVSQLiteDatabaseChannel::synchronizeSchemaForObjectModelAndRun(const OVModel& model, bool allowDestruction, FunctionRef<void()> withinTransaction)
+{
     auto statements = statementsToSynchronizeSchemaForModel(model, allowDestruction);
     SRLog("synchronizeSchema: %d statements", static_cast<int>(statements->count()));
-    return statements->isEmpty() || runConfirmedStatements(*statements);
+    if (!statements->isEmpty())
+        return runConfirmedStatements(*statements, withinTransaction);
+    withinTransaction();
+    return true;
 }

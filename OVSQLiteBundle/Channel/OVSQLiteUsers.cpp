@@ -92,16 +92,9 @@ void OVSQLiteDatabaseChannel::createUser(const String& user)
         return;
     }
     auto name = user.uppercaseString();
-    {
-        OVSQLiteQuery lookup(db_, "SELECT USER_NAME FROM META_USERS WHERE USER_NAME = @userName");
-        if (!lookup.isPrepared() || !lookup.bindText("@userName", *name)) {
-            SRLogString(*lookup.failureText(operation));
-            return;
-        }
-        if (firstTextOfNextRow(lookup)) {
-            SRLog("User %@ already exists", name);
-            return;
-        }
+    if (knowsUser(*name)) {
+        SRLog("User %@ already exists", name);
+        return;
     }
     SRLog("Inserting user %@ ...", name);
     OVSQLiteQuery insert(db_, "INSERT INTO META_USERS (USER_NAME) VALUES (@userName)");
@@ -113,6 +106,18 @@ void OVSQLiteDatabaseChannel::createUser(const String& user)
     SRLog("rc %d", result);
     if (result != SQLITE_OK)
         SRLog("SQL error: %@", String::withUTF8(sqlite3_errmsg(db_)));
+}
+
+bool OVSQLiteDatabaseChannel::knowsUser(const String& user)
+{
+    if (!userTableExists())
+        return false;
+    OVSQLiteQuery lookup(db_, "SELECT USER_NAME FROM META_USERS WHERE USER_NAME = @userName");
+    if (!lookup.isPrepared() || !lookup.bindText("@userName", *user.uppercaseString())) {
+        SRLogString(*lookup.failureText("knowsUser:"));
+        return false;
+    }
+    return firstTextOfNextRow(lookup) != nullptr;
 }
 
 bool OVSQLiteDatabaseChannel::removeUser(const String& user)
