@@ -14,6 +14,8 @@
 #include "Platform/Core/Values/Date.h"
 
 #include <algorithm>
+#include <libpq-fe.h>
+#include <optional>
 #include <functional>
 #include <string>
 #include <utility>
@@ -82,6 +84,9 @@ protected:
         controllers.push_back(controller);
         return controller;
     }
+
+    // The SQLite file of the connection.
+    Ref<String> file() const { return as<String>(Ref<Object>(connection->objectForKey("pathToDatabase"))); }
 
     ScopedUserDefault asked {"SuppressSQLAffirmation", "NO"_s.get()};
     ScopedHome home {*folder.path};
@@ -232,18 +237,43 @@ TEST_P(MetaControllerTest, ARemovedUserIsRefusedWithItsOldAndWithAnEmptyPassword
 namespace {
 
 // The meta controller on a fresh SQLite file only.
-class MetaControllerOnSQLiteFile : public MetaControllerTest {
-protected:
-    Ref<String> file() const { return as<String>(Ref<Object>(connection->objectForKey("pathToDatabase"))); }
-};
+class MetaControllerOnSQLiteFile : public MetaControllerTest {};
 
 const char* const schemaQuery = "SELECT type, name, sql FROM sqlite_master ORDER BY name";
+
+// The database of the throwaway cluster behind the FrontBase adaptor, reached past the system.
+class ServerDatabase {
+public:
+    explicit ServerDatabase(const Dictionary& connection)
+        : server_(PQconnectdb(("host=127.0.0.1 dbname=" + textOfValue(connection.objectForKey("databaseName"))).c_str()))
+    {
+    }
+    ~ServerDatabase() { PQfinish(server_); }
+    ServerDatabase(const ServerDatabase&) = delete;
+    ServerDatabase& operator=(const ServerDatabase&) = delete;
+
+    std::vector<std::vector<std::string>> rows(const char* sql)
+    {
+        EXPECT_EQ(PQstatus(server_), CONNECTION_OK) << PQerrorMessage(server_);
+        PGresult* result = PQexec(server_, sql);
+        EXPECT_TRUE(PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK) << PQresultErrorMessage(result);
+        std::vector<std::vector<std::string>> rows(static_cast<size_t>(PQntuples(result)));
+        for (int row = 0; row < PQntuples(result); ++row)
+            for (int column = 0; column < PQnfields(result); ++column)
+                rows[static_cast<size_t>(row)].push_back(PQgetisnull(result, row, column) ? "NULL" : PQgetvalue(result, row, column));
+        PQclear(result);
+        return rows;
+    }
+
+private:
+    PGconn* server_;
+};
 
 } // namespace
 
 // A model row that cannot be saved (a trigger refuses it) takes the schema statements of the same
 // synchronisation back with it; once the row can be saved, both change together.
-TEST_P(MetaControllerOnSQLiteFile, AModelRowThatCannotBeSavedLeavesSchemaAndStoredModelAsTheyWere)
+TEST_P(MetaControllerTest, AModelRowThatCannotBeSavedLeavesSchemaAndStoredModelAsTheyWere)
 {
     auto controller = logOn("root", "");
     ASSERT_TRUE(controller) << output;
@@ -255,23 +285,50 @@ TEST_P(MetaControllerOnSQLiteFile, AModelRowThatCannotBeSavedLeavesSchemaAndStor
     auto suppliers = metaClassModel(withSuppliers);
     ASSERT_TRUE(suppliers);
 
-    runSQL(*file(),
-        "CREATE TRIGGER REFUSE_MODEL_INSERT BEFORE INSERT ON META__MODEL_ BEGIN SELECT RAISE(ABORT, 'the model row is refused'); END;"
-        "CREATE TRIGGER REFUSE_MODEL_UPDATE BEFORE UPDATE ON META__MODEL_ BEGIN SELECT RAISE(ABORT, 'the model row is refused'); END;");
-    const auto schema = storedRows(schemaQuery);
-    const auto modelRows = storedRows("SELECT * FROM META__MODEL_");
+    // Read and changed past the system: the SQLite file, or the cluster's server itself.
+    std::optional<ServerDatabase> server;
+    if (isFrontBase())
+        server.emplace(*connection);
+    auto schemaNow = [&] {
+        return server ? server->rows("SELECT table_schema, table_name, column_name, data_type FROM information_schema.columns "
+                                     "WHERE table_schema NOT IN ('pg_catalog', 'information_schema') ORDER BY 1, 2, 3")
+                      : storedRows(schemaQuery);
+    };
+    auto modelRowsNow = [&] { return server ? server->rows("SELECT * FROM \"META\".\"_MODEL_\"") : storedRows("SELECT * FROM META__MODEL_"); };
+    auto hasSupplierTable = [&] {
+        return !(server ? server->rows("SELECT 1 FROM information_schema.tables WHERE table_name = 'SUPPLIER'")
+                        : storedRows("SELECT name FROM sqlite_master WHERE name = 'SUPPLIER'"))
+                    .empty();
+    };
+    auto refuseModelRow = [&](bool refused) {
+        if (!server)
+            runSQL(*file(), refused ? "CREATE TRIGGER REFUSE_MODEL_INSERT BEFORE INSERT ON META__MODEL_ BEGIN SELECT RAISE(ABORT, 'the model row is refused'); END;"
+                                      "CREATE TRIGGER REFUSE_MODEL_UPDATE BEFORE UPDATE ON META__MODEL_ BEGIN SELECT RAISE(ABORT, 'the model row is refused'); END;"
+                                    : "DROP TRIGGER REFUSE_MODEL_INSERT; DROP TRIGGER REFUSE_MODEL_UPDATE;");
+        else
+            server->rows(refused ? "CREATE FUNCTION \"META\".refuse_model() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                   "RAISE EXCEPTION 'the model row is refused'; END $$; "
+                                   "CREATE TRIGGER refuse_model BEFORE INSERT OR UPDATE ON \"META\".\"_MODEL_\" FOR EACH ROW "
+                                   "EXECUTE FUNCTION \"META\".refuse_model();"
+                                 : "DROP TRIGGER refuse_model ON \"META\".\"_MODEL_\"; DROP FUNCTION \"META\".refuse_model();");
+    };
+
+    refuseModelRow(true);
+    const auto schema = schemaNow();
+    const auto modelRows = modelRowsNow();
     ASSERT_EQ(modelRows.size(), 1u);
     output.clear();
     EXPECT_FALSE(controller->setOBModel(*suppliers, false));
     EXPECT_NE(output.find("the model row is refused"), std::string::npos) << output;
-    EXPECT_EQ(storedRows(schemaQuery), schema) << "no SUPPLIER table without its model";
-    EXPECT_EQ(storedRows("SELECT * FROM META__MODEL_"), modelRows);
+    EXPECT_EQ(schemaNow(), schema) << "no SUPPLIER table without its model";
+    EXPECT_FALSE(hasSupplierTable());
+    EXPECT_EQ(modelRowsNow(), modelRows);
     EXPECT_TRUE(controller->obmodelPropertyList()->isEqual(customers->propertyList().get()));
 
-    runSQL(*file(), "DROP TRIGGER REFUSE_MODEL_INSERT; DROP TRIGGER REFUSE_MODEL_UPDATE;");
+    refuseModelRow(false);
     ASSERT_TRUE(controller->setOBModel(*suppliers, false)) << output;
     EXPECT_TRUE(controller->obmodelPropertyList()->isEqual(suppliers->propertyList().get()));
-    EXPECT_EQ(storedRows("SELECT name FROM sqlite_master WHERE name = 'SUPPLIER'"), (std::vector<std::vector<std::string>> {{"SUPPLIER"}}));
+    EXPECT_TRUE(hasSupplierTable());
 }
 
 // Names and privilege texts that could change what an administration statement does are refused

@@ -70,8 +70,9 @@ public:
     // entity taking part as a help entity): constraint drops, schema statements (destruction as
     // allowed) and constraint creations, run after the user confirmed them; then the class
     // model's property list and the date go into the "_Model_" row named "ROOT" (made when
-    // missing) and the editing context is saved. NO, the editing context rolled back, when the
-    // user refused; failures raise. Registered as
+    // missing) and the editing context is saved, all in one transaction. NO, the editing context
+    // rolled back and nothing changed, when the user refused; failures raise, nothing changed
+    // and the editing context refetched. Registered as
     // "synchronizeSchemaForModel:editingContext:allowDestruction:".
     bool synchronizeSchemaForModel(OBModel& obmodel, OVEditingContext& editingContext, bool allowDestruction);
     // "You are about to perform the following statements: ..." with the statements joined by

@@ -18,6 +18,7 @@
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 
@@ -103,37 +104,51 @@ bool OVFrontBaseChannelBase::synchronizeSchemaForModel(OBModel& obmodel, OVEditi
     collect(prototype->statementsToUpdateSchema("ROOT"_s.get(), *model, this, allowDestruction, false), "statementsToUpdateSchema");
     collect(prototype->statementsToUpdateConstraintsForModel(*model, this), "statementsToUpdateConstraintsForModel");
 
+    auto serialized = SRSerializer::serializedObject(obmodel.propertyList().get());
+    if (!serialized) {
+        editingContext.rollback();
+        throw InternalInconsistencyException("Invalid propertyList");
+    }
     auto confirmedAndRun = [&](const Array& group) {
         if (group.count() == 0)
             return true;
         if (!confirmStatements(group, *ProcessInfo::processInfo().processName(), *confirmationMessageForStatements(group)))
             return false;
         executeExpressions(group);
-        if (!commit())
-            throw InternalInconsistencyException("the schema statements could not be committed");
         return true;
     };
+    // The schema statements, the constraints that follow them and the model row share one
+    // transaction: schema and stored model change together or not at all.
+    bool committed = false;
+    ScopeGuard rollBackUnlessCommitted([this, &committed] {
+        if (!committed && hasTransaction())
+            rollbackAndNotify(false);
+    });
     setVersatile(true);
-    if (!confirmedAndRun(*statements)) {
-        editingContext.rollback();
-        return false;
+    try {
+        if (!confirmedAndRun(*statements)) {
+            editingContext.rollback();
+            return false;
+        }
+        // The constraint statements above were worked out before the tables made just now existed:
+        // theirs follow, so that an unchanged model has nothing left to do the next time.
+        auto constraints = prototype->statementsToUpdateConstraintsForModel(*model, this);
+        if (constraints && !confirmedAndRun(*constraints)) {
+            editingContext.rollback();
+            return false;
+        }
+        auto row = rootModelRow(editingContext, true);
+        row->takeValueForKey(serialized.get(), *"propertyList"_s);
+        row->takeValueForKey(Date::date().get(), *"date"_s);
+        // The save commits the transaction it finds open, the schema statements with it.
+        editingContext.saveChanges();
+        committed = !hasTransaction() || commit();
+        if (!committed)
+            throw InternalInconsistencyException("the schema statements could not be committed");
+    } catch (const Exception&) {
+        // The row's unsaved change goes too: the context shows the model the database keeps.
+        editingContext.refetch();
+        throw;
     }
-    // The constraint statements above were worked out before the tables made just now existed:
-    // theirs follow, so that an unchanged model has nothing left to do the next time.
-    auto constraints = prototype->statementsToUpdateConstraintsForModel(*model, this);
-    if (constraints && !confirmedAndRun(*constraints)) {
-        editingContext.rollback();
-        return false;
-    }
-
-    auto row = rootModelRow(editingContext, true);
-    auto serialized = SRSerializer::serializedObject(obmodel.propertyList().get());
-    if (!serialized) {
-        editingContext.rollback();
-        throw InternalInconsistencyException("Invalid propertyList");
-    }
-    row->takeValueForKey(serialized.get(), *"propertyList"_s);
-    row->takeValueForKey(Date::date().get(), *"date"_s);
-    editingContext.saveChanges();
     return true;
 }
