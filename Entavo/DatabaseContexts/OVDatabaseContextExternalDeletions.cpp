@@ -1,6 +1,7 @@
 // Objects another client deleted leave this context: the objects that reached them through fired
-// relationships stop holding them, and the editors drop them. An object with unsaved changes here
-// stays (the next save meets the missing row as a conflict).
+// relationships stop holding them (their uncached derived values computed anew), and the editors
+// drop them. An object with unsaved changes here stays (the next save meets the missing row as a
+// conflict).
 
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 
@@ -11,6 +12,9 @@
 #include "Entavo/Model/OVModel.h"
 #include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Number.h"
+
+#include <utility>
+#include <vector>
 
 void OVDatabaseEditingContext::objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo)
 {
@@ -30,7 +34,16 @@ void OVDatabaseEditingContext::objectsGotDeletedExternallyWithUserInfo(Dictionar
             auto identity = OVObjectID::objectIDWithEntity(entity.get(), number->unsignedIntValue());
             if (updatedObjects_->objectForKey(*identity))
                 continue;
-            removeObjectForObjectIDNullifyReferences(*identity, true);
+            // The holders' derived values that are computed on every read follow at once.
+            std::vector<std::pair<Ref<OVObject>, Ref<String>>> holders;
+            if (Ref<OVObject> held = registeredObject(*identity); held
+                && !dropReferencesToLeavingObject(*held, [&](OVObject& holder, const String& relationship) {
+                       holders.emplace_back(&holder, String::withCharacters(relationship.characters()));
+                   }))
+                continue;
+            removeObjectForObjectIDNullifyReferences(*identity, false);
+            for (const auto& [holder, relationship] : holders)
+                invalidateDependenciesOfObject(*holder, *relationship, true);
         }
     }
     const Selector tell("objectsGotDeletedExternallyWithUserInfo:");

@@ -443,8 +443,10 @@ protected:
     bool isDeletedObject(const OVObject& object) const;
     // Before an object leaves the context without being deleted (forgotten, unloaded): the objects
     // it reached through its fired relationships stop holding it; nothing is recorded as changed.
-    // NO when the object is leaving already.
+    // `released` hears each holder with the name of its relationship that held the object. NO
+    // when the object is leaving already.
     bool dropReferencesToLeavingObject(OVObject& object);
+    bool dropReferencesToLeavingObject(OVObject& object, FunctionRef<void(OVObject& holder, const String& relationship)> released);
     // What the base keeps of unsaved work (validated objects, deletion markers) goes with a revert.
     void forgetUnsavedBookkeeping();
     // Calls the protocol's operation on every editor, over a copy of the list: an editor may leave

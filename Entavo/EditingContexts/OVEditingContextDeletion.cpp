@@ -233,6 +233,11 @@ bool OVEditingContext::isDeletedObject(const OVObject& object) const
 // changes. A reference left in a carrier would keep a second copy of the row alive.
 bool OVEditingContext::dropReferencesToLeavingObject(OVObject& object)
 {
+    return dropReferencesToLeavingObject(object, [](OVObject&, const String&) {});
+}
+
+bool OVEditingContext::dropReferencesToLeavingObject(OVObject& object, FunctionRef<void(OVObject& holder, const String& relationship)> released)
+{
     if (isObjectBeingDeleted(object)) {
         SRLog("object is already being removed. We therefore abort this second attack!");
         return false;
@@ -261,6 +266,7 @@ bool OVEditingContext::dropReferencesToLeavingObject(OVObject& object)
                 back->removeObject(&object);
             else
                 back->invalidate();
+            released(*other, *inverse->name());
         }
     }
     return true;

@@ -423,6 +423,49 @@ TEST_F(ApplicationModelTest, AStoredDerivedValueOfAnObjectNotInMemoryIsInvalidat
         (std::vector<std::vector<std::string>> {{"Grace"}}));
 }
 
+// A line another client deleted leaves the lines of its order here, and the order's total, computed
+// on every read (not cached), is computed anew once, at once.
+TEST_F(ApplicationModelTest, ALineAnotherClientDeletedLeavesItsOrderWhoseUncachedTotalFollows)
+{
+    {
+        auto writer = logOn();
+        auto total = writer->editingContext()->objectWithPrimaryKey(Number::numberWithInt(idOf(rows.properties["total"].get())).get(), *text("TXProperty"));
+        ASSERT_TRUE(total);
+        total->takeValueForKey(Number::numberWithInt(0).get(), &"cached"_key);
+        writer->saveChanges();
+        endOfEvent();
+    }
+    auto connection = logOnWithApplication();
+    auto* context = connection->editingContext();
+    auto order = insert(*context, "CRM_Order");
+    std::vector<Ref<OVObject>> lines;
+    for (int quantity : {3, 4}) {
+        lines.push_back(insert(*context, "CRM_Line"));
+        lines.back()->takeValueForKey(Number::numberWithInt(quantity).get(), &"quantity"_key);
+        order->addObjectToBothSidesOfRelationshipWithKey(lines.back().get(), *"lines"_s);
+    }
+    context->saveChanges();
+    endOfEvent();
+    ASSERT_EQ(derivedInteger(order->valueForKey("total"_key).get()), 7);
+
+    auto other = logOnWithApplication();
+    auto deletedKey = lines[1]->primaryKey();
+    auto theirs = other->editingContext()->objectWithPrimaryKey(deletedKey.get(), *text("CRM_Line"));
+    ASSERT_TRUE(theirs);
+    other->editingContext()->deleteObject(*theirs);
+    other->saveChanges();
+    endOfEvent();
+
+    derivedCalls().clear();
+    context->objectsGotDeletedExternallyWithUserInfo(
+        Dictionary::withEntries({{"entityName"_s, text("CRM_Line")}, {"primaryKeys"_s, Array::withObjects({deletedKey})}}).get());
+    EXPECT_EQ(derivedCalls()["total"], 1);
+    auto left = as<Array>(order->valueForKey("lines"_key).get());
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->count(), 1u);
+    EXPECT_EQ(derivedInteger(order->valueForKey("total"_key).get()), 3);
+}
+
 TEST_F(ApplicationModelTest, ADependencyCycleStopsWithALogLine)
 {
     auto connection = logOnWithApplication();
