@@ -69,6 +69,8 @@ Ref<Dictionary> OVUDPMultiThreading::nextClusterMemberForDatabase(const String& 
     }
 }
 
+Ref<OVDatabaseEditingContext> OVUDPMultiThreading::editingContextForTrackRecords() { return createEditingContextForTrackRecords(); }
+
 Ref<OVDatabaseEditingContext> OVUDPMultiThreading::createEditingContextForTrackRecords()
 {
     auto path = trackRecordsModelPath();

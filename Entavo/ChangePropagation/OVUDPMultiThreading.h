@@ -55,7 +55,7 @@ public:
     // SpurvanoUserName and SpurvanoPassword say; it neither registers nor imports change tickets.
     // nil without the model, the host or the user name. The caller owns the context.
     static Ref<OVDatabaseEditingContext> createEditingContextForTrackRecords();
-    static Ref<OVDatabaseEditingContext> editingContextForTrackRecords() { return createEditingContextForTrackRecords(); }
+    static Ref<OVDatabaseEditingContext> editingContextForTrackRecords();
 };
 
 // A one-shot registration of the change-registration dictionary's updated, validated and created
