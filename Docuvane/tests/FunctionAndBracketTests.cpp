@@ -155,6 +155,18 @@ TEST(MappingParts, ArgumentsSeparatedAlwaysFencedAndNamedByUnderscoreForms)
 
     auto coefficients = coefficientsWith({{"x", 1}, {"y_1", 2}, {"f(x,y_1)", 5}, {"g(t)", 4}, {"t", 3}});
     EXPECT_FALSE(mapping->scalarForCoefficientDic(coefficients.get(), nullptr)) << "separators are no factors";
+    Ref<Number> alone = rowWith({mapping})->scalarForCoefficientDic(coefficients.get(), nullptr);
+    ASSERT_TRUE(alone) << "a row of the mapping alone reads it by its underscore name";
+    EXPECT_EQ(alone->doubleValue(), 5);
+    EXPECT_EQ(utf8Of(rowWith({mappingOf("h", {identifierLeaf("s")}), operatorLeaf("="), numberLeaf("1")})->assignmentIdentifier().get()), "h(s)");
+
+    auto named = make<SDMMappingPart>();
+    named->initWithSubPart(subscripted("u", "2"), std::vector<Ref<String>> {"t"_s, "v"_s}, std::vector<Ref<String>> {"v"_s});
+    ASSERT_EQ(named->argumentParts().size(), 2u);
+    EXPECT_FALSE(as<SDMTextPart>(named->argumentParts()[0].get())->isVector());
+    EXPECT_TRUE(as<SDMTextPart>(named->argumentParts()[1].get())->isVector());
+    EXPECT_EQ(named->functionName()->utf8(), "u_2(t,v)");
+    EXPECT_EQ(named->subPart()->kind(), SDMPart::MappingIdentifierKind);
     Ref<Number> single = mappingOf("g", {identifierLeaf("t")})->scalarForCoefficientDic(coefficients.get(), nullptr);
     ASSERT_TRUE(single);
     EXPECT_EQ(single->doubleValue(), 4);

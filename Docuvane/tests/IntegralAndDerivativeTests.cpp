@@ -3,6 +3,7 @@
 // partial signs.
 #include "Docuvane/tests/FormulaTestSupport.h"
 
+#include "Docuvane/Formulas/Decorations/SDMGlyphObject.h"
 #include "Docuvane/Formulas/Kinds/SDMDerivationParts.h"
 #include "Docuvane/Formulas/Kinds/SDMFunctionParts.h"
 #include "Docuvane/Formulas/Kinds/SDMIntegralParts.h"

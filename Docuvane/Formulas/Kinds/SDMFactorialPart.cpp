@@ -1,5 +1,6 @@
 #include "Docuvane/Formulas/Kinds/SDMFactorialPart.h"
 
+#include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 

@@ -274,18 +274,32 @@ void SDMMappingPart::initWithSubPart(Ref<SDMSubPart> subPart, const SDMPartList&
     setLevel(level_);
 }
 
-void SDMMappingPart::initWithName(const String& name, const std::vector<Ref<String>>& arguments, const std::vector<Ref<String>>& vectorArguments)
+namespace {
+
+SDMPartList argumentIdentifiers(const std::vector<Ref<String>>& arguments, const std::vector<Ref<String>>& vectorArguments)
 {
     SDMPartList parts;
     for (const Ref<String>& argumentName : arguments) {
         auto identifier = make<SDMTextPart>();
         identifier->setContents(*argumentName);
-        identifier->setKind(IdentifierKind);
+        identifier->setKind(SDMPart::IdentifierKind);
         identifier->setVector(std::any_of(vectorArguments.begin(), vectorArguments.end(),
             [&](const Ref<String>& vectorName) { return vectorName->isEqualToString(argumentName.get()); }));
         parts.push_back(identifier);
     }
-    initWithName(name, parts);
+    return parts;
+}
+
+} // namespace
+
+void SDMMappingPart::initWithName(const String& name, const std::vector<Ref<String>>& arguments, const std::vector<Ref<String>>& vectorArguments)
+{
+    initWithName(name, argumentIdentifiers(arguments, vectorArguments));
+}
+
+void SDMMappingPart::initWithSubPart(Ref<SDMSubPart> subPart, const std::vector<Ref<String>>& arguments, const std::vector<Ref<String>>& vectorArguments)
+{
+    initWithSubPart(std::move(subPart), argumentIdentifiers(arguments, vectorArguments));
 }
 
 void SDMMappingPart::initializeWithArgumentParts(const SDMPartList& argumentParts)

@@ -75,6 +75,7 @@ public:
     void initWithSubPart(Ref<SDMSubPart> subPart, const SDMPartList& argumentParts);
     // Each argument name becomes an identifier, a vector when it is among the vector names.
     void initWithName(const String& name, const std::vector<Ref<String>>& arguments, const std::vector<Ref<String>>& vectorArguments);
+    void initWithSubPart(Ref<SDMSubPart> subPart, const std::vector<Ref<String>>& arguments, const std::vector<Ref<String>>& vectorArguments);
 
     const SDMPartList& argumentParts() const noexcept { return argumentParts_; }
     Ref<Array> arguments();
@@ -84,6 +85,7 @@ public:
     void setVector(bool flag);
     void setAccent(int32_t accent);
 
+    bool isMappingPart() const override { return true; }
     float distanceBetweenNameAndArgument() const override { return 0.1f * defaultFontSize(); }
     bool shouldHaveFencer() override { return true; }
     // "name(a,b)" with the arguments' underscore forms.

@@ -2,6 +2,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Docuvane/Formulas/Decorations/SDMGlyphObject.h"
+#include "Docuvane/Formulas/Decorations/SDMRectObject.h"
 #include "Docuvane/Formulas/Kinds/SDMBracketParts.h"
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
 #include "Docuvane/Formulas/Text/SDMTextPart.h"

@@ -79,7 +79,8 @@ public:
     SDMPart* firstPart() const { return partAtIndex(0); }
     bool isGradientOperator() override;
     bool hasMultipleEqualSigns() const;
-    // For "name = ...": the assigned identifier's name (a subscripted one in underscore form).
+    // For "name = ...": the assigned identifier's name (a subscripted one or a mapping in
+    // underscore form).
     Ref<String> assignmentIdentifier();
     // For exactly "left = right": the right side.
     SDMPart* assignmentOfComparison() const;
