@@ -203,4 +203,13 @@ TEST_F(FormulaMathML, MalformedOrHostileTextReadsAsNothing)
     EXPECT_TRUE(log.containsText("nested too deeply"));
 
     EXPECT_NE(readShape(nested(200)), Shape {"(none)"}) << "nesting within the bound reads";
+
+    // Every cut through a text of one element leaves it unclosed: nothing is read, and nothing is
+    // read beyond the cut (the sanitizers of the CI build watch).
+    const std::string whole = "<apply><plus/><ci identifierClass=\"StandardScalar\">a</ci><fcluster argument=\"x\"><fclusterseg start=\"0\" "
+                              "stop=\"1\"><cn>2</cn></fclusterseg></fcluster><apply><diff/><bvar><ci>x</ci><degree><cn>2</cn></degree></bvar>"
+                              "<ci>y</ci></apply></apply>";
+    ASSERT_NE(readShape(whole), Shape {"(none)"});
+    for (size_t length = 1; length < whole.size(); ++length)
+        EXPECT_EQ(readShape(whole.substr(0, length)), Shape {"(none)"}) << whole.substr(0, length);
 }
