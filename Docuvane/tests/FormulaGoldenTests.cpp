@@ -9,12 +9,19 @@
 #include "Docuvane/Formulas/Decorations/SDMGlyphObject.h"
 #include "Docuvane/Formulas/Decorations/SDMPathObject.h"
 #include "Docuvane/Formulas/Kinds/SDMBlockParts.h"
+#include "Docuvane/Formulas/Kinds/SDMBracketParts.h"
+#include "Docuvane/Formulas/Kinds/SDMDerivationParts.h"
+#include "Docuvane/Formulas/Kinds/SDMFactorialPart.h"
 #include "Docuvane/Formulas/Kinds/SDMFractionPart.h"
+#include "Docuvane/Formulas/Kinds/SDMFunctionParts.h"
+#include "Docuvane/Formulas/Kinds/SDMIntegralParts.h"
 #include "Docuvane/Formulas/Kinds/SDMPhysicalValuePart.h"
 #include "Docuvane/Formulas/Kinds/SDMRootPart.h"
 #include "Docuvane/Formulas/Kinds/SDMScriptParts.h"
 #include "Docuvane/Formulas/Kinds/SDMStackParts.h"
 #include "Docuvane/Formulas/Kinds/SDMSumParts.h"
+#include "Docuvane/Formulas/MathML/SDMPartGeneration.h"
+#include "Docuvane/Formulas/Tables/SDMFunction.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
 #include "Platform/Graphics/Fonts/Font.h"
@@ -344,6 +351,53 @@ Ref<SDMExpressionPart> inlineFractionFormula()
     return formula;
 }
 
+Ref<SDMExpressionPart> functionAndMappingFormula()
+{
+    auto sine = make<SDMFunctionPart>();
+    sine->initWithFunction(SDMFunctionManager::functionForScreen(*"sin"_s).get());
+    sine->setSubParts({identifierLeaf("a"), operatorLeaf("+"), identifierLeaf("b")});
+    auto mapping = make<SDMMappingPart>();
+    mapping->initWithName(*"f"_s, SDMPartList {identifierLeaf("x"), identifierLeaf("y")});
+    auto limit = make<SDMFunctionPart>();
+    const SDMPartList approach {identifierLeaf("n")};
+    limit->initWithFunction(SDMFunctionManager::functionForScreen(*"lim"_s).get(), &approach);
+    limit->setSubParts({kindWith<SDMFractionPart>({{numberLeaf("1")}, {identifierLeaf("n")}})});
+    return rowWith({identifierLeaf("y"), operatorLeaf("="), sine, operatorLeaf("+"), mapping, operatorLeaf("+"), limit});
+}
+
+Ref<SDMExpressionPart> integralWithLimitsFormula()
+{
+    const std::vector<SDMPartList> slots {{kindWith<SDMSuperPart>({{identifierLeaf("x")}, {numberLeaf("2")}})}, {identifierLeaf("x")}};
+    const SDMQualifiedPartLists limits {{"lowlimit"_s, {numberLeaf("0")}}, {"uplimit"_s, {numberLeaf("1")}}};
+    auto integral = SDMSchemePart::createPart<SDMIntegralPart>(&slots, &limits);
+    auto line = kindWith<SDMLIntegralPart>({{identifierLeaf("E"), identifierLeaf("ds")}});
+    return rowWith({identifierLeaf("I"), operatorLeaf("="), integral, operatorLeaf("+"), line});
+}
+
+Ref<SDMExpressionPart> derivativeFormula()
+{
+    Ref<SDMPart> derivative = SDMPartGeneration::partForSequence(
+        *"<apply><diff/><bvar><ci>x</ci><degree><cn>2</cn></degree></bvar><apply><sin/><ci>x</ci></apply></apply>"_s, nullptr);
+    return rowWith({identifierLeaf("y"), operatorLeaf("="), derivative});
+}
+
+Ref<SDMExpressionPart> bracketsFormula()
+{
+    auto absolute = SDMSchemePart::createPart<SDMAbsolutePart>();
+    absolute->argument()->setParts({identifierLeaf("x")});
+    auto evaluation = SDMSchemePart::createPart<SDMDeterminedPart>();
+    evaluation->integrand()->setParts({kindWith<SDMFractionPart>({{identifierLeaf("x")}, {numberLeaf("2")}})});
+    evaluation->bvar()->setParts({identifierLeaf("x")});
+    evaluation->lowlimit()->setParts({numberLeaf("0")});
+    evaluation->uplimit()->setParts({numberLeaf("1")});
+    auto angle = SDMSchemePart::createPart<SDMSpikyBracketPart>();
+    angle->argument()->setParts({identifierLeaf("a")});
+    angle->suffix()->setParts({identifierLeaf("s")});
+    auto factorial = make<SDMFactorialPart>();
+    factorial->takeOverTextPart(*numberLeaf("5"));
+    return rowWith({absolute, operatorLeaf("+"), evaluation, operatorLeaf("+"), angle, operatorLeaf("+"), factorial});
+}
+
 struct Fixture {
     const char* name;
     std::function<Ref<SDMExpressionPart>()> formula;
@@ -361,6 +415,10 @@ const Fixture fixtures[] = {
     {"physical-value", physicalValueFormula, false},
     {"product-and-square-root", productAndSquareRootFormula, false},
     {"inline-fraction", inlineFractionFormula, false},
+    {"function-and-mapping", functionAndMappingFormula, true},
+    {"integral-with-limits", integralWithLimitsFormula, true},
+    {"derivative", derivativeFormula, true},
+    {"brackets", bracketsFormula, true},
 };
 
 } // namespace
@@ -393,7 +451,9 @@ TEST(FormulaGoldens, EveryFormulaIsFreedWhenDroppedAfterLayoutDrawingAndObservat
     if (!Class::liveCountsKept())
         GTEST_SKIP() << "this build keeps no live counts";
     const char* const classNames[] = {"SDMTextPart", "SDMExpressionPart", "SDMFractionPart", "SDMRootPart", "SDMSubPart", "SDMSuperPart", "SDMVectorPart",
-        "SDMNOverKPart", "SDMSumPart", "SDMProductPart", "SDMMatrixPart", "SDMCaseStructurePart", "SDMPhysicalValuePart", "SDMFencer", "SDMRectObject",
+        "SDMNOverKPart", "SDMSumPart", "SDMProductPart", "SDMMatrixPart", "SDMCaseStructurePart", "SDMPhysicalValuePart", "SDMFunctionPart",
+        "SDMMappingPart", "SDMIntegralPart", "SDMLIntegralPart", "SDMDerivationPart", "SDMDerivationEnumerator", "SDMDerivationDenominator",
+        "SDMAbsolutePart", "SDMDeterminedPart", "SDMSpikyBracketPart", "SDMFactorialPart", "SDMFencer", "SDMRectObject",
         "SDMGlyphObject", "SDMPathObject"};
     const auto liveParts = [&] {
         long live = 0;

@@ -1,11 +1,11 @@
 #pragma once
 
 // What the formula tests share: fixed font metrics (so layout rules can be checked exactly),
-// counters of the parts' notifications, a fixed-slot kind with three slots, the model of the
-// operator, identifier-class and document-class records with a stand-in for their custom logic,
-// and an operator table seeded into an editing context in memory.
+// counters of the parts' notifications, a fixed-slot kind with three slots, and an operator table
+// seeded into an editing context in memory (the records' model: FormulaTableSupport.h).
 
 #include "Docuvane/Formulas/Decorations/SDMRectObject.h"
+#include "Docuvane/tests/FormulaTableSupport.h"
 #include "Docuvane/Formulas/Keyboard/SDMStroke.h"
 #include "Docuvane/Formulas/Metrics/SDMFontMetrics.h"
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -119,46 +120,6 @@ public:
 
 inline DEFINE_CLASS(TestSlotPart, SDMSchemePart);
 
-// The operator records' custom logic as the business bundle gives it: the derived "screen".
-class SDM_Operator : public OVCustomClassProtocol {
-    OBJECT_CLASS(SDM_Operator)
-public:
-    Ref<Object> screen(OVObject& record) { return SDMOperator::screenRepForOperator(record); }
-};
-
-inline DEFINE_CLASS(SDM_Operator, OVCustomClassProtocol, c.derivedKey("screen", &SDM_Operator::screen););
-
-// The records of the formula tables, added to the model: identifier classes, operators (with
-// their operand, result and compatible relationships and the derived "screen") and document
-// classes.
-inline void addFormulaEntities(OVModel& model)
-{
-    auto identifierClass = tableEntity(model, "SDM_IdentifierClass", "SDM_IDENTIFIERCLASS");
-    typedAttribute(*identifierClass, "name", "String");
-    typedAttribute(*identifierClass, "geometricKind", "Integer");
-    typedAttribute(*identifierClass, "dimension", "ShortString");
-
-    auto operatorEntity = tableEntity(model, "SDM_Operator", "SDM_OPERATOR");
-    for (const char* text : {"name", "tag", "unicode"})
-        typedAttribute(*operatorEntity, text, "String");
-    for (const char* number : {"significance", "arity", "associative", "commutative"})
-        typedAttribute(*operatorEntity, number, "Integer");
-    for (const char* foreignKey : {"leftoperandclassId", "rightoperandclassId", "resultingclassId", "compatibleoperatorId"})
-        typedAttribute(*operatorEntity, foreignKey, "Integer")->setIsForeignKey(true);
-    operatorEntity->addAttribute(derivedAttribute("screen").get());
-    addJoinRelationship(*operatorEntity, "leftOperandClass", *identifierClass, "leftoperandclassId", "id", false);
-    addJoinRelationship(*operatorEntity, "rightOperandClass", *identifierClass, "rightoperandclassId", "id", false);
-    addJoinRelationship(*operatorEntity, "resultingClass", *identifierClass, "resultingclassId", "id", false);
-    addJoinRelationship(*operatorEntity, "compatibleOperator", *operatorEntity, "compatibleoperatorId", "id", false);
-    auto logic = make<SDM_Operator>();
-    operatorEntity->setCustomInstance(logic.get());
-    logic->setEntity(operatorEntity.get());
-
-    auto documentClass = tableEntity(model, "SDM_DocumentClass", "SDM_DOCUMENTCLASS");
-    typedAttribute(*documentClass, "name", "String");
-    typedAttribute(*documentClass, "preamble", "Text");
-}
-
 // The well-known identifier classes and operators seeded into a flat-file context in memory and
 // handed to the shared operator manager, as a log-on does; the manager is left uninitialised
 // again afterwards.
@@ -166,41 +127,21 @@ class OperatorTableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        model = make<OVModel>();
-        addFormulaEntities(*model);
-        context = make<OVFlatFileEditingContext>();
-        ASSERT_TRUE(context->initWithModel(model.get(), nullptr));
-        SDMRealmManager& realm = SDMRealmManager::sharedManager();
-        realm.ensureExistenceOfWellKnownIdentifierClassesWithEditingContext(*context);
-        realm.ensureExistenceOfWellKnownOperatorsWithEditingContext(*context);
-        SDMOperatorManager::sharedManager().initializeWithEditingContext(context.get());
+        tables = std::make_unique<SeededFormulaTables>();
+        ASSERT_TRUE(tables->initialized);
+        model = tables->model;
+        context = tables->context;
         ASSERT_TRUE(SDMOperatorManager::sharedManager().isInitialized());
     }
-    void TearDown() override
-    {
-        SDMOperatorManager::sharedManager().initializeWithEditingContext(nullptr);
-        context->shutdown();
-    }
+    void TearDown() override { tables.reset(); }
 
-    // The identifier-class record of that name.
-    Ref<OVObject> identifierClassNamed(const char* name) const
-    {
-        Ref<Array> found = context->objectsForEntityName(*"SDM_IdentifierClass"_s, "name"_s.get(), String::withUTF8(name).get());
-        return found->isEmpty() ? nullptr : Ref<OVObject>(as<OVObject>(found->lastObject()));
-    }
-    // A document's identifier dictionary: the standard classes under their names, and the given
-    // identifiers with the classes named beside them.
+    Ref<OVObject> identifierClassNamed(const char* name) const { return tables->identifierClassNamed(name); }
     Ref<MutableDictionary> identifierDictionary(std::initializer_list<std::pair<const char*, const char*>> identifiers = {}) const
     {
-        auto dictionary = MutableDictionary::dictionary();
-        for (const char* name : {"StandardScalar", "StandardVector", "Standard2Vector", "Standard3Vector", "Standard4Vector", "Standard2x2Matrix",
-                 "Standard3x3Matrix", "Standard4x4Matrix"})
-            dictionary->setObjectForKey(identifierClassNamed(name).get(), name);
-        for (const auto& [identifier, className] : identifiers)
-            dictionary->setObjectForKey(identifierClassNamed(className).get(), identifier);
-        return dictionary;
+        return tables->identifierDictionary(identifiers);
     }
 
+    std::unique_ptr<SeededFormulaTables> tables;
     Ref<OVModel> model;
     Ref<OVFlatFileEditingContext> context;
 };

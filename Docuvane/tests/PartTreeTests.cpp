@@ -204,7 +204,8 @@ TEST(PartTree, QualifiedChildListsKeepTheirSlotsAndPlainOnesFillTheRest)
     EXPECT_EQ(contentsAt(1, 0), "b");
     EXPECT_EQ(contentsAt(1, 1), "c");
     EXPECT_EQ(contentsAt(2, 0), "n");
-    EXPECT_EQ(part->mathml()->utf8(), "<apply><slots/></apply>") << "an empty qualified slot is left out";
+    EXPECT_EQ(part->mathml()->utf8(), "<apply><slots/><uplimit><ci>n</ci></uplimit><ci>a</ci><apply><times/><ci>b</ci><ci>c</ci></apply></apply>")
+        << "qualified slots first, in their elements";
 
     auto bare = SDMSchemePart::createPart<TestSlotPart>();
     ASSERT_EQ(bare->numberOfParts(), 2);

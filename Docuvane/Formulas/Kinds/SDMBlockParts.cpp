@@ -143,16 +143,7 @@ void SDMBlockPart::setShouldHaveFencer(bool flag)
     partModified(true);
 }
 
-SDMFencer* SDMBlockPart::fencer()
-{
-    if (!shouldHaveFencer_ || fenceStyle() == 0)
-        return nullptr;
-    if (!fencer_) {
-        fencer_ = make<SDMFencer>();
-        fencer_->setStyle(fenceStyle());
-    }
-    return fencer_.get();
-}
+SDMFencer* SDMBlockPart::fencer() { return SDMFencer::onDemand(fencer_, shouldHaveFencer_ && fenceStyle() != 0, fenceStyle()); }
 
 std::u16string SDMBlockPart::latexOfRows()
 {
@@ -195,4 +186,18 @@ Ref<String> SDMCaseStructurePart::latexRepresentation()
     const bool fenced = shouldHaveFencer();
     return String::format("%@ \\begin{array}{r@{\\quad:\\quad}l}\n%@\n\\end{array}%@", fenced ? "\\left\\{"_s : ""_s,
         String::withCharacters(latexOfRows()), fenced ? "\\right."_s : ""_s);
+}
+
+Ref<String> SDMBlockPart::mathmlOfRows(std::u16string_view element)
+{
+    std::u16string text = u"<" + std::u16string(element) + u">";
+    for (int row = 0; row < numberOfRows_; ++row) {
+        text += u"<matrixrow>";
+        for (int column = 0; column < numberOfColumns_; ++column) {
+            if (SDMPart* cell = cellAt(row, column))
+                text += cell->mathml()->characters();
+        }
+        text += u"</matrixrow>";
+    }
+    return String::withCharacters(text + u"</" + std::u16string(element) + u">");
 }

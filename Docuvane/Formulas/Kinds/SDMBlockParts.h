@@ -59,6 +59,8 @@ protected:
     virtual int32_t fenceStyle() const { return 0; }
     // The LaTeX of the rows, each ending with "\\".
     std::u16string latexOfRows();
+    // The element around "<matrixrow>" elements of the cells' MathML.
+    Ref<String> mathmlOfRows(std::u16string_view element);
 
 private:
     Size layOutGrid();
@@ -76,6 +78,7 @@ class SDMMatrixPart : public SDMBlockPart {
 public:
     Ref<String> identifierClassName() override;
     Ref<String> latexRepresentation() override;
+    Ref<String> mathmlWithSuppressApplyForOperator(OVObject*) override { return mathmlOfRows(u"matrix"); }
 
 protected:
     int32_t fenceStyle() const override { return 1; }
@@ -89,6 +92,7 @@ public:
     void initWithNumberOfRows(int rows) { SDMBlockPart::initWithNumberOfRows(rows, 2); }
     Ref<String> identifierClassName() override;
     Ref<String> latexRepresentation() override;
+    Ref<String> mathmlWithSuppressApplyForOperator(OVObject*) override { return mathmlOfRows(u"casestruc"); }
 
 protected:
     int32_t fenceStyle() const override { return 4; }

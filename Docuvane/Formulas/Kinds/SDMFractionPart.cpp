@@ -13,13 +13,16 @@ DEFINE_CLASS(SDMFractionPart, SDMSchemePart);
 SDMExpressionPart* SDMFractionPart::enumerator() const { return slotAtIndex(0); }
 SDMExpressionPart* SDMFractionPart::denominator() const { return slotAtIndex(1); }
 
+SDMPart* SDMFractionPart::numeratorSlot() const { return partAtIndex(0); }
+SDMPart* SDMFractionPart::denominatorSlot() const { return partAtIndex(1); }
+
 void SDMFractionPart::setLevel(int16_t level)
 {
     SDMSchemePart::setLevel(level);
     if (level == 0)
         return;
-    enumerator()->setLevel(static_cast<int16_t>(level + 1));
-    denominator()->setLevel(static_cast<int16_t>(level + 1));
+    numeratorSlot()->setLevel(static_cast<int16_t>(level + 1));
+    denominatorSlot()->setLevel(static_cast<int16_t>(level + 1));
 }
 
 void SDMFractionPart::setTextFormula(bool flag)
@@ -35,8 +38,8 @@ Size SDMFractionPart::size()
     if (isSizeValid())
         return size_;
     clearLayout();
-    const Size numerator = enumerator()->size();
-    const Size denominatorSize = denominator()->size();
+    const Size numerator = numeratorSlot()->size();
+    const Size denominatorSize = denominatorSlot()->size();
     if (isTextFormula())
         layOutInline(numerator, denominatorSize);
     else
@@ -71,29 +74,29 @@ float SDMFractionPart::middleline()
 {
     if (isTextFormula())
         return static_cast<float>(size().height) / 2;
-    return std::ceil(displayedGap() / 2 + static_cast<float>(enumerator()->size().height));
+    return std::ceil(displayedGap() / 2 + static_cast<float>(numeratorSlot()->size().height));
 }
 
-float SDMFractionPart::ascender() { return isTextFormula() ? enumerator()->ascender() : SDMSchemePart::ascender(); }
+float SDMFractionPart::ascender() { return isTextFormula() ? numeratorSlot()->ascender() : SDMSchemePart::ascender(); }
 
-bool SDMFractionPart::hasAscender() { return isTextFormula() && enumerator()->hasAscender(); }
+bool SDMFractionPart::hasAscender() { return isTextFormula() && numeratorSlot()->hasAscender(); }
 
 Ref<String> SDMFractionPart::latexRepresentation()
 {
     if (isTextFormula())
-        return String::format("%@ / %@ \\,", enumerator()->latexRepresentation(), denominator()->latexRepresentation());
-    return String::format("\\frac{%@}{%@}", enumerator()->latexRepresentation(), denominator()->latexRepresentation());
+        return String::format("%@ / %@ \\,", numeratorSlot()->latexRepresentation(), denominatorSlot()->latexRepresentation());
+    return String::format("\\frac{%@}{%@}", numeratorSlot()->latexRepresentation(), denominatorSlot()->latexRepresentation());
 }
 
 Ref<String> SDMFractionPart::latexRepresentationForSIUnit()
 {
-    return String::format("%@/%@", enumerator()->latexRepresentationForSIUnit(), denominator()->latexRepresentationForSIUnit());
+    return String::format("%@/%@", numeratorSlot()->latexRepresentationForSIUnit(), denominatorSlot()->latexRepresentationForSIUnit());
 }
 
 Ref<Number> SDMFractionPart::scalarForCoefficientDic(const Dictionary* coefficients, const String* argumentKey)
 {
-    Ref<Number> numerator = enumerator()->scalarForCoefficientDic(coefficients, argumentKey);
-    Ref<Number> denominatorValue = denominator()->scalarForCoefficientDic(coefficients, argumentKey);
+    Ref<Number> numerator = numeratorSlot()->scalarForCoefficientDic(coefficients, argumentKey);
+    Ref<Number> denominatorValue = denominatorSlot()->scalarForCoefficientDic(coefficients, argumentKey);
     if (!numerator || !denominatorValue)
         return nullptr;
     const double divisor = denominatorValue->doubleValue();
@@ -102,4 +105,4 @@ Ref<Number> SDMFractionPart::scalarForCoefficientDic(const Dictionary* coefficie
     return finiteNumber(numerator->doubleValue() / divisor);
 }
 
-Ref<String> SDMFractionPart::identifierClassName() { return enumerator()->identifierClassName(); }
+Ref<String> SDMFractionPart::identifierClassName() { return numeratorSlot()->identifierClassName(); }

@@ -32,6 +32,11 @@ public:
     Ref<Number> scalarForCoefficientDic(const Dictionary* coefficients, const String* argumentKey) override;
     Ref<String> identifierClassName() override;
 
+protected:
+    // The slots as parts: a kind may fill them with parts of its own that hold a row.
+    SDMPart* numeratorSlot() const;
+    SDMPart* denominatorSlot() const;
+
 private:
     // The gap between numerator and denominator of the displayed layout.
     float displayedGap() const;

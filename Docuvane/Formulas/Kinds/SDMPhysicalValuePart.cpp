@@ -61,3 +61,8 @@ Ref<String> SDMPhysicalValuePart::latexRepresentation()
 }
 
 Ref<String> SDMPhysicalValuePart::identifierClassName() { return numberPart()->identifierClassName(); }
+
+Ref<String> SDMPhysicalValuePart::mathmlWithSuppressApplyForOperator(OVObject*)
+{
+    return String::format("<pv><pv_value>%@</pv_value><pv_unit>%@</pv_unit></pv>", numberPart()->mathml(), unitPart()->mathml());
+}

@@ -23,4 +23,5 @@ public:
 
     Ref<String> latexRepresentation() override;
     Ref<String> identifierClassName() override;
+    Ref<String> mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator) override;
 };

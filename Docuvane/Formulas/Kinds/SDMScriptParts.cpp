@@ -56,9 +56,9 @@ bool SDMScriptPart::hasAscender()
 
 // Subscripts.
 
-Ref<SDMExpressionPart> SDMSubPart::createExpressionPartForIndex(unsigned index)
+Ref<SDMParentPart> SDMSubPart::createExpressionPartForIndex(unsigned index)
 {
-    Ref<SDMExpressionPart> row = SDMScriptPart::createExpressionPartForIndex(index);
+    Ref<SDMExpressionPart> row = make<SDMExpressionPart>();
     if (index != 1)
         return row;
     auto versatile = UserDefaults::standardUserDefaults().stringForKey("AllowVersatileSubPartIndexes"_key);
@@ -81,6 +81,27 @@ SDMExpressionPart* SDMSubPart::subPart()
     SDMExpressionPart* index = slotAtIndex(1);
     index->setKind(PlainKind);
     return index;
+}
+
+Ref<String> SDMSubPart::mathmlWithSuppressApplyForOperator(OVObject*)
+{
+    SDMExpressionPart* base = basePart();
+    SDMExpressionPart* index = subPart();
+    auto* baseText = as<SDMTextPart>(base->singlePart());
+    Ref<String> baseMarkup = baseText ? baseText->contents() : base->mathml();
+    Ref<String> indexMarkup;
+    if (auto* indexText = as<SDMTextPart>(index->singlePart()))
+        indexMarkup = indexText->contents();
+    else if (auto* nested = as<SDMSubPart>(index->singlePart())) {
+        nested->setKind(PlainKind);
+        indexMarkup = nested->mathml();
+    } else
+        indexMarkup = index->mathml();
+    Ref<String> markup = String::format("<msub><mi>%@</mi><mi>%@</mi></msub>", baseMarkup, indexMarkup);
+    if (kind_ != IdentifierKind && kind_ != MappingIdentifierKind)
+        return markup;
+    OVObject* identifierClass = identifierClass_ ? identifierClass_.get() : (baseText ? baseText->identifierClass() : nullptr);
+    return SDMTextPart::identifierElement(*markup, identifierClass, baseText ? baseText->accent() : 0);
 }
 
 Ref<String> SDMSubPart::identifierNameUnderscoreRepresentation()
@@ -198,16 +219,7 @@ bool SDMSuperPart::shouldHaveFencer()
     return base->numberOfParts() > 1 || (!base->isEmpty() && as<SDMFractionPart>(base->parts().back().get()));
 }
 
-SDMFencer* SDMSuperPart::fencer()
-{
-    if (!shouldHaveFencer())
-        return nullptr;
-    if (!fencer_) {
-        fencer_ = make<SDMFencer>();
-        fencer_->setStyle(1);
-    }
-    return fencer_.get();
-}
+SDMFencer* SDMSuperPart::fencer() { return SDMFencer::onDemand(fencer_, shouldHaveFencer(), 1); }
 
 namespace {
 

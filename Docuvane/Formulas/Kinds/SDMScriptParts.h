@@ -34,7 +34,7 @@ class SDMSubPart : public SDMScriptPart {
     OBJECT_CLASS(SDMSubPart)
 public:
     std::string_view tag() const override { return "sub"; }
-    Ref<SDMExpressionPart> createExpressionPartForIndex(unsigned index) override;
+    Ref<SDMParentPart> createExpressionPartForIndex(unsigned index) override;
     bool isSubPart() const override { return true; }
 
     // Also keeps the cursor from entering the base.
@@ -42,6 +42,8 @@ public:
     // The index row; each access makes it (and its children) kind 0.
     SDMExpressionPart* subPart();
 
+    // "<msub>" of base and index; an identifier wrapped in "<ci>" with the base's class and accent.
+    Ref<String> mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator) override;
     // "base_index" from the first children of base and index; none while either is empty.
     Ref<String> identifierNameUnderscoreRepresentation() override;
     // The one underscore name when base and index begin with text parts.

@@ -181,3 +181,11 @@ Ref<String> SDMNOverKPart::latexRepresentation()
     SDMPart* bottom = partAtIndex(1);
     return String::format("{%@ \\choose %@}", top ? top->latexRepresentation() : ""_s, bottom ? bottom->latexRepresentation() : ""_s);
 }
+
+Ref<String> SDMVectorPart::mathmlWithSuppressApplyForOperator(OVObject*)
+{
+    std::u16string text = u"<vector>";
+    for (const Ref<SDMPart>& row : parts_)
+        text += row->mathml()->characters();
+    return String::withCharacters(text + u"</vector>");
+}

@@ -63,6 +63,8 @@ public:
     Ref<String> identifierClassName() override;
     void setIdentifierClassesWithIdentifierDic(Dictionary* identifierDic) override;
     Ref<String> latexRepresentation() override;
+    // "<vector>" around the rows' MathML.
+    Ref<String> mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator) override;
 
 private:
     Ref<SDMFencer> fencer_;
@@ -74,6 +76,12 @@ class SDMNOverKPart : public SDMVectorPart {
 public:
     // Two rows.
     void init() override { initWithNumberOfRows(2); }
+    std::string_view tag() const override { return "binom"; }
+    // An application of "binom" to both rows, not a vector.
+    Ref<String> mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator) override
+    {
+        return SDMSchemePart::mathmlWithSuppressApplyForOperator(suppressedOperator);
+    }
     Ref<String> identifierClassName() override;
     void setIdentifierClassesWithIdentifierDic(Dictionary* identifierDic) override;
     Ref<String> latexRepresentation() override;

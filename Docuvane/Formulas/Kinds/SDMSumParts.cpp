@@ -2,7 +2,6 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Docuvane/Formulas/Decorations/SDMGlyphObject.h"
-#include "Docuvane/Formulas/Keyboard/SDMStroke.h"
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
 #include "Docuvane/Formulas/Text/SDMTextPart.h"
 #include "Platform/Core/Geometry/RectFunctions.h"
@@ -74,7 +73,7 @@ void SDMLargeOperatorPart::upgrade()
     if (hasLimits())
         return;
     for (unsigned slot : {1u, 2u}) {
-        Ref<SDMExpressionPart> limit = createExpressionPartForIndex(slot);
+        Ref<SDMParentPart> limit = createExpressionPartForIndex(slot);
         limit->setTextFormula(true);
         appendPart(limit);
     }
@@ -93,17 +92,7 @@ void SDMLargeOperatorPart::downgrade()
 
 bool SDMLargeOperatorPart::handleStroke(SDMStroke& stroke)
 {
-    if (isFocused()) {
-        if (stroke.strokecode() == SDMStroke::Downgrade) {
-            downgrade();
-            return true;
-        }
-        if (stroke.strokecode() == SDMStroke::Upgrade) {
-            upgrade();
-            return true;
-        }
-    }
-    return SDMSchemePart::handleStroke(stroke);
+    return handleUpgradeStroke(stroke) || SDMSchemePart::handleStroke(stroke);
 }
 
 // The sign box and the argument share a middle line; limits sit centred on a third of the sign
@@ -169,3 +158,27 @@ Ref<String> SDMLargeOperatorPart::latexRepresentation()
 }
 
 Ref<String> SDMLargeOperatorPart::identifierClassName() { return argument()->identifierClassName(); }
+
+Ref<String> SDMLargeOperatorPart::mathmlWithSuppressApplyForOperator(OVObject*)
+{
+    const std::u16string name = String::withUTF8(tag())->characters();
+    SDMExpressionPart* lower = lowlimit();
+    SDMExpressionPart* upper = uplimit();
+    if (!lower || !upper)
+        return String::withCharacters(u"<apply><" + name + u"/>" + argument()->mathml()->characters() + u"</apply>");
+    std::u16string boundVariable;
+    std::u16string lowerLimit;
+    const SDMPartList& limitParts = lower->parts();
+    auto* equalSign = limitParts.size() >= 2 ? as<SDMTextPart>(limitParts[1].get()) : nullptr;
+    if (equalSign && equalSign->isEqualOperator()) {
+        boundVariable = limitParts[0]->mathml()->characters();
+        lowerLimit = u"<lowlimit>" + SDMExpressionPart::mathmlForParts(SDMPartList(limitParts.begin() + 2, limitParts.end()))->characters() + u"</lowlimit>";
+    } else {
+        boundVariable = u"<apply><times/>";
+        for (const Ref<SDMPart>& part : limitParts)
+            boundVariable += part->mathml()->characters();
+        boundVariable += u"</apply>";
+    }
+    return String::withCharacters(u"<apply><" + name + u"/><bvar>" + boundVariable + u"</bvar>" + lowerLimit + u"<uplimit>" + upper->mathml()->characters()
+        + u"</uplimit>" + argument()->mathml()->characters() + u"</apply>");
+}

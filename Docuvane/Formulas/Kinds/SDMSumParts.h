@@ -35,6 +35,9 @@ public:
     Size size() override;
     Ref<String> latexRepresentation() override;
     Ref<String> identifierClassName() override;
+    // The bound variable of an assignment "i = a" in the lower limit as "bvar", the rest as
+    // "lowlimit"; any other lower limit as an implicit product in "bvar".
+    Ref<String> mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator) override;
 
 protected:
     // The sign's glyph index in "Symbol".

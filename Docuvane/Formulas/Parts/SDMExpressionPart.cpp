@@ -84,7 +84,7 @@ Ref<String> SDMExpressionPart::assignmentIdentifier()
     SDMPart& assigned = *parts_.front();
     if (auto* text = as<SDMTextPart>(&assigned))
         return text->contents();
-    return assigned.isSubPart() ? assigned.identifierNameUnderscoreRepresentation() : nullptr;
+    return assigned.isSubPart() || assigned.isMappingPart() ? assigned.identifierNameUnderscoreRepresentation() : nullptr;
 }
 
 SDMPart* SDMExpressionPart::assignmentOfComparison() const

@@ -20,7 +20,7 @@ class MutableArray;
 //
 // Files: SDMExpressionPart.cpp (state, restrictions, assignments), SDMExpressionPartLayout.cpp
 // (size, gaps, drawing, clicks), SDMExpressionPartValue.cpp (classes, operator scan, values),
-// SDMExpressionPartLaTeX.cpp.
+// SDMExpressionPartLaTeX.cpp, SDMExpressionPartMathML.cpp.
 class SDMExpressionPart : public SDMParentPart {
     OBJECT_CLASS(SDMExpressionPart)
 public:
@@ -79,7 +79,8 @@ public:
     SDMPart* firstPart() const { return partAtIndex(0); }
     bool isGradientOperator() override;
     bool hasMultipleEqualSigns() const;
-    // For "name = ...": the assigned identifier's name (a subscripted one in underscore form).
+    // For "name = ...": the assigned identifier's name (a subscripted one or a mapping in
+    // underscore form).
     Ref<String> assignmentIdentifier();
     // For exactly "left = right": the right side.
     SDMPart* assignmentOfComparison() const;
@@ -114,6 +115,15 @@ public:
     // A child under the point (neither a text part nor a subscript) takes the cursor and the click;
     // otherwise the caret goes before the first child right of the point.
     void clickedOnPoint(Point point) override;
+
+    // MathML (SDMExpressionPartMathML.cpp) ------------------------------------------------------------------
+    // The parts written as one application of their loosest operator (the first of equals), each
+    // side written the same way; an application of the suppressed operator is left out where its
+    // operands join the enclosing one. Parts without operators are an implicit product of the
+    // factors among them.
+    static Ref<String> mathmlForParts(const SDMPartList& parts, OVObject* suppressedOperator = nullptr);
+    // The children after a due operator scan.
+    Ref<String> mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator) override;
 
     // LaTeX (SDMExpressionPartLaTeX.cpp) ------------------------------------------------------------------
     Ref<String> latexRepresentation() override;

@@ -8,6 +8,7 @@
 #include "Docuvane/Formulas/Text/SDMTextPart.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -213,6 +214,10 @@ Ref<Number> SDMExpressionPart::scalarForParts(const SDMPartList& parts, const Di
             value = finiteNumber(SDMOperator::scalarForLeftValue(value.get(), right.get(), record));
         }
         return value;
+    }
+    if (parts.size() == 1 && parts.front()->isMappingPart()) {
+        Ref<String> name = parts.front()->identifierNameUnderscoreRepresentation();
+        return name && coefficients ? finiteNumber(Ref<Number>(as<Number>(nilForNull(coefficients->objectForKey(*name))))) : nullptr;
     }
     if (parts.size() == 1)
         return parts.front()->scalarForCoefficientDic(coefficients, argumentKey);

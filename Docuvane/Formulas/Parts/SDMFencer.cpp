@@ -46,6 +46,17 @@ int32_t SDMFencer::rightMiddleGlyph() const { return glyphOfColumn(RightMiddle);
 int32_t SDMFencer::rightExtensionGlyph() const { return glyphOfColumn(RightExtension); }
 int32_t SDMFencer::rightBottomGlyph() const { return glyphOfColumn(RightBottom); }
 
+SDMFencer* SDMFencer::onDemand(Ref<SDMFencer>& fencer, bool wanted, int32_t style)
+{
+    if (!wanted)
+        return nullptr;
+    if (!fencer) {
+        fencer = make<SDMFencer>();
+        fencer->setStyle(style);
+    }
+    return fencer.get();
+}
+
 float SDMFencer::marginForPart(const SDMPart& part) const { return part.defaultFontSize() / 2; }
 
 void SDMFencer::correctSizeForPart(SDMSchemePart& part, Size size)

@@ -33,6 +33,10 @@ public:
     int32_t rightExtensionGlyph() const;
     int32_t rightBottomGlyph() const;
 
+    // The part's fencer while it wants one: made in the style on first use and kept; none while
+    // not wanted.
+    static SDMFencer* onDemand(Ref<SDMFencer>& fencer, bool wanted, int32_t style);
+
     // Half the part's default font size: the room each fence takes.
     float marginForPart(const SDMPart& part) const;
     // The full operation with both shifts 0 and the fence as tall as the content.

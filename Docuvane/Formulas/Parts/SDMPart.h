@@ -105,6 +105,8 @@ public:
     virtual SDMPart* singlePart();
     // A subscripted identifier (x₁): a row neither enters it by a click nor reads it as a plain part.
     virtual bool isSubPart() const { return false; }
+    // A user-defined mapping applied to arguments (f(x, y)): a row reads it by its underscore name.
+    virtual bool isMappingPart() const { return false; }
     // The value when it is finite, else none: no infinity or NaN reaches a formula's value.
     static Ref<Number> finiteNumber(double value);
     static Ref<Number> finiteNumber(Ref<Number> value);

@@ -4,6 +4,7 @@
 #include "Docuvane/Formulas/Decorations/SDMGlyphObject.h"
 #include "Docuvane/Formulas/Decorations/SDMPathObject.h"
 #include "Docuvane/Formulas/Decorations/SDMRectObject.h"
+#include "Docuvane/Formulas/Keyboard/SDMStroke.h"
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
@@ -18,13 +19,13 @@ DEFINE_CLASS(SDMSchemePart, SDMParentPart);
 SDMSchemePart::SDMSchemePart() = default;
 SDMSchemePart::~SDMSchemePart() = default;
 
-Ref<SDMExpressionPart> SDMSchemePart::createExpressionPartForIndex(unsigned) { return make<SDMExpressionPart>(); }
+Ref<SDMParentPart> SDMSchemePart::createExpressionPartForIndex(unsigned) { return make<SDMExpressionPart>(); }
 
 namespace {
 
 struct SlotEntry {
     int32_t index;
-    Ref<SDMExpressionPart> row;
+    Ref<SDMParentPart> row;
 };
 
 bool slotTaken(const std::vector<SlotEntry>& entries, int32_t index)
@@ -135,6 +136,21 @@ void SDMSchemePart::addLinePath(std::initializer_list<Point> points)
             path->lineToPoint(point);
     }
     addPathObject(SDMPathObject::initWithBezierPath(std::move(path)));
+}
+
+bool SDMSchemePart::handleUpgradeStroke(SDMStroke& stroke)
+{
+    if (!isFocused())
+        return false;
+    if (stroke.strokecode() == SDMStroke::Downgrade) {
+        downgrade();
+        return true;
+    }
+    if (stroke.strokecode() == SDMStroke::Upgrade) {
+        upgrade();
+        return true;
+    }
+    return false;
 }
 
 void SDMSchemePart::addGlyphObject(Ref<SDMGlyphObject> glyph)

@@ -10,6 +10,7 @@
 
 class SDMExpressionPart;
 class SDMGlyphObject;
+class SDMStroke;
 class SDMPathObject;
 
 // Child lists of a MathML element by qualifier name ("lowlimit", "uplimit", "degree", ...), in
@@ -60,8 +61,8 @@ public:
     virtual std::vector<std::string_view> qualifiers() const { return {}; }
     // The slot of a qualifier; nothing for a name the kind does not know.
     virtual std::optional<int32_t> indexForQualifier(std::string_view qualifier) const { return std::nullopt; }
-    // A new, empty row for the slot.
-    virtual Ref<SDMExpressionPart> createExpressionPartForIndex(unsigned index);
+    // A new, empty slot: a row, or a part of the kind's own that holds one.
+    virtual Ref<SDMParentPart> createExpressionPartForIndex(unsigned index);
 
     // No child lists: every slot an empty row (kinds without fixed slots make their own).
     virtual void init() { initWithArray(nullptr, nullptr, nullptr); }
@@ -70,7 +71,7 @@ public:
     virtual void initWithArray(const std::vector<SDMPartList>* childLists, const SDMQualifiedPartLists* qualified, Dictionary* identifierDic);
     // The child lists in order, then empty rows up to the slots without optional ones; the
     // qualifier list is the kind's to read.
-    void initWithArrayQualifierArray(const std::vector<SDMPartList>* childLists, const Array* qualifierArray, Dictionary* identifierDic);
+    virtual void initWithArrayQualifierArray(const std::vector<SDMPartList>* childLists, const Array* qualifierArray, Dictionary* identifierDic);
 
     // Decorations ---------------------------------------------------------------------------------
     const std::vector<Ref<SDMPathObject>>& pathObjects() const noexcept { return pathObjects_; }
@@ -97,6 +98,9 @@ protected:
     void clearLayout();
     // One placement rectangle per child, in child order.
     void setRects(std::initializer_list<Rect> rects);
+    // While the part is focused as a whole, the upgrade stroke calls upgrade and the downgrade
+    // stroke downgrade; YES when one of them was taken.
+    bool handleUpgradeStroke(SDMStroke& stroke);
     // A stroked line through the points (the part's coordinates) among the decorations.
     void addLinePath(std::initializer_list<Point> points);
 

@@ -213,6 +213,40 @@ Ref<String> SDMTextPart::presentationMarkup() const
     return String::withCharacters(u"<msub><mi>" + name + u"</mi><mi>" + index + u"</mi></msub>");
 }
 
+Ref<String> SDMTextPart::mathmlAttributes(OVObject* identifierClass, int32_t accent)
+{
+    std::u16string attributes;
+    if (identifierClass) {
+        auto name = as<String>(nilForNull(identifierClass->valueForKey("name"_key)));
+        if (name && !name->isEqualToASCII("StandardScalar"))
+            attributes += u" identifierClass=\"" + name->characters() + u"\"";
+    }
+    if (accent > 0 && accent < AccentCount)
+        attributes += u" accentGlyph=\"" + stringForAccent(accent)->characters() + u"\"";
+    return String::withCharacters(std::move(attributes));
+}
+
+Ref<String> SDMTextPart::identifierElement(const String& markup, OVObject* identifierClass, int32_t accent)
+{
+    return String::withCharacters(u"<ci" + mathmlAttributes(identifierClass, accent)->characters() + u">" + markup.characters() + u"</ci>");
+}
+
+Ref<String> SDMTextPart::mathmlWithSuppressApplyForOperator(OVObject*)
+{
+    switch (kind_) {
+    case IdentifierKind:
+        return identifierElement(*presentationMarkup(), identifierClass_.get(), accent_);
+    case NumberKind:
+        return String::withCharacters(u"<cn>" + contents_->characters() + u"</cn>");
+    case UnitKind:
+        return String::withCharacters(u"<cu>" + contents_->characters() + u"</cu>");
+    case OperatorKind:
+        return String::string();
+    default:
+        return contents();
+    }
+}
+
 Ref<Number> SDMTextPart::scalarForCoefficientDic(const Dictionary* coefficients, const String*)
 {
     if (kind_ == IdentifierKind) {

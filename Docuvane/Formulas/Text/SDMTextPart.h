@@ -95,6 +95,13 @@ public:
     Ref<String> identifierClassName() override;
     // The presentation name of the MathML writer.
     Ref<String> presentationMarkup() const;
+    // The attributes of an identifier element: its class unless it is the scalar one, its accent.
+    static Ref<String> mathmlAttributes(OVObject* identifierClass, int32_t accent);
+    // "<ci ...>markup</ci>" with those attributes.
+    static Ref<String> identifierElement(const String& markup, OVObject* identifierClass, int32_t accent);
+    // Identifiers "ci", numbers "cn", units "cu"; operators nothing (the row writes them); any
+    // other kind its characters.
+    Ref<String> mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator) override;
     // Identifiers: the coefficient of the characters as typed, else e or π; numbers: the characters
     // read in single precision; other kinds: nothing.
     Ref<Number> scalarForCoefficientDic(const Dictionary* coefficients, const String* argumentKey) override;

@@ -1,0 +1,36 @@
+#include "Docuvane/Formulas/Kinds/SDMFactorialPart.h"
+
+#include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Number.h"
+
+DEFINE_CLASS(SDMFactorialPart, SDMTextPart);
+
+void SDMFactorialPart::takeOverTextPart(SDMTextPart& part)
+{
+    setKind(part.kind());
+    setIdentifierClass(part.identifierClass());
+    setContents(*part.contents());
+}
+
+Ref<String> SDMFactorialPart::stringToDraw() const { return String::withCharacters(contents()->characters() + u"!"); }
+
+Ref<String> SDMFactorialPart::latexRepresentation() { return String::withCharacters(SDMTextPart::latexRepresentation()->characters() + u"!"); }
+
+Ref<String> SDMFactorialPart::mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator)
+{
+    return String::withCharacters(u"<apply><factorial/>" + SDMTextPart::mathmlWithSuppressApplyForOperator(suppressedOperator)->characters() + u"</apply>");
+}
+
+Ref<Number> SDMFactorialPart::scalarForCoefficientDic(const Dictionary*, const String*)
+{
+    if (kind_ != NumberKind)
+        return nullptr;
+    const double value = contents()->doubleValue();
+    if (!(value >= 0) || value >= LargestArgument + 1)
+        return nullptr;
+    int32_t product = 1;
+    for (int32_t factor = static_cast<int32_t>(value); factor >= 2; --factor)
+        product *= factor;
+    return Number::numberWithInt(product);
+}
