@@ -1,11 +1,14 @@
 #include "Facetta/Desktop/GSMarkupBundleLoading.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
+#include "Facetta/Markup/GSMarkupDocument.h"
+#include "Facetta/Markup/GSMarkupTagTable.h"
 #include "Facetta/Markup/GSMarkupLoading.h"
 #include "Facetta/Markup/GSMarkupTagObject.h"
 #include "Facetta/tests/MarkupSpyTestSupport.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +160,40 @@ TEST(MarkupCarrier, FilesOwnerSkipsIdsWithUnderscores)
         ASSERT_TRUE(owner);
         EXPECT_TRUE(as<Spy>(owner));
     }
+}
+
+// A window tag of the tests: its platform object stands for the window.
+class WindowTagSpy : public GSMarkupTagObject {
+    OBJECT_CLASS(WindowTagSpy)
+public:
+    const Class* defaultPlatformObjectClass() const override { return &QuietSpy::staticClass(); }
+};
+
+DEFINE_CLASS(WindowTagSpy, GSMarkupTagObject, );
+
+// The first window tag offered is the root window; the others are the windows without it.
+TEST(MarkupCarrier, TheFirstWindowTagIsTheRoot)
+{
+    auto carrier = GSMarkupCarrier::carrierWithDictionary(nullptr);
+    GSMarkupDocument document(String::withUTF8(R"(<window id="first"/><window id="second"/>)"));
+    std::vector<Ref<WindowTagSpy>> tags;
+    for (const auto& element : document.elements()) {
+        auto tag = make<WindowTagSpy>();
+        tag->initWithContents(element, *carrier, GSMarkupTagKind::Window);
+        carrier->addObject(*tag);
+        carrier->setRootMarkupTagWindow(tag.get());
+        tags.push_back(tag);
+        if (tags.size() == 1) {
+            EXPECT_EQ(carrier->rootWindow(), tag->platformObject());
+            EXPECT_FALSE(carrier->windowsWithoutRootWindow()) << "one window leaves none besides the root";
+        }
+    }
+    EXPECT_EQ(carrier->rootMarkupTagWindow(), tags[0].get());
+    ASSERT_TRUE(carrier->windows());
+    EXPECT_EQ(carrier->windows()->count(), 2u);
+    ASSERT_TRUE(carrier->windowsWithoutRootWindow());
+    ASSERT_EQ(carrier->windowsWithoutRootWindow()->count(), 1u);
+    EXPECT_EQ(carrier->windowsWithoutRootWindow()->objectAtIndex(0), tags[1]->platformObject());
 }
 
 // The window tags are named by kind; without the window tag class no window is made, so the
