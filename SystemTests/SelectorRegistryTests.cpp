@@ -29,6 +29,10 @@ std::set<std::string> selectorsRegisteredOnClasses()
 const std::set<std::string> addedByLaterLayers = {
     // The application's remote objects of another database (OVObject::remoteObjectCarrierForKey).
     "remoteObjectForDatabaseId:entityName:primaryKey:",
+    // What a markup load tells the form controllers of the business bundle (GSMarkupTagObject,
+    // GSMarkupCarrier).
+    "powerdown",
+    "setFormController:",
 };
 
 } // namespace

@@ -109,8 +109,9 @@ std::optional<TagMarker> findStopTag(std::u16string_view text, std::u16string_vi
     }
 }
 
-// Reads `key=value` pairs: values in double or single quotes, or up to the next blank.
-std::vector<ElementScan::Attribute> readAttributes(std::u16string_view text)
+} // namespace
+
+std::vector<ElementScan::Attribute> TagScanner::readAttributes(std::u16string_view text)
 {
     std::vector<ElementScan::Attribute> attributes;
     size_t position = 0;
@@ -150,7 +151,7 @@ std::vector<ElementScan::Attribute> readAttributes(std::u16string_view text)
     return attributes;
 }
 
-std::u16string_view afterXMLDeclaration(std::u16string_view text)
+std::u16string_view TagScanner::afterXMLDeclaration(std::u16string_view text)
 {
     if (!text.starts_with(u"<?xml"))
         return text;
@@ -158,7 +159,29 @@ std::u16string_view afterXMLDeclaration(std::u16string_view text)
     return end == std::u16string_view::npos ? text : text.substr(end + 2);
 }
 
-} // namespace
+StartTagEnd TagScanner::readStartTagEnd(std::u16string_view text, size_t nameEnd)
+{
+    if (nameEnd >= text.size())
+        return {StartTagEnd::Kind::Unreadable, 0, {}};
+    switch (text[nameEnd]) {
+    case u'>':
+        return {StartTagEnd::Kind::Open, nameEnd + 1, {}};
+    case u'/':
+        if (nameEnd + 1 >= text.size() || text[nameEnd + 1] != u'>')
+            return {StartTagEnd::Kind::Unreadable, 0, {}};
+        return {StartTagEnd::Kind::ClosesItself, nameEnd + 2, {}};
+    case u' ': {
+        size_t close = text.find(u'>', nameEnd);
+        if (close == std::u16string_view::npos)
+            return {StartTagEnd::Kind::Unterminated, 0, {}};
+        bool closesItself = text[close - 1] == u'/';
+        return {closesItself ? StartTagEnd::Kind::ClosesItself : StartTagEnd::Kind::Open, close + 1,
+            text.substr(nameEnd, close - (closesItself ? 1 : 0) - nameEnd)};
+    }
+    default:
+        return {StartTagEnd::Kind::Unreadable, 0, {}};
+    }
+}
 
 bool TagScanner::isTagNameCharacter(char16_t character) noexcept
 {
@@ -200,32 +223,22 @@ ElementScan TagScanner::scanElement(std::u16string_view wholeText, size_t startL
         scan.stopLocation = stopLocation;
         return scan;
     };
-    size_t contentsStart;
-    switch (text[nameEnd]) {
-    case u'>':
-        contentsStart = nameEnd + 1;
-        break;
-    case u'/':
-        if (nameEnd + 1 >= text.size() || text[nameEnd + 1] != u'>')
-            return scan;
-        return emptyElement(nameEnd + 2);
-    case u' ': {
-        size_t close = text.find(u'>', nameEnd);
-        if (close == std::u16string_view::npos) {
-            scan.outcome = ElementScan::Outcome::UnterminatedStartTag;
-            return scan;
-        }
-        bool closesItself = text[close - 1] == u'/';
-        if (options.readAttributes)
-            scan.attributes = readAttributes(text.substr(nameEnd, close - (closesItself ? 1 : 0) - nameEnd));
-        if (closesItself)
-            return emptyElement(close + 1);
-        contentsStart = close + 1;
-        break;
-    }
-    default:
+    StartTagEnd startTag = readStartTagEnd(text, nameEnd);
+    switch (startTag.kind) {
+    case StartTagEnd::Kind::Unreadable:
         return scan;
+    case StartTagEnd::Kind::Unterminated:
+        scan.outcome = ElementScan::Outcome::UnterminatedStartTag;
+        return scan;
+    case StartTagEnd::Kind::Open:
+    case StartTagEnd::Kind::ClosesItself:
+        break;
     }
+    if (options.readAttributes && !startTag.attributes.empty())
+        scan.attributes = readAttributes(startTag.attributes);
+    if (startTag.kind == StartTagEnd::Kind::ClosesItself)
+        return emptyElement(startTag.end);
+    size_t contentsStart = startTag.end;
 
     auto stop = findStopTag(text, name, contentsStart);
     if (!stop) {

@@ -65,11 +65,30 @@ struct ElementScan {
     std::u16string_view rightText() const { return text.substr(stopLocation); }
 };
 
+// How a start tag ends, read from just after its name: ">" (contents follow), "/>" (no
+// contents), or a blank, the attributes and the first ">" after them ("/>" closes the element).
+struct StartTagEnd {
+    enum class Kind { Open, ClosesItself, Unreadable, Unterminated };
+    Kind kind;
+    // Just after the start tag.
+    size_t end = 0;
+    // The text between the name and the tag's end, "/" left out; empty without attributes.
+    std::u16string_view attributes;
+};
+
 class TagScanner {
 public:
     TagScanner() = delete;
 
     static bool isTagNameCharacter(char16_t character) noexcept;
+
+    // A line break or tab after the name, or a lone "/", make the start tag unreadable.
+    static StartTagEnd readStartTagEnd(std::u16string_view text, size_t nameEnd);
+    // The `key=value` pairs of a start tag's text after its name: values in double or single
+    // quotes, or up to the next blank.
+    static std::vector<ElementScan::Attribute> readAttributes(std::u16string_view text);
+    // The text after an XML declaration ("<?xml" up to "?>") at its start, else the whole text.
+    static std::u16string_view afterXMLDeclaration(std::u16string_view text);
 
     // The next element at or after the start location: its name, attributes and contents.
     static ElementScan scanElement(std::u16string_view text, size_t startLocation, const ElementScanOptions& options);
