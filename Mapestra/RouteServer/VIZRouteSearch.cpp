@@ -101,31 +101,33 @@ VIZNode* VIZRouteSearch::stopNodeForEdge(VIZEdge* edge, bool hyperLayer)
 void VIZRouteSearch::registerRoutePath(VIZRoutePath& path, const VIZNode* node)
 {
     if (node && node->hasPrimaryKey())
-        table_.set(node->primaryKey(), &path);
+        table_[node->primaryKey()] = &path;
 }
 
 VIZRoutePath* VIZRouteSearch::registeredRoutePathToNode(const VIZNode* node)
 {
     if (!node || !node->hasPrimaryKey())
         return nullptr;
-    VIZRoutePath* registered = table_.find(node->primaryKey());
-    if (registered && registered->isDisabled()) {
-        table_.set(node->primaryKey(), nullptr);
+    VIZRoutePath** registered = table_.find(node->primaryKey());
+    if (!registered || !*registered)
+        return nullptr;
+    if ((*registered)->isDisabled()) {
+        *registered = nullptr;
         return nullptr;
     }
-    return registered;
+    return *registered;
 }
 
-std::vector<VIZRoutePath*> VIZRouteSearch::generateExtensions(VIZRoutePath& path, const VIZNode* target, bool hyperEdgesOnly, bool hyperLayer)
+void VIZRouteSearch::generateExtensions(VIZRoutePath& path, const VIZNode* target, bool hyperEdgesOnly, bool hyperLayer,
+    std::vector<VIZRoutePath*>& extensions)
 {
-    std::vector<VIZRoutePath*> extensions;
     if (path.hasAlreadyBeenExtended()) {
         SRLog("Has already been expanded: %@", path.description());
-        return extensions;
+        return;
     }
     VIZNode* end = stopNodeForEdge(path.edge(), hyperLayer);
     if (!end)
-        return extensions;
+        return;
     path.setEndNode(end);
     registerRoutePath(path, end);
     const bool streetRules = !end->isHyperTileNode() && path.distanceToTarget() > nearTargetForStreetRulesKm;
@@ -173,5 +175,4 @@ std::vector<VIZRoutePath*> VIZRouteSearch::generateExtensions(VIZRoutePath& path
             extension.calculateCostsWithEdgeDrivingTime(edgeTime);
     }
     path.setHasAlreadyBeenExtended();
-    return extensions;
 }
