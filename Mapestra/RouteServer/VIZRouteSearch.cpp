@@ -8,6 +8,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -69,6 +70,10 @@ VIZNode* VIZRouteSearch::stopNodeForEdge(VIZEdge* edge, bool hyperLayer)
     bool hyper = hyperLayer && start && start->isHyperNode() && edge->isHyperEdge();
     if (VIZNode* known = hyper ? edge->hyperStopNode() : edge->stopNode())
         return known;
+    const auto edgeKey = reinterpret_cast<uintptr_t>(edge);
+    if (VIZNode** found = endsInOtherTiles_[hyper ? 1 : 0].find(edgeKey))
+        return *found;
+    const bool askedHyper = hyper;
     Ref<String> key = edge->keyForDestTileTryHard();
     const std::optional<uint32_t> id = edge->idOfDestNodeTryHard();
     VIZNode* node = nullptr;
@@ -93,8 +98,10 @@ VIZNode* VIZRouteSearch::stopNodeForEdge(VIZEdge* edge, bool hyperLayer)
     // Only an end in the edge's own tile is kept in the shared edge; an end in another tile is
     // reached through that tile, which may be dropped from the cache while this edge lives on.
     const bool ownTile = start && start->hasPrimaryKey() && tile->nodeForNodeId(start->primaryKey()) == start;
-    if (!ownTile)
+    if (!ownTile) {
+        endsInOtherTiles_[askedHyper ? 1 : 0][edgeKey] = node;
         return node;
+    }
     return hyper && tile->isHyperRouteTile() ? edge->resolveHyperStopNode(node) : edge->resolveStopNode(node);
 }
 
@@ -109,13 +116,14 @@ VIZRoutePath* VIZRouteSearch::registeredRoutePathToNode(const VIZNode* node)
     if (!node || !node->hasPrimaryKey())
         return nullptr;
     VIZRoutePath** registered = table_.find(node->primaryKey());
-    if (!registered || !*registered)
-        return nullptr;
-    if ((*registered)->isDisabled()) {
-        *registered = nullptr;
-        return nullptr;
-    }
-    return *registered;
+    return registered ? enabledOrForgotten(*registered) : nullptr;
+}
+
+VIZRoutePath* VIZRouteSearch::enabledOrForgotten(VIZRoutePath*& registered)
+{
+    if (registered && registered->isDisabled())
+        registered = nullptr;
+    return registered;
 }
 
 void VIZRouteSearch::generateExtensions(VIZRoutePath& path, const VIZNode* target, bool hyperEdgesOnly, bool hyperLayer,
@@ -149,7 +157,10 @@ void VIZRouteSearch::generateExtensions(VIZRoutePath& path, const VIZNode* targe
             SRLog("Failure in generateExtensions B ...");
             continue;
         }
-        VIZRoutePath* registered = registeredRoutePathToNode(next);
+        // One probe of the table serves the lookup and the registration of the new path.
+        VIZRoutePath* noSlot = nullptr;
+        VIZRoutePath*& slot = next->hasPrimaryKey() ? table_[next->primaryKey()] : noSlot;
+        VIZRoutePath* registered = enabledOrForgotten(slot);
         if (registered == &path)
             continue;
         if (registered) {
@@ -168,7 +179,7 @@ void VIZRouteSearch::generateExtensions(VIZRoutePath& path, const VIZNode* targe
         VIZRoutePath& extension = newPath(path, edge);
         extension.setEndNode(next);
         extensions.push_back(&extension);
-        registerRoutePath(extension, next);
+        slot = &extension;
         if (target)
             extension.calculateDistanceToTarget(*target, edgeTime);
         else

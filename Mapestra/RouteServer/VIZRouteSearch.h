@@ -60,12 +60,16 @@ public:
 
 private:
     Ref<VIZRouteTile> tileForKey(const String& key, bool hyperTile);
+    // The registered path when it is enabled; a disabled one is taken out of the table.
+    static VIZRoutePath* enabledOrForgotten(VIZRoutePath*& registered);
 
     VIZRouteServerController& controller_;
     const SRVehicleProfile& profile_;
     std::shared_ptr<VIZRouteSearchArena> arena_;
     // Node primary key → the path registered there; a path taken out leaves nullptr.
     VIZFlatIndex<uint32_t, VIZRoutePath*> table_;
+    // Edge → its end node in another tile, per layer, as this search resolved it.
+    VIZFlatIndex<uintptr_t, VIZNode*> endsInOtherTiles_[2];
     // The tiles looked up so far by key, per layer; nil where none exists.
     std::unordered_map<std::string, Ref<VIZRouteTile>> tiles_[2];
 };

@@ -122,7 +122,13 @@ void VIZNode::setPrimaryKey(uint32_t primaryKey) noexcept
     hasPrimaryKey_ = true;
 }
 
-void VIZNode::addWay(Object* way) { ways_.emplace_back(way); }
+void VIZNode::addWay(Object* way)
+{
+    // Most nodes that join ways join two: one allocation instead of two.
+    if (ways_.empty())
+        ways_.reserve(2);
+    ways_.emplace_back(way);
+}
 
 void VIZNode::removeWay(const Object* way)
 {

@@ -63,8 +63,15 @@ private:
     };
 
     size_t mask() const noexcept { return slots_.size() - 1; }
-    // Fibonacci hashing: the top bits of the product, so that neighbouring keys land apart.
-    size_t start(Key key) const noexcept { return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> shift_); }
+    // Fibonacci hashing of the key's group of eight, the group's keys side by side: ways list
+    // nodes of neighbouring ids, so a lookup often finds its slot in a cache line just read, while
+    // the groups spread over the whole array.
+    size_t start(Key key) const noexcept
+    {
+        const auto bits = static_cast<uint64_t>(key);
+        const size_t group = static_cast<size_t>(((bits >> 3) * 0x9E3779B97F4A7C15ULL) >> shift_);
+        return (group + (bits & 7)) & mask();
+    }
 
     Slot* existingSlot(Key key) noexcept
     {

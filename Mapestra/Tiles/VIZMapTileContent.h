@@ -43,6 +43,24 @@ struct VIZMapTile::Content {
     std::vector<HighwayLink> highwayLinks;
     std::vector<VIZNode*> registeredNodes;
 
+    // The node of a highway's entry: the one registered under the ID, or a new one at the point,
+    // registered (with the highway when it is one). One probe of the index either way.
+    VIZNode* nodeOfHighwayEntry(int64_t nodeID, Point point, Waybase& highway, bool isHighway)
+    {
+        NodeEntry& entry = nodesByID[nodeID];
+        if (entry.node) {
+            appendHighway(entry, highway);
+            return entry.node;
+        }
+        VIZNode& node = madeNodes.emplace_back(point);
+        node.setPublicID(nodeID);
+        entry.node = &node;
+        registeredNodes.push_back(&node);
+        if (isHighway)
+            appendHighway(entry, highway);
+        return &node;
+    }
+
     void appendHighway(NodeEntry& entry, Waybase& highway)
     {
         const auto link = static_cast<uint32_t>(highwayLinks.size());
