@@ -72,6 +72,23 @@ private:
     std::vector<VIZRoutePath*> selected_;
 };
 
+// The paths ahead of the one being extended whose end node, and then that node's list of
+// edges, are asked for: the loads of later paths overlap the work on this one.
+constexpr size_t nodePrefetchDistance = 8;
+constexpr size_t edgeListPrefetchDistance = 4;
+
+void prefetchAhead(const std::vector<VIZRoutePath*>& frontier, size_t index)
+{
+    if (index + nodePrefetchDistance < frontier.size()) {
+        if (const VIZNode* end = frontier[index + nodePrefetchDistance]->lastNode())
+            __builtin_prefetch(end);
+    }
+    if (index + edgeListPrefetchDistance < frontier.size()) {
+        if (const VIZNode* end = frontier[index + edgeListPrefetchDistance]->lastNode())
+            __builtin_prefetch(end->startEdges().data());
+    }
+}
+
 } // namespace
 
 VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& first, const VIZKnote& second, uint32_t optimization,
@@ -134,7 +151,9 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
     FrontierSelection selection;
     while (true) {
         next.clear();
-        for (VIZRoutePath* path : frontier) {
+        for (size_t index = 0; index < frontier.size(); ++index) {
+            prefetchAhead(frontier, index);
+            VIZRoutePath* path = frontier[index];
             if (path->lastNode() == &target) {
                 next.push_back(path);
                 continue;

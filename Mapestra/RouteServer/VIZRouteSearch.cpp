@@ -126,6 +126,23 @@ VIZRoutePath* VIZRouteSearch::enabledOrForgotten(VIZRoutePath*& registered)
     return registered;
 }
 
+void VIZRouteSearch::prefetchExtensionsOf(const VIZNode& node) const
+{
+    // The edges, their end nodes and those nodes' table slots lie anywhere in memory: asking for
+    // each level of all edges at once lets the loads overlap instead of following one another.
+    const auto& edges = node.startEdges();
+    for (const auto& edge : edges)
+        __builtin_prefetch(edge.get());
+    for (const auto& edge : edges) {
+        if (const VIZNode* stop = edge->stopNode())
+            __builtin_prefetch(stop);
+    }
+    for (const auto& edge : edges) {
+        if (const VIZNode* stop = edge->stopNode(); stop && stop->hasPrimaryKey())
+            table_.prefetch(stop->primaryKey());
+    }
+}
+
 void VIZRouteSearch::generateExtensions(VIZRoutePath& path, const VIZNode* target, bool hyperEdgesOnly, bool hyperLayer,
     std::vector<VIZRoutePath*>& extensions)
 {
@@ -138,6 +155,7 @@ void VIZRouteSearch::generateExtensions(VIZRoutePath& path, const VIZNode* targe
         return;
     path.setEndNode(end);
     registerRoutePath(path, end);
+    prefetchExtensionsOf(*end);
     const bool streetRules = !end->isHyperTileNode() && path.distanceToTarget() > nearTargetForStreetRulesKm;
     for (const auto& owned : end->startEdges()) {
         VIZEdge& edge = *owned;

@@ -60,6 +60,7 @@ public:
 
 private:
     Ref<VIZRouteTile> tileForKey(const String& key, bool hyperTile);
+    void prefetchExtensionsOf(const VIZNode& node) const;
     // The registered path when it is enabled; a disabled one is taken out of the table.
     static VIZRoutePath* enabledOrForgotten(VIZRoutePath*& registered);
 

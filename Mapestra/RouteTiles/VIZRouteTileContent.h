@@ -3,6 +3,7 @@
 // The state of a route tile, shared by the files that implement VIZRouteTile.
 
 #include "Mapestra/RouteTiles/VIZRouteTile.h"
+#include "Mapestra/Routing/VIZEdge.h"
 #include "Mapestra/Routing/VIZNode.h"
 #include "Mapestra/Support/VIZBlockStore.h"
 #include "Mapestra/Support/VIZFlatIndex.h"
@@ -13,6 +14,9 @@
 
 struct VIZRouteTile::Content {
     Ref<String> mapTileKey;
+    // The edges read from the tile's file, side by side; their start nodes list them. Declared
+    // before the nodes, so that the nodes go first.
+    VIZBlockStore<VIZEdge> madeEdges;
     // Nodes made by the tile (addresses stay) and nodes handed to it.
     VIZBlockStore<VIZNode> madeNodes;
     std::vector<std::unique_ptr<VIZNode>> ownedNodes;

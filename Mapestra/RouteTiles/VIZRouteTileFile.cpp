@@ -186,7 +186,8 @@ private:
         reader_.u16(numberOfPoints);
         if (!reader_.fits(identLength + 8 * size_t {numberOfPoints}))
             return false;
-        auto edge = std::make_unique<VIZEdge>();
+        // Made in the tile's edge store; one without start node stays there unused.
+        VIZEdge* edge = &content_.madeEdges.emplace_back();
         edge->setKm(km);
         edge->setMaxspeed(speed);
         edge->setMaxheight(static_cast<float>(height / 10.0));
@@ -215,7 +216,7 @@ private:
             SRLog("Ganz uebel: %@ should have a node for %u", edge->description(), startId);
             return true;
         }
-        VIZEdge::attachToStartNode(std::move(edge));
+        edge->startNode()->addTileEdge(*edge);
         return true;
     }
 

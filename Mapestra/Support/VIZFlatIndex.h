@@ -37,6 +37,13 @@ public:
         return emplace(key, isNew);
     }
 
+    // Asks the processor for the key's first slot ahead of a lookup.
+    void prefetch(Key key) const noexcept
+    {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[start(key)]);
+    }
+
     // Room for so many keys without growing.
     void reserve(size_t count)
     {
