@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // An index of integer keys (node ids, public IDs) in one array probed linearly: no allocation per

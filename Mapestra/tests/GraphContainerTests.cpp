@@ -66,6 +66,15 @@ TEST(GraphContainers, BlockStoreKeepsAddressesAndDestroysEachObjectOnce)
         EXPECT_EQ(CountedObject::alive, 1000);
         for (int value = 0; value < 1000; ++value)
             EXPECT_EQ(made[static_cast<size_t>(value)]->value, value);
+
+        // A reserved first block, then blocks growing from it.
+        VIZBlockStore<CountedObject, 64> reserved;
+        reserved.reserve(100);
+        for (int value = 0; value < 250; ++value)
+            made.push_back(&reserved.emplace_back(value));
+        EXPECT_EQ(CountedObject::alive, 1250);
+        for (int value = 0; value < 250; ++value)
+            EXPECT_EQ(made[1000 + static_cast<size_t>(value)]->value, value);
     }
     EXPECT_EQ(CountedObject::alive, 0);
 }
