@@ -143,8 +143,7 @@ bool VIZRouteServerController::writeHyperTilesToPath(const String& folder, const
                         if (last && last->isHyperNode() && !path.isDisabled()) {
                             addHyperEdge(*copy, path, *last, *key);
                         } else if (path.isExpandable()) {
-                            std::vector<VIZRoutePath*> extensions = search.generateExtensions(path, nullptr, true, false);
-                            next.insert(next.end(), extensions.begin(), extensions.end());
+                            search.generateExtensions(path, nullptr, true, false, next);
                         }
                     }
                     paths = std::move(next);

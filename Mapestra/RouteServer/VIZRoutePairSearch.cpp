@@ -13,7 +13,13 @@
 #include "Platform/Core/Values/String.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,6 +45,48 @@ Ref<String> describe(const VIZNode* node) { return node ? node->description() : 
 void sortByPenalty(std::vector<VIZRoutePath*>& paths)
 {
     std::stable_sort(paths.begin(), paths.end(), [](const VIZRoutePath* a, const VIZRoutePath* b) { return a->penalty() < b->penalty(); });
+}
+
+// The frontier of the next iteration: the paths of lowest penalty, at most limit of them, in the
+// order sortByPenalty gives them. Only those are ordered, by penalty and then arrival; a
+// penalty that is no number (origin and target at one point) ranks last.
+class FrontierSelection {
+public:
+    void keepBest(std::vector<VIZRoutePath*>& paths, size_t limit)
+    {
+        ranking_.clear();
+        for (size_t index = 0; index < paths.size(); ++index) {
+            const float penalty = paths[index]->penalty();
+            ranking_.push_back({std::isnan(penalty) ? std::numeric_limits<float>::infinity() : penalty, static_cast<uint32_t>(index)});
+        }
+        const size_t kept = std::min(limit, ranking_.size());
+        std::partial_sort(ranking_.begin(), ranking_.begin() + static_cast<std::ptrdiff_t>(kept), ranking_.end());
+        selected_.clear();
+        for (size_t rank = 0; rank < kept; ++rank)
+            selected_.push_back(paths[ranking_[rank].second]);
+        paths.swap(selected_);
+    }
+
+private:
+    std::vector<std::pair<float, uint32_t>> ranking_;
+    std::vector<VIZRoutePath*> selected_;
+};
+
+// The paths ahead of the one being extended whose end node, and then that node's list of
+// edges, are asked for: the loads of later paths overlap the work on this one.
+constexpr size_t nodePrefetchDistance = 8;
+constexpr size_t edgeListPrefetchDistance = 4;
+
+void prefetchAhead(const std::vector<VIZRoutePath*>& frontier, size_t index)
+{
+    if (index + nodePrefetchDistance < frontier.size()) {
+        if (const VIZNode* end = frontier[index + nodePrefetchDistance]->lastNode())
+            __builtin_prefetch(end);
+    }
+    if (index + edgeListPrefetchDistance < frontier.size()) {
+        if (const VIZNode* end = frontier[index + edgeListPrefetchDistance]->lastNode())
+            __builtin_prefetch(end->startEdges().data());
+    }
 }
 
 } // namespace
@@ -99,9 +147,13 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
     int staleIterations = 0;
     std::vector<VIZRoutePath*> results;
     VIZRoutePath* best = nullptr;
+    std::vector<VIZRoutePath*> next;
+    FrontierSelection selection;
     while (true) {
-        std::vector<VIZRoutePath*> next;
-        for (VIZRoutePath* path : frontier) {
+        next.clear();
+        for (size_t index = 0; index < frontier.size(); ++index) {
+            prefetchAhead(frontier, index);
+            VIZRoutePath* path = frontier[index];
             if (path->lastNode() == &target) {
                 next.push_back(path);
                 continue;
@@ -112,8 +164,7 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
             if (!path->isExpandable())
                 continue;
             const bool hyperLayer = longRoute && path->distanceToTarget() > hyperLayerTargetDistanceKm;
-            std::vector<VIZRoutePath*> extensions = search.generateExtensions(*path, &target, false, hyperLayer);
-            next.insert(next.end(), extensions.begin(), extensions.end());
+            search.generateExtensions(*path, &target, false, hyperLayer, next);
         }
         for (VIZRoutePath* path : next) {
             if (path->lastNode() == &target && std::find(results.begin(), results.end(), path) == results.end()) {
@@ -123,8 +174,8 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
         }
         for (VIZRoutePath* path : next)
             path->calculatePenaltyWithDistanceBetweenOriginAndTarget(originToTarget);
-        sortByPenalty(next);
-        frontier = std::move(next);
+        selection.keepBest(next, frontierLimit);
+        frontier.swap(next);
 
         if (frontier.empty()) {
             SRLog("extending the initial routePaths failed (_retryCounter = %d)! We try to start from scratch with another firstNode", retryCounter_);
@@ -134,8 +185,6 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
                 return failure(String::format("Retry counter reached max number of attempts: %d", retryCounter_));
             return calculatePair(other, second, optimization, profile);
         }
-        if (frontier.size() > frontierLimit)
-            frontier.resize(frontierLimit);
 
         best = frontier.front();
         const float penalty = best->penalty();

@@ -10,6 +10,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -186,9 +187,14 @@ void VIZRoutePath::calculatePenaltyWithDistanceBetweenOriginAndTarget(float dist
 
 void VIZRoutePath::setDisabled() noexcept
 {
-    // Iteratively down the subtree: routes are thousands of edges deep.
-    std::vector<VIZRoutePath*> pending {this};
     enabling_ = -1;
+    if (disabled_)
+        return;
+    // Iteratively down the subtree (routes are thousands of edges deep), on a stack each thread
+    // keeps: a search disables paths for many of its candidates.
+    thread_local std::vector<VIZRoutePath*> pending;
+    pending.clear();
+    pending.push_back(this);
     while (!pending.empty()) {
         VIZRoutePath* path = pending.back();
         pending.pop_back();

@@ -8,6 +8,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -69,6 +70,10 @@ VIZNode* VIZRouteSearch::stopNodeForEdge(VIZEdge* edge, bool hyperLayer)
     bool hyper = hyperLayer && start && start->isHyperNode() && edge->isHyperEdge();
     if (VIZNode* known = hyper ? edge->hyperStopNode() : edge->stopNode())
         return known;
+    const auto edgeKey = reinterpret_cast<uintptr_t>(edge);
+    if (VIZNode** found = endsInOtherTiles_[hyper ? 1 : 0].find(edgeKey))
+        return *found;
+    const bool askedHyper = hyper;
     Ref<String> key = edge->keyForDestTileTryHard();
     const std::optional<uint32_t> id = edge->idOfDestNodeTryHard();
     VIZNode* node = nullptr;
@@ -93,41 +98,64 @@ VIZNode* VIZRouteSearch::stopNodeForEdge(VIZEdge* edge, bool hyperLayer)
     // Only an end in the edge's own tile is kept in the shared edge; an end in another tile is
     // reached through that tile, which may be dropped from the cache while this edge lives on.
     const bool ownTile = start && start->hasPrimaryKey() && tile->nodeForNodeId(start->primaryKey()) == start;
-    if (!ownTile)
+    if (!ownTile) {
+        endsInOtherTiles_[askedHyper ? 1 : 0][edgeKey] = node;
         return node;
+    }
     return hyper && tile->isHyperRouteTile() ? edge->resolveHyperStopNode(node) : edge->resolveStopNode(node);
 }
 
 void VIZRouteSearch::registerRoutePath(VIZRoutePath& path, const VIZNode* node)
 {
     if (node && node->hasPrimaryKey())
-        table_.set(node->primaryKey(), &path);
+        table_[node->primaryKey()] = &path;
 }
 
 VIZRoutePath* VIZRouteSearch::registeredRoutePathToNode(const VIZNode* node)
 {
     if (!node || !node->hasPrimaryKey())
         return nullptr;
-    VIZRoutePath* registered = table_.find(node->primaryKey());
-    if (registered && registered->isDisabled()) {
-        table_.set(node->primaryKey(), nullptr);
-        return nullptr;
-    }
+    VIZRoutePath** registered = table_.find(node->primaryKey());
+    return registered ? enabledOrForgotten(*registered) : nullptr;
+}
+
+VIZRoutePath* VIZRouteSearch::enabledOrForgotten(VIZRoutePath*& registered)
+{
+    if (registered && registered->isDisabled())
+        registered = nullptr;
     return registered;
 }
 
-std::vector<VIZRoutePath*> VIZRouteSearch::generateExtensions(VIZRoutePath& path, const VIZNode* target, bool hyperEdgesOnly, bool hyperLayer)
+void VIZRouteSearch::prefetchExtensionsOf(const VIZNode& node) const
 {
-    std::vector<VIZRoutePath*> extensions;
+    // The edges, their end nodes and those nodes' table slots lie anywhere in memory: asking for
+    // each level of all edges at once lets the loads overlap instead of following one another.
+    const auto& edges = node.startEdges();
+    for (const auto& edge : edges)
+        __builtin_prefetch(edge.get());
+    for (const auto& edge : edges) {
+        if (const VIZNode* stop = edge->stopNode())
+            __builtin_prefetch(stop);
+    }
+    for (const auto& edge : edges) {
+        if (const VIZNode* stop = edge->stopNode(); stop && stop->hasPrimaryKey())
+            table_.prefetch(stop->primaryKey());
+    }
+}
+
+void VIZRouteSearch::generateExtensions(VIZRoutePath& path, const VIZNode* target, bool hyperEdgesOnly, bool hyperLayer,
+    std::vector<VIZRoutePath*>& extensions)
+{
     if (path.hasAlreadyBeenExtended()) {
         SRLog("Has already been expanded: %@", path.description());
-        return extensions;
+        return;
     }
     VIZNode* end = stopNodeForEdge(path.edge(), hyperLayer);
     if (!end)
-        return extensions;
+        return;
     path.setEndNode(end);
     registerRoutePath(path, end);
+    prefetchExtensionsOf(*end);
     const bool streetRules = !end->isHyperTileNode() && path.distanceToTarget() > nearTargetForStreetRulesKm;
     for (const auto& owned : end->startEdges()) {
         VIZEdge& edge = *owned;
@@ -147,7 +175,10 @@ std::vector<VIZRoutePath*> VIZRouteSearch::generateExtensions(VIZRoutePath& path
             SRLog("Failure in generateExtensions B ...");
             continue;
         }
-        VIZRoutePath* registered = registeredRoutePathToNode(next);
+        // One probe of the table serves the lookup and the registration of the new path.
+        VIZRoutePath* noSlot = nullptr;
+        VIZRoutePath*& slot = next->hasPrimaryKey() ? table_[next->primaryKey()] : noSlot;
+        VIZRoutePath* registered = enabledOrForgotten(slot);
         if (registered == &path)
             continue;
         if (registered) {
@@ -166,12 +197,11 @@ std::vector<VIZRoutePath*> VIZRouteSearch::generateExtensions(VIZRoutePath& path
         VIZRoutePath& extension = newPath(path, edge);
         extension.setEndNode(next);
         extensions.push_back(&extension);
-        registerRoutePath(extension, next);
+        slot = &extension;
         if (target)
             extension.calculateDistanceToTarget(*target, edgeTime);
         else
             extension.calculateCostsWithEdgeDrivingTime(edgeTime);
     }
     path.setHasAlreadyBeenExtended();
-    return extensions;
 }

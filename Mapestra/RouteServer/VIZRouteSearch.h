@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Mapestra/RouteServer/VIZNodePathTable.h"
 #include "Mapestra/RouteServer/VIZRoutePath.h"
+#include "Mapestra/Support/VIZBlockStore.h"
+#include "Mapestra/Support/VIZFlatIndex.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -19,7 +19,7 @@ class VIZRouteTile;
 
 // What a search's answer keeps alive: its paths and every tile they pass through.
 struct VIZRouteSearchArena {
-    std::deque<VIZRoutePath> paths;
+    VIZBlockStore<VIZRoutePath, 4096> paths;
     std::vector<Ref<VIZRouteTile>> tiles;
 };
 
@@ -49,8 +49,8 @@ public:
     // Extends the path by every outgoing edge of its end node that the profile may drive (only
     // hyper edges when asked), keeping for each node only the cheapest path that reaches it:
     // a cheaper one disables the one registered before. With a target, the new paths know their
-    // distance to it. Marks the path extended; answers the new paths.
-    std::vector<VIZRoutePath*> generateExtensions(VIZRoutePath& path, const VIZNode* target, bool hyperEdgesOnly, bool hyperLayer);
+    // distance to it. Marks the path extended; appends the new paths to the list.
+    void generateExtensions(VIZRoutePath& path, const VIZNode* target, bool hyperEdgesOnly, bool hyperLayer, std::vector<VIZRoutePath*>& extensions);
 
     void registerRoutePath(VIZRoutePath& path, const VIZNode* node);
     // The path registered at the node; a disabled one is taken out of the table and nil answered.
@@ -60,11 +60,17 @@ public:
 
 private:
     Ref<VIZRouteTile> tileForKey(const String& key, bool hyperTile);
+    void prefetchExtensionsOf(const VIZNode& node) const;
+    // The registered path when it is enabled; a disabled one is taken out of the table.
+    static VIZRoutePath* enabledOrForgotten(VIZRoutePath*& registered);
 
     VIZRouteServerController& controller_;
     const SRVehicleProfile& profile_;
     std::shared_ptr<VIZRouteSearchArena> arena_;
-    VIZNodePathTable table_;
+    // Node primary key → the path registered there; a path taken out leaves nullptr.
+    VIZFlatIndex<uint32_t, VIZRoutePath*> table_;
+    // Edge → its end node in another tile, per layer, as this search resolved it.
+    VIZFlatIndex<uintptr_t, VIZNode*> endsInOtherTiles_[2];
     // The tiles looked up so far by key, per layer; nil where none exists.
     std::unordered_map<std::string, Ref<VIZRouteTile>> tiles_[2];
 };

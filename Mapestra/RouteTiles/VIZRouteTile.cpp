@@ -29,14 +29,14 @@ Ref<String> VIZRouteTile::description() const
 
 VIZNode* VIZRouteTile::nodeForNodeId(uint32_t nodeId) const
 {
-    auto found = content_->nodeIdDic.find(nodeId);
-    return found == content_->nodeIdDic.end() ? nullptr : found->second;
+    VIZNode* const* found = content_->nodeIdDic.find(nodeId);
+    return found ? *found : nullptr;
 }
 
 VIZNode* VIZRouteTile::nodeForNodeID(int64_t publicID) const
 {
-    auto found = content_->nodeIDDic.find(publicID);
-    return found == content_->nodeIDDic.end() ? nullptr : found->second;
+    VIZNode* const* found = content_->nodeIDDic.find(publicID);
+    return found ? *found : nullptr;
 }
 
 const std::vector<VIZNode*>& VIZRouteTile::nodes() const noexcept { return content_->nodes; }

@@ -186,7 +186,8 @@ private:
         reader_.u16(numberOfPoints);
         if (!reader_.fits(identLength + 8 * size_t {numberOfPoints}))
             return false;
-        auto edge = std::make_unique<VIZEdge>();
+        // Made in the tile's edge store; one without start node stays there unused.
+        VIZEdge* edge = &content_.madeEdges.emplace_back();
         edge->setKm(km);
         edge->setMaxspeed(speed);
         edge->setMaxheight(static_cast<float>(height / 10.0));
@@ -215,7 +216,7 @@ private:
             SRLog("Ganz uebel: %@ should have a node for %u", edge->description(), startId);
             return true;
         }
-        VIZEdge::attachToStartNode(std::move(edge));
+        edge->startNode()->addTileEdge(*edge);
         return true;
     }
 
@@ -226,8 +227,48 @@ private:
 
 } // namespace
 
+namespace {
+
+struct RouteRecordCounts {
+    size_t nodes = 0;
+    size_t edges = 0;
+};
+
+// The node and edge records the data holds, counted over their headers only, so that the tile
+// keeps its nodes, edges and indexes at the size they need.
+RouteRecordCounts countRouteRecords(const Data& data)
+{
+    VIZRecordReader reader(data.bytes(), data.length());
+    RouteRecordCounts counts;
+    while (!reader.atEnd()) {
+        uint8_t tag = 0;
+        reader.u8(tag);
+        if (tag == 0) {
+            if (!reader.skip(nodeRecordBody))
+                break;
+            ++counts.nodes;
+        } else if (tag == 1) {
+            uint8_t identLength = 0;
+            uint16_t numberOfPoints = 0;
+            if (!reader.skip(edgeRecordHeader - 3) || !reader.u8(identLength) || !reader.u16(numberOfPoints)
+                || !reader.skip(identLength + 8 * size_t {numberOfPoints}))
+                break;
+            ++counts.edges;
+        }
+    }
+    return counts;
+}
+
+} // namespace
+
 bool VIZRouteTile::setFileData(const Data& data)
 {
+    const RouteRecordCounts counts = countRouteRecords(data);
+    content_->madeNodes.reserve(counts.nodes);
+    content_->madeEdges.reserve(counts.edges);
+    content_->nodes.reserve(content_->nodes.size() + counts.nodes);
+    content_->nodeIdDic.reserve(content_->nodeIdDic.size() + counts.nodes);
+    content_->nodeIDDic.reserve(content_->nodeIDDic.size() + counts.nodes);
     RouteTileFileReader(*content_, *this, data).read();
     return true;
 }

@@ -16,11 +16,11 @@ class VIZNode;
 // its start node to its stop node. An edge whose end lies in another tile names that end in
 // `destIdent` ("nodeId#tileKey") until a search resolves it to the node of the other tile.
 //
-// Plain C++ like the nodes: the start node owns its edges; edges point at nodes without owning
-// them. The setters serve the building and reading of a tile, before the tile is shared; searches
-// on several threads then read edges at the same time. The one thing a search writes into a shared
-// edge is an end node of the edge's own tile that it resolved late (resolveStopNode,
-// resolveHyperStopNode): set atomically, once.
+// Plain C++ like the nodes: the start node or its route tile owns an edge; edges point at nodes
+// without owning them. The setters serve the building and reading of a tile, before the tile is
+// shared; searches on several threads then read edges at the same time. The one thing a search
+// writes into a shared edge is an end node of the edge's own tile that it resolved late
+// (resolveStopNode, resolveHyperStopNode): set atomically, once.
 class VIZEdge final : public VIZExportedObjectProtocol {
 public:
     VIZEdge();
@@ -84,6 +84,9 @@ public:
     VIZNode* resolveHyperStopNode(VIZNode* node) noexcept { return resolveOnce(hyperStopNode_, node); }
     const Ref<String>& destIdent() const noexcept { return destIdent_; }
     void setDestIdent(Ref<String> destIdent);
+    // Whether the start node owns the edge (VIZNode::addStartEdge), rather than the tile.
+    bool isOwnedByStartNode() const noexcept { return isOwnedByStartNode_; }
+    void setOwnedByStartNode() noexcept { isOwnedByStartNode_ = true; }
 
     // The intermediate points as read from a binary tile: x, y pairs of floats.
     void setOtherNodesBuffer(std::unique_ptr<float[]> pairs, uint32_t numberOfPairs);
@@ -132,4 +135,5 @@ private:
     int32_t maxspeed_ = 0;
     int32_t kind_ = 0;
     uint32_t numberOfOtherNodes_ = 0;
+    bool isOwnedByStartNode_ = false;
 };

@@ -51,7 +51,13 @@ std::unique_ptr<VIZNode> VIZNode::nodeWithVIZNode(const VIZNode& other)
     return node;
 }
 
-VIZNode::~VIZNode() = default;
+VIZNode::~VIZNode()
+{
+    for (const VIZStartEdge& edge : startEdges_) {
+        if (edge->isOwnedByStartNode())
+            delete edge.get();
+    }
+}
 
 float VIZNode::distanceBetweenPoint(Point point1, Point point2)
 {
@@ -73,10 +79,17 @@ void VIZNode::calculateDistanceToDesitination(const VIZNode& destination) { calc
 
 VIZEdge& VIZNode::addStartEdge(std::unique_ptr<VIZEdge> edge)
 {
-    edge->setStartNode(this);
+    addTileEdge(*edge);
+    edge->setOwnedByStartNode();
+    return *edge.release();
+}
+
+VIZEdge& VIZNode::addTileEdge(VIZEdge& edge)
+{
+    startEdges_.emplace_back(&edge);
+    edge.setStartNode(this);
     isKnote_ = true;
-    startEdges_.push_back(std::move(edge));
-    return *startEdges_.back();
+    return edge;
 }
 
 std::vector<VIZEdge*> VIZNode::routableStartEdges(const SRVehicleProfile& profile) const
@@ -122,11 +135,34 @@ void VIZNode::setPrimaryKey(uint32_t primaryKey) noexcept
     hasPrimaryKey_ = true;
 }
 
-void VIZNode::addWay(Object* way) { ways_.emplace_back(way); }
+void VIZNode::addWay(Object* way)
+{
+    // Most nodes lie on one way only: they keep it without a list of their own.
+    if (!ways_ && !onlyWay_) {
+        onlyWay_ = way;
+        return;
+    }
+    if (!ways_) {
+        ways_ = std::make_unique<std::vector<Ref<Object>>>();
+        ways_->reserve(2);
+        ways_->push_back(std::move(onlyWay_));
+    }
+    ways_->emplace_back(way);
+}
 
 void VIZNode::removeWay(const Object* way)
 {
-    std::erase_if(ways_, [way](const Ref<Object>& listed) { return isEqual(listed.get(), way); });
+    if (ways_)
+        std::erase_if(*ways_, [way](const Ref<Object>& listed) { return isEqual(listed.get(), way); });
+    else if (onlyWay_ && isEqual(onlyWay_.get(), way))
+        onlyWay_ = nullptr;
+}
+
+std::span<const Ref<Object>> VIZNode::ways() const noexcept
+{
+    if (ways_)
+        return *ways_;
+    return {&onlyWay_, onlyWay_ ? size_t {1} : size_t {0}};
 }
 
 Ref<Array> VIZNode::qualifiersForRect(const Rect& rect) { return qualifiersForRectKeys(rect, "x"_s, "y"_s); }

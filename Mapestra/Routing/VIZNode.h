@@ -7,11 +7,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class Array;
 class SRVehicleProfile;
 class VIZEdge;
+
+// An outgoing edge as a node's list holds it. The node owns an edge handed to it
+// (addStartEdge); an edge a route tile made while reading its file belongs to the tile, which
+// keeps its edges side by side (addTileEdge).
+class VIZStartEdge {
+public:
+    explicit VIZStartEdge(VIZEdge* edge) noexcept : edge_(edge) {}
+    VIZEdge* get() const noexcept { return edge_; }
+    VIZEdge* operator->() const noexcept { return edge_; }
+    VIZEdge& operator*() const noexcept { return *edge_; }
+
+private:
+    VIZEdge* edge_;
+};
 
 // A node of the in-memory road graph that route searches walk: a junction or the end of a way,
 // called a knote once it has an outgoing edge. Map tiles and the node lists of ways use the same
@@ -19,7 +34,7 @@ class VIZEdge;
 //
 // Route tiles hold millions of nodes, so a node is plain C++, not an Object; it meets objects only
 // through its key-value access. A tile owns its nodes and keeps each at one address (edges point
-// at them); a node owns its outgoing edges.
+// at them); a node owns the outgoing edges handed to it, the tile those it read from its file.
 class VIZNode final : public VIZExportedObjectProtocol {
 public:
     explicit VIZNode(Point point);
@@ -45,7 +60,9 @@ public:
     // Takes the edge into the node's outgoing edges, makes the node its start node and the node a
     // knote; answers the edge.
     VIZEdge& addStartEdge(std::unique_ptr<VIZEdge> edge);
-    const std::vector<std::unique_ptr<VIZEdge>>& startEdges() const noexcept { return startEdges_; }
+    // The same for an edge the node's tile owns and keeps as long as the node.
+    VIZEdge& addTileEdge(VIZEdge& edge);
+    const std::vector<VIZStartEdge>& startEdges() const noexcept { return startEdges_; }
     // The outgoing edges that the profile may drive, in order.
     std::vector<VIZEdge*> routableStartEdges(const SRVehicleProfile& profile) const;
     size_t numberOfHyperStartEdges() const;
@@ -77,7 +94,7 @@ public:
     void addWay(Object* way);
     // Removes every way equal to the given one.
     void removeWay(const Object* way);
-    const std::vector<Ref<Object>>& ways() const noexcept { return ways_; }
+    std::span<const Ref<Object>> ways() const noexcept;
 
     // Qualifiers for filtering nodes in memory: x ≥ left, x ≤ right, y ≥ bottom, y ≤ top, the
     // bounds as single-precision numbers.
@@ -93,8 +110,10 @@ public:
     Ref<String> description() const;
 
 private:
-    std::vector<std::unique_ptr<VIZEdge>> startEdges_;
-    std::vector<Ref<Object>> ways_;
+    std::vector<VIZStartEdge> startEdges_;
+    // A node on one way keeps it here; from the second way on, all are in the list.
+    Ref<Object> onlyWay_;
+    std::unique_ptr<std::vector<Ref<Object>>> ways_;
     Point point_;
     int64_t publicID_ = 0;
     uint32_t primaryKey_ = 0;

@@ -180,7 +180,9 @@ public:
     static Ref<Array> nodeQualifiersForRect(const Rect& rect);
     static Ref<Array> polterQualifiersForRect(const Rect& rect);
 
-private:
+    // The tile's state, known to the files that implement the tile (VIZMapTileContent.h).
     struct Content;
+
+private:
     std::unique_ptr<Content> content_;
 };

@@ -74,30 +74,29 @@ const std::vector<VIZNode*>& VIZMapTile::nodes() const noexcept { return content
 
 VIZNode* VIZMapTile::nodeForNodeID(int64_t nodeID) const
 {
-    auto found = content_->nodeDic.find(nodeID);
-    return found == content_->nodeDic.end() ? nullptr : found->second;
+    const Content::NodeEntry* entry = content_->nodesByID.find(nodeID);
+    return entry ? entry->node : nullptr;
 }
 
 VIZNode* VIZMapTile::registerNode(VIZNode* registered, int64_t nodeID, Waybase& way)
 {
-    auto [place, isNew] = content_->nodeDic.emplace(nodeID, registered);
-    if (isNew)
+    Content::NodeEntry& entry = content_->nodesByID[nodeID];
+    if (!entry.node)
         content_->registeredNodes.push_back(registered);
-    else
-        place->second = registered;
+    entry.node = registered;
     if (way.entity() && way.entity()->name() && way.entity()->name()->hasPrefix(*"Highway"_s))
-        addHighwayForNodeID(nodeID, way);
+        content_->appendHighway(entry, way);
     return registered;
 }
 
-void VIZMapTile::addHighwayForNodeID(int64_t nodeID, Waybase& highway) { content_->nodeToHighways[nodeID].push_back(&highway); }
+void VIZMapTile::addHighwayForNodeID(int64_t nodeID, Waybase& highway) { content_->appendHighway(content_->nodesByID[nodeID], highway); }
 
 VIZNode* VIZMapTile::newNode(Point point) { return &content_->madeNodes.emplace_back(point); }
 
 void VIZMapTile::reserveNodes(size_t count)
 {
-    content_->nodeDic.reserve(count);
-    content_->nodeToHighways.reserve(count);
+    content_->nodesByID.reserve(count);
+    content_->highwayLinks.reserve(count);
     content_->registeredNodes.reserve(count);
 }
 
@@ -109,13 +108,12 @@ VIZNode* VIZMapTile::adoptNode(std::unique_ptr<VIZNode> node)
 
 Ref<Array> VIZMapTile::highwaysForNodeID(int64_t nodeID) const
 {
-    auto found = content_->nodeToHighways.find(nodeID);
-    if (found == content_->nodeToHighways.end())
+    const Content::NodeEntry* entry = content_->nodesByID.find(nodeID);
+    if (!entry || entry->firstHighway == Content::noLink)
         return nullptr;
     Array::Elements highways;
-    highways.reserve(found->second.size());
-    for (Waybase* highway : found->second)
-        highways.emplace_back(highway);
+    for (uint32_t link = entry->firstHighway; link != Content::noLink; link = content_->highwayLinks[link].next)
+        highways.emplace_back(content_->highwayLinks[link].highway);
     return Array::withElements(std::move(highways));
 }
 

@@ -7,6 +7,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Strings/SRStringExtension.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Mapestra/Entities/Highway.h"
 #include "Mapestra/Entities/KindNode.h"
@@ -199,8 +200,8 @@ Ref<T> newObjectOfEntity(OVEntity* entity)
 // counts and lengths are checked against the bytes left before anything is made of it.
 class MapTileFileReader {
 public:
-    MapTileFileReader(VIZMapTile& tile, const Data& data, bool ignoreWays)
-        : tile_(tile), reader_(data.bytes(), data.length()), ignoreWays_(ignoreWays)
+    MapTileFileReader(VIZMapTile& tile, VIZMapTile::Content& content, const Data& data, bool ignoreWays)
+        : tile_(tile), content_(content), reader_(data.bytes(), data.length()), ignoreWays_(ignoreWays)
     {
         if (OVModel* model = VIZMapTile::model()) {
             kindNodeEntity_ = model->entityNamed(*"KindNode"_s);
@@ -280,20 +281,14 @@ private:
         highway->setNodesRect(bounds);
         auto& nodes = highway->mutableNodesArray();
         nodes.reserve(count);
+        const bool isHighway = highwayEntity_ && highwayEntity_->name() && highwayEntity_->name()->hasPrefix(*"Highway"_s);
         for (uint16_t index = 0; index < count; ++index) {
             int64_t publicID = 0;
             float x = 0, y = 0;
             reader_.i64(publicID);
             reader_.f32(x);
             reader_.f32(y);
-            VIZNode* node = tile_.nodeForNodeID(publicID);
-            if (!node) {
-                node = tile_.newNode(Point {x, y});
-                node->setPublicID(publicID);
-                tile_.registerNode(node, publicID, *highway);
-            } else {
-                tile_.addHighwayForNodeID(publicID, *highway);
-            }
+            VIZNode* node = content_.nodeOfHighwayEntry(publicID, Point {x, y}, *highway, isHighway);
             node->addWay(highway.get());
             nodes.push_back(node);
         }
@@ -339,6 +334,7 @@ private:
     }
 
     VIZMapTile& tile_;
+    VIZMapTile::Content& content_;
     VIZRecordReader reader_;
     bool ignoreWays_;
     Ref<OVEntity> kindNodeEntity_;
@@ -354,5 +350,5 @@ bool VIZMapTile::setFileData(const Data& data, bool ignoreWays)
     SRLog("setFileData scanData length %ld", static_cast<long>(data.length()));
     // A node entry takes 16 bytes: room for the most the data can hold, cut to a likely share.
     reserveNodes(data.length() / 32);
-    return MapTileFileReader(*this, data, ignoreWays).read();
+    return MapTileFileReader(*this, *content_, data, ignoreWays).read();
 }

@@ -2,10 +2,12 @@
 
 #include "Mapestra/Chains/VIZChain.h"
 #include "Mapestra/Routing/VIZNode.h"
+#include "Platform/Core/Values/Number.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -161,5 +163,101 @@ TEST(Chains, ShuffledPiecesOfRunsJoinBackIntoTheirRuns)
             found.push_back(nodeIDsOf(element.get()));
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, runs) << "round " << round;
+    }
+}
+
+namespace {
+
+// The rules of one chaining pass on plain elements, scanning the chunk for every element: the
+// order in which the chains of a chunk are built, which the chaining of the map tiles keeps.
+struct ModelElement {
+    bool isChain;
+    std::vector<int64_t> ways;
+    int64_t first;
+    int64_t last;
+};
+
+bool modelChainingPass(std::vector<ModelElement>& elements, const std::map<int64_t, std::pair<int64_t, int64_t>>& endsOfWay)
+{
+    auto refresh = [&endsOfWay](ModelElement& element) {
+        element.first = endsOfWay.at(element.ways.front()).first;
+        element.last = endsOfWay.at(element.ways.back()).second;
+    };
+    bool joined = false;
+    for (size_t a = 0; a < elements.size(); ++a) {
+        size_t b = 0;
+        while (b < elements.size()) {
+            const bool continuesA = b != a && elements[a].last == elements[b].first;
+            const bool continuedByA = b != a && !continuesA && elements[a].first == elements[b].last;
+            if (!continuesA && !continuedByA) {
+                ++b;
+                continue;
+            }
+            ModelElement elementA = elements[a];
+            ModelElement elementB = elements[b];
+            size_t removed = b;
+            std::vector<int64_t> joinedWays = continuesA ? elementA.ways : elementB.ways;
+            const std::vector<int64_t>& after = continuesA ? elementB.ways : elementA.ways;
+            joinedWays.insert(joinedWays.end(), after.begin(), after.end());
+            if (!continuesA && !elementA.isChain && elementB.isChain)
+                removed = a;
+            // Whichever element goes on, it is a chain of the joined ways.
+            elements[removed == a ? b : a] = {true, joinedWays, 0, 0};
+            elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(removed));
+            if (removed == a) {
+                if (b > a)
+                    --b;
+                a = b;
+            } else if (removed < a) {
+                --a;
+            }
+            refresh(elements[a]);
+            joined = true;
+        }
+    }
+    return joined;
+}
+
+} // namespace
+
+TEST(Chains, RandomChunksChainInTheOrderOfTheScanningRules)
+{
+    // Short ways between few nodes, so that ways branch, run in circles and repeat one another.
+    SyntheticRandom random(5);
+    for (int round = 0; round < 200; ++round) {
+        SyntheticMap map;
+        for (int64_t id = 1; id <= 8; ++id)
+            map.addNode(id, 8.5 + static_cast<double>(id) * 0.001, 50.1);
+        std::map<int64_t, std::pair<int64_t, int64_t>> endsOfWay;
+        std::vector<ModelElement> model;
+        const uint32_t ways = 2 + random.below(14);
+        for (uint32_t index = 0; index < ways; ++index) {
+            std::vector<int64_t> nodes {1 + random.below(8), 1 + random.below(8)};
+            if (random.below(3) == 0)
+                nodes.push_back(1 + random.below(8));
+            map.ways.push_back(syntheticHighway("residential", nodes));
+            const int64_t id = 500 + index;
+            map.ways.back().id = id;
+            endsOfWay[id] = {nodes.front(), nodes.back()};
+            model.push_back({false, {id}, nodes.front(), nodes.back()});
+        }
+        for (int pass = 0; pass < 10 && modelChainingPass(model, endsOfWay); ++pass) {
+        }
+
+        auto tile = syntheticMapTile(map);
+        auto chunk = chunkOf(*tile);
+        VIZMapTile::chainChunks(*Array::withElements({chunk}));
+        std::vector<std::vector<int64_t>> found;
+        for (const auto& element : chunk->elements()) {
+            std::vector<int64_t> wayIDs;
+            auto* chain = as<VIZChain>(element.get());
+            for (const auto& way : chain ? chain->ways().elements() : Array::Elements {element})
+                wayIDs.push_back(as<Number>(way->valueForKey("publicID"_key).get())->longLongValue());
+            found.push_back(wayIDs);
+        }
+        std::vector<std::vector<int64_t>> expected;
+        for (const ModelElement& element : model)
+            expected.push_back(element.ways);
+        ASSERT_EQ(found, expected) << "round " << round;
     }
 }
