@@ -10,6 +10,7 @@
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Model/OVRelationship.h"
+#include "Entavo/Objects/OVCustomClassProtocol.h"
 #include "Entavo/Qualifiers/OVIntermediateQualifier.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Qualifiers/OVQualifierGeneration.h"
@@ -210,14 +211,25 @@ void OVFormContext::validateRelationCarrier(OVRelationCarrier& carrier, OVObject
         return;
     OVObject* realObject = static_cast<OVObjectProxy&>(object).realObject();
     Ref<OVRelationship> relationship = object.entity() ? object.entity()->findRelationshipNamed(key) : nullptr;
-    if (!realObject || !relationship) {
-        if (!relationship && object.entity())
+    if (!relationship) {
+        if (object.entity())
             SRLog("Got no relationship %@::%@", object.entity()->name().get(), &key);
         return;
     }
+    // A derived relationship is the custom logic's answer for the stand-in, in its own values.
+    if (relationship->isDerived()) {
+        OVCustomClassProtocol* custom = object.customInstance();
+        Ref<Object> value = custom ? custom->valueForKey(key, object) : nullptr;
+        auto* list = as<Array>(value.get());
+        carrier.setFetchResult(list ? *list : value ? *Array::withObjects({value}) : *Array::array(), &object, nullptr);
+        return;
+    }
+    if (!realObject)
+        return;
+    // Reading the real object's value fills its own carrier first.
     Ref<Object> realValue = realObject->valueForKey(key);
     OVRelationCarrier* realCarrier = realObject->relationCarrierForKey(key, false);
-    if (!relationship->isDerived() && (!realCarrier || !realCarrier->isValid()))
+    if (!realCarrier || !realCarrier->isValid())
         return;
     auto proxies = MutableArray::array();
     if (auto* list = as<Array>(realValue.get())) {

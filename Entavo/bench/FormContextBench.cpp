@@ -30,6 +30,11 @@ struct SharedArticles {
     SharedArticles()
     {
         model = make<OVModel>();
+        // The store's users, which the log-on reads.
+        auto user = tableEntity(*model, "_User_", "_USER_");
+        typedAttribute(*user, "username", "String", "USER_NAME");
+        typedAttribute(*user, "password", "String");
+        user->setIsMetaEntity(true);
         article = tableEntity(*model, "Bench_Article", "BENCH_ARTICLE");
         typedAttribute(*article, "name", "String");
         typedAttribute(*article, "stock", "Integer");
