@@ -184,6 +184,9 @@ TEST_F(FormContextTest, AFailedSaveLeavesTheSharedObjectsAndTheFileAndKeepsTheEd
     auto secondInForm2 = articleIn(*form2, 2);
     ASSERT_TRUE(second->takeValueForKey(text("Fine").get(), nameKey().get()));
     ASSERT_TRUE(first->takeValueForKey(text("Refused").get(), nameKey().get()));
+    auto created = form1->createObjectForEntity(article.get());
+    ASSERT_TRUE(form1->insertObject(*created));
+    ASSERT_TRUE(created->takeValueForKey(text("New").get(), nameKey().get()));
     auto before = namesInFile();
 
     EXPECT_THROW(form1->saveChanges(), Exception);
@@ -195,10 +198,13 @@ TEST_F(FormContextTest, AFailedSaveLeavesTheSharedObjectsAndTheFileAndKeepsTheEd
     EXPECT_TRUE(form1->hasChanges());
     EXPECT_EQ(nameIn(*first), "Refused");
     EXPECT_EQ(nameIn(*second), "Fine");
+    EXPECT_TRUE(form1->isInsertedObject(*created));
 
     ASSERT_TRUE(first->takeValueForKey(text("Accepted").get(), nameKey().get()));
     form1->saveChanges();
-    EXPECT_EQ(namesInFile(), (std::vector<std::vector<std::string>> {{"1", "Accepted"}, {"2", "Fine"}, {"3", "Article 3"}}));
+    const std::string createdKey = std::to_string(as<Number>(created->primaryKey())->intValue());
+    EXPECT_EQ(namesInFile(),
+        (std::vector<std::vector<std::string>> {{"1", "Accepted"}, {"2", "Fine"}, {"3", "Article 3"}, {createdKey, "New"}}));
     EXPECT_EQ(nameIn(*secondInForm2), "Fine");
 }
 
@@ -315,6 +321,25 @@ TEST_F(FormContextTest, AShutDownFormLeavesItsStandInsWithoutContext)
     EXPECT_TRUE(form1->hasBeenShutdown());
     EXPECT_EQ(proxy->editingContext(), nullptr);
     EXPECT_EQ(nameIn(*proxy), "Article 1");
+}
+
+// A form's own refetch drops only its pending changes; the application context's drops every form's.
+TEST_F(FormContextTest, RefetchesDropPendingChanges)
+{
+    ASSERT_TRUE(articleIn(*form1, 1)->takeValueForKey(text("Dropped").get(), nameKey().get()));
+    ASSERT_TRUE(articleIn(*form2, 2)->takeValueForKey(text("Kept").get(), nameKey().get()));
+    form1->refetch(false);
+    EXPECT_FALSE(form1->hasChanges());
+    EXPECT_TRUE(form2->hasChanges());
+    EXPECT_EQ(nameIn(*articleIn(*form1, 1)), "Article 1");
+
+    ASSERT_TRUE(articleIn(*form1, 3)->takeValueForKey(text("Dropped too").get(), nameKey().get()));
+    form1->refetch();
+    EXPECT_FALSE(form1->hasChanges());
+    EXPECT_FALSE(form2->hasChanges());
+    form1->saveChanges();
+    form2->saveChanges();
+    EXPECT_EQ(namesInFile(), (std::vector<std::vector<std::string>> {{"1", "Article 1"}, {"2", "Article 2"}, {"3", "Article 3"}}));
 }
 
 TEST_F(FormContextTest, TheApplicationContextCountsItsFormsAndTheModifiedOnes)
