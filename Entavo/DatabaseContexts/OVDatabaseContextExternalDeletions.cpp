@@ -4,6 +4,7 @@
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 
 #include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Objects/OVObject.h"
 
 void OVDatabaseEditingContext::objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo) { forgetObjectsDeletedExternally(userInfo); }
 

@@ -10,6 +10,7 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/bench/AllocationCounting.h"
 #include "Entavo/tests/ChannelTestSupport.h"
 #include "Entavo/tests/ModelTestSupport.h"
