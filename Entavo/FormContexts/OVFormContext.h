@@ -139,13 +139,11 @@ private:
 
     Ref<OVObjectProxy> registeredProxy(const OVObjectID& objectID) const;
     Ref<OVObjectProxy> insertedProxy(const OVObjectID& objectID) const;
-    void forgetProxy(const OVObjectID& objectID);
     void forgetPendingChanges();
     Ref<Array> updatedProxiesFetched();
     Ref<Array> saveCandidates();
     void checkForLockingConflicts();
     void writeThrough(const Array& candidates);
-    void saveApplicationContext(const Array& candidates);
     void restoreRealObjects(const Array& candidates);
     void clearAllSnapshots();
     void forgetProxiesOfDeletedObjects();
@@ -159,7 +157,4 @@ private:
     Ref<MutableDictionary> updatedProxies_;
     // Owner's object id → relationship name → {"add": set, "remove": set}.
     Ref<MutableDictionary> flattenedModifications_;
-    // While a failed save restores the real objects, the application context's refetch is not
-    // this form's.
-    bool restoringAfterFailedSave_ = false;
 };
