@@ -142,24 +142,6 @@ Ref<Array> OVDatabaseEditingContext::objectsToSave()
     return objects;
 }
 
-void OVDatabaseEditingContext::validateObjectsForSave(const Array& objects)
-{
-    for (const auto& element : objects) {
-        auto* object = static_cast<OVObject*>(element.get());
-        auto refusal = object->validateForSave();
-        if (!refusal)
-            continue;
-        Ref<MutableDictionary> userInfo;
-        if (auto* objectID = object->objectID(); objectID && !refusal->reason().empty()) {
-            userInfo = MutableDictionary::dictionary();
-            userInfo->setObjectForKey(objectID, *"objectID"_s);
-            userInfo->setObjectForKey(String::withUTF8(refusal->reason()).get(), *"message"_s);
-        }
-        postSavingNotification(*this, OVEditingContextValidateForSaveProblemNotification, userInfo.get());
-        throw *refusal;
-    }
-}
-
 // Objects and rows are paired by primary key, so a row deleted meanwhile is a conflict as well.
 // Only the columns the save writes are compared: two clients changing different columns of one
 // row both succeed.
@@ -396,13 +378,40 @@ void OVDatabaseEditingContext::rollback()
     }
 }
 
-void OVDatabaseEditingContext::refetch()
+namespace {
+
+// The objects the object reaches through its fired relationships read the relationships back to
+// it again when asked.
+void invalidateInverseRelationshipsOfPartners(OVObject& object)
 {
-    postSavingNotification(*this, OVEditingContextWillRefetchNotification);
-    cancelAutoRollback();
-    rollback();
-    postSavingNotification(*this, OVEditingContextIsRollingBackNotification);
-    tellEditors(&OVEditingContextEditor::insertedObjectsAreBeingRemovedFromEditingContext, *insertedObjects_->allValues());
+    OVEntity* entity = object.entity();
+    if (!entity)
+        return;
+    for (const auto& relationship : entity->relationships()) {
+        const Ref<String> name = relationship->name();
+        if (!name || !object.isRelationshipFired(*name))
+            continue;
+        const auto inverses = relationship->inverseRelationships();
+        const Ref<Object> value = object.valueForKey(*name);
+        if (!value)
+            continue;
+        const Ref<Array> members = as<Array>(value.get()) ? Ref<Array>(as<Array>(value.get())) : Array::withObjects({value});
+        for (const auto& member : *members) {
+            auto* partner = as<OVObject>(member.get());
+            if (!partner)
+                continue;
+            for (const auto& inverse : inverses)
+                if (const Ref<String> inverseName = inverse->name())
+                    partner->invalidateRelationForKey(*inverseName);
+        }
+    }
+}
+
+} // namespace
+
+// Inserted objects leave; the lists of unsaved work start empty.
+void OVDatabaseEditingContext::forgetUnsavedWork()
+{
     for (const Ref<Dictionary> inserted = Dictionary::withEntries(insertedObjects_->entries()); const auto& [objectID, object] : *inserted)
         static_cast<OVObject*>(object.get())->releaseEditingContext();
     insertedObjects_ = MutableDictionary::dictionary();
@@ -412,6 +421,43 @@ void OVDatabaseEditingContext::refetch()
     objectsToBeDeletedBeforeSave_ = nullptr;
     objectsNotToBeDeletedBeforeSave_ = nullptr;
     forgetUnsavedBookkeeping();
+}
+
+void OVDatabaseEditingContext::discardUnsavedChanges()
+{
+    cancelAutoRollback();
+    rollback();
+    auto leaving = MutableArray::array();
+    for (const auto& [objectID, object] : *updatedObjects_)
+        if (auto* registered = registeredObject(*static_cast<OVObjectID*>(objectID.get())))
+            leaving->addObject(registered);
+    for (const auto& object : *deletedObjects_)
+        leaving->addObject(object.get());
+    const Ref<Array> inserted = insertedObjects_->allValues();
+    for (const auto& element : *inserted)
+        invalidateInverseRelationshipsOfPartners(*static_cast<OVObject*>(element.get()));
+    for (const auto& element : *leaving)
+        invalidateInverseRelationshipsOfPartners(*static_cast<OVObject*>(element.get()));
+    forgetUnsavedWork();
+    for (const auto& element : *leaving) {
+        auto* object = static_cast<OVObject*>(element.get());
+        object->invalidate();
+        object->transactionDidCommitOrFail();
+    }
+    clearKeyValueAccessCacheDictionary();
+    isEditing_ = false;
+    suppressAutoRollbackAtEndOfEventLoop_ = !shouldReallowAutorollback();
+    setAccessMode(0);
+}
+
+void OVDatabaseEditingContext::refetch()
+{
+    postSavingNotification(*this, OVEditingContextWillRefetchNotification);
+    cancelAutoRollback();
+    rollback();
+    postSavingNotification(*this, OVEditingContextIsRollingBackNotification);
+    tellEditors(&OVEditingContextEditor::insertedObjectsAreBeingRemovedFromEditingContext, *insertedObjects_->allValues());
+    forgetUnsavedWork();
     blobCacheDic_ = nullptr;
     // Registered objects read their rows again when next asked; meta objects held in memory stay.
     for (const Ref<Array> registered = allObjects(); const auto& element : *registered) {

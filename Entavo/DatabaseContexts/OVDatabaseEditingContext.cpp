@@ -13,7 +13,6 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
 
-DEFINE_NOTIFICATION_NAME(OVEditingContextValidateForSaveProblemNotification);
 DEFINE_NOTIFICATION_NAME(OVStartingRepClientSleepNotification);
 DEFINE_NOTIFICATION_NAME(OVStoppingRepClientSleepNotification);
 

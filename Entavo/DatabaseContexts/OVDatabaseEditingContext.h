@@ -341,6 +341,11 @@ public:
     void rollback() override;
     // Discards every unsaved change; registered objects read their values again when asked.
     void refetch() override;
+    // Discards the unsaved changes quietly, for a writer that put them here and saw the save fail:
+    // inserted objects leave, changed and deleted ones (and the relationships of the objects they
+    // reached) read the store again when asked. Nothing is posted and no editor is told, so
+    // what other forms hold pending stays; objects without unsaved changes keep their state.
+    void discardUnsavedChanges();
     // The rows of identities of one table entity, ascending by primary key: snapshot-type
     // attributes imported; nil when the select fails.
     Ref<Array> valueDicsForObjectIDs(const Array& objectIDs);
@@ -371,6 +376,8 @@ public:
     const Ref<Dictionary>& lastChangeRegistration() const noexcept { return lastChangeRegistration_; }
     // Removes objects another client deleted, with what depends on them, and tells the editors.
     void objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo) override;
+    Ref<OVObject> heldObjectForObjectID(const OVObjectID& objectID) const override;
+    bool keepsLocalChangesOfObjectID(const OVObjectID& objectID) const override;
 
     // Records read from JSON (OVDatabaseContextJsonImport.cpp, Entavo/Exchange): duplicates of
     // the described objects and objects identified by a remote id. Each call is all or nothing
@@ -503,6 +510,7 @@ private:
 
     // Saving helpers.
     Ref<Array> objectsToSave();
+    void forgetUnsavedWork();
     // Primary keys (OVDatabaseContextKeyReservations.cpp): the next key of the entity's reserved
     // block, a new block reserved when it is used up; nil when the adaptor reserves no keys.
     Ref<Number> reservedPrimaryKey(const OVEntity& entity);
@@ -512,7 +520,6 @@ private:
     Ref<Array> insertedObjectsWithTakenKeys();
     void redrawTakenPrimaryKeys();
     void rekeyInsertedObject(OVObject& object, Number& key);
-    void validateObjectsForSave(const Array& objects);
     // Raises SQLException (after refetch) on the first updated object whose row changed or went.
     void checkForConflicts();
     // Discards the unsaved work (refetch) and raises SQLException with message 21 of Entavo
@@ -540,8 +547,7 @@ private:
     Ref<MutableSet> objectsNotToBeDeletedBeforeSave_;
 };
 
-// Posted by a database context: a save whose validation refused an object ("objectID", "message"),
-// and a read that waits for the replica to catch up, before ("waitSeconds") and after.
-DECLARE_NOTIFICATION_NAME(OVEditingContextValidateForSaveProblemNotification);
+// Posted by a database context: a read that waits for the replica to catch up, before
+// ("waitSeconds") and after.
 DECLARE_NOTIFICATION_NAME(OVStartingRepClientSleepNotification);
 DECLARE_NOTIFICATION_NAME(OVStoppingRepClientSleepNotification);

@@ -16,6 +16,7 @@ class OVDataSource;
 class OVDisplayGroupDelegate;
 class OVEditingContext;
 class OVEntity;
+class OVGlobalID;
 class OVObject;
 class OVObjectID;
 class OVQualifier;
@@ -122,6 +123,9 @@ public:
     bool selectNext();
     bool selectPrevious();
     void selectObjectWithObjectID(const OVObjectID& objectID, bool fetch = false);
+    // The object of the global id's entity and key in the group's context (a form context answers
+    // its stand-in); nothing is selected when the context knows no such entity.
+    void selectObjectWithGlobalID(const OVGlobalID& globalID, bool fetch = false);
     void scrollSelectedRowsToVisible();
     void postSelectionDidChangeNotification();
     bool shouldChangeSelection();

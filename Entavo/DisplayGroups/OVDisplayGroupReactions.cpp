@@ -33,7 +33,7 @@ bool OVDisplayGroup::shouldRefetchObjects() const
     auto* editingContext = context();
     if (!editingContext)
         return false;
-    if (editingContext->isKindOf("OVFormContext"))
+    if (editingContext->isFormContext())
         return true;
     auto* entity = dataSource_->entity();
     return !entity || !editingContext->isPreloadedEntity(*entity);

@@ -4,6 +4,9 @@
 #include "Entavo/DisplayGroups/OVDisplayGroupObserving.h"
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Identities/OVGlobalID.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Observing/OVObserverCenter.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -149,6 +152,17 @@ void OVDisplayGroup::selectObjectWithObjectID(const OVObjectID& objectID, bool f
     if (object && fetch && displayedObjects_->indexOfObjectIdenticalTo(object.get()) == NotFound)
         insertObject(object.get());
     selectObject(object.get());
+}
+
+void OVDisplayGroup::selectObjectWithGlobalID(const OVGlobalID& globalID, bool fetch)
+{
+    auto* editingContext = context();
+    Ref<OVEntity> entity = editingContext && globalID.entityName() ? editingContext->entityNamed(*globalID.entityName(), false) : nullptr;
+    if (!entity || !globalID.primaryKey()) {
+        selectObject(nullptr);
+        return;
+    }
+    selectObjectWithObjectID(*OVObjectID::objectIDWithEntity(entity.get(), globalID.primaryKey()->unsignedIntValue()), fetch);
 }
 
 void OVDisplayGroup::scrollSelectedRowsToVisible()

@@ -14,6 +14,7 @@
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Threads/Lock.h"
 #include "Platform/Core/Threads/MainThread.h"
@@ -25,6 +26,7 @@
 #include <utility>
 
 DEFINE_NOTIFICATION_NAME(OVEditingContextWillSaveChangesNotification);
+DEFINE_NOTIFICATION_NAME(OVEditingContextValidateForSaveProblemNotification);
 DEFINE_NOTIFICATION_NAME(OVEditingContextDidSaveChangesNotification);
 DEFINE_NOTIFICATION_NAME(OVEditingContextWillRefetchNotification);
 DEFINE_NOTIFICATION_NAME(OVEditingContextDidRefetchNotification);
@@ -219,6 +221,25 @@ void OVEditingContext::removeObjects(const Array& objects)
 }
 
 void OVEditingContext::saveChanges() {}
+
+void OVEditingContext::validateObjectsForSave(const Array& objects)
+{
+    for (const auto& element : objects) {
+        auto* object = static_cast<OVObject*>(element.get());
+        auto refusal = object->validateForSave();
+        if (!refusal)
+            continue;
+        Ref<MutableDictionary> userInfo;
+        if (auto* objectID = object->objectID(); objectID && !refusal->reason().empty()) {
+            userInfo = MutableDictionary::dictionary();
+            userInfo->setObjectForKey(objectID, *"objectID"_s);
+            userInfo->setObjectForKey(String::withUTF8(refusal->reason()).get(), *"message"_s);
+        }
+        NotificationCenter::defaultCenter().postNotificationName(OVEditingContextValidateForSaveProblemNotification, this, userInfo.get());
+        throw *refusal;
+    }
+}
+
 void OVEditingContext::refetch() {}
 bool OVEditingContext::isUpdatedObject(const OVObject&) const { return false; }
 bool OVEditingContext::isInsertedObject(const OVObject&) const { return false; }

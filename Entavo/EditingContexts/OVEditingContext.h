@@ -58,6 +58,9 @@ public:
     virtual void shutdown();
     virtual bool hasBeenShutdown() const { return false; }
     bool contextWasShutDown() const noexcept { return contextWasShutDown_; }
+    // YES for the context of one form over the application context (OVFormContext), whose objects
+    // are stand-ins of the application context's objects.
+    virtual bool isFormContext() const { return false; }
 
     // Accessors.
     OVModel* model() const override { return model_.get(); }
@@ -432,6 +435,15 @@ protected:
     // Whether a deletion walking the to-one relationship of the object came along its inverse
     // from the object it refers to (that object's marker of the inverse is present).
     bool cameAlongInverse(OVObject& object, const OVRelationship& relationship);
+    // Asks each object validateForSave; the first refusal is posted
+    // (OVEditingContextValidateForSaveProblemNotification with "objectID" and "message") and raised.
+    void validateObjectsForSave(const Array& objects);
+    // Applies another client's deletions ("entityName", "primaryKeys"): each object leaves with its
+    // references nullified, unless the context keeps local changes of it; then the editors hear.
+    void forgetObjectsDeletedExternally(Dictionary* userInfo);
+    virtual bool keepsLocalChangesOfObjectID(const OVObjectID& objectID) const { return false; }
+    // The object the context holds for the identity, without reading or making one; nil in the base.
+    virtual Ref<OVObject> heldObjectForObjectID(const OVObjectID& objectID) const;
     // The walk of a deletion through the object's relationships by their delete rules (cascade
     // deletes the destinations, nullify removes the object from them); NO when a cascade fails.
     bool applyDeleteRules(OVObject& object, bool force);
@@ -511,6 +523,8 @@ private:
 // refetch and a rollback, when all objects are invalidated, and when objects of an entity changed
 // in the store ("entityName", "fullPropertyName", "propertyName").
 DECLARE_NOTIFICATION_NAME(OVEditingContextWillSaveChangesNotification);
+// A save whose validation refused an object ("objectID", "message").
+DECLARE_NOTIFICATION_NAME(OVEditingContextValidateForSaveProblemNotification);
 DECLARE_NOTIFICATION_NAME(OVEditingContextDidSaveChangesNotification);
 DECLARE_NOTIFICATION_NAME(OVEditingContextWillRefetchNotification);
 DECLARE_NOTIFICATION_NAME(OVEditingContextDidRefetchNotification);

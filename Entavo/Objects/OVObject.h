@@ -112,6 +112,9 @@ public:
     void setDatabaseChannel(OVDatabaseChannel* channel) { databaseChannel_ = channel; }
 
     // Row state.
+    // YES for a form context's stand-in of another context's object (OVObjectProxy): its row holds
+    // only the values changed in the form, and an empty slot reads the object it stands for.
+    bool isObjectProxy() const noexcept { return isObjectProxy_; }
     bool isInsertedObject() const noexcept { return isInsertedObject_; }
     bool isUpdatedObject();
     bool isValid() const noexcept { return isValid_; }
@@ -229,8 +232,9 @@ public:
     // The raw setter for values from the store, other clients or a snapshot: the change runs with
     // direct update activity suppressed.
     void setValueForKey(Object* value, const String& key);
-    void willChangeProperty(const String* key);
-    void didChangeProperty(const String* key);
+    // Virtual for the objects of a form context, which keep their own change snapshot.
+    virtual void willChangeProperty(const String* key);
+    virtual void didChangeProperty(const String* key);
     // Undo targets: dictionaries {"key", "value"} and {"key", "object"}.
     void takeValueForKeyWithUndoDic(Dictionary& undoDic);
     void removeObjectFromRelationsipWithUndoDic(Dictionary& undoDic);
@@ -434,6 +438,11 @@ public:
     bool linkObject(OVObject& object, OVObject* property);
 
 protected:
+    // A stand-in's answer for an attribute its own row holds nothing for (borrowed); asked only of
+    // objects marked with setObjectProxy.
+    virtual Object* valueBehindRow(const String& key) { return nullptr; }
+    void setObjectProxy() { isObjectProxy_ = true; }
+
     // The fixed resolution order: key path, text suffixes, format suffix, assumed value,
     // attribute, relationship, registered key accessor, custom-logic value, remote object,
     // history value, transient value.
@@ -499,6 +508,7 @@ private:
     bool isFault_ = false;
     bool preloadedObject_ = false;
     bool snapshotMode_ = false;
+    bool isObjectProxy_ = false;
 };
 
 // The notification posted after every change, with {"propertyName": key}.

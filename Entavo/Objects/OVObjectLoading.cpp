@@ -31,13 +31,11 @@ bool takesRowAttribute(const OVObject& object, const OVAttribute& attribute, boo
     return entityName && entityName->hasPrefix(*"TXObject_"_s);
 }
 
-// Form-context proxies apply every change they are given: they are not the object that saved it.
-bool isFormContextProxy(const OVObject& object) { return object.isKindOf("OVObjectProxy"); }
-
+// A form context's stand-ins apply every change they are given: they are not the object that saved it.
 bool isOwnReflectedChange(const OVObject& object)
 {
     const OVEditingContext* context = object.editingContext();
-    return context && !isFormContextProxy(object) && context->ticketEqualUDPReflection();
+    return context && !object.isObjectProxy() && context->ticketEqualUDPReflection();
 }
 
 Ref<Object> decimalValueFor(const OVAttribute& attribute, Ref<Object> value)

@@ -129,10 +129,18 @@ void OVObject::setValueDic(const Dictionary& values)
 Object* OVObject::storedValueForKey(const String& key)
 {
     loadRowIfInvalid(false);
-    return rowValueForKey(key);
+    Object* value = rowValueForKey(key);
+    if (value || !isObjectProxy_)
+        return value;
+    return valueBehindRow(key);
 }
 
-void OVObject::takeStoredValueForKey(Object* value, const String& key) { setRowValueForKey(value, key); }
+// A stand-in keeps a value set to nil as the null value: an empty slot would read the object it
+// stands for.
+void OVObject::takeStoredValueForKey(Object* value, const String& key)
+{
+    setRowValueForKey(!value && isObjectProxy_ && resolutionForKey(key).attribute ? Null::null() : value, key);
+}
 
 // The rows.
 

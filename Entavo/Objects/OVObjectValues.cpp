@@ -222,6 +222,8 @@ Ref<Object> OVObject::attributeValue(const OVKeyResolution& resolution, const St
     if (resolution.has(OVKeyResolution::Concrete)) {
         loadRowIfInvalid(false);
         value = rowValue(resolution.valueSlot);
+        if (!value && isObjectProxy_)
+            value = valueBehindRow(key);
     } else if (resolution.has(OVKeyResolution::HasOperands)) {
         if (validateUncachedDerivedAttributeNamed(key)) {
             willChangeProperty(&key);

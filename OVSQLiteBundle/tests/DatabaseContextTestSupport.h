@@ -102,7 +102,7 @@ protected:
         model = makeModel();
         model->setValuesFromConnectionDic(*connectionDictionary(
             {{"databaseName", text("Shop").get()}, {"pathToDatabase", file.get()}, {"userName", text("root").get()}, {"password", text("").get()}}));
-        context = make<OVDatabaseEditingContext>();
+        context = makeContext();
         {
             ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
             ASSERT_TRUE(context->initWithModel(model.get(), true, true));
@@ -116,6 +116,8 @@ protected:
 
     // The model whose schema the file gets.
     virtual Ref<OVModel> makeModel() { return shopModel(); }
+    // The context that connects to the file.
+    virtual Ref<OVDatabaseEditingContext> makeContext() { return make<OVDatabaseEditingContext>(); }
 
     // Articles with the keys, each named "Article <key>" with stock <key> % 3.
     void storeArticles(std::initializer_list<int> keys)

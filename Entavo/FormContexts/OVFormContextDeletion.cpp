@@ -1,0 +1,63 @@
+// A deletion in a form is pending like any other change: the stand-in joins the deleted objects
+// and its real object is deleted in the application context when the form saves. A stand-in
+// inserted in this form and never saved goes at once. The delete rules, the check that walks the
+// whole cascade before anything changes, and the editors' notices are the base context's.
+
+#include "Entavo/FormContexts/OVFormContext.h"
+
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
+#include "Entavo/FormContexts/OVFormContextRegistry.h"
+#include "Entavo/FormContexts/OVObjectProxy.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Platform/Core/Collections/Set.h"
+#include "Platform/Core/Threads/MainThread.h"
+
+bool OVFormContext::deleteObjectForce(OVObject& object, bool force)
+{
+    assertMainThread();
+    Ref<OVObject> proxy = object.isObjectProxy() ? Ref<OVObject>(&object) : nullptr;
+    if (!proxy && object.editingContext() == applicationContext_.get())
+        proxy = proxyForFetchedObject(&object);
+    if (!proxy)
+        return false;
+    return deleteObjectByRules(*proxy, force);
+}
+
+void OVFormContext::recordDeletion(OVObject& object)
+{
+    OVObjectID* objectID = object.objectID();
+    if (!objectID)
+        return;
+    updatedProxies_->removeObjectForKey(*objectID);
+    for (const auto& [ownerID, byKey] : *flattenedModifications_)
+        for (const auto& [key, modifications] : *static_cast<Dictionary*>(byKey.get()))
+            if (auto* added = as<MutableSet>(static_cast<Dictionary*>(modifications.get())->objectForKey("add")))
+                added->removeObject(&object);
+    if (!insertedProxies_->objectForKey(*objectID)) {
+        OVEditingContext::recordDeletion(object);
+        return;
+    }
+    insertedProxies_->removeObjectForKey(*objectID);
+    OVObject* realObject = static_cast<OVObjectProxy&>(object).realObject();
+    if (realObject && realObject->editingContext() == applicationContext_.get())
+        applicationContext_->deleteObject(*realObject);
+}
+
+void OVFormContext::removeObjectForObjectIDNullifyReferences(const OVObjectID& objectID, bool nullifyReferences)
+{
+    auto proxy = registeredProxy(objectID);
+    if (!proxy)
+        return;
+    if (nullifyReferences && !dropReferencesToLeavingObject(*proxy))
+        return;
+    registry_->remove(objectID);
+}
+
+bool OVFormContext::keepsLocalChangesOfObjectID(const OVObjectID& objectID) const
+{
+    return updatedProxies_->objectForKey(objectID) != nullptr;
+}
+
+Ref<OVObject> OVFormContext::heldObjectForObjectID(const OVObjectID& objectID) const { return registeredProxy(objectID); }
+
+void OVFormContext::objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo) { forgetObjectsDeletedExternally(userInfo); }

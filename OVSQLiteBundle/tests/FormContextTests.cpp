@@ -1,0 +1,361 @@
+// Form contexts over the application context of an SQLite file: each form edits stand-ins of the
+// shared objects, and only a save brings its edits to the shared objects and the file.
+
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
+#include "Entavo/EditingContexts/OVDirectUpdateSuppression.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/FormContexts/OVFormContext.h"
+#include "Entavo/FormContexts/OVObjectProxy.h"
+#include "Entavo/Identities/OVGlobalID.h"
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const Ref<String>& nameKey()
+{
+    static const Ref<String> key = text("name");
+    return key;
+}
+
+std::string nameIn(OVObject& object) { return textOfValue(object.valueForKey(*nameKey()).get()); }
+
+class FormContextTest : public DatabaseContextTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseContextTest::SetUp();
+        storeArticles({1, 2, 3});
+        runSQL(*file, "INSERT INTO TEST_LINE (ID, ARTICLEID, QUANTITY) VALUES (10, 1, 5);");
+        application = static_cast<OVApplicationContext*>(context.get());
+        form1 = OVFormContext::formContextWithApplicationContext(*application);
+        form2 = OVFormContext::formContextWithApplicationContext(*application);
+        SRErrorManager::setRaiseImmediately(false);
+    }
+    void TearDown() override
+    {
+        SRErrorManager::setRaiseImmediately(true);
+        form1->shutdown();
+        form2->shutdown();
+        DatabaseContextTest::TearDown();
+    }
+
+    Ref<OVDatabaseEditingContext> makeContext() override { return make<OVApplicationContext>(); }
+    Ref<OVModel> makeModel() override
+    {
+        auto model = shopModel();
+        model->entityNamed(*text("Test_Article"))->relationshipNamed(*text("lines"))->setDeleteRule(2);
+        return model;
+    }
+
+    Ref<OVObject> articleIn(OVFormContext& form, int key)
+    {
+        return form.objectWithPrimaryKey(Number::numberWithInt(key).get(), *text("Test_Article"));
+    }
+    std::vector<std::vector<std::string>> namesInFile()
+    {
+        return rowsInFile(*file, "SELECT ID, NAME FROM TEST_ARTICLE ORDER BY ID");
+    }
+    OVObject* realObjectOf(OVObject& proxy) { return static_cast<OVObjectProxy&>(proxy).realObject(); }
+
+    OVApplicationContext* application = nullptr;
+    Ref<OVFormContext> form1;
+    Ref<OVFormContext> form2;
+};
+
+TEST_F(FormContextTest, AnEditStaysInItsFormUntilTheFormSaves)
+{
+    auto inForm1 = articleIn(*form1, 1);
+    auto inForm2 = articleIn(*form2, 1);
+    ASSERT_TRUE(inForm1 && inForm2);
+    EXPECT_TRUE(inForm1->isObjectProxy());
+    EXPECT_NE(inForm1.get(), inForm2.get());
+    EXPECT_EQ(realObjectOf(*inForm1), realObjectOf(*inForm2)) << "both stand for the one shared object";
+    EXPECT_EQ(articleIn(*form1, 1).get(), inForm1.get()) << "one stand-in per object in a form";
+
+    ASSERT_TRUE(inForm1->takeValueForKey(text("Edited").get(), nameKey().get()));
+    ASSERT_TRUE(inForm1->takeValueForKey(nullptr, &"code"_key));
+    EXPECT_EQ(nameIn(*inForm1), "Edited");
+    EXPECT_EQ(textOfValue(inForm1->valueForKey("code"_key).get()), "(nil)");
+    EXPECT_EQ(nameIn(*inForm2), "Article 1");
+    EXPECT_EQ(textOfValue(inForm2->valueForKey("code"_key).get()), "A-1");
+    EXPECT_EQ(nameIn(*realObjectOf(*inForm1)), "Article 1");
+    EXPECT_TRUE(form1->hasChanges());
+    EXPECT_FALSE(form2->hasChanges());
+    EXPECT_FALSE(application->hasChanges());
+
+    form1->saveChanges();
+    EXPECT_FALSE(form1->hasChanges());
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME, CODE FROM TEST_ARTICLE WHERE ID = 1"), (std::vector<std::vector<std::string>> {{"Edited", "NULL"}}));
+    EXPECT_EQ(nameIn(*inForm2), "Edited");
+    EXPECT_EQ(textOfValue(inForm2->valueForKey("code"_key).get()), "(nil)");
+    EXPECT_EQ(nameIn(*inForm1), "Edited");
+}
+
+TEST_F(FormContextTest, TheSecondOfTwoFormsSavingOnePropertyMeetsTheConflictAndLosesItsEdits)
+{
+    auto inForm1 = articleIn(*form1, 2);
+    auto inForm2 = articleIn(*form2, 2);
+    ASSERT_TRUE(inForm2->takeValueForKey(text("From form 2").get(), nameKey().get()));
+    ASSERT_TRUE(inForm1->takeValueForKey(text("From form 1").get(), nameKey().get()));
+    form1->saveChanges();
+
+    std::string reason;
+    try {
+        form2->saveChanges();
+    } catch (const SQLException& exception) {
+        reason = exception.reason();
+    }
+    EXPECT_NE(reason.find("Another user changed the data meanwhile; your changes have been discarded."), std::string::npos) << reason;
+    EXPECT_NE(reason.find("propertyName name snapValue Article 2 realValue From form 1"), std::string::npos) << reason;
+    EXPECT_FALSE(form2->hasChanges());
+    EXPECT_EQ(nameIn(*articleIn(*form2, 2)), "From form 1");
+    EXPECT_EQ(namesInFile()[1], (std::vector<std::string> {"2", "From form 1"}));
+}
+
+// Another form's save of other properties of the same object keeps this form's edits.
+TEST_F(FormContextTest, AnotherFormsSaveOfOtherPropertiesKeepsThePendingEdits)
+{
+    auto inForm1 = articleIn(*form1, 3);
+    auto inForm2 = articleIn(*form2, 3);
+    ASSERT_TRUE(inForm2->takeValueForKey(text("C-2").get(), &"code"_key));
+    ASSERT_TRUE(inForm1->takeValueForKey(text("Renamed").get(), nameKey().get()));
+    form1->saveChanges();
+    EXPECT_EQ(textOfValue(inForm2->valueForKey("code"_key).get()), "C-2");
+    EXPECT_EQ(nameIn(*inForm2), "Renamed");
+    form2->saveChanges();
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME, CODE FROM TEST_ARTICLE WHERE ID = 3"), (std::vector<std::vector<std::string>> {{"Renamed", "C-2"}}));
+}
+
+TEST_F(FormContextTest, ADeniedDeletionAnswersItsMessageAndChangesNothing)
+{
+    auto withLine = articleIn(*form1, 1);
+    EXPECT_FALSE(form1->deleteObject(*withLine));
+    EXPECT_EQ(textOfValue(SRErrorManager::message().get()), "Test_Article cannot be deleted: its relationship lines still holds 1 objects.");
+    EXPECT_FALSE(form1->hasChanges());
+    EXPECT_TRUE(form1->isValidObject(*withLine));
+    form1->saveChanges();
+    EXPECT_EQ(namesInFile().size(), 3u);
+}
+
+TEST_F(FormContextTest, AnObjectInsertedAndDeletedInOneFormNeverReachesTheDatabase)
+{
+    auto created = form1->createObjectForEntity(article.get());
+    ASSERT_TRUE(form1->insertObject(*created));
+    EXPECT_TRUE(form1->insertObject(*created)) << "a second insertion changes nothing";
+    ASSERT_TRUE(created->takeValueForKey(text("Short-lived").get(), nameKey().get()));
+    EXPECT_TRUE(form1->isInsertedObject(*created));
+    auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("Test_Article").get(), nullptr, nullptr);
+    EXPECT_EQ(form1->objectsWithFetchSpecification(*specification)->count(), 4u);
+    EXPECT_EQ(form2->objectsWithFetchSpecification(*specification)->count(), 3u);
+
+    ASSERT_TRUE(form1->deleteObject(*created));
+    EXPECT_FALSE(form1->hasChanges());
+    StatementLog statements;
+    form1->saveChanges();
+    EXPECT_EQ(statements.countBeginningWith("INSERT"), 0u);
+    EXPECT_EQ(namesInFile().size(), 3u);
+    EXPECT_EQ(form1->objectsWithFetchSpecification(*specification)->count(), 3u);
+}
+
+TEST_F(FormContextTest, AnInsertedObjectIsSavedAndRegistered)
+{
+    auto created = form1->createObjectForEntity(article.get());
+    ASSERT_TRUE(form1->insertObject(*created));
+    ASSERT_TRUE(created->takeValueForKey(text("New one").get(), nameKey().get()));
+    form1->saveChanges();
+    auto key = as<Number>(created->primaryKey());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(rowsInFile(*file, ("SELECT NAME FROM TEST_ARTICLE WHERE ID = " + std::to_string(key->intValue())).c_str()),
+        (std::vector<std::vector<std::string>> {{"New one"}}));
+    EXPECT_EQ(articleIn(*form1, key->intValue()).get(), created.get());
+    EXPECT_EQ(nameIn(*articleIn(*form2, key->intValue())), "New one");
+}
+
+// A save that the file refuses after the form's edits went into the shared objects.
+TEST_F(FormContextTest, AFailedSaveLeavesTheSharedObjectsAndTheFileAndKeepsTheEdits)
+{
+    runSQL(*file, "CREATE TRIGGER refuse_name BEFORE UPDATE ON TEST_ARTICLE WHEN NEW.NAME = 'Refused' "
+                  "BEGIN SELECT RAISE(ABORT, 'name refused'); END;");
+    auto first = articleIn(*form1, 1);
+    auto second = articleIn(*form1, 2);
+    auto secondInForm2 = articleIn(*form2, 2);
+    ASSERT_TRUE(second->takeValueForKey(text("Fine").get(), nameKey().get()));
+    ASSERT_TRUE(first->takeValueForKey(text("Refused").get(), nameKey().get()));
+    auto created = form1->createObjectForEntity(article.get());
+    ASSERT_TRUE(form1->insertObject(*created));
+    ASSERT_TRUE(created->takeValueForKey(text("New").get(), nameKey().get()));
+    auto before = namesInFile();
+
+    EXPECT_THROW(form1->saveChanges(), Exception);
+    EXPECT_EQ(namesInFile(), before);
+    EXPECT_EQ(nameIn(*realObjectOf(*first)), "Article 1");
+    EXPECT_EQ(nameIn(*realObjectOf(*second)), "Article 2");
+    EXPECT_EQ(nameIn(*secondInForm2), "Article 2") << "other forms never see half of the save";
+    EXPECT_FALSE(application->hasChanges());
+    EXPECT_TRUE(form1->hasChanges());
+    EXPECT_EQ(nameIn(*first), "Refused");
+    EXPECT_EQ(nameIn(*second), "Fine");
+    EXPECT_TRUE(form1->isInsertedObject(*created));
+
+    ASSERT_TRUE(first->takeValueForKey(text("Accepted").get(), nameKey().get()));
+    form1->saveChanges();
+    const std::string createdKey = std::to_string(as<Number>(created->primaryKey())->intValue());
+    EXPECT_EQ(namesInFile(),
+        (std::vector<std::vector<std::string>> {{"1", "Accepted"}, {"2", "Fine"}, {"3", "Article 3"}, {createdKey, "New"}}));
+    EXPECT_EQ(nameIn(*secondInForm2), "Fine");
+}
+
+TEST_F(FormContextTest, AValidationRefusalKeepsEveryPendingChange)
+{
+    auto first = articleIn(*form1, 1);
+    ASSERT_TRUE(first->takeValueForKey(text("Unsaved").get(), nameKey().get()));
+    int problems = 0;
+    auto token = NotificationCenter::defaultCenter().observe(&OVEditingContextValidateForSaveProblemNotification, form1.get(),
+        [&problems](Notification&) { ++problems; });
+    // A form whose writing was switched off meanwhile refuses to save.
+    form1->setAccesslevel(0);
+    EXPECT_THROW(form1->saveChanges(), Exception);
+    EXPECT_EQ(problems, 1);
+    EXPECT_TRUE(form1->hasChanges());
+    EXPECT_EQ(nameIn(*first), "Unsaved");
+    EXPECT_EQ(namesInFile()[0], (std::vector<std::string> {"1", "Article 1"}));
+
+    form1->setAccesslevel(2);
+    form1->saveChanges();
+    EXPECT_EQ(namesInFile()[0], (std::vector<std::string> {"1", "Unsaved"}));
+}
+
+// The fetch of a form decides by the form's own values; deleted stand-ins never appear.
+TEST_F(FormContextTest, FetchesSeeTheFormsOwnValues)
+{
+    auto renamed = articleIn(*form1, 2);
+    ASSERT_TRUE(renamed->takeValueForKey(text("Zulu").get(), nameKey().get()));
+    auto named = [&](OVFormContext& form, const char* name) {
+        auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("Test_Article").get(), keyEquals("name", text(name)), nullptr);
+        return keysOf(form.objectsWithFetchSpecification(*specification).get());
+    };
+    EXPECT_EQ(named(*form1, "Article 2"), std::vector<long long> {}) << "its row matches, its edited value does not";
+    EXPECT_EQ(named(*form1, "Zulu"), std::vector<long long> {2}) << "an updated stand-in joins by its value";
+    EXPECT_EQ(named(*form2, "Article 2"), std::vector<long long> {2});
+    ASSERT_TRUE(form1->deleteObject(*articleIn(*form1, 3)));
+    EXPECT_EQ(named(*form1, "Article 3"), std::vector<long long> {});
+}
+
+TEST_F(FormContextTest, ADisplayGroupOverAFormDeletesAndTheOtherFormsGroupFollows)
+{
+    auto group1 = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("Test_Article"), form1.get());
+    auto group2 = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("Test_Article"), form2.get());
+    group1->fetch();
+    group2->fetch();
+    ASSERT_EQ(group1->numberOfDisplayedObjects(), 3u);
+
+    auto globalID = OVGlobalID::globalIDForObject(*articleIn(*form1, 2));
+    ASSERT_TRUE(globalID);
+    group1->selectObjectWithGlobalID(*globalID);
+    ASSERT_EQ(keysOf(group1->selectedObjects().get()), std::vector<long long> {2});
+    group1->deleteSelection();
+    EXPECT_EQ(group1->numberOfDisplayedObjects(), 2u);
+    EXPECT_EQ(group2->numberOfDisplayedObjects(), 3u) << "not before the save";
+    EXPECT_EQ(namesInFile().size(), 3u);
+
+    form1->saveChanges();
+    endOfEvent();
+    EXPECT_EQ(rowsInFile(*file, "SELECT ID FROM TEST_ARTICLE ORDER BY ID"), (std::vector<std::vector<std::string>> {{"1"}, {"3"}}));
+    EXPECT_EQ(group2->numberOfDisplayedObjects(), 2u);
+    EXPECT_EQ(form2->objectWithPrimaryKey(Number::numberWithInt(2).get(), *text("Test_Article"), true, true, 0), nullptr);
+}
+
+TEST_F(FormContextTest, RelationshipsLeadToStandInsAndAreWrittenOnSave)
+{
+    auto first = articleIn(*form1, 1);
+    auto lines = as<Array>(first->valueForKey("lines"_key));
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->count(), 1u);
+    auto* lineInForm1 = static_cast<OVObject*>(lines->firstObject());
+    EXPECT_TRUE(lineInForm1->isObjectProxy());
+    EXPECT_EQ(lineInForm1->valueForKey("article"_key).get(), first.get());
+
+    auto third = articleIn(*form1, 3);
+    ASSERT_TRUE(lineInForm1->takeValueForKey(third.get(), &"article"_key));
+    auto created = form1->createObjectForEntity(line.get());
+    ASSERT_TRUE(form1->insertObject(*created));
+    ASSERT_TRUE(created->takeValueForKey(articleIn(*form1, 2).get(), &"article"_key));
+    ASSERT_TRUE(created->takeValueForKey(Number::numberWithInt(4).get(), &"quantity"_key));
+
+    auto firstInForm2 = articleIn(*form2, 1);
+    EXPECT_EQ(keysOf(as<Array>(firstInForm2->valueForKey("lines"_key)).get()), std::vector<long long> {10});
+    EXPECT_EQ(rowsInFile(*file, "SELECT ARTICLEID FROM TEST_LINE WHERE ID = 10"), (std::vector<std::vector<std::string>> {{"1"}}));
+
+    form1->saveChanges();
+    EXPECT_EQ(rowsInFile(*file, "SELECT ID, ARTICLEID, QUANTITY FROM TEST_LINE ORDER BY ID"),
+        (std::vector<std::vector<std::string>> {{"10", "3", "5"}, {std::to_string(as<Number>(created->primaryKey())->intValue()), "2", "4"}}));
+    EXPECT_EQ(keysOf(as<Array>(articleIn(*form2, 3)->valueForKey("lines"_key)).get()), std::vector<long long> {10});
+}
+
+// Another client's row: an object the form has edited keeps the form's values.
+TEST_F(FormContextTest, RowsOfOtherClientsLeaveTheFormsEditsAlone)
+{
+    auto edited = articleIn(*form1, 1);
+    ASSERT_TRUE(edited->takeValueForKey(text("Mine").get(), nameKey().get()));
+    auto untouched = articleIn(*form2, 1);
+    auto row = MutableDictionary::dictionary();
+    row->setObjectForKey(Number::numberWithInt(1).get(), "id");
+    row->setObjectForKey(text("Theirs").get(), "name");
+    {
+        OVDirectUpdateSuppression importing;
+        EXPECT_FALSE(form1->updateObjectFromDic(*row, *article, nullptr, false));
+        EXPECT_TRUE(form2->updateObjectFromDic(*row, *article, nullptr, false));
+    }
+    EXPECT_EQ(nameIn(*edited), "Mine");
+    EXPECT_EQ(nameIn(*untouched), "Theirs");
+}
+
+TEST_F(FormContextTest, AShutDownFormLeavesItsStandInsWithoutContext)
+{
+    auto proxy = articleIn(*form1, 1);
+    EXPECT_EQ(proxy->editingContext(), form1.get());
+    form1->shutdown();
+    EXPECT_TRUE(form1->hasBeenShutdown());
+    EXPECT_EQ(proxy->editingContext(), nullptr);
+    EXPECT_EQ(nameIn(*proxy), "Article 1");
+}
+
+// A form's own refetch drops only its pending changes; the application context's drops every form's.
+TEST_F(FormContextTest, RefetchesDropPendingChanges)
+{
+    ASSERT_TRUE(articleIn(*form1, 1)->takeValueForKey(text("Dropped").get(), nameKey().get()));
+    ASSERT_TRUE(articleIn(*form2, 2)->takeValueForKey(text("Kept").get(), nameKey().get()));
+    form1->refetch(false);
+    EXPECT_FALSE(form1->hasChanges());
+    EXPECT_TRUE(form2->hasChanges());
+    EXPECT_EQ(nameIn(*articleIn(*form1, 1)), "Article 1");
+
+    ASSERT_TRUE(articleIn(*form1, 3)->takeValueForKey(text("Dropped too").get(), nameKey().get()));
+    form1->refetch();
+    EXPECT_FALSE(form1->hasChanges());
+    EXPECT_FALSE(form2->hasChanges());
+    form1->saveChanges();
+    form2->saveChanges();
+    EXPECT_EQ(namesInFile(), (std::vector<std::vector<std::string>> {{"1", "Article 1"}, {"2", "Article 2"}, {"3", "Article 3"}}));
+}
+
+TEST_F(FormContextTest, TheApplicationContextCountsItsFormsAndTheModifiedOnes)
+{
+    EXPECT_EQ(application->numberOfFormContexts(), 2);
+    ASSERT_TRUE(articleIn(*form1, 1)->takeValueForKey(text("Edited").get(), nameKey().get()));
+    EXPECT_FALSE(application->shouldReallowAutorollback());
+    form1->saveChanges();
+    EXPECT_TRUE(application->shouldReallowAutorollback());
+    {
+        auto third = OVFormContext::formContextWithApplicationContext(*application);
+        EXPECT_EQ(application->numberOfFormContexts(), 3);
+        third->shutdown();
+        EXPECT_TRUE(third->hasBeenShutdown());
+    }
+    EXPECT_EQ(application->numberOfFormContexts(), 2);
+}
+
+} // namespace
