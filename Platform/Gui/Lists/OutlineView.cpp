@@ -1,5 +1,6 @@
 #include "Platform/Gui/Lists/OutlineView.h"
 
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Geometry/RectFunctions.h"
 #include "Platform/Core/Logging/LogLine.h"
@@ -369,4 +370,74 @@ void OutlineView::mouseDown(Event* event)
         collapseItem(item.get(), all);
     else
         expandItem(item.get(), all);
+}
+
+// Dragging.
+
+void OutlineView::setDropItemDropChildIndex(Object* item, long index)
+{
+    dropItem_ = item;
+    dropChildIndex_ = index;
+}
+
+bool OutlineView::writeRowsToPasteboard(const std::set<long>& rows, Pasteboard& pasteboard)
+{
+    OutlineViewDataSource* source = outlineDataSource();
+    if (!source)
+        return false;
+    Array::Elements items;
+    for (long row : rows) {
+        if (Object* item = itemAtRow(row))
+            items.emplace_back(item);
+    }
+    Ref<Array> list = Array::withElements(std::move(items));
+    bool written = false;
+    Ref<Object> keep(outlineDataSource_.get());
+    runCatchingExceptions(*keep, "outlineView:writeItems:toPasteboard:", [&] { written = source->outlineViewWriteItemsToPasteboard(this, list.get(), &pasteboard); });
+    return written;
+}
+
+unsigned OutlineView::validateDropAtPoint(DraggingInfo& info, Point point)
+{
+    OutlineViewDataSource* source = outlineDataSource();
+    if (!source)
+        return DragOperationNone;
+    // In a row's middle half the drop goes onto its item, near its edges between it and its
+    // neighbour, into the item's parent.
+    double stride = rowHeight() + intercellSpacing().height;
+    long row = rowAtPoint(point);
+    if (row < 0) {
+        setDropItemDropChildIndex(nullptr, -1);
+    } else {
+        double within = point.y - rectOfRow(row).minY();
+        Object* item = itemAtRow(row);
+        if (within >= stride / 4 && within <= stride * 3 / 4) {
+            setDropItemDropChildIndex(item, -1);
+        } else {
+            Object* parent = parentForItem(item);
+            long index = 0;
+            for (long above = rowForItem(parent) + 1; above < row; ++above)
+                index += levelForRow(above) == levelForRow(row) ? 1 : 0;
+            setDropItemDropChildIndex(parent, within < stride / 4 ? index : index + 1);
+        }
+    }
+    unsigned answer = DragOperationNone;
+    Ref<Object> keep(outlineDataSource_.get());
+    Ref<Object> proposed = dropItem_;
+    runCatchingExceptions(*keep, "outlineView:validateDrop:proposedItem:proposedChildIndex:",
+        [&] { answer = source->outlineViewValidateDropProposedItemProposedChildIndex(this, &info, proposed.get(), dropChildIndex_); });
+    return answer;
+}
+
+bool OutlineView::acceptDrop(DraggingInfo& info)
+{
+    OutlineViewDataSource* source = outlineDataSource();
+    if (!source)
+        return false;
+    bool accepted = false;
+    Ref<Object> keep(outlineDataSource_.get());
+    Ref<Object> item = dropItem_;
+    runCatchingExceptions(*keep, "outlineView:acceptDrop:item:childIndex:",
+        [&] { accepted = source->outlineViewAcceptDropItemChildIndex(this, &info, item.get(), dropChildIndex_); });
+    return accepted;
 }

@@ -53,6 +53,11 @@ public:
     void mouseDown(Event* event) override;
     Ref<Object> objectValueForColumnRow(TableColumn& column, long row) override;
     void drawRowClipRect(long row, const Rect& clipRect) override;
+    // The item and child index a drop goes to (nil: the top level; -1: onto the item), which
+    // validation may change.
+    Object* dropItem() const { return dropItem_.get(); }
+    long dropChildIndex() const { return dropChildIndex_; }
+    void setDropItemDropChildIndex(Object* item, long index);
     // Where the item's disclosure triangle is drawn (empty for items that cannot expand).
     Rect frameOfOutlineCellAtRow(long row);
 
@@ -62,6 +67,9 @@ protected:
     bool shouldEditColumnRow(TableColumn& column, long row) override;
     void willDisplayCell(Cell& cell, TableColumn& column, long row) override;
     double indentationOfCell(TableColumn& column, long row) const override;
+    bool writeRowsToPasteboard(const std::set<long>& rows, Pasteboard& pasteboard) override;
+    unsigned validateDropAtPoint(DraggingInfo& info, Point point) override;
+    bool acceptDrop(DraggingInfo& info) override;
 
 private:
     struct Row {
@@ -80,6 +88,8 @@ private:
     WeakRef<Object> outlineDataSource_;
     WeakRef<Object> outlineDelegate_;
     WeakRef<TableColumn> outlineColumn_;
+    Ref<Object> dropItem_;
+    long dropChildIndex_ = -1;
     double indentationPerLevel_ = 16;
     bool rebuilding_ = false;
 };

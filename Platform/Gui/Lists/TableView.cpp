@@ -1,5 +1,6 @@
 #include "Platform/Gui/Lists/TableView.h"
 
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Geometry/RectFunctions.h"
@@ -9,6 +10,7 @@
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Images/Image.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Containers/ScrollView.h"
@@ -17,6 +19,7 @@
 #include "Platform/Gui/Events/Event.h"
 #include "Platform/Gui/Lists/TableHeaderView.h"
 #include "Platform/Gui/Lists/TableViewDataSource.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Windows/Window.h"
 
 #include <algorithm>
@@ -27,6 +30,8 @@ DEFINE_NOTIFICATION_NAME_TEXT(TableViewColumnDidMoveNotification, "NSTableViewCo
 DEFINE_NOTIFICATION_NAME_TEXT(TableViewColumnDidResizeNotification, "NSTableViewColumnDidResizeNotification");
 
 DEFINE_CLASS(TableView, Control,
+    c.adopts<DraggingSource>();
+    c.adopts<DraggingDestination>();
     c.method("reloadData", &TableView::reloadData);
     c.method("selectAll:", &TableView::selectAll);
     c.method("deselectAll:", &TableView::deselectAll);
@@ -65,6 +70,10 @@ public:
         }
     }
 };
+
+// How far the pointer moves with the button held before a press on a row becomes a drag.
+constexpr double rowDragThreshold = 4;
+constexpr double rowDragImageSize = 32;
 
 Ref<Number> indexNumber(long index)
 {
@@ -606,7 +615,118 @@ void TableView::mouseDown(Event* event)
         return;
     }
     selectRowForClick(clickedRow_, event->modifierFlags());
+    // The button's release ends the click; moving far enough first drags the selected rows.
+    if (Window* window = this->window()) {
+        Ref<Event> down(event);
+        uint64_t mask = eventMaskFromType(EventType::LeftMouseDragged) | eventMaskFromType(EventType::LeftMouseUp);
+        while (Ref<Event> next = window->nextEventMatchingMask(mask)) {
+            if (next->type() == EventType::LeftMouseUp)
+                break;
+            Point moved = next->locationInWindow();
+            Point start = down->locationInWindow();
+            if (std::hypot(moved.x - start.x, moved.y - start.y) >= rowDragThreshold && !selectedRows_.empty()) {
+                dragRows(*down, *next);
+                return;
+            }
+        }
+    }
     sendAction(action(), target());
+}
+
+void TableView::setDraggingSourceOperationMaskForLocal(unsigned mask, bool local)
+{
+    (local ? localDragMask_ : otherDragMask_) = mask;
+}
+
+bool TableView::writeRowsToPasteboard(const std::set<long>& rows, Pasteboard& pasteboard)
+{
+    TableViewDataSource* source = tableDataSource();
+    if (!source)
+        return false;
+    Array::Elements numbers;
+    for (long row : rows)
+        numbers.push_back(indexNumber(row));
+    Ref<Array> rowNumbers = Array::withElements(std::move(numbers));
+    bool written = false;
+    Ref<Object> keep(dataSource_.get());
+    runCatchingExceptions(*keep, "tableView:writeRows:toPasteboard:", [&] { written = source->tableViewWriteRowsToPasteboard(this, rowNumbers.get(), &pasteboard); });
+    return written;
+}
+
+Ref<Image> TableView::dragImageForRows(const std::set<long>& rows, Event& dragEvent, Point* imageLocation)
+{
+    Point pointer = convertPointFromView(dragEvent.locationInWindow(), nullptr);
+    // The bottom-left corner, rows running from the top: half the size left of and below the pointer.
+    *imageLocation = makePoint(pointer.x - std::trunc(rowDragImageSize / 2), pointer.y + std::trunc(rowDragImageSize / 2));
+    return Image::imageWithSize(Size {rowDragImageSize, rowDragImageSize});
+}
+
+void TableView::dragRows(Event& mouseDown, Event& dragEvent)
+{
+    Ref<Pasteboard> pasteboard = Pasteboard::pasteboardWithName(*String::withUTF8(PasteboardName::Drag));
+    std::set<long> rows = selectedRows_;
+    if (!writeRowsToPasteboard(rows, *pasteboard))
+        return;
+    Point imageLocation {};
+    Ref<Image> image = dragImageForRows(rows, dragEvent, &imageLocation);
+    dragImage(*image, imageLocation, Size {}, &dragEvent, *pasteboard, this, true);
+}
+
+void TableView::setDropRowDropOperation(long row, int operation)
+{
+    dropRow_ = row;
+    dropOperation_ = operation;
+}
+
+unsigned TableView::validateDropAtPoint(DraggingInfo& info, Point point)
+{
+    TableViewDataSource* source = tableDataSource();
+    if (!source)
+        return DragOperationNone;
+    // Near a row's edge the drop goes between rows, in its middle onto it.
+    double stride = rowHeight_ + intercellSpacing_.height;
+    long row = std::clamp(static_cast<long>(std::floor(point.y / stride)), 0L, numberOfRows_);
+    double within = point.y - static_cast<double>(row) * stride;
+    if (row >= numberOfRows_ || within < stride / 4)
+        setDropRowDropOperation(row, TableViewDropAbove);
+    else if (within > stride * 3 / 4)
+        setDropRowDropOperation(row + 1, TableViewDropAbove);
+    else
+        setDropRowDropOperation(row, TableViewDropOn);
+    unsigned answer = DragOperationNone;
+    Ref<Object> keep(dataSource_.get());
+    runCatchingExceptions(*keep, "tableView:validateDrop:proposedRow:proposedDropOperation:",
+        [&] { answer = source->tableViewValidateDropProposedRowProposedDropOperation(this, &info, dropRow_, dropOperation_); });
+    return answer;
+}
+
+bool TableView::acceptDrop(DraggingInfo& info)
+{
+    TableViewDataSource* source = tableDataSource();
+    if (!source)
+        return false;
+    bool accepted = false;
+    Ref<Object> keep(dataSource_.get());
+    runCatchingExceptions(*keep, "tableView:acceptDrop:row:dropOperation:",
+        [&] { accepted = source->tableViewAcceptDropRowDropOperation(this, &info, dropRow_, dropOperation_); });
+    return accepted;
+}
+
+unsigned TableView::draggingEntered(DraggingInfo* info)
+{
+    if (!info)
+        return DragOperationNone;
+    return validateDropAtPoint(*info, convertPointFromView(info->draggingLocation(), nullptr));
+}
+
+void TableView::draggingExited(DraggingInfo* info)
+{
+    setDropRowDropOperation(-1, TableViewDropOn);
+}
+
+bool TableView::performDragOperation(DraggingInfo* info)
+{
+    return info && acceptDrop(*info);
 }
 
 void TableView::keyDown(Event* event)

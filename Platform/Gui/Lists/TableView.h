@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Gui/Controls/Control.h"
+#include "Platform/Gui/Pasteboard/Dragging.h"
 
 #include <set>
 #include <vector>
@@ -31,6 +32,12 @@ enum TableViewColumnAutoresizingStyle : int {
     TableViewFirstColumnOnlyAutoresizingStyle = 5,
 };
 
+// Where a drop lands in a table: onto the row or above it (between rows).
+enum TableViewDropOperation : int {
+    TableViewDropOn = 0,
+    TableViewDropAbove = 1,
+};
+
 // The sort indicator a header shows in a column.
 enum TableSortIndicator : int {
     TableSortIndicatorNone = 0,
@@ -48,8 +55,12 @@ enum TableSortIndicator : int {
 // it, Tab moves to the next editable column. An edit in progress is taken before a reload or a
 // change of selection.
 //
+// Dragging the pointer from a row drags the selected rows when the data source writes them to the
+// drag pasteboard; a drag over a table registered for its types asks the data source where and how
+// it may drop.
+//
 // Ownership: the table owns its columns and header view; data source and delegate are back links.
-class TableView : public Control {
+class TableView : public Control, public DraggingSource, public DraggingDestination {
     OBJECT_CLASS(TableView)
 public:
     TableView();
@@ -176,6 +187,21 @@ public:
     // Called by a column whose width changed.
     void columnDidResize(TableColumn& column, double oldWidth);
 
+    // Dragging rows out: the operations allowed for this process (copy, link, generic and private
+    // by default) and elsewhere (copy).
+    void setDraggingSourceOperationMaskForLocal(unsigned mask, bool local);
+    unsigned draggingSourceOperationMaskForLocal(bool local) override { return local ? localDragMask_ : otherDragMask_; }
+    // The image of a drag of the rows and where its bottom-left corner goes (a 32-point square
+    // centred on the pointer by default).
+    virtual Ref<Image> dragImageForRows(const std::set<long>& rows, Event& dragEvent, Point* imageLocation);
+    // Dropping in: the row and operation the drop would take, which validation may change.
+    long dropRow() const { return dropRow_; }
+    int dropOperation() const { return dropOperation_; }
+    void setDropRowDropOperation(long row, int operation);
+    unsigned draggingEntered(DraggingInfo* info) override;
+    void draggingExited(DraggingInfo* info) override;
+    bool performDragOperation(DraggingInfo* info) override;
+
     // Called by the editing field.
     void editingFieldReturned();
     void editingFieldTabbed(bool backwards);
@@ -195,12 +221,18 @@ protected:
     // The x where the cell's content starts (an outline indents its outline column).
     virtual double indentationOfCell(TableColumn& column, long row) const { return 0; }
     void postNotificationToDelegate(const Key& name, void (TableViewDelegate::*method)(Notification*), Dictionary* userInfo);
+    // Asks the data source to write the rows to the pasteboard; an outline writes its items.
+    virtual bool writeRowsToPasteboard(const std::set<long>& rows, Pasteboard& pasteboard);
+    // Proposes the drop for the point (table coordinates) and asks the data source.
+    virtual unsigned validateDropAtPoint(DraggingInfo& info, Point point);
+    virtual bool acceptDrop(DraggingInfo& info);
 
 private:
     void endEditingField();
     void shareWidthChange(double delta);
     double totalColumnWidth() const;
     long nextEditableColumn(long from, int step) const;
+    void dragRows(Event& mouseDown, Event& dragEvent);
 
     std::vector<Ref<TableColumn>> columns_;
     Ref<TableHeaderView> headerView_;
@@ -220,6 +252,10 @@ private:
     long editedColumn_ = -1;
     long clickedRow_ = -1;
     long clickedColumn_ = -1;
+    long dropRow_ = -1;
+    int dropOperation_ = TableViewDropOn;
+    unsigned localDragMask_ = DragOperationCopy | DragOperationLink | DragOperationGeneric | DragOperationPrivate;
+    unsigned otherDragMask_ = DragOperationCopy;
     double rowHeight_ = 17;
     Size intercellSpacing_ {3, 2};
     int autoresizingStyle_ = TableViewLastColumnOnlyAutoresizingStyle;

@@ -4,6 +4,8 @@
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Gui/Lists/TableColumn.h"
 #include "Platform/Gui/Lists/TableView.h"
+#include "Platform/Gui/Pasteboard/Dragging.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
 
 // What a table asks of the object that holds its rows. The table asks the row count once per
 // reload and each value only for the rows and columns it shows. Every answer has a default, so an
@@ -17,6 +19,16 @@ public:
     virtual Object* tableViewObjectValueForTableColumnRow(TableView* tableView, TableColumn* column, long row) { return nullptr; }
     // An edited cell's new value.
     virtual void tableViewSetObjectValueForTableColumnRow(TableView* tableView, Object* value, TableColumn* column, long row) {}
+    // Drag out: declare the types (with an owner to provide them lazily) and answer YES; NO starts
+    // no drag. The rows are numbers, ascending.
+    virtual bool tableViewWriteRowsToPasteboard(TableView* tableView, Array* rows, Pasteboard* pasteboard) { return false; }
+    // Drop in: the operation the drop at the row (on it or above it) would take, none refusing it;
+    // the answer may retarget the drop (setDropRowDropOperation). Then whether it was taken.
+    virtual unsigned tableViewValidateDropProposedRowProposedDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation)
+    {
+        return DragOperationNone;
+    }
+    virtual bool tableViewAcceptDropRowDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation) { return false; }
 
     template <class Builder>
     static void registerSelectors(Builder& c)
@@ -24,6 +36,10 @@ public:
         c.method("numberOfRowsInTableView:", &TableViewDataSource::numberOfRowsInTableView);
         c.method("tableView:objectValueForTableColumn:row:", &TableViewDataSource::tableViewObjectValueForTableColumnRow);
         c.method("tableView:setObjectValue:forTableColumn:row:", &TableViewDataSource::tableViewSetObjectValueForTableColumnRow);
+        c.method("tableView:writeRows:toPasteboard:", &TableViewDataSource::tableViewWriteRowsToPasteboard);
+        c.method("tableView:validateDrop:proposedRow:proposedDropOperation:",
+            &TableViewDataSource::tableViewValidateDropProposedRowProposedDropOperation);
+        c.method("tableView:acceptDrop:row:dropOperation:", &TableViewDataSource::tableViewAcceptDropRowDropOperation);
     }
 };
 
