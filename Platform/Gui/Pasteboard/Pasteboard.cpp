@@ -8,6 +8,7 @@
 #include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Private/QtDragging.h"
 #include "Platform/Gui/Responders/Responder.h"
 
 #include <fmt/format.h>
@@ -74,6 +75,25 @@ Ref<String> Pasteboard::name() const
     return String::withUTF8(name_);
 }
 
+bool Pasteboard::isGeneral() const
+{
+    return name_ == PasteboardName::General;
+}
+
+void Pasteboard::refreshFromDesktop() const
+{
+    if (isGeneral())
+        takeClipboardContents(const_cast<Pasteboard&>(*this));
+}
+
+void Pasteboard::takeContents(const Pasteboard& other)
+{
+    entries_.clear();
+    for (const Entry& entry : other.entries_)
+        entries_.push_back(Entry {entry.type, entry.data, WeakRef<Object>(entry.owner.get()), entry.asked});
+    ++changeCount_;
+}
+
 Pasteboard::Entry* Pasteboard::entryForType(const String& type)
 {
     std::string key = type.utf8();
@@ -113,6 +133,8 @@ long Pasteboard::declareTypes(const Array& types, Object* owner)
     entries_.clear();
     addEntries(types, owner);
     ++changeCount_;
+    if (isGeneral())
+        offerToClipboard(*this);
     Ref<Pasteboard> keep(this);
     for (const Ref<Object>& former : formerOwners) {
         if (auto* formerOwner = dynamic_cast<PasteboardOwner*>(former.get()))
@@ -130,6 +152,7 @@ long Pasteboard::addTypes(const Array& types, Object* owner)
 
 Ref<Array> Pasteboard::types() const
 {
+    refreshFromDesktop();
     Array::Elements names;
     for (const Entry& entry : entries_)
         names.push_back(String::withUTF8(entry.type));
@@ -138,6 +161,7 @@ Ref<Array> Pasteboard::types() const
 
 Ref<String> Pasteboard::availableTypeFromArray(const Array& types) const
 {
+    refreshFromDesktop();
     for (const Ref<Object>& type : types) {
         auto* text = as<String>(type.get());
         if (text && const_cast<Pasteboard*>(this)->entryForType(*text))
@@ -172,6 +196,7 @@ bool Pasteboard::setPropertyList(const Object* propertyList, const String& type)
 Ref<Data> Pasteboard::dataForType(const String& type)
 {
     assertMainThread();
+    refreshFromDesktop();
     Entry* entry = entryForType(type);
     if (!entry)
         return nullptr;

@@ -35,6 +35,9 @@ extern const char* const Drag;    // "Apple CFPasteboard drag"
 // empties the pasteboard and counts a change; the owner given provides a declared type's data
 // when someone first reads it (once per type), so data nobody reads is never made.
 //
+// The general pasteboard is the desktop's clipboard: a declaration offers its types there (read
+// lazily, through the owners), and data another program put there is taken in before a read.
+//
 // What a pasteboard holds is outside input: property lists are read by the bounded readers (no
 // object is made from a class name) and refused beyond MaximumPropertyListBytes.
 //
@@ -72,6 +75,9 @@ public:
 
     explicit Pasteboard(std::string name);
 
+    // Replaces the contents by the types and data given (the desktop's clipboard) as one change.
+    void takeContents(const Pasteboard& other);
+
 private:
     struct Entry {
         std::string type;
@@ -80,6 +86,9 @@ private:
         bool asked = false;
     };
     Entry* entryForType(const String& type);
+    bool isGeneral() const;
+    // Takes in what the desktop's clipboard holds when another program changed it.
+    void refreshFromDesktop() const;
     void addEntries(const Array& types, Object* owner);
 
     std::string name_;

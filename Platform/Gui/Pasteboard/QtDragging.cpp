@@ -11,7 +11,9 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/Windows/WindowNative.h"
 
+#include <QClipboard>
 #include <QDrag>
+#include <QGuiApplication>
 #include <QDropEvent>
 #include <QPixmap>
 #include <QUrl>
@@ -302,6 +304,29 @@ Ref<Pasteboard> pasteboardFromMimeData(const QMimeData& data)
         pasteboard->setPropertyList(Array::withElements(std::move(paths)).get(), type);
     }
     return pasteboard;
+}
+
+void offerToClipboard(Pasteboard& general)
+{
+    if (!dynamic_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QGuiApplication::clipboard()->setMimeData(new PasteboardMimeData(general, nullptr, DragOperationEvery, {}, {}));
+}
+
+void takeClipboardContents(Pasteboard& general)
+{
+    if (!dynamic_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    // The clipboard tells of every change, our own offers included, which need no taking in.
+    static bool changed = true;
+    [[maybe_unused]] static const auto watch = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [] { changed = true; });
+    if (!changed)
+        return;
+    changed = false;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || dynamic_cast<const PasteboardMimeData*>(data) || data->formats().isEmpty())
+        return;
+    general.takeContents(*pasteboardFromMimeData(*data));
 }
 
 Qt::DropActions qtDropActionsForMask(unsigned mask)

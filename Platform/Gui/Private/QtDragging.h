@@ -53,6 +53,11 @@ QString pasteboardTypeForMimeType(const QString& mimeType);
 // The data of a drag from elsewhere as a pasteboard: file names only from file: URLs.
 Ref<Pasteboard> pasteboardFromMimeData(const QMimeData& data);
 
+// The general pasteboard and the desktop's clipboard: a declaration offers the pasteboard's types
+// there (read lazily); data another program put there replaces the pasteboard's before a read.
+void offerToClipboard(Pasteboard& general);
+void takeClipboardContents(Pasteboard& general);
+
 Qt::DropActions qtDropActionsForMask(unsigned mask);
 unsigned maskForQtDropActions(Qt::DropActions actions);
 

@@ -7,6 +7,9 @@
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -101,4 +104,22 @@ TEST(Pasteboards, DataThatIsNoPropertyListReadsAsNil)
     pasteboard->setData(Data::withString(std::string(Pasteboard::MaximumPropertyListBytes + 1, ' ')).get(), *"Huge"_s);
     for (const char* type : {"Broken", "Deep", "Huge"})
         EXPECT_EQ(pasteboard->propertyListForType(*String::withUTF8(type)), nullptr) << type;
+}
+
+TEST(Pasteboards, TheGeneralPasteboardIsTheDesktopClipboard)
+{
+    Pasteboard& general = Pasteboard::generalPasteboard();
+    auto owner = make<LazyOwner>();
+    general.declareTypes(*typeList({PasteboardType::String, "OwnType"}), owner.get());
+    EXPECT_TRUE(owner->questions.empty()) << "offering the types reads nothing";
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "NSStringPboardType data");
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat("application/x-tessarine-pasteboard;type=OwnType"));
+    EXPECT_EQ(owner->questions, (std::map<std::string, int> {{"NSStringPboardType", 1}}));
+
+    long before = general.changeCount();
+    QGuiApplication::clipboard()->setText("from another program");
+    EXPECT_EQ(general.stringForType(*String::withUTF8(PasteboardType::String))->utf8(), "from another program");
+    EXPECT_EQ(general.changeCount(), before + 1);
+    EXPECT_EQ(general.stringForType(*"OwnType"_s), nullptr);
+    EXPECT_EQ(general.changeCount(), before + 1) << "taken in once";
 }
