@@ -7,10 +7,12 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Gui/Lists/TableHeaderView.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 namespace {
@@ -36,6 +38,24 @@ void press(TableWindow& list, int key)
     postKey(*list.window, key);
     postKey(*list.window, key, Qt::NoModifier, {}, true);
     deliverPostedInput();
+}
+
+// Dark pixels at the right end of a column's title, where the sort indicator is drawn.
+int darkPixelsAtTitleEnd(TableWindow& list, long column)
+{
+    TableHeaderView& header = *list.table->headerView();
+    Ref<BitmapImageRep> bitmap = header.bitmapImageRepForCachingDisplayInRect(header.bounds());
+    header.cacheDisplayInRect(header.bounds(), *bitmap);
+    Rect title = header.headerRectOfColumn(column);
+    int dark = 0;
+    for (auto x = static_cast<size_t>(title.maxX() - 14); x < static_cast<size_t>(title.maxX() - 2); ++x) {
+        for (size_t y = 2; y + 2 < static_cast<size_t>(title.size.height); ++y) {
+            std::array<unsigned, 4> samples {};
+            bitmap->getPixel(samples, x, y);
+            dark += samples[0] < 128 && samples[3] > 0 ? 1 : 0;
+        }
+    }
+    return dark;
 }
 
 std::set<long> rowsAsked(const CountingRows& source)
@@ -180,7 +200,9 @@ TEST(TableViews, AHeaderClickReachesTheDelegateAndTurnsTheIndicator)
 {
     TableWindow list(10, 5, 10);
     TableColumn* third = list.table->tableColumns()[2].get();
+    EXPECT_EQ(darkPixelsAtTitleEnd(list, 2), 0);
     click(list, list.titlePoint(2));
+    EXPECT_GT(darkPixelsAtTitleEnd(list, 2), 10) << "the indicator is drawn";
     EXPECT_EQ(list.source->clickedColumns, (std::vector<std::string> {"C"}));
     EXPECT_EQ(list.table->highlightedTableColumn(), third);
     EXPECT_EQ(list.table->sortIndicatorInTableColumn(*third), TableSortIndicatorAscending);
