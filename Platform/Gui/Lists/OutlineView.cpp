@@ -68,6 +68,11 @@ TableColumn* OutlineView::outlineTableColumn() const
     return tableColumns().empty() ? nullptr : tableColumns().front().get();
 }
 
+void OutlineView::setOutlineTableColumn(TableColumn* column)
+{
+    outlineColumn_ = column;
+}
+
 void OutlineView::setIndentationPerLevel(double indentation)
 {
     indentationPerLevel_ = std::max(0.0, indentation);

@@ -31,7 +31,7 @@ public:
 
     // The column that shows the tree (indented, with the triangles); the first column when none.
     TableColumn* outlineTableColumn() const;
-    void setOutlineTableColumn(TableColumn* column) { outlineColumn_ = column; }
+    void setOutlineTableColumn(TableColumn* column);
     double indentationPerLevel() const { return indentationPerLevel_; }
     void setIndentationPerLevel(double indentation);
 

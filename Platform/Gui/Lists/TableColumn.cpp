@@ -1,5 +1,6 @@
 #include "Platform/Gui/Lists/TableColumn.h"
 
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Controls/Cell.h"
@@ -28,6 +29,16 @@ TableColumn::TableColumn(Object* identifier)
 }
 
 TableColumn::~TableColumn() = default;
+
+TableView* TableColumn::tableView() const
+{
+    return tableView_.get();
+}
+
+void TableColumn::setTableView(TableView* tableView)
+{
+    tableView_ = tableView;
+}
 
 void TableColumn::setIdentifier(Object* identifier)
 {

@@ -29,8 +29,8 @@ public:
 
     Object* identifier() const { return identifier_.get(); }
     void setIdentifier(Object* identifier);
-    TableView* tableView() const { return tableView_.get(); }
-    void setTableView(TableView* tableView) { tableView_ = tableView; }
+    TableView* tableView() const;
+    void setTableView(TableView* tableView);
 
     Cell* headerCell() const { return headerCell_.get(); }
     void setHeaderCell(Cell* cell);

@@ -43,6 +43,16 @@ TableHeaderView::TableHeaderView(Rect frame)
 
 TableHeaderView::~TableHeaderView() = default;
 
+TableView* TableHeaderView::tableView() const
+{
+    return tableView_.get();
+}
+
+void TableHeaderView::setTableView(TableView* tableView)
+{
+    tableView_ = tableView;
+}
+
 Rect TableHeaderView::headerRectOfColumn(long column) const
 {
     TableView* table = tableView();

@@ -18,8 +18,8 @@ public:
     explicit TableHeaderView(Rect frame);
     ~TableHeaderView() override;
 
-    TableView* tableView() const { return tableView_.get(); }
-    void setTableView(TableView* tableView) { tableView_ = tableView; }
+    TableView* tableView() const;
+    void setTableView(TableView* tableView);
     long columnAtPoint(Point point) const;
     Rect headerRectOfColumn(long column) const;
 

@@ -10,6 +10,7 @@
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
 #include "Platform/Gui/Application/Application.h"
@@ -272,6 +273,11 @@ void TableView::setHeaderView(TableHeaderView* headerView)
         headerView_->setTableView(this);
     if (auto* scrollView = superview() ? dynamic_cast<ScrollView*>(superview()->superview()) : nullptr)
         scrollView->setHeaderView(headerView_.get());
+}
+
+TableColumn* TableView::highlightedTableColumn() const
+{
+    return highlightedColumn_.get();
 }
 
 void TableView::setHighlightedTableColumn(TableColumn* column)

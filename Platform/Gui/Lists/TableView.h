@@ -8,6 +8,7 @@
 #include <vector>
 
 class Color;
+class Dictionary;
 class TableColumn;
 class TableHeaderView;
 class TableViewDataSource;
@@ -98,7 +99,7 @@ public:
     // Header.
     TableHeaderView* headerView() const { return headerView_.get(); }
     void setHeaderView(TableHeaderView* headerView);
-    TableColumn* highlightedTableColumn() const { return highlightedColumn_.get(); }
+    TableColumn* highlightedTableColumn() const;
     void setHighlightedTableColumn(TableColumn* column);
     int sortIndicatorInTableColumn(const TableColumn& column) const;
     void setSortIndicatorInTableColumn(int indicator, TableColumn* column);

@@ -24,6 +24,11 @@ DraggingInfo::DraggingInfo(Pasteboard& pasteboard, Object* source, unsigned sour
 
 DraggingInfo::~DraggingInfo() = default;
 
+Window* DraggingInfo::draggingDestinationWindow() const
+{
+    return window_.get();
+}
+
 void DraggingInfo::setLocations(Point location, Point imageLocation)
 {
     location_ = location;

@@ -28,7 +28,7 @@ public:
     Object* draggingSource() const { return source_.get(); }
     unsigned draggingSourceOperationMask() const { return sourceMask_; }
     Pasteboard* draggingPasteboard() const { return pasteboard_.get(); }
-    Window* draggingDestinationWindow() const { return window_.get(); }
+    Window* draggingDestinationWindow() const;
     // Asks the source to write its promised files into the folder and answers their names, each
     // its last path component ("", "." and ".." left out): nothing the source names reaches a
     // place outside the folder. Empty for a drag without a source or promise.

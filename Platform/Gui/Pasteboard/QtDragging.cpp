@@ -3,6 +3,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Pasteboard/Dragging.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"

@@ -4,6 +4,7 @@
 
 #include "Platform/Core/Runtime/Ref.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
 
 #include <QMimeData>
 #include <QPoint>
@@ -13,7 +14,6 @@
 #include <functional>
 
 class Object;
-class Pasteboard;
 class QDrag;
 class QEvent;
 class Window;

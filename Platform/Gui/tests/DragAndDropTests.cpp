@@ -7,6 +7,7 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Containers/ScrollView.h"
 #include "Platform/Gui/Lists/OutlineViewDataSource.h"
@@ -15,10 +16,12 @@
 #include "Platform/Gui/Pasteboard/Dragging.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Private/QtDragging.h"
+#include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Windows/Window.h"
 
 #include <QDrag>
 #include <QDropEvent>
+#include <QPixmap>
 #include <QUrl>
 
 #include <gtest/gtest.h>
