@@ -368,8 +368,25 @@ void ScrollView::tile()
         left += RulerView::Thickness;
         width = std::max(0.0, width - RulerView::Thickness);
     }
+    if (headerView_) {
+        double headerHeight = std::min(height, headerView_->frame().size.height);
+        height -= headerHeight;
+        headerView_->setFrame(makeRect(left, bottom + height, width, headerHeight));
+    }
     clipView_->setFrame(makeRect(left, bottom, width, height));
     reflectScrolledClipView(*clipView_);
+}
+
+void ScrollView::setHeaderView(View* headerView)
+{
+    if (headerView_.get() == headerView)
+        return;
+    if (headerView_)
+        headerView_->removeFromSuperview();
+    headerView_ = headerView;
+    if (headerView_)
+        addSubview(*headerView_);
+    tile();
 }
 
 void ScrollView::reflectScrolledClipView(ClipView& clipView)
@@ -390,6 +407,8 @@ void ScrollView::reflectScrolledClipView(ClipView& clipView)
     reflect(verticalScroller_.get(), visible.minY() - document.minY(), visible.size.height, document.size.height, !clipView.isFlipped());
     if (horizontalRuler_)
         horizontalRuler_->setNeedsDisplay(true);
+    if (headerView_)
+        headerView_->setBoundsOrigin(Point {visible.minX(), 0});
     if (verticalRuler_)
         verticalRuler_->setNeedsDisplay(true);
 }

@@ -131,7 +131,11 @@ public:
     double lineScroll() const { return lineScroll_; }
     void setLineScroll(double points) { lineScroll_ = points; }
 
-    // Lays out the clip view, scrollers and rulers inside the border.
+    // A view shown above the clip view and scrolled sideways with it (a table's column titles);
+    // the document view sets it.
+    View* headerView() const { return headerView_.get(); }
+    void setHeaderView(View* headerView);
+    // Lays out the clip view, scrollers, rulers and header view inside the border.
     void tile();
     // Shows the clip view's position in the scrollers.
     void reflectScrolledClipView(ClipView& clipView);
@@ -151,6 +155,7 @@ private:
     Ref<Scroller> verticalScroller_;
     Ref<Scroller> horizontalScroller_;
     Ref<RulerView> horizontalRuler_;
+    Ref<View> headerView_;
     Ref<RulerView> verticalRuler_;
     double lineScroll_ = 10;
     int borderType_ = NoBorder;

@@ -105,13 +105,6 @@ int clickCountFor(Qt::MouseButton button, QPointF position, double seconds)
     return count;
 }
 
-Point locationInWindow(const Window& window, QPointF position)
-{
-    const auto& native = window.native();
-    double contentHeight = native.contentArea ? native.contentArea->height() : 0;
-    return makePoint(position.x(), contentHeight - (position.y() - native.menuBarHeight()));
-}
-
 EventType mouseType(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held)
 {
     Qt::MouseButton which = button;
@@ -158,6 +151,13 @@ Ref<Event> keyEventFromQt(const QKeyEvent& key, Window& window)
 }
 
 } // namespace
+
+Point locationInWindow(const Window& window, QPointF position)
+{
+    const auto& native = window.native();
+    double contentHeight = native.contentArea ? native.contentArea->height() : 0;
+    return makePoint(position.x(), contentHeight - (position.y() - native.menuBarHeight()));
+}
 
 uint64_t modifierFlagsFromQt(Qt::KeyboardModifiers modifiers)
 {

@@ -1,6 +1,7 @@
 #include "Platform/Core/Logging/LogLine.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Private/QtDragging.h"
 #include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/Windows/WindowNative.h"
@@ -59,6 +60,12 @@ bool QtApplication::notify(QObject* receiver, QEvent* event)
                     application.postEvent(*translated, false);
                 return true;
             }
+        }
+        // Drags over our windows go to the views registered for their types.
+        if (receiver && receiver->isWidgetType() && static_cast<QWidget*>(receiver)->isWindow()) {
+            Window* window = windowOfQWindow(static_cast<QWidget*>(receiver)->windowHandle());
+            if (window && handleDragEvent(*window, *event))
+                return true;
         }
         return QApplication::notify(receiver, event);
     } catch (const Exception& exception) {

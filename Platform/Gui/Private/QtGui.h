@@ -117,5 +117,7 @@ QWidget* nativeWidgetOfView(View& view);
 Ref<Event> eventFromQtEvent(const QEvent& event, Window& window);
 uint64_t modifierFlagsFromQt(Qt::KeyboardModifiers modifiers);
 Qt::KeyboardModifiers qtModifiersFromFlags(uint64_t flags);
+// A position in the window's top-level widget as a point of the window's base coordinates.
+Point locationInWindow(const Window& window, QPointF position);
 // Passes the event's Qt original to the view's native widget (or the native child under it).
 void passEventToNativeWidget(NativeView& native, View& view, Event& event);

@@ -5,10 +5,14 @@
 #include "Platform/Gui/Responders/Responder.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
+class Array;
 class BitmapImageRep;
 class Cursor;
+class Image;
+class Pasteboard;
 class Data;
 class TrackingArea;
 class Window;
@@ -146,6 +150,16 @@ public:
     struct CursorRect;
     const std::vector<CursorRect>& cursorRects() const { return cursorRects_; }
 
+    // Drag and drop: a drag whose pasteboard holds a registered type asks this view (when it adopts
+    // DraggingDestination) about the drop.
+    void registerForDraggedTypes(const Array& types);
+    void unregisterDraggedTypes() { draggedTypes_.clear(); }
+    const std::vector<std::string>& registeredDraggedTypes() const { return draggedTypes_; }
+    // Drags the image, its bottom-left corner at the point (view coordinates, in a flipped view as
+    // well), with the pasteboard's data and the source's operation masks (DraggingSource), from the
+    // mouse event; answers the operation the drop took (none when refused). The offset is unused.
+    unsigned dragImage(Image& image, Point at, Size offset, Event* event, Pasteboard& pasteboard, Object* source, bool slideBack);
+
     // Whether a click that activates the window also acts on the view.
     virtual bool acceptsFirstMouse(Event* event) { return false; }
 
@@ -191,6 +205,7 @@ private:
     WeakRef<View> previousKeyView_;
     std::vector<Ref<TrackingArea>> trackingAreas_;
     std::vector<CursorRect> cursorRects_;
+    std::vector<std::string> draggedTypes_;
     std::unique_ptr<NativeView> native_;
     unsigned autoresizingMask_ = ViewNotSizable;
     bool autoresizesSubviews_ = true;

@@ -19,6 +19,8 @@ int primaryScreenHeight()
 WindowWidget::WindowWidget(Window& window) : window_(&window)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Drags reach the views registered for their types (Private/QtDragging.h).
+    setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
 }
 

@@ -37,11 +37,6 @@ QWindow& qtWindowOf(Window& window)
     return *top->windowHandle();
 }
 
-QPointF topLevelPosition(Window& window, double x, double y)
-{
-    return QPointF(x, y + window.native().menuBarHeight());
-}
-
 void postMouse(Window& window, QEvent::Type type, double x, double y, Qt::MouseButton button, Qt::MouseButtons held,
     Qt::KeyboardModifiers modifiers)
 {
@@ -52,6 +47,11 @@ void postMouse(Window& window, QEvent::Type type, double x, double y, Qt::MouseB
 }
 
 } // namespace
+
+QPointF topLevelPosition(Window& window, double x, double y)
+{
+    return QPointF(x, y + window.native().menuBarHeight());
+}
 
 bool runUntil(const std::function<bool()>& condition, double seconds)
 {

@@ -6,6 +6,7 @@
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Ref.h"
 
+#include <QPointF>
 #include <QString>
 #include <Qt>
 
@@ -38,5 +39,7 @@ void postKey(Window& window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::No
 // Types the text key by key (each character's press and release; ASCII letters, digits and
 // punctuation take their own key, other characters come as text alone).
 void postText(Window& window, const QString& text);
+// A point of the content (pixels from its top left) in the window's top-level widget.
+QPointF topLevelPosition(Window& window, double x, double y);
 // Runs the loop until the Qt events posted so far are delivered and dispatched.
 void deliverPostedInput();

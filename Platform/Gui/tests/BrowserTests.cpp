@@ -1,0 +1,181 @@
+#include "ControlsTestSupport.h"
+#include "GuiTestSupport.h"
+
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Containers/ScrollView.h"
+#include "Platform/Gui/Controls/Matrix.h"
+#include "Platform/Gui/Lists/Browser.h"
+#include "Platform/Gui/Windows/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The folders "/a" (with "b" and "c", "b" with "d") and "/x"; leaves have no entry. The path of a
+// column is the browser's path to it.
+class FolderTree : public Object, public BrowserDelegate {
+    OBJECT_CLASS(FolderTree)
+public:
+    std::map<std::string, std::vector<std::string>> folders {{"/", {"a", "x"}}, {"/a", {"b", "c"}}, {"/a/b", {"d"}}};
+    int rowQuestions = 0;
+
+    // The path to the column with "/" between titles, whatever the browser's separator.
+    static std::string slashPath(Browser* browser, long column)
+    {
+        std::string path = browser->pathToColumn(column)->utf8();
+        std::string separator = browser->pathSeparator()->utf8();
+        for (size_t at = path.find(separator); at != std::string::npos; at = path.find(separator, at + 1))
+            path.replace(at, separator.size(), "/");
+        return path;
+    }
+    std::vector<std::string> entries(Browser* browser, long column)
+    {
+        auto found = folders.find(slashPath(browser, column));
+        return found == folders.end() ? std::vector<std::string> {} : found->second;
+    }
+    long browserNumberOfRowsInColumn(Browser* browser, long column) override
+    {
+        ++rowQuestions;
+        return static_cast<long>(entries(browser, column).size());
+    }
+    void browserWillDisplayCellAtRowColumn(Browser* browser, Cell* cell, long row, long column) override
+    {
+        std::string name = entries(browser, column)[static_cast<size_t>(row)];
+        cell->setStringValue(*String::withUTF8(name));
+        std::string path = slashPath(browser, column);
+        static_cast<BrowserCell*>(cell)->setLeaf(!folders.count((path == "/" ? "" : path) + "/" + name));
+    }
+};
+
+// A matrix class of the kind a higher layer chooses for its columns; counts the clicks it sees.
+class CountingMatrix : public Matrix {
+    OBJECT_CLASS(CountingMatrix)
+public:
+    static inline int mouseDowns = 0;
+    void mouseDown(Event* event) override
+    {
+        ++mouseDowns;
+        Matrix::mouseDown(event);
+    }
+};
+
+struct BrowserWindow {
+    Ref<Window> window = makeShownWindow(makeRect(100, 100, 450, 220));
+    Ref<Browser> browser = make<Browser>(makeRect(0, 0, 450, 220));
+    Ref<FolderTree> tree = make<FolderTree>();
+
+    BrowserWindow()
+    {
+        EXPECT_TRUE(browser->setMatrixClass(CountingMatrix::staticClass()));
+        browser->setDelegate(tree.get());
+        window->contentView()->addSubview(*browser);
+        browser->loadColumnZero();
+    }
+    ~BrowserWindow() { window->close(); }
+
+    // The middle of a row of a column, in pixels from the content's top left.
+    std::pair<double, double> rowPoint(long column, long row) const
+    {
+        Rect frame = browser->frameOfColumn(column);
+        return {frame.midX() - 8, frame.minY() + row * 18 + 9};
+    }
+    void click(std::pair<double, double> point, int times = 1)
+    {
+        for (int count = 0; count < times; ++count) {
+            postMousePress(*window, point.first, point.second);
+            postMouseRelease(*window, point.first, point.second);
+        }
+        deliverPostedInput();
+    }
+    void press(int key)
+    {
+        postKey(*window, key);
+        postKey(*window, key, Qt::NoModifier, {}, true);
+        deliverPostedInput();
+    }
+};
+
+} // namespace
+
+DEFINE_CLASS(FolderTree, Object, c.adopts<BrowserDelegate>(););
+DEFINE_CLASS(CountingMatrix, Matrix);
+
+TEST(Browsers, SetPathSelectsColumnByColumnAndAMissingPathChangesNothing)
+{
+    BrowserWindow view;
+    EXPECT_TRUE(view.browser->setPath(*"/a/b"_s));
+    EXPECT_EQ(view.browser->path()->utf8(), "/a/b");
+    EXPECT_EQ(view.browser->selectedCellInColumn(0)->stringValue()->utf8(), "a");
+    EXPECT_EQ(view.browser->selectedCellInColumn(1)->stringValue()->utf8(), "b");
+    EXPECT_EQ(view.browser->numberOfColumns(), 3) << "the branch b opened its column";
+    EXPECT_EQ(view.browser->loadedCellAtRowColumn(0, 2)->stringValue()->utf8(), "d");
+    EXPECT_EQ(view.browser->titleOfColumn(2)->utf8(), "b");
+
+    EXPECT_FALSE(view.browser->setPath(*"/a/nothing"_s));
+    EXPECT_EQ(view.browser->path()->utf8(), "/a/b");
+    EXPECT_EQ(view.browser->numberOfColumns(), 3);
+
+    view.browser->setPathSeparator(*"::"_s);
+    EXPECT_TRUE(view.browser->setPath(*"::a::c"_s));
+    EXPECT_EQ(view.browser->path()->utf8(), "::a::c");
+    EXPECT_EQ(view.browser->numberOfColumns(), 2) << "a leaf opens no column";
+
+    for (long column = 0; column < view.browser->numberOfColumns(); ++column)
+        EXPECT_EQ(&view.browser->matrixInColumn(column)->objectClass(), &CountingMatrix::staticClass());
+    EXPECT_FALSE(view.browser->setMatrixClass(ScrollView::staticClass())) << "a view that is no matrix is refused";
+}
+
+TEST(Browsers, ClicksReachTheMatrixClassAndSendTheActionOrTheDoubleAction)
+{
+    BrowserWindow view;
+    auto target = make<ActionRecorder>();
+    view.browser->setTarget(target.get());
+    view.browser->setAction(Selector("takeAction:"));
+    auto doubles = make<ActionRecorder>();
+    CountingMatrix::mouseDowns = 0;
+
+    view.click(view.rowPoint(0, 0));
+    EXPECT_EQ(CountingMatrix::mouseDowns, 1);
+    EXPECT_EQ(view.browser->path()->utf8(), "/a");
+    EXPECT_EQ(view.browser->numberOfColumns(), 2);
+    EXPECT_EQ(target->senders, (std::vector<Object*> {view.browser.get()}));
+    for (long column = 0; column < view.browser->numberOfColumns(); ++column)
+        EXPECT_EQ(&view.browser->matrixInColumn(column)->objectClass(), &CountingMatrix::staticClass()) << "column " << column;
+
+    view.browser->setDoubleAction(Selector("takeAction:"));
+    view.browser->setTarget(doubles.get());
+    view.click(view.rowPoint(1, 1), 2);
+    EXPECT_EQ(view.browser->path()->utf8(), "/a/c");
+    EXPECT_EQ(doubles->senders.size(), 2u) << "the first click's action, then the double action";
+}
+
+TEST(Browsers, ArrowKeysMoveInAndAcrossColumns)
+{
+    BrowserWindow view;
+    auto target = make<ActionRecorder>();
+    view.browser->setTarget(target.get());
+    view.browser->setAction(Selector("takeAction:"));
+    ASSERT_TRUE(view.window->makeFirstResponder(view.browser.get()));
+
+    struct Step {
+        int key;
+        const char* path;
+    };
+    const std::vector<Step> steps {
+        {Qt::Key_Down, "/a"}, {Qt::Key_Right, "/a/b"}, {Qt::Key_Down, "/a/c"}, {Qt::Key_Left, "/a"}, {Qt::Key_Down, "/x"}, {Qt::Key_Up, "/a"},
+    };
+    for (const Step& step : steps) {
+        view.press(step.key);
+        EXPECT_EQ(view.browser->path()->utf8(), step.path);
+    }
+    EXPECT_EQ(target->senders.size(), steps.size());
+
+    view.browser->setSendsActionOnArrowKeys(false);
+    view.press(Qt::Key_Down);
+    EXPECT_EQ(target->senders.size(), steps.size());
+}
