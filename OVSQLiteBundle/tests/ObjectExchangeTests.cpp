@@ -376,8 +376,9 @@ TEST_F(ObjectExchangeTest, MembersLeftOutOfAnImportedListLeaveItOrAreMarkedDepre
         EXPECT_EQ(rowsInFile(*file, ("SELECT LABEL, ARTICLEID IS NOT NULL AND ARTICLEID = " + key + " FROM TEST_LINE ORDER BY QUANTITY").c_str()), c.lines);
         // Back to both lines under their labels for the next case.
         added->takeValueForKey(text("L-2").get(), text("label").get());
-        if (!membersOf(*article, "lines")->containsObject(added.get()))
+        if (!membersOf(*article, "lines")->containsObject(added.get())) {
             ASSERT_TRUE(article->addObjectToBothSidesOfRelationshipWithKey(added.get(), *text("lines")));
+        }
         database.context->saveChanges();
     }
 }
