@@ -23,6 +23,9 @@
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const String& entavoProject()
@@ -69,6 +72,32 @@ Ref<Array> modulesInBuildOrder(const Array& modules)
     for (auto* module : ordered)
         elements.push_back(Ref<Object>(module));
     return Array::withElements(std::move(elements));
+}
+
+// The properties in the order they are added to their entities (TXProperty::compare). Their names
+// are read once: most pairs differ by name, and reading a name through the row for every
+// comparison of thousands of properties costs more than the rest of the sort.
+std::vector<TXProperty*> propertiesInBuildOrder(const Array& rows)
+{
+    struct Named {
+        TXProperty* property;
+        Ref<String> name;
+    };
+    std::vector<Named> named;
+    for (const auto& element : rows)
+        if (auto* property = as<TXProperty>(element.get()))
+            named.push_back({property, property->name()});
+    std::stable_sort(named.begin(), named.end(), [](const Named& left, const Named& right) {
+        if (left.name && right.name)
+            if (auto byName = left.name->compare(*right.name); byName != ComparisonResult::Same)
+                return byName == ComparisonResult::Ascending;
+        return left.property->compare(*right.property) == ComparisonResult::Ascending;
+    });
+    std::vector<TXProperty*> properties;
+    properties.reserve(named.size());
+    for (const auto& entry : named)
+        properties.push_back(entry.property);
+    return properties;
 }
 
 } // namespace
@@ -236,13 +265,7 @@ void OVDatabaseEditingContext::extendModelWithModule(TXModule& module, OVObject*
     auto byClass = Array::withObjects({SRSortOrdering::sortOrderingWithKey(*"backToTXClasspropertiesId"_s, true)});
     auto fetched = TXBase::fetchRows(*this, "TXProperty", equalsQualifier("backToTXModulepropertiesId", module.value("txmoduleId"_key).get()),
         byClass.get());
-    std::vector<TXProperty*> properties;
-    for (const auto& element : *fetched)
-        if (auto* property = as<TXProperty>(element.get()))
-            properties.push_back(property);
-    std::stable_sort(properties.begin(), properties.end(),
-        [](const TXProperty* left, const TXProperty* right) { return left->compare(*right) == ComparisonResult::Ascending; });
-    for (auto* property : properties) {
+    for (auto* property : propertiesInBuildOrder(*fetched)) {
         auto* owner = property->owningClass();
         auto entityName = owner ? owner->entityNameForApplication(application) : nullptr;
         if (auto entity = entityName ? model.entityNamed(*entityName) : nullptr)

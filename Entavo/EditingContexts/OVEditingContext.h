@@ -210,7 +210,8 @@ public:
     Ref<String> messageForDeletingObject(OVObject* object, bool force);
     // Whether a nullifying deletion takes the referenced object out of the owner's relationship.
     bool shallRemoveReferencedObject(OVObject& referenced, OVObject& owner, const String& key);
-    // The text naming one relationship of one object while a deletion walks it.
+    // The text naming one relationship of one object while a deletion walks it: "<object>_<relationship>",
+    // the in-memory identities of the object and of its entity's relationship of that name, in decimal.
     static Ref<String> deleteRelationshipMarker(OVObject& object, const String& relationshipName);
     bool hasDeleteRelationship(const String& marker) const;
     // Deletes the "TXSubmission" rows aimed at the object; the concrete contexts call it once

@@ -20,6 +20,8 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,10 +60,16 @@ bool OVEditingContext::shouldDeleteObjects(const Array& objects)
 
 Ref<String> OVEditingContext::deleteRelationshipMarker(OVObject& object, const String& relationshipName)
 {
-    // Objects without key yet are told apart by their address for the time of the walk.
-    if (auto* objectID = object.objectID())
-        return String::format("%@_%@", objectID->stringRepresentation(), &relationshipName);
-    return String::format("@%p_%@", static_cast<const void*>(&object), &relationshipName);
+    // Both live while the walk holds the marker, so their addresses tell every pair apart; the
+    // whole address is written, as its low half alone may repeat. The relationship is the one the
+    // object's entity answers for the name, so that the walk from the other side (which finds it
+    // by name too) meets the same marker.
+    const OVEntity* entity = object.entity();
+    const Ref<OVRelationship> relationship = entity ? entity->findRelationshipNamed(relationshipName) : nullptr;
+    const std::string objectPart = std::to_string(reinterpret_cast<std::uintptr_t>(&object)) + "_";
+    if (!relationship)
+        return String::withUTF8(objectPart + relationshipName.utf8());
+    return String::withUTF8(objectPart + std::to_string(reinterpret_cast<std::uintptr_t>(relationship.get())));
 }
 
 void OVEditingContext::addDeleteRelationship(const String& marker)

@@ -6,7 +6,6 @@
 #include "Baserik/Numbers/SRNumberExtension.h"
 #include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/Model/OVEntity.h"
-#include "Entavo/Model/OVModelGeneration.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Entavo/Model/OVValueClass.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -97,22 +96,22 @@ Ref<OVAttribute> OVAttribute::attributeWithPropertyList(const Dictionary& proper
 void OVAttribute::setName(const String* name)
 {
     name_ = copiedString(name);
-    OVModelGeneration::advance();
+    noteResolutionChange();
 }
 void OVAttribute::setColumnName(const String* columnName)
 {
     columnName_ = copiedString(columnName);
-    OVModelGeneration::advance();
+    noteResolutionChange();
 }
 void OVAttribute::setExternalType(const String* externalType)
 {
     externalType_ = copiedString(externalType);
-    OVModelGeneration::advance();
+    noteResolutionChange();
 }
 void OVAttribute::setValueClassName(const String* valueClassName)
 {
     valueClassName_ = copiedString(valueClassName);
-    OVModelGeneration::advance();
+    noteResolutionChange();
 }
 void OVAttribute::setReadFormat(const String* readFormat) { readFormat_ = copiedString(readFormat); }
 void OVAttribute::setWriteFormat(const String* writeFormat) { writeFormat_ = copiedString(writeFormat); }
@@ -120,13 +119,13 @@ void OVAttribute::setWriteFormat(const String* writeFormat) { writeFormat_ = cop
 void OVAttribute::setIsCached(bool isCached)
 {
     isCached_ = isCached;
-    OVModelGeneration::advance();
+    noteResolutionChange();
 }
 
 void OVAttribute::setHasOperands(bool hasOperands)
 {
     hasOperands_ = hasOperands;
-    OVModelGeneration::advance();
+    noteResolutionChange();
 }
 
 void OVAttribute::setWidth(uint32_t width) { width_ = isLargeObject() ? 0 : width; }
@@ -300,8 +299,16 @@ OVEntity* OVAttribute::entity() const noexcept { return entity_.get(); }
 
 void OVAttribute::setEntity(OVEntity* entity)
 {
+    noteResolutionChange();
     entity_ = entity;
-    OVModelGeneration::advance();
+    noteResolutionChange();
+}
+
+void OVAttribute::noteResolutionChange() const noexcept
+{
+    // An attribute in no entity yet is resolved by none; adding it stamps its entity.
+    if (auto* entity = entity_.get())
+        entity->noteResolutionChange();
 }
 
 bool OVAttribute::isPrimaryKey() const { return entity_ && entity_->primaryKeyAttribute().get() == this; }

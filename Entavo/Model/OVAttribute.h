@@ -112,6 +112,8 @@ public:
     bool isFloatObject() const;
 
 private:
+    // Tells the entity that what its keys resolve to may have changed.
+    void noteResolutionChange() const noexcept;
     int derivedBaseType() const;
     Ref<Object> correctedString(const String& text) const;
 

@@ -209,7 +209,7 @@ void OVEntity::addUDPBlackListAttribute(const String& name)
 void OVEntity::addOptimisticLockingBlackListAttribute(const String& name)
 {
     createdList(optimisticLockingBlackList_)->addObject(const_cast<String*>(&name));
-    OVModelGeneration::advance();
+    noteResolutionChange();
 }
 
 void OVEntity::setOptimisticLockingBlackList(const Array& names)
@@ -217,7 +217,7 @@ void OVEntity::setOptimisticLockingBlackList(const Array& names)
     auto list = createdList(optimisticLockingBlackList_);
     list->removeAllObjects();
     list->addObjectsFromArray(names);
-    OVModelGeneration::advance();
+    noteResolutionChange();
 }
 
 bool OVEntity::isOptimisticLockingBlackListProperty(const String& name) const
@@ -251,7 +251,7 @@ void OVEntity::addAttribute(OVAttribute* attribute)
         raiseEntavoError(32, {name, name_});
     attributeDic_->setObjectForKey(attribute, *name);
     attribute->setEntity(this);
-    OVModelGeneration::advance();
+    noteResolutionChange();
 }
 
 void OVEntity::addRelationship(OVRelationship* relationship)
@@ -267,25 +267,35 @@ void OVEntity::addRelationship(OVRelationship* relationship)
     }
     relationshipDic_->setObjectForKey(relationship, *name);
     relationship->setEntity(this);
-    OVModelGeneration::advance();
+    noteResolutionChange();
 }
 
 void OVEntity::removeAttribute(const String& name)
 {
     attributeDic_->removeObjectForKey(name);
-    OVModelGeneration::advance();
+    noteResolutionChange();
 }
 
 void OVEntity::removeRelationship(const String& name)
 {
     relationshipDic_->removeObjectForKey(name);
-    OVModelGeneration::advance();
+    noteResolutionChange();
 }
 
 void OVEntity::setParentEntity(OVEntity* entity)
 {
     parentEntity_ = entity;
-    OVModelGeneration::advance();
+    noteResolutionChange();
+}
+
+void OVEntity::noteResolutionChange() noexcept { resolutionChangeStamp_ = OVModelGeneration::advance(); }
+
+uint64_t OVEntity::resolutionStamp() const noexcept
+{
+    uint64_t stamp = 0;
+    for (const OVEntity* entity = this; entity; entity = entity->parentEntity())
+        stamp = std::max(stamp, entity->resolutionChangeStamp_);
+    return stamp;
 }
 
 Ref<OVAttribute> OVEntity::attributeNamed(const String& name) const { return tableEntry<OVAttribute>(attributeDic_.get(), name); }

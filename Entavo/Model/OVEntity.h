@@ -88,6 +88,11 @@ public:
     const std::vector<const Key*>& valueSlotKeys() const;
     // The relationship names by carrier slot, kept the same way.
     const std::vector<const Key*>& carrierSlotKeys() const;
+    // A change that what keys resolve to depends on, made to this entity or one of its attributes:
+    // the resolutions of the entity and its sub-entities are worked out again.
+    void noteResolutionChange() noexcept;
+    // The newest such change of the entity and its ancestors.
+    uint64_t resolutionStamp() const noexcept;
     void setName(const String* name);
     // The name when no class name is set.
     Ref<String> className() const;
@@ -334,6 +339,7 @@ private:
 
     Ref<String> name_;
     mutable std::unique_ptr<OVEntitySlots> slots_;
+    uint64_t resolutionChangeStamp_ = 0;
     Ref<String> className_;
     Ref<String> externalName_;
     WeakRef<OVModel> model_;

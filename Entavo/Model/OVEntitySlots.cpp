@@ -1,6 +1,5 @@
 #include "Entavo/Model/OVEntitySlots.h"
 
-#include "Entavo/Model/OVModelGeneration.h"
 #include "Platform/Core/Runtime/Key.h"
 
 namespace {
@@ -85,10 +84,10 @@ const std::vector<const Key*>& OVEntitySlots::carrierKeys(const OVEntity& entity
 
 void OVEntitySlots::refreshIfStale(const OVEntity& entity)
 {
-    const uint64_t generation = OVModelGeneration::current();
-    if (generation_ == generation)
+    const uint64_t stamp = entity.resolutionStamp();
+    if (stamp == resolvedUnder_)
         return;
-    generation_ = generation;
+    resolvedUnder_ = stamp;
     cache_.assign(initialResolutionCapacity, Entry {});
     cached_ = 0;
     for (const auto& attribute : entity.allAttributes())

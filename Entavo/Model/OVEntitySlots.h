@@ -9,9 +9,9 @@
 #include <vector>
 
 // The places of an entity's attribute values and relationship carriers in its objects' rows, and
-// what keys resolved to in the current model generation. Places are handed out once per name
-// (in the order of the entity's attributes, then as names appear) and never taken back. Used on
-// the main thread, like the objects.
+// what keys resolved to since the entity or an ancestor last changed. Places are handed out once
+// per name (in the order of the entity's attributes, then as names appear) and never taken back.
+// Used on the main thread, like the objects.
 class OVEntitySlots {
 public:
     OVKeyResolution resolve(const OVEntity& entity, const String& text);
@@ -29,7 +29,8 @@ private:
     void remember(const Key& key, const OVKeyResolution& resolution);
     size_t indexOf(const Key& key) const noexcept;
 
-    uint64_t generation_ = 0;
+    // The entity's resolution stamp the cache was filled under; none at first.
+    uint64_t resolvedUnder_ = UINT64_MAX;
     // Open addressing over a power-of-two table, probed by the key's address.
     std::vector<Entry> cache_;
     size_t cached_ = 0;

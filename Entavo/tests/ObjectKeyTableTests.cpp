@@ -143,6 +143,19 @@ TEST_F(KeyTable, ResolutionsFollowTheModel)
     fixture.invoice->removeAttribute(*text("rating"));
     EXPECT_EQ(answerFor(*invoice, "rating"), "transient");
     EXPECT_EQ(answerFor(*invoice, "number"), "R-7");
+
+    // A change of the parent entity reaches what the keys of its sub-entities resolve to.
+    invoice->setIVarObject(text("aside").get(), *text("region"));
+    customer->setIVarObject(text("aside").get(), *text("region"));
+    EXPECT_EQ(answerFor(*invoice, "region"), "aside");
+    EXPECT_EQ(answerFor(*customer, "region"), "aside");
+    fixture.txObject->addAttribute(storedAttribute("region", "VARCHAR", "NSString").get());
+    ASSERT_TRUE(invoice->takeValueForKey(text("north").get(), text("region").get()));
+    EXPECT_EQ(answerFor(*invoice, "region"), "north");
+    EXPECT_EQ(answerFor(*customer, "region"), "(nil)");
+    fixture.txObject->removeAttribute(*text("region"));
+    EXPECT_EQ(answerFor(*invoice, "region"), "aside");
+    EXPECT_EQ(answerFor(*customer, "region"), "aside");
 }
 
 } // namespace

@@ -69,6 +69,27 @@ TEST_F(RelationshipUpkeepTest, OrderAndPositionsStayInStepOnBothSides)
     EXPECT_FALSE(second->removeObjectFromBothSidesOfRelationshipWithKey(position.get(), *text("positions")));
 }
 
+// A deletion marker names one relationship of one object: two numbers, the same for the same pair
+// and different for every other pair, also for objects without a key yet.
+TEST_F(RelationshipUpkeepTest, DeletionMarkersTellEveryObjectAndRelationshipPairApart)
+{
+    auto first = o.newOrder();
+    auto second = o.newOrder();
+    auto unsaved = OVObject::createObjectForEntity(o.order.get());
+    const auto marker = [](OVObject& object, const char* relationship) { return OVEditingContext::deleteRelationshipMarker(object, *text(relationship))->utf8(); };
+    const std::string firstPositions = marker(*first, "positions");
+    EXPECT_EQ(firstPositions.find_first_not_of("0123456789_"), std::string::npos) << firstPositions;
+    EXPECT_EQ(std::count(firstPositions.begin(), firstPositions.end(), '_'), 1) << firstPositions;
+    EXPECT_EQ(marker(*first, "positions"), firstPositions);
+    const std::vector<std::string> others = {marker(*second, "positions"), marker(*first, "extension"), marker(*unsaved, "positions"),
+        marker(*unsaved, "extension"), marker(*second, "extension")};
+    for (size_t index = 0; index < others.size(); ++index) {
+        EXPECT_NE(others[index], firstPositions) << index;
+        for (size_t later = index + 1; later < others.size(); ++later)
+            EXPECT_NE(others[index], others[later]) << index << " " << later;
+    }
+}
+
 TEST_F(RelationshipUpkeepTest, AddingAHeldMemberAgainRepairsAWrongInverseOwner)
 {
     auto right = o.newOrder();

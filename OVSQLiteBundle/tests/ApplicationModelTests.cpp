@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -70,9 +71,9 @@ DEFINE_CLASS(CRM_Loop, OVCustomClassProtocol);
 
 namespace {
 
-Ref<Dictionary> shopApplicationConnection(const String& file)
+Ref<Dictionary> shopApplicationConnection(const String& file, const char* user = "root")
 {
-    return connectionDictionary({{"databaseName", text("Shop").get()}, {"pathToDatabase", &file}, {"userName", text("root").get()},
+    return connectionDictionary({{"databaseName", text("Shop").get()}, {"pathToDatabase", &file}, {"userName", text(user).get()},
         {"password", text("").get()}});
 }
 
@@ -97,10 +98,10 @@ protected:
     }
 
     // A connection on the file; with updateSchema the meta tables and rows are secured.
-    Ref<OVDatabaseConnection> logOn(bool updateSchema = false)
+    Ref<OVDatabaseConnection> logOn(bool updateSchema = false, const char* user = "root")
     {
         ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
-        auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopApplicationConnection(*file), updateSchema);
+        auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopApplicationConnection(*file, user), updateSchema);
         EXPECT_TRUE(connection);
         return connection;
     }
@@ -550,5 +551,144 @@ TEST_F(ApplicationModelTest, MetaRowsAreFoundByNameAndIdAndNamesAlreadyTakenAreR
             EXPECT_EQ(exception.reason(), test.message) << test.what;
         }
         EXPECT_EQ(context->hasInsertedObjects(), inserted) << test.what << ": nothing inserted";
+    }
+}
+
+// A class whose parent class lives in a module outside the application never gets its entity: the
+// passes end when one creates nothing, and the class is named in the log.
+TEST_F(ApplicationModelTest, ABuildPassThatCreatesNothingEndsThePasses)
+{
+    {
+        auto connection = logOn();
+        auto* context = connection->editingContext();
+        auto crm = Ref<TXModule>(as<TXModule>(context->moduleNamed(*text("CRM")).get()));
+        auto outside = context->createModule(*text("Outside"));
+        auto base = context->createClass(*text("Base"), *outside);
+        auto special = context->createClass(*text("Special"), *crm);
+        base->addObjectToBothSidesOfRelationshipWithKey(special.get(), *"subClasses"_s);
+        connection->saveChanges();
+        endOfEvent();
+    }
+    auto connection = logOn();
+    auto* context = connection->editingContext();
+    LogCapture log;
+    context->loadApplication(text("Shop").get());
+    EXPECT_FALSE(context->model()->entityNamed(*text("CRM_Special")));
+    EXPECT_FALSE(context->model()->entityNamed(*text("Outside_Base")));
+    for (const auto& [name, txclass] : rows.classes)
+        EXPECT_TRUE(context->model()->entityNamed(*text(("CRM_" + name).c_str()))) << name;
+    EXPECT_TRUE(log.containsText("Special skipped")) << "the class left is named";
+}
+
+// Pages reach a user through its groups (kind 1) and its own links (kind 1 and above), each page
+// once with the highest access level of its links; forms are those of the application's modules,
+// all of them for ROOT, the linked ones for anyone else.
+TEST_F(ApplicationModelTest, UsersSeeTheirOwnPagesAndTheFormsLinkedToThemInTheApplication)
+{
+    {
+        auto connection = logOn();
+        auto* context = connection->editingContext();
+        for (const char* user : {"ALICE", "BOB"})
+            context->masterChannel()->createUser(*text(user));
+        endOfEvent();
+        auto row = [&](const char* entityName, std::initializer_list<std::pair<const char*, Ref<Object>>> values) {
+            auto inserted = TXBase::insertRow(*context, entityName);
+            for (const auto& [key, value] : values)
+                inserted->takeValueForKey(value.get(), text(key).get());
+            return inserted;
+        };
+        auto level = [](int value) -> Ref<Object> { return Number::numberWithInt(value); };
+        std::map<std::string, Ref<OVObject>> users;
+        for (const char* name : {"ROOT", "ALICE", "BOB"})
+            users[name] = row("_User_", {{"username", text(name)}});
+        auto first = row("TXGroup", {});
+        auto second = row("TXGroup", {});
+        for (const auto& group : {first, second})
+            row("TXGroup_users", {{"txgroup", group}, {"_user_", users["ALICE"]}});
+        auto start = row("TXPage", {{"name", text("Start")}, {"kind", level(1)}});
+        auto orders = row("TXPage", {{"name", text("Orders")}, {"kind", level(1)}});
+        auto hidden = row("TXPage", {{"name", text("Hidden")}, {"kind", level(0)}});
+        auto reports = row("TXPage", {{"name", text("Reports")}, {"kind", level(2)}});
+        row("TXGroup_pages", {{"txgroup", first}, {"txpage", start}, {"accesslevel", level(1)}});
+        row("TXGroup_pages", {{"txgroup", second}, {"txpage", start}, {"accesslevel", level(3)}});
+        row("TXGroup_pages", {{"txgroup", first}, {"txpage", hidden}, {"accesslevel", level(3)}});
+        row("TXGroup_pages", {{"txgroup", first}, {"txpage", reports}, {"accesslevel", level(3)}}); // group links name kind 1 only
+        row("TXPage_users", {{"_user_", users["ALICE"]}, {"txpage", start}, {"accesslevel", level(2)}});
+        row("TXPage_users", {{"_user_", users["ALICE"]}, {"txpage", reports}, {"accesslevel", level(1)}});
+        row("TXPage_users", {{"_user_", users["BOB"]}, {"txpage", orders}, {"accesslevel", level(2)}});
+        row("TXPage_users", {{"_user_", users["BOB"]}, {"txpage", hidden}, {"accesslevel", level(2)}});
+
+        auto crm = Ref<TXModule>(as<TXModule>(context->moduleNamed(*text("CRM")).get()));
+        auto outside = context->createModule(*text("Outside"));
+        auto orderForm = row("TXForm", {{"name", text("Orders")}, {"identifier", text("orders")}});
+        auto outsideForm = row("TXForm", {{"name", text("Elsewhere")}, {"identifier", text("elsewhere")}});
+        crm->addObjectToBothSidesOfRelationshipWithKey(orderForm.get(), *"forms"_s);
+        outside->addObjectToBothSidesOfRelationshipWithKey(outsideForm.get(), *"forms"_s);
+        row("TXForm_users", {{"_user_", users["ALICE"]}, {"txform", orderForm}, {"accesslevel", level(2)}});
+        row("TXForm_users", {{"_user_", users["BOB"]}, {"txform", outsideForm}, {"accesslevel", level(1)}});
+        connection->saveChanges();
+        endOfEvent();
+    }
+
+    using Levels = std::map<std::string, std::string>;
+    auto levelsOf = [](const Array& pages) {
+        Levels levels;
+        for (const auto& element : pages) {
+            auto* page = static_cast<OVObject*>(element.get());
+            levels[textOfValue(page->valueForKey("name"_key).get())] = textOfValue(page->iVarObjectForKey(*text("accesslevel")).get());
+        }
+        EXPECT_EQ(levels.size(), pages.count()) << "each page once";
+        return levels;
+    };
+    auto connection = logOnWithApplication();
+    auto* context = connection->editingContext();
+    struct PageCase {
+        const char* user;
+        Levels pages;
+    };
+    const PageCase pageCases[] = {
+        {"ALICE", {{"Start", "3"}, {"Reports", "1"}}},
+        {"BOB", {{"Orders", "2"}}},
+        {"ALICE", {{"Start", "3"}, {"Reports", "1"}}},
+        {"ROOT", {{"Start", "3"}, {"Reports", "1"}, {"Orders", "2"}}},
+    };
+    for (const auto& c : pageCases) {
+        SCOPED_TRACE(c.user);
+        auto user = context->userNamed(*text(c.user));
+        ASSERT_TRUE(user);
+        EXPECT_EQ(levelsOf(*context->pageListForDatabaseUser(user.get())), c.pages);
+    }
+    EXPECT_EQ(context->pageListForDatabaseUser(nullptr)->count(), 0u);
+
+    auto formNames = [](const Array& forms) {
+        std::set<std::string> names;
+        for (const auto& form : forms)
+            names.insert(textOfValue(static_cast<OVObject*>(form.get())->valueForKey("identifier"_key).get()));
+        return names;
+    };
+    EXPECT_EQ(formNames(*context->accessibleForms()), (std::set<std::string> {"orders"})) << "logged on as \"root\": every form of the application";
+    EXPECT_FALSE(context->accesslevelDicForAccessibleForms());
+
+    struct FormCase {
+        const char* user;
+        std::set<std::string> forms;
+        Levels levels;
+    };
+    const FormCase formCases[] = {
+        {"alice", {"orders"}, {{"orders", "2"}}},
+        {"bob", {}, {}},
+    };
+    for (const auto& c : formCases) {
+        SCOPED_TRACE(c.user);
+        auto userConnection = logOn(false, c.user);
+        auto* userContext = userConnection->editingContext();
+        userContext->loadApplication(text("Shop").get());
+        EXPECT_EQ(formNames(*userContext->accessibleForms()), c.forms);
+        auto levels = userContext->accesslevelDicForAccessibleForms();
+        ASSERT_TRUE(levels);
+        Levels read;
+        for (const auto& [key, value] : *levels)
+            read[textOfValue(key.get())] = textOfValue(value.get());
+        EXPECT_EQ(read, c.levels);
     }
 }

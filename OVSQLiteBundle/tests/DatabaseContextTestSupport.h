@@ -13,9 +13,29 @@
 #include "Entavo/tests/RelationshipTestSupport.h"
 #include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
+
+// Error reports collected instead of shown while it lives.
+class CollectedErrors {
+public:
+    CollectedErrors()
+    {
+        SRErrorManager::setRaiseImmediately(false);
+        SRErrorManager::clear();
+    }
+    ~CollectedErrors()
+    {
+        SRErrorManager::clear();
+        SRErrorManager::setRaiseImmediately(true);
+    }
+    CollectedErrors(const CollectedErrors&) = delete;
+    CollectedErrors& operator=(const CollectedErrors&) = delete;
+    // What was reported since the last call (the buffer is emptied).
+    std::string text() const { return textOfValue(SRErrorManager::message().get()); }
+};
 
 // The statements the channels run while it lives, as they log them.
 class StatementLog {
@@ -64,6 +84,13 @@ inline void runSQL(const String& file, const std::string& sql)
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
     sqlite3_free(message);
     sqlite3_close(db);
+}
+
+// The members of a to-many relationship; an empty list when it holds none.
+inline Ref<Array> membersOf(OVObject& object, const char* key)
+{
+    auto* members = as<Array>(nilForNull(object.valueForKey(*text(key))).get());
+    return members ? Ref<Array>(members) : Array::array();
 }
 
 inline std::vector<long long> keysOf(const Array* objects)

@@ -29,8 +29,6 @@ std::vector<std::string> writeHeads(const StatementLog& statements)
     return heads;
 }
 
-Ref<Array> membersOf(OVObject& object, const char* key) { return Ref<Array>(as<Array>(nilForNull(object.valueForKey(*text(key))).get())); }
-
 } // namespace
 
 // Deleting an article cascades to its lines; a line's article is nullified.

@@ -16,25 +16,6 @@ namespace {
 
 using FileRows = std::vector<std::vector<std::string>>;
 
-// Error reports collected instead of shown while it lives.
-class CollectedErrors {
-public:
-    CollectedErrors()
-    {
-        SRErrorManager::setRaiseImmediately(false);
-        SRErrorManager::clear();
-    }
-    ~CollectedErrors()
-    {
-        SRErrorManager::clear();
-        SRErrorManager::setRaiseImmediately(true);
-    }
-    CollectedErrors(const CollectedErrors&) = delete;
-    CollectedErrors& operator=(const CollectedErrors&) = delete;
-    // What was reported since the last call (the buffer is emptied).
-    std::string text() const { return textOfValue(SRErrorManager::message().get()); }
-};
-
 } // namespace
 
 // The shop with client names for its entities ("Article", "Line", "User") and the columns an

@@ -20,11 +20,16 @@ namespace {
 
 using FileRows = std::vector<std::vector<std::string>>;
 
-// The shop with a label on each line, so that lines have an identity of their own across databases.
+// The shop with a label on each line, so that lines have an identity of their own across databases,
+// the keys of a foreign database on articles and lines, and another system's id on lines.
 Ref<OVModel> exchangeModel()
 {
     auto model = shopModel();
-    typedAttribute(*model->entityNamed(*text("Test_Line")), "label", "String");
+    auto line = model->entityNamed(*text("Test_Line"));
+    typedAttribute(*line, "label", "String");
+    typedAttribute(*line, "remoteId", "Integer");
+    typedAttribute(*line, "remotePrimaryKey", "Integer");
+    typedAttribute(*model->entityNamed(*text("Test_Article")), "remotePrimaryKey", "Integer");
     return model;
 }
 
@@ -41,6 +46,27 @@ struct Database {
         endOfEvent();
     }
     ~Database() { context->shutdown(); }
+
+    Ref<OVObject> insert(const char* entityName, std::initializer_list<std::pair<const char*, Ref<Object>>> values)
+    {
+        auto object = context->createObjectForEntity(model->entityNamed(*text(entityName)).get());
+        EXPECT_TRUE(context->insertObject(*object));
+        for (const auto& [key, value] : values)
+            object->takeValueForKey(value.get(), text(key).get());
+        return object;
+    }
+
+    // An article with one line per label, saved.
+    Ref<OVObject> savedArticle(const char* name, std::initializer_list<const char*> labels)
+    {
+        auto article = insert("Test_Article", {{"name", text(name)}});
+        int quantity = 0;
+        for (const char* label : labels)
+            EXPECT_TRUE(article->addObjectToBothSidesOfRelationshipWithKey(
+                insert("Test_Line", {{"label", text(label)}, {"quantity", Number::numberWithInt(++quantity)}}).get(), *text("lines")));
+        context->saveChanges();
+        return article;
+    }
 
     Ref<Array> all(const char* entityName)
     {
@@ -65,6 +91,17 @@ void expectAcceptedByPython(const String& json)
         GTEST_SKIP() << "/usr/bin/python3 is not available to check the JSON texts";
     EXPECT_EQ(status, 0) << json.utf8() << (error ? std::string(error->span().begin(), error->span().end()) : std::string());
 }
+
+std::string keyOf(OVObject& object) { return textOfValue(object.primaryKey().get()); }
+
+// The rename instructions of the XML import are class-wide: set while it lives.
+class RenameInstructions {
+public:
+    explicit RenameInstructions(const Dictionary* instructions) { OVObjectXMLExchange::setToManyRenameInstructionDic(instructions); }
+    ~RenameInstructions() { OVObjectXMLExchange::setToManyRenameInstructionDic(nullptr); }
+    RenameInstructions(const RenameInstructions&) = delete;
+    RenameInstructions& operator=(const RenameInstructions&) = delete;
+};
 
 } // namespace
 
@@ -241,4 +278,140 @@ TEST_F(ObjectExchangeTest, JSONTextsOfAnObjectMetTwiceAndTheirRoundTrip)
     auto again = OVObjectJSONExchange::jasonString(*imported);
     expectAcceptedByPython(*again);
     EXPECT_NE(again->utf8().find("\"entityName\": \"Article\""), std::string::npos) << "re-exported under the same name";
+}
+
+// Kind 0 takes objects of a foreign database and remembers their keys in "remotePrimaryKey"; kind 1
+// brings objects exported from there back onto the rows they came from.
+TEST_F(ObjectExchangeTest, AnXMLImportOfKindZeroRemembersForeignKeysAndKindOneBringsTheObjectsHome)
+{
+    const auto sourceFile = folder / "Source.sqlite";
+    const auto targetFile = folder / "Target.sqlite";
+    auto source = std::make_unique<Database>(*sourceFile, true);
+    auto article = source->savedArticle("Bolt", {"L-1"});
+    const std::string articleKey = keyOf(*article);
+    const std::string lineKey = keyOf(*static_cast<OVObject*>(membersOf(*article, "lines")->objectAtIndex(0)));
+    auto exported = OVObjectXMLExchange::xmlRepresentationForObjects(*Array::withElements({article}), nullptr);
+    ASSERT_TRUE(exported);
+
+    Database target(*targetFile, true);
+    target.savedArticle("Other", {"O-1", "O-2"}); // so that the keys of the two databases differ
+    auto first = OVObjectXMLExchange::objectsFromXMLRepresentation(*exported, *target.context, 0, nullptr);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->count(), 1u);
+    auto* copy = static_cast<OVObject*>(first->objectAtIndex(0));
+    ASSERT_NE(keyOf(*copy), articleKey);
+    target.context->saveChanges();
+    auto again = OVObjectXMLExchange::objectsFromXMLRepresentation(*exported, *target.context, 0, nullptr);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->objectAtIndex(0), copy) << "found by its remote primary key";
+    EXPECT_FALSE(target.context->hasInsertedObjects());
+    target.context->saveChanges();
+    EXPECT_EQ(rowsInFile(*targetFile, "SELECT NAME, REMOTEPRIMARYKEY FROM TEST_ARTICLE ORDER BY ID"),
+        (FileRows {{"Other", "NULL"}, {"Bolt", articleKey}}));
+    EXPECT_EQ(rowsInFile(*targetFile, "SELECT LABEL, REMOTEPRIMARYKEY FROM TEST_LINE ORDER BY ID"),
+        (FileRows {{"O-1", "NULL"}, {"O-2", "NULL"}, {"L-1", lineKey}}));
+
+    // Changed over there and sent back: the source's own rows take the change.
+    copy->takeValueForKey(text("Bolt M6").get(), text("name").get());
+    static_cast<OVObject*>(membersOf(*copy, "lines")->objectAtIndex(0))->takeValueForKey(Number::numberWithInt(9).get(), text("quantity").get());
+    auto returned = OVObjectXMLExchange::xmlRepresentationForObjects(*Array::withElements({Ref<Object>(copy)}), nullptr);
+    ASSERT_TRUE(returned);
+    EXPECT_TRUE(returned->utf8().starts_with("<Test_Article id=\"" + keyOf(*copy) + "\" remotePrimaryKey=\"" + articleKey + "\">\n"))
+        << returned->utf8();
+    auto home = OVObjectXMLExchange::objectsFromXMLRepresentation(*returned, *source->context, 1, nullptr);
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->objectAtIndex(0), article.get());
+    EXPECT_FALSE(source->context->hasInsertedObjects());
+    source->context->saveChanges();
+    article = nullptr;
+    source.reset();
+    EXPECT_EQ(rowsInFile(*sourceFile, "SELECT A.NAME, L.LABEL, L.QUANTITY FROM TEST_ARTICLE A JOIN TEST_LINE L ON L.ARTICLEID = A.ID"),
+        (FileRows {{"Bolt M6", "L-1", "9"}}));
+    EXPECT_EQ(rowsInFile(*sourceFile, "SELECT COUNT(*) FROM TEST_ARTICLE"), (FileRows {{"1"}}));
+
+    // Two objects claiming one foreign key: the import is refused and leaves nothing.
+    const Ref<Array> targetArticles = target.all("Test_Article");
+    for (const auto& element : *targetArticles) {
+        auto* other = static_cast<OVObject*>(element.get());
+        if (other != copy)
+            other->takeValueForKey(Number::numberWithLongLong(std::stoll(articleKey)).get(), text("remotePrimaryKey").get());
+    }
+    target.context->saveChanges();
+    target.context->refetch();
+    CollectedErrors errors;
+    EXPECT_FALSE(OVObjectXMLExchange::objectsFromXMLRepresentation(*exported, *target.context, 0, nullptr));
+    EXPECT_NE(errors.text().find("remotePrimaryKey " + articleKey + " for entity Test_Article should be unique!"), std::string::npos)
+        << errors.text();
+    EXPECT_FALSE(target.context->hasChanges());
+}
+
+// A to-many relationship imported without some of its members: they leave it, unless a rename
+// instruction for the relationship marks them deprecated instead.
+TEST_F(ObjectExchangeTest, MembersLeftOutOfAnImportedListLeaveItOrAreMarkedDeprecated)
+{
+    const auto file = folder / "Shop.sqlite";
+    Database database(*file, true);
+    auto article = database.savedArticle("Bolt", {"L-1"});
+    auto text1 = OVObjectXMLExchange::xmlRepresentationForObjects(*Array::withElements({article}), nullptr);
+    ASSERT_TRUE(text1);
+    auto added = database.insert("Test_Line", {{"label", text("L-2")}, {"quantity", Number::numberWithInt(2)}});
+    ASSERT_TRUE(article->addObjectToBothSidesOfRelationshipWithKey(added.get(), *text("lines")));
+    database.context->saveChanges();
+    const std::string key = keyOf(*article);
+
+    struct Case {
+        const char* instructedKey; // nil: no instruction
+        FileRows lines;            // label and whether the line still belongs to the article
+    };
+    const Case cases[] = {
+        {nullptr, {{"L-1", "1"}, {"L-2", "0"}}},
+        {"label", {{"L-1", "1"}, {"L-2Deprecated", "1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.instructedKey ? c.instructedKey : "no instruction");
+        auto instructions = c.instructedKey ? Dictionary::withEntries({{text("Test_Article::lines"), text(c.instructedKey)}}) : nullptr;
+        RenameInstructions installed(instructions.get());
+        ASSERT_TRUE(OVObjectXMLExchange::objectsFromXMLRepresentation(*text1, *database.context, 2, nullptr));
+        database.context->saveChanges();
+        EXPECT_EQ(rowsInFile(*file, ("SELECT LABEL, ARTICLEID IS NOT NULL AND ARTICLEID = " + key + " FROM TEST_LINE ORDER BY QUANTITY").c_str()), c.lines);
+        // Back to both lines under their labels for the next case.
+        added->takeValueForKey(text("L-2").get(), text("label").get());
+        if (!membersOf(*article, "lines")->containsObject(added.get())) {
+            ASSERT_TRUE(article->addObjectToBothSidesOfRelationshipWithKey(added.get(), *text("lines")));
+        }
+        database.context->saveChanges();
+    }
+}
+
+// Objects known to another system by its id: written as that id alone, and read back onto the
+// object whose key the id is, or anew when there is none.
+TEST_F(ObjectExchangeTest, JSONRemoteIdFormsWriteTheIdAloneAndImportFindsOrCreatesByIt)
+{
+    const auto file = folder / "Shop.sqlite";
+    Database database(*file, true);
+    auto article = database.savedArticle("Bolt", {"L-1", "L-2"});
+    auto lines = membersOf(*article, "lines");
+    auto* kept = static_cast<OVObject*>(lines->objectAtIndex(0));
+    auto* dropped = static_cast<OVObject*>(lines->objectAtIndex(1));
+
+    kept->takeValueForKey(Number::numberWithInt(77).get(), text("remoteId").get());
+    EXPECT_EQ(OVObjectJSONExchange::jasonString(*kept)->utf8(), "{\n\"remoteId\": 77,\n\"entityName\": \"Line\"\n}\n");
+    const std::string full = OVObjectJSONExchange::jasonString(*dropped)->utf8();
+    EXPECT_NE(full.find("\"primaryKey\": \"" + keyOf(*dropped) + "\""), std::string::npos) << "without a remote id the full form: " << full;
+    database.context->saveChanges();
+
+    // The article's lines become the kept line (found by its key as remote id, updated) and a line
+    // the database does not have (created, keeping the remote id it came with).
+    const std::string record = "{\"remoteId\": " + keyOf(*article) + ", \"entityName\": \"Article\", \"name\": \"Bolt M6\", \"lines\": ["
+        "{\"remoteId\": " + keyOf(*kept) + ", \"entityName\": \"Line\", \"quantity\": 9},"
+        "{\"remoteId\": 999999, \"entityName\": \"Line\", \"label\": \"L-3\", \"quantity\": 4}]}";
+    const Ref<Object> read = jasonValue(*text(record.c_str()));
+    ASSERT_TRUE(as<Dictionary>(read.get()));
+    auto imported = OVObjectJSONExchange::importJasonDic(*as<Dictionary>(read.get()), *database.model->entityNamed(*text("Test_Article")),
+        *database.context, nullptr);
+    EXPECT_EQ(imported.get(), article.get());
+    database.context->saveChanges();
+    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*), MAX(NAME) FROM TEST_ARTICLE"), (FileRows {{"1", "Bolt M6"}}));
+    EXPECT_EQ(rowsInFile(*file, ("SELECT LABEL, QUANTITY, REMOTEID, ARTICLEID = " + keyOf(*article) + " FROM TEST_LINE ORDER BY LABEL").c_str()),
+        (FileRows {{"L-1", "9", keyOf(*kept), "1"}, {"L-2", "2", "NULL", "NULL"}, {"L-3", "4", "999999", "1"}}));
 }
