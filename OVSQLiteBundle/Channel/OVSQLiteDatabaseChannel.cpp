@@ -60,6 +60,14 @@ constexpr size_t IdleStatementLimit = 256;
 
 struct OVSQLiteDatabaseChannel::IdleStatements {
     std::unordered_map<std::string_view, sqlite3_stmt*> byText;
+    // The parameter positions of every statement not finalized yet, found at its first binding.
+    std::unordered_map<sqlite3_stmt*, std::vector<int>> parameterPositions;
+
+    void finalize(sqlite3_stmt* statement)
+    {
+        parameterPositions.erase(statement);
+        sqlite3_finalize(statement);
+    }
 };
 
 OVSQLiteDatabaseChannel::OVSQLiteDatabaseChannel() : idleStatements_(std::make_unique<IdleStatements>()) { }
@@ -91,7 +99,7 @@ void OVSQLiteDatabaseChannel::returnStatement(sqlite3_stmt* statement)
     auto& idle = idleStatements_->byText;
     const char* text = sqlite3_sql(statement);
     if (!text || idle.size() >= IdleStatementLimit || !idle.emplace(std::string_view(text), statement).second)
-        sqlite3_finalize(statement);
+        idleStatements_->finalize(statement);
 }
 
 void OVSQLiteDatabaseChannel::finalizeIdleStatements()
@@ -99,6 +107,7 @@ void OVSQLiteDatabaseChannel::finalizeIdleStatements()
     for (const auto& [text, statement] : idleStatements_->byText)
         sqlite3_finalize(statement);
     idleStatements_->byText.clear();
+    idleStatements_->parameterPositions.clear();
 }
 
 bool OVSQLiteDatabaseChannel::initWithConnectionDictionary(const Dictionary& connectionDictionary, bool createSchema, int32_t mode)
@@ -231,8 +240,13 @@ bool OVSQLiteDatabaseChannel::executeStatement(const String& statement, OVSQLite
             *errorMessage = failureText(statement, operation);
         return false;
     }
-    if (parameters && !parameters->bindParametersOnStatement(statements_.back(), errorMessage))
-        return false;
+    if (parameters) {
+        auto [positions, added] = idleStatements_->parameterPositions.try_emplace(statements_.back());
+        if (added)
+            positions->second = OVSQLiteSQLExpression::parameterPositions(statements_.back());
+        if (!parameters->bindParametersOnStatement(statements_.back(), positions->second, errorMessage))
+            return false;
+    }
     // A query waits for fetchRowsWithSQLExpression; anything else runs now.
     if (!beginsWithWord(text, "SELECT", true)) {
         if (sqlite3_step(statements_.back()) != SQLITE_DONE) {

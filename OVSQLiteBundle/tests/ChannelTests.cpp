@@ -103,6 +103,19 @@ TEST_F(ChannelTest, AStatementRunAgainReadsWithItsNewValuesAlsoWhileItsFirstRunI
     channel->finalizeFetch();
 }
 
+TEST_F(ChannelTest, ParametersAreBoundByTheirNamesInAnyOrderAndRepeated)
+{
+    auto select = OVSQLExpression::expressionOfClass(*Class::named("OVSQLiteSQLExpression"), nullptr);
+    auto key = select->sqlStringForValue(Number::numberWithInt(2).get(), nullptr);
+    auto name = select->sqlStringForValue(text("two").get(), nullptr);
+    select->setStatement(String::format("SELECT NAME FROM ITEMS WHERE NAME = %@ AND ID = %@ AND %@ = NAME", name, key, name).get());
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(channel->executeSQLExpression(*select, nullptr));
+        EXPECT_EQ(nameRead(*select), "two") << "run " << run + 1;
+        channel->finalizeFetch();
+    }
+}
+
 TEST_F(ChannelTest, ItsAdaptorNameOpensAChannelOfItsOwnKind)
 {
     auto name = as<String>(channel->perform(Selector("adaptorName")));
