@@ -316,6 +316,8 @@ void OVDatabaseChannel::readRowDictionaries(OVSQLExpression& select, OVRowDictio
     }
 }
 
+bool OVDatabaseChannel::fetchDecodedRows(const OVSelectListRecord&, OVDecodedRows&) { return false; }
+
 // Transactions.
 
 namespace {

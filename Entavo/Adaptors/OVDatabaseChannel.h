@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class Array;
 class Dictionary;
@@ -21,6 +22,16 @@ class OVObject;
 class OVQualifier;
 class OVRowDictionaries;
 class OVSQLExpression;
+struct OVSelectListRecord;
+
+// The rows of one select as a channel decoded them: `columns` values per row, row after row.
+struct OVDecodedRows {
+    size_t columns = 0;
+    std::vector<Ref<Object>> values;
+
+    size_t count() const noexcept { return columns ? values.size() / columns : 0; }
+    const Ref<Object>* row(size_t index) const noexcept { return values.data() + index * columns; }
+};
 
 // A statement that the database refused where no answer can carry the failure.
 DECLARE_EXCEPTION(SQLException);
@@ -204,6 +215,11 @@ public:
     // value as readValue answers it. The base reads the rows of fetchRowsWithSQLExpression; an
     // adaptor may read its columns straight into their values.
     virtual void readRowDictionaries(OVSQLExpression& select, OVRowDictionaries& dictionaries);
+    // After executeSQLExpression of the same SELECT: every row into `rows`, the values of the
+    // record's columns as readValue answers them (converting handles), the other columns as read.
+    // NO, reading nothing, when the adaptor does not read rows this way: the caller then reads
+    // fetchRowsWithSQLExpression.
+    virtual bool fetchDecodedRows(const OVSelectListRecord& record, OVDecodedRows& rows);
 
     // The log-on check of the channel's user and password where the program authenticates
     // (`needsManualUserAuthentication`): a user the database does not know (`knowsUser`) is

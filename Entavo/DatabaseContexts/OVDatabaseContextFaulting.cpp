@@ -37,7 +37,7 @@ void giveNoObjects(OVRelationCarrier& carrier, OVObject& owner) { carrier.setFet
 // "MaxAllowedBlobSize": a number, or a text whose "." separators are left out; -1 when unset.
 long long maxAllowedBlobSize(Ref<String>* setting)
 {
-    auto value = UserDefaults::standardUserDefaults().objectForKey(*"MaxAllowedBlobSize"_s);
+    auto value = UserDefaults::standardUserDefaults().objectForKey("MaxAllowedBlobSize"_key);
     if (auto* number = as<Number>(value.get())) {
         *setting = number->stringValue();
         return number->longLongValue();
@@ -228,11 +228,18 @@ void OVDatabaseEditingContext::validateAttributesOfObject(OVObject& object, bool
     }
 }
 
+// A row's values were decoded once, when it was read (or are the application's own): a read
+// imports only what is still a large object's handle, and checks the size of data values.
 Ref<Object> OVDatabaseEditingContext::importValue(Object* value, OVAttribute& attribute, OVObject& object)
 {
+    if (!value)
+        return nullptr;
     OVDatabaseChannel* channel = object.databaseChannel();
+    const bool blobHandle = channel && channel->isBlobHandle(value);
+    if (!blobHandle && !attribute.isDataType())
+        return Ref<Object>(value);
     Ref<Object> handle;
-    if (cacheBlobs() && attribute.isBlobObject() && channel && channel->isBlobHandle(value)) {
+    if (cacheBlobs() && attribute.isBlobObject() && blobHandle) {
         handle = value;
         if (blobCacheDic_ && handle)
             if (Object* cached = blobCacheDic_->objectForKey(*handle))

@@ -19,6 +19,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace {
@@ -46,17 +47,6 @@ long classIdColumn(const OVAttributeList& attributes)
         if (attributes[column]->name() && attributes[column]->name()->isEqualToASCII("classId"))
             return static_cast<long>(column);
     return -1;
-}
-
-// The part of the row that holds the statement entity's columns (the row itself when it is all).
-Ref<Array> rowPart(const Array& row, size_t location, size_t length)
-{
-    if (location == 0 && length >= row.count())
-        return Ref<Array>(const_cast<Array*>(&row));
-    Array::Elements part;
-    for (size_t column = location; column < location + length && column < row.count(); ++column)
-        part.push_back(Ref<Object>(row.objectAtIndex(column)));
-    return Array::withElements(std::move(part));
 }
 
 } // namespace
@@ -102,12 +92,17 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     if (!channel->executeSQLExpression(*select, &message))
         throw InternalInconsistencyException(String::format("%@ expression %@ errorMessage: %@",
             "fetchRowsForEntity:fetchSpecification:result:accessType:"_s, select->statement(), message)->utf8());
-    Ref<Array> rows = channel->fetchRowsWithSQLExpression(*select);
-    checkLimitAfterFetchOfEntity(entity, fetchLimit, select->statement() ? *select->statement() : *""_s, rows ? rows->count() : 0);
-
     const OVSelectListRecord& record = select->entityAttributesArray().back();
+    // Rows the channel decodes as it reads them are not imported again; other channels' rows are
+    // imported value by value.
+    OVDecodedRows decodedRows;
+    const bool decoded = channel->fetchDecodedRows(record, decodedRows);
+    const Ref<Array> storedRows = decoded ? Array::array() : channel->fetchRowsWithSQLExpression(*select);
+    const size_t rowCount = decoded ? decodedRows.count() : (storedRows ? storedRows->count() : 0);
+    checkLimitAfterFetchOfEntity(entity, fetchLimit, select->statement() ? *select->statement() : *""_s, rowCount);
+
     OVEntity* statementEntity = record.entity ? record.entity : &entity;
-    auto attributes = Array::withElements(Array::Elements(record.attributes.begin(), record.attributes.end()));
+    const OVAttributeList& attributes = record.attributes;
     const long classColumn = accessType == 1 ? -1 : classIdColumn(record.attributes);
     const bool statementOfTXObject = beginsWithTXObject(statementEntity->name().get());
     auto& manager = OVEntityManager::manager();
@@ -126,13 +121,18 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
             result.addObject(object);
     };
 
-    const Ref<Array> allRows = rows ? rows : Array::array();
-    for (const auto& element : *allRows) {
-        auto* row = static_cast<Array*>(element.get());
-        auto* keyValue = as<Number>(row->objectAtIndex(record.location));
+    for (size_t rowIndex = 0; rowIndex < rowCount; ++rowIndex) {
+        auto* storedRow = decoded ? nullptr : static_cast<Array*>(storedRows->objectAtIndex(rowIndex));
+        const Ref<Object>* row = decoded ? decodedRows.row(rowIndex) : storedRow->elements().data();
+        const size_t rowLength = decoded ? decodedRows.columns : storedRow->count();
+        if (record.location >= rowLength)
+            continue;
+        const Ref<Object>* values = row + record.location;
+        const size_t valueCount = std::min(attributes.size(), rowLength - record.location);
+        auto* keyValue = as<Number>(values[0].get());
         if (!keyValue)
             continue;
-        Ref<Number> classId = classColumn >= 0 ? Ref<Number>(as<Number>(row->objectAtIndex(record.location + classColumn))) : nullptr;
+        Ref<Number> classId = classColumn >= 0 && static_cast<size_t>(classColumn) < valueCount ? Ref<Number>(as<Number>(values[classColumn].get())) : nullptr;
         Ref<String> concreteName = classId ? entityNameForClassId(*classId) : nullptr;
         Ref<OVEntity> identityEntity = statementOfTXObject && concreteName ? model()->entityNamed(*concreteName) : nullptr;
         if (!identityEntity)
@@ -140,7 +140,6 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
         const uint32_t primaryKey = keyValue->unsignedIntValue();
         const int32_t identifier = identityEntity.get() == statementEntity ? statementIdentifier : manager.identifierForEntity(identityEntity.get());
         OVObjectID identity(identifier, primaryKey);
-        auto values = rowPart(*row, record.location, record.attributes.size());
 
         OVObject* known = registeredObject(identifier, primaryKey);
         if (!known)
@@ -154,7 +153,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
             }
             if (refreshesInvalid)
                 known->invalidateValueDic();
-            known->setValues(*values, *attributes, channel.get());
+            known->setValues(values, valueCount, attributes, channel.get(), decoded);
             answer(known);
             continue;
         }
@@ -176,9 +175,10 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
             continue;
         }
         object->setEditingContext(this);
-        object->setValues(*values, *attributes, channel.get());
+        object->setValues(values, valueCount, attributes, channel.get(), decoded);
         if (!object->primaryKey()) {
-            SRLog("Warning: Fault object %@ has no primary key after setValues with %@. We better remove it!", object, values);
+            SRLog("Warning: Fault object %@ has no primary key after setValues with %@. We better remove it!", object,
+                Array::withElements(Array::Elements(values, values + valueCount)));
             object->releaseEditingContext();
             continue;
         }

@@ -12,6 +12,7 @@
 #include "Entavo/Model/OVValue.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 
 #include <algorithm>
 #include <string>
@@ -171,7 +172,7 @@ OVEntity* OVEntity::tableEntity() const
 bool OVEntity::isResponsibleForSchemaModifications() const
 {
     OVEntity* table = tableEntity();
-    return (!table || table == this) && !(name_ && name_->hasPrefix(*"TXObject_"_s));
+    return (!table || table == this) && !(name_ && name_->hasPrefix("TXObject_"_key));
 }
 
 Ref<String> OVEntity::objectIDEntityName() const
@@ -488,7 +489,7 @@ bool OVEntity::isKindOfEntity(const OVEntity* entity) const
         if (ancestor == entity)
             return true;
     }
-    return entity->name_ && entity->name_->hasPrefix(*"TXObject_"_s);
+    return entity->name_ && entity->name_->hasPrefix("TXObject_"_key);
 }
 
 bool OVEntity::isKindOfEntityNamed(const String& name) const

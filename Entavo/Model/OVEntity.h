@@ -30,6 +30,8 @@ struct OVKeyResolution {
         HasOperands = 2,
         RemoteBlob = 4,
         SnapshotType = 8,
+        // Data or a large object: what the context may still have to load or check on a read.
+        LargeValue = 16,
     };
 
     bool has(Trait trait) const noexcept { return (traits & trait) != 0; }

@@ -25,6 +25,8 @@ uint8_t traitsOf(const OVAttribute& attribute)
         traits |= OVKeyResolution::RemoteBlob;
     if (attribute.isSnapshotType())
         traits |= OVKeyResolution::SnapshotType;
+    if (attribute.isDataType() || attribute.isLargeObject())
+        traits |= OVKeyResolution::LargeValue;
     return traits;
 }
 

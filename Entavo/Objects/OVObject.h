@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class Date;
 class Exception;
@@ -356,6 +357,10 @@ public:
     // Loading rows and change dictionaries (OVObjectLoading.cpp).
     // The attributes are OVAttribute objects, parallel to the values.
     void setValues(const Array& values, const Array& attributes, OVDatabaseChannel* channel, bool all = false);
+    // The first `count` attributes with one value each (nil attributes are passed over). Values
+    // the channel decoded already (`decoded`) are not imported through the context again.
+    void setValues(const Ref<Object>* values, size_t count, const std::vector<Ref<OVAttribute>>& attributes, OVDatabaseChannel* channel,
+        bool decoded, bool all = false);
     void setValuesFromDic(const Dictionary& values);
     void setValueFromDic(Object* value, const String& key, OVEntity& entity);
     void postponeSettingOfRelationship(OVRelationship* relationship);

@@ -11,6 +11,8 @@
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Null.h"
 
+#include <vector>
+
 namespace {
 
 bool isIdentityKey(const String& key) { return key.isEqualToASCII("txobjectId") || key.isEqualToASCII("classId"); }
@@ -28,7 +30,7 @@ bool takesRowAttribute(const OVObject& object, const OVAttribute& attribute, boo
     if (all || object.isKindOfEntity(attribute.entity()))
         return true;
     const Ref<String> entityName = attribute.entity() ? attribute.entity()->name() : nullptr;
-    return entityName && entityName->hasPrefix(*"TXObject_"_s);
+    return entityName && entityName->hasPrefix("TXObject_"_key);
 }
 
 // A form context's stand-ins apply every change they are given: they are not the object that saved it.
@@ -79,27 +81,41 @@ void joinFetchedInverseLists(OVObject& object, OVObject& target, const OVRelatio
 
 void OVObject::setValues(const Array& values, const Array& attributes, OVDatabaseChannel* channel, bool all)
 {
-    setDatabaseChannel(channel);
-    bool differs = false;
     const size_t count = values.count() < attributes.count() ? values.count() : attributes.count();
-    for (size_t index = 0; index < count; ++index) {
-        auto* attribute = as<OVAttribute>(attributes.objectAtIndex(index));
+    std::vector<Ref<OVAttribute>> rowAttributes;
+    rowAttributes.reserve(count);
+    for (size_t index = 0; index < count; ++index)
+        rowAttributes.emplace_back(as<OVAttribute>(attributes.objectAtIndex(index)));
+    setValues(values.elements().data(), count, rowAttributes, channel, false, all);
+}
+
+void OVObject::setValues(const Ref<Object>* values, size_t count, const std::vector<Ref<OVAttribute>>& attributes, OVDatabaseChannel* channel,
+    bool decoded, bool all)
+{
+    setDatabaseChannel(channel);
+    const bool imports = !decoded && channel && editingContext_;
+    bool differs = false;
+    for (size_t index = 0; index < count && index < attributes.size(); ++index) {
+        OVAttribute* attribute = attributes[index].get();
         if (!attribute || !attribute->name() || !takesRowAttribute(*this, *attribute, all))
             continue;
-        Object* fetched = nilForNull(values.objectAtIndex(index));
-        Ref<Object> value = channel && editingContext_ ? editingContext_->importValue(fetched, *attribute, *channel) : Ref<Object>(fetched);
-        value = nilForNull(value);
+        Object* value = nilForNull(values[index].get());
+        Ref<Object> imported;
+        if (imports) {
+            imported = editingContext_->importValue(value, *attribute, *channel);
+            value = nilForNull(imported.get());
+        }
         const String& name = *attribute->name();
         // One resolution for reading and setting: rows of thousands of objects pass here.
         const OVKeyResolution resolution = resolutionForKey(name);
         if (!differs && isComparedOnLoad(*attribute)) {
             Object* previous = resolution.attribute ? rowValue(resolution.valueSlot) : rowValueForKey(name);
-            differs = !::isEqual(nilForNull(previous), value.get());
+            differs = !::isEqual(nilForNull(previous), value);
         }
         if (resolution.attribute)
-            setRowValue(resolution, value.get());
+            setRowValue(resolution, value);
         else
-            setRowValueForKey(value.get(), name);
+            setRowValueForKey(value, name);
     }
     invalidateDerivedAttributes();
     setValid();

@@ -177,7 +177,9 @@ Ref<Object> OVObject::ownValueForKey(const String& requestedKey)
 Ref<Object> OVObject::valueForPlainKey(const String& key, FBFormatter* formatter)
 {
     auto formatted = [formatter](Ref<Object> value) -> Ref<Object> {
-        return formatter ? formatter->stringForObjectValue(value.get()) : value;
+        if (!formatter)
+            return value;
+        return formatter->stringForObjectValue(value.get());
     };
 
     if (const Assumption* assumed = assumptionFor(*this, key))
@@ -213,8 +215,9 @@ Ref<Object> OVObject::valueForPlainKey(const String& key, FBFormatter* formatter
 }
 
 // A stored value from the row (loaded first), a derived one with operands once validated, any
-// other derived one from the custom logic; the context may import it, and a remote blob's ident
-// moves aside. Borrowed until the one reference the answer takes.
+// other derived one from the custom logic; the context may import a large value (rows hold the
+// others decoded), and a remote blob's ident moves aside. Borrowed until the one reference the
+// answer takes.
 Ref<Object> OVObject::attributeValue(const OVKeyResolution& resolution, const String& key)
 {
     Ref<Object> calculated;
@@ -240,7 +243,7 @@ Ref<Object> OVObject::attributeValue(const OVKeyResolution& resolution, const St
         value = nullptr;
 
     Ref<Object> answer;
-    if (editingContext_) {
+    if (editingContext_ && resolution.has(OVKeyResolution::LargeValue)) {
         answer = editingContext_->importValue(value, *resolution.attribute, *this);
         if (answer.get() != value) {
             setRowValue(resolution, answer.get());

@@ -4,6 +4,7 @@
 #include "Entavo/Adaptors/OVRowDictionaries.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Model/OVModel.h"
+#include "Entavo/SQL/OVSQLExpression.h"
 #include "Objekto/ClassModel/OBModel.h"
 #include "OVSQLiteBundle/Host/OVSQLiteHostChannel.h"
 #include "OVSQLiteBundle/SQL/OVSQLiteSQLExpression.h"
@@ -17,6 +18,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 DEFINE_CLASS(OVSQLiteDatabaseChannel, OVDatabaseChannel,
     c.method("adaptorName", &OVSQLiteDatabaseChannel::adaptorName);
@@ -47,9 +52,63 @@ bool beginsWithWord(std::string_view text, std::string_view word, bool ignoreCas
     return true;
 }
 
+// Enough for every statement a model's saves and fetches repeat; texts that differ every time
+// (a key list, a NULL written into the text) are finalized rather than kept.
+constexpr size_t IdleStatementLimit = 256;
+
 } // namespace
 
+struct OVSQLiteDatabaseChannel::IdleStatements {
+    std::unordered_map<std::string_view, sqlite3_stmt*> byText;
+    // The parameter positions of every statement not finalized yet, found at its first binding.
+    std::unordered_map<sqlite3_stmt*, std::vector<int>> parameterPositions;
+
+    void finalize(sqlite3_stmt* statement)
+    {
+        parameterPositions.erase(statement);
+        sqlite3_finalize(statement);
+    }
+};
+
+OVSQLiteDatabaseChannel::OVSQLiteDatabaseChannel() : idleStatements_(std::make_unique<IdleStatements>()) { }
+
 OVSQLiteDatabaseChannel::~OVSQLiteDatabaseChannel() { closeConnection(); }
+
+sqlite3_stmt* OVSQLiteDatabaseChannel::preparedStatement(std::string_view text)
+{
+    auto& idle = idleStatements_->byText;
+    if (auto found = idle.find(text); found != idle.end()) {
+        sqlite3_stmt* statement = found->second;
+        idle.erase(found);
+        return statement;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return statement;
+}
+
+void OVSQLiteDatabaseChannel::returnStatement(sqlite3_stmt* statement)
+{
+    if (!statement)
+        return;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    auto& idle = idleStatements_->byText;
+    const char* text = sqlite3_sql(statement);
+    if (!text || idle.size() >= IdleStatementLimit || !idle.emplace(std::string_view(text), statement).second)
+        idleStatements_->finalize(statement);
+}
+
+void OVSQLiteDatabaseChannel::finalizeIdleStatements()
+{
+    for (const auto& [text, statement] : idleStatements_->byText)
+        sqlite3_finalize(statement);
+    idleStatements_->byText.clear();
+    idleStatements_->parameterPositions.clear();
+}
 
 bool OVSQLiteDatabaseChannel::initWithConnectionDictionary(const Dictionary& connectionDictionary, bool createSchema, int32_t mode)
 {
@@ -101,13 +160,14 @@ void OVSQLiteDatabaseChannel::useWriteAheadLog()
 void OVSQLiteDatabaseChannel::finalizeAllStatements()
 {
     for (auto statement = statements_.rbegin(); statement != statements_.rend(); ++statement)
-        sqlite3_finalize(*statement);
+        returnStatement(*statement);
     statements_.clear();
 }
 
 void OVSQLiteDatabaseChannel::closeConnection()
 {
     finalizeAllStatements();
+    finalizeIdleStatements();
     if (db_)
         sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -174,21 +234,32 @@ bool OVSQLiteDatabaseChannel::executeStatement(const String& statement, OVSQLite
         return false;
     if (versatile())
         SRLog("%@", &statement);
-    statements_.push_back(nullptr);
-    if (sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &statements_.back(), nullptr) != SQLITE_OK) {
+    statements_.push_back(preparedStatement(text));
+    if (!statements_.back()) {
         if (errorMessage)
             *errorMessage = failureText(statement, operation);
         return false;
     }
-    if (parameters && !parameters->bindParametersOnStatement(statements_.back(), errorMessage))
-        return false;
+    if (parameters) {
+        auto [positions, added] = idleStatements_->parameterPositions.try_emplace(statements_.back());
+        if (added)
+            positions->second = OVSQLiteSQLExpression::parameterPositions(statements_.back());
+        if (!parameters->bindParametersOnStatement(statements_.back(), positions->second, errorMessage))
+            return false;
+    }
     // A query waits for fetchRowsWithSQLExpression; anything else runs now.
-    if (!beginsWithWord(text, "SELECT", true) && sqlite3_step(statements_.back()) != SQLITE_DONE) {
-        auto failure = failureText(statement, operation);
-        SRLogString(*failure);
-        if (errorMessage)
-            *errorMessage = failure;
-        return false;
+    if (!beginsWithWord(text, "SELECT", true)) {
+        if (sqlite3_step(statements_.back()) != SQLITE_DONE) {
+            auto failure = failureText(statement, operation);
+            SRLogString(*failure);
+            if (errorMessage)
+                *errorMessage = failure;
+            return false;
+        }
+        // Done: the statement is free for the next run of its text (a save runs one UPDATE per
+        // object); its place on the stack stays for the caller's finalizeFetch.
+        returnStatement(statements_.back());
+        statements_.back() = nullptr;
     }
     setHasTransaction(true);
     return true;
@@ -251,6 +322,30 @@ void OVSQLiteDatabaseChannel::readRowDictionaries(OVSQLExpression&, OVRowDiction
         throw SQLException(std::string("reading rows failed: ") + sqlite3_errmsg(db_));
 }
 
+bool OVSQLiteDatabaseChannel::fetchDecodedRows(const OVSelectListRecord& record, OVDecodedRows& rows)
+{
+    sqlite3_stmt* statement = statements_.empty() ? nullptr : statements_.back();
+    rows.columns = statement ? static_cast<size_t>(sqlite3_column_count(statement)) : 0;
+    rows.values.clear();
+    if (!statement)
+        return true;
+    // Columns outside the record keep their stored form (Stored with no attribute).
+    std::vector<std::pair<ReadForm, OVAttribute*>> forms(rows.columns, {ReadForm::Stored, nullptr});
+    for (size_t index = 0; index < record.attributes.size() && record.location + index < rows.columns; ++index)
+        forms[record.location + index] = {readFormOfAttribute(*record.attributes[index]), record.attributes[index].get()};
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (size_t column = 0; column < rows.columns; ++column) {
+            const auto& [form, attribute] = forms[column];
+            rows.values.push_back(attribute ? readColumn(statement, static_cast<int>(column), form, *attribute)
+                                            : storedColumnValue(statement, static_cast<int>(column)));
+        }
+    }
+    if (result != SQLITE_DONE)
+        throw SQLException(std::string("reading rows failed: ") + sqlite3_errmsg(db_));
+    return true;
+}
+
 Ref<Array> OVSQLiteDatabaseChannel::fetchRowsWithSQLExpression(OVSQLExpression&)
 {
     auto rows = generateRowsWithStatement(statements_.empty() ? nullptr : statements_.back());
@@ -261,7 +356,7 @@ void OVSQLiteDatabaseChannel::finalizeFetch()
 {
     if (statements_.empty())
         return;
-    sqlite3_finalize(statements_.back());
+    returnStatement(statements_.back());
     statements_.pop_back();
 }
 

@@ -4,6 +4,8 @@
 #include "Platform/Core/Support/FunctionRef.h"
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 class OBModel;
@@ -34,7 +36,7 @@ public:
     // How long a statement waits for another connection's lock.
     static constexpr int BusyTimeoutMilliseconds = 10000;
 
-    OVSQLiteDatabaseChannel() = default;
+    OVSQLiteDatabaseChannel();
     ~OVSQLiteDatabaseChannel() override;
 
     // Opens (creating it when missing) the file "pathToDatabase", else the file of the database
@@ -67,6 +69,8 @@ public:
     // Steps the statement on top of the stack, each column read straight into the value readValue
     // would answer for it; raises SQLException when SQLite fails before the last row.
     void readRowDictionaries(OVSQLExpression& select, OVRowDictionaries& dictionaries) override;
+    // Steps the statement on top of the stack like readRowDictionaries.
+    bool fetchDecodedRows(const OVSelectListRecord& record, OVDecodedRows& rows) override;
     void finalizeFetch() override;
     // Finalize every statement, then COMMIT (ROLLBACK). Without an open transaction nothing goes
     // to the database and the notification is still posted when asked. NO, posting nothing, when
@@ -159,6 +163,14 @@ private:
     // empty texts and blobs and NULL as the null value.
     static Ref<Object> storedColumnValue(sqlite3_stmt* statement, int column);
 
+    // A prepared statement for the text: the connection's idle one when it has one (reset, no
+    // bindings), else a new one; nil with SQLite's reason when the text cannot be prepared.
+    sqlite3_stmt* preparedStatement(std::string_view text);
+    // Back among the idle statements once reset, unless one of the same text is idle already or
+    // enough are kept; otherwise finalized.
+    void returnStatement(sqlite3_stmt* statement);
+    void finalizeIdleStatements();
+
     bool openFile(const String& path);
     void useWriteAheadLog();
     // "BEGIN TRANSACTION"; NO with SQLite's message when it fails.
@@ -178,6 +190,10 @@ private:
     // The file the channel opened; nil after deleteDatabase.
     Ref<String> openedPath_;
     sqlite3* db_ = nullptr;
-    // Prepared and not yet finalized; the last is the current statement.
+    // In use; the last is the current statement.
     std::vector<sqlite3_stmt*> statements_;
+    // Each distinct statement is prepared once per connection: prepared, not in use, by their
+    // text (the key views the statement's own copy of it).
+    struct IdleStatements;
+    std::unique_ptr<IdleStatements> idleStatements_;
 };

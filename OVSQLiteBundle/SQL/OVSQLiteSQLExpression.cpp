@@ -11,7 +11,11 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <climits>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 DEFINE_CLASS(OVSQLiteSQLExpression, OVSQLExpression, );
 
@@ -48,6 +52,12 @@ int bindValue(sqlite3_stmt* statement, int index, Object* value)
     return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+std::string_view parameterName(sqlite3_stmt* statement, int position)
+{
+    const char* name = sqlite3_bind_parameter_name(statement, position);
+    return name ? std::string_view(name) : std::string_view();
+}
+
 } // namespace
 
 Ref<Array> OVSQLiteSQLExpression::params() const
@@ -72,19 +82,38 @@ Ref<String> OVSQLiteSQLExpression::sqlStringForValue(Object* value, OVAttribute*
 // Every value goes in its stored form, qualifier values included, so that a condition on a text
 // with an apostrophe finds the row that stores it escaped. The stored form of a stored form is
 // itself, so row values converted before are bound unchanged.
-bool OVSQLiteSQLExpression::bindParametersOnStatement(sqlite3_stmt* prepared, Ref<String>* errorMessage) const
+std::vector<int> OVSQLiteSQLExpression::parameterPositions(sqlite3_stmt* prepared)
+{
+    std::vector<int> positions;
+    const int count = sqlite3_bind_parameter_count(prepared);
+    for (int position = 1; position <= count; ++position) {
+        const std::string_view name = parameterName(prepared, position);
+        // Only the names paramNameAtIndex makes: no sign, no leading zero.
+        if (name.size() < 3 || !name.starts_with("@p") || (name[2] == '0' && name.size() > 3))
+            continue;
+        size_t index = 0;
+        const auto [end, failure] = std::from_chars(name.data() + 2, name.data() + name.size(), index);
+        if (failure != std::errc() || end != name.data() + name.size() || index > static_cast<size_t>(count))
+            continue;
+        if (positions.size() <= index)
+            positions.resize(index + 1, 0);
+        positions[index] = position;
+    }
+    return positions;
+}
+
+bool OVSQLiteSQLExpression::bindParametersOnStatement(sqlite3_stmt* prepared, const std::vector<int>& positions, Ref<String>* errorMessage) const
 {
     for (size_t index = 0; index < parameters_.size(); ++index) {
-        auto name = paramNameAtIndex(index);
-        int position = sqlite3_bind_parameter_index(prepared, name->utf8().c_str());
         // A write format without "%P" leaves its value out of the statement.
+        const int position = index < positions.size() ? positions[index] : 0;
         if (position == 0)
             continue;
         const auto& [value, attribute] = parameters_[index];
         auto stored = attribute ? OVSQLiteDatabaseChannel::storedValue(value.get(), *attribute) : value;
         if (bindValue(prepared, position, stored.get()) != SQLITE_OK) {
             if (errorMessage)
-                *errorMessage = String::format("%@ of %@ could not be bound: %@", name, statement(),
+                *errorMessage = String::format("%@ of %@ could not be bound: %@", paramNameAtIndex(index), statement(),
                     String::withUTF8(sqlite3_errmsg(sqlite3_db_handle(prepared))));
             return false;
         }

@@ -29,7 +29,13 @@ public:
     // Binds each parameter in its stored form (OVSQLiteDatabaseChannel::storedValue): texts as
     // UTF-8 text, integers as 64-bit integers, other numbers as doubles, data as blobs, anything
     // else as its description. NO with the reason when a value cannot be bound.
-    bool bindParametersOnStatement(sqlite3_stmt* prepared, Ref<String>* errorMessage) const;
+    // `positions` holds the statement's position of each parameter by its number (see
+    // parameterPositions).
+    bool bindParametersOnStatement(sqlite3_stmt* prepared, const std::vector<int>& positions, Ref<String>* errorMessage) const;
+    // The position in the prepared statement of each parameter "@p<n>" by n, 0 for numbers below
+    // the highest that the statement leaves out. SQLite finds a name's position by searching all
+    // names, so a statement run again keeps this list.
+    static std::vector<int> parameterPositions(sqlite3_stmt* prepared);
 
     // "SELECT max(ROWID)+1 FROM <root table>;"
     Ref<OVSQLExpression> selectStatementForPrimaryKey(const OVEntity& entity) override;

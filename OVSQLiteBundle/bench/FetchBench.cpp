@@ -3,7 +3,8 @@
 // by the adaptor: texts unescaped, money parsed, dates made) and through a database editing context
 // into registered objects (a first fetch that creates them, a second one that refreshes them),
 // beside a bare sqlite3_step loop that reads the same statement's columns from the same file into
-// plain C++ values.
+// plain C++ values. Then reading a stored attribute of the fetched objects by its key, beside the
+// read of one value of a ref-counted row per object.
 
 #include "Entavo/Adaptors/OVAdaptorManager.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
@@ -14,6 +15,8 @@
 #include "Entavo/SQL/OVSQLExpression.h"
 #include "OVSQLiteBundle/bench/BenchSupport.h"
 #include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Values/Number.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -21,6 +24,7 @@
 
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -191,9 +195,51 @@ void BM_BareStepLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * RowCount);
 }
 
+// Each iteration reads the name of the next of the first n fetched articles.
+void BM_StoredAttributeRead(benchmark::State& state)
+{
+    auto& database = ArticleDatabase::shared();
+    auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(database.article->name().get(), nullptr, nullptr);
+    auto context = database.newContext();
+    auto objects = context->objectsWithFetchSpecification(*everything);
+    context->autoRollback();
+    const auto count = static_cast<size_t>(state.range(0));
+    if (!objects || objects->count() < count || !objects->objectAtIndex(0)->valueForKey("name"_key)) {
+        state.SkipWithError("the articles were not fetched");
+        return;
+    }
+    std::vector<Object*> articles;
+    for (size_t article = 0; article < count; ++article)
+        articles.push_back(objects->objectAtIndex(article));
+    size_t index = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(articles[index]->valueForKey("name"_key));
+        if (++index == count)
+            index = 0;
+    }
+    context->shutdown();
+}
+
+// The anchor of the attribute read: the second value of a ref-counted row per object.
+void BM_RefCountedRowRead(benchmark::State& state)
+{
+    const auto count = static_cast<size_t>(state.range(0));
+    std::vector<Ref<Array>> rows;
+    for (size_t row = 0; row < count; ++row)
+        rows.push_back(Array::withObjects({Number::numberWithLongLong(static_cast<long long>(row)), String::withUTF8(fmt::format("Article {}", row))}));
+    size_t index = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Ref<Object>(rows[index]->objectAtIndex(1)));
+        if (++index == count)
+            index = 0;
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ChannelRowDictionaries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContextFirstFetch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContextSecondFetch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareStepLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoredAttributeRead)->Arg(1000)->Arg(RowCount);
+BENCHMARK(BM_RefCountedRowRead)->Arg(1000)->Arg(RowCount);

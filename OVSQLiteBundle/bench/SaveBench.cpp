@@ -1,6 +1,8 @@
 // Saving through a database editing context on a SQLite file: 1,000 fetched objects changed and
 // saved in one transaction (conflict check of their rows, one UPDATE each, COMMIT), and 10,000
-// inserted objects saved in one transaction. Only the save is timed.
+// inserted objects saved in one transaction. Only the save is timed. Beside them the bare SQLite
+// work of the same saves: the conflict SELECT of the 1,000 rows and one prepared UPDATE stepped per
+// row, and one prepared INSERT stepped 10,000 times, each in one transaction.
 
 #include "Entavo/Adaptors/OVAdaptorManager.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
@@ -18,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -107,7 +110,88 @@ void BM_SaveInsertedObjects(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * InsertedCount);
 }
 
+// A connection of its own on the file, in the mode the channel opens it.
+struct BareConnection {
+    explicit BareConnection(const String& file)
+    {
+        sqlite3_open_v2(file.utf8().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    }
+    ~BareConnection() { sqlite3_close(db); }
+    BareConnection(const BareConnection&) = delete;
+    BareConnection& operator=(const BareConnection&) = delete;
+
+    sqlite3_stmt* prepare(const std::string& text) const
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, text.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        return statement;
+    }
+
+    sqlite3* db = nullptr;
+};
+
+void BM_BareConflictSelectAndUpdates(benchmark::State& state)
+{
+    auto& database = SavingDatabase::shared();
+    BareConnection connection(*database.file);
+    std::string keys;
+    for (int row = 1; row <= ChangedCount; ++row)
+        keys += fmt::format("{}{}", row == 1 ? "" : ", ", row);
+    const std::string select = "SELECT ID, NAME, STOCK, WEIGHT FROM TEST_ARTICLE WHERE ID IN (" + keys + ")";
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        sqlite3_exec(connection.db, "BEGIN IMMEDIATE TRANSACTION", nullptr, nullptr, nullptr);
+        sqlite3_stmt* conflicts = connection.prepare(select);
+        long long sum = 0;
+        int rows = 0;
+        while (sqlite3_step(conflicts) == SQLITE_ROW) {
+            ++rows;
+            sum += sqlite3_column_int64(conflicts, 0) + sqlite3_column_int64(conflicts, 2) + sqlite3_column_bytes(conflicts, 1) +
+                static_cast<long long>(sqlite3_column_double(conflicts, 3));
+        }
+        sqlite3_finalize(conflicts);
+        sqlite3_stmt* update = connection.prepare("UPDATE TEST_ARTICLE SET STOCK = ?1 WHERE ID = ?2");
+        for (int row = 1; row <= ChangedCount; ++row) {
+            sqlite3_bind_int64(update, 1, round);
+            sqlite3_bind_int64(update, 2, row);
+            if (sqlite3_step(update) != SQLITE_DONE)
+                state.SkipWithError("an update failed");
+            sqlite3_reset(update);
+        }
+        sqlite3_finalize(update);
+        if (sqlite3_exec(connection.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK || rows != ChangedCount)
+            state.SkipWithError("the bare save did not commit every row");
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * ChangedCount);
+}
+
+void BM_BarePreparedInserts(benchmark::State& state)
+{
+    auto& database = SavingDatabase::shared();
+    BareConnection connection(*database.file);
+    for (auto _ : state) {
+        sqlite3_exec(connection.db, "BEGIN IMMEDIATE TRANSACTION", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = connection.prepare("INSERT INTO TEST_ARTICLE (NAME, STOCK, WEIGHT) VALUES (?1, NULL, NULL)");
+        for (int count = 0; count < InsertedCount; ++count) {
+            sqlite3_bind_text(insert, 1, "New article", -1, SQLITE_STATIC);
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                state.SkipWithError("an insert failed");
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        if (sqlite3_exec(connection.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            state.SkipWithError("the bare inserts were not committed");
+    }
+    state.SetItemsProcessed(state.iterations() * InsertedCount);
+}
+
 } // namespace
 
 BENCHMARK(BM_SaveChangedObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveInsertedObjects)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareConflictSelectAndUpdates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePreparedInserts)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -29,6 +29,23 @@ protected:
     }
 
     Ref<OVSQLExpression> query(const char* sql) const { return OVSQLExpression::expressionForString(*text(sql)); }
+
+    // The same statement text for every item, its key a bound parameter.
+    static Ref<OVSQLExpression> nameOfItem(int key)
+    {
+        auto expression = OVSQLExpression::expressionOfClass(*Class::named("OVSQLiteSQLExpression"), nullptr);
+        auto parameter = expression->sqlStringForValue(Number::numberWithInt(key).get(), nullptr);
+        expression->setStatement(String::format("SELECT NAME FROM ITEMS WHERE ID = %@", parameter).get());
+        return expression;
+    }
+
+    // Runs the select and reads its one name, leaving the statement open.
+    std::string nameRead(OVSQLExpression& select)
+    {
+        auto rows = channel->fetchRowsWithSQLExpression(select);
+        auto* row = rows && rows->count() == 1 ? as<Array>(rows->objectAtIndex(0)) : nullptr;
+        return row ? textOfValue(row->objectAtIndex(0)) : "no single row";
+    }
 };
 
 } // namespace
@@ -52,6 +69,51 @@ TEST_F(ChannelTest, ASelectIsSteppedOnlyWhenItsRowsAreFetched)
     ASSERT_TRUE(channel->executeSQLExpression(*none, nullptr));
     EXPECT_FALSE(channel->fetchRowsWithSQLExpression(*none)) << "no rows is nil";
     channel->finalizeFetch();
+}
+
+// A statement is prepared once per connection and run again with new values; a run of the same
+// text while the first is still open gets a statement of its own.
+TEST_F(ChannelTest, AStatementRunAgainReadsWithItsNewValuesAlsoWhileItsFirstRunIsOpen)
+{
+    auto first = nameOfItem(1);
+    ASSERT_TRUE(channel->executeSQLExpression(*first, nullptr));
+    auto second = nameOfItem(2);
+    ASSERT_TRUE(channel->executeSQLExpression(*second, nullptr));
+    EXPECT_EQ(nameRead(*second), "two");
+    channel->finalizeFetch();
+    EXPECT_EQ(nameRead(*first), "one");
+    channel->finalizeFetch();
+
+    for (int key : {2, 1, 2}) {
+        auto select = nameOfItem(key);
+        ASSERT_TRUE(channel->executeSQLExpression(*select, nullptr));
+        EXPECT_EQ(nameRead(*select), key == 1 ? "one" : "two");
+        channel->finalizeFetch();
+    }
+    // A commit ends open statements; a changed table is read in its new form.
+    auto open = nameOfItem(1);
+    ASSERT_TRUE(channel->executeSQLExpression(*open, nullptr));
+    ASSERT_TRUE(channel->commit());
+    run("ALTER TABLE ITEMS ADD COLUMN NOTE TEXT");
+    run("UPDATE ITEMS SET NAME = 'first' WHERE ID = 1");
+    ASSERT_TRUE(channel->commit());
+    auto again = nameOfItem(1);
+    ASSERT_TRUE(channel->executeSQLExpression(*again, nullptr));
+    EXPECT_EQ(nameRead(*again), "first");
+    channel->finalizeFetch();
+}
+
+TEST_F(ChannelTest, ParametersAreBoundByTheirNamesInAnyOrderAndRepeated)
+{
+    auto select = OVSQLExpression::expressionOfClass(*Class::named("OVSQLiteSQLExpression"), nullptr);
+    auto key = select->sqlStringForValue(Number::numberWithInt(2).get(), nullptr);
+    auto name = select->sqlStringForValue(text("two").get(), nullptr);
+    select->setStatement(String::format("SELECT NAME FROM ITEMS WHERE NAME = %@ AND ID = %@ AND %@ = NAME", name, key, name).get());
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(channel->executeSQLExpression(*select, nullptr));
+        EXPECT_EQ(nameRead(*select), "two") << "run " << run + 1;
+        channel->finalizeFetch();
+    }
 }
 
 TEST_F(ChannelTest, ItsAdaptorNameOpensAChannelOfItsOwnKind)

@@ -3,6 +3,8 @@
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
 
 #include <thread>
 
@@ -116,6 +118,51 @@ TEST_F(DatabaseContextTest, RowsOfKnownObjectsRefreshThemUnlessTheyHaveUnsavedCh
     EXPECT_EQ(textOfValue(untouched->valueForKey(*text("name")).get()), "Remote");
     EXPECT_EQ(keysOf(again.get()), (std::vector<long long> {2})) << "the changed object answers by its values in memory";
     EXPECT_EQ(keysOf(fetch("Test_Article", keyEquals("name", text("Local"))).get()), (std::vector<long long> {1}));
+}
+
+// A fetch decodes each stored value once: the objects hold what the channel's row dictionaries
+// read (escaped texts, money texts, seconds as dates, NULL and empty texts as nil), first fetched
+// and refreshed after another client changed the rows. A value the application sets is its own
+// and reads back as it was set.
+TEST_F(DatabaseContextTest, FetchedObjectsHoldTheDecodedStoredValuesAndSetValuesReadBackUnchanged)
+{
+    runSQL(*file,
+        "BEGIN;"
+        "INSERT INTO TEST_ARTICLE (ID, NAME, CODE, NOTE, PRICE, STOCK, WEIGHT, DELIVERED, CHANGED, PICTURE) VALUES "
+        "(1, 'O#39;Brien #34;x#34; Stra#DF;e', 'A#39;', 'plain', '1.234,50', 0, 2.5, 10, 4102444800, x'0102'),"
+        "(2, '#3#39;9;#', '', NULL, '7', 5000000000, NULL, -2147483649, -1, NULL),"
+        "(3, '', 'x', 'y', '', 256, 0.0, 2147483648, 0, '');"
+        "COMMIT;");
+    auto expectObjectsHoldTheRows = [&](const char* when) {
+        auto objects = fetch("Test_Article");
+        auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(article->name().get(), nullptr, nullptr);
+        auto* channel = context->databaseChannel();
+        auto rows = channel->fetchRowDictionariesWithSQLExpression(*channel->selectStatementForFetchSpecification(*everything, *article), nullptr);
+        ASSERT_TRUE(objects && rows);
+        ASSERT_EQ(objects->count(), rows->count());
+        for (size_t index = 0; index < rows->count(); ++index) {
+            auto* row = as<Dictionary>(rows->objectAtIndex(index));
+            for (const auto& attribute : article->attributes()) {
+                Object* expected = nilForNull(row->objectForKey(*attribute->name()));
+                auto read = objects->objectAtIndex(index)->valueForKey(*attribute->name());
+                const std::string where = std::string(when) + " row " + std::to_string(index + 1) + " " + textOfValue(attribute->name().get());
+                ASSERT_EQ(!read, !expected) << where;
+                if (expected) {
+                    EXPECT_EQ(read->className(), expected->className()) << where;
+                    EXPECT_TRUE(isEqual(read.get(), expected)) << where << ": " << textOfValue(read.get()) << " for " << textOfValue(expected);
+                }
+            }
+        }
+        endOfEvent();
+    };
+    expectObjectsHoldTheRows("first fetch");
+    runSQL(*file, "UPDATE TEST_ARTICLE SET NAME = NOTE, NOTE = 'Stra#DF;e #39;', PRICE = '12,5', DELIVERED = DELIVERED + 86400");
+    expectObjectsHoldTheRows("refresh");
+
+    auto object = fetch("Test_Article", keyEquals("id", Number::numberWithInt(1)));
+    ASSERT_EQ(object->count(), 1u);
+    object->objectAtIndex(0)->takeValueForKey(text("#39; stays").get(), *text("name"));
+    EXPECT_EQ(textOfValue(object->objectAtIndex(0)->valueForKey(*text("name")).get()), "#39; stays");
 }
 
 TEST_F(DatabaseContextTest, ModeZeroAnswersRegisteredObjectsOnlyWithoutSQL)
