@@ -6,7 +6,6 @@
 #include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
 #include "Entavo/ChangePropagation/OVUDPMultiThreading.h"
-#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/ChangePropagation/ZanterServiceProtocol.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
