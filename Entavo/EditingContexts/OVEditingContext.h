@@ -364,7 +364,7 @@ public:
     virtual Ref<Array> loadedObjectsOfEntity(OVEntity& entity);
     virtual bool isPreloadedEntity(const OVEntity& entity) const { return false; }
     // The application row whose model the context holds; nil in the base.
-    virtual Ref<OVObject> loadedApplication() { return nullptr; }
+    virtual Ref<OVObject> loadedApplication();
     virtual bool hasTransaction() const { return false; }
     virtual bool upgradeObject(OVObject& object, OVEntity& destEntity) { return false; }
     // Rows read by the change-ticket import and the JSON import.

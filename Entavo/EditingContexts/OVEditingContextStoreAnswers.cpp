@@ -27,3 +27,4 @@ Ref<Array> OVEditingContext::objectsForObjectIDsOfSameEntityWithoutDatabaseAcces
 Ref<Dictionary> OVEditingContext::valueDicForKeys(const Array&, OVObject&) { return nullptr; }
 Ref<Array> OVEditingContext::invalidationListDicEntryForOperandClass(TXClassDescription&, TXPropertyDescription&) { return nullptr; }
 Ref<Object> OVEditingContext::importValue(Object* value, OVAttribute&, OVDatabaseChannel&) { return Ref<Object>(value); }
+Ref<OVObject> OVEditingContext::loadedApplication() { return nullptr; }
