@@ -2,6 +2,8 @@
 
 #include "Platform/Core/Geometry/Geometry.h"
 
+#include <optional>
+
 class View;
 
 // What the markup's own views know better than the general measuring rule: their minimum size,
@@ -10,6 +12,9 @@ class View;
 class GSSizedView {
 public:
     virtual Size minimumSizeForContent() = 0;
+    // Empty when the view leaves its expandability to its tag's alignment.
+    virtual std::optional<bool> expandabilityInDirection(int direction) { return std::nullopt; }
+    virtual void invalidateMinimumSizeForContent() {}
     virtual void sizeToFitContent() {}
     virtual void callSizeToFitOnTableViews() {}
     virtual View* firstKeyView() { return nullptr; }

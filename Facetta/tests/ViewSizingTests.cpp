@@ -1,3 +1,7 @@
+#include "Facetta/Layout/GSBoxLayout.h"
+#include "Facetta/Layout/GSLayoutGeometry.h"
+#include "Facetta/Layout/GSSpace.h"
+#include "Facetta/Layout/GSViewLayoutContent.h"
 #include "Facetta/Layout/GSViewSizing.h"
 #include "Facetta/tests/LayoutTestSupport.h"
 #include "Facetta/tests/MarkupSpyTestSupport.h"
@@ -5,6 +9,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Controls/Button.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/ImageView.h"
@@ -121,6 +126,29 @@ TEST_F(ViewSizing, KeyViewsAreTheViewItselfUnlessItNamesOthers)
     auto view = make<View>(makeRect(0, 0, 10, 10));
     EXPECT_EQ(&firstKeyView(*view), view.get());
     EXPECT_EQ(&lastKeyView(*view), view.get());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewSizing, SpacesTakePartInBoxesByTheirTagAlignment)
+{
+    auto tall = make<GSSpace>();
+    tall->setHeight(4);
+    auto wide = make<GSSpace>();
+    wide->setWidth(8);
+    GSViewLayoutContent tallContent(*tall);
+    GSViewLayoutContent wideContent(*wide);
+    EXPECT_EQ(measureWithoutTrace(*tall), makeSize(0, 10));
+
+    GSBoxLayout hbox(GSLayoutHorizontal);
+    hbox.registerContent(tallContent, GSAutoLayoutAlignMin, GSAutoLayoutAlignMin);
+    hbox.registerContent(wideContent, GSAutoLayoutAlignExpand, GSAutoLayoutAlignMin);
+    EXPECT_EQ(hbox.minimumSizeForContent(), makeSize(25, 10));
+    ASSERT_TRUE(hbox.setLayoutFrameAndAnswer(makeRect(0, 0, 125, 10)));
+    EXPECT_EQ(tall->frame(), makeRect(0, 0, 0, 10));
+    EXPECT_EQ(wide->frame(), makeRect(5, 0, 120, 0)) << "the expandable space takes the extra width";
 }
 
 } // namespace
