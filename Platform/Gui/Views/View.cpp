@@ -263,6 +263,8 @@ void View::placeNativeWidget()
 
 void View::frameChanged(Rect oldFrame)
 {
+    if (quietChanges_ > 0)
+        return;
     placeNativeWidget();
     if (oldFrame.size != frame_.size) {
         for (auto& subview : subviews_)

@@ -93,6 +93,19 @@ public:
     void setPostsFrameChangedNotifications(bool posts) { postsFrameChanged_ = posts; }
     bool postsBoundsChangedNotifications() const { return postsBoundsChanged_; }
     void setPostsBoundsChangedNotifications(bool posts) { postsBoundsChanged_ = posts; }
+    // While one lives, the view's frame and display changes stay in the view's own state: no
+    // repaint, no widget placement, no subview resizing and no frame notification. Measuring a
+    // view by fitting it and putting it back uses it, so measuring is invisible to observers.
+    class QuietChanges {
+    public:
+        explicit QuietChanges(View& view) : view_(view) { ++view_.quietChanges_; }
+        ~QuietChanges() { --view_.quietChanges_; }
+        QuietChanges(const QuietChanges&) = delete;
+        QuietChanges& operator=(const QuietChanges&) = delete;
+
+    private:
+        View& view_;
+    };
     // Tells each subview of the size change when the view autoresizes its subviews.
     virtual void resizeSubviewsWithOldSize(Size oldSize);
     // Applies the autoresizing mask to the frame for the superview's size change.
@@ -213,6 +226,7 @@ private:
     bool needsDisplay_ = false;
     bool postsFrameChanged_ = true;
     bool postsBoundsChanged_ = true;
+    int quietChanges_ = 0;
 };
 
 struct View::CursorRect {

@@ -136,6 +136,8 @@ QWidget* nativeWidgetOfView(View& view)
 
 void View::setNeedsDisplay(bool needsDisplay)
 {
+    if (quietChanges_ > 0)
+        return;
     needsDisplay_ = needsDisplay;
     if (needsDisplay && native_ && native_->widget)
         native_->widget->update();
@@ -143,7 +145,7 @@ void View::setNeedsDisplay(bool needsDisplay)
 
 void View::setNeedsDisplayInRect(const Rect& rect)
 {
-    if (rect.isEmpty())
+    if (rect.isEmpty() || quietChanges_ > 0)
         return;
     needsDisplay_ = true;
     if (native_ && native_->widget)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Facetta/Layout/GSLayoutContent.h"
+#include "Platform/Core/Runtime/Ref.h"
+
+class View;
+
+// A view as content of a box entry: measured by its kind (or by itself when it is a markup view
+// that knows its minimum size) and given its frame directly. Owns the view.
+class GSViewLayoutContent final : public GSLayoutContent {
+public:
+    explicit GSViewLayoutContent(View& view);
+    ~GSViewLayoutContent();
+    GSViewLayoutContent(const GSViewLayoutContent&) = delete;
+    GSViewLayoutContent& operator=(const GSViewLayoutContent&) = delete;
+
+    View& view() const noexcept { return *view_; }
+
+    Size minimumSizeForContent() override;
+    std::optional<bool> expandabilityInDirection(int direction) override;
+    void invalidateMinimumSizeForContent() override;
+    void setLayoutFrame(Rect frame) override;
+    std::string layoutDescription() const override;
+
+private:
+    Ref<View> view_;
+};
