@@ -6,6 +6,7 @@
 #include "Baserik/tests/LogCapture.h"
 #include "Docuvane/Formulas/Contexts/SDMReadOnlyContext.h"
 #include "Docuvane/Formulas/Tables/SDMFunction.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Key.h"
@@ -221,6 +222,38 @@ TEST_F(RealmTest, ChoicesByScreenAndOperandClasses)
     equalSign->setKind(SDMPart::OperatorKind);
     manager.determineOperatorForTextPart(*equalSign, "StandardVector"_s.get(), "StandardVector"_s.get());
     EXPECT_EQ(nameOf(equalSign->operatorRecord()), "ScalarApproximatelyScalar") << "no vector record: the relation of that screen";
+}
+
+TEST_F(RealmTest, ChoicesFollowChangesOfTheOperatorRecords)
+{
+    logOnAsRoot();
+    SDMOperatorManager& manager = SDMOperatorManager::sharedManager();
+    auto nameOf = [](const Ref<OVObject>& record) { return record ? utf8Of(record->valueForKey("name"_key).get()) : std::string("none"); };
+    ASSERT_EQ(nameOf(manager.anyOperatorForTag("plusminus"_key)), "ScalarPlusMinusScalar");
+    ASSERT_EQ(nameOf(manager.anyOperatorForScreen("\u00B1"_s.get())), "ScalarPlusMinusScalar");
+
+    // New values of a record: its new tag and screen answer at once, its old ones no longer.
+    Ref<OVObject> plusMinus = operatorRecord("ScalarPlusMinusScalar", "\u00B1");
+    ASSERT_TRUE(plusMinus);
+    plusMinus->takeValueForKey("minusplus"_s.get(), "tag"_key);
+    plusMinus->takeValueForKey("0x2213"_s.get(), "unicode"_key);
+    EXPECT_EQ(nameOf(manager.anyOperatorForTag("plusminus"_key)), "none");
+    EXPECT_EQ(nameOf(manager.anyOperatorForTag("minusplus"_key)), "ScalarPlusMinusScalar");
+    EXPECT_EQ(nameOf(manager.anyOperatorForScreen("\u00B1"_s.get())), "none");
+    EXPECT_EQ(nameOf(manager.operatorForScreen("\u2213"_s.get(), "StandardScalar"_s.get(), "StandardScalar"_s.get())), "ScalarPlusMinusScalar");
+
+    // A record saved is chosen once the operator list is fetched anew; deleted, it is gone at once.
+    EXPECT_EQ(manager.significanceForOperatorWithScreen("#"_s.get()), -1);
+    auto hash = context->createObjectForEntity(context->entityNamed(*"SDM_Operator"_s, false).get());
+    ASSERT_TRUE(hash && context->insertObject(*hash));
+    hash->takeValueForKey("ScalarHashScalar"_s.get(), "name"_key);
+    hash->takeValueForKey("#"_s.get(), "unicode"_key);
+    hash->takeValueForKey(Number::numberWithInt(7).get(), "significance"_key);
+    context->saveChanges();
+    manager.operatorDisplayGroup()->fetch();
+    EXPECT_EQ(manager.significanceForOperatorWithScreen("#"_s.get()), 7);
+    EXPECT_TRUE(context->deleteObject(*hash));
+    EXPECT_EQ(manager.significanceForOperatorWithScreen("#"_s.get()), -1);
 }
 
 TEST_F(RealmTest, InvisibleOrExplicitProductByTheOperandTags)

@@ -3,9 +3,11 @@
 #include "Baserik/Dates/SRSortOrdering.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Docuvane/Formulas/Tables/SDMOperator.h"
+#include "Docuvane/Formulas/Tables/SDMOperatorIndex.h"
 #include "Docuvane/Formulas/Text/SDMTextPart.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Observing/OVObserverCenter.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Qualifiers/OVQualifierSupport.h"
 #include "Platform/Core/Collections/Array.h"
@@ -14,6 +16,8 @@
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
+
+#include <string>
 
 DEFINE_CLASS(SDMOperatorManager, Object);
 
@@ -86,7 +90,12 @@ int integerOf(Object* record, const Key& key)
 } // namespace
 
 SDMOperatorManager::SDMOperatorManager() = default;
-SDMOperatorManager::~SDMOperatorManager() = default;
+
+SDMOperatorManager::~SDMOperatorManager()
+{
+    if (operatorDisplayGroup_)
+        OVObserverCenter::removeObserver(this, operatorDisplayGroup_.get());
+}
 
 SDMOperatorManager& SDMOperatorManager::sharedManager()
 {
@@ -96,13 +105,47 @@ SDMOperatorManager& SDMOperatorManager::sharedManager()
 
 void SDMOperatorManager::initializeWithEditingContext(OVEditingContext* context)
 {
+    if (operatorDisplayGroup_)
+        OVObserverCenter::removeObserver(this, operatorDisplayGroup_.get());
+    dropIndex();
     operatorDisplayGroup_ = context ? OVDisplayGroup::createDisplayGroupForEntityNamed("SDM_Operator"_key, context) : nullptr;
     if (!operatorDisplayGroup_) {
         SRLog("SDMOperatorManager: no operator records without an editing context that knows SDM_Operator");
         return;
     }
+    // The group watches its records, so that a change of their values drops the index too.
+    operatorDisplayGroup_->setObserveObjects(true);
+    OVObserverCenter::addObserver(this, operatorDisplayGroup_.get());
     operatorDisplayGroup_->setFetchOnLoad(true);
     operatorDisplayGroup_->fetch();
+}
+
+void SDMOperatorManager::objectWillChange(Object*) { dropIndex(); }
+void SDMOperatorManager::objectWillChange(Object*, uint32_t) { dropIndex(); }
+void SDMOperatorManager::objectWillChange(Object*, uint32_t, Dictionary*) { dropIndex(); }
+void SDMOperatorManager::objectDidChange(Object*) { dropIndex(); }
+void SDMOperatorManager::objectDidChange(Object*, uint32_t) { dropIndex(); }
+void SDMOperatorManager::objectDidChange(Object*, uint32_t, Dictionary*) { dropIndex(); }
+
+void SDMOperatorManager::dropIndex() noexcept { index_.reset(); }
+
+SDMOperatorIndex& SDMOperatorManager::index() const
+{
+    if (!index_)
+        index_ = std::make_unique<SDMOperatorIndex>(operatorDisplayGroup_->displayedObjects());
+    return *index_;
+}
+
+template <typename Choose>
+Ref<Object> SDMOperatorManager::remembered(char16_t operation, std::initializer_list<const String*> arguments, Choose choose)
+{
+    std::u16string question = SDMOperatorIndex::question(operation, arguments);
+    if (const Ref<Object>* answer = index().rememberedAnswer(question))
+        return *answer;
+    Ref<Object> answer = choose();
+    // Choosing reads the records; should that have changed them, the index is a new one by now.
+    index().rememberAnswer(std::move(question), answer);
+    return answer;
 }
 
 bool SDMOperatorManager::requireDisplayGroup(const char* operation) const
@@ -113,12 +156,18 @@ bool SDMOperatorManager::requireDisplayGroup(const char* operation) const
     return false;
 }
 
-Ref<Array> SDMOperatorManager::filtered(const OVQualifier* qualifier) const
+Ref<Array> SDMOperatorManager::filteredByScreen(const String* text, const OVQualifier* qualifier) const
 {
     if (!operatorDisplayGroup_)
         return Array::array();
-    Ref<Array> displayed = Array::withElements(operatorDisplayGroup_->displayedObjects().elements());
-    return filteredArrayUsingQualifier(displayed, qualifier);
+    return filteredArrayUsingQualifier(index().recordsWithScreen(text), qualifier);
+}
+
+Ref<Array> SDMOperatorManager::filteredByTag(const String& tag, const OVQualifier* qualifier) const
+{
+    if (!operatorDisplayGroup_)
+        return Array::array();
+    return filteredArrayUsingQualifier(index().recordsWithTag(tag), qualifier);
 }
 
 // By on-screen text.
@@ -133,14 +182,16 @@ Ref<OVObject> SDMOperatorManager::operatorForScreen(const String* text, const St
 {
     if (!requireDisplayGroup("operatorForScreen:leftIdentifierClassName:rightIdentifierClassName:"))
         return nullptr;
-    Ref<Array> found = filtered(operatorQualifierForScreen(text, leftClassName, rightClassName).get());
-    if (found->count() != 1 && containsVector(leftClassName) && containsVector(rightClassName)) {
-        static const Ref<String> standardVector = "StandardVector"_s;
-        found = filtered(operatorQualifierForScreen(text, standardVector.get(), standardVector.get()).get());
-    }
-    if (found->count() != 1)
-        found = filtered(operatorQualifierForScreen(text, nullptr, rightClassName).get());
-    return onlyRecord(*found);
+    return as<OVObject>(remembered(u's', {text, leftClassName, rightClassName}, [&]() -> Ref<Object> {
+        Ref<Array> found = filteredByScreen(text, operatorQualifierForScreen(text, leftClassName, rightClassName).get());
+        if (found->count() != 1 && containsVector(leftClassName) && containsVector(rightClassName)) {
+            static const Ref<String> standardVector = "StandardVector"_s;
+            found = filteredByScreen(text, operatorQualifierForScreen(text, standardVector.get(), standardVector.get()).get());
+        }
+        if (found->count() != 1)
+            found = filteredByScreen(text, operatorQualifierForScreen(text, nullptr, rightClassName).get());
+        return onlyRecord(*found);
+    }));
 }
 
 void SDMOperatorManager::determineOperatorForTextPart(SDMTextPart& part, const String* leftClassName, const String* rightClassName)
@@ -160,16 +211,18 @@ Ref<OVObject> SDMOperatorManager::operatorForScreen(const String* text, const St
 {
     if (!requireDisplayGroup("operatorForScreen:identifierClassName:"))
         return nullptr;
-    return onlyRecord(*filtered(allOf({screenIs(text), keyEqualsText("leftOperandClass.name", &className),
-        keyEqualsText("rightOperandClass.name", &className), keyEqualsNumber("arity", 2)})
-                               .get()));
+    return as<OVObject>(remembered(u'c', {text, &className}, [&]() -> Ref<Object> {
+        return onlyRecord(*filteredByScreen(text, allOf({screenIs(text), keyEqualsText("leftOperandClass.name", &className),
+            keyEqualsText("rightOperandClass.name", &className), keyEqualsNumber("arity", 2)})
+                                   .get()));
+    }));
 }
 
 Ref<OVObject> SDMOperatorManager::anyOperatorForScreen(const String* text)
 {
-    if (!text)
+    if (!text || !operatorDisplayGroup_)
         return nullptr;
-    return lastRecord(*filtered(screenIs(text).get()));
+    return as<OVObject>(remembered(u'a', {text}, [&]() -> Ref<Object> { return lastRecord(*filteredByScreen(text, screenIs(text).get())); }));
 }
 
 Ref<OVObject> SDMOperatorManager::equalOperatorForScreen(const String* text)
@@ -189,15 +242,18 @@ Ref<OVObject> SDMOperatorManager::plusOperatorForScreen(const String* text)
 
 int SDMOperatorManager::significanceForOperatorWithScreen(const String* text)
 {
-    Ref<Array> found = filtered(screenIs(text).get());
-    if (found->count() > 1) {
-        Ref<Array> scalarLeft = filtered(allOf({screenIs(text), keyEqualsNumber("leftOperandClass.geometricKind", 0)}).get());
-        if (!scalarLeft->isEmpty())
-            found = scalarLeft;
-    }
-    if (found->isEmpty())
+    if (!operatorDisplayGroup_)
         return -1;
-    return integerOf(found->lastObject(), "significance"_key);
+    Ref<Object> significance = remembered(u'g', {text}, [&]() -> Ref<Object> {
+        Ref<Array> found = filteredByScreen(text, screenIs(text).get());
+        if (found->count() > 1) {
+            Ref<Array> scalarLeft = filteredByScreen(text, allOf({screenIs(text), keyEqualsNumber("leftOperandClass.geometricKind", 0)}).get());
+            if (!scalarLeft->isEmpty())
+                found = scalarLeft;
+        }
+        return Number::numberWithInt(found->isEmpty() ? -1 : integerOf(found->lastObject(), "significance"_key));
+    });
+    return as<Number>(significance)->intValue();
 }
 
 bool SDMOperatorManager::operatorWithContentsExists(const String* text) { return anyOperatorForScreen(text) != nullptr; }
@@ -206,9 +262,13 @@ bool SDMOperatorManager::operatorWithContentsExists(const String* text) { return
 
 Ref<OVObject> SDMOperatorManager::anyOperatorForTag(const String& tag)
 {
-    Ref<Array> found = filtered(keyEqualsText("tag", &tag).get());
-    auto orderings = Array::withObjects({SRSortOrdering::sortOrderingWithKey("screen"_key, false), SRSortOrdering::sortOrderingWithKey("name"_key, true)});
-    return lastRecord(*sortedArrayUsingSortOrderings(*found, orderings.get()));
+    if (!operatorDisplayGroup_)
+        return nullptr;
+    return as<OVObject>(remembered(u't', {&tag}, [&]() -> Ref<Object> {
+        Ref<Array> found = filteredByTag(tag, keyEqualsText("tag", &tag).get());
+        auto orderings = Array::withObjects({SRSortOrdering::sortOrderingWithKey("screen"_key, false), SRSortOrdering::sortOrderingWithKey("name"_key, true)});
+        return lastRecord(*sortedArrayUsingSortOrderings(*found, orderings.get()));
+    }));
 }
 
 Ref<Object> SDMOperatorManager::arityOfOperatorWithTag(const String& tag)
@@ -228,15 +288,17 @@ Ref<OVObject> SDMOperatorManager::operatorForTag(const String& tag, const String
 {
     if (!requireDisplayGroup("operatorForTag:leftIdentifierClassName:rightIdentifierClassName:"))
         return nullptr;
-    Ref<OVQualifier> qualifier = allOf({keyEqualsText("tag", &tag), keyAtLeast("arity", leftClassName ? 1 : 0),
-        operandClassIs("leftoperandclassId", "leftOperandClass.name", leftClassName),
-        operandClassIs("rightoperandclassId", "rightOperandClass.name", rightClassName)});
-    Ref<Array> found = filtered(qualifier.get());
-    if (found->count() > 1 && tag.isEqualToASCII("times"))
-        found = keepByUnicode(*found, preferExplicit);
-    if (found->count() > 1)
-        SRLog("Multiple operators for %@ found!?", qualifier);
-    return lastRecord(*found);
+    return as<OVObject>(remembered(preferExplicit ? u'E' : u'T', {&tag, leftClassName, rightClassName}, [&]() -> Ref<Object> {
+        Ref<OVQualifier> qualifier = allOf({keyEqualsText("tag", &tag), keyAtLeast("arity", leftClassName ? 1 : 0),
+            operandClassIs("leftoperandclassId", "leftOperandClass.name", leftClassName),
+            operandClassIs("rightoperandclassId", "rightOperandClass.name", rightClassName)});
+        Ref<Array> found = filteredByTag(tag, qualifier.get());
+        if (found->count() > 1 && tag.isEqualToASCII("times"))
+            found = keepByUnicode(*found, preferExplicit);
+        if (found->count() > 1)
+            SRLog("Multiple operators for %@ found!?", qualifier);
+        return lastRecord(*found);
+    }));
 }
 
 namespace {
@@ -279,21 +341,29 @@ Ref<OVObject> SDMOperatorManager::operatorForTag(const String& tag, const Array&
         auto name = attributes ? as<String>(nilForNull(attributes->objectForKey("identifierClass"_key))) : nullptr;
         return name ? name : scalar;
     };
-    Ref<OVQualifier> classes;
-    if (dictionaries >= 2)
-        classes = allOf({keyEqualsText("leftOperandClass.name", classOf(0).get()), keyEqualsText("rightOperandClass.name", classOf(1).get())});
-    else if (dictionaries == 1)
-        classes = keyEqualsText("rightOperandClass.name", classOf(0).get());
-    Ref<Array> found = filtered(allOf({keyEqualsText("tag", &tag), keyAtLeast("arity", minimumArity), classes}).get());
-    if (found->count() > 1 && tag.isEqualToASCII("times") && operandTags.count() >= 2)
-        found = keepByUnicode(*found, explicitProductForOperands(operandTags, sequences));
-    if (found->count() > 1) {
-        auto kept = MutableArray::array();
-        for (const Ref<Object>& record : found->elements()) {
-            if (static_cast<size_t>(integerOf(record.get(), "arity"_key)) + 1 == dictionaries)
-                kept->addObject(record.get());
+    const Ref<String> leftClass = dictionaries >= 2 ? classOf(0) : nullptr;
+    const Ref<String> rightClass = dictionaries >= 2 ? classOf(1) : dictionaries == 1 ? classOf(0) : nullptr;
+    // Only a product looks at the operands' element names, and only for whether its dot is written.
+    const bool narrowsProduct = tag.isEqualToASCII("times") && operandTags.count() >= 2;
+    const bool explicitProduct = narrowsProduct && explicitProductForOperands(operandTags, sequences);
+    const Ref<String> form = String::withUTF8(std::to_string(dictionaries) + (narrowsProduct ? (explicitProduct ? "e" : "i") : ""));
+    return as<OVObject>(remembered(u'm', {&tag, form.get(), leftClass.get(), rightClass.get()}, [&]() -> Ref<Object> {
+        Ref<OVQualifier> classes;
+        if (dictionaries >= 2)
+            classes = allOf({keyEqualsText("leftOperandClass.name", leftClass.get()), keyEqualsText("rightOperandClass.name", rightClass.get())});
+        else if (dictionaries == 1)
+            classes = keyEqualsText("rightOperandClass.name", rightClass.get());
+        Ref<Array> found = filteredByTag(tag, allOf({keyEqualsText("tag", &tag), keyAtLeast("arity", minimumArity), classes}).get());
+        if (found->count() > 1 && narrowsProduct)
+            found = keepByUnicode(*found, explicitProduct);
+        if (found->count() > 1) {
+            auto kept = MutableArray::array();
+            for (const Ref<Object>& record : found->elements()) {
+                if (static_cast<size_t>(integerOf(record.get(), "arity"_key)) + 1 == dictionaries)
+                    kept->addObject(record.get());
+            }
+            found = kept;
         }
-        found = kept;
-    }
-    return onlyRecord(*found);
+        return onlyRecord(*found);
+    }));
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Entavo/Observing/OVObserving.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/String.h"
 
-#include <optional>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
 
 class Array;
+class Dictionary;
 class OVDisplayGroup;
 class OVEditingContext;
 class OVObject;
@@ -14,15 +18,19 @@ class SDMTextPart;
 
 // Chooses operator records ("SDM_Operator") by on-screen text or MathML element name and by the
 // identifier classes of the operands. The records are those of an operator display group over
-// the log-on editing context; every choice filters its displayed objects in memory.
+// the log-on editing context; every choice filters its displayed objects in memory. The records
+// are indexed once by "screen" and by "tag" (the keys every choice narrows by first), so a choice
+// filters only the few records of its text or tag, and each choice is remembered by its
+// arguments. Index and choices are dropped whenever the display group tells its observers that
+// it will change or did change (its list or its records' values).
 //
 // Before initializeWithEditingContext there is no display group: every choice answers none,
 // and the choices that the MathML writer and reader make log "_operatorDisplayGroup should be
 // initialized here!" (a raise there would end the program). One shared instance, main thread only.
 //
-// Files: SDMOperatorManager.cpp (initialisation and choices by on-screen text),
-// SDMOperatorManagerTags.cpp (choices by element name).
-class SDMOperatorManager : public Object {
+// Files: SDMOperatorManager.cpp (initialisation and choices), SDMOperatorIndex.{h,cpp} (the index).
+class SDMOperatorIndex;
+class SDMOperatorManager : public Object, public OVObserving {
     OBJECT_CLASS(SDMOperatorManager)
 public:
     SDMOperatorManager();
@@ -57,7 +65,7 @@ public:
     int significanceForOperatorWithScreen(const String* text);
     bool operatorWithContentsExists(const String* text);
 
-    // By MathML element name (SDMOperatorManagerTags.cpp) ----------------------------------------------
+    // By MathML element name --------------------------------------------------------------------------
     // The last record of the tag sorted by screen descending, then name ascending.
     Ref<OVObject> anyOperatorForTag(const String& tag);
     // That record's "arity".
@@ -67,7 +75,7 @@ public:
     Ref<OVObject> operatorForTag(const String& tag, const String* leftClassName, const String* rightClassName) { return operatorForTag(tag, leftClassName, rightClassName, false); }
     // The tag, operand classes as named (no name: no class), arity at least 1 with a left operand;
     // several "times" records narrowed to the explicit (unicode) or the invisible form; of several
-    // still the last (logged).
+    // still the last (logged when first chosen).
     Ref<OVObject> operatorForTag(const String& tag, const String* leftClassName, const String* rightClassName, bool preferExplicit);
     // For a MathML application: the operands' element names, the element names found inside each
     // operand, and each operand's attributes ("identifierClass"). Several "times" records are
@@ -76,11 +84,28 @@ public:
     Ref<OVObject> operatorForTag(const String& tag, const Array& operandTags, const Array& sequences, const Array& attributeDics,
         const Object* identifierDic = nullptr);
 
+    // Changes of the display group drop the index.
+    void objectWillChange(Object* object) override;
+    void objectWillChange(Object* object, uint32_t mask) override;
+    void objectWillChange(Object* object, uint32_t mask, Dictionary* userInfo) override;
+    void objectDidChange(Object* object) override;
+    void objectDidChange(Object* object, uint32_t mask) override;
+    void objectDidChange(Object* object, uint32_t mask, Dictionary* userInfo) override;
+
 private:
-    // The displayed operators the qualifier accepts; empty without display group.
-    Ref<Array> filtered(const OVQualifier* qualifier) const;
+    // The displayed operators the qualifier accepts among those of that screen text (no text: those
+    // without unicode) or of that tag; empty without display group.
+    Ref<Array> filteredByScreen(const String* text, const OVQualifier* qualifier) const;
+    Ref<Array> filteredByTag(const String& tag, const OVQualifier* qualifier) const;
+    // The index of the displayed records, built on first use.
+    SDMOperatorIndex& index() const;
+    // The answer remembered for the operation and arguments, else chosen and remembered.
+    template <typename Choose>
+    Ref<Object> remembered(char16_t operation, std::initializer_list<const String*> arguments, Choose choose);
+    void dropIndex() noexcept;
     // Logs the missing initialisation of a choice; YES when the display group exists.
     bool requireDisplayGroup(const char* operation) const;
 
     Ref<OVDisplayGroup> operatorDisplayGroup_;
+    mutable std::unique_ptr<SDMOperatorIndex> index_;
 };

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 DEFINE_CLASS(NotificationCenter, Object);
 
@@ -27,6 +29,8 @@ struct NotificationCenter::Registration {
     Ref<Object> token;
     Ref<String> name;
     Object* object = nullptr;
+    // The place in the order of registration.
+    uint64_t sequence = 0;
     // Set under the center's lock when removed, so that a post in progress skips it.
     std::atomic<bool> removed {false};
 
@@ -38,7 +42,64 @@ struct NotificationCenter::Registration {
     }
 };
 
+struct NotificationCenter::Registry {
+    uint64_t nextSequence = 0;
+    // Each list in the order of registration.
+    std::unordered_map<const Object*, RegistrationList> byObject;
+    RegistrationList forAnyObject;
+    std::unordered_map<const Object*, RegistrationList> byObserver;
+
+    RegistrationList& listOfObject(const Object* object) { return object ? byObject[object] : forAnyObject; }
+
+    void erase(std::unordered_map<const Object*, RegistrationList>& lists, const Object* key, const Registration* registration)
+    {
+        auto found = lists.find(key);
+        if (found == lists.end())
+            return;
+        std::erase_if(found->second, [&](const std::shared_ptr<Registration>& member) { return member.get() == registration; });
+        if (found->second.empty())
+            lists.erase(found);
+    }
+};
+
+NotificationCenter::NotificationCenter() : registry_(std::make_unique<Registry>()) {}
+
 NotificationCenter::~NotificationCenter() = default;
+
+void NotificationCenter::add(std::shared_ptr<Registration> registration)
+{
+    std::lock_guard guard(mutex_);
+    registration->sequence = registry_->nextSequence++;
+    registry_->byObserver[registration->observer].push_back(registration);
+    registry_->listOfObject(registration->object).push_back(std::move(registration));
+}
+
+NotificationCenter::RegistrationList NotificationCenter::matching(const String* name, const Object* object) const
+{
+    static const RegistrationList none;
+    const RegistrationList& anyObject = registry_->forAnyObject;
+    const RegistrationList* ofObject = &none;
+    if (object) {
+        auto found = registry_->byObject.find(object);
+        if (found != registry_->byObject.end())
+            ofObject = &found->second;
+    }
+    RegistrationList matches;
+    auto takeIfMatching = [&](const std::shared_ptr<Registration>& registration) {
+        if (registration->matchesFilter(name, object))
+            matches.push_back(registration);
+    };
+    // Both lists are in the order of registration: merged, so is the answer.
+    auto any = anyObject.begin();
+    auto own = ofObject->begin();
+    while (any != anyObject.end() || own != ofObject->end()) {
+        if (own == ofObject->end() || (any != anyObject.end() && (*any)->sequence < (*own)->sequence))
+            takeIfMatching(*any++);
+        else
+            takeIfMatching(*own++);
+    }
+    return matches;
+}
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
@@ -55,8 +116,7 @@ void NotificationCenter::addObserver(Object* observer, Selector selector, const 
     registration->selector = selector;
     registration->name = Ref<String>(const_cast<String*>(name));
     registration->object = object;
-    std::lock_guard guard(mutex_);
-    registrations_.push_back(std::move(registration));
+    add(std::move(registration));
 }
 
 Ref<Object> NotificationCenter::addObserverForName(const String* name, Object* object, Block block)
@@ -70,8 +130,7 @@ Ref<Object> NotificationCenter::addObserverForName(const String* name, Object* o
     registration->token = token;
     registration->name = Ref<String>(const_cast<String*>(name));
     registration->object = object;
-    std::lock_guard guard(mutex_);
-    registrations_.push_back(std::move(registration));
+    add(std::move(registration));
     return token;
 }
 
@@ -90,11 +149,12 @@ void NotificationCenter::removeObserver(Object* observer, const String* name, Ob
     if (!observer)
         return;
     // Blocks and tokens are released after the lock is given up: a block's captures may post.
-    std::vector<std::shared_ptr<Registration>> removed;
+    RegistrationList removed;
     std::lock_guard guard(mutex_);
-    std::erase_if(registrations_, [&](const std::shared_ptr<Registration>& registration) {
-        if (registration->observer != observer)
-            return false;
+    auto ofObserver = registry_->byObserver.find(observer);
+    if (ofObserver == registry_->byObserver.end())
+        return;
+    std::erase_if(ofObserver->second, [&](const std::shared_ptr<Registration>& registration) {
         if (name && !(registration->name && registration->name->isEqualToString(name)))
             return false;
         if (object && registration->object != object)
@@ -103,19 +163,24 @@ void NotificationCenter::removeObserver(Object* observer, const String* name, Ob
         removed.push_back(registration);
         return true;
     });
+    if (ofObserver->second.empty())
+        registry_->byObserver.erase(ofObserver);
+    for (const auto& registration : removed) {
+        if (registration->object)
+            registry_->erase(registry_->byObject, registration->object, registration.get());
+        else
+            std::erase(registry_->forAnyObject, registration);
+    }
 }
 
 void NotificationCenter::postNotification(const Ref<Notification>& notification)
 {
     if (!notification || !notification->name())
         throw InvalidArgumentException("postNotification needs a notification with a name");
-    std::vector<std::shared_ptr<Registration>> receivers;
+    RegistrationList receivers;
     {
         std::lock_guard guard(mutex_);
-        for (const auto& registration : registrations_) {
-            if (registration->matchesFilter(notification->name().get(), notification->object().get()))
-                receivers.push_back(registration);
-        }
+        receivers = matching(notification->name().get(), notification->object().get());
     }
     for (const auto& registration : receivers) {
         if (registration->removed)
@@ -130,11 +195,7 @@ void NotificationCenter::postNotification(const Ref<Notification>& notification)
 bool NotificationCenter::hasObserverFor(const String& name, const Object* object)
 {
     std::lock_guard guard(mutex_);
-    for (const auto& registration : registrations_) {
-        if (!registration->removed && registration->matchesFilter(&name, object))
-            return true;
-    }
-    return false;
+    return !matching(&name, object).empty();
 }
 
 void NotificationCenter::postNotificationName(const String& name, Object* object, Dictionary* userInfo)

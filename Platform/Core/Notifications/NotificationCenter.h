@@ -23,7 +23,7 @@ class NotificationCenter : public Object {
 public:
     using Block = std::function<void(Notification&)>;
 
-    NotificationCenter() = default;
+    NotificationCenter();
     ~NotificationCenter() override;
 
     static NotificationCenter& defaultCenter();
@@ -48,9 +48,16 @@ public:
 
 private:
     struct Registration;
+    using RegistrationList = std::vector<std::shared_ptr<Registration>>;
+    // The registrations by the object they filter on and by their observer, so that a post and a
+    // removal look only at the registrations concerned.
+    struct Registry;
+    void add(std::shared_ptr<Registration> registration);
+    // The registrations that match, in the order of registration.
+    RegistrationList matching(const String* name, const Object* object) const;
 
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<Registration>> registrations_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<Registry> registry_;
 };
 
 // Holds a block registration of a notification center and ends it when it dies or is reset, so

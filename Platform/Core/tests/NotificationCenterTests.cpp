@@ -152,6 +152,26 @@ TEST_F(NotificationCenterTest, RemovalByNameAndObjectEndsOnlyMatchingRegistratio
     EXPECT_EQ(joined(log), "");
 }
 
+TEST_F(NotificationCenterTest, HasObserverForAnswersWhetherAPostWouldReachAnyone)
+{
+    auto subject = make<Object>();
+    auto other = make<Object>();
+    auto observer = recorder("observer");
+    center->addObserver(observer.get(), noteChange, "Changed"_s.get(), subject.get());
+    center->addObserver(observer.get(), noteChange, "Saved"_s.get(), nullptr);
+    EXPECT_TRUE(center->hasObserverFor(*"Changed"_s, subject.get()));
+    EXPECT_FALSE(center->hasObserverFor(*"Changed"_s, other.get()));
+    EXPECT_FALSE(center->hasObserverFor(*"Changed"_s, nullptr));
+    EXPECT_TRUE(center->hasObserverFor(*"Saved"_s, other.get()));
+    EXPECT_TRUE(center->hasObserverFor(*"Saved"_s, nullptr));
+
+    center->removeObserver(observer.get(), nullptr, subject.get());
+    EXPECT_FALSE(center->hasObserverFor(*"Changed"_s, subject.get()));
+    EXPECT_TRUE(center->hasObserverFor(*"Saved"_s, subject.get())) << "the registration for any object remains";
+    center->removeObserver(observer.get());
+    EXPECT_FALSE(center->hasObserverFor(*"Saved"_s, subject.get()));
+}
+
 TEST_F(NotificationCenterTest, BlockTokenEndsTheBlockRegistrationAndReleasesItsCaptures)
 {
     auto captured = std::make_shared<int>(0);
