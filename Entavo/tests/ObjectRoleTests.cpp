@@ -125,8 +125,9 @@ TEST(ObjectUpgrade, SubEntitiesWithoutForceAndTableSharersWithForce)
         EXPECT_EQ(upgraded, test.upgraded) << test.target << " force " << test.force;
         EXPECT_EQ(person->entity()->name()->utf8(), upgraded ? test.target : "Test_Person") << test.target;
         EXPECT_TRUE(recorder.loggedLineContaining("upgradeToEntityNamed")) << test.target;
-        if (!upgraded && std::string(test.target) != "Test_Nowhere")
+        if (!upgraded && std::string(test.target) != "Test_Nowhere") {
             EXPECT_TRUE(recorder.loggedLineContaining((std::string(test.target) + " is no subEntity of Test_Person").c_str()));
+        }
     }
 }
 
