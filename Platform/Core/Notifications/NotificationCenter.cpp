@@ -173,15 +173,14 @@ void NotificationCenter::removeObserver(Object* observer, const String* name, Ob
     }
 }
 
-void NotificationCenter::postNotification(const Ref<Notification>& notification)
+NotificationCenter::RegistrationList NotificationCenter::lockedMatching(const String* name, const Object* object) const
 {
-    if (!notification || !notification->name())
-        throw InvalidArgumentException("postNotification needs a notification with a name");
-    RegistrationList receivers;
-    {
-        std::lock_guard guard(mutex_);
-        receivers = matching(notification->name().get(), notification->object().get());
-    }
+    std::lock_guard guard(mutex_);
+    return matching(name, object);
+}
+
+void NotificationCenter::deliver(const RegistrationList& receivers, const Ref<Notification>& notification)
+{
     for (const auto& registration : receivers) {
         if (registration->removed)
             continue;
@@ -192,15 +191,21 @@ void NotificationCenter::postNotification(const Ref<Notification>& notification)
     }
 }
 
-bool NotificationCenter::hasObserverFor(const String& name, const Object* object)
+void NotificationCenter::postNotification(const Ref<Notification>& notification)
 {
-    std::lock_guard guard(mutex_);
-    return !matching(&name, object).empty();
+    if (!notification || !notification->name())
+        throw InvalidArgumentException("postNotification needs a notification with a name");
+    deliver(lockedMatching(notification->name().get(), notification->object().get()), notification);
 }
 
+bool NotificationCenter::hasObserverFor(const String& name, const Object* object) { return !lockedMatching(&name, object).empty(); }
+
+// A notification that would reach nobody is not made.
 void NotificationCenter::postNotificationName(const String& name, Object* object, Dictionary* userInfo)
 {
-    postNotification(make<Notification>(Ref<String>(const_cast<String*>(&name)), Ref<Object>(object), Ref<Dictionary>(userInfo)));
+    auto receivers = lockedMatching(&name, object);
+    if (!receivers.empty())
+        deliver(receivers, make<Notification>(Ref<String>(const_cast<String*>(&name)), Ref<Object>(object), Ref<Dictionary>(userInfo)));
 }
 
 ObserverToken::ObserverToken(NotificationCenter& center, Ref<Object> registration)

@@ -55,6 +55,8 @@ private:
     void add(std::shared_ptr<Registration> registration);
     // The registrations that match, in the order of registration.
     RegistrationList matching(const String* name, const Object* object) const;
+    RegistrationList lockedMatching(const String* name, const Object* object) const;
+    static void deliver(const RegistrationList& receivers, const Ref<Notification>& notification);
 
     mutable std::mutex mutex_;
     std::unique_ptr<Registry> registry_;
