@@ -97,6 +97,15 @@ Ref<OVEntity> modelEntityNamed(OVEditingContext& context, const String* name)
     return name && context.model() ? context.model()->entityNamed(*name) : nullptr;
 }
 
+// The entity a record names, else the given one; refused unless it is the given one or below it.
+OVEntity& checkedRecordEntity(OVEditingContext& context, const Dictionary& record, OVEntity& givenEntity, const String& source)
+{
+    auto named = modelEntityNamed(context, textEntryOf(record, "entityName"));
+    OVEntity& entity = named ? *named : givenEntity;
+    OVImportRun::checkEntity(entity, &givenEntity, source);
+    return entity;
+}
+
 // The server entity of a client entity name: the model's JSON entity map, else the meta class of
 // that name in any module.
 Ref<OVEntity> serverEntityForClientName(OVEditingContext& context, const String& clientName)
@@ -272,9 +281,7 @@ Ref<OVObject> OVJsonRecordImport::generateDuplicateFromJsonDic(OVEditingContext&
     return runImport<OVObject>(context, [&]() -> Ref<OVObject> {
         const Ref<String> source = OVImportRun::recordName(record);
         OVImportRun::Nesting nesting(*source);
-        auto named = modelEntityNamed(context, textEntryOf(record, "entityName"));
-        OVEntity& entity = named ? *named : givenEntity;
-        OVImportRun::checkEntity(entity, &givenEntity, *source);
+        OVEntity& entity = checkedRecordEntity(context, record, givenEntity, *source);
         Object* sourceKey = entryOf(record, "primaryKey");
         auto* duplicationList = context.model() ? context.model()->jsonDuplicationList().get() : nullptr;
         Ref<OVObject> object;
@@ -383,9 +390,7 @@ Ref<OVObject> OVJsonRecordImport::importObjectFromJsonDic(OVEditingContext& cont
     return runImport<OVObject>(context, [&]() -> Ref<OVObject> {
         const Ref<String> source = OVImportRun::recordName(record);
         OVImportRun::Nesting nesting(*source);
-        auto named = modelEntityNamed(context, textEntryOf(record, "entityName"));
-        OVEntity& entity = named ? *named : givenEntity;
-        OVImportRun::checkEntity(entity, &givenEntity, *source);
+        OVEntity& entity = checkedRecordEntity(context, record, givenEntity, *source);
         Object* remoteId = entryOf(record, "id");
         const bool suppressed = OVEditingContext::suppressCustomLogic();
         OVEditingContext::setSuppressCustomLogic(true);
