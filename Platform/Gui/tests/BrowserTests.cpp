@@ -94,9 +94,7 @@ struct BrowserWindow {
     }
     void press(int key)
     {
-        postKey(*window, key);
-        postKey(*window, key, Qt::NoModifier, {}, true);
-        deliverPostedInput();
+        pressKey(*window, key);
     }
 };
 

@@ -99,6 +99,13 @@ void deliverPostedInput()
     RunLoop::main().runOnce(0);
 }
 
+void pressKey(Window& window, int qtKey)
+{
+    postKey(window, qtKey);
+    postKey(window, qtKey, Qt::NoModifier, {}, true);
+    deliverPostedInput();
+}
+
 void postText(Window& window, const QString& text)
 {
     for (int index = 0; index < text.size(); ++index) {

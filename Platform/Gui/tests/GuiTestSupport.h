@@ -43,3 +43,5 @@ void postText(Window& window, const QString& text);
 QPointF topLevelPosition(Window& window, double x, double y);
 // Runs the loop until the Qt events posted so far are delivered and dispatched.
 void deliverPostedInput();
+// Presses and releases the key and delivers both.
+void pressKey(Window& window, int qtKey);

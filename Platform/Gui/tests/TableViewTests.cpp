@@ -35,9 +35,7 @@ void doubleClick(TableWindow& list, std::pair<double, double> point)
 
 void press(TableWindow& list, int key)
 {
-    postKey(*list.window, key);
-    postKey(*list.window, key, Qt::NoModifier, {}, true);
-    deliverPostedInput();
+    pressKey(*list.window, key);
 }
 
 // Dark pixels at the right end of a column's title, where the sort indicator is drawn.

@@ -69,9 +69,7 @@ struct TwoFields {
     }
     void press(int key)
     {
-        postKey(*window, key);
-        postKey(*window, key, Qt::NoModifier, {}, true);
-        deliverPostedInput();
+        pressKey(*window, key);
     }
 };
 
