@@ -1,5 +1,7 @@
 #include "Appterra/Desktop/Framework/AppterraDesktop.h"
 
+#include "Appterra/Connections/FBLogOnPanel.h"
+#include "Appterra/Desktop/Panels/ConnectController.h"
 #include "Appterra/Desktop/Printing/DesktopPrintInteraction.h"
 #include "Appterra/Printing/PrintManager.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -10,4 +12,5 @@ void AppterraDesktop::initialize_AppterraDesktop()
 {
     if (!as<DesktopPrintInteraction>(PrintManager::interaction()))
         PrintManager::setInteraction(make<DesktopPrintInteraction>().get());
+    setLogOnPanel(&ConnectController::controller());
 }

@@ -25,8 +25,6 @@ std::vector<std::string> visibleButtonTitles()
     return titles;
 }
 
-Ref<String> textOrNil(const char* text) { return text ? String::withUTF8(text) : nullptr; }
-
 } // namespace
 
 TEST(AlertPanel, EachGivenTitleMakesAButtonAnsweredInTheClassicCodes)

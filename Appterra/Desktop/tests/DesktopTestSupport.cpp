@@ -2,6 +2,7 @@
 
 #include "Appterra/Desktop/Framework/AppterraDesktop.h"
 #include "Appterra/Framework/Appterra.h"
+#include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
 
 #include <QApplication>
@@ -56,3 +57,5 @@ QPushButton* visiblePushButtonTitled(const char* title)
     }
     return nullptr;
 }
+
+Ref<String> textOrNil(const char* text) { return text ? String::withUTF8(text) : nullptr; }

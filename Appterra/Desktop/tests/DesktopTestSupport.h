@@ -10,6 +10,7 @@
 
 class Application;
 class QPushButton;
+class String;
 
 // The application, made on first use, with the kit initialised.
 Application& desktopApplication();
@@ -17,3 +18,6 @@ Application& desktopApplication();
 // The visible Qt push buttons of the application's windows, left to right within a window.
 std::vector<QPushButton*> visiblePushButtons();
 QPushButton* visiblePushButtonTitled(const char* title);
+
+// The text, nil for nullptr.
+Ref<String> textOrNil(const char* text);
