@@ -32,8 +32,18 @@ GSHBox::GSHBox()
 {
 }
 
+GSHBox::GSHBox(std::unique_ptr<GSBoxLayout> layout)
+    : GSBoxView(std::move(layout))
+{
+}
+
 GSVBox::GSVBox()
     : GSBoxView(std::make_unique<GSBoxLayout>(GSLayoutVertical))
+{
+}
+
+GSVBox::GSVBox(std::unique_ptr<GSBoxLayout> layout)
+    : GSBoxView(std::move(layout))
 {
 }
 

@@ -81,7 +81,7 @@ public:
     GSHBox();
 
 protected:
-    explicit GSHBox(std::unique_ptr<GSBoxLayout> layout) : GSBoxView(std::move(layout)) {}
+    explicit GSHBox(std::unique_ptr<GSBoxLayout> layout);
 };
 
 // Lines its children up from top to bottom; its key-view loop closes on itself when nothing
@@ -92,6 +92,6 @@ public:
     GSVBox();
 
 protected:
-    explicit GSVBox(std::unique_ptr<GSBoxLayout> layout) : GSBoxView(std::move(layout)) {}
+    explicit GSVBox(std::unique_ptr<GSBoxLayout> layout);
     bool closesKeyViewLoop() const override { return true; }
 };
