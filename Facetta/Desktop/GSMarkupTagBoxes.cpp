@@ -33,8 +33,8 @@ void handOverLabel(Object* receiver, Object* label)
     sendIfAnswered(receiver, Selector::existing("setPreceedingLabelField:"), {Ref<Object>(label)});
 }
 
-// Who, besides the child's view, learns the label the child follows.
-enum class LabelTakers { View, TagAndView };
+// Who learns the label a child follows: nobody, the child's view, or its tag and its view.
+enum class LabelTakers { Nobody, View, TagAndView };
 
 // Registers every child's view with the box in order; `skip` leaves a view out.
 void registerChildViews(GSMarkupTagObject& tag, GSBoxView& box, LabelTakers takers, bool (*skip)(View&) = nullptr)
@@ -44,7 +44,7 @@ void registerChildViews(GSMarkupTagObject& tag, GSBoxView& box, LabelTakers take
         auto* view = as<View>(child->platformObject());
         if (view && !(skip && skip(*view))) {
             box.registerTagObject(child.get(), *view);
-            if (previous && isLabelTag(*previous)) {
+            if (takers != LabelTakers::Nobody && previous && isLabelTag(*previous)) {
                 if (takers == LabelTakers::TagAndView)
                     handOverLabel(child.get(), previous->platformObject());
                 handOverLabel(view, previous->platformObject());
@@ -96,7 +96,7 @@ void GSMarkupTagVBox::platformObjectInit()
 void GSMarkupTagVBox::platformObjectAfterInit()
 {
     if (auto* box = as<GSBoxView>(existingPlatformObject()))
-        registerChildViews(*this, *box, LabelTakers::View, &isTabViewWithoutPages);
+        registerChildViews(*this, *box, LabelTakers::Nobody, &isTabViewWithoutPages);
 }
 
 const Class* GSMarkupTagGrid::defaultPlatformObjectClass() const { return &GSGrid::staticClass(); }

@@ -119,6 +119,8 @@ TEST_F(BoxTags, ACellAfterALabelLearnsTheLabel)
 
     load<GSHBox>(R"(<hbox><label id="l3"/><instance id="boxed" instanceOf="LabelledCell"/></hbox>)");
     EXPECT_EQ(named<LabelledCell>("boxed")->label.get(), named("l3"));
+    load<GSVBox>(R"(<vbox><label id="l4"/><instance id="stacked" instanceOf="LabelledCell"/></vbox>)");
+    EXPECT_EQ(named<LabelledCell>("stacked")->label.get(), nullptr) << "a vbox hands no label over";
 }
 
 TEST_F(BoxTags, AGridRegistersItsRowsAndLinesTheirCellsUp)
