@@ -23,8 +23,12 @@ Size GSBox::minimumSizeForContent()
 {
     if (minimumSizeForContentValid_)
         return minimumSizeForContent_;
-    auto* client = dynamic_cast<GSSizedView*>(clientView());
-    minimumSizeForContent_ = client ? frameSizeForContentSize(client->minimumSizeForContent()) : measureByFitting(*this);
+    // The size fitting would give, computed without moving the client.
+    auto* sized = dynamic_cast<GSSizedView*>(clientView());
+    if (sized)
+        minimumSizeForContent_ = frameSizeForContentSize(sized->minimumSizeForContent());
+    else
+        minimumSizeForContent_ = clientView() ? frameSizeForContentSize(clientView()->frame().size) : frame().size;
     minimumSizeForContentValid_ = true;
     return minimumSizeForContent_;
 }

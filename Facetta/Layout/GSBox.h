@@ -17,8 +17,9 @@ public:
     void setResizable(bool resizable) noexcept;
     void setupKeyViewChain();
 
-    // A client box measures at its minimum size and the box fits around it; any other client is
-    // measured by fitting the box around it. Cached until invalidated.
+    // The box around the client at its minimum size when the client knows one, else around the
+    // client as it is (what fitting gives), computed without moving anything. Cached until
+    // invalidated.
     Size minimumSizeForContent() override;
     // Always answers: the resizability set by hand, else the client's own answer, else no.
     std::optional<bool> expandabilityInDirection(int direction) override;

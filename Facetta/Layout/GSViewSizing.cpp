@@ -95,6 +95,9 @@ void sizeToFitContent(View& view)
     view.setFrameSize(Size {});
 }
 
+namespace {
+
+// The size the view fits to (sizeToFitContent), measured without a trace.
 Size measureByFitting(View& view)
 {
     Size fitted;
@@ -109,6 +112,8 @@ Size measureByFitting(View& view)
         SRLog("%@::sizeToFitContent produced bullshit %@", &view, String::format("{%g, %g}", fitted.width, fitted.height));
     return fitted;
 }
+
+} // namespace
 
 Size minimumSizeForContent(View& view)
 {

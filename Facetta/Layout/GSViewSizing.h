@@ -38,8 +38,6 @@ void sizeToFitContent(View& view);
 // The size the view fits to, measured without a trace: the frame is put back and no repaint or
 // frame notification reaches anyone. A button adds 10 points of width.
 Size minimumSizeForContent(View& view);
-// The size the view fits to (sizeToFitContent), measured without a trace.
-Size measureByFitting(View& view);
 void callSizeToFitOnTableViews(View& view);
 // The view itself unless the view names another.
 View& firstKeyView(View& view);

@@ -232,6 +232,25 @@ TEST_F(BoxViews, ATitledBoxFitsAroundItsClientBox)
     }
 }
 
+// A client that knows no minimum size is measured as it is, also from a box still smaller than its
+// own border and margins, and nothing moves.
+TEST_F(BoxViews, ATitledBoxFitsAroundAPlainClientFromAnyFrame)
+{
+    auto box = make<GSBox>();
+    box->setTitlePosition(NoTitle);
+    box->setBorderType(1);
+    auto client = make<View>();
+    box->setClientView(client.get());
+    client->setFrame(makeRect(0, 0, 60, 20));
+    box->setNeedsDisplay(false);
+    ASSERT_EQ(box->frame().size, makeSize(0, 0));
+
+    EXPECT_EQ(box->minimumSizeForContent(), makeSize(72, 32));
+    EXPECT_EQ(box->frame().size, makeSize(0, 0));
+    EXPECT_EQ(client->frame(), makeRect(0, 0, 60, 20));
+    EXPECT_FALSE(box->needsDisplay());
+}
+
 TEST_F(BoxViews, AContentViewTakesItsFirstSubviewsSize)
 {
     auto content = make<GSMarkupBoxContentView>();
