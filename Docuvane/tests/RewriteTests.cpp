@@ -16,13 +16,6 @@ namespace {
 std::string text(const Ref<String>& value) { return value ? value->utf8() : "nil"; }
 Ref<String> mathml(std::string_view compact) { return String::withUTF8(compactMathML(compact)); }
 
-// The form a formula is shown in: the down rules work on negative numbers as single elements.
-Ref<String> displayForm(const String& simplified)
-{
-    Ref<String> internal = SDMExpressionPartSimplification::mathmlAfterConvertingToInternalRepresentation(simplified);
-    return SDMExpressionPartSimplification::mathmlAfterConvertingToExternalRepresentation(*SDMExpressionPartSimplification::mathmlAfterConvertingDown(*internal));
-}
-
 // A rule in the compact notation: result "##" pattern.
 Ref<String> rule(std::string_view result, std::string_view pattern) { return String::withUTF8(compactMathML(result) + "##" + compactMathML(pattern)); }
 
@@ -64,9 +57,7 @@ TEST_F(Rewriting, DerivesIntegratesAndFoldsFormulas)
         {"times(cn:2.5, power(cn:10, cn:3))", "times(cn:2.5, power(cn:10, cn:3))"},
     };
     for (const Case& c : cases) {
-        Ref<String> simplified = Simplification::completelySimplifiedMathML(*mathml(c.input));
-        ASSERT_TRUE(simplified) << c.input;
-        EXPECT_EQ(text(displayForm(*simplified)), compactMathML(c.expected)) << c.input;
+        EXPECT_EQ(RewriteTestSupport::displayedSimplification(compactMathML(c.input)), compactMathML(c.expected)) << c.input;
     }
 }
 
