@@ -106,25 +106,21 @@ std::optional<Application> applicationAt(std::u16string_view text)
     static constexpr std::u16string_view close = u"</apply>";
     if (!text.starts_with(open))
         return std::nullopt;
-    const size_t end = elementEnd(text, 0);
-    if (end == NoElement)
-        return std::nullopt;
-    const size_t contentEnd = end - close.size();
-    const size_t headEnd = elementEnd(text.substr(0, contentEnd), open.size());
+    const size_t headEnd = elementEnd(text, open.size());
     if (headEnd == NoElement)
         return std::nullopt;
     Application application;
     application.head = text.substr(open.size(), headEnd - open.size());
     application.tag = elementName(text, open.size());
     size_t position = headEnd;
-    while (position < contentEnd) {
-        const size_t operandEnd = elementEnd(text.substr(0, contentEnd), position);
+    while (!text.substr(position).starts_with(close)) {
+        const size_t operandEnd = elementEnd(text, position);
         if (operandEnd == NoElement)
             return std::nullopt;
         application.operands.emplace_back(text.substr(position, operandEnd - position));
         position = operandEnd;
     }
-    application.rest = text.substr(end);
+    application.rest = text.substr(position + close.size());
     return application;
 }
 

@@ -159,23 +159,22 @@ SDMRewriteRule::SDMRewriteRule(std::u16string_view text)
     valid_ = true;
 }
 
-std::u16string SDMRewriteRule::apply(std::u16string_view mathml) const
+std::optional<std::u16string> SDMRewriteRule::apply(std::u16string_view mathml) const
 {
-    const std::u16string unchanged(mathml);
     if (!valid_)
-        return unchanged;
+        return std::nullopt;
     Captures captures;
     size_t position = 0;
     size_t elementReads = 0;
     for (size_t index = 0; index < segments_.size(); ++index) {
         const Segment& segment = segments_[index];
         if (mathml.substr(position).substr(0, segment.literal.size()) != segment.literal)
-            return unchanged;
+            return std::nullopt;
         position += segment.literal.size();
         if (!segment.hasJoker)
             continue;
         if (mathml.size() <= position)
-            return unchanged;
+            return std::nullopt;
         // The pattern text up to the next joker must follow the captured value.
         const std::u16string_view following = index + 1 < segments_.size() ? std::u16string_view(segments_[index + 1].literal) : std::u16string_view();
         std::u16string value;
@@ -193,7 +192,7 @@ std::u16string SDMRewriteRule::apply(std::u16string_view mathml) const
             }
             if (++elementReads > MaximumElementReads) {
                 SRLog("The rule %@ needs more than %d element reads: the text stays as it is", String::withCharacters(text_), static_cast<int>(MaximumElementReads));
-                return unchanged;
+                return std::nullopt;
             }
             value += mathml.substr(position, end - position);
             position = end;
@@ -201,25 +200,27 @@ std::u16string SDMRewriteRule::apply(std::u16string_view mathml) const
             if (following.empty() || mathml.substr(position).starts_with(following))
                 break;
             if (segment.joker.single)
-                return unchanged;
+                return std::nullopt;
         }
         const auto [entry, inserted] = captures.emplace(segment.joker.key, value);
         if (!inserted && entry->second != value)
-            return unchanged;
+            return std::nullopt;
     }
     if (!valuesAllowed(pattern_, captures))
-        return unchanged;
+        return std::nullopt;
     for (const Segment& segment : segments_) {
         if (segment.hasJoker && !conditionHolds(segment.joker, captures.at(segment.joker.key), captures))
-            return unchanged;
+            return std::nullopt;
     }
     std::optional<std::u16string> result = filledResult(result_, captures);
     if (!result)
-        return unchanged;
+        return std::nullopt;
     *result += mathml.substr(position);
     if (result->size() > SDMRewriting::MaximumTextLength) {
         SRLog("The rule %@ would make a text of %d characters: the text stays as it is", String::withCharacters(text_), static_cast<int>(result->size()));
-        return unchanged;
+        return std::nullopt;
     }
-    return std::move(*result);
+    if (*result == mathml)
+        return std::nullopt;
+    return result;
 }

@@ -3,6 +3,7 @@
 // One rewrite rule, read once: the result text, then "##", then the pattern; pattern and result
 // are formula MathML in which jokers in braces stand for captured pieces of text.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,8 @@ public:
     explicit SDMRewriteRule(std::u16string_view text);
 
     // The text with the pattern's match at its start replaced by the result; the text after the
-    // match is kept. Unchanged when the pattern does not match.
-    std::u16string apply(std::u16string_view mathml) const;
+    // match is kept. None when the pattern does not match (the text stays as it is).
+    std::optional<std::u16string> apply(std::u16string_view mathml) const;
 
     const std::u16string& text() const noexcept { return text_; }
 

@@ -103,14 +103,20 @@ const RuleTables& ruleTables()
 std::u16string afterRules(std::u16string_view text, const std::vector<SDMRewriteRule>& rules)
 {
     std::u16string rewritten(text);
-    for (const SDMRewriteRule& rule : rules)
-        rewritten = rule.apply(rewritten);
+    for (const SDMRewriteRule& rule : rules) {
+        if (std::optional<std::u16string> changed = rule.apply(rewritten))
+            rewritten = std::move(*changed);
+    }
     return rewritten;
 }
 
 } // namespace
 
-std::u16string afterRule(std::u16string_view text, std::u16string_view rule) { return SDMRewriteRule(rule).apply(text); }
+std::u16string afterRule(std::u16string_view text, std::u16string_view rule)
+{
+    std::optional<std::u16string> changed = SDMRewriteRule(rule).apply(text);
+    return changed ? std::move(*changed) : std::u16string(text);
+}
 std::u16string upExpression(std::u16string_view text) { return afterRules(text, ruleTables().up); }
 std::u16string downExpression(std::u16string_view text) { return afterRules(text, ruleTables().down); }
 std::u16string pairSimplification(std::u16string_view text) { return afterRules(text, ruleTables().pair); }
