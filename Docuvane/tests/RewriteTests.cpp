@@ -187,6 +187,9 @@ TEST_F(Rewriting, PatternMatcher)
         // A captured lower limit fails the match (the definite integral is no table integral).
         {rule("ci:t", "int(bvar(ci:{X}), {A})"), "int(bvar(ci:x), lowlimit(cn:0), uplimit(cn:2), ci:x)",
             "int(bvar(ci:x), lowlimit(cn:0), uplimit(cn:2), ci:x)"},
+        // An integral pattern takes no value holding an integral or an evaluation bracket.
+        {rule("ci:t", "int(bvar(ci:{X}), {A})"), "int(bvar(ci:x), int(bvar(ci:y), ci:x))", "int(bvar(ci:x), int(bvar(ci:y), ci:x))"},
+        {rule("ci:t", "int(bvar(ci:{X}), {A})"), "int(bvar(ci:x), sin(ci:x))", "ci:t"},
         // The text after the match is kept.
         {rule("{X}", "power({X}, cn:1)"), "power(ci:x, cn:1), ci:y", "ci:x, ci:y"},
         // Braces inside captured text are not read as jokers.

@@ -81,6 +81,16 @@ def parse(text):
     return ET.fromstring('<root>%s</root>' % text)[0]
 
 
+def compact(element):
+    """The MathML written compactly for the report: op(a, b), cn:t, ci:t."""
+    if element.tag in ('ci', 'cn'):
+        return '%s:%s' % (element.tag, element.text)
+    children = list(element)
+    if element.tag == 'apply':
+        return '%s(%s)' % (children[0].tag, ', '.join(compact(child) for child in children[1:]))
+    return '%s(%s)' % (element.tag, ', '.join(compact(child) for child in children))
+
+
 def equal_at_random_points(ours, expected, generator):
     symbols = sorted(ours.free_symbols | expected.free_symbols, key=str)
     compared = 0
@@ -114,7 +124,7 @@ def main():
         reader = Reader(evaluate=True)
         ours = reader.read(parse(result))
         if reader.unfinished:
-            unfinished.append(result)
+            unfinished.append(compact(parse(result)))
         if kind == 'I':
             # eq(y, int(bvar(x), integrand)): the integrand is the integral's third child.
             ours, expected = sympy.diff(ours, x), Reader(evaluate=True).read(parse(source)[2][2])
@@ -122,7 +132,7 @@ def main():
             expected = Reader(evaluate=True).read(parse(source))
         same, why = equal_at_random_points(ours, expected, generator)
         if not same:
-            failures.append('%s %s\n  gave %s\n  %s' % (kind, source, result, why))
+            failures.append('%s %s\n  gave %s\n  %s' % (kind, compact(parse(source)), compact(parse(result)), why))
             continue
         if kind != 'D' or reader.unfinished:
             continue
@@ -132,7 +142,7 @@ def main():
         if size <= simplified:
             reached += 1
         else:
-            larger.append((size - simplified, size, simplified, source, result))
+            larger.append((size - simplified, size, simplified, compact(parse(source)), compact(parse(result))))
     print('formulas: %d, differing: %d, unfinished after five passes: %d' % (len(lines), len(failures), len(unfinished)))
     print('derivatives finished: %d, reaching the size of SymPy\'s simplify: %d, larger: %d' % (derivatives, reached, len(larger)))
     for excess, size, simplified, source, result in sorted(larger, key=lambda entry: -entry[0]):
