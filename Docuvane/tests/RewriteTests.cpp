@@ -98,6 +98,8 @@ TEST_F(Rewriting, NumberFoldingPasses)
         {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:0.5, divide(cn:1, cn:3))", "times(cn:0.5, divide(cn:1, cn:3))"}},
         {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:-1, divide(cn:1, cn:2))", "times(cn:-1, divide(cn:1, cn:2))"}},
         {Simplification::mathmlAfterTimesCNSimplification, {"sin(times(cn:2, cn:3))", "sin(cn:6)"}},
+        {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:1E200, cn:1E200, ci:x)", "times(cn:1E200, cn:1E200, ci:x)"}},
+        {Simplification::mathmlAfterPlusCNSimplification, {"plus(cn:1E308, cn:1E308)", "plus(cn:1E308, cn:1E308)"}},
         {Simplification::mathmlAfterPlusCNSimplification, {"plus(cn:2, ci:x, cn:3)", "plus(ci:x, cn:5)"}},
         {Simplification::mathmlAfterPlusCNSimplification, {"plus(divide(cn:1, cn:2), divide(cn:1, cn:3))", "divide(cn:5, cn:6)"}},
         {Simplification::mathmlAfterPlusCNSimplification, {"plus(cn:1, divide(cn:1, cn:2))", "divide(cn:3, cn:2)"}},
