@@ -115,7 +115,9 @@ bool VIZRouteServerController::interpretOption(const String& option)
         return std::pair {at.found() ? text.substringToIndex(at.location) : Ref<String>(const_cast<String*>(&text)),
             at.found() ? text.substringFromIndex(at.location + 1) : nullptr};
     };
-    if (option.hasPrefix(*"clean"_s)) {
+    if (option.hasPrefix(*"updateRect"_s)) {
+        SRLog("updateRect: this route server cannot refresh areas from the OpenStreetMap API");
+    } else if (option.hasPrefix(*"clean"_s)) {
         deleteDirtyEdges();
     } else if (option.hasPrefix(*"checkNode"_s)) {
         checkNode(argument ? *argument : *String::string());
