@@ -32,6 +32,15 @@ inline std::string smallRectInTile(const std::string& key)
     return rect + ",0.01,0.01";
 }
 
+// A text route tile of nodes alone, just larger than the tiles the warm-up reads in advance.
+inline std::string bigTextRouteTile()
+{
+    std::string text = "<VIZNode,nodes>20000#{n}#\nx#{t}#y#{t}#publicID#{t}#nodeId#{n}#\n";
+    for (int index = 1; text.size() <= 1250000; ++index)
+        text += "!f#1.51#{t}#!f#2.51#{t}#!q#" + std::to_string(900000000 + index) + "#{t}#!i#" + std::to_string(index) + "#{n}#\n";
+    return text;
+}
+
 // The one-shot commands on a map database in an SQLite file that the configuration names: the
 // test's folder becomes the root prefix, and the file lies in its database folder, where a log-on
 // by name finds it.

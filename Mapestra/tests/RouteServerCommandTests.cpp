@@ -109,9 +109,7 @@ TEST(RouteServerWarmUp, BigTextTilesAndTheRoutesBetweenPostalCodes)
     Data::withString("{ preRouteOriginZips = (\"10\", \"99\"); preRouteTargetZips = (\"20\"); }")->writeToFile(*(rootFolder / "etc/VIZService.conf"), true);
 
     // Two text tiles outside the network: one beyond the size that is read in advance, one below.
-    std::string big = "<VIZNode,nodes>20000#{n}#\nx#{t}#y#{t}#publicID#{t}#nodeId#{n}#\n";
-    for (int index = 1; big.size() <= 1250000; ++index)
-        big += "!f#1.51#{t}#!f#2.51#{t}#!q#" + std::to_string(900000000 + index) + "#{t}#!i#" + std::to_string(index) + "#{n}#\n";
+    const std::string big = bigTextRouteTile();
     Data::withString(big)->writeToFile(*(routes.folder / "RouteNet/1.5_2.5.tile"), true);
     Data::withString(big.substr(0, 1000))->writeToFile(*(routes.folder / "RouteNet/1.6_2.5.tile"), true);
 

@@ -213,3 +213,31 @@ TEST_F(RouteServerProgramJobs, GenerateEdgesKeepsFixingRowsUntilStopped)
     task->terminate();
     task->waitUntilExit();
 }
+
+TEST(RouteServerWarmUpProgram, TheBigTilesOfTheServiceAreaAreReadBeforeServing)
+{
+    const SyntheticMap map = RouteRequestNetwork::map();
+    RouteRequestFolder routes(map);
+    Data::withString(bigTextRouteTile())->writeToFile(*(routes.folder / "RouteNet/1.5_2.5.tile"), true);
+    ScratchFolder rootFolder;
+    ScratchRoot root(*rootFolder.path);
+    Data::withString("{ rect = \"1.5,2.5,0.15,0.05\"; }")->writeToFile(*(rootFolder / "etc/VIZService.conf"), true);
+
+    const std::string portFile = rootFolder.path->utf8() + "/port";
+    auto task = make<Task>();
+    task->setLaunchPath(String::withUTF8(ROUTE_SERVER_PROGRAM));
+    task->setArguments(Array::withObjects({"--port-file"_s, String::withUTF8(portFile), "0"_s, "serve"_s, routes.configPath()}));
+    task->setEnvironment(root.rootEnvironment());
+    task->setCapturesStandardError(true);
+    ASSERT_TRUE(task->launch());
+    int port = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(std::ifstream(portFile) >> port) && task->isRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(port, 0) << "the program serves after its warm-up";
+    task->terminate();
+    task->waitUntilExit();
+    const std::string log(task->standardErrorData()->view());
+    EXPECT_NE(log.find("Preloading mapTileKey 1.5_2.5"), std::string::npos);
+    EXPECT_NE(log.find("Preloaded 1 tiles!"), std::string::npos);
+}
