@@ -12,6 +12,7 @@
 #include "Docuvane/Formulas/Kinds/SDMDerivationParts.h"
 #include "Docuvane/Formulas/Kinds/SDMFunctionParts.h"
 #include "Docuvane/Formulas/Kinds/SDMScriptParts.h"
+#include "Docuvane/Formulas/Kinds/SDMStackParts.h"
 #include "Docuvane/Formulas/MathML/SDMPartGeneration.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Files/FileManager.h"
@@ -301,6 +302,20 @@ TEST_F(KeyboardEntry, StrokesReplayedIntoARootRow)
             "<apply><divide/><apply><plus/><ci>a</ci><ci>b</ci></apply><cn>2</cn></apply>", SDMPart::CursorInChild, 0},
         {"Return at the caret focuses the row", "<ci>a</ci>", 1, keys({returnKey}), "<ci>a</ci>", SDMPart::FocusedFromLeft, -1},
         {"a Ctrl letter without entry changes nothing", "<ci>a</ci>", 1, keys({ctrl('c')}), "<ci>a</ci>", SDMPart::CaretInside, 1},
+        {"a structure stroke after a text part's caret goes behind it", "", 0, typed(u"x") + keys({ctrl('r')}) + typed(u"2"),
+            "<apply><times/><ci>x</ci><apply><root/><cn>2</cn></apply></apply>", SDMPart::CursorInChild, 1},
+        {"a selection wrapped in parentheses", "<apply><plus/><ci>a</ci><ci>b</ci></apply>", 0,
+            keys({right, shifted(SDMStroke::RightArrow), shifted(SDMStroke::RightArrow), ctrl('b'), key(u'(')}), "<apply><plus/><ci>a</ci><ci>b</ci></apply>",
+            SDMPart::CaretInside, 1},
+        {"power on the focused row takes all children as base", "<apply><plus/><ci>a</ci><ci>b</ci></apply>", 0, keys({left, ctrl('u')}) + typed(u"2"),
+            "<apply><power/><apply><plus/><ci>a</ci><ci>b</ci></apply><cn>2</cn></apply>", SDMPart::CursorInChild, 0},
+        {"unit vector from its index", "", 0, keys({ctrl('y'), key(u'3'), returnKey}),
+            "<ci identifierClass=\"StandardVector\"><msub><mi>e</mi><mi>3</mi></msub></ci>", SDMPart::CaretInside, 1},
+        {"identifier from its name", "", 0, keys({ctrl('q')}) + typed(u"rho") + keys({returnKey}), "<ci>rho</ci>", SDMPart::CaretInside, 1},
+        {"physical value from a number", "", 0, typed(u"9") + keys({right, ctrl('p')}) + typed(u"m"),
+            "<pv><pv_value><cn>9</cn></pv_value><pv_unit><cu>m</cu></pv_unit></pv>", SDMPart::CursorInChild, 0},
+        {"vector accent on the identifier left of the caret", "<ci>v</ci>", 1, keys({ctrl('t'), key(u'v')}), "<ci identifierClass=\"StandardVector\">v</ci>",
+            SDMPart::CaretInside, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,27 +432,33 @@ TEST_F(KeyboardEntry, ATypedMappingDropsTheSpacesOfItsArguments)
 TEST_F(KeyboardEntry, ParameterStrokesBuildMatricesAndDerivatives)
 {
     struct Case {
+        char control;
         std::u16string parameters;
         bool answer;
         const char* className; // none: nothing inserted
         int rows;
         int columns;
     } cases[] = {
-        {u"2,3", true, "SDMMatrixPart", 2, 3},
-        {u"0,-1", true, "SDMMatrixPart", 1, 1},
-        {u"100,100", true, "SDMMatrixPart", 100, 100},
-        {u"101,2", false, nullptr, 0, 0},
-        {u"2,1000000000", false, nullptr, 0, 0},
-        {u"1,2,3", true, nullptr, 0, 0},
-        {u"", true, "SDMPartialDerivationPart", 0, 0},
-        {u"x", true, "SDMPartialDerivationPart", 0, 0},
+        {'x', u"2,3", true, "SDMMatrixPart", 2, 3},
+        {'x', u"0,-1", true, "SDMMatrixPart", 1, 1},
+        {'x', u"100,100", true, "SDMMatrixPart", 100, 100},
+        {'x', u"101,2", false, nullptr, 0, 0},
+        {'x', u"2,1000000000", false, nullptr, 0, 0},
+        {'x', u"1,2,3", true, nullptr, 0, 0},
+        {'x', u"", true, "SDMPartialDerivationPart", 0, 0},
+        {'x', u"x", true, "SDMPartialDerivationPart", 0, 0},
+        {'v', u"3", true, "SDMVectorPart", 3, 1},
+        {'v', u"", true, "SDMVectorPart", 1, 1},
+        {'v', u"5000", false, nullptr, 0, 0},
+        {'k', u"2", true, "SDMCaseStructurePart", 2, 2},
+        {'k', u"101", false, nullptr, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(String::withCharacters(c.parameters)->utf8());
         root->removeAllParts();
         root->setCursorToIndex(0);
         LogCapture log;
-        EXPECT_EQ(press(keys({ctrl('x')}) + typed(c.parameters) + keys({returnKey})), std::vector<bool> {c.answer});
+        EXPECT_EQ(press(keys({ctrl(c.control)}) + typed(c.parameters) + keys({returnKey})), std::vector<bool> {c.answer});
         if (!c.className) {
             EXPECT_TRUE(root->isEmpty());
             EXPECT_EQ(log.containsText("at most 100 are allowed"), !c.answer);
@@ -446,10 +467,12 @@ TEST_F(KeyboardEntry, ParameterStrokesBuildMatricesAndDerivatives)
         ASSERT_EQ(root->numberOfParts(), 1);
         SDMPart* part = root->partAtIndex(0);
         EXPECT_EQ(part->objectClass().name(), std::string(c.className));
-        if (auto* matrix = as<SDMMatrixPart>(part)) {
-            EXPECT_EQ(matrix->numberOfRows(), c.rows);
-            EXPECT_EQ(matrix->numberOfColumns(), c.columns);
-            EXPECT_EQ(matrix->numberOfParts(), c.rows * c.columns);
+        if (auto* block = as<SDMBlockPart>(part)) {
+            EXPECT_EQ(block->numberOfRows(), c.rows);
+            EXPECT_EQ(block->numberOfColumns(), c.columns);
+            EXPECT_EQ(block->numberOfParts(), c.rows * c.columns);
+        } else if (auto* vector = as<SDMVectorPart>(part)) {
+            EXPECT_EQ(vector->numberOfParts(), c.rows);
         } else if (auto* derivative = as<SDMPartialDerivationPart>(part)) {
             SDMDerivationDenominator* denominator = derivative->denominator();
             ASSERT_TRUE(denominator);
@@ -499,6 +522,15 @@ TEST_F(KeyboardEntry, CopyCutAndPasteGoThroughThePasteboardAsMathML)
 
     // Text that is no formula changes nothing; an empty pasteboard or an unknown command is refused.
     pasteboard->setString(*"<apply><plus/>"_s);
+    EXPECT_TRUE(root->handleCommand(*"v"_s));
+    EXPECT_EQ(childrenMathML(), "<cn>7</cn>");
+    std::string deep;
+    for (int level = 0; level < 300; ++level)
+        deep += "<apply><minus/>";
+    deep += "<ci>a</ci>";
+    for (int level = 0; level < 300; ++level)
+        deep += "</apply>";
+    pasteboard->setString(*String::withUTF8(deep));
     EXPECT_TRUE(root->handleCommand(*"v"_s));
     EXPECT_EQ(childrenMathML(), "<cn>7</cn>");
     SDMPasteboard::setCurrentPasteboard(make<SDMMemoryPasteboard>().get());
