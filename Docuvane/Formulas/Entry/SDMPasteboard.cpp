@@ -1,6 +1,7 @@
 #include "Docuvane/Formulas/Entry/SDMPasteboard.h"
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/String.h"
 
 DEFINE_CLASS(SDMPasteboard, Object);
@@ -17,8 +18,18 @@ Ref<SDMPasteboard>& heldCurrentPasteboard()
 
 } // namespace
 
-SDMPasteboard* SDMPasteboard::currentPasteboard() { return heldCurrentPasteboard().get(); }
+SDMPasteboard* SDMPasteboard::currentPasteboard()
+{
+    assertMainThread();
+    return heldCurrentPasteboard().get();
+}
 
-void SDMPasteboard::setCurrentPasteboard(SDMPasteboard* pasteboard) { heldCurrentPasteboard() = Ref<SDMPasteboard>(pasteboard); }
+void SDMPasteboard::setCurrentPasteboard(SDMPasteboard* pasteboard)
+{
+    assertMainThread();
+    heldCurrentPasteboard() = Ref<SDMPasteboard>(pasteboard);
+}
+
+Ref<String> SDMMemoryPasteboard::string() { return string_; }
 
 void SDMMemoryPasteboard::setString(const String& string) { string_ = String::withCharacters(string.characters()); }

@@ -26,7 +26,7 @@ public:
 class SDMMemoryPasteboard : public SDMPasteboard {
     OBJECT_CLASS(SDMMemoryPasteboard)
 public:
-    Ref<String> string() override { return string_; }
+    Ref<String> string() override;
     void setString(const String& string) override;
 
 private:

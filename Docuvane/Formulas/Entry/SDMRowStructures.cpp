@@ -11,6 +11,7 @@
 #include "Docuvane/Formulas/Kinds/SDMScriptParts.h"
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
 #include "Docuvane/Formulas/Text/SDMTextPart.h"
+#include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 
 #include <string>

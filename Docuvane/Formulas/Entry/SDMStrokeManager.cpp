@@ -9,6 +9,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Data.h"
 
 #include <initializer_list>
@@ -130,6 +131,7 @@ Ref<MutableDictionary> SDMStrokeManager::builtInStrokes()
 
 Dictionary& SDMStrokeManager::strokes()
 {
+    assertMainThread();
     Ref<MutableDictionary>& strokes = classStrokes();
     if (!strokes) {
         strokes = builtInStrokes();
@@ -144,6 +146,7 @@ Dictionary& SDMStrokeManager::strokes()
 
 bool SDMStrokeManager::initializeStrokesFromPath(const String& path)
 {
+    assertMainThread();
     Ref<Array> entries;
     if (Ref<Data> contents = Data::withContentsOfFile(path)) {
         try {
