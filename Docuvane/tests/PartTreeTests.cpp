@@ -355,6 +355,37 @@ TEST(PartTree, ChildrenThatComeAndGoKeepTheObservationConsistent)
     EXPECT_EQ(counter.modifiedCount(*root), 1);
 }
 
+TEST(PartTree, NewChildrenAreToldOnceAndOnlyLaidOutOrMovedChildrenHearOfTheirLevel)
+{
+    auto row = rowOf({"old"});
+    auto fresh = textPart("a");
+    auto laidOut = textPart("b");
+    laidOut->size();
+    auto deeper = textPart("c");
+    deeper->setLevel(1);
+    deeper->size();
+    auto outgoing = row->parts().front();
+
+    PartNotificationCounter counter;
+    row->setParts({fresh, laidOut, deeper});
+    EXPECT_EQ(counter.modifiedCount(*row), 1) << "the whole list changes at once";
+    EXPECT_EQ(counter.redrawCount(*row), 1);
+    EXPECT_EQ(counter.modifiedCount(*fresh), 0) << "a part waiting for its layout at the same level";
+    EXPECT_EQ(counter.modifiedCount(*laidOut), 1) << "a laid-out part is laid out anew";
+    EXPECT_EQ(counter.modifiedCount(*deeper), 1);
+    EXPECT_EQ(counter.modifiedCount(*outgoing), 0);
+    for (const Ref<SDMPart>& child : row->parts()) {
+        EXPECT_EQ(child->level(), 0);
+        EXPECT_FALSE(child->isSizeValid());
+    }
+
+    // The list may be the row's own.
+    counter.clear();
+    row->setParts(row->parts());
+    EXPECT_EQ(row->numberOfParts(), 3);
+    EXPECT_EQ(counter.modifiedCount(*row), 1);
+}
+
 TEST(PartTree, UnimplementedOperationsLogAndAnswerNothing)
 {
     LogCapture log;

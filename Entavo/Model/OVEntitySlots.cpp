@@ -1,5 +1,6 @@
 #include "Entavo/Model/OVEntitySlots.h"
 
+#include "Entavo/Model/OVModelGeneration.h"
 #include "Platform/Core/Runtime/Key.h"
 
 namespace {
@@ -86,6 +87,10 @@ const std::vector<const Key*>& OVEntitySlots::carrierKeys(const OVEntity& entity
 
 void OVEntitySlots::refreshIfStale(const OVEntity& entity)
 {
+    const uint64_t tick = OVModelGeneration::current();
+    if (tick == checkedAt_)
+        return;
+    checkedAt_ = tick;
     const uint64_t stamp = entity.resolutionStamp();
     if (stamp == resolvedUnder_)
         return;

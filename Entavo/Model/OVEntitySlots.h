@@ -31,6 +31,8 @@ private:
 
     // The entity's resolution stamp the cache was filled under; none at first.
     uint64_t resolvedUnder_ = UINT64_MAX;
+    // The model tick at the last check of the stamp: until the next tick the stamp cannot move.
+    uint64_t checkedAt_ = UINT64_MAX;
     // Open addressing over a power-of-two table, probed by the key's address.
     std::vector<Entry> cache_;
     size_t cached_ = 0;

@@ -10,6 +10,8 @@
 // built and changed on the main thread, like every use of their objects.
 struct OVModelGeneration {
     static uint64_t advance() noexcept { return ++generation_; }
+    // The last tick: while it stands, no resolution anywhere has gone stale.
+    static uint64_t current() noexcept { return generation_; }
 
 private:
     static inline uint64_t generation_ = 0;

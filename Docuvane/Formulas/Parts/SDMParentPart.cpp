@@ -9,6 +9,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 #include <algorithm>
+#include <utility>
 
 DEFINE_CLASS(SDMParentPart, SDMPart);
 
@@ -78,13 +79,21 @@ void SDMParentPart::releaseChild(SDMPart& child)
     child.removeObserversInParts();
 }
 
+// The whole list changes at once: the part tells of it once, not once a child.
 void SDMParentPart::setParts(const SDMPartList& parts)
 {
-    // Kept first: the new list may hold children of the old one.
-    const SDMPartList incoming = parts;
-    removeAllParts();
-    for (size_t index = 0; index < incoming.size(); ++index)
-        insertPart(incoming[index], index);
+    // Taken first: the list may be this part's own, or hold children of it.
+    SDMPartList incoming;
+    incoming.reserve(parts.size());
+    for (const Ref<SDMPart>& part : parts) {
+        if (part)
+            incoming.push_back(part);
+    }
+    const SDMPartList outgoing = std::exchange(parts_, std::move(incoming));
+    for (const Ref<SDMPart>& child : outgoing)
+        releaseChild(*child);
+    for (const Ref<SDMPart>& child : parts_)
+        adoptChild(*child);
     childrenChanged();
 }
 
@@ -94,19 +103,25 @@ void SDMParentPart::insertParts(const SDMPartList& parts, size_t index)
 {
     const SDMPartList incoming = parts;
     for (size_t offset = 0; offset < incoming.size(); ++offset)
-        insertPart(incoming[offset], index + offset);
+        insertChild(incoming[offset], index + offset);
     childrenChanged();
 }
 
 void SDMParentPart::insertPart(Ref<SDMPart> part, size_t index)
 {
+    if (insertChild(std::move(part), index))
+        childrenChanged();
+}
+
+bool SDMParentPart::insertChild(Ref<SDMPart> part, size_t index)
+{
     if (!part)
-        return;
+        return false;
     index = std::min(index, parts_.size());
     SDMPart& child = *part;
     parts_.insert(parts_.begin() + static_cast<std::ptrdiff_t>(index), std::move(part));
     adoptChild(child);
-    childrenChanged();
+    return true;
 }
 
 void SDMParentPart::removePart(SDMPart* part)

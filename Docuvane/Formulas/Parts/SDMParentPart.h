@@ -118,6 +118,8 @@ protected:
 private:
     struct Observations;
 
+    // Inserts and adopts a child (none for nothing) without telling of the change.
+    bool insertChild(Ref<SDMPart> part, size_t index);
     // A child joins the tree: the parent's level, observation and identifier dictionary.
     void adoptChild(SDMPart& child);
     // A child leaves: its observation ends.

@@ -56,6 +56,12 @@ SDMFont SDMPart::symbolFont() const
 
 void SDMPart::setLevel(int16_t level)
 {
+    // A part already waiting to be laid out at this level has nothing new to tell: trees being
+    // built pass their level down many times.
+    if (level == level_ && !sizeValid_) {
+        invalidateSize();
+        return;
+    }
     level_ = level;
     partModified(true);
 }

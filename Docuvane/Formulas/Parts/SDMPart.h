@@ -80,6 +80,7 @@ public:
     // "Symbol" at the default font size.
     SDMFont symbolFont() const;
     int16_t level() const noexcept { return level_; }
+    // Posts like partModified(YES), except for a part at that level already waiting for its layout.
     virtual void setLevel(int16_t level);
     bool isTextFormula() const noexcept { return isTextFormula_; }
     virtual void setTextFormula(bool flag) { isTextFormula_ = flag; }

@@ -1,8 +1,10 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -27,38 +29,73 @@ struct NotificationCenter::Registration {
     Block block;
     // Keeps the token of a block registration alive while the center holds the registration.
     Ref<Object> token;
-    Ref<String> name;
+    // The interned name, so that names compare by address; nil for any name.
+    const Key* name = nullptr;
     Object* object = nullptr;
     // The place in the order of registration.
     uint64_t sequence = 0;
     // Set under the center's lock when removed, so that a post in progress skips it.
     std::atomic<bool> removed {false};
-
-    bool matchesFilter(const String* otherName, const Object* otherObject) const
-    {
-        if (name && !name->isEqualToString(otherName))
-            return false;
-        return !object || object == otherObject;
-    }
 };
 
+// A post looks at three lists at most: the registrations of its object, those of any object
+// under its name and those of any object and any name.
 struct NotificationCenter::Registry {
+    using Pointer = std::shared_ptr<Registration>;
+
     uint64_t nextSequence = 0;
     // Each list in the order of registration.
     std::unordered_map<const Object*, RegistrationList> byObject;
-    RegistrationList forAnyObject;
+    // The registrations of byObject counted by a hash of their object: most posts come from
+    // objects nobody watches, and an empty slot spares them the look-up.
+    std::array<uint32_t, 4096> objectSlots {};
+    std::unordered_map<const Key*, RegistrationList> anyObjectByName;
+    RegistrationList anyObjectAnyName;
     std::unordered_map<const Object*, RegistrationList> byObserver;
 
-    RegistrationList& listOfObject(const Object* object) { return object ? byObject[object] : forAnyObject; }
-
-    void erase(std::unordered_map<const Object*, RegistrationList>& lists, const Object* key, const Registration* registration)
+    template <class Map>
+    static void erase(Map& lists, const typename Map::key_type& key, const Registration* registration)
     {
         auto found = lists.find(key);
         if (found == lists.end())
             return;
-        std::erase_if(found->second, [&](const std::shared_ptr<Registration>& member) { return member.get() == registration; });
+        std::erase_if(found->second, [&](const Pointer& member) { return member.get() == registration; });
         if (found->second.empty())
             lists.erase(found);
+    }
+
+    static size_t slotOf(const Object* object) { return (reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >> 52; }
+
+    const RegistrationList* ofObject(const Object* object) const
+    {
+        if (!object || objectSlots[slotOf(object)] == 0)
+            return nullptr;
+        auto found = byObject.find(object);
+        return found == byObject.end() ? nullptr : &found->second;
+    }
+
+    void add(const Pointer& registration)
+    {
+        if (registration->object) {
+            byObject[registration->object].push_back(registration);
+            ++objectSlots[slotOf(registration->object)];
+        } else if (registration->name) {
+            anyObjectByName[registration->name].push_back(registration);
+        } else {
+            anyObjectAnyName.push_back(registration);
+        }
+    }
+
+    void remove(const Pointer& registration)
+    {
+        if (registration->object) {
+            erase(byObject, registration->object, registration.get());
+            --objectSlots[slotOf(registration->object)];
+        } else if (registration->name) {
+            erase(anyObjectByName, registration->name, registration.get());
+        } else {
+            std::erase(anyObjectAnyName, registration);
+        }
     }
 };
 
@@ -71,33 +108,41 @@ void NotificationCenter::add(std::shared_ptr<Registration> registration)
     std::lock_guard guard(mutex_);
     registration->sequence = registry_->nextSequence++;
     registry_->byObserver[registration->observer].push_back(registration);
-    registry_->listOfObject(registration->object).push_back(std::move(registration));
+    registry_->add(registration);
 }
 
 NotificationCenter::RegistrationList NotificationCenter::matching(const String* name, const Object* object) const
 {
-    static const RegistrationList none;
-    const RegistrationList& anyObject = registry_->forAnyObject;
-    const RegistrationList* ofObject = &none;
-    if (object) {
-        auto found = registry_->byObject.find(object);
-        if (found != registry_->byObject.end())
-            ofObject = &found->second;
+    // A name that was never interned is the name of no registration.
+    const Key* key = name ? Key::existing(*name) : nullptr;
+    const RegistrationList* ofObject = registry_->ofObject(object);
+    const RegistrationList* ofName = nullptr;
+    if (key) {
+        auto found = registry_->anyObjectByName.find(key);
+        if (found != registry_->anyObjectByName.end())
+            ofName = &found->second;
     }
     RegistrationList matches;
-    auto takeIfMatching = [&](const std::shared_ptr<Registration>& registration) {
-        if (registration->matchesFilter(name, object))
-            matches.push_back(registration);
-    };
-    // Both lists are in the order of registration: merged, so is the answer.
-    auto any = anyObject.begin();
-    auto own = ofObject->begin();
-    while (any != anyObject.end() || own != ofObject->end()) {
-        if (own == ofObject->end() || (any != anyObject.end() && (*any)->sequence < (*own)->sequence))
-            takeIfMatching(*any++);
-        else
-            takeIfMatching(*own++);
+    size_t sources = 0;
+    if (ofObject) {
+        const size_t before = matches.size();
+        for (const Registry::Pointer& registration : *ofObject) {
+            if (!registration->name || registration->name == key)
+                matches.push_back(registration);
+        }
+        sources += matches.size() > before;
     }
+    if (ofName) {
+        matches.insert(matches.end(), ofName->begin(), ofName->end());
+        ++sources;
+    }
+    if (!registry_->anyObjectAnyName.empty()) {
+        matches.insert(matches.end(), registry_->anyObjectAnyName.begin(), registry_->anyObjectAnyName.end());
+        ++sources;
+    }
+    // Each list is in the order of registration; together they are put back into it.
+    if (sources > 1)
+        std::sort(matches.begin(), matches.end(), [](const Registry::Pointer& left, const Registry::Pointer& right) { return left->sequence < right->sequence; });
     return matches;
 }
 
@@ -114,7 +159,7 @@ void NotificationCenter::addObserver(Object* observer, Selector selector, const 
     auto registration = std::make_shared<Registration>();
     registration->observer = observer;
     registration->selector = selector;
-    registration->name = Ref<String>(const_cast<String*>(name));
+    registration->name = name ? &Key::named(*name) : nullptr;
     registration->object = object;
     add(std::move(registration));
 }
@@ -128,7 +173,7 @@ Ref<Object> NotificationCenter::addObserverForName(const String* name, Object* o
     registration->observer = token.get();
     registration->block = std::move(block);
     registration->token = token;
-    registration->name = Ref<String>(const_cast<String*>(name));
+    registration->name = name ? &Key::named(*name) : nullptr;
     registration->object = object;
     add(std::move(registration));
     return token;
@@ -165,12 +210,8 @@ void NotificationCenter::removeObserver(Object* observer, const String* name, Ob
     });
     if (ofObserver->second.empty())
         registry_->byObserver.erase(ofObserver);
-    for (const auto& registration : removed) {
-        if (registration->object)
-            registry_->erase(registry_->byObject, registration->object, registration.get());
-        else
-            std::erase(registry_->forAnyObject, registration);
-    }
+    for (const auto& registration : removed)
+        registry_->remove(registration);
 }
 
 NotificationCenter::RegistrationList NotificationCenter::lockedMatching(const String* name, const Object* object) const

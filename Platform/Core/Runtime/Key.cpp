@@ -20,7 +20,11 @@ Key::Kind kindOfCharacters(std::u16string_view characters)
     return Key::Kind::Plain;
 }
 
-bool isKey(const String& text) { return &text.objectClass() == &Key::staticClass(); }
+bool isKey(const String& text)
+{
+    static const Class* const keyClass = &Key::staticClass();
+    return &text.objectClass() == keyClass;
+}
 
 // The interned keys by text. Lookups take no lock: the slots are published whole through an atomic
 // pointer and each is filled once; interning is serialised by a mutex. A full table is replaced by

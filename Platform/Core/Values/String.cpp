@@ -139,7 +139,7 @@ std::string String::utf8() const
 
 bool String::isEqualToString(const String* other) const
 {
-    return other && other->characters_ == characters_;
+    return other == this || (other && other->characters_ == characters_);
 }
 
 bool String::isEqualToASCII(std::string_view ascii) const noexcept
