@@ -1,10 +1,12 @@
-// Copy, cut and paste of a row's children as MathML through the current pasteboard.
+// Copy, cut and paste of a row's children as MathML through the current pasteboard; a copy is
+// written in the down-converted form other programs read.
 #include "Docuvane/Formulas/Entry/SDMRowEntry.h"
 
 #include "Baserik/Logging/SRLog.h"
 #include "Docuvane/Formulas/Entry/SDMPasteboard.h"
 #include "Docuvane/Formulas/MathML/SDMPartGeneration.h"
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
+#include "Docuvane/Formulas/Rewriting/SDMExpressionPartSimplification.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ bool copyChildren(SDMExpressionPart& row)
         return false;
     if (row.needsOperatorScan())
         row.determineOperatorsAndIdentifierClasses();
-    pasteboard->setString(*SDMExpressionPart::mathmlForParts(*parts));
+    pasteboard->setString(*SDMExpressionPartSimplification::mathmlAfterConvertingDown(*SDMExpressionPart::mathmlForParts(*parts)));
     return true;
 }
 
