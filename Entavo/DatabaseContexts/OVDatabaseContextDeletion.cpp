@@ -5,21 +5,13 @@
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 
 #include "Baserik/Logging/SRLog.h"
-#include "Baserik/Undo/SRUndoManager.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/SQL/OVSQLExpression.h"
-#include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Null.h"
-
-namespace {
-
-Ref<Dictionary> undoDicForObject(OVObject& object) { return Dictionary::withEntries({{"object"_s, Ref<Object>(&object)}}); }
-
-} // namespace
 
 bool OVDatabaseEditingContext::deleteObjectForce(OVObject& object, bool force)
 {
@@ -28,21 +20,9 @@ bool OVDatabaseEditingContext::deleteObjectForce(OVObject& object, bool force)
         return false;
     // Registered after the steps of the relationships the deletion changed, so that undoing plays
     // it first: the object is back before its relationships are restored.
-    if (!pending && undoManager())
-        undoManager()->registerUndoWithTarget(this, Selector("insertObjectWithUndoDic:"), undoDicForObject(object).get());
+    if (!pending)
+        registerObjectUndo("insertObjectWithUndoDic:", object);
     return true;
-}
-
-void OVDatabaseEditingContext::insertObjectWithUndoDic(Dictionary& undoDic)
-{
-    if (auto* object = as<OVObject>(undoDic.objectForKey("object")))
-        insertObject(*object);
-}
-
-void OVDatabaseEditingContext::deleteObjectWithUndoDic(Dictionary& undoDic)
-{
-    if (auto* object = as<OVObject>(undoDic.objectForKey("object")))
-        deleteObject(*object);
 }
 
 void OVDatabaseEditingContext::recordDeletion(OVObject& object)

@@ -4,7 +4,6 @@
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Baserik/Undo/SRUndoManager.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVEntityManager.h"
@@ -87,8 +86,7 @@ bool OVDatabaseEditingContext::insertObject(OVObject& object, bool suppressAwake
         object.setEditingContext(this);
         return true;
     }
-    if (undoManager())
-        undoManager()->registerUndoWithTarget(this, Selector("deleteObjectWithUndoDic:"), Dictionary::withEntries({{"object"_s, Ref<Object>(&object)}}).get());
+    registerObjectUndo("deleteObjectWithUndoDic:", object);
     if (!generatePrimaryKeyForObject(object))
         return false;
     insertedObjects_->setObjectForKey(&object, *object.objectID());

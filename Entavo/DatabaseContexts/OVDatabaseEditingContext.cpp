@@ -18,9 +18,7 @@ DEFINE_NOTIFICATION_NAME(OVStoppingRepClientSleepNotification);
 
 DEFINE_CLASS(OVDatabaseEditingContext, OVEditingContext,
     c.method("transactionDidEnd:", &OVDatabaseEditingContext::transactionDidEnd);
-    c.method("autoRollback", &OVDatabaseEditingContext::autoRollback);
-    c.method("insertObjectWithUndoDic:", &OVDatabaseEditingContext::insertObjectWithUndoDic);
-    c.method("deleteObjectWithUndoDic:", &OVDatabaseEditingContext::deleteObjectWithUndoDic););
+    c.method("autoRollback", &OVDatabaseEditingContext::autoRollback););
 
 namespace {
 

@@ -311,9 +311,6 @@ public:
     // Replaces the object's row by the sub-entity's row of the same table (in the open write
     // transaction; a failure rolls it back) and makes the object one of the sub-entity.
     bool upgradeObject(OVObject& object, OVEntity& destEntity) override;
-    // Undo steps (dictionaries {"object"}): inserting undoes a deletion, deleting an insertion.
-    void insertObjectWithUndoDic(Dictionary& undoDic);
-    void deleteObjectWithUndoDic(Dictionary& undoDic);
     // Deletions a form context hands over: the next save deletes the objects of the first list
     // that were not withdrawn (removeObjectsToBeDeletedBeforeSave) before anything else.
     void addObjectsToBeDeletedBeforeSave(const Array& objects) override;

@@ -180,7 +180,8 @@ void OVDisplayGroup::objectsGotDeletedExternally(Notification*)
 void OVDisplayGroup::objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo)
 {
     auto* entity = dataSource_ ? dataSource_->entity() : nullptr;
-    auto* tableEntity = entity ? entity->tableEntity() : nullptr;
+    // An entity without a meta table class keeps its rows in a table of its own.
+    auto* tableEntity = entity && entity->tableEntity() ? entity->tableEntity() : entity;
     auto* entityName = userInfo ? as<String>(userInfo->objectForKey("entityName")) : nullptr;
     if (!tableEntity || !entityName || !tableEntity->name()->isEqual(entityName))
         return;

@@ -16,6 +16,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Threads/Lock.h"
 #include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Null.h"
@@ -39,7 +40,9 @@ DEFINE_NOTIFICATION_NAME(UDPBroadCastingDisabledNotification);
 DEFINE_CLASS(OVEditingContext, Object,
     c.method("clearShouldChangePropertyResultForPropertyIDDic", &OVEditingContext::clearShouldChangePropertyResultForPropertyIDDic);
     c.method("removeObjectIDFromOpenedObjectIDs:", &OVEditingContext::removeObjectIDFromOpenedObjectIDs);
-    c.method("objectsGotModified:", &OVEditingContext::objectsGotModified););
+    c.method("objectsGotModified:", &OVEditingContext::objectsGotModified);
+    c.method("insertObjectWithUndoDic:", &OVEditingContext::insertObjectWithUndoDic);
+    c.method("deleteObjectWithUndoDic:", &OVEditingContext::deleteObjectWithUndoDic););
 
 namespace {
 
@@ -208,6 +211,24 @@ bool OVEditingContext::deleteObjects(const Array& objects, bool force)
             return false;
     }
     return true;
+}
+
+void OVEditingContext::insertObjectWithUndoDic(Dictionary& undoDic)
+{
+    if (auto* object = as<OVObject>(undoDic.objectForKey("object")))
+        insertObject(*object);
+}
+
+void OVEditingContext::deleteObjectWithUndoDic(Dictionary& undoDic)
+{
+    if (auto* object = as<OVObject>(undoDic.objectForKey("object")))
+        deleteObject(*object);
+}
+
+void OVEditingContext::registerObjectUndo(const char* undoSelector, OVObject& object)
+{
+    if (undoManager_)
+        undoManager_->registerUndoWithTarget(this, Selector(undoSelector), Dictionary::withEntries({{"object"_s, Ref<Object>(&object)}}).get());
 }
 
 void OVEditingContext::removeObject(OVObject&) {}

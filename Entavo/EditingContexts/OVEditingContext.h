@@ -121,6 +121,11 @@ public:
     virtual bool deleteObjectForce(OVObject& object, bool force);
     // From the last element to the first; NO at the first failure.
     bool deleteObjects(const Array& objects, bool force = false);
+    // Undo steps (dictionaries {"object"}): inserting undoes a deletion, deleting an insertion.
+    void insertObjectWithUndoDic(Dictionary& undoDic);
+    void deleteObjectWithUndoDic(Dictionary& undoDic);
+    // Registers one of them for the object with the undo manager, when the context has one.
+    void registerObjectUndo(const char* undoSelector, OVObject& object);
     virtual void removeObject(OVObject& object);
     void removeObjects(const Array& objects);
     virtual void saveChanges();
@@ -229,9 +234,10 @@ public:
     bool handleUDPTrafficInBackgroundThreadIsRunning() const;
     // Hands a change-registration dictionary to the ticket thread; the save does not wait.
     void queueChangeRegistration(Dictionary& registration);
-    // This context's own tickets, at most the last five.
+    // This context's own tickets, at most the last five; a form context answers its application
+    // context's, which registers the form's saves.
     void addCurrentUDPTicket(const String* ticket);
-    Ref<Array> currentUDPTickets() const;
+    virtual Ref<Array> currentUDPTickets() const;
     // Observer of OVObjectsGotModifiedNotification: queues an import job per ticket notification
     // (user info "ticket", "entityNames"), unless broadcasting is disabled for this context.
     void objectsGotModified(Notification* notification);
@@ -537,6 +543,9 @@ DECLARE_NOTIFICATION_NAME(UDPBroadCastingDisabledNotification);
 // Posted by the application context for a new ticket of another client (user info "ticket",
 // "entityNames", "action"); every database context observes it.
 DECLARE_NOTIFICATION_NAME(OVObjectsGotModifiedNotification);
+// Other clients' deletions once arrived as this notification; they come through the ticket phases
+// now, and a form context that still hears it only logs.
+DECLARE_NOTIFICATION_NAME(OVObjectsGotDeletedExternallyNotification);
 // Around each import job of the ticket thread (user info "ticket", "entityNames").
 DECLARE_NOTIFICATION_NAME(OVEditingContextWillImportTicketNotification);
 DECLARE_NOTIFICATION_NAME(OVEditingContextDidImportTicketNotification);

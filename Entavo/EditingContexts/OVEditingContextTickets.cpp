@@ -13,6 +13,7 @@
 #include "Platform/Core/Threads/MainThread.h"
 
 DEFINE_NOTIFICATION_NAME(OVObjectsGotModifiedNotification);
+DEFINE_NOTIFICATION_NAME(OVObjectsGotDeletedExternallyNotification);
 DEFINE_NOTIFICATION_NAME(OVEditingContextWillImportTicketNotification);
 DEFINE_NOTIFICATION_NAME(OVEditingContextDidImportTicketNotification);
 
@@ -161,7 +162,7 @@ bool OVEditingContext::beginTicketImport(const Dictionary& job)
     entityNamesCurrentlyBeingImported_ = shown;
     NotificationCenter::defaultCenter().postNotificationName(OVEditingContextWillImportTicketNotification, this, importAnnouncement(job).get());
     auto* ticket = job.objectForKey("ticket");
-    return ticket && currentUDPTickets_ && currentUDPTickets_->containsObject(ticket);
+    return ticket && currentUDPTickets()->containsObject(ticket);
 }
 
 void OVEditingContext::endTicketImport(const Dictionary& job)

@@ -25,7 +25,8 @@ DEFINE_CLASS(OVFormContext, OVEditingContext,
     c.method("editingContextDidSaveChanges:", &OVFormContext::editingContextDidSaveChanges);
     c.method("contextIsRollingBack:", &OVFormContext::contextIsRollingBack);
     c.method("editingContextDidRefetch:", &OVFormContext::editingContextDidRefetch);
-    c.method("invalidatedAllObjectsInStore:", &OVFormContext::invalidatedAllObjectsInStore););
+    c.method("invalidatedAllObjectsInStore:", &OVFormContext::invalidatedAllObjectsInStore);
+    c.method("objectsGotDeletedExternally:", &OVFormContext::objectsGotDeletedExternally););
 
 namespace {
 
@@ -42,6 +43,7 @@ OVFormContext::OVFormContext() : registry_(std::make_unique<Registry>()) {}
 
 OVFormContext::~OVFormContext()
 {
+    stopHandleUDPTrafficInBackground();
     if (applicationContext_) {
         NotificationCenter::defaultCenter().removeObserver(this);
         applicationContext_->formContextHasBeenSavedOrRolledBack(this);
@@ -73,6 +75,10 @@ bool OVFormContext::initWithApplicationContext(OVApplicationContext* application
     center.addObserver(this, Selector("contextIsRollingBack:"), &OVEditingContextIsRollingBackNotification, applicationContext);
     center.addObserver(this, Selector("editingContextDidRefetch:"), &OVEditingContextDidRefetchNotification, applicationContext);
     center.addObserver(this, Selector("invalidatedAllObjectsInStore:"), &OVInvalidatedAllObjectsInStoreNotification, applicationContext);
+    center.addObserver(this, Selector("objectsGotDeletedExternally:"), &OVObjectsGotDeletedExternallyNotification, this);
+    // The form imports other clients' tickets on a ticket thread of its own, like every database
+    // context, so that their rows reach its stand-ins and display groups.
+    center.addObserver(this, Selector("objectsGotModified:"), &OVObjectsGotModifiedNotification, nullptr);
     return true;
 }
 
@@ -158,6 +164,15 @@ Ref<Number> OVFormContext::numberOfObjectsForEntity(OVEntity& entity, OVQualifie
 }
 
 bool OVFormContext::hasTransaction() const { return applicationContext_->hasTransaction(); }
+
+Ref<Array> OVFormContext::currentUDPTickets() const
+{
+    return applicationContext_ ? applicationContext_->currentUDPTickets() : Array::array();
+}
+
+OVDatabaseChannel* OVFormContext::databaseChannel() { return applicationContext_->databaseChannel(); }
+
+void OVFormContext::getOptimisticChannel() { applicationContext_->getOptimisticChannel(); }
 
 // Stand-ins ---------------------------------------------------------------------------------------
 
@@ -321,7 +336,7 @@ Ref<Array> OVFormContext::objectsInContextWithFetchSpecification(OVFetchSpecific
         if (object->isKindOfEntity(entity.get()) && acceptedBy(qualifier.get(), *object))
             result->addObject(object);
     }
-    for (const auto& proxy : *registry_->proxiesOfEntity(*entity))
+    for (const Ref<Array> registered = registry_->proxiesOfEntity(*entity); const auto& proxy : *registered)
         if (acceptedBy(qualifier.get(), *static_cast<OVObject*>(proxy.get())))
             result->addObject(proxy.get());
     return result;

@@ -5,6 +5,7 @@
 #include <memory>
 
 class OVApplicationContext;
+class OVDatabaseChannel;
 class OVObjectProxy;
 
 // The editing context of one open form: a child of the application context that never reaches
@@ -57,6 +58,9 @@ public:
     Ref<Object> maxForKey(const String& key, OVEntity& entity, OVQualifier* qualifier) override;
     Ref<Number> numberOfObjectsForEntity(OVEntity& entity, OVQualifier* qualifier) override;
     bool hasTransaction() const override;
+    Ref<Array> currentUDPTickets() const override;
+    OVDatabaseChannel* databaseChannel();
+    void getOptimisticChannel();
 
     // Lookups and fetches; every answer is a stand-in, except the meta objects all forms share
     // ("TXProperty", "TXGroup", "_User_") looked up by primary key.
@@ -84,6 +88,9 @@ public:
     // of a new real object that is not inserted anywhere yet.
     Ref<OVObject> createObjectForEntity(OVEntity* entity) override;
     bool insertObject(OVObject& object) override;
+    // Raises: a form holds only stand-ins, made by createObjectForEntity or for the application
+    // context's objects.
+    [[noreturn]] static void refuseObjectOfAnotherContext(OVObject& object);
     Ref<Object> generatePrimaryKeyForObject(OVObject& object) override;
 
     // Recording changes.
@@ -119,16 +126,27 @@ public:
     void editingContextDidRefetch(Notification* notification);
     void invalidatedAllObjectsInStore(Notification* notification);
 
-    // Rows of other clients: an object with pending changes in the form keeps the form's values.
+    // Rows of other clients, which the form imports from the tickets it hears itself (any
+    // context's OVObjectsGotModifiedNotification): an object with pending changes in the form
+    // keeps the form's values.
     void collectPrimKeyPhase(const Dictionary& handOver) override;
     bool updateObjectFromDic(const Dictionary& row, OVEntity& entity, OVObject* object, bool fetch) override;
     bool validateObjectFromDic(const Dictionary& row, OVEntity& entity, OVObject* object, bool fetch) override;
+    // A created row: the stand-in of the application context's object when that holds it, else
+    // a stand-in not yet established there (it holds the row), registered in the form; nil for an
+    // object with pending changes in the form.
+    Ref<OVObject> insertObjectFromDic(const Dictionary& row, OVEntity& entity, OVObjectID* objectID) override;
+    // The application context takes the row of a stand-in made from a created row, and the
+    // stand-in stands for that object from now on.
+    void establishInsertedObject(OVObject& object) override;
 
     // Deleting (OVFormContextDeletion.cpp). A deletion stays pending until the save; a stand-in
     // inserted in this form and never saved goes at once, its real object with it.
     bool deleteObjectForce(OVObject& object, bool force) override;
     void removeObjectForObjectIDNullifyReferences(const OVObjectID& objectID, bool nullifyReferences) override;
     void objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo) override;
+    // Other clients' deletions arrive through the ticket phases; this observer only logs.
+    void objectsGotDeletedExternally(Notification* notification);
     bool keepsLocalChangesOfObjectID(const OVObjectID& objectID) const override;
     Ref<OVObject> heldObjectForObjectID(const OVObjectID& objectID) const override;
 

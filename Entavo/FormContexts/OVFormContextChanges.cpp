@@ -61,14 +61,19 @@ Ref<Object> OVFormContext::generatePrimaryKeyForObject(OVObject& object)
     return realObject ? applicationContext_->generatePrimaryKeyForObject(*realObject) : nullptr;
 }
 
+void OVFormContext::refuseObjectOfAnotherContext(OVObject& object)
+{
+    throw InternalInconsistencyException(
+        String::format("You tried to insert %@ into a OVFormContext. Use [OVEditingContext createObjectForEntity:] to create new instances!", &object)
+            ->utf8());
+}
+
 bool OVFormContext::insertObject(OVObject& object)
 {
     if (!object.isObjectProxy()) {
         if (object.editingContext() == applicationContext_.get())
             return proxyForFetchedObject(&object) != nullptr;
-        throw InternalInconsistencyException(String::format("You tried to insert %@ into a OVFormContext. Use [OVEditingContext "
-                                                            "createObjectForEntity:] to create new instances!",
-            &object)->utf8());
+        refuseObjectOfAnotherContext(object);
     }
     auto& proxy = static_cast<OVObjectProxy&>(object);
     if (OVEditingContext* owner = proxy.editingContext()) {
@@ -91,6 +96,7 @@ bool OVFormContext::insertObject(OVObject& object)
     OVObjectID* objectID = proxy.objectID();
     if (!objectID)
         return false;
+    registerObjectUndo("deleteObjectWithUndoDic:", proxy);
     insertedProxies_->setObjectForKey(&proxy, *objectID);
     proxy.realObject()->setValid();
     proxy.awakeFromInsertionInEditingContext(*this);

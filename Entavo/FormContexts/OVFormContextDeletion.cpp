@@ -5,6 +5,7 @@
 
 #include "Entavo/FormContexts/OVFormContext.h"
 
+#include "Baserik/Logging/SRLog.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/FormContexts/OVFormContextRegistry.h"
 #include "Entavo/FormContexts/OVObjectProxy.h"
@@ -18,9 +19,17 @@ bool OVFormContext::deleteObjectForce(OVObject& object, bool force)
     Ref<OVObject> proxy = object.isObjectProxy() ? Ref<OVObject>(&object) : nullptr;
     if (!proxy && object.editingContext() == applicationContext_.get())
         proxy = proxyForFetchedObject(&object);
+    // An object of another context is refused by the check ("... does not know ...").
+    if (!proxy && object.editingContext())
+        proxy = &object;
     if (!proxy)
         return false;
-    return deleteObjectByRules(*proxy, force);
+    const bool pending = isDeletedObject(*proxy) || isObjectBeingDeleted(*proxy);
+    if (!deleteObjectByRules(*proxy, force))
+        return false;
+    if (!pending)
+        registerObjectUndo("insertObjectWithUndoDic:", *proxy);
+    return true;
 }
 
 void OVFormContext::recordDeletion(OVObject& object)
@@ -61,3 +70,5 @@ bool OVFormContext::keepsLocalChangesOfObjectID(const OVObjectID& objectID) cons
 Ref<OVObject> OVFormContext::heldObjectForObjectID(const OVObjectID& objectID) const { return registeredProxy(objectID); }
 
 void OVFormContext::objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo) { forgetObjectsDeletedExternally(userInfo); }
+
+void OVFormContext::objectsGotDeletedExternally(Notification*) { SRLog("ATTENTION: %@ This should no longer be called!!", this); }

@@ -321,3 +321,54 @@ bool OVFormContext::validateObjectFromDic(const Dictionary& row, OVEntity& entit
     proxy->validateValuesFromDic(row);
     return true;
 }
+
+Ref<OVObject> OVFormContext::insertObjectFromDic(const Dictionary& row, OVEntity& entity, OVObjectID*)
+{
+    const Ref<String> keyName = entity.primaryKeyAttributeName();
+    auto* key = keyName ? as<Number>(row.objectForKey(*keyName)) : nullptr;
+    if (!key) {
+        SRLog("Warning: %@ called with dic %@ and entity %@", this, &row, entity.name().get());
+        return nullptr;
+    }
+    auto objectID = OVObjectID::objectIDWithEntity(&entity, key->unsignedIntValue());
+    if (updatedProxies_->objectForKey(*objectID)) {
+        SRLog("%@ keeps its changes of %@: another client's row is not taken", this, objectID.get());
+        return nullptr;
+    }
+    Ref<OVObjectProxy> proxy = registeredProxy(*objectID);
+    if (!proxy)
+        proxy = proxyForFetchedObject(applicationContext_->objectForObjectIDFetch(*objectID, false).get());
+    if (!proxy) {
+        // Until it is established, the stand-in's real object is a new one of its own that only
+        // carries the key, so that the stand-in has its identity.
+        proxy = OVObjectProxy::proxyWithObject(applicationContext_->createObjectForEntity(&entity).get());
+        if (!proxy)
+            return nullptr;
+        proxy->realObject()->setPrimaryKey(key);
+        registry_->setProxy(proxy.get(), *objectID);
+        proxy->setValid();
+        proxy->setEditingContext(this);
+    }
+    proxy->setValuesFromDic(row);
+    return proxy;
+}
+
+void OVFormContext::establishInsertedObject(OVObject& object)
+{
+    if (!object.isObjectProxy() || !object.entity())
+        return;
+    auto& proxy = static_cast<OVObjectProxy&>(object);
+    if (proxy.realObject() && proxy.realObject()->editingContext() == applicationContext_.get())
+        return;
+    // The row the stand-in took, with its key (read through from its real object).
+    auto row = proxy.rawValueDic().dictionary();
+    const Ref<String> keyName = proxy.entity()->primaryKeyAttributeName();
+    if (Ref<Object> key = proxy.primaryKey(); key && keyName)
+        row->setObjectForKey(key.get(), *keyName);
+    Ref<OVObject> realObject = applicationContext_->insertObjectFromDic(*row, *proxy.entity(), nullptr);
+    // An application context with changes of its own to the object keeps its object.
+    if (!realObject && proxy.objectID())
+        realObject = applicationContext_->objectForObjectIDFetch(*proxy.objectID(), false);
+    if (realObject)
+        proxy.establishWith(*realObject);
+}

@@ -1,6 +1,7 @@
 #include "Entavo/FormContexts/OVObjectProxy.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/EditingContexts/OVDirectUpdateSuppression.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/FormContexts/OVFormContext.h"
@@ -67,9 +68,48 @@ void OVObjectProxy::setRealObject(OVObject* realObject)
         setEntity(realObject->entity());
 }
 
+void OVObjectProxy::establishWith(OVObject& realObject)
+{
+    setRealObject(&realObject);
+    setValueDic(*Dictionary::dictionary());
+}
+
 Object* OVObjectProxy::valueBehindRow(const String& key)
 {
     return realObject_ ? realObject_->storedValueForKey(key) : nullptr;
+}
+
+OVFormContext* OVObjectProxy::formContext() const
+{
+    OVEditingContext* context = editingContext();
+    return context && context->isFormContext() ? static_cast<OVFormContext*>(context) : nullptr;
+}
+
+Ref<Object> OVObjectProxy::standInValueFor(OVObject& value)
+{
+    OVFormContext* form = formContext();
+    if (value.isObjectProxy() || !form || !value.editingContext() || value.editingContext() != form->applicationContext())
+        return Ref<Object>(&value);
+    return form->proxyForFetchedObject(&value);
+}
+
+void OVObjectProxy::standInDidTakePrimaryKey(Object* primaryKey)
+{
+    const Ref<String> keyName = entity() ? entity()->primaryKeyAttributeName() : nullptr;
+    if (realObject_ && keyName)
+        realObject_->takeValueForKey(primaryKey, keyName.get());
+}
+
+void OVObjectProxy::standInWillAddMember(OVObject& member)
+{
+    if (!member.isObjectProxy())
+        OVFormContext::refuseObjectOfAnotherContext(member);
+}
+
+void OVObjectProxy::standInHasNoIdentity()
+{
+    if (!realObject_)
+        throw InternalInconsistencyException(String::format("Can't generate objectID for %@", this)->utf8());
 }
 
 void OVObjectProxy::willChangeProperty(const String* key)

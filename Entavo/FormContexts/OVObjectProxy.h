@@ -23,6 +23,9 @@ public:
 
     OVObject* realObject() const noexcept { return realObject_.get(); }
     void setRealObject(OVObject* realObject);
+    // Stands for the application context's object made from the row this stand-in held (another
+    // client's created row): the row is emptied, so that every value reads through again.
+    void establishWith(OVObject& realObject);
     bool isEstablishedObject() const noexcept { return realObject_ != nullptr; }
 
     // Before the first change of a property the real object's value is kept for the locking check.
@@ -47,8 +50,17 @@ public:
 
 protected:
     Object* valueBehindRow(const String& key) override;
+    // An object of the application context given as a value becomes its stand-in in this form.
+    Ref<Object> standInValueFor(OVObject& value) override;
+    // The real object takes the key at once: the stand-in's identity is the real object's.
+    void standInDidTakePrimaryKey(Object* primaryKey) override;
+    // Relationships of a stand-in hold stand-ins only.
+    void standInWillAddMember(OVObject& member) override;
+    // "Can't generate objectID" when the stand-in stands for nothing.
+    void standInHasNoIdentity() override;
 
 private:
+    OVFormContext* formContext() const;
     void populateRelationship(OVRelationship& relationship);
     void populateToManyRelationship(OVRelationship& relationship, const Array* proxies);
 

@@ -213,8 +213,11 @@ OVObjectID* OVObject::objectID()
     if (objectID_)
         return objectID_.get();
     auto key = as<Number>(primaryKey());
-    if (!key || !entity_)
+    if (!key || !entity_) {
+        if (isObjectProxy_)
+            standInHasNoIdentity();
         return nullptr;
+    }
     objectID_ = OVObjectID::objectIDWithEntity(entity_.get(), key->unsignedIntValue());
     return objectID_.get();
 }

@@ -443,9 +443,19 @@ public:
     bool linkObject(OVObject& object, OVObject* property);
 
 protected:
-    // A stand-in's answer for an attribute its own row holds nothing for (borrowed); asked only of
-    // objects marked with setObjectProxy.
+    // Stand-in hooks, asked only of objects marked with setObjectProxy, so that other objects pay
+    // one flag test at most. The answer for an attribute the stand-in's own row holds nothing for
+    // (borrowed);
     virtual Object* valueBehindRow(const String& key) { return nullptr; }
+    // the value the stand-in takes when given an object (another context's object becomes its
+    // stand-in);
+    virtual Ref<Object> standInValueFor(OVObject& value) { return Ref<Object>(&value); }
+    // after it took a primary key;
+    virtual void standInDidTakePrimaryKey(Object* primaryKey) {}
+    // before an object joins one of its relationships (raises for one that is no stand-in);
+    virtual void standInWillAddMember(OVObject& member) {}
+    // when its identity is asked and it has no key (raises when it stands for nothing).
+    virtual void standInHasNoIdentity() {}
     void setObjectProxy() { isObjectProxy_ = true; }
 
     // The fixed resolution order: key path, text suffixes, format suffix, assumed value,

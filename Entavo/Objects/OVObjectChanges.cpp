@@ -484,6 +484,13 @@ bool OVObject::takeValueForKey(Object* value, const String* key, bool suppressFo
     const bool checked = !force && !OVEditingContext::suppressDirectUpdateActivity();
     if (Key::kindOf(*key) == Key::Kind::Path)
         return takeValueAtKeyPath(*this, value, *key, checked, force);
+    Ref<Object> standInValue;
+    if (isObjectProxy_) {
+        if (auto* object = as<OVObject>(value)) {
+            standInValue = standInValueFor(*object);
+            value = standInValue.get();
+        }
+    }
 
     const Ref<OVAttribute> attribute(resolutionForKey(*key).attribute);
     const Ref<Object> newValue = attribute ? correctedValueForAttribute(*attribute, value) : Ref<Object>(value);
@@ -492,8 +499,12 @@ bool OVObject::takeValueForKey(Object* value, const String* key, bool suppressFo
     if (checked && !changeIsAllowed(*this, *key, newValue.get()))
         return false;
 
-    if (attribute)
-        return takeAttributeValue(*this, *key, newValue.get());
+    if (attribute) {
+        const bool taken = takeAttributeValue(*this, *key, newValue.get());
+        if (isObjectProxy_ && attribute->isPrimaryKey())
+            standInDidTakePrimaryKey(newValue.get());
+        return taken;
+    }
     if (const Ref<OVRelationCarrier> carrier {relationCarrierForKey(*key)})
         return takeRelationshipValue(*this, *carrier, *key, newValue.get(), suppressForwardToInverseRelationship, force);
     static const Ref<String> customLogicPrefix = String::withUTF8(customLogicValuePrefix);

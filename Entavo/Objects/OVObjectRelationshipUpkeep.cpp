@@ -141,6 +141,8 @@ bool OVObject::addObjectToBothSidesOfRelationshipWithKey(
         return false;
     }
     Ref<OVObject> member(object);
+    if (isObjectProxy_)
+        standInWillAddMember(*member);
     if (!member->editingContext() && editingContext_)
         editingContext_->insertObject(*member);
 

@@ -194,3 +194,14 @@ TEST_F(DisplayGroupSQLiteTest, ARefetchTakesTheUnsavedInsertedObjectOutOfTheGrou
     EXPECT_EQ(keysOf(&master->displayedObjects()), (std::vector<long long> {1, 2, 3}));
     EXPECT_FALSE(context->hasChanges());
 }
+
+// The articles have no meta class, so their entity is their own table: another client's deletion
+// of one of them leaves the group as it leaves the context.
+TEST_F(DisplayGroupSQLiteTest, AnotherClientsDeletionLeavesTheGroupOfAnEntityWithoutMetaClass)
+{
+    ASSERT_EQ(context->model()->entityNamed(*text("Test_Article"))->tableEntity(), nullptr);
+    context->objectsGotDeletedExternallyWithUserInfo(
+        Dictionary::withEntries({{"entityName"_s, text("Test_Article")}, {"primaryKeys"_s, Array::withObjects({Number::numberWithInt(2)})}}).get());
+    EXPECT_EQ(keysOf(&master->displayedObjects()), (std::vector<long long> {1, 3}));
+    EXPECT_EQ(context->objectWithPrimaryKey(Number::numberWithInt(2).get(), *text("Test_Article"), true, true, 0), nullptr);
+}

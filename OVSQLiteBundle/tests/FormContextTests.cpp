@@ -1,6 +1,8 @@
 // Form contexts over the application context of an SQLite file: each form edits stand-ins of the
 // shared objects, and only a save brings its edits to the shared objects and the file.
 
+#include "Baserik/Undo/SRUndoManager.h"
+#include "Baserik/Undo/SRUndoOperation.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/EditingContexts/OVDirectUpdateSuppression.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
@@ -11,6 +13,8 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +63,17 @@ protected:
         return rowsInFile(*file, "SELECT ID, NAME FROM TEST_ARTICLE ORDER BY ID");
     }
     OVObject* realObjectOf(OVObject& proxy) { return static_cast<OVObjectProxy&>(proxy).realObject(); }
+    // Runs the steps as one undo group and undoes it.
+    template <class Steps>
+    void doThenUndo(SRUndoManager& undo, Steps steps)
+    {
+        undo.beginEditing();
+        steps();
+        undo.endEditing();
+        ASSERT_TRUE(undo.beginUndoing());
+        undo.undo();
+        undo.endUndoing();
+    }
 
     OVApplicationContext* application = nullptr;
     Ref<OVFormContext> form1;
@@ -242,6 +257,11 @@ TEST_F(FormContextTest, FetchesSeeTheFormsOwnValues)
     EXPECT_EQ(named(*form2, "Article 2"), std::vector<long long> {2});
     ASSERT_TRUE(form1->deleteObject(*articleIn(*form1, 3)));
     EXPECT_EQ(named(*form1, "Article 3"), std::vector<long long> {});
+
+    auto all = OVFetchSpecification::fetchSpecificationWithEntityName(text("Test_Article").get(), nullptr, nullptr);
+    auto held = keysOf(form1->objectsInContextWithFetchSpecification(*all).get());
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<long long> {2, 3})) << "the stand-ins the form reached, the deleted one included";
 }
 
 TEST_F(FormContextTest, ADisplayGroupOverAFormDeletesAndTheOtherFormsGroupFollows)
@@ -356,6 +376,83 @@ TEST_F(FormContextTest, TheApplicationContextCountsItsFormsAndTheModifiedOnes)
         EXPECT_TRUE(third->hasBeenShutdown());
     }
     EXPECT_EQ(application->numberOfFormContexts(), 2);
+}
+
+// A form holds stand-ins only: an application-context object given to a stand-in becomes its
+// stand-in, an object that is none cannot join a stand-in's relationship, and another form's
+// stand-in is not deleted here.
+TEST_F(FormContextTest, AFormHoldsOnlyItsOwnStandIns)
+{
+    auto lineInForm1 = form1->objectWithPrimaryKey(Number::numberWithInt(10).get(), *text("Test_Line"));
+    ASSERT_TRUE(lineInForm1);
+    auto thirdInForm1 = articleIn(*form1, 3);
+    ASSERT_TRUE(lineInForm1->takeValueForKey(realObjectOf(*thirdInForm1), &"article"_key));
+    EXPECT_EQ(lineInForm1->valueForKey("article"_key).get(), thirdInForm1.get());
+    EXPECT_EQ(realObjectOf(*lineInForm1)->valueForKey("article"_key).get(), realObjectOf(*articleIn(*form1, 1)))
+        << "the shared line keeps its article until the form saves";
+
+    auto secondInForm1 = articleIn(*form1, 2);
+    std::string refusal;
+    try {
+        secondInForm1->addObjectToBothSidesOfRelationshipWithKey(realObjectOf(*lineInForm1), *text("lines"));
+    } catch (const InternalInconsistencyException& exception) {
+        refusal = exception.reason();
+    }
+    EXPECT_NE(refusal.find("You tried to insert"), std::string::npos) << refusal;
+    EXPECT_EQ(membersOf(*secondInForm1, "lines")->count(), 0u);
+
+    auto thirdInForm2 = articleIn(*form2, 3);
+    EXPECT_FALSE(form1->deleteObject(*thirdInForm2));
+    const std::string message = textOfValue(SRErrorManager::message().get());
+    EXPECT_NE(message.find("does not know"), std::string::npos) << message;
+    EXPECT_FALSE(form1->hasDeletedObjects());
+    EXPECT_FALSE(form2->hasChanges());
+    EXPECT_TRUE(form2->isValidObject(*thirdInForm2));
+}
+
+// The key a stand-in takes is its object's key at once; a stand-in that stands for no object has
+// no identity to give.
+TEST_F(FormContextTest, AStandInsKeyIsItsObjectsKey)
+{
+    auto created = form1->createObjectForEntity(article.get());
+    ASSERT_TRUE(created->takeValueForKey(Number::numberWithInt(77).get(), &"id"_key));
+    EXPECT_EQ(textOfValue(realObjectOf(*created)->primaryKey().get()), "77");
+    ASSERT_TRUE(created->objectID());
+    EXPECT_EQ(created->objectID()->primaryKey(), 77u);
+
+    auto standsForNothing = form1->createObjectForEntity(article.get());
+    static_cast<OVObjectProxy&>(*standsForNothing).setRealObject(nullptr);
+    std::string refusal;
+    try {
+        standsForNothing->objectID();
+    } catch (const InternalInconsistencyException& exception) {
+        refusal = exception.reason();
+    }
+    EXPECT_NE(refusal.find("Can't generate objectID for"), std::string::npos) << refusal;
+}
+
+TEST_F(FormContextTest, InsertingAndDeletingInAFormAreUndone)
+{
+    auto undo = make<SRUndoManager>();
+    form1->setUndoManager(undo.get());
+    auto third = articleIn(*form1, 3);
+    doThenUndo(*undo, [&] { ASSERT_TRUE(form1->deleteObject(*third)); });
+    EXPECT_FALSE(form1->hasDeletedObjects());
+    EXPECT_TRUE(form1->isValidObject(*third));
+
+    auto created = form1->createObjectForEntity(article.get());
+    doThenUndo(*undo, [&] {
+        ASSERT_TRUE(form1->insertObject(*created));
+        ASSERT_TRUE(created->takeValueForKey(text("Undone").get(), nameKey().get()));
+    });
+    EXPECT_FALSE(form1->hasInsertedObjects());
+    EXPECT_FALSE(form1->isValidObject(*created));
+
+    StatementLog statements;
+    form1->saveChanges();
+    EXPECT_EQ(statements.countBeginningWith("INSERT") + statements.countBeginningWith("DELETE"), 0u);
+    EXPECT_EQ(namesInFile().size(), 3u);
+    form1->setUndoManager(nullptr);
 }
 
 } // namespace

@@ -13,7 +13,11 @@
 #include "Entavo/ChangePropagation/OVUDPMultiThreading.h"
 #include "Entavo/ChangePropagation/ZanterServiceProtocol.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/FormContexts/OVFormContext.h"
+#include "Entavo/FormContexts/OVObjectProxy.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
@@ -113,12 +117,14 @@ protected:
         }
     }
 
-    // Process B: the application context with a display group over the notes.
-    void openContext()
+    // Process B: the application context, with a display group over the notes unless a form shows them.
+    void openContext(bool withDisplayGroup = true)
     {
         context = make<OVApplicationContext>();
         ASSERT_TRUE(context->initWithModel(ticketTestModel(*file).get(), true));
         OVEditingContext::setUDPBroadcastingEnabled(true);
+        if (!withDisplayGroup)
+            return;
         notes = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("Test_Note"), context.get());
         ASSERT_TRUE(notes);
         notes->fetch();
@@ -126,11 +132,13 @@ protected:
         ASSERT_EQ(names(), (std::map<long long, std::string> {{1, "one"}, {2, "two"}, {3, "three"}}));
     }
 
-    // The names of the displayed notes by key.
-    std::map<long long, std::string> names() const
+    std::map<long long, std::string> names() const { return namesIn(*notes); }
+
+    // The names of the notes a group displays, by key.
+    static std::map<long long, std::string> namesIn(const OVDisplayGroup& group)
     {
         std::map<long long, std::string> shown;
-        for (const auto& element : notes->displayedObjects()) {
+        for (const auto& element : group.displayedObjects()) {
             auto* note = static_cast<OVObject*>(element.get());
             shown[as<Number>(note->primaryKey())->longLongValue()] = descriptionOf(note->valueForKey("name"_key).get())->utf8();
         }
@@ -160,16 +168,18 @@ protected:
         return lines;
     }
 
-    // A's save, seen here: note 1 renamed (to its second name), a new note, note 2 gone.
+    // A's save as a group shows it: note 1 renamed (to its second name), a new note, note 2 gone.
+    static bool showsAsChanges(const OVDisplayGroup& group)
+    {
+        auto shown = namesIn(group);
+        return shown.size() == 3 && shown[1] == "later" && !shown.contains(2)
+            && std::any_of(shown.begin(), shown.end(), [](const auto& entry) { return entry.second == "new"; });
+    }
+
     void expectAsChangesAppear(const std::string& mode)
     {
         auto a = launchA(mode, "changes");
-        const std::map<long long, std::string> expected {{1, "later"}, {3, "three"}};
-        const bool arrived = runUntil([&] {
-            auto shown = names();
-            return shown.size() == 3 && shown[1] == "later" && !shown.contains(2)
-                && std::any_of(shown.begin(), shown.end(), [](const auto& entry) { return entry.second == "new"; });
-        });
+        const bool arrived = runUntil([&] { return showsAsChanges(*notes); });
         auto shown = names();
         EXPECT_TRUE(arrived) << "within " << WaitSeconds << " s; shown: " << shown.size() << " notes, note 1 \"" << shown[1] << "\"";
         EXPECT_EQ(descriptionOf(context->objectWithPrimaryKey(Number::numberWithInt(1).get(), *text("Test_Note"), true, true, 0)
@@ -196,6 +206,40 @@ TEST_F(ChangePropagationTest, AnotherProcessesSaveReachesObjectsAndDisplayGroupB
     openContext();
     EXPECT_FALSE(context->receivesUDPBroadcasts()) << "polling opens no socket";
     expectAsChangesAppear("polling");
+}
+
+// Nothing else in B shows the notes: the form imports A's tickets itself. The note A created
+// reaches the form's group and, once the group takes it, the application context; the note A
+// deleted leaves the form.
+TEST_F(ChangePropagationTest, AnotherProcessesInsertsAndDeletionsReachAFormsDisplayGroup)
+{
+    ScopedUserDefault polling("UDP_POLLING", "YES"_s.get());
+    ScopedUserDefault interval("UDP_POLLING_INTERVAL", "0.1"_s.get());
+    openContext(false);
+    auto form = OVFormContext::formContextWithApplicationContext(*context);
+    auto formNotes = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("Test_Note"), form.get());
+    ASSERT_TRUE(formNotes);
+    formNotes->fetch();
+    ASSERT_EQ(namesIn(*formNotes), (std::map<long long, std::string> {{1, "one"}, {2, "two"}, {3, "three"}}));
+
+    auto a = launchA("polling", "changes");
+    EXPECT_TRUE(runUntil([&] { return showsAsChanges(*formNotes); })) << "within " << WaitSeconds << " s; shown: " << namesIn(*formNotes).size();
+    for (const auto& element : formNotes->displayedObjects()) {
+        auto* note = static_cast<OVObject*>(element.get());
+        ASSERT_TRUE(note->isObjectProxy());
+        OVObject* shared = static_cast<OVObjectProxy*>(note)->realObject();
+        ASSERT_TRUE(shared);
+        EXPECT_EQ(shared->editingContext(), context.get()) << descriptionOf(note->valueForKey("name"_key).get())->utf8();
+        EXPECT_EQ(context->objectWithPrimaryKey(note->primaryKey().get(), *text("Test_Note"), true, true, 0).get(), shared);
+    }
+    auto held = form->objectsInContextWithFetchSpecification(
+        *OVFetchSpecification::fetchSpecificationWithEntityName(text("Test_Note").get(), nullptr, nullptr));
+    EXPECT_EQ(held->count(), 3u) << "the deleted note left the form";
+    EXPECT_EQ(linesOf(*a), (std::vector<std::string> {"import later", "import later", "done"}));
+
+    formNotes = nullptr;
+    form->shutdown();
+    runUntil([&] { return !form->handleUDPTrafficInBackgroundThreadIsRunning(); }, 5);
 }
 
 TEST_F(ChangePropagationTest, AnotherProcessesSaveReachesObjectsAndDisplayGroupByMulticast)
