@@ -95,8 +95,9 @@ TEST_F(DatabaseInsertionTest, InsertingADeletedObjectAgainUndoesItsDeletion)
 
 TEST_F(DatabaseInsertionTest, ANewObjectGetsItsClassReferenceAndAwakesUnlessAskedNotTo)
 {
-    TestClassRow noteClass(true, "Test_Article");
-    article->setTXClass(&noteClass);
+    // The inserted objects hold their class row until the context shuts down, after this body.
+    auto noteClass = make<TestClassRow>(true, "Test_Article");
+    article->setTXClass(noteClass.get());
     struct Case {
         bool suppressAwakening;
         int awakings;
@@ -108,7 +109,7 @@ TEST_F(DatabaseInsertionTest, ANewObjectGetsItsClassReferenceAndAwakesUnlessAske
         EXPECT_TRUE(context->isInsertedObject(*object));
         EXPECT_EQ(object->editingContext(), context.get());
         EXPECT_EQ(logic->awakings, test.awakings);
-        EXPECT_EQ(object->valueForKey(*text("class")).get(), &noteClass.row()) << "the class reference is recorded";
+        EXPECT_EQ(object->valueForKey(*text("class")).get(), &noteClass->row()) << "the class reference is recorded";
     }
     article->setTXClass(nullptr);
 }
