@@ -1,5 +1,7 @@
 // The row writer of formula MathML: a row becomes nested applications of its operators, split at
-// the loosest operator first.
+// the loosest operator first. The operators' records and significances are read once per row and
+// the text is written into one buffer, so a long chain of one operator costs no rescans or copies
+// of the rest of the row at every split.
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
 
 #include "Baserik/Logging/SRLog.h"
@@ -12,6 +14,7 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,26 +40,23 @@ bool hasUnicodePlus(OVObject* record)
     return unicode && unicode->isEqualToASCII("+");
 }
 
-std::u16string writtenParts(const SDMPartList& parts, OVObject* suppressed)
-{
-    return parts.empty() ? std::u16string() : SDMExpressionPart::mathmlForParts(parts, suppressed)->characters();
-}
+// A row's parts with each operator's text part, record and significance, read once. An operator
+// text without a record gets the first operator of its screen text.
+struct RowText {
+    explicit RowText(const SDMPartList& list);
 
-SDMPartList partsBetween(const SDMPartList& parts, size_t begin, size_t end) { return SDMPartList(parts.begin() + begin, parts.begin() + end); }
-
-// The operator the row is split at: the loosest, the first of several equally loose ones.
-struct RowOperator {
-    size_t index = 0;
-    SDMTextPart* part = nullptr;
-    OVObject* record = nullptr;
+    const SDMPartList& parts;
+    std::vector<SDMTextPart*> operators;
+    std::vector<OVObject*> records;
+    std::vector<int> significances;
 };
 
-RowOperator loosestOperatorOf(const SDMPartList& parts)
+RowText::RowText(const SDMPartList& list)
+    : parts(list), operators(list.size(), nullptr), records(list.size(), nullptr), significances(list.size(), 0)
 {
-    RowOperator found;
     SDMOperatorManager& manager = SDMOperatorManager::sharedManager();
-    for (size_t index = 0; index < parts.size(); ++index) {
-        auto* text = as<SDMTextPart>(parts[index].get());
+    for (size_t index = 0; index < list.size(); ++index) {
+        auto* text = as<SDMTextPart>(list[index].get());
         if (!text)
             continue;
         OVObject* record = text->operatorRecord();
@@ -64,48 +64,117 @@ RowOperator loosestOperatorOf(const SDMPartList& parts)
             text->setOperatorRecord(manager.anyOperatorForScreen(text->contents().get()).get());
             record = text->operatorRecord();
         }
-        if (record && (!found.record || significanceOfOperator(*record) > significanceOfOperator(*found.record)))
-            found = RowOperator {index, text, record};
+        if (!record)
+            continue;
+        operators[index] = text;
+        records[index] = record;
+        significances[index] = significanceOfOperator(*record);
     }
+}
+
+// The loosest operator of the parts [begin, end): the first of several equally loose ones; end
+// when there is none.
+size_t loosestOperatorIn(const RowText& row, size_t begin, size_t end)
+{
+    size_t found = end;
+    for (size_t index = begin; index < end; ++index)
+        if (row.records[index] && (found == end || row.significances[index] > row.significances[found]))
+            found = index;
     return found;
 }
 
-// A prefix operator (the minus of a difference) applies to the parts up to the next operator at
-// least as loose; the whole is an application of the operator it belongs to (plus).
-std::u16string prefixOperatorMathML(const SDMPartList& parts, const RowOperator& loosest, OVObject* suppressed)
+// The first operator of [begin, end) at least as loose as the significance; end when there is none.
+size_t nextOperatorAtLeast(const RowText& row, int significance, size_t begin, size_t end)
 {
-    Ref<OVObject> compatibleRecord = as<OVObject>(nilForNull(loosest.record->valueForKey("compatibleOperator"_key)));
-    OVObject* compatible = compatibleRecord.get();
-    const size_t count = parts.size();
-    const int32_t next = SDMExpressionPart::indexOfOperatorWithMinSignificance(significanceOfOperator(*loosest.record), loosest.index + 1, parts);
-    const size_t end = next < 0 ? count : static_cast<size_t>(next);
-    const SDMPartList operand = partsBetween(parts, loosest.index + 1, end);
-    const std::u16string applied = operand.empty() ? std::u16string()
-                                                    : u"<apply><" + tagOf(loosest.record) + u"/>" + writtenParts(operand, nullptr) + u"</apply>";
-    const std::u16string left = writtenParts(partsBetween(parts, 0, loosest.index), compatible);
-    const std::u16string right = writtenParts(partsBetween(parts, end, count), compatible);
-    const bool leftOut = suppressed ? (suppressed == compatible || count == 2) : (loosest.index == 0 && count == 2);
-    if (!applied.empty()) {
-        if (leftOut)
-            return left + applied + right;
-        return u"<apply><" + tagOf(compatible) + u"/>" + left + applied + right + u"</apply>";
-    }
-    return leftOut ? left : u"<apply><" + tagOf(loosest.record) + u"/>" + left + u"</apply>";
+    for (size_t index = begin; index < end; ++index)
+        if (row.records[index] && row.significances[index] >= significance)
+            return index;
+    return end;
 }
 
-std::u16string infixOperatorMathML(const SDMPartList& parts, const RowOperator& loosest, OVObject* suppressed)
+void writeParts(const RowText& row, size_t begin, size_t end, OVObject* suppressedOperator, std::u16string& out);
+
+// A prefix operator (the minus of a difference) applies to the parts up to the next operator at
+// least as loose; the whole is an application of the operator it belongs to (plus).
+void writePrefixOperator(const RowText& row, size_t begin, size_t end, size_t loosest, OVObject* suppressed, std::u16string& out)
 {
-    const SDMPartList after = partsBetween(parts, loosest.index + 1, parts.size());
-    const std::u16string left = writtenParts(partsBetween(parts, 0, loosest.index), nullptr);
-    const std::u16string right = writtenParts(after, after.size() == 1 ? nullptr : loosest.record);
-    if (suppressed && (loosest.record == suppressed || loosest.part->isEqualOperator()) && SDMOperator::isNnaryOperator(loosest.record))
-        return left + right;
-    if (suppressed && hasUnicodePlus(suppressed) && hasUnicodePlus(loosest.record)) {
-        SRLog("Suppress extra apply to support geometric algebra");
-        return left + right;
+    OVObject* record = row.records[loosest];
+    Ref<OVObject> compatibleRecord = as<OVObject>(nilForNull(record->valueForKey("compatibleOperator"_key)));
+    OVObject* compatible = compatibleRecord.get();
+    const size_t count = end - begin;
+    const size_t operandEnd = nextOperatorAtLeast(row, row.significances[loosest], loosest + 1, end);
+    const bool leftOut = suppressed ? (suppressed == compatible || count == 2) : (loosest == begin && count == 2);
+    if (operandEnd == loosest + 1) {
+        if (!leftOut)
+            out += u"<apply><" + tagOf(record) + u"/>";
+        writeParts(row, begin, loosest, compatible, out);
+        if (!leftOut)
+            out += u"</apply>";
+        return;
     }
-    const std::u16string prefix = loosest.index == 0 && left.empty() ? u"*" : u"";
-    return u"<apply><" + tagOf(loosest.record) + prefix + u"/>" + left + right + u"</apply>";
+    if (!leftOut)
+        out += u"<apply><" + tagOf(compatible) + u"/>";
+    writeParts(row, begin, loosest, compatible, out);
+    out += u"<apply><" + tagOf(record) + u"/>";
+    writeParts(row, loosest + 1, operandEnd, nullptr, out);
+    out += u"</apply>";
+    writeParts(row, operandEnd, end, compatible, out);
+    if (!leftOut)
+        out += u"</apply>";
+}
+
+// The parts after an n-ary operator are written with it suppressed, so a chain of one operator
+// becomes one application.
+void writeInfixOperator(const RowText& row, size_t begin, size_t end, size_t loosest, OVObject* suppressed, std::u16string& out)
+{
+    OVObject* record = row.records[loosest];
+    std::u16string left;
+    writeParts(row, begin, loosest, nullptr, left);
+    bool bare = suppressed && (record == suppressed || row.operators[loosest]->isEqualOperator()) && SDMOperator::isNnaryOperator(record);
+    if (!bare && suppressed && hasUnicodePlus(suppressed) && hasUnicodePlus(record)) {
+        SRLog("Suppress extra apply to support geometric algebra");
+        bare = true;
+    }
+    if (!bare)
+        out += u"<apply><" + tagOf(record) + (loosest == begin && left.empty() ? u"*" : u"") + u"/>";
+    out += left;
+    writeParts(row, loosest + 1, end, end - loosest - 1 == 1 ? nullptr : record, out);
+    if (!bare)
+        out += u"</apply>";
+}
+
+void writeParts(const RowText& row, size_t begin, size_t end, OVObject* suppressedOperator, std::u16string& out)
+{
+    if (begin >= end)
+        return;
+    OVObject* suppressed = SDMPart::suppressSimplification() ? nullptr : suppressedOperator;
+    const size_t loosest = loosestOperatorIn(row, begin, end);
+    if (loosest != end && SDMOperator::isUnaryOperator(row.records[loosest]))
+        return writePrefixOperator(row, begin, end, loosest, suppressed, out);
+    if (loosest != end)
+        return writeInfixOperator(row, begin, end, loosest, suppressed, out);
+
+    SDMPartList factors;
+    for (size_t index = begin; index < end; ++index) {
+        if (row.parts[index]->timeable())
+            factors.push_back(row.parts[index]);
+    }
+    if (factors.size() >= 2) {
+        static const Ref<String> scalar = "StandardScalar"_s;
+        Ref<OVObject> implicitTimes = SDMPart::suppressSimplification() ? nullptr
+                                                                        : SDMOperatorManager::sharedManager().operatorForTag(*"times"_s, scalar.get());
+        out += u"<apply><times/>";
+        for (const Ref<SDMPart>& factor : factors)
+            out += factor->mathmlWithSuppressApplyForOperator(implicitTimes.get())->characters();
+        out += u"</apply>";
+        return;
+    }
+    if (factors.size() == 1) {
+        out += factors.front()->mathmlWithSuppressApplyForOperator(suppressed)->characters();
+        return;
+    }
+    for (size_t index = begin; index < end; ++index)
+        out += row.parts[index]->mathmlWithSuppressApplyForOperator(suppressed)->characters();
 }
 
 } // namespace
@@ -114,32 +183,8 @@ Ref<String> SDMExpressionPart::mathmlForParts(const SDMPartList& parts, OVObject
 {
     if (parts.empty())
         return String::string();
-    OVObject* suppressed = SDMPart::suppressSimplification() ? nullptr : suppressedOperator;
-    const RowOperator loosest = loosestOperatorOf(parts);
-    if (loosest.record && SDMOperator::isUnaryOperator(loosest.record))
-        return String::withCharacters(prefixOperatorMathML(parts, loosest, suppressed));
-    if (loosest.record)
-        return String::withCharacters(infixOperatorMathML(parts, loosest, suppressed));
-
-    SDMPartList factors;
-    for (const Ref<SDMPart>& part : parts) {
-        if (part->timeable())
-            factors.push_back(part);
-    }
     std::u16string text;
-    if (factors.size() >= 2) {
-        static const Ref<String> scalar = "StandardScalar"_s;
-        Ref<OVObject> implicitTimes = SDMPart::suppressSimplification() ? nullptr
-                                                                        : SDMOperatorManager::sharedManager().operatorForTag(*"times"_s, scalar.get());
-        text = u"<apply><times/>";
-        for (const Ref<SDMPart>& factor : factors)
-            text += factor->mathmlWithSuppressApplyForOperator(implicitTimes.get())->characters();
-        return String::withCharacters(text + u"</apply>");
-    }
-    if (factors.size() == 1)
-        return factors.front()->mathmlWithSuppressApplyForOperator(suppressed);
-    for (const Ref<SDMPart>& part : parts)
-        text += part->mathmlWithSuppressApplyForOperator(suppressed)->characters();
+    writeParts(RowText(parts), 0, parts.size(), suppressedOperator, text);
     return String::withCharacters(std::move(text));
 }
 
