@@ -6,6 +6,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Controls/TextField.h"
 
 DEFINE_CLASS(FBPickTextAssociation, FBAssociation, c.adopts<ControlTextEditingDelegate>(););
@@ -46,7 +47,9 @@ void FBPickTextAssociation::controlTextDidChange(Notification*)
     if (!target)
         return;
 
-    auto text = field->stringValue();
+    // While the person types, the text is the field editor's; the field takes it when the edit ends.
+    FieldEditor* editor = field->currentEditor();
+    auto text = editor ? editor->string() : field->stringValue();
     auto qualifiers = MutableArray::array();
     if (text->length() > 0) {
         auto containing = String::format("*%@*", text.get());
