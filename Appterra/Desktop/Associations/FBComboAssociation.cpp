@@ -1,6 +1,7 @@
 #include "Appterra/Desktop/Associations/FBComboAssociation.h"
 
 #include "Appterra/Desktop/Associations/FBListTitles.h"
+#include "Appterra/Desktop/Controls/TextFieldOutlets.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
@@ -146,7 +147,7 @@ long FBComboAssociation::selectItemFromStringValue()
     ComboBox* box = comboBox();
     if (!box)
         return -1;
-    const long index = indexOfTitle(box->stringValue().get());
+    const long index = indexOfTitle(shownText(*box).get());
     if (index >= 0) {
         box->selectItemAtIndex(index);
         return index;
@@ -161,7 +162,7 @@ bool FBComboAssociation::controlTextShouldEndEditing(Control*, FieldEditor*)
     ComboBox* box = comboBox();
     if (mode_ == 2 || !box)
         return true;
-    auto text = box->stringValue();
+    auto text = shownText(*box);
     return text->length() == 0 || indexOfTitle(text.get()) >= 0;
 }
 

@@ -1,12 +1,12 @@
 #include "Appterra/Desktop/Associations/FBPickTextAssociation.h"
 
+#include "Appterra/Desktop/Controls/TextFieldOutlets.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Qualifiers/OVQualifierSupport.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Key.h"
-#include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Controls/TextField.h"
 
 DEFINE_CLASS(FBPickTextAssociation, FBAssociation, c.adopts<ControlTextEditingDelegate>(););
@@ -47,9 +47,7 @@ void FBPickTextAssociation::controlTextDidChange(Notification*)
     if (!target)
         return;
 
-    // While the person types, the text is the field editor's; the field takes it when the edit ends.
-    FieldEditor* editor = field->currentEditor();
-    auto text = editor ? editor->string() : field->stringValue();
+    auto text = shownText(*field);
     auto qualifiers = MutableArray::array();
     if (text->length() > 0) {
         auto containing = String::format("*%@*", text.get());

@@ -4,6 +4,7 @@
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Controls/TextField.h"
 
 namespace {
@@ -23,6 +24,12 @@ bool textFieldEnabledForOutlet(TextField& field, String* outlet)
 DEFINE_CATEGORY(TextField, UIValueElementExtension,
     c.method("valueForOutlet:", &textFieldValueForOutlet);
     c.method("enabledForOutlet:", &textFieldEnabledForOutlet););
+
+Ref<String> shownText(const TextField& field)
+{
+    FieldEditor* editor = field.currentEditor();
+    return editor ? editor->string() : field.stringValue();
+}
 
 Ref<Object> valueForOutlet(const TextField& field, const String& outlet)
 {

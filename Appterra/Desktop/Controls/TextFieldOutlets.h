@@ -10,6 +10,10 @@ class Object;
 class String;
 class TextField;
 
+// The text the field shows now: the field editor's while the person edits it (the field takes it
+// when the edit ends), else the field's own.
+Ref<String> shownText(const TextField& field);
+
 // Nil for any other outlet.
 Ref<Object> valueForOutlet(const TextField& field, const String& outlet);
 // "string": the text is not empty; "number": the integer value is above 0; "object": there is an
