@@ -4,6 +4,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Observing/OVObserverCenter.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -151,4 +152,9 @@ void FBAssociation::notifyControlCarrierOf(Object* control)
     auto* view = as<View>(control);
     if (auto* carrier = dynamic_cast<FBControlCarrier*>(view ? view->superview() : nullptr))
         carrier->notifyObservers();
+}
+
+bool FBAssociation::hasValueClass(const OVAttribute* attribute, const char* className)
+{
+    return attribute && attribute->valueClassName() && attribute->valueClassName()->utf8() == className;
 }

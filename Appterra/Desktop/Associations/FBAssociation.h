@@ -5,6 +5,7 @@
 
 class Array;
 class MutableDictionary;
+class OVAttribute;
 class OVDisplayGroup;
 class String;
 
@@ -68,6 +69,8 @@ protected:
     // Tells the control's superview, when it is a form's control carrier (FBControlCarrier), that
     // the control's state changed.
     static void notifyControlCarrierOf(Object* control);
+    // Whether the attribute's values are of the class ("NSString", "NSData", "NSImage").
+    static bool hasValueClass(const OVAttribute* attribute, const char* className);
     // The aspect list of a subclass, made once from literal names.
     static Ref<Array> aspectList(std::initializer_list<const char*> names);
 

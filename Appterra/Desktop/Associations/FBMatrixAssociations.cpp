@@ -63,7 +63,8 @@ void FBSwitchMatrixAssociation::subjectChanged()
     auto* matrix = as<Matrix>(displayObject());
     if (!matrix)
         return;
-    auto* number = as<Number>(valueForAspect("value"_key).get());
+    Ref<Object> value = valueForAspect("value"_key);
+    auto* number = as<Number>(value.get());
     const uint32_t bits = number ? static_cast<uint32_t>(number->intValue()) : 0;
     const bool selected = selectedObjectForAspect("value"_key) != nullptr;
     for (long tag = 0; tag < matrix->numberOfRows(); ++tag) {

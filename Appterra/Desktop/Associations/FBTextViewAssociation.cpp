@@ -38,11 +38,6 @@ Ref<String> rangeText(Range range)
     return String::format("{%lu, %lu}", static_cast<unsigned long>(range.location), static_cast<unsigned long>(range.length));
 }
 
-bool valueClassIs(const OVAttribute* attribute, const char* className)
-{
-    return attribute && attribute->valueClassName() && attribute->valueClassName()->utf8() == className;
-}
-
 // Rich text read from stored data: RTFD first, else RTF; nil for neither.
 Ref<AttributedString> attributedStringFromStoredData(const Data& data)
 {
@@ -163,12 +158,12 @@ Ref<Object> FBTextViewAssociation::valueToStore(bool* fits) const
     if (view->textStorage().length() == 0)
         return nullptr;
     Ref<OVAttribute> attribute = boundAttribute();
-    if (view->isRichText() && valueClassIs(attribute.get(), "NSData")) {
+    if (view->isRichText() && hasValueClass(attribute.get(), "NSData")) {
         Range all {0, view->textStorage().length()};
         auto text = view->textStorage().attributedSubstringFromRange(all);
         return view->importsGraphics() ? rtfdFromAttributedString(*text) : rtfFromAttributedString(*text);
     }
-    if (!view->isRichText() && valueClassIs(attribute.get(), "NSString"))
+    if (!view->isRichText() && hasValueClass(attribute.get(), "NSString"))
         return view->string();
     *fits = false;
     return nullptr;

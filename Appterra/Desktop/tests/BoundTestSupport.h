@@ -71,6 +71,7 @@ inline Ref<OVModel> boundModel()
     typedAttribute(*article, "customerId", "Integer")->setIsForeignKey(true);
     typedAttribute(*article, "flags", "Integer");
     typedAttribute(*article, "remark", "String");
+    typedAttribute(*article, "photo", "Data");
     addJoinRelationship(*article, "customer", *customer, "customerId", "id", false);
     auto person = tableEntity(*model, "Test_Person", "TEST_PERSON");
     typedAttribute(*person, "name", "String");
