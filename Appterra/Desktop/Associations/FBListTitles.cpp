@@ -9,6 +9,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 Ref<String> listTitleOrNil(Object& object, const String& key)
@@ -45,6 +46,9 @@ void clearListChoice(FBAssociation& association, long chosenItemIndex)
 
 struct UniqueTitles::Taken {
     std::unordered_set<std::string> titles;
+    // Per title asked for, the number of "_" from which the next free variant is searched: many
+    // objects of one title cost one look-up each, not one per variant taken before.
+    std::unordered_map<std::string, size_t> nextSuffix;
 };
 
 UniqueTitles::UniqueTitles() : taken_(std::make_unique<Taken>()) {}
@@ -52,11 +56,13 @@ UniqueTitles::~UniqueTitles() = default;
 
 Ref<String> UniqueTitles::take(const String& title)
 {
-    std::string unique = title.utf8();
-    bool extended = false;
-    while (!taken_->titles.insert(unique).second) {
-        unique += '_';
-        extended = true;
-    }
-    return extended ? String::withUTF8(unique) : Ref<String>(const_cast<String*>(&title));
+    const std::string base = title.utf8();
+    if (taken_->titles.insert(base).second)
+        return Ref<String>(const_cast<String*>(&title));
+    size_t& suffix = taken_->nextSuffix[base];
+    std::string unique;
+    do {
+        unique = base + std::string(++suffix, '_');
+    } while (!taken_->titles.insert(unique).second);
+    return String::withUTF8(unique);
 }

@@ -23,7 +23,8 @@ Ref<String> titleOfListObject(Object& object, const String& key);
 void clearListChoice(FBAssociation& association, long chosenItemIndex);
 
 // Hands out titles unique among those taken so far: a title already taken gets "_" appended until
-// it is free ("Box", "Box_", "Box__"). Each check is one look-up in the set of taken titles.
+// it is free ("Box", "Box_", "Box__"), found in the set of taken titles without trying again the
+// variants handed out for the same title before.
 class UniqueTitles {
 public:
     UniqueTitles();
