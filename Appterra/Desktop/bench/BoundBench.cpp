@@ -15,6 +15,7 @@
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Menus/Menu.h"
 
 #include <benchmark/benchmark.h>
 

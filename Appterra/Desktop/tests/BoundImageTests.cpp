@@ -2,6 +2,7 @@
 
 #include "Appterra/Desktop/Associations/FBImageAssociation.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Controls/ImageView.h"
 #include "Platform/Gui/Pasteboard/Dragging.h"

@@ -6,6 +6,7 @@
 #include "Platform/Gui/Controls/ComboBox.h"
 #include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
+#include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 
 #include <gtest/gtest.h>
