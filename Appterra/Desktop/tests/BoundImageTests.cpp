@@ -1,6 +1,10 @@
 #include "BoundTestSupport.h"
 
 #include "Appterra/Desktop/Associations/FBImageAssociation.h"
+#include "Appterra/Desktop/Interface/OVObjectAppKitExtension.h"
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Platform/Core/Bundles/Bundle.h"
+#include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
@@ -167,4 +171,20 @@ TEST_F(BoundImageTest, ADropWithoutAFileOrImageTypeStoresNothing)
     EXPECT_EQ(storedLength("photo"), 0u);
     ASSERT_FALSE(log.lines.empty());
     EXPECT_NE(log.lines.back().find("do not contain NSFilenamesPboardType"), std::string::npos) << log.lines.back();
+}
+
+TEST_F(BoundImageTest, AnEntitysIconIsReadOnceForAllItsObjects)
+{
+    Ref<String> bundle = folder / "Icons.bundle";
+    Ref<String> icon = folder / "Icons.bundle/Resources/Test_Article.tiff";
+    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*(folder / "Icons.bundle/Resources"), true));
+    ASSERT_TRUE(Data::withContentsOfFile(*pathForResource(*"Preview"_s, &"tiff"_key, *"AppterraDesktop"_s))->writeToFile(*icon, true));
+    registerResourceBundle(Bundle::bundleWithPath(*bundle).get(), text("BoundIcons").get());
+
+    Ref<Image> first = imageRepresentation(*as<OVObject>(articles->displayedObjectAtIndex(0)));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(FileManager::defaultManager().removeItemAtPath(*icon));
+    EXPECT_EQ(imageRepresentation(*as<OVObject>(articles->displayedObjectAtIndex(1))), first) << "read once, kept for the entity";
+    auto customer = context->createObjectForEntity(model->entityNamed(*text("Test_Customer")).get());
+    EXPECT_EQ(imageRepresentation(*customer), nullptr) << "an entity without an icon resource";
 }

@@ -1,14 +1,17 @@
+#include "Appterra/Desktop/Interface/NSCellExtension.h"
 #include "Appterra/Desktop/Interface/NSColorExtension.h"
 #include "Appterra/Desktop/Interface/NSEscapePanel.h"
 #include "Appterra/Desktop/Interface/NSMenuExtension.h"
 #include "Appterra/Desktop/Interface/NSViewExtension.h"
 #include "Platform/Core/Colors/Color.h"
+#include "Baserik/Formatters/FBFormatter.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Containers/TabView.h"
+#include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
@@ -87,4 +90,20 @@ TEST(BoundInterfaceExtensions, TheTabViewOfAHierarchyIsFoundBelowTheDirectSubvie
     EXPECT_EQ(tabViewInViewHierarchy(*root), nullptr);
     box->addSubview(*tabs);
     EXPECT_EQ(tabViewInViewHierarchy(*root), tabs.get());
+}
+
+TEST(BoundInterfaceExtensions, AKindOfValueGivesTheCellItsFormatterAndAnyOtherRemovesIt)
+{
+    struct Case {
+        int kind;
+        const char* format;
+        const char* formatterClass;
+    };
+    for (const Case& each : {Case {1, "#,##0.00", "FBFormatter"}, Case {2, "%d.%m.%Y", "FBDateFormatter"}, Case {1, nullptr, "none"},
+             Case {3, "#", "none"}}) {
+        auto cell = make<ActionCell>();
+        cell->setFormatter(make<FBFormatter>().get());
+        setFormatterForKind(*cell, each.kind, each.format ? String::withUTF8(each.format).get() : nullptr);
+        EXPECT_EQ(cell->formatter() ? cell->formatter()->className() : "none", each.formatterClass) << each.kind;
+    }
 }
