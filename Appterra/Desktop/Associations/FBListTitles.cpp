@@ -8,6 +8,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/String.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,11 +45,13 @@ void clearListChoice(FBAssociation& association, long chosenItemIndex)
         association.displayGroupForAspect("selectedObject"_key)->setSelectedObjectValue(nullptr, *key);
 }
 
+// A title is kept as its stem (the title without its trailing "_") and the number of "_" after it,
+// so a variant is found and checked without building or hashing the long texts of its
+// predecessors.
 struct UniqueTitles::Taken {
-    std::unordered_set<std::string> titles;
-    // Per title asked for, the number of "_" from which the next free variant is searched: many
-    // objects of one title cost one look-up each, not one per variant taken before.
-    std::unordered_map<std::string, size_t> nextSuffix;
+    std::unordered_map<std::u16string, std::unordered_set<size_t>> underscoreCountsByStem;
+    // Per stem and underscore count asked for, the count of the last variant handed out.
+    std::unordered_map<std::u16string, std::unordered_map<size_t, size_t>> lastVariantByStem;
 };
 
 UniqueTitles::UniqueTitles() : taken_(std::make_unique<Taken>()) {}
@@ -56,13 +59,20 @@ UniqueTitles::~UniqueTitles() = default;
 
 Ref<String> UniqueTitles::take(const String& title)
 {
-    const std::string base = title.utf8();
-    if (taken_->titles.insert(base).second)
+    const std::u16string& characters = title.characters();
+    const size_t stemLength = characters.find_last_not_of(u'_') + 1;
+    const size_t underscores = characters.size() - stemLength;
+    const std::u16string stem = characters.substr(0, stemLength);
+    auto& counts = taken_->underscoreCountsByStem[stem];
+    if (counts.insert(underscores).second)
         return Ref<String>(const_cast<String*>(&title));
-    size_t& suffix = taken_->nextSuffix[base];
-    std::string unique;
+    size_t& variant = taken_->lastVariantByStem[stem][underscores];
+    variant = std::max(variant, underscores);
     do {
-        unique = base + std::string(++suffix, '_');
-    } while (!taken_->titles.insert(unique).second);
-    return String::withUTF8(unique);
+        ++variant;
+    } while (!counts.insert(variant).second);
+    std::u16string unique;
+    unique.reserve(stem.size() + variant);
+    unique.append(stem).append(variant, u'_');
+    return String::withCharacters(std::move(unique));
 }

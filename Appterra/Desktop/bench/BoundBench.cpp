@@ -108,6 +108,9 @@ void popUpOfOneTitle(benchmark::State& state)
     auto association = FBAssociation::associationWithObject<FBPopUpAssociation>(popUp.get());
     association->bindAspect(&"titles"_key, group.get(), &"name"_key);
     association->establishConnection();
+    // The first build grows the heap for the long titles; the refreshes after it are measured.
+    OVObserverCenter::notifyObserversObjectWillChange(group.get());
+    RunLoop::main().runOnce(0);
     for (auto _ : state) {
         OVObserverCenter::notifyObserversObjectWillChange(group.get());
         RunLoop::main().runOnce(0);
