@@ -91,26 +91,34 @@ function(install_deliverable_resources name)
   add_dependencies(${name} ${name}Resources)
 endfunction()
 
-# add_deliverable_tests(Name): the deliverable's GoogleTest executable from tests/*.cpp, registered with CTest.
+# add_deliverable_tests(Name [link...] [PROPERTIES property value...]): the deliverable's GoogleTest
+# executable from tests/*.cpp, registered with CTest; each of its tests gets the CTest properties.
 # Fixture files stay in tests/fixtures; tests find them through TEST_FIXTURES_DIR.
 function(add_deliverable_tests name)
   if(NOT TESSARINE_BUILD_TESTS)
     return()
   endif()
+  cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name}Tests ${sources} ${PROJECT_SOURCE_DIR}/cmake/TestRoot.cpp)
   deliverable_program_links(${name}Tests ${name} links)
-  target_link_libraries(${name}Tests PRIVATE ${links} GTest::gtest GTest::gtest_main ${ARGN})
+  target_link_libraries(${name}Tests PRIVATE ${links} GTest::gtest GTest::gtest_main ${ARG_UNPARSED_ARGUMENTS})
   target_compile_definitions(${name}Tests PRIVATE
     TEST_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
     TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Listing the tests starts the program; under the sanitizers on a busy machine that can take
   # longer than the default 5 seconds, and a listing that times out stops the whole CTest run.
-  gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${ARG_PROPERTIES})
 endfunction()
+
+# The CTest properties of a test program whose tests share one throwaway PostgreSQL cluster, which
+# the fixture of Platform/FBAccess starts before them and stops after them.
+set(POSTGRES_TEST_CLUSTER_PROPERTIES
+  FIXTURES_REQUIRED PostgresTestCluster
+  ENVIRONMENT TESSARINE_TEST_CLUSTER=${PROJECT_BINARY_DIR}/postgres-test-cluster)
 
 # add_deliverable_benchmarks(Name): a Google Benchmark program from bench/*.cpp; not run by CTest.
 function(add_deliverable_benchmarks name)

@@ -5,10 +5,7 @@
 #include "Docuvane/tests/FormulaCorpusSupport.h"
 #include "Docuvane/tests/FormulaTestSupport.h"
 
-#include "Baserik/tests/StringTestSupport.h"
-#include "Platform/Core/Files/FileManager.h"
-#include "Platform/Core/Processes/Task.h"
-#include "Platform/Core/Values/Data.h"
+#include "Docuvane/tests/SymPyCheckSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +14,6 @@
 
 namespace {
 
-constexpr const char* Python = "/usr/bin/python3";
 constexpr size_t CorpusSize = 300;
 constexpr int PointsPerFormula = 3;
 
@@ -100,19 +96,9 @@ TEST_F(FormulaCorpus, WriteReadWriteIsStableAndIndependentToolsAgree)
              "SDMNOverKPart", "SDMPhysicalValuePart"})
         EXPECT_TRUE(kinds.count(kind)) << "the corpus has no " << kind;
 
-    Ref<Data> output;
-    if (Task::run(*String::withUTF8(Python), Array::withObjects({"-c"_s, "import sympy"_s}).get(), nullptr, &output, nullptr) != 0)
-        GTEST_SKIP() << Python << " with SymPy (Debian package python3-sympy) is not available: the independent checks did not run";
-    FileManager& files = FileManager::defaultManager();
-    Ref<String> folder = files.createPrivateTemporaryDirectory();
-    ASSERT_TRUE(folder);
-    Ref<String> path = folder->stringByAppendingPathComponent(*"corpus.tsv"_s);
-    ASSERT_TRUE(files.createFileAtPath(*path, String::withUTF8(corpus)->dataUsingEncoding(StringEncoding::UTF8).get()));
-    Ref<Data> error;
-    const std::string script = std::string(TEST_FIXTURES_DIR) + "/../formula_corpus_check.py";
-    const int status = Task::run(*String::withUTF8(Python), Array::withObjects({String::withUTF8(script), path}).get(), nullptr, &output, &error);
-    const std::string report = utf8OrNil(String::withData(*output, StringEncoding::UTF8)) + utf8OrNil(String::withData(*error, StringEncoding::UTF8));
-    files.removeItemAtPath(*folder);
-    EXPECT_EQ(status, 0) << report;
-    EXPECT_NE(report.find("values compared:"), std::string::npos) << report;
+    const SymPyCheck check = runSymPyCheck("formula_corpus_check.py", corpus);
+    if (!check.available)
+        GTEST_SKIP() << "python3 with SymPy (Debian package python3-sympy) is not available: the independent checks did not run";
+    EXPECT_EQ(check.status, 0) << check.report;
+    EXPECT_NE(check.report.find("values compared:"), std::string::npos) << check.report;
 }

@@ -135,7 +135,7 @@ TEST(PartTree, ArrowsThatTheChildRefusesMoveThroughTheRowAndOutOfItsEnds)
         {1, SDMStroke::UpArrow, SDMPart::FocusedFromRight, -1},
     };
     for (const Case& c : cases) {
-        auto row = make<SDMExpressionPart>();
+        auto row = make<SDMParentPart>();
         for (int index = 0; index < 3; ++index)
             row->appendPart(make<RefusingPart>());
         ASSERT_TRUE(row->activatePartAtIndex(c.activeIndex, true, false));
@@ -149,7 +149,7 @@ TEST(PartTree, ArrowsThatTheChildRefusesMoveThroughTheRowAndOutOfItsEnds)
 TEST(PartTree, RefusedLetterIsSwallowedWhileARefusedPlusDeactivatesTheChild)
 {
     LogCapture log;
-    auto row = make<SDMExpressionPart>();
+    auto row = make<SDMParentPart>();
     row->appendPart(make<RefusingPart>());
     ASSERT_TRUE(row->activatePartAtIndex(0, true, false));
     SDMPart* child = row->parts()[0].get();
@@ -165,7 +165,7 @@ TEST(PartTree, RefusedLetterIsSwallowedWhileARefusedPlusDeactivatesTheChild)
 
 TEST(PartTree, FocusedParentIsEnteredByTheDownArrowFromItsSide)
 {
-    auto row = make<SDMExpressionPart>();
+    auto row = make<SDMParentPart>();
     for (int index = 0; index < 3; ++index)
         row->appendPart(make<RefusingPart>());
     row->setStatus(SDMPart::FocusedFromRight);

@@ -447,7 +447,9 @@ bool OVDatabaseChannel::acceptsLogOnPassword()
 {
     if (!needsManualUserAuthentication())
         return true;
-    const String& user = username_ ? *username_ : *""_s;
+    // Held here: a channel without a user asks for the empty name.
+    const Ref<String> userName = username_ ? username_ : ""_s;
+    const String& user = *userName;
     bool accepted = false;
     if (!knowsUser(user)) {
         SRLog("The database keeps no user %@: log-on refused", &user);

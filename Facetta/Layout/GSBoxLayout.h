@@ -34,6 +34,8 @@ public:
 
     Size minimumSizeForContent() override;
     bool minimumSizeForContentValid() const noexcept { return minimumSizeForContentValid_; }
+    // Whether the next frame lays out even when it equals the last one.
+    bool needsFrame() const noexcept { return needsFrame_; }
     void invalidateMinimumSizeForContent() override;
     std::optional<bool> expandabilityInDirection(int direction) override;
     // Never smaller than the cached minimum, when the cache holds.

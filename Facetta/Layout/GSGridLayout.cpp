@@ -48,10 +48,10 @@ GSGridLayout::GSGridLayout()
 {
 }
 
-GSBoxViewInfo& GSGridLayout::registerRow(GSGridRowLayout& row, int horizontalAlignment, int verticalAlignment)
+GSBoxViewInfo& GSGridLayout::registerRow(GSGridRowLayout& row, GSLayoutContent& content, int horizontalAlignment, int verticalAlignment)
 {
     rows_.push_back(&row);
-    return registerContent(row, horizontalAlignment, verticalAlignment);
+    return registerContent(content, horizontalAlignment, verticalAlignment);
 }
 
 size_t GSGridLayout::numberOfColumns() const noexcept

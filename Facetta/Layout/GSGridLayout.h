@@ -34,7 +34,12 @@ class GSGridLayout : public GSBoxLayout {
 public:
     GSGridLayout();
 
-    GSBoxViewInfo& registerRow(GSGridRowLayout& row, int horizontalAlignment, int verticalAlignment);
+    // Appends a row; `content` is what its entry lays out (the row's view, or the row itself).
+    GSBoxViewInfo& registerRow(GSGridRowLayout& row, GSLayoutContent& content, int horizontalAlignment, int verticalAlignment);
+    GSBoxViewInfo& registerRow(GSGridRowLayout& row, int horizontalAlignment, int verticalAlignment)
+    {
+        return registerRow(row, row, horizontalAlignment, verticalAlignment);
+    }
     size_t numberOfRows() const noexcept { return rows_.size(); }
     size_t numberOfColumns() const noexcept;
     const std::vector<GSGridRowLayout*>& gridRows() const noexcept { return rows_; }

@@ -95,10 +95,11 @@ void sizeToFitContent(View& view)
     view.setFrameSize(Size {});
 }
 
-Size minimumSizeForContent(View& view)
+namespace {
+
+// The size the view fits to (sizeToFitContent), measured without a trace.
+Size measureByFitting(View& view)
 {
-    if (auto* sized = dynamic_cast<GSSizedView*>(&view))
-        return sized->minimumSizeForContent();
     Size fitted;
     {
         View::QuietChanges quiet(view);
@@ -109,6 +110,16 @@ Size minimumSizeForContent(View& view)
     }
     if (fitted.height > 100000)
         SRLog("%@::sizeToFitContent produced bullshit %@", &view, String::format("{%g, %g}", fitted.width, fitted.height));
+    return fitted;
+}
+
+} // namespace
+
+Size minimumSizeForContent(View& view)
+{
+    if (auto* sized = dynamic_cast<GSSizedView*>(&view))
+        return sized->minimumSizeForContent();
+    auto fitted = measureByFitting(view);
     if (dynamic_cast<Button*>(&view))
         fitted.width += 10;
     return fitted;
@@ -132,4 +143,11 @@ View& lastKeyView(View& view)
     auto* sized = dynamic_cast<GSSizedView*>(&view);
     auto* last = sized ? sized->lastKeyView() : nullptr;
     return last ? *last : view;
+}
+
+void chainNextKeyView(View& view, View* next)
+{
+    auto* sized = dynamic_cast<GSSizedView*>(&view);
+    if (!sized || !sized->chainNextKeyView(next))
+        view.setNextKeyView(next);
 }

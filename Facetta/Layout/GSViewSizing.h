@@ -19,6 +19,9 @@ public:
     virtual void callSizeToFitOnTableViews() {}
     virtual View* firstKeyView() { return nullptr; }
     virtual View* lastKeyView() { return nullptr; }
+    // A view made of further key views (a box) links them up to `next` and answers true; false
+    // leaves `next` to the view itself.
+    virtual bool chainNextKeyView(View* next) { return false; }
 
 protected:
     ~GSSizedView() = default;
@@ -39,3 +42,5 @@ void callSizeToFitOnTableViews(View& view);
 // The view itself unless the view names another.
 View& firstKeyView(View& view);
 View& lastKeyView(View& view);
+// Makes `next` follow the view in the key-view loop; a box links its entries up to it.
+void chainNextKeyView(View& view, View* next);

@@ -50,6 +50,8 @@ ComparisonResult byFlag(bool mine, bool theirs)
 
 VIZMapPath::VIZMapPath(int32_t kind, Ref<String> name) : name_(std::move(name)), bezierPath_(BezierPath::bezierPath()), kind_(kind) {}
 
+BezierPath& VIZMapPath::bezierPath() const noexcept { return *bezierPath_; }
+
 VIZMapPath::~VIZMapPath() = default;
 
 int32_t VIZMapPath::waykindForString(const String& name)

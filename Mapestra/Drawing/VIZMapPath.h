@@ -27,7 +27,7 @@ public:
 
     int32_t kind() const noexcept { return kind_; }
     const Ref<String>& name() const noexcept { return name_; }
-    BezierPath& bezierPath() const noexcept { return *bezierPath_; }
+    BezierPath& bezierPath() const noexcept;
     void setBezierPath(Ref<BezierPath> path);
     // The point of the first element and the current point; the zero point for an empty path.
     Point firstPoint() const;

@@ -13,10 +13,7 @@
 #include "Mapestra/Routing/VIZEdge.h"
 #include "Mapestra/Routing/VIZNode.h"
 #include "Mapestra/Tiles/VIZMapTile.h"
-#include "Mapestra/Tiles/VIZPoint.h"
 #include "Mapestra/Tiles/VIZRect.h"
-#include "Platform/Core/Files/FileManager.h"
-#include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/String.h"
 
 #include <algorithm>
@@ -26,12 +23,6 @@
 namespace {
 
 constexpr uint32_t hyperTileOptimization = 31;
-
-bool isFolder(const String& path)
-{
-    bool isDirectory = false;
-    return FileManager::defaultManager().fileExistsAtPath(path, &isDirectory) && isDirectory;
-}
 
 // The route's points without its first and last, "x;y" each, joined by ",".
 Ref<String> innerPointsText(const VIZRoutePath& path)
@@ -68,23 +59,10 @@ void addHyperEdge(VIZNode& from, const VIZRoutePath& path, VIZNode& last, const 
 
 bool VIZRouteServerController::writeHyperTilesToPath(const String& path, const String* rectString)
 {
-    auto folder = path.hasSuffix(*"RouteNet"_s) ? Ref<String>(const_cast<String*>(&path)) : path.stringByAppendingPathComponent(*"RouteNet"_s);
-    SRLog("writeTilesToPath %@ rectString %@", folder, rectString);
-    if (!isFolder(path) || !isFolder(*folder)) {
-        SRLog("%@ is not a directory!", folder);
-        return false;
-    }
+    Ref<String> folder;
     Ref<VIZRect> rect;
-    if (rectString && rectString->componentsSeparatedByString(*","_s)->count() == 4) {
-        rect = VIZRect::rectWithString(*rectString);
-    } else if (createDatabaseConnectionWithConfig()) {
-        SRLog("Automatically determining rect ...  rectString %@", rectString);
-        rect = VIZMapTile::rectForRectString(rectString, *editingContext_, 2, nullptr);
-    }
-    if (!rect) {
-        SRLog("Bad rectString!");
+    if (!routeFolderAndRect(path, rectString, folder, rect))
         return false;
-    }
     // The route tiles are read from that folder.
     dataPath_ = folder->stringByDeletingLastPathComponent();
     path_ = folder;
@@ -93,18 +71,12 @@ bool VIZRouteServerController::writeHyperTilesToPath(const String& path, const S
 
 bool VIZRouteServerController::writeHyperTilesToPath(const String& folder, const VIZRect& rect, const SRVehicleProfile& profile)
 {
-    if (!isFolder(folder)) {
+    if (!isFolderAtPath(folder)) {
         SRLog("%@ is not a directory!", &folder);
         return false;
     }
-    const int32_t left = VIZPoint::roughIntegerForDecimalNumber(*rect.x(), 2);
-    const int32_t right = VIZPoint::roughIntegerForDecimalNumber(*rect.maxx(), 2);
-    const int32_t bottom = VIZPoint::roughIntegerForDecimalNumber(*rect.y(), 2);
-    const int32_t top = VIZPoint::roughIntegerForDecimalNumber(*rect.maxy(), 2);
-    const int32_t step = VIZMapTile::intSizeForDetailLevel(2);
-    for (int32_t roughY = bottom; roughY <= top; roughY += step) {
-        for (int32_t roughX = left; roughX <= right; roughX += step) {
-            auto key = VIZMapTile::keyForRoughX(roughX, roughY);
+    for (const auto& row : tileKeyRowsOfRect(rect)) {
+        for (const Ref<String>& key : row) {
             Ref<VIZRouteTile> routeTile = routeTileForKey(key.get(), false);
             if (!routeTile)
                 continue;

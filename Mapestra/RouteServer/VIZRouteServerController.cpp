@@ -40,8 +40,6 @@ const SRProtocol& vizRouteServerProtocol()
 
 namespace {
 
-Ref<String> routeFolderBelow(const String& dataPath) { return dataPath.stringByAppendingPathComponent(*"RouteNet"_s); }
-
 bool isFile(const String& path)
 {
     bool isDirectory = false;
@@ -78,38 +76,6 @@ Ref<VIZRouteServerController> VIZRouteServerController::initWithOption(const Str
     controller->routeServerMaster_ = &master;
     SRLog("initWithOption %@ ...", &option);
     return controller->interpretOption(option) ? controller : nullptr;
-}
-
-bool VIZRouteServerController::interpretOption(const String& option)
-{
-    const Range colon = option.rangeOfString(*":"_s);
-    if (option.hasPrefix(*"writeHyperTiles"_s)) {
-        auto argument = colon.found() ? option.substringFromIndex(colon.location + 1) : String::string();
-        const Range at = argument->rangeOfString(*"@"_s);
-        if (!argument->hasPrefix(*"/"_s)) {
-            SRLog("writeHyperTiles needs a path beginning with \"/\", not %@", argument);
-            return false;
-        }
-        writeHyperTilesToPath(*(at.found() ? argument->substringToIndex(at.location) : argument),
-            at.found() ? argument->substringFromIndex(at.location + 1).get() : nullptr);
-        return false;
-    }
-    // "Serve" makes the controller again as "serve"; the state it would make is this one.
-    if (!option.hasPrefix(*"serve"_s) && !option.hasPrefix(*"Serve"_s))
-        return false;
-    if (colon.found()) {
-        auto folder = option.substringFromIndex(colon.location + 1);
-        if (!folder->hasPrefix(*"/"_s)) {
-            SRLog("serve needs a path beginning with \"/\", not %@", folder);
-            return false;
-        }
-        dataPath_ = folder;
-    } else {
-        dataPath_ = config_.path() ? config_.path() : VIZMapTile::VIZDataPath();
-    }
-    path_ = routeFolderBelow(*dataPath_);
-    SRLog("Using basepath %@", path_);
-    return true;
 }
 
 Ref<Object> VIZRouteServerController::threadSecureCopy()

@@ -52,8 +52,10 @@ struct VIZRouteSearchResult {
 //
 // Made from a command and a configuration: a property list with the data folder ("path") and the
 // log-on of the map database ("database", "host", "user", "password"). "serve", "Serve" and
-// "serve:/data/path" leave a controller; "writeHyperTiles:..." builds hyper route tiles and, like
-// every other command, leaves none.
+// "serve:/data/path" leave a controller. The one-shot commands do their job on the map database
+// and the tile files and leave none: "writeTiles:/data@x,y,w,h" (also "rewriteTiles:"),
+// "writeHyperTiles:/data@x,y,w,h", "clean", "checkNode:<publicID>", "checkHighway:<publicID>" and
+// "generateEdges[:<first nodeId>]", which never ends.
 class VIZRouteServerController : public Object, public SRThreadSecureCopying {
     OBJECT_CLASS(VIZRouteServerController)
 public:
@@ -115,6 +117,18 @@ public:
     // made.
     bool writeHyperTilesToPath(const String& path, const String* rectString);
 
+    // The command "writeTiles:/data@x,y,width,height": the route tiles of the rectangle, built from
+    // the node and edge rows of the map database into "<key>.ntf" files of "RouteNet" below the
+    // path (or the path itself when it ends in "RouteNet"). A file changed within the last 14 days
+    // is kept. A rectangle text of another form, or none ("rect" of "/etc/VIZService.conf"), is
+    // taken from the map database. NO (logged) without a database, for a path that is no folder or
+    // a rectangle that cannot be made.
+    bool writeTilesToPath(const String& path, const String* rectString);
+    // Builds the route tile of every tile key of the rectangle whose file is missing or older than
+    // 14 days into the folder, renewing the database connection after every fifth tile and every
+    // row of tiles. NO without a database.
+    bool writeTilesToPath(const String& folder, const VIZRect& rect);
+
     // Asks the tile cache to rebuild the route tile of the key with this controller's data folder
     // and configuration.
     void requestRebuildOfTileKey(const String& key);
@@ -132,8 +146,22 @@ public:
     std::vector<const VIZNode*> blackListedStartNodes() const;
     std::vector<int64_t> blackListedStartNodeIDs() const;
 
+    // The detail-level-2 tile keys of the rectangle, a row per rough y from bottom to top, each row
+    // from left to right.
+    static std::vector<std::vector<Ref<String>>> tileKeyRowsOfRect(const VIZRect& rect);
+    static bool isFolderAtPath(const String& path);
+
 private:
     bool interpretOption(const String& option);
+    bool interpretServeOption(const String& option);
+    // The route folder of a tile command's path and its rectangle; NO (logged) when either fails.
+    bool routeFolderAndRect(const String& path, const String* rectString, Ref<String>& folder, Ref<VIZRect>& rect);
+    bool buildRouteTile(const String& key, const String& file);
+    void renewDatabaseConnection();
+    void deleteDirtyEdges();
+    void checkNode(const String& publicID);
+    void checkHighway(const String& publicID);
+    [[noreturn]] void generateEdgesForever(int64_t firstNodeId);
     void fixStartEdgesOfNode(uint32_t nodeId, int64_t publicID, bool hasNodeId);
     Ref<String> configurationPathForRebuilds() const;
 

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Class.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Array;
 class String;
 class VIZMapTile;
+class VIZRect;
 class VIZRouteTile;
 
 // The cache of loaded tiles that all route computations of a process share: route tiles, hyper
@@ -62,6 +65,23 @@ public:
     void startVIZServiceForTileKey(const String& key, const String& dataPath, const String& configurationPath);
     // The default runner starts the program on a thread of its own and logs how it ended.
     void setProgramRunner(ProgramRunner runner);
+
+    // Finds the point of a postal code.
+    using Locator = std::function<std::optional<Point>(const String& zip)>;
+    // The point of a postal code and city through a locate request of the process's locate
+    // settings: the one address found, else among several the one of the city, else the last;
+    // nothing (logged) when the request fails or finds none.
+    static std::optional<Point> pointValueForZipCity(const String* zip, const String* city);
+
+    // Tiles are loaded as requests need them; nothing is read in advance.
+    void preloadTiles();
+    // The warm-up: every text route tile "<key>.tile" of the rectangle in "RouteNet" below the
+    // data path that is larger than 1,250,000 bytes is read and stored; then a route for the car
+    // (optimization 31) from every origin to every target postal code of "/etc/VIZService.conf"
+    // ("preRouteOriginZips", "preRouteTargetZips") is computed by a serving controller of the
+    // configuration and dropped. Codes the locator cannot place are skipped. Answers the number of
+    // tiles read.
+    int preloadBigTilesInVIZRect(const VIZRect& rect, const String& dataPath, const String* configPath, const Locator& locator);
 
 private:
     struct Content;

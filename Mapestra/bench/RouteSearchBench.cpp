@@ -8,6 +8,7 @@
 
 #include "Entavo/tests/ChannelTestSupport.h"
 #include "Mapestra/RouteServer/VIZRoutePath.h"
+#include "Mapestra/RouteServer/VIZRouteSearch.h"
 #include "Mapestra/RouteServer/VIZRouteServerController.h"
 #include "Mapestra/RouteServer/VIZRouteServerMaster.h"
 #include "Platform/Core/Files/FileManager.h"
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <queue>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,19 @@ VIZRouteSearchResult search(VIZRouteServerController& controller, const BenchNet
         SRVehicleProfile::PKWProfile());
 }
 
+// The distinct route tiles (not hyper tiles) a search's answer holds: every one it touched.
+size_t routeTilesHeld(const VIZRouteSearchResult& found)
+{
+    std::set<const VIZRouteTile*> tiles;
+    if (found.arena) {
+        for (const Ref<VIZRouteTile>& tile : found.arena->tiles) {
+            if (!tile->isHyperRouteTile())
+                tiles.insert(tile.get());
+        }
+    }
+    return tiles.size();
+}
+
 void setLabel(benchmark::State& state, const BenchNetwork& bench)
 {
     state.SetLabel(std::to_string(bench.junctions) + " nodes, " + std::to_string(static_cast<int>(queryKm[state.range(1)])) + " km");
@@ -204,18 +219,25 @@ void RouteSearchWarm(benchmark::State& state)
     const std::vector<Query>& queries = bench.queries[static_cast<size_t>(state.range(1))];
     auto controller = bench.controller();
     std::vector<double> ratios;
+    std::vector<double> tilesHeld;
     for (const Query& query : queries) {
         const VIZRouteSearchResult found = search(*controller, bench, query);
         const double exact = bench.reference->cost(bench.nodeIds.at(query.from), bench.nodeIds.at(query.to), benchOptimization);
         ratios.push_back(found.resultPath ? costOf(*found.resultPath, benchOptimization) / exact : std::numeric_limits<double>::infinity());
+        tilesHeld.push_back(static_cast<double>(routeTilesHeld(found)));
     }
     std::sort(ratios.begin(), ratios.end());
+    std::sort(tilesHeld.begin(), tilesHeld.end());
     size_t index = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(search(*controller, bench, queries[index++ % queries.size()]).resultPath);
     }
     state.counters["cost ratio median"] = ratios[ratios.size() / 2];
     state.counters["cost ratio worst"] = ratios.back();
+    // With more route tiles per search than the cache keeps (2350), a server would read tiles
+    // again between its searches.
+    state.counters["tiles per search median"] = tilesHeld[tilesHeld.size() / 2];
+    state.counters["tiles per search most"] = tilesHeld.back();
     setLabel(state, bench);
 }
 

@@ -2,9 +2,11 @@
 //
 //   RouteServer [--address HOST] [--port-file PATH] PORT COMMAND [CONFIGURATION]
 //
-// The controller is made from the command ("serve", "serve:/data/path") and the configuration
+// The controller is made from the command ("serve", "serve:/data/path", or a one-shot job such as
+// "writeTiles:/data@x,y,w,h" run with port 0) and the configuration
 // file (a property list: "path", the map database's log-on) with the process's tile cache. When a
-// controller comes back it is served as the root object of a remote-messaging server on the port,
+// controller comes back, the tile cache is warmed up for the area of "/etc/VIZService.conf" (when it
+// names one) and the controller is served as the root object of a remote-messaging server on the port,
 // a copy of it per client connection; port 0 is a port the system chooses. Commands that leave no
 // controller end the program.
 
@@ -14,6 +16,8 @@
 #include "Mapestra/Framework/Mapestra.h"
 #include "Mapestra/RouteServer/VIZRouteServerController.h"
 #include "Mapestra/RouteServer/VIZRouteServerMaster.h"
+#include "Mapestra/Tiles/VIZRect.h"
+#include "Mapestra/Tiles/VIZServiceConfiguration.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Values/String.h"
 
@@ -65,6 +69,18 @@ bool parsedRouteServerArguments(int argc, char** argv, RouteServerArguments& arg
     return true;
 }
 
+// With an area ("rect") in the route service's settings, the big tiles of that area are read and
+// the warm-up routes computed before the first request is taken.
+void warmUpTileCache(VIZRouteServerController& controller, const String* configPath)
+{
+    auto rectText = as<String>(vizServiceConfigurationValue("rect"));
+    auto rect = rectText ? VIZRect::rectWithString(*rectText) : nullptr;
+    if (!rect)
+        return;
+    controller.routeServerMaster().preloadBigTilesInVIZRect(*rect, *controller.dataPath(), configPath,
+        [](const String& zip) { return VIZRouteServerMaster::pointValueForZipCity(&zip, nullptr); });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -82,5 +98,6 @@ int main(int argc, char** argv)
         VIZRouteServerMaster::sharedRouteServerMaster());
     if (!controller)
         return 0;
+    warmUpTileCache(*controller, configPath.get());
     return serveRootObject("RouteServer", controller, vizRouteServerProtocol(), arguments.address, arguments.port, arguments.portFile);
 }

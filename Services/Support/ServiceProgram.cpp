@@ -9,6 +9,10 @@
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Runtime/Exception.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +20,33 @@
 #include <string_view>
 
 namespace {
+
+int stopSignalPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const char byte = 0;
+    [[maybe_unused]] auto written = write(stopSignalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the run loop after its pass, so the program closes its files and
+// connections (a service's last registrations are committed) instead of dying mid-pass.
+void stopRunLoopOnSignals()
+{
+    if (pipe2(stopSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    RunLoop::main().addFileDescriptor(stopSignalPipe[0], [] {
+        char bytes[16];
+        while (read(stopSignalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        RunLoop::main().stop();
+    });
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 // The options, or nullopt (reported) when the command line holds something else.
 std::optional<ServiceOptions> parsedServiceOptions(int argc, char** argv, const char* name, int defaultPort,
@@ -113,6 +144,7 @@ int serveRootObject(const char* name, Ref<Object> root, const SRProtocol& protoc
         std::fprintf(stderr, "%s: cannot write the port to %s\n", name, portFile.c_str());
         return 1;
     }
+    stopRunLoopOnSignals();
     RunLoop::main().run();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "Services/Support/ServiceDatabase.h"
 
 #include "Baserik/Archiving/SRSerializer.h"
+#include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
@@ -55,7 +56,8 @@ bool containsKey(const Array& primaryKeys, const Number& key)
 
 } // namespace
 
-TicketStore::TicketStore(ServiceDatabase& database) : database_(database)
+TicketStore::TicketStore(ServiceDatabase& database)
+    : database_(database), passObserver_(RunLoop::main().addPassObserver([this] { commitPassTransaction(); }))
 {
     // A ticket lost to a power failure costs the other clients one refresh, so registrations need
     // not wait for the disk at every commit (they would at some 50 a second).
@@ -77,6 +79,31 @@ TicketStore::TicketStore(ServiceDatabase& database) : database_(database)
     insert.bind(1, identity_).step();
 }
 
+TicketStore::~TicketStore() { commitPassTransaction(); }
+
+void TicketStore::joinPassTransaction()
+{
+    if (passTransactionOpen_)
+        return;
+    ServiceDatabase::Statement(database_, "BEGIN IMMEDIATE").step();
+    passTransactionOpen_ = true;
+}
+
+// A commit that fails loses the pass's registrations, as a crash would: the clients' next polls
+// simply do not find those tickets.
+void TicketStore::commitPassTransaction()
+{
+    if (!passTransactionOpen_)
+        return;
+    passTransactionOpen_ = false;
+    try {
+        ServiceDatabase::Statement(database_, "COMMIT").step();
+    } catch (const Exception& exception) {
+        SRLog("The tickets of this pass are lost: %s", exception.what());
+        database_.execute("ROLLBACK");
+    }
+}
+
 Ref<String> TicketStore::registerSave(const Dictionary* updated, const Dictionary* validated, const Dictionary* created,
     const Dictionary* deleted, const Number* transactionVersion)
 {
@@ -84,20 +111,27 @@ Ref<String> TicketStore::registerSave(const Dictionary* updated, const Dictionar
     checkRowsByEntity(validated, false);
     checkRowsByEntity(created, false);
     checkRowsByEntity(deleted, true);
-    ServiceDatabase::Transaction transaction(database_);
-    forgetOldTickets();
-    ServiceDatabase::Statement insert(database_, "INSERT INTO tickets (registered, transactionVersion) VALUES (?1, ?2)");
-    insert.bind(1, ticketClock());
-    if (transactionVersion)
-        insert.bind(2, static_cast<int64_t>(transactionVersion->longLongValue()));
-    insert.step();
-    const int64_t id = database_.lastInsertRowId();
-    storeRows(id, RowKind::Updated, updated);
-    storeRows(id, RowKind::Validated, validated);
-    storeRows(id, RowKind::Created, created);
-    storeDeletedKeys(id, deleted);
-    transaction.commit();
-    return ticketText(id);
+    joinPassTransaction();
+    // A registration that fails halfway leaves nothing behind, and the others of the pass stay.
+    ServiceDatabase::Statement(database_, "SAVEPOINT registration").step();
+    try {
+        forgetOldTickets();
+        ServiceDatabase::Statement insert(database_, "INSERT INTO tickets (registered, transactionVersion) VALUES (?1, ?2)");
+        insert.bind(1, ticketClock());
+        if (transactionVersion)
+            insert.bind(2, static_cast<int64_t>(transactionVersion->longLongValue()));
+        insert.step();
+        const int64_t id = database_.lastInsertRowId();
+        storeRows(id, RowKind::Updated, updated);
+        storeRows(id, RowKind::Validated, validated);
+        storeRows(id, RowKind::Created, created);
+        storeDeletedKeys(id, deleted);
+        ServiceDatabase::Statement(database_, "RELEASE registration").step();
+        return ticketText(id);
+    } catch (...) {
+        database_.execute("ROLLBACK TO registration; RELEASE registration");
+        throw;
+    }
 }
 
 void TicketStore::storeRows(int64_t ticketId, RowKind kind, const Dictionary* rowsByEntity)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Runtime/Ref.h"
 
 #include <string>
@@ -15,9 +16,14 @@ class String;
 // dictionaries) and the primary keys it deleted. Tickets are "<file identity>-<number>", so a
 // ticket is never handed out twice, also not after the file was replaced. Tickets are kept for an
 // hour (up to a minute more); the list that pollers read holds those of the last thirty seconds.
+// The registrations of one pass of the main run loop share one transaction, committed when the
+// pass ends (or the store closes): when several clients register at once, the commit's page
+// writes and locks are paid once per pass, not once per registration. Questions see the
+// registrations of the pass at once (one connection).
 class TicketStore {
 public:
     explicit TicketStore(ServiceDatabase& database);
+    ~TicketStore();
 
     // The dictionaries map entity names to arrays of row dictionaries (deleted: table-entity names
     // to arrays of primary keys); nil counts as empty. Raises InvalidArgumentException for any
@@ -43,6 +49,8 @@ private:
     void storeRows(int64_t ticketId, RowKind kind, const Dictionary* rowsByEntity);
     void storeDeletedKeys(int64_t ticketId, const Dictionary* keysByEntity);
     void forgetOldTickets();
+    void joinPassTransaction();
+    void commitPassTransaction();
     // The ticket's row number; -1 when it is not kept.
     int64_t ticketId(const String& ticket);
     Ref<String> ticketText(int64_t ticketId) const;
@@ -55,4 +63,6 @@ private:
     std::string identity_;
     // When old tickets were last forgotten (seconds since 1970).
     double forgottenAt_ = 0;
+    bool passTransactionOpen_ = false;
+    PassObserverToken passObserver_;
 };

@@ -86,7 +86,8 @@ void BM_IsAliveThroughSharedProxy(benchmark::State& state)
 }
 BENCHMARK(BM_IsAliveThroughSharedProxy)->UseRealTime();
 
-// A registration of a save of one updated row, as the ticket thread makes after each save.
+// A registration of a save of one updated row, as the ticket thread makes after each save; with
+// several threads, that many clients register at once, each over its own connection.
 void BM_Register(benchmark::State& state)
 {
     Ref<SRConnection> connection;
@@ -104,7 +105,7 @@ void BM_Register(benchmark::State& state)
     }
     reportCalls(state, 1);
 }
-BENCHMARK(BM_Register)->UseRealTime();
+BENCHMARK(BM_Register)->UseRealTime()->Threads(1)->Threads(4)->Threads(16);
 
 // A registration of a save of n updated rows, and the replicator's key query for it.
 void BM_RegisterAndQuery(benchmark::State& state)

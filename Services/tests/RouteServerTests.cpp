@@ -3,7 +3,9 @@
 #include "Baserik/tests/SocketTestSupport.h"
 #include "Mapestra/RouteClient/SRESMRouteRequest.h"
 #include "Mapestra/tests/RouteRequestTestSupport.h"
+#include "Mapestra/tests/RouteServerCommandTestSupport.h"
 #include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Processes/Task.h"
 
 #include <gtest/gtest.h>
 
@@ -161,4 +163,81 @@ TEST(RouteServerClient, WithoutAServerTheRequestReportsTheDisconnect)
     EXPECT_TRUE(request->sendRequest());
     EXPECT_TRUE(runMainLoopUntil([&] { return !received.empty(); }, 30));
     EXPECT_EQ(received, (std::vector<std::string> {"SRRouteRequestServerDidDisconnectNotificationName"}));
+}
+
+// One-shot jobs of the route/tile program, started as the rebuild of a tile starts it: port 0, the
+// command and the configuration; the program does its job on the map database and ends.
+class RouteServerProgramJobs : public RouteServerCommandTest {
+protected:
+    Ref<Task> start(const std::string& command)
+    {
+        auto task = make<Task>();
+        task->setLaunchPath(String::withUTF8(ROUTE_SERVER_PROGRAM));
+        task->setArguments(Array::withObjects({"0"_s, String::withUTF8(command), configPath}));
+        task->setEnvironment(root->rootEnvironment());
+        task->setCapturesStandardOutput(true);
+        task->setCapturesStandardError(true);
+        std::string error;
+        EXPECT_TRUE(task->launch(&error)) << error;
+        return task;
+    }
+};
+
+TEST_F(RouteServerProgramJobs, WriteTilesBuildsTheTileAndEnds)
+{
+    const SyntheticRouteGraph plain(map);
+    const std::string key = plain.tileKeys().front();
+    auto task = start(writeTilesCommand(key));
+    ASSERT_TRUE(task->waitUntilExitWithin(120));
+    EXPECT_EQ(task->terminationStatus(), 0);
+    EXPECT_EQ(publicIDsOf(*readTile(key)), publicIDsOf(*plain.routeTile(key)));
+}
+
+TEST_F(RouteServerProgramJobs, GenerateEdgesKeepsFixingRowsUntilStopped)
+{
+    // A node row whose tile key went wrong in the file: fetching the row sets the key right again.
+    const SyntheticNode& node = map.nodes.front();
+    const std::string rightKey = VIZMapTile::mapTileKeyForPoint(Point {static_cast<float>(node.x), static_cast<float>(node.y)}, 2)->utf8();
+    const std::string publicID = std::to_string(node.id);
+    runInFile(*file, "UPDATE NODE SET FINETILE = '0.0_0.0' WHERE PUBLICID = " + publicID);
+    const std::string query = "SELECT FINETILE FROM NODE WHERE PUBLICID = " + publicID;
+    auto storedKey = [&] { return rowsInFile(*file, query.c_str()).at(0).at(0); };
+    ASSERT_EQ(storedKey(), "0.0_0.0");
+
+    auto task = start("generateEdges:0");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (storedKey() != rightKey && task->isRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(storedKey(), rightKey);
+    EXPECT_TRUE(task->isRunning()) << "the job goes on through the later blocks";
+    task->terminate();
+    task->waitUntilExit();
+}
+
+TEST(RouteServerWarmUpProgram, TheBigTilesOfTheServiceAreaAreReadBeforeServing)
+{
+    const SyntheticMap map = RouteRequestNetwork::map();
+    RouteRequestFolder routes(map);
+    Data::withString(bigTextRouteTile())->writeToFile(*(routes.folder / "RouteNet/1.5_2.5.tile"), true);
+    ScratchFolder rootFolder;
+    ScratchRoot root(*rootFolder.path);
+    Data::withString("{ rect = \"1.5,2.5,0.15,0.05\"; }")->writeToFile(*(rootFolder / "etc/VIZService.conf"), true);
+
+    const std::string portFile = rootFolder.path->utf8() + "/port";
+    auto task = make<Task>();
+    task->setLaunchPath(String::withUTF8(ROUTE_SERVER_PROGRAM));
+    task->setArguments(Array::withObjects({"--port-file"_s, String::withUTF8(portFile), "0"_s, "serve"_s, routes.configPath()}));
+    task->setEnvironment(root.rootEnvironment());
+    task->setCapturesStandardError(true);
+    ASSERT_TRUE(task->launch());
+    int port = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(std::ifstream(portFile) >> port) && task->isRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(port, 0) << "the program serves after its warm-up";
+    task->terminate();
+    task->waitUntilExit();
+    const std::string log(task->standardErrorData()->view());
+    EXPECT_NE(log.find("Preloading mapTileKey 1.5_2.5"), std::string::npos);
+    EXPECT_NE(log.find("Preloaded 1 tiles!"), std::string::npos);
 }

@@ -2,6 +2,8 @@
 
 #include "TicketServiceFixture.h"
 
+#include "Baserik/RemoteMessaging/SRConnection.h"
+#include "Entavo/ChangePropagation/ZanterServiceProtocol.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/Number.h"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -154,6 +158,47 @@ TEST_F(TicketServiceTest, TicketsOutliveARestartOfTheService)
     auto next = registerSave();
     ASSERT_TRUE(next);
     EXPECT_FALSE(next->isEqual(ticket.get()));
+}
+
+// Registrations that arrive together are stored together: each client still gets tickets of its
+// own that answer its own rows, also after the service was stopped right after the last answer.
+TEST_F(TicketServiceTest, TicketsOfClientsRegisteringAtOnceAreTheirOwnAndOutliveAStop)
+{
+    ASSERT_NE(service_.port(), 0);
+    constexpr int Clients = 4;
+    constexpr int SavesPerClient = 25;
+    std::vector<std::vector<std::string>> tickets(Clients);
+    std::vector<std::thread> clients;
+    for (int client = 0; client < Clients; ++client)
+        clients.emplace_back([&, client] {
+            auto connection = SRConnection::initWithPort(service_.port(), *"127.0.0.1"_s);
+            auto proxy = connection ? connection->rootProxy() : nullptr;
+            if (!proxy)
+                return;
+            proxy->setProtocolForProxy(&zanterServiceProtocol());
+            for (int save = 0; save < SavesPerClient; ++save) {
+                auto updated = Dictionary::withEntries({{"CRM_Invoice"_s, Array::withObjects({invoiceRow(client * 1000 + save, "at once")})}});
+                auto ticket = as<String>(proxy->forwardInvocation(Selector("registerUpdatedObjectsDic:validatedObjectsDic:createdObjectsDic:"),
+                    {updated, nullptr, nullptr}));
+                tickets[client].push_back(ticket ? ticket->utf8() : "nil");
+            }
+        });
+    for (auto& client : clients)
+        client.join();
+    service_.restart();
+    ASSERT_TRUE(freshServiceProxy());
+    std::set<std::string> distinct;
+    for (int client = 0; client < Clients; ++client) {
+        ASSERT_EQ(tickets[client].size(), static_cast<size_t>(SavesPerClient)) << "client " << client << " reached the service";
+        for (int save = 0; save < SavesPerClient; ++save) {
+            distinct.insert(tickets[client][save]);
+            auto keys = as<Dictionary>(call("createdUpdatedPrimKeyDicsForEntityNamed:ticket:primaryKeyName:",
+                {"CRM_Invoice"_s, String::withUTF8(tickets[client][save]), "txobjectId"_s}));
+            ASSERT_TRUE(keys) << tickets[client][save];
+            EXPECT_EQ(keysOf(keys->objectForKey("updatedPrimKeys")), (std::vector<long long> {client * 1000 + save}));
+        }
+    }
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(Clients * SavesPerClient));
 }
 
 TEST_F(TicketServiceTest, ClusterMembersAreHandedOutInTurn)

@@ -1,5 +1,6 @@
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
 
+#include "Docuvane/Formulas/Parts/SDMRowKeyboard.h"
 #include "Docuvane/Formulas/Text/SDMTextPart.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/CharacterSet.h"
@@ -41,6 +42,30 @@ void SDMExpressionPart::setCursorToIndex(int32_t index)
         active->deactivate();
     currentIndex_ = index;
     setStatus(CaretInside);
+}
+
+namespace {
+
+SDMRowKeyboard* installedRowKeyboard = nullptr;
+
+} // namespace
+
+SDMRowKeyboard* SDMRowKeyboard::installed() { return installedRowKeyboard; }
+
+void SDMRowKeyboard::install(SDMRowKeyboard* keyboard) { installedRowKeyboard = keyboard; }
+
+bool SDMExpressionPart::handleStroke(SDMStroke& stroke)
+{
+    if (SDMRowKeyboard* keyboard = SDMRowKeyboard::installed())
+        return keyboard->handleStroke(*this, stroke);
+    return SDMParentPart::handleStroke(stroke);
+}
+
+bool SDMExpressionPart::handleCommand(const String& command)
+{
+    if (SDMRowKeyboard* keyboard = SDMRowKeyboard::installed())
+        return keyboard->handleCommand(*this, command);
+    return SDMParentPart::handleCommand(command);
 }
 
 void SDMExpressionPart::setAllowLettersAndDigitsOnly(bool flag)

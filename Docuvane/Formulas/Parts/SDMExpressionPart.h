@@ -60,6 +60,9 @@ public:
     bool needsOperatorScan() const noexcept { return needsOperatorScan_; }
     // Deactivates the active child and puts the caret before the child at the index.
     void setCursorToIndex(int32_t index);
+    // The installed row keyboard's answer (SDMRowKeyboard.h), else the parent part's.
+    bool handleStroke(SDMStroke& stroke) override;
+    bool handleCommand(const String& command) override;
 
     // Restrictions set by the owner of a row ----------------------------------------------------------
     // The row can be entered neither by a click nor by the down arrow.

@@ -5,6 +5,9 @@
 // socket folder, as the user "postgres" through runuser when the tests run as root (the server
 // refuses root). Started by the first test that asks, stopped and removed when the program ends,
 // also when it crashes.
+// Under CTest one cluster serves every test process: a fixture starts it and records its port in
+// the file named by TESSARINE_TEST_CLUSTER (see PostgresTestClusterTool.cc), and stops it after the
+// last test; the processes then only create databases of their own in it.
 // The client library finds it through libpq's environment (PGPORT, PGUSER), which the cluster sets.
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 class PostgresTestCluster {
@@ -24,22 +28,61 @@ public:
     // The running cluster; the test fails when it cannot be started.
     static const PostgresTestCluster& shared()
     {
-        static PostgresTestCluster cluster;
+        static PostgresTestCluster cluster = [] {
+            const char* fixtureRecord = getenv("TESSARINE_TEST_CLUSTER");
+            return fixtureRecord ? joined(fixtureRecord) : PostgresTestCluster(temporaryFolder(), getpid());
+        }();
         return cluster;
+    }
+
+    // Starts a cluster that outlives this program and writes its port and folder into `record`:
+    // it is stopped and removed by `stopFixture`, or once the process `watched` is gone.
+    static bool startFixture(const std::string& record, pid_t watched)
+    {
+        PostgresTestCluster cluster(temporaryFolder(), watched);
+        cluster.ownsServer_ = false;
+        if (!cluster.running_) {
+            fprintf(stderr, "%s\n", cluster.failure_.c_str());
+            return false;
+        }
+        return static_cast<bool>(std::ofstream(record) << cluster.port_ << ' ' << cluster.folder_ << '\n');
+    }
+
+    static void stopFixture(const std::string& record)
+    {
+        PostgresTestCluster cluster;
+        if (std::ifstream(record) >> cluster.port_ >> cluster.folder_) {
+            shell(cluster.stopCommand() + " >/dev/null 2>&1");
+            std::error_code ignored;
+            std::filesystem::remove_all(cluster.folder_, ignored);
+        }
+        std::filesystem::remove(record);
     }
 
     bool isRunning() const { return running_; }
     int port() const { return port_; }
     const std::string& failure() const { return failure_; }
-    // A database name no other test of the run uses.
+    // A database name no other test of the run uses, also in other processes on a shared cluster.
     static std::string freshDatabaseName(const char* stem)
     {
         static int counter = 0;
-        return std::string(stem) + std::to_string(++counter);
+        return std::string(stem) + std::to_string(++counter) + "p" + std::to_string(getpid());
+    }
+
+    PostgresTestCluster(PostgresTestCluster&& other) noexcept
+        : folder_(std::move(other.folder_))
+        , failure_(std::move(other.failure_))
+        , port_(other.port_)
+        , running_(other.running_)
+        , ownsServer_(other.ownsServer_)
+    {
+        other.ownsServer_ = false;
     }
 
     ~PostgresTestCluster()
     {
+        if (!ownsServer_)
+            return;
         if (running_)
             shell(stopCommand() + " >/dev/null 2>&1");
         if (!folder_.empty()) {
@@ -49,14 +92,33 @@ public:
     }
 
 private:
-    PostgresTestCluster()
+    PostgresTestCluster() = default;
+
+    static std::string temporaryFolder()
     {
         char folderTemplate[] = "/tmp/fbaccess-cluster-XXXXXX";
-        if (!mkdtemp(folderTemplate)) {
+        return mkdtemp(folderTemplate) ? std::string(folderTemplate) : std::string();
+    }
+
+    // The fixture's cluster, when its record is there; otherwise one of this program's own.
+    static PostgresTestCluster joined(const std::string& record)
+    {
+        PostgresTestCluster cluster;
+        if (!(std::ifstream(record) >> cluster.port_))
+            return PostgresTestCluster(temporaryFolder(), getpid());
+        cluster.running_ = true;
+        cluster.useFromThisProgram();
+        return cluster;
+    }
+
+    PostgresTestCluster(const std::string& folder, pid_t watched)
+        : ownsServer_(true)
+    {
+        if (folder.empty()) {
             failure_ = "no temporary folder";
             return;
         }
-        folder_ = folderTemplate;
+        folder_ = folder;
         if (geteuid() == 0 && shell("chown postgres: " + folder_) != 0) {
             failure_ = "the folder cannot be given to the user postgres";
             return;
@@ -71,7 +133,7 @@ private:
         // so a refused start tries again with another one.
         for (int attempt = 0; attempt < 5 && !running_; ++attempt) {
             port_ = freePort();
-            std::string options = "-p " + std::to_string(port_) + " -k " + folder_ + " -c listen_addresses=127.0.0.1 -F";
+            std::string options = "-p " + std::to_string(port_) + " -k " + folder_ + " -c listen_addresses=127.0.0.1 -c max_connections=300 -F";
             running_ = shell(asServer(binary("pg_ctl") + " -D " + data() + " -l " + folder_ + "/server.log -w -t 60 -o '" + options
                                       + "' start")
                                + " >/dev/null 2>&1")
@@ -82,9 +144,14 @@ private:
             return;
         }
         // A program that crashes or is killed runs no destructor: a watcher stops the server and
-        // removes the folder once the program is gone.
-        shell("( while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 1; done; " + stopCommand() + "; rm -rf " + folder_
+        // removes the folder once the watched program is gone.
+        shell("( while kill -0 " + std::to_string(watched) + " 2>/dev/null; do sleep 1; done; " + stopCommand() + "; rm -rf " + folder_
             + " ) </dev/null >/dev/null 2>&1 &");
+        useFromThisProgram();
+    }
+
+    void useFromThisProgram() const
+    {
         setenv("PGPORT", std::to_string(port_).c_str(), 1);
         setenv("PGUSER", "postgres", 1);
         unsetenv("PGDATABASE");
@@ -138,6 +205,7 @@ private:
     std::string failure_;
     int port_ = 0;
     bool running_ = false;
+    bool ownsServer_ = false;
 };
 
 // Fails the calling test when the cluster is not running.

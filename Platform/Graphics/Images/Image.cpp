@@ -50,6 +50,8 @@ QRectF sourcePixels(const Image& image, Rect fromRect)
 
 Image::Image(Ref<BitmapImageRep> bitmap) : bitmap_(std::move(bitmap)), size_(bitmap_->size()) {}
 
+BitmapImageRep& Image::bitmap() const noexcept { return *bitmap_; }
+
 Image::~Image() = default;
 
 Ref<Image> Image::imageNamed(const String& name)

@@ -30,7 +30,7 @@ public:
     Size size() const noexcept { return size_; }
     // Drawing scales the bitmap to the size.
     void setSize(Size size) noexcept { size_ = size; }
-    BitmapImageRep& bitmap() const noexcept { return *bitmap_; }
+    BitmapImageRep& bitmap() const noexcept;
     Ref<Data> TIFFRepresentation() const;
 
     // Drawing into the image: lockFocus makes a context on its bitmap current (saving the graphics

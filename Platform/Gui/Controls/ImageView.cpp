@@ -198,26 +198,34 @@ double Box::titleHeight() const
     return sizeWithAttributes(*title_, nullptr).height;
 }
 
-Rect Box::contentRect() const
+Box::Insets Box::insets() const
 {
     double border = borderType_ == 0 ? 0 : 1;
-    double top = border + margins_.height;
-    double bottom = border + margins_.height;
+    Insets insets {border + margins_.width, border + margins_.height, border + margins_.height};
     if (titlePosition_ >= AboveTop && titlePosition_ <= BelowTop)
-        top += titleHeight();
+        insets.top += titleHeight();
     else if (titlePosition_ >= AboveBottom)
-        bottom += titleHeight();
-    double inset = border + margins_.width;
-    return makeRect(inset, bottom, std::max(0.0, bounds().size.width - 2 * inset), std::max(0.0, bounds().size.height - top - bottom));
+        insets.bottom += titleHeight();
+    return insets;
+}
+
+Rect Box::contentRect() const
+{
+    auto inner = insets();
+    return makeRect(inner.side, inner.bottom, std::max(0.0, bounds().size.width - 2 * inner.side),
+        std::max(0.0, bounds().size.height - inner.top - inner.bottom));
+}
+
+Size Box::frameSizeForContentSize(Size contentSize) const
+{
+    auto inner = insets();
+    return Size {contentSize.width + 2 * inner.side, contentSize.height + inner.top + inner.bottom};
 }
 
 void Box::sizeToFit()
 {
-    if (!contentView_)
-        return;
-    Rect inner = contentRect();
-    Size content = contentView_->frame().size;
-    setFrameSize(Size {frame().size.width - inner.size.width + content.width, frame().size.height - inner.size.height + content.height});
+    if (contentView_)
+        setFrameSize(frameSizeForContentSize(contentView_->frame().size));
 }
 
 void Box::setFrame(Rect frame)

@@ -100,6 +100,8 @@ public:
     void setContentView(View* view);
     // Where the content view lies: inside the border, below the title.
     Rect contentRect() const;
+    // The frame size that gives the content view this size.
+    Size frameSizeForContentSize(Size contentSize) const;
     void sizeToFit();
 
     void setFrame(Rect frame) override;
@@ -107,6 +109,13 @@ public:
     void drawRect(const Rect& dirtyRect) override;
 
 private:
+    // Room around the content view: on each side, above it and below it.
+    struct Insets {
+        double side;
+        double top;
+        double bottom;
+    };
+    Insets insets() const;
     double titleHeight() const;
 
     Ref<String> title_;

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -23,7 +24,10 @@ class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // A program may name the offscreen platform with options of its own (a screen size).
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (!platform || std::string_view(platform).substr(0, 9) != "offscreen")
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
         Application::sharedApplication();
     }
 };

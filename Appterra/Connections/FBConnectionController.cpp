@@ -1,0 +1,238 @@
+#include "Appterra/Connections/FBConnectionController.h"
+
+#include "Appterra/Connections/FBLogOnPanel.h"
+#include "Appterra/Databases/FBDatabaseController.h"
+#include "Appterra/Framework/AppterraResources.h"
+#include "Appterra/Meta/FBMetaController.h"
+#include "Baserik/Collections/NSProcessInfoExtension.h"
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Objekto/ClassModel/OBModel.h"
+#include "Objekto/Converter/OBModelConverter.h"
+#include "Entavo/Model/OVModel.h"
+#include "Platform/Core/Bundles/Bundle.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/PropertyLists/PropertyList.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Date.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+DEFINE_CLASS(FBConnectionController, Object,
+    c.keyAccessor("username", &FBConnectionController::username);
+    c.keyAccessor("hostname", &FBConnectionController::hostname);
+    c.keyAccessor("database", &FBConnectionController::database);
+    c.method("readModel", &FBConnectionController::readModel);
+    c.method("shutdown", &FBConnectionController::shutdown););
+
+namespace {
+
+// The model cache file "<process>.orvanta" in the main bundle's "Cache" folder; nil without the
+// folder.
+Ref<String> modelCacheFolder() { return Bundle::mainBundle().pathForResource(*"Cache"_s, nullptr); }
+
+// The modification time of the file a path leads to (links followed); nil when it has none.
+Ref<Date> modificationDateFollowingLinks(const String& path)
+{
+    struct stat status;
+    if (::stat(path.utf8().c_str(), &status) != 0)
+        return nullptr;
+    return Date::dateWithTimeIntervalSince1970(double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9);
+}
+
+// The "obmodel" of a cache file; nil when the file holds no dictionary with one.
+Ref<Object> cachedModelPropertyList(const String& path)
+{
+    auto data = Data::withContentsOfFile(path);
+    Ref<Object> contents;
+    try {
+        contents = data ? PropertyList::propertyListFromData(*data) : nullptr;
+    } catch (const Exception& exception) {
+        SRLog("%@ is no property list: %@", &path, String::withUTF8(exception.reason()).get());
+    }
+    auto* dictionary = as<Dictionary>(contents.get());
+    return dictionary ? Ref<Object>(dictionary->objectForKey("obmodel")) : nullptr;
+}
+
+} // namespace
+
+FBConnectionController::FBConnectionController() : obmodel_(make<OBModel>()) {}
+
+FBConnectionController::~FBConnectionController() = default;
+
+bool FBConnectionController::initWithDatabaseController(FBDatabaseController& databaseController, const String* username,
+    const String* password, const String* databasePassword)
+{
+    databaseController_ = &databaseController;
+    takeCredentials(username, password, databasePassword);
+    if (isTool() || databaseController.fileSystemPath()) {
+        if (!startDatabaseUnlessRunning())
+            return false;
+        SRErrorManager::clear();
+        if (shouldCreateMetaController())
+            createMetaController();
+    } else if (!logOnInteractively()) {
+        return false;
+    }
+    return metaController_ || !shouldCreateMetaController();
+}
+
+bool FBConnectionController::logOnInteractively()
+{
+    FBLogOnPanel* panel = logOnPanel();
+    if (!panel)
+        return false;
+    panel->setHostDatabasePort(databaseController_->host().get(), databaseController_->database().get(), databaseController_->port().get());
+    panel->setAdaptorName(databaseController_->adaptorName().get());
+    panel->setFilesystemPath(databaseController_->fileSystemPath().get());
+    panel->setForcedUser(forcedUser().get());
+    if (!panel->runModal())
+        return true;
+    for (;;) {
+        auto username = panel->username();
+        username_ = validateLogin(username.get());
+        password_ = panel->password();
+        databasePassword_ = panel->databasePassword();
+        if (!startDatabaseUnlessRunning())
+            return false;
+        SRErrorManager::clear();
+        if (!shouldCreateMetaController())
+            return true;
+        createMetaController();
+        if (metaController_ || !panel->runModal())
+            return true;
+    }
+}
+
+bool FBConnectionController::startDatabaseUnlessRunning()
+{
+    return databaseController_->isRunning() || databaseController_->startDatabaseAndWait();
+}
+
+void FBConnectionController::takeCredentials(const String* username, const String* password, const String* databasePassword)
+{
+    username_ = username ? as<String>(username->copy()) : nullptr;
+    password_ = password ? as<String>(password->copy()) : nullptr;
+    databasePassword_ = databasePassword ? as<String>(databasePassword->copy()) : nullptr;
+}
+
+void FBConnectionController::setDatabaseController(FBDatabaseController* databaseController)
+{
+    if (databaseController)
+        throw InternalInconsistencyException("DatabaseController cannot altered!");
+    databaseController_ = nullptr;
+}
+
+OBModel& FBConnectionController::obmodel() const { return *obmodel_; }
+
+Ref<String> FBConnectionController::hostname() const { return databaseController_ ? databaseController_->host() : nullptr; }
+Ref<String> FBConnectionController::database() const { return databaseController_ ? databaseController_->database() : nullptr; }
+Ref<Object> FBConnectionController::port() const { return databaseController_ ? databaseController_->port() : nullptr; }
+bool FBConnectionController::isSystemSession() const { return metaController_ && metaController_->isSystemSession(); }
+bool FBConnectionController::isRootSession() const { return metaController_ && metaController_->isRootSession(); }
+
+MutableDictionary& FBConnectionController::connectionDictionary() const
+{
+    MutableDictionary& dictionary = databaseController_->connectionDictionary();
+    if (username_)
+        dictionary.setObjectForKey(username_.get(), "userName");
+    if (password_)
+        dictionary.setObjectForKey(password_.get(), "password");
+    if (databasePassword_)
+        dictionary.setObjectForKey(databasePassword_.get(), "databasePassword");
+    return dictionary;
+}
+
+void FBConnectionController::createMetaController()
+{
+    metaController_ = nullptr;
+    auto name = metaControllerClassName();
+    const Class* metaClass = name ? Class::named(name->utf8()) : nullptr;
+    Ref<FBMetaController> created = metaClass ? as<FBMetaController>(metaClass->createInstance()) : nullptr;
+    if (created && created->initWithConnectionDic(databaseController_->connectionDictionary(), username_.get(), password_.get(), databasePassword_.get()))
+        metaController_ = created;
+}
+
+bool FBConnectionController::readModel()
+{
+    Ref<Object> propertyList;
+    auto folder = modelCacheFolder();
+    auto cacheFile = folder ? folder->stringByAppendingPathComponent(*String::format("%@.orvanta", ProcessInfo::processInfo().processName())) : nullptr;
+    auto cached = cacheFile ? cachedModelPropertyList(*cacheFile) : nullptr;
+    if (cacheFile && !cached && ::access(cacheFile->utf8().c_str(), F_OK) == 0) {
+        appterraResourcesBundle();
+        SRErrorManager::errorCode(1, appterraProjectKey());
+    }
+    if (cached) {
+        bool folderWritable = ::access(folder->utf8().c_str(), W_OK) == 0;
+        auto fileDate = modificationDateFollowingLinks(*cacheFile);
+        auto storedDate = metaController_ ? metaController_->propertyListDate() : nullptr;
+        bool storedIsNewer = storedDate && fileDate && storedDate->timeIntervalSinceDate(*fileDate) > 0;
+        if (((folderWritable && !fileDate) || storedIsNewer) && downloadModelFromDatabase())
+            propertyList = metaController_->obmodelPropertyList();
+        else
+            propertyList = cached;
+    } else if (metaController_) {
+        propertyList = metaController_->obmodelPropertyList();
+    }
+    takeModelPropertyList(propertyList.get());
+    return true;
+}
+
+bool FBConnectionController::readFromFile(const String& path)
+{
+    auto propertyList = cachedModelPropertyList(path);
+    if (!as<Array>(propertyList.get()))
+        return false;
+    takeModelPropertyList(propertyList.get());
+    return true;
+}
+
+void FBConnectionController::takeModelPropertyList(Object* propertyList)
+{
+    auto* classes = as<Array>(propertyList);
+    if (!classes)
+        return;
+    obmodel_->setPropertyList(*classes);
+    invalidateOVModel();
+}
+
+bool FBConnectionController::writeModel()
+{
+    if (!metaController_)
+        return false;
+    SRErrorManager::clear();
+    try {
+        return metaController_->setOBModel(*obmodel_, false);
+    } catch (const Exception& exception) {
+        SRLog("%@", String::withUTF8(exception.reason()).get());
+        auto collected = SRErrorManager::errorMessage();
+        SRErrorManager::outputMessage(collected->length() ? *collected : *String::withUTF8(exception.reason()));
+        return false;
+    }
+}
+
+OVModel* FBConnectionController::fbmodel()
+{
+    if (fbmodel_)
+        return fbmodel_.get();
+    try {
+        fbmodel_ = OBModelConverter::fbmodelForOBModel(*obmodel_);
+    } catch (const Exception& exception) {
+        SRErrorManager::outputMessage(*String::withUTF8(exception.reason()));
+    }
+    return fbmodel_.get();
+}
+
+void FBConnectionController::invalidateOVModel() { fbmodel_ = nullptr; }
+
+void FBConnectionController::shutdown()
+{
+    Ref<FBConnectionController> keep(this);
+    if (Ref<FBDatabaseController> owner = databaseController_)
+        owner->removeConnectionController(this);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Values/String.h"
+
+class FBDatabaseController;
+class FBMetaController;
+class MutableDictionary;
+class OBModel;
+class OVModel;
+
+// One opened connection of a user to one database: it logs on by making a meta controller, keeps
+// the application's class model (read from the database or from the model cache file) and the
+// object model converted from it.
+//
+// A tool, or a database file, logs on once with the credentials given; a desktop application asks
+// with the log-on panel (FBLogOnPanel) until the log-on succeeds or the user cancels. Subclasses
+// adjust it through the hooks. Holds its database controller until it is detached
+// (setDatabaseController with nil) or goes. Created in two steps (initWithDatabaseController) so
+// that the hooks take part. Main thread only.
+class FBConnectionController : public Object {
+    OBJECT_CLASS(FBConnectionController)
+public:
+    FBConnectionController();
+    ~FBConnectionController() override;
+
+    // initWithDatabaseController:username:password:databasePassword: — logs on; NO when the
+    // database cannot be started, the log-on is refused (a tool) or cancelled.
+    bool initWithDatabaseController(FBDatabaseController& databaseController, const String* username, const String* password,
+        const String* databasePassword);
+
+    // Hooks.
+    virtual Ref<String> forcedUser() const { return nullptr; }
+    virtual Ref<String> validateLogin(const String* username) { return username ? as<String>(username->copy()) : nullptr; }
+    virtual bool shouldCreateMetaController() { return true; }
+    virtual Ref<String> metaControllerClassName() const { return "FBMetaController"_s; }
+    virtual bool downloadModelFromDatabase() { return false; }
+    virtual void setShowForms(bool showForms) {}
+    virtual void showMainWin() {}
+
+    FBDatabaseController* databaseController() const { return databaseController_.get(); }
+    // Only nil: detaches the connection from its database controller. Anything else raises.
+    void setDatabaseController(FBDatabaseController* databaseController);
+    FBMetaController* metaController() const { return metaController_.get(); }
+    OBModel& obmodel() const;
+    const Ref<String>& username() const { return username_; }
+    const Ref<String>& password() const { return password_; }
+    const Ref<String>& databasePassword() const { return databasePassword_; }
+    Ref<String> hostname() const;
+    Ref<String> database() const;
+    Ref<Object> port() const;
+    bool isSystemSession() const;
+    bool isRootSession() const;
+    // The database controller's dictionary with this connection's credentials written into it.
+    MutableDictionary& connectionDictionary() const;
+
+    // Replaces the meta controller with one of metaControllerClassName logged on with the
+    // connection's credentials; none when that refuses or names no class.
+    void createMetaController();
+
+    // The class model from the cache file "<process>.orvanta" in the main bundle's "Cache"
+    // resource folder, or from the database when there is no cache file, when the stored model is
+    // newer and downloadModelFromDatabase agrees. A cache file without "obmodel" counts as absent
+    // (error 1 of "Appterra"). Always YES.
+    bool readModel();
+    // NO, changing nothing, when the file holds no "obmodel".
+    bool readFromFile(const String& path);
+    // Brings the database in line with the class model (no destruction).
+    bool writeModel();
+    // The object model converted from the class model, kept until the class model changes; nil,
+    // with the reason in the error manager, when it cannot be converted.
+    OVModel* fbmodel();
+    void invalidateOVModel();
+    // Detaches the connection from its database controller.
+    void shutdown();
+
+private:
+    void takeCredentials(const String* username, const String* password, const String* databasePassword);
+    // The panel's questions until the log-on succeeds or the user cancels.
+    bool logOnInteractively();
+    bool startDatabaseUnlessRunning();
+    void takeModelPropertyList(Object* propertyList);
+
+    Ref<FBDatabaseController> databaseController_;
+    Ref<FBMetaController> metaController_;
+    Ref<OBModel> obmodel_;
+    Ref<OVModel> fbmodel_;
+    Ref<String> username_;
+    Ref<String> password_;
+    Ref<String> databasePassword_;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Platform/Core/Notifications/NotificationName.h"
+#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Values/String.h"
+
+#include <cstdint>
+#include <vector>
+
+class Dictionary;
+class FBConnectionController;
+class MutableDictionary;
+class SRHostManager;
+
+// Posted with the database controller after every status update.
+DECLARE_NOTIFICATION_NAME(FBMDatabaseStatusChangedNotification);
+
+// One database as the application sees it: a database on a host or a database file. It keeps the
+// connection dictionary ("adaptorName", "hostName", "databaseName", "port", "pathToDatabase",
+// "options") and the server's status (0 stopped, 1 starting, 2 running, 3 stopping, any other not
+// determined), starts the database and owns the connection controllers opened on it.
+//
+// A status that cannot be read is -1; only a status 0 that was read shuts the connections down.
+// Created in two steps (initWithConnectionDic) so that subclasses' hooks take part. Main thread
+// only.
+class FBDatabaseController : public Object {
+    OBJECT_CLASS(FBDatabaseController)
+public:
+    FBDatabaseController();
+    ~FBDatabaseController() override;
+
+    // initWithConnectionDic:createIfNotExisting: — raises InternalInconsistencyException when the
+    // dictionary has no "adaptorName". The flag is accepted and not used.
+    void initWithConnectionDic(const Dictionary& connectionDictionary, bool createIfNotExisting);
+    // initWithHost:database:options:adaptorName:createIfNotExisting: — nil arguments are left out.
+    void initWithHost(const String* host, const String* database, Object* options, const String* adaptorName,
+        bool createIfNotExisting);
+
+    // The class of the connection controllers newConnectionController makes.
+    static void setConnectionControllerClassName(const String* name);
+
+    // The dictionary itself: connection controllers add their credentials to it.
+    MutableDictionary& connectionDictionary() const;
+    Ref<String> adaptorName() const;
+    Ref<String> host() const;
+    Ref<String> database() const;
+    Ref<Object> port() const;
+    Ref<String> fileSystemPath() const;
+    void setOptions(Object* options);
+    void setShowForms(bool showForms) { showForms_ = showForms; }
+    bool showForms() const { return showForms_; }
+    SRHostManager* hostManager() const { return hostManager_.get(); }
+
+    int32_t status() const { return status_; }
+    bool isRunning() const;
+    bool isStopped() const;
+    // "[<adaptor>]::<name>" of the database name, else the port, else the file's name.
+    Ref<String> qualifiedDatabaseName() const;
+    Ref<String> description() const override;
+
+    bool startDatabase();
+    // Starts the database and asks up to ten times, a second apart, until it runs; YES at once for
+    // a database file reached without a host.
+    bool startDatabaseAndWait();
+    // Reads the status from the host manager (-1 without one); a stop that was read shuts the
+    // connections down; then posts FBMDatabaseStatusChangedNotification.
+    void updateStatus();
+    void databaseStopped();
+    void shutdown();
+
+    // Connection controllers -------------------------------------------------------------------
+    const std::vector<Ref<FBConnectionController>>& connectionControllers() const { return connectionControllers_; }
+    Ref<FBConnectionController> newConnectionController();
+    // Asks first when connections are open already (the default answer declines); nil when
+    // declined, refused at log-on or the model cannot be read.
+    Ref<FBConnectionController> newConnectionControllerOfClassNamed(const String& className);
+    void removeConnectionController(FBConnectionController* controller);
+    void removeAllConnectionControllers();
+    FBConnectionController* anyConnectionControllerWithKindOfClassName(const String& className) const;
+    FBConnectionController* systemConnection() const;
+
+protected:
+    // The host manager for the dictionary's host; nil when the host cannot be reached.
+    virtual Ref<SRHostManager> makeHostManager(const String& host);
+
+private:
+    Ref<MutableDictionary> connectionDictionary_;
+    int32_t status_ = 0;
+    Ref<SRHostManager> hostManager_;
+    std::vector<Ref<FBConnectionController>> connectionControllers_;
+    bool showForms_ = true;
+};

@@ -1,0 +1,16 @@
+#include "Appterra/Desktop/Framework/AppterraDesktop.h"
+
+#include "Appterra/Connections/FBLogOnPanel.h"
+#include "Appterra/Desktop/Panels/ConnectController.h"
+#include "Appterra/Desktop/Printing/DesktopPrintInteraction.h"
+#include "Appterra/Printing/PrintManager.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+
+DEFINE_CLASS(AppterraDesktop, Object, );
+
+void AppterraDesktop::initialize_AppterraDesktop()
+{
+    if (!as<DesktopPrintInteraction>(PrintManager::interaction()))
+        PrintManager::setInteraction(make<DesktopPrintInteraction>().get());
+    setLogOnPanel(&ConnectController::controller());
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Class.h"
+
+// The initialisation of the application kit's windows.
+class AppterraDesktop : public Object {
+    OBJECT_CLASS(AppterraDesktop)
+public:
+    AppterraDesktop() = delete;
+
+    // Installs the desktop's part of printing (the document-class choice window, opening the
+    // PDF) and the log-on panel. The application calls it at launch, after initialize_Appterra; calling it again
+    // changes nothing.
+    static void initialize_AppterraDesktop();
+};

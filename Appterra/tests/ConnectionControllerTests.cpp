@@ -1,0 +1,163 @@
+// Connection controllers of a tool on an SQLite file whose class model the meta controller stored.
+
+#include "Appterra/Connections/FBConnectionController.h"
+#include "Appterra/Connections/FBLogOnPanel.h"
+#include "Appterra/Databases/FBDatabaseController.h"
+#include "Appterra/Meta/FBMetaController.h"
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/Model/OVModel.h"
+#include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
+#include "Objekto/ClassModel/OBModel.h"
+#include "Platform/Core/Bundles/Bundle.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/PropertyLists/PropertyList.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Values/Date.h"
+
+#include <sys/time.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string classesNamed(const char* name)
+{
+    return std::string("({name = ") + name + "; attributes = ({name = name; category = Attribute; type = String; allowsNull = 1; width = 40; info = \"\";});})";
+}
+
+std::string classNamesOf(const OBModel& model)
+{
+    std::string names;
+    auto list = model.propertyList();
+    for (const auto& entry : list ? list->elements() : Array::Elements {})
+        names += textOfValue(as<Dictionary>(entry.get())->objectForKey("name")) + " ";
+    return names;
+}
+
+// A connection that asks for the stored model when it is newer, as told.
+class DownloadingConnectionController : public FBConnectionController {
+    OBJECT_CLASS(DownloadingConnectionController)
+public:
+    bool downloadModelFromDatabase() override { return download; }
+    bool download = false;
+};
+
+// A log-on panel that counts its runs and cancels.
+class CountingLogOnPanel : public Object, public FBLogOnPanel {
+    OBJECT_CLASS(CountingLogOnPanel)
+public:
+    bool runModal() override
+    {
+        ++runs;
+        return false;
+    }
+    int runs = 0;
+};
+
+class ConnectionControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadSQLiteAdaptor();
+        // Brought up by ROOT, named in the dictionary as a fresh database needs it.
+        auto meta = make<FBMetaController>();
+        auto bringUp = connectionDictionary({{"databaseName", text("Shop").get()}, {"pathToDatabase", (folder / "Shop.sqlite").get()}, {"userName", text("ROOT").get()}});
+        ASSERT_TRUE(meta->initWithConnectionDic(*bringUp, text("ROOT").get(), text("").get(), nullptr)) << textOfValue(SRErrorManager::errorMessage().get());
+        auto classes = as<Array>(PropertyList::propertyListFromString(*String::withUTF8(classesNamed("Customer"))));
+        ASSERT_TRUE(meta->setOBModel(*OBModel::modelWithPropertyList(*classes), false)) << textOfValue(SRErrorManager::errorMessage().get());
+        ASSERT_TRUE(meta->setPassword(*"geheim"_s, *"ROOT"_s));
+        storedDate = meta->propertyListDate();
+        ASSERT_TRUE(storedDate);
+        database = make<FBDatabaseController>();
+        database->initWithConnectionDic(*connection, false);
+    }
+
+    Ref<DownloadingConnectionController> logOn(const char* password)
+    {
+        auto controller = make<DownloadingConnectionController>();
+        return controller->initWithDatabaseController(*database, text("ROOT").get(), text(password).get(), nullptr) ? controller : nullptr;
+    }
+
+    ScratchFolder folder;
+    ScopedHome home {*folder.path};
+    ScopedUserDefault suppressed {"SuppressSQLAffirmation", "YES"_s.get()};
+    Ref<Dictionary> connection = connectionDictionary({{"databaseName", text("Shop").get()}, {"pathToDatabase", (folder / "Shop.sqlite").get()}});
+    Ref<Date> storedDate;
+    Ref<FBDatabaseController> database;
+};
+
+} // namespace
+
+DEFINE_CLASS(DownloadingConnectionController, FBConnectionController, );
+DEFINE_CLASS(CountingLogOnPanel, Object, c.adopts<FBLogOnPanel>(););
+
+TEST_F(ConnectionControllerTest, AToolLogsOnOnceWithTheGivenCredentialsAndReadsTheStoredModel)
+{
+    auto panel = make<CountingLogOnPanel>();
+    setLogOnPanel(panel.get());
+    auto restore = ScopeGuard([] { setLogOnPanel(nullptr); });
+
+    EXPECT_FALSE(logOn("falsch")) << "a refused log-on";
+    EXPECT_EQ(panel->runs, 0) << "a tool shows no panel";
+
+    auto controller = logOn("geheim");
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(controller->metaController());
+    EXPECT_TRUE(controller->isRootSession());
+    EXPECT_EQ(textOfValue(controller->connectionDictionary().objectForKey("userName")), "ROOT");
+    EXPECT_TRUE(controller->readModel());
+    EXPECT_EQ(classNamesOf(controller->obmodel()), "Customer ");
+    OVModel* model = controller->fbmodel();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(controller->fbmodel(), model) << "kept until the class model changes";
+    EXPECT_THROW(controller->setDatabaseController(database.get()), InternalInconsistencyException);
+    controller->setDatabaseController(nullptr);
+    EXPECT_FALSE(controller->databaseController());
+}
+
+TEST_F(ConnectionControllerTest, TheModelCacheIsReadUnlessTheStoredModelIsNewerAndTheConnectionAsksForIt)
+{
+    auto resources = Bundle::mainBundle().resourcePath();
+    bool resourcesWereThere = FileManager::defaultManager().fileExistsAtPath(*resources);
+    auto cacheFolder = resources->stringByAppendingPathComponent(*"Cache"_s);
+    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*cacheFolder, true));
+    auto removeCache = ScopeGuard([&] { FileManager::defaultManager().removeItemAtPath(*(resourcesWereThere ? cacheFolder : resources)); });
+    auto cacheFile = cacheFolder->stringByAppendingPathComponent(*String::format("%@.orvanta", ProcessInfo::processInfo().processName()));
+    auto writeCache = [&](const std::string& contents, double secondsAfterStoredModel) {
+        std::ofstream(cacheFile->utf8()) << contents;
+        double when = storedDate->timeIntervalSince1970() + secondsAfterStoredModel;
+        struct timeval times[2] = {{long(when), 0}, {long(when), 0}};
+        ASSERT_EQ(::utimes(cacheFile->utf8().c_str(), times), 0);
+    };
+    const std::string cached = "{obmodel = " + classesNamed("Cached") + ";}";
+
+    struct Case {
+        const char* name;
+        std::string cache;
+        double secondsAfterStoredModel;
+        bool download;
+        const char* classes;
+    };
+    const Case cases[] = {
+        {"a newer cache, even when the connection would download", cached, 3600, true, "Cached "},
+        {"a newer stored model, not asked for", cached, -3600, false, "Cached "},
+        {"a newer stored model, asked for", cached, -3600, true, "Customer "},
+        {"a cache without a class model", "{other = 1;}", 3600, false, "Customer "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeCache(c.cache, c.secondsAfterStoredModel);
+        auto controller = logOn("geheim");
+        ASSERT_TRUE(controller);
+        controller->download = c.download;
+        SRErrorManager::setRaiseImmediately(false);
+        EXPECT_TRUE(controller->readModel());
+        std::string reported = SRErrorManager::errorMessage()->utf8();
+        SRErrorManager::setRaiseImmediately(true);
+        EXPECT_EQ(classNamesOf(controller->obmodel()), c.classes);
+        EXPECT_EQ(reported.empty(), c.cache == cached) << reported;
+    }
+}

@@ -1,0 +1,317 @@
+#include "Docuvane/Formulas/Rewriting/SDMMathMLElements.h"
+#include "Docuvane/Formulas/Rewriting/SDMRewritePasses.h"
+
+#include "Docuvane/Formulas/MathML/SDMPartGeneration.h"
+#include "Docuvane/Formulas/Parts/SDMPart.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+
+using namespace SDMMathMLElements;
+
+namespace SDMRewriting {
+
+namespace {
+
+constexpr double LargestWholeNumber = 99999999;
+
+std::optional<double> numberOperand(std::u16string_view element)
+{
+    const std::optional<std::u16string_view> text = numberText(element);
+    return text ? numberValue(*text) : std::nullopt;
+}
+
+// A number element's value, or the value the formula reader gives the element's part.
+std::optional<double> elementValue(std::u16string_view element)
+{
+    if (numberText(element))
+        return numberOperand(element);
+    Ref<SDMPart> part = SDMPartGeneration::partForSequence(*String::withCharacters(std::u16string(element)), nullptr);
+    Ref<Number> value = part ? part->scalarForCoefficientDic(nullptr, nullptr) : nullptr;
+    if (!value || !std::isfinite(value->doubleValue()))
+        return std::nullopt;
+    return value->doubleValue();
+}
+
+struct Fraction {
+    double numerator;
+    double denominator;
+};
+
+// A divide application whose numerator and denominator have values (and the denominator is not 0).
+std::optional<Fraction> fractionOperand(std::u16string_view element)
+{
+    if (!element.starts_with(u"<apply><divide/>"))
+        return std::nullopt;
+    const std::optional<Application> application = applicationAt(element);
+    if (!application || application->operands.size() != 2 || !application->rest.empty())
+        return std::nullopt;
+    const std::optional<double> numerator = elementValue(application->operands[0]);
+    const std::optional<double> denominator = numerator ? elementValue(application->operands[1]) : std::nullopt;
+    if (!denominator || *denominator == 0)
+        return std::nullopt;
+    return Fraction {*numerator, *denominator};
+}
+
+std::u16string divideText(double numerator, double denominator)
+{
+    return u"<apply><divide/>" + numberElement(numerator) + numberElement(denominator) + u"</apply>";
+}
+
+std::u16string timesFolding(std::u16string_view text, bool foldAgain);
+
+std::u16string foldedProduct(const Application& application)
+{
+    double product = 1;
+    bool hasNumbers = false;
+    std::vector<Fraction> fractions;
+    std::vector<std::u16string> staying;
+    std::optional<double> previousNumber;
+    for (const std::u16string& operand : application.operands) {
+        const std::optional<double> number = numberOperand(operand);
+        if (number) {
+            product *= *number;
+            hasNumbers = true;
+        } else if (auto fraction = !(previousNumber && *previousNumber < 0) ? fractionOperand(operand) : std::nullopt) {
+            fractions.push_back(*fraction);
+        } else {
+            staying.push_back(operand);
+        }
+        previousNumber = number;
+    }
+    if (hasNumbers && staying.empty() && product == 0)
+        return u"<cn>0</cn>";
+    std::u16string factor;
+    const bool floatProduct = shouldHandleValueAsFloat(product);
+    if (!fractions.empty()) {
+        double numerator = floatProduct ? 1 : product;
+        double denominator = 1;
+        for (const Fraction& fraction : fractions) {
+            numerator *= fraction.numerator;
+            denominator *= fraction.denominator;
+        }
+        if (floatProduct)
+            factor = floatNumberElement(product);
+        factor += divideText(numerator, denominator);
+        if (!std::isfinite(numerator) || !std::isfinite(denominator))
+            return application.text();
+    } else if (hasNumbers) {
+        factor = numberElement(product);
+    }
+    if (!std::isfinite(product))
+        return application.text();
+    if (staying.empty())
+        return floatProduct && !fractions.empty() ? u"<apply><times/>" + factor + u"</apply>" : factor;
+    std::u16string folded = u"<apply>" + application.head + factor;
+    for (const std::u16string& operand : staying)
+        folded += timesFolding(operand, true);
+    return folded + u"</apply>";
+}
+
+std::u16string timesFolding(std::u16string_view text, bool foldAgain)
+{
+    std::optional<Application> application = applicationAt(text);
+    if (!application || application->headIsIdentifier())
+        return std::u16string(text);
+    if (application->tag == u"times")
+        return foldedProduct(*application) + application->rest;
+    bool changed = false;
+    std::u16string rebuilt = applicationWithOperands(*application, [&](const std::u16string& operand) {
+        std::u16string folded = timesFolding(operand, true);
+        changed = changed || folded != operand;
+        return folded;
+    });
+    if (changed && foldAgain)
+        rebuilt = timesFolding(rebuilt, false);
+    return rebuilt + application->rest;
+}
+
+// Folds the application at the start of the text when `fold` answers a text for it; otherwise
+// folds its operands the same way and puts them back in place.
+template <class Fold>
+std::u16string foldEveryApplication(std::u16string_view text, Fold fold)
+{
+    std::optional<Application> application = applicationAt(text);
+    if (!application)
+        return std::u16string(text);
+    if (std::optional<std::u16string> folded = fold(*application))
+        return *folded + application->rest;
+    return applicationWithOperands(*application, [&](const std::u16string& operand) { return foldEveryApplication(operand, fold); }) + application->rest;
+}
+
+// Both operands of a two-operand application of the tag, when both are numbers.
+std::optional<std::pair<double, double>> numberPair(const Application& application, std::u16string_view tag)
+{
+    if (application.tag != tag || application.operands.size() != 2)
+        return std::nullopt;
+    const std::optional<double> first = numberOperand(application.operands[0]);
+    const std::optional<double> second = first ? numberOperand(application.operands[1]) : std::nullopt;
+    if (!second)
+        return std::nullopt;
+    return std::pair {*first, *second};
+}
+
+} // namespace
+
+bool shouldHandleValueAsFloat(double value) { return value > LargestWholeNumber || value < -LargestWholeNumber || value != std::floor(value); }
+
+std::u16string floatNumberElement(double value)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value == 0 ? 0.0 : value, std::chars_format::general, 6);
+    std::u16string element = u"<cn>";
+    for (const char* character = text; character != result.ptr; ++character)
+        element.push_back(*character == 'e' ? u'E' : static_cast<char16_t>(*character));
+    return element + u"</cn>";
+}
+
+std::u16string numberElement(double value)
+{
+    if (shouldHandleValueAsFloat(value))
+        return floatNumberElement(value);
+    return u"<cn>" + utf16(std::to_string(static_cast<int64_t>(value))) + u"</cn>";
+}
+
+std::u16string fractionMathML(const std::vector<double>& enumerators, const std::vector<double>& denominators)
+{
+    if (enumerators.empty() || enumerators.size() != denominators.size())
+        return u"<cn>0</cn>";
+    double numerator = 0;
+    double denominator = 1;
+    for (size_t index = 0; index < enumerators.size(); ++index) {
+        double term = enumerators[index];
+        for (size_t other = 0; other < denominators.size(); ++other) {
+            if (other != index)
+                term *= denominators[other];
+        }
+        numerator += term;
+        denominator *= denominators[index];
+    }
+    if (numerator == 0)
+        return u"<cn>0</cn>";
+    return divideText(numerator, denominator);
+}
+
+std::u16string negatedNumbersMerged(std::u16string_view text, bool cancelDoubleMinus)
+{
+    static constexpr std::u16string_view open = u"<apply><minus/><cn>";
+    static constexpr std::u16string_view close = u"</cn></apply>";
+    std::u16string converted(text);
+    size_t position = 0;
+    while ((position = converted.find(open, position)) != std::u16string::npos) {
+        const size_t numberStart = position + open.size();
+        const size_t numberEnd = converted.find(close, numberStart);
+        if (numberEnd == std::u16string::npos)
+            break;
+        std::u16string number = converted.substr(numberStart, numberEnd - numberStart);
+        if (number.find(u'<') != std::u16string::npos) {
+            position = numberStart;
+            continue;
+        }
+        number = cancelDoubleMinus && number.starts_with(u'-') ? number.substr(1) : u"-" + number;
+        const std::u16string replacement = u"<cn>" + number + u"</cn>";
+        converted.replace(position, numberEnd + close.size() - position, replacement);
+        position += replacement.size();
+    }
+    return converted;
+}
+
+std::u16string minusCNConversion(std::u16string_view text) { return negatedNumbersMerged(text, true); }
+
+std::u16string plusCNSimplification(std::u16string_view text)
+{
+    std::optional<Application> application = applicationAt(text);
+    if (!application || application->headIsIdentifier())
+        return std::u16string(text);
+    if (application->tag != u"plus")
+        return applicationWithOperands(*application, [](const std::u16string& operand) { return plusCNSimplification(operand); }) + application->rest;
+    double sum = 0;
+    bool hasNumbers = false;
+    std::vector<double> numerators;
+    std::vector<double> denominators;
+    std::vector<std::u16string> staying;
+    for (const std::u16string& operand : application->operands) {
+        if (std::optional<double> number = numberOperand(operand)) {
+            sum += *number;
+            hasNumbers = true;
+        } else if (std::optional<Fraction> fraction = fractionOperand(operand)) {
+            numerators.push_back(fraction->numerator);
+            denominators.push_back(fraction->denominator);
+        } else {
+            staying.push_back(operand);
+        }
+    }
+    if (!std::isfinite(sum))
+        return std::u16string(text);
+    std::u16string constant;
+    if (hasNumbers && !numerators.empty()) {
+        if (shouldHandleValueAsFloat(sum)) {
+            constant = u"<apply><plus/>" + floatNumberElement(sum) + fractionMathML(numerators, denominators) + u"</apply>";
+        } else {
+            numerators.push_back(sum);
+            denominators.push_back(1);
+            constant = fractionMathML(numerators, denominators);
+        }
+    } else if (hasNumbers) {
+        constant = numberElement(sum);
+    } else if (!numerators.empty()) {
+        constant = fractionMathML(numerators, denominators);
+    }
+    // Numbers written here hold only digits, ".", "-", "+" and "E": an overflow shows as "inf".
+    if (constant.find(u"inf") != std::u16string::npos || constant.find(u"nan") != std::u16string::npos)
+        return std::u16string(text);
+    if (staying.empty())
+        return constant.empty() ? std::u16string() : constant + application->rest;
+    std::u16string folded = u"<apply>" + application->head;
+    for (const std::u16string& operand : staying)
+        folded += plusCNSimplification(operand);
+    return folded + constant + u"</apply>" + application->rest;
+}
+
+std::u16string timesCNSimplification(std::u16string_view text) { return timesFolding(text, true); }
+
+std::u16string fractionCNSimplification(std::u16string_view text)
+{
+    return foldEveryApplication(text, [](const Application& application) -> std::optional<std::u16string> {
+        const std::optional<std::pair<double, double>> parts = numberPair(application, u"divide");
+        if (!parts)
+            return std::nullopt;
+        const auto [numerator, denominator] = *parts;
+        if (shouldHandleValueAsFloat(numerator) || shouldHandleValueAsFloat(denominator)) {
+            const double quotient = numerator / denominator;
+            if (!std::isfinite(quotient))
+                return application.text();
+            return floatNumberElement(quotient);
+        }
+        // Whole numbers within ±99999999: exact in 64 bits.
+        int64_t wholeNumerator = static_cast<int64_t>(numerator);
+        int64_t wholeDenominator = static_cast<int64_t>(denominator);
+        if (wholeNumerator != 0 && wholeDenominator != 0) {
+            const int64_t divisor = std::gcd(wholeNumerator, wholeDenominator);
+            wholeNumerator /= divisor;
+            wholeDenominator /= divisor;
+        }
+        if (wholeDenominator == 1)
+            return numberElement(static_cast<double>(wholeNumerator));
+        return divideText(static_cast<double>(wholeNumerator), static_cast<double>(wholeDenominator));
+    });
+}
+
+std::u16string powerCNSimplification(std::u16string_view text)
+{
+    return foldEveryApplication(text, [](const Application& application) -> std::optional<std::u16string> {
+        const std::optional<std::pair<double, double>> parts = numberPair(application, u"power");
+        if (!parts)
+            return std::nullopt;
+        const double power = std::pow(parts->first, parts->second);
+        if (!std::isfinite(power))
+            return application.text();
+        return numberElement(power);
+    });
+}
+
+} // namespace SDMRewriting

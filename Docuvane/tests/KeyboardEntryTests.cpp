@@ -1,0 +1,548 @@
+// Keyboard entry: key presses through the stroke manager and its stroke map, the binding table,
+// and the row's state machine, replayed into a root row and read back as the children's MathML,
+// the row's status and its current index; copy, cut and paste through an in-memory pasteboard.
+#include "Docuvane/tests/FormulaTestSupport.h"
+
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Baserik/tests/LogCapture.h"
+#include "Docuvane/Formulas/Entry/SDMBindingManager.h"
+#include "Docuvane/Formulas/Entry/SDMPasteboard.h"
+#include "Docuvane/Formulas/Entry/SDMStrokeManager.h"
+#include "Docuvane/Formulas/Kinds/SDMBlockParts.h"
+#include "Docuvane/Formulas/Kinds/SDMDerivationParts.h"
+#include "Docuvane/Formulas/Kinds/SDMFunctionParts.h"
+#include "Docuvane/Formulas/Kinds/SDMScriptParts.h"
+#include "Docuvane/Formulas/Kinds/SDMStackParts.h"
+#include "Docuvane/Formulas/MathML/SDMPartGeneration.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Values/Data.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// One key press: the key's text and the modifier flags.
+struct KeyPress {
+    std::u16string text;
+    uint32_t flags = 0;
+};
+
+KeyPress key(char16_t character) { return {std::u16string(1, character)}; }
+// Ctrl with a letter: the key's text is the control character.
+KeyPress ctrl(char letter) { return key(static_cast<char16_t>(letter - 96)); }
+KeyPress shifted(char16_t character) { return {std::u16string(1, character), SDMStrokeManager::ShiftKeyMask}; }
+const KeyPress returnKey = key(SDMStroke::CarriageReturn);
+const KeyPress right = key(SDMStroke::RightArrow);
+const KeyPress left = key(SDMStroke::LeftArrow);
+const KeyPress up = key(SDMStroke::UpArrow);
+
+// Typed characters, one key each.
+std::vector<KeyPress> typed(const std::u16string& characters)
+{
+    std::vector<KeyPress> keys;
+    for (char16_t character : characters)
+        keys.push_back(key(character));
+    return keys;
+}
+
+std::vector<KeyPress> operator+(std::vector<KeyPress> keys, const std::vector<KeyPress>& more)
+{
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+}
+
+std::string codeOf(const SDMStroke* stroke) { return stroke ? String::format("%04X", static_cast<int>(stroke->strokecode()))->utf8() : "none"; }
+
+std::string parametersOf(const SDMStroke& stroke)
+{
+    std::string text;
+    for (size_t index = 0; index < stroke.numberOfParameters(); ++index)
+        text += (index ? "," : "") + stroke.parameterAtIndex(index)->utf8();
+    return text;
+}
+
+} // namespace
+
+// Key presses -------------------------------------------------------------------------------------
+
+TEST(StrokeManager, KeysBecomeStrokesThroughTheMap)
+{
+    struct Case {
+        const char* name;
+        std::vector<KeyPress> keys;
+        bool formulaMode;
+        std::vector<std::string> codes; // one per key: the stroke's code, "none", or "pre" for a prefix
+    } cases[] = {
+        {"quick stroke", {ctrl('u')}, true, {"E001"}},
+        {"Ctrl letter without entry", {ctrl('c')}, true, {"0003"}},
+        {"plain character", {key(u'x')}, true, {"0078"}},
+        {"select stroke", {ctrl('b'), key(u'[')}, true, {"pre", "E04F"}},
+        {"select stroke, unknown choice", {ctrl('b'), key(u'q')}, true, {"pre", "0071"}},
+        {"parameter stroke", {ctrl('x'), key(u'2'), key(u','), key(u'3'), returnKey}, true, {"pre", "none", "none", "none", "E00F"}},
+        {"Ctrl-D outside formulas", {ctrl('d')}, false, {"0004"}},
+        {"tab outside formulas", {key(9)}, false, {"0009"}},
+        {"empty key text", {KeyPress {}}, true, {"none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto manager = make<SDMStrokeManager>();
+        std::vector<std::string> codes;
+        for (const KeyPress& press : c.keys) {
+            Ref<SDMStroke> stroke = manager->strokeForKeyDown(*String::withCharacters(press.text), c.formulaMode, press.flags);
+            codes.push_back(stroke && stroke->prestroke() ? "pre" : codeOf(stroke.get()));
+        }
+        EXPECT_EQ(codes, c.codes);
+        EXPECT_FALSE(manager->hasPendingPrefix());
+    }
+}
+
+TEST(StrokeManager, ParametersAreSplitAtCommasAndShiftIsCarried)
+{
+    struct Case {
+        std::u16string typedParameters;
+        size_t count;
+        std::string parameters;
+    } cases[] = {
+        {u"2,3", 2, "2,3"},
+        {u"0,-1", 2, "0,-1"},
+        {u"", 0, ""},
+        {u"x", 1, "x"},
+    };
+    for (const Case& c : cases) {
+        auto manager = make<SDMStrokeManager>();
+        ASSERT_TRUE(manager->strokeForKeyDown(*String::withCharacter(24), true, 0)->prestroke());
+        for (char16_t character : c.typedParameters)
+            EXPECT_FALSE(manager->strokeForKeyDown(*String::withCharacter(character), true, 0));
+        Ref<SDMStroke> stroke = manager->strokeForKeyDown(*String::withCharacter(13), true, 0);
+        ASSERT_TRUE(stroke);
+        EXPECT_EQ(stroke->numberOfParameters(), c.count);
+        EXPECT_EQ(parametersOf(*stroke), c.parameters);
+        EXPECT_EQ(stroke->parameters() == nullptr, c.count == 0);
+    }
+    auto manager = make<SDMStrokeManager>();
+    EXPECT_TRUE(manager->strokeForKeyDown(*String::withCharacter(SDMStroke::LeftArrow), true, SDMStrokeManager::ShiftKeyMask)->shiftPressed());
+    EXPECT_FALSE(manager->strokeForKeyDown(*String::withCharacter(SDMStroke::LeftArrow), true, 1u << 18)->shiftPressed());
+}
+
+TEST(StrokeManager, HexadecimalCodes)
+{
+    EXPECT_EQ(SDMStrokeManager::strokecodeOfHexText(String::withUTF8("E00F").get()), 0xE00F);
+    EXPECT_EQ(SDMStrokeManager::strokecodeOfHexText(String::withUTF8("0xe001").get()), 0xE001);
+    EXPECT_EQ(SDMStrokeManager::strokecodeOfHexText(String::withUTF8("2a junk").get()), 0x2A);
+    EXPECT_EQ(SDMStrokeManager::strokecodeOfHexText(String::withUTF8("zz").get()), 0);
+    EXPECT_EQ(SDMStrokeManager::strokecodeOfHexText(nullptr), 0);
+}
+
+TEST(StrokeManager, TheResourceMapIsTheBuiltInMap)
+{
+    Ref<String> path = pathForResource(*"default"_s, "strokemap"_s.get(), *"Docuvane"_s);
+    ASSERT_TRUE(path) << "default.strokemap is not among the Docuvane resources";
+    ASSERT_TRUE(SDMStrokeManager::initializeStrokesFromPath(*path));
+    EXPECT_TRUE(SDMStrokeManager::strokes().isEqual(SDMStrokeManager::builtInStrokes().get()));
+}
+
+TEST(StrokeManager, AnUnreadableMapLeavesTheMapAsItWasWithALogLine)
+{
+    FileManager& files = FileManager::defaultManager();
+    Ref<String> folder = files.createPrivateTemporaryDirectory();
+    ASSERT_TRUE(folder);
+    const std::string base = folder->utf8() + "/";
+    struct Case {
+        const char* file;
+        const char* contents; // none: the file does not exist
+    } cases[] = {
+        {"missing.strokemap", nullptr},
+        {"broken.strokemap", "( { controlChar = l; "},
+        {"dictionary.strokemap", "{ controlChar = l; }"},
+    };
+    Ref<String> before = descriptionOf(&SDMStrokeManager::strokes());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Ref<String> path = String::withUTF8(base + c.file);
+        if (c.contents)
+            ASSERT_TRUE(files.createFileAtPath(*path, Data::withString(c.contents).get()));
+        LogCapture log;
+        EXPECT_FALSE(SDMStrokeManager::initializeStrokesFromPath(*path));
+        EXPECT_TRUE(log.containsText("could not read a stroke map"));
+        EXPECT_EQ(descriptionOf(&SDMStrokeManager::strokes())->utf8(), before->utf8());
+        auto manager = make<SDMStrokeManager>();
+        EXPECT_EQ(manager->strokeForKeyDown(*String::withCharacter(21), true, 0)->strokecode(), 0xE001);
+    }
+    files.removeItemAtPath(*folder);
+}
+
+TEST(StrokeManager, AReadableMapReplacesTheEntries)
+{
+    FileManager& files = FileManager::defaultManager();
+    Ref<String> folder = files.createPrivateTemporaryDirectory();
+    ASSERT_TRUE(folder);
+    Ref<String> path = String::withUTF8(folder->utf8() + "/mine.strokemap");
+    ASSERT_TRUE(files.createFileAtPath(*path,
+        Data::withString("( { controlChar = c; StrokeType = SelectStroke; latex = x; Selection = ( { selectChar = r; strokecode = E010; } ); } )").get()));
+    ASSERT_TRUE(SDMStrokeManager::initializeStrokesFromPath(*path));
+    auto manager = make<SDMStrokeManager>();
+    EXPECT_TRUE(manager->strokeForKeyDown(*String::withCharacter(3), true, 0)->prestroke());
+    EXPECT_EQ(manager->strokeForKeyDown(*"r"_s, true, 0)->strokecode(), 0xE010);
+    // Ctrl-U is not in this map: a plain control stroke.
+    EXPECT_EQ(manager->strokeForKeyDown(*String::withCharacter(21), true, 0)->strokecode(), 21);
+
+    ASSERT_TRUE(SDMStrokeManager::initializeStrokesFromPath(*pathForResource(*"default"_s, "strokemap"_s.get(), *"Docuvane"_s)));
+    files.removeItemAtPath(*folder);
+}
+
+TEST(BindingManager, LookupsAnswerTheLastMatchingRow)
+{
+    struct Case {
+        const char* name;
+        Ref<SDMBinding> binding;
+        const char* className; // none: no binding
+    } cases[] = {
+        {"power stroke finds the power row", SDMBindingManager::bindingForStroke(0xE001), "SDMSuperPart"},
+        {"subscript stroke has no row", SDMBindingManager::bindingForStroke(0xE000), nullptr},
+        {"tag sub", SDMBindingManager::bindingForMathML(*"sub"_s), "SDMSubPart"},
+        {"tag partialdiff", SDMBindingManager::bindingForMathML(*"partialdiff"_s), "SDMPartialDerivationPart"},
+        {"class name", SDMBindingManager::bindingForClassName(*"SDMRootPart"_s), "SDMRootPart"},
+        {"unknown tag", SDMBindingManager::bindingForMathML(*"plus"_s), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.binding != nullptr, c.className != nullptr);
+        if (c.binding)
+            EXPECT_EQ(c.binding->className()->utf8(), c.className);
+    }
+    EXPECT_EQ(SDMBindingManager::bindingForClassName(*"SDMRootPart"_s)->mathml()->utf8(), "root");
+    EXPECT_EQ(utf8Of(SDMBindingManager::bindingForStroke(0xE003)->valueForKey("strokeNumber"_key).get()), "57347");
+    // Every row names a part class the runtime knows.
+    for (const char* tag : {"pv", "sub", "power", "divide", "int", "dint", "sint", "lint", "abs", "rightbar", "bracket", "curly", "spiky",
+             "determined", "root", "partialdiff", "diff", "sum", "prod", "binom"}) {
+        Ref<SDMBinding> binding = SDMBindingManager::bindingForMathML(*String::withUTF8(tag));
+        ASSERT_TRUE(binding) << tag;
+        EXPECT_TRUE(classNamed(binding->className()->utf8())) << tag;
+    }
+}
+
+// The row's state machine ---------------------------------------------------------------------------
+
+class KeyboardEntry : public OperatorTableTest {
+protected:
+    void SetUp() override
+    {
+        OperatorTableTest::SetUp();
+        root = make<SDMExpressionPart>();
+        root->setIdentifierClassesWithIdentifierDic(identifierDictionary().get());
+        root->setCursorToIndex(0);
+        SDMPasteboard::setCurrentPasteboard(pasteboard.get());
+    }
+    void TearDown() override
+    {
+        SDMPasteboard::setCurrentPasteboard(nullptr);
+        OperatorTableTest::TearDown();
+    }
+
+    // The answers of the strokes the keys make (prefix and parameter keys make none).
+    std::vector<bool> press(const std::vector<KeyPress>& keys)
+    {
+        std::vector<bool> answers;
+        for (const KeyPress& press : keys) {
+            Ref<SDMStroke> stroke = manager->strokeForKeyDown(*String::withCharacters(press.text), true, press.flags);
+            if (stroke && !stroke->prestroke())
+                answers.push_back(root->handleStroke(*stroke));
+        }
+        return answers;
+    }
+    bool stroke(char16_t code, bool shift = false) { return root->handleStroke(*SDMStroke::strokeWithUnicode(code, shift)); }
+    std::string childrenMathML(SDMExpressionPart& row)
+    {
+        row.determineOperatorsAndIdentifierClasses();
+        return row.isEmpty() ? "" : SDMExpressionPart::mathmlForParts(row.parts())->utf8();
+    }
+    std::string childrenMathML() { return childrenMathML(*root); }
+    // A root row holding the MathML's parts, the caret at the index.
+    void startWith(const char* mathml, int32_t caret)
+    {
+        SDMPartGeneration::setMathml(*root, *String::withUTF8(mathml), identifierDictionary().get());
+        root->setCursorToIndex(caret);
+    }
+
+    Ref<SDMStrokeManager> manager = make<SDMStrokeManager>();
+    Ref<SDMExpressionPart> root;
+    Ref<SDMMemoryPasteboard> pasteboard = make<SDMMemoryPasteboard>();
+};
+
+std::vector<KeyPress> keys(std::initializer_list<KeyPress> presses) { return presses; }
+
+TEST_F(KeyboardEntry, StrokesReplayedIntoARootRow)
+{
+    const KeyPress power = ctrl('u');
+    const KeyPress deleteBackward = key(SDMStroke::DeleteBackward);
+    struct Case {
+        const char* name;
+        const char* start; // MathML of the row's children; empty: an empty row
+        int32_t caret;
+        std::vector<KeyPress> keys;
+        const char* mathml;
+        int32_t status;
+        int32_t index;
+    } cases[] = {
+        {"x, power, 2, up out of the exponent, right, +, 1", "", 0, typed(u"x") + keys({power}) + typed(u"2") + keys({up, right}) + typed(u"+1"),
+            "<apply><plus/><apply><power/><ci>x</ci><cn>2</cn></apply><cn>1</cn></apply>", SDMPart::CursorInChild, 2},
+        {"printable on the focused row replaces its children", "<apply><plus/><ci>a</ci><ci>b</ci></apply>", 0, keys({left, key(u'z')}), "<ci>z</ci>",
+            SDMPart::CursorInChild, 0},
+        {"f(x, y) becomes a mapping", "", 0, typed(u"f(x, y)"), "<apply><ci>f</ci><ci>x</ci><ci>y</ci></apply>", SDMPart::CaretInside, 1},
+        {"a known function name becomes a function part", "", 0, typed(u"sinx"), "<apply><sin/><ci>x</ci></apply>", SDMPart::CursorInChild, 0},
+        {"slash makes the child a numerator", "", 0, typed(u"a/b"), "<apply><divide/><ci>a</ci><ci>b</ci></apply>", SDMPart::CursorInChild, 0},
+        {"exclamation mark makes a factorial", "", 0, typed(u"3!"), "<apply><factorial/><cn>3</cn></apply>", SDMPart::CaretInside, 1},
+        {"subscript stroke in a text part, then the index", "", 0, typed(u"x") + keys({ctrl('l')}) + typed(u"1"),
+            "<ci><msub><mi>x</mi><mi>1</mi></msub></ci>", SDMPart::CursorInChild, 0},
+        {"delete backward focuses the left child, then removes it", "<apply><times/><ci>a</ci><ci>b</ci></apply>", 2, keys({deleteBackward, deleteBackward}),
+            "<ci>a</ci>", SDMPart::CaretInside, 1},
+        {"fraction stroke on the focused row wraps all children", "<apply><plus/><ci>a</ci><ci>b</ci></apply>", 0, keys({left, ctrl('f')}) + typed(u"2"),
+            "<apply><divide/><apply><plus/><ci>a</ci><ci>b</ci></apply><cn>2</cn></apply>", SDMPart::CursorInChild, 0},
+        {"Return at the caret focuses the row", "<ci>a</ci>", 1, keys({returnKey}), "<ci>a</ci>", SDMPart::FocusedFromLeft, -1},
+        {"a Ctrl letter without entry changes nothing", "<ci>a</ci>", 1, keys({ctrl('c')}), "<ci>a</ci>", SDMPart::CaretInside, 1},
+        {"a structure stroke after a text part's caret goes behind it", "", 0, typed(u"x") + keys({ctrl('r')}) + typed(u"2"),
+            "<apply><times/><ci>x</ci><apply><root/><cn>2</cn></apply></apply>", SDMPart::CursorInChild, 1},
+        {"a selection wrapped in parentheses", "<apply><plus/><ci>a</ci><ci>b</ci></apply>", 0,
+            keys({right, shifted(SDMStroke::RightArrow), shifted(SDMStroke::RightArrow), ctrl('b'), key(u'(')}), "<apply><plus/><ci>a</ci><ci>b</ci></apply>",
+            SDMPart::CaretInside, 1},
+        {"power on the focused row takes all children as base", "<apply><plus/><ci>a</ci><ci>b</ci></apply>", 0, keys({left, ctrl('u')}) + typed(u"2"),
+            "<apply><power/><apply><plus/><ci>a</ci><ci>b</ci></apply><cn>2</cn></apply>", SDMPart::CursorInChild, 0},
+        {"unit vector from its index", "", 0, keys({ctrl('y'), key(u'3'), returnKey}),
+            "<ci identifierClass=\"StandardVector\"><msub><mi>e</mi><mi>3</mi></msub></ci>", SDMPart::CaretInside, 1},
+        {"identifier from its name", "", 0, keys({ctrl('q')}) + typed(u"rho") + keys({returnKey}), "<ci>rho</ci>", SDMPart::CaretInside, 1},
+        {"physical value from a number", "", 0, typed(u"9") + keys({right, ctrl('p')}) + typed(u"m"),
+            "<pv><pv_value><cn>9</cn></pv_value><pv_unit><cu>m</cu></pv_unit></pv>", SDMPart::CursorInChild, 0},
+        {"vector accent on the identifier left of the caret", "<ci>v</ci>", 1, keys({ctrl('t'), key(u'v')}), "<ci identifierClass=\"StandardVector\">v</ci>",
+            SDMPart::CaretInside, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->removeAllParts();
+        startWith(c.start, c.caret);
+        press(c.keys);
+        EXPECT_EQ(childrenMathML(), c.mathml);
+        EXPECT_EQ(root->status(), c.status);
+        EXPECT_EQ(root->currentIndex(), c.index);
+    }
+}
+
+TEST_F(KeyboardEntry, PowerStrokeTakesTheLeftPartAsBaseOrInsertsAnEmptyPower)
+{
+    startWith("<apply><times/><ci>a</ci><ci>b</ci></apply>", 2);
+    EXPECT_TRUE(stroke(0xE001));
+    auto* power = as<SDMSuperPart>(root->partAtIndex(1));
+    ASSERT_TRUE(power);
+    EXPECT_EQ(childrenMathML(*power->basePart()), "<ci>b</ci>");
+    EXPECT_EQ(root->status(), SDMPart::CursorInChild);
+    EXPECT_EQ(root->currentIndex(), 1);
+    EXPECT_EQ(power->currentIndex(), 1);
+    EXPECT_TRUE(power->superPart()->isFocused());
+    // The next character goes into the exponent.
+    EXPECT_TRUE(stroke(u'3'));
+    EXPECT_EQ(childrenMathML(), "<apply><times/><ci>a</ci><apply><power/><ci>b</ci><cn>3</cn></apply></apply>");
+
+    root->removeAllParts();
+    startWith("<apply><times/><ci>a</ci><ci>b</ci></apply>", 0);
+    EXPECT_TRUE(stroke(0xE001));
+    auto* empty = as<SDMSuperPart>(root->partAtIndex(0));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->basePart()->isEmpty());
+    EXPECT_TRUE(empty->superPart()->isEmpty());
+    EXPECT_EQ(empty->status(), SDMPart::FocusedFromLeft);
+    EXPECT_EQ(root->currentIndex(), 0);
+    EXPECT_EQ(root->numberOfParts(), 3);
+}
+
+TEST_F(KeyboardEntry, ShiftArrowsGrowAndShrinkTheSelection)
+{
+    startWith("<apply><times/><ci>a</ci><ci>b</ci><ci>c</ci></apply>", 2);
+    press({right});
+    ASSERT_EQ(root->status(), SDMPart::CursorInChild);
+    ASSERT_EQ(root->currentIndex(), 2);
+    struct Step {
+        KeyPress key;
+        bool answer;
+        int32_t status;
+        int32_t index;
+        uint32_t length;
+    } steps[] = {
+        {shifted(SDMStroke::LeftArrow), true, SDMPart::ChildrenSelected, 1, 2},
+        {shifted(SDMStroke::LeftArrow), true, SDMPart::ChildrenSelected, 0, 3},
+        {shifted(SDMStroke::LeftArrow), false, SDMPart::ChildrenSelected, 0, 3},
+        {shifted(SDMStroke::RightArrow), true, SDMPart::ChildrenSelected, 1, 2},
+        {shifted(SDMStroke::RightArrow), true, SDMPart::CursorInChild, 2, 1},
+        {shifted(SDMStroke::RightArrow), false, SDMPart::CursorInChild, 2, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(root->selectionLength());
+        EXPECT_EQ(press({step.key}), std::vector<bool> {step.answer});
+        EXPECT_EQ(root->status(), step.status);
+        EXPECT_EQ(root->currentIndex(), step.index);
+        EXPECT_EQ(root->selectionLength(), step.length);
+    }
+    // The last refusal deactivated the child; a printable stroke on a selection replaces it.
+    press({shifted(SDMStroke::LeftArrow), key(u'z')});
+    EXPECT_EQ(childrenMathML(), "<apply><times/><ci>a</ci><ci>z</ci></apply>");
+}
+
+TEST_F(KeyboardEntry, TheIndexRowTakesLettersAndDigitsUntilUpgraded)
+{
+    press(typed(u"x") + keys({ctrl('l')}) + typed(u"1"));
+    auto* subscript = as<SDMSubPart>(root->partAtIndex(0));
+    ASSERT_TRUE(subscript);
+    SDMExpressionPart& index = *subscript->subPart();
+    EXPECT_FALSE(index.handleStroke(*SDMStroke::strokeWithUnicode(u'+')));
+    EXPECT_TRUE(index.allowLettersAndDigitsOnly());
+    EXPECT_TRUE(index.handleStroke(*SDMStroke::strokeWithUnicode(SDMStroke::Subscript)));
+    EXPECT_TRUE(index.handleStroke(*SDMStroke::strokeWithUnicode(SDMStroke::Upgrade)));
+    EXPECT_FALSE(index.allowLettersAndDigitsOnly());
+    EXPECT_TRUE(index.handleStroke(*SDMStroke::strokeWithUnicode(SDMStroke::RightArrow)));
+    EXPECT_TRUE(index.handleStroke(*SDMStroke::strokeWithUnicode(u'+')));
+    EXPECT_EQ(index.numberOfParts(), 2);
+
+    // From the root, the refused plus lands behind the subscripted identifier.
+    root->removeAllParts();
+    root->setCursorToIndex(0);
+    press(typed(u"x") + keys({ctrl('l')}) + typed(u"1+"));
+    EXPECT_EQ(root->numberOfParts(), 2);
+    EXPECT_EQ(as<SDMSubPart>(root->partAtIndex(0))->subPart()->numberOfParts(), 1);
+}
+
+TEST_F(KeyboardEntry, ATypedMappingDropsTheSpacesOfItsArguments)
+{
+    press(typed(u"f(x, y)"));
+    auto* mapping = as<SDMMappingPart>(root->partAtIndex(0));
+    ASSERT_TRUE(mapping);
+    EXPECT_EQ(utf8Of(mapping->arguments().get()), utf8Of(Array::withObjects({"x"_s, "y"_s}).get()));
+    EXPECT_EQ(mapping->functionNamePart()->contents()->utf8(), "f");
+
+    // A subscripted name to the left: x₁(t).
+    root->removeAllParts();
+    root->setCursorToIndex(0);
+    press(typed(u"x") + keys({ctrl('l')}) + typed(u"1(t)"));
+    ASSERT_EQ(root->numberOfParts(), 1);
+    auto* subscripted = as<SDMMappingPart>(root->partAtIndex(0));
+    ASSERT_TRUE(subscripted);
+    ASSERT_TRUE(subscripted->subPart());
+    EXPECT_EQ(utf8Of(subscripted->arguments().get()), utf8Of(Array::withObjects({"t"_s}).get()));
+}
+
+TEST_F(KeyboardEntry, ParameterStrokesBuildMatricesAndDerivatives)
+{
+    struct Case {
+        char control;
+        std::u16string parameters;
+        bool answer;
+        const char* className; // none: nothing inserted
+        int rows;
+        int columns;
+    } cases[] = {
+        {'x', u"2,3", true, "SDMMatrixPart", 2, 3},
+        {'x', u"0,-1", true, "SDMMatrixPart", 1, 1},
+        {'x', u"100,100", true, "SDMMatrixPart", 100, 100},
+        {'x', u"101,2", false, nullptr, 0, 0},
+        {'x', u"2,1000000000", false, nullptr, 0, 0},
+        {'x', u"1,2,3", true, nullptr, 0, 0},
+        {'x', u"", true, "SDMPartialDerivationPart", 0, 0},
+        {'x', u"x", true, "SDMPartialDerivationPart", 0, 0},
+        {'v', u"3", true, "SDMVectorPart", 3, 1},
+        {'v', u"", true, "SDMVectorPart", 1, 1},
+        {'v', u"5000", false, nullptr, 0, 0},
+        {'k', u"2", true, "SDMCaseStructurePart", 2, 2},
+        {'k', u"101", false, nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String::withCharacters(c.parameters)->utf8());
+        root->removeAllParts();
+        root->setCursorToIndex(0);
+        LogCapture log;
+        EXPECT_EQ(press(keys({ctrl(c.control)}) + typed(c.parameters) + keys({returnKey})), std::vector<bool> {c.answer});
+        if (!c.className) {
+            EXPECT_TRUE(root->isEmpty());
+            EXPECT_EQ(log.containsText("at most 100 are allowed"), !c.answer);
+            continue;
+        }
+        ASSERT_EQ(root->numberOfParts(), 1);
+        SDMPart* part = root->partAtIndex(0);
+        EXPECT_EQ(part->objectClass().name(), std::string(c.className));
+        if (auto* block = as<SDMBlockPart>(part)) {
+            EXPECT_EQ(block->numberOfRows(), c.rows);
+            EXPECT_EQ(block->numberOfColumns(), c.columns);
+            EXPECT_EQ(block->numberOfParts(), c.rows * c.columns);
+        } else if (auto* vector = as<SDMVectorPart>(part)) {
+            EXPECT_EQ(vector->numberOfParts(), c.rows);
+        } else if (auto* derivative = as<SDMPartialDerivationPart>(part)) {
+            SDMDerivationDenominator* denominator = derivative->denominator();
+            ASSERT_TRUE(denominator);
+            if (c.parameters.empty()) {
+                EXPECT_TRUE(denominator->isEmpty());
+            } else {
+                ASSERT_EQ(denominator->numberOfParts(), 1);
+                EXPECT_EQ(as<SDMTextPart>(denominator->partAtIndex(0))->contents()->characters(), u"\u2202" + c.parameters);
+            }
+        }
+    }
+}
+
+TEST_F(KeyboardEntry, CopyCutAndPasteGoThroughThePasteboardAsMathML)
+{
+    startWith("<apply><eq/><apply><plus/><ci>a</ci><ci>b</ci></apply><ci>c</ci></apply>", 0);
+    const std::string sum = "<apply><plus/><ci>a</ci><ci>b</ci></apply>";
+
+    // Nothing selected: nothing copied.
+    EXPECT_FALSE(root->handleCommand(*"c"_s));
+    EXPECT_FALSE(pasteboard->string());
+
+    press({right, shifted(SDMStroke::RightArrow), shifted(SDMStroke::RightArrow)});
+    ASSERT_EQ(root->selectionLength(), 3u);
+    EXPECT_TRUE(root->handleCommand(*"c"_s));
+    ASSERT_TRUE(pasteboard->string());
+    EXPECT_EQ(pasteboard->string()->utf8(), sum);
+    EXPECT_EQ(root->numberOfParts(), 5);
+
+    EXPECT_TRUE(root->handleCommand(*"x"_s));
+    EXPECT_EQ(childrenMathML(), "<apply><eq*/><ci>c</ci></apply>");
+    EXPECT_EQ(root->status(), SDMPart::CaretInside);
+    EXPECT_EQ(root->currentIndex(), 0);
+
+    // Pasted at the caret, the parts come back and the caret goes behind them.
+    EXPECT_TRUE(root->handleCommand(*"v"_s));
+    EXPECT_EQ(childrenMathML(), "<apply><eq/><apply><plus/><ci>a</ci><ci>b</ci></apply><ci>c</ci></apply>");
+    EXPECT_EQ(root->currentIndex(), 3);
+
+    // A focused row copies all its children, and a paste replaces them all.
+    root->setStatus(SDMPart::FocusedFromLeft);
+    EXPECT_TRUE(root->handleCommand(*"c"_s));
+    EXPECT_EQ(pasteboard->string()->utf8(), "<apply><eq/><apply><plus/><ci>a</ci><ci>b</ci></apply><ci>c</ci></apply>");
+    pasteboard->setString(*"<cn>7</cn>"_s);
+    EXPECT_TRUE(root->handleCommand(*"v"_s));
+    EXPECT_EQ(childrenMathML(), "<cn>7</cn>");
+
+    // Text that is no formula changes nothing; an empty pasteboard or an unknown command is refused.
+    pasteboard->setString(*"<apply><plus/>"_s);
+    EXPECT_TRUE(root->handleCommand(*"v"_s));
+    EXPECT_EQ(childrenMathML(), "<cn>7</cn>");
+    std::string deep;
+    for (int level = 0; level < 300; ++level)
+        deep += "<apply><minus/>";
+    deep += "<ci>a</ci>";
+    for (int level = 0; level < 300; ++level)
+        deep += "</apply>";
+    pasteboard->setString(*String::withUTF8(deep));
+    EXPECT_TRUE(root->handleCommand(*"v"_s));
+    EXPECT_EQ(childrenMathML(), "<cn>7</cn>");
+    SDMPasteboard::setCurrentPasteboard(make<SDMMemoryPasteboard>().get());
+    EXPECT_FALSE(root->handleCommand(*"v"_s));
+    EXPECT_FALSE(root->handleCommand(*"q"_s));
+}
+
+TEST_F(KeyboardEntry, AFocusedRowIsCutWhole)
+{
+    startWith("<apply><plus/><ci>a</ci><ci>b</ci></apply>", 0);
+    root->setStatus(SDMPart::FocusedFromRight);
+    EXPECT_TRUE(root->handleCommand(*"x"_s));
+    EXPECT_TRUE(root->isEmpty());
+    EXPECT_EQ(pasteboard->string()->utf8(), "<apply><plus/><ci>a</ci><ci>b</ci></apply>");
+}
