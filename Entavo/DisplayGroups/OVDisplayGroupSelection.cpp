@@ -208,15 +208,16 @@ bool OVDisplayGroup::setSelectedObjectValue(Object* value, const String& key, bo
     if (current && current->isEqual(value))
         return true;
     displayUpToDate_ = false;
-    willChange(valuesMask);
+    // Observers learn which property changed, so a control showing another one can skip its refresh.
+    auto changedProperty = Dictionary::withEntries({{"propertyName"_s, Ref<Object>(const_cast<String*>(&key))}});
+    willChange(valuesMask, changedProperty.get());
     if (auto* enterprise = as<OVObject>(object.get()))
         enterprise->takeValueForKey(value, &key, false, force);
     else if (object)
         object->takeValueForKey(value, key);
-    didChange(valuesMask);
+    didChange(valuesMask, changedProperty.get());
     beginNotificationCycle();
-    registerNotification(OVDisplayGroupSubjectChangedNotification,
-        Dictionary::withEntries({{"propertyName"_s, Ref<Object>(const_cast<String*>(&key))}}).get());
+    registerNotification(OVDisplayGroupSubjectChangedNotification, changedProperty.get());
     endNotificationCycle();
     return object && ::isEqual(object->valueForKey(key).get(), value);
 }

@@ -13,6 +13,9 @@
 
 #include <fmt/format.h>
 
+#include <string_view>
+#include <unordered_set>
+
 DEFINE_CLASS(PopUpButton, Button,
     c.keyAccessor("indexOfSelectedItem", &PopUpButton::indexOfSelectedItem);
     c.keyAccessor("titleOfSelectedItem", &PopUpButton::titleOfSelectedItem);
@@ -61,8 +64,21 @@ void PopUpButton::addItemWithTitle(const String& title)
 
 void PopUpButton::addItemsWithTitles(const std::vector<Ref<String>>& titles)
 {
+    // An empty button filled with distinct titles (a bound list's items) takes them in one pass:
+    // no title can move, so the search for an existing title per item is left out.
+    std::unordered_set<std::u16string_view> distinct;
     for (const Ref<String>& title : titles)
-        insertItemWithTitle(*title, numberOfItems());
+        distinct.insert(title->characters());
+    if (numberOfItems() > 0 || distinct.size() != titles.size()) {
+        for (const Ref<String>& title : titles)
+            insertItemWithTitle(*title, numberOfItems());
+        return;
+    }
+    for (const Ref<String>& title : titles)
+        menu_->addItem(*make<MenuItem>(*title, std::nullopt, *String::string()));
+    if (!titles.empty() && !pullsDown_)
+        selectedIndex_ = 0;
+    itemsChanged();
 }
 
 void PopUpButton::insertItemWithTitle(const String& title, size_t index)
