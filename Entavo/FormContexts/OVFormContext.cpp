@@ -67,6 +67,7 @@ bool OVFormContext::initWithApplicationContext(OVApplicationContext* application
     applicationContext->increaseNumberOfFormContexts();
     insertedProxies_ = MutableDictionary::dictionary();
     updatedProxies_ = MutableDictionary::dictionary();
+    editsOfDeletedProxies_ = MutableDictionary::dictionary();
     flattenedModifications_ = MutableDictionary::dictionary();
     setModel(applicationContext->model());
     setSessionIdent(applicationContext->sessionIdent().get());
@@ -95,6 +96,7 @@ void OVFormContext::shutdown()
         static_cast<OVObject*>(proxy.get())->releaseEditingContext();
     insertedProxies_->removeAllObjects();
     updatedProxies_->removeAllObjects();
+    editsOfDeletedProxies_->removeAllObjects();
     flattenedModifications_->removeAllObjects();
     if (applicationContext_)
         applicationContext_->formContextHasBeenSavedOrRolledBack(this);

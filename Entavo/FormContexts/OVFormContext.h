@@ -167,6 +167,8 @@ private:
     void clearAllSnapshots();
     void forgetProxiesOfDeletedObjects();
     bool isDeletedProxy(const OVObject& object) const { return isDeletedObject(object); }
+    // A stand-in whose deletion is undone has its edits pending again.
+    void restoreEditsOfDeletedProxy(OVObject& proxy);
 
     Ref<OVApplicationContext> applicationContext_;
     std::unique_ptr<Registry> registry_;
@@ -174,6 +176,8 @@ private:
     Ref<MutableDictionary> insertedProxies_;
     // Object id → set of the names of the properties changed since the last save.
     Ref<MutableDictionary> updatedProxies_;
+    // The same for stand-ins deleted since the last save, so undoing a deletion keeps the edits.
+    Ref<MutableDictionary> editsOfDeletedProxies_;
     // Owner's object id → relationship name → {"add": set, "remove": set}.
     Ref<MutableDictionary> flattenedModifications_;
 };

@@ -83,6 +83,7 @@ bool OVFormContext::insertObject(OVObject& object)
             deletedObjects_->removeObjectAtIndex(deletedObjects_->indexOfObjectIdenticalTo(&proxy));
             if (proxy.isInsertedObject() && proxy.objectID())
                 insertedProxies_->setObjectForKey(&proxy, *proxy.objectID());
+            restoreEditsOfDeletedProxy(proxy);
         }
         return true;
     }
@@ -104,6 +105,16 @@ bool OVFormContext::insertObject(OVObject& object)
     if (proxy.entity())
         notifyObserversAboutChangesForEntity(*proxy.entity());
     return proxy.editingContext() != nullptr;
+}
+
+void OVFormContext::restoreEditsOfDeletedProxy(OVObject& proxy)
+{
+    OVObjectID* objectID = proxy.objectID();
+    Object* edits = objectID ? editsOfDeletedProxies_->objectForKey(*objectID) : nullptr;
+    if (!edits)
+        return;
+    updatedProxies_->setObjectForKey(edits, *objectID);
+    editsOfDeletedProxies_->removeObjectForKey(*objectID);
 }
 
 // Recording changes ------------------------------------------------------------------------------

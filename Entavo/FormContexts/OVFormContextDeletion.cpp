@@ -37,7 +37,10 @@ void OVFormContext::recordDeletion(OVObject& object)
     OVObjectID* objectID = object.objectID();
     if (!objectID)
         return;
-    updatedProxies_->removeObjectForKey(*objectID);
+    if (Object* edits = updatedProxies_->objectForKey(*objectID)) {
+        editsOfDeletedProxies_->setObjectForKey(edits, *objectID);
+        updatedProxies_->removeObjectForKey(*objectID);
+    }
     for (const auto& [ownerID, byKey] : *flattenedModifications_)
         for (const auto& [key, modifications] : *static_cast<Dictionary*>(byKey.get()))
             if (auto* added = as<MutableSet>(static_cast<Dictionary*>(modifications.get())->objectForKey("add")))

@@ -155,6 +155,7 @@ void OVFormContext::saveChanges()
         proxy.setEditingContext(nullptr);
     }
     deletedObjects_->removeAllObjects();
+    editsOfDeletedProxies_->removeAllObjects();
     forgetUnsavedBookkeeping();
     isEditing_ = false;
     notifyObserversAboutSave();
@@ -172,6 +173,7 @@ void OVFormContext::forgetPendingChanges()
     insertedProxies_->removeAllObjects();
     updatedProxies_->removeAllObjects();
     deletedObjects_->removeAllObjects();
+    editsOfDeletedProxies_->removeAllObjects();
     forgetUnsavedBookkeeping();
     isEditing_ = false;
 }

@@ -455,4 +455,18 @@ TEST_F(FormContextTest, InsertingAndDeletingInAFormAreUndone)
     form1->setUndoManager(nullptr);
 }
 
+TEST_F(FormContextTest, UndoingTheDeletionOfAnEditedObjectKeepsItsEditsPending)
+{
+    auto undo = make<SRUndoManager>();
+    form1->setUndoManager(undo.get());
+    auto third = articleIn(*form1, 3);
+    ASSERT_TRUE(third->takeValueForKey(text("Edited").get(), nameKey().get()));
+    doThenUndo(*undo, [&] { ASSERT_TRUE(form1->deleteObject(*third)); });
+    EXPECT_TRUE(form1->hasUpdatedObjects());
+    EXPECT_EQ(nameIn(*third), "Edited");
+    form1->saveChanges();
+    EXPECT_EQ(namesInFile(), (std::vector<std::vector<std::string>> {{"1", "Article 1"}, {"2", "Article 2"}, {"3", "Edited"}}));
+    form1->setUndoManager(nullptr);
+}
+
 } // namespace
