@@ -65,9 +65,11 @@ NativeView::NativeView(QWidget* nativeWidget, ViewWidgetLink* viewLink, bool has
 
 NativeView::~NativeView()
 {
-    link->linkedView = nullptr;
+    // The link is the widget itself: when Qt deleted the widget along with a parent (its window
+    // went while something else still held the view), both are gone.
     if (!widget)
         return;
+    link->linkedView = nullptr;
     // The widget may be delivering the event that ends its view: it goes once that is done.
     widget->hide();
     widget->setParent(nullptr);
@@ -83,7 +85,7 @@ std::unique_ptr<NativeView> View::makeNativeView()
 
 NativeView& View::nativeView()
 {
-    if (native_)
+    if (native_ && native_->widget)
         return *native_;
     native_ = makeNativeView();
     native_->link->linkedView = this;

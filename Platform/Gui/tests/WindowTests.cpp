@@ -8,6 +8,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Panel.h"
@@ -125,6 +126,25 @@ TEST(Windows, ClosingAWindowLeavesNoLiveViewsAndItsWidgetsGo)
     EXPECT_EQ(content.get(), nullptr);
     EXPECT_EQ(subview.get(), nullptr);
     EXPECT_TRUE(runUntil([&] { return subviewWidget.isNull(); }));
+}
+
+// Something else (a binding, a controller) may hold a control after its window went: the control
+// stays usable, and ending it later leaves the widget its window took along alone.
+TEST(Windows, AControlThatOutlivesItsWindowStaysUsableAndEndsCleanly)
+{
+    Ref<TextField> field = make<TextField>(makeRect(10, 10, 150, 24));
+    QPointer<QWidget> fieldWidget;
+    {
+        auto window = makeShownWindow(makeRect(100, 100, 200, 100));
+        window->contentView()->addSubview(*field);
+        fieldWidget = nativeWidgetOfView(*field);
+        ASSERT_FALSE(fieldWidget.isNull());
+        window->close();
+    }
+    ASSERT_TRUE(runUntil([&] { return fieldWidget.isNull(); })) << "the window's widgets go with it";
+    field->setStringValue(*"still here"_s);
+    EXPECT_EQ(field->stringValue()->utf8(), "still here");
+    field = nullptr;
 }
 
 TEST(Windows, ADelegateCanKeepAWindowOpen)
