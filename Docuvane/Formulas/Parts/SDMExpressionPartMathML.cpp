@@ -18,12 +18,6 @@
 
 namespace {
 
-int significanceOfOperator(OVObject& record)
-{
-    auto significance = as<Number>(nilForNull(record.valueForKey("significance"_key)));
-    return significance ? significance->intValue() : 0;
-}
-
 std::u16string tagOf(OVObject* record)
 {
     Ref<String> tag = record ? SDMOperator::mathmlForOperator(*record) : nullptr;
@@ -68,7 +62,7 @@ RowText::RowText(const SDMPartList& list)
             continue;
         operators[index] = text;
         records[index] = record;
-        significances[index] = significanceOfOperator(*record);
+        significances[index] = SDMOperator::significanceOf(*record);
     }
 }
 

@@ -35,12 +35,6 @@ bool isNumberPart(SDMPart& part)
     return text && text->kind() == SDMPart::NumberKind;
 }
 
-int significanceOfRecord(OVObject& record)
-{
-    auto significance = as<Number>(nilForNull(record.valueForKey("significance"_key)));
-    return significance ? significance->intValue() : 0;
-}
-
 Ref<String> resultingClassName(OVObject* record)
 {
     if (!record)
@@ -181,7 +175,7 @@ int32_t SDMExpressionPart::indexOfOperatorWithMinSignificance(int significance, 
     for (size_t index = start; index < parts.size(); ++index) {
         auto* text = as<SDMTextPart>(parts[index].get());
         OVObject* record = text ? text->operatorRecord() : nullptr;
-        if (record && significanceOfRecord(*record) >= significance)
+        if (record && SDMOperator::significanceOf(*record) >= significance)
             return static_cast<int32_t>(index);
     }
     return -1;
@@ -194,7 +188,7 @@ Ref<Number> SDMExpressionPart::scalarForParts(const SDMPartList& parts, const Di
     const std::vector<size_t> operators = loosestOperators(parts, [](SDMPart& part) -> std::optional<int> {
         auto* text = as<SDMTextPart>(&part);
         OVObject* record = text ? text->operatorRecord() : nullptr;
-        return record ? std::optional<int>(significanceOfRecord(*record)) : std::nullopt;
+        return record ? std::optional<int>(SDMOperator::significanceOf(*record)) : std::nullopt;
     });
     if (!operators.empty()) {
         // An empty left segment is an empty left value (- a); the operator record decides what it

@@ -34,6 +34,8 @@ bool isRelationCharacter(const String& text)
 
 } // namespace
 
+int SDMOperator::significanceOf(OVObject& operatorRecord) { return integerValueOf(operatorRecord, "significance"_key); }
+
 Ref<Number> SDMOperator::significanceForParts(const SDMPartList& parts)
 {
     Ref<Number> largest;
@@ -42,7 +44,7 @@ Ref<Number> SDMOperator::significanceForParts(const SDMPartList& parts)
         OVObject* record = text ? text->operatorRecord() : nullptr;
         if (!record)
             continue;
-        const int significance = integerValueOf(*record, "significance"_key);
+        const int significance = significanceOf(*record);
         if (!largest || significance > largest->intValue())
             largest = Number::numberWithInt(significance);
     }

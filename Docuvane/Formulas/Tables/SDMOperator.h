@@ -13,6 +13,8 @@ public:
     // The largest significance among the operators of those parts that are text parts with an
     // operator; none when there is no such part.
     static Ref<Number> significanceForParts(const SDMPartList& parts);
+    // The record's "significance": the higher, the looser the operator binds; 0 when missing.
+    static int significanceOf(OVObject& operatorRecord);
     // The record's "tag", the MathML operator element name.
     static Ref<String> mathmlForOperator(OVObject& operatorRecord);
     // From the record's "unicode": none when empty or missing; "0x" followed by hexadecimal digits

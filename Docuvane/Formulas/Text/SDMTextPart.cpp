@@ -3,6 +3,7 @@
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Docuvane/Formulas/Decorations/SDMGlyphObject.h"
 #include "Docuvane/Formulas/Tables/SDMFunction.h"
+#include "Docuvane/Formulas/Tables/SDMOperator.h"
 #include "Docuvane/Formulas/Tables/SDMOperatorManager.h"
 #include "Docuvane/Formulas/Text/SDMIdentifierNames.h"
 #include "Docuvane/Formulas/Text/SDMWellKnownCoefficients.h"
@@ -137,10 +138,8 @@ void SDMTextPart::setOperatorRecord(OVObject* record)
 
 int SDMTextPart::operatorSignificance()
 {
-    if (operator_) {
-        auto significance = as<Number>(nilForNull(operator_->valueForKey("significance"_key)));
-        return significance ? significance->intValue() : 0;
-    }
+    if (operator_)
+        return SDMOperator::significanceOf(*operator_);
     return SDMOperatorManager::sharedManager().significanceForOperatorWithScreen(contents().get());
 }
 
