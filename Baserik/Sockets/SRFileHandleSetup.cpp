@@ -23,7 +23,9 @@ namespace {
 
 constexpr const char* DefaultMulticastGroup = "224.1.2.3";
 constexpr int DefaultMulticastPort = 9933;
-constexpr int ListenBacklog = 128;
+// A burst of clients beyond the accept queue has its handshakes dropped and retried a second
+// later, as long as a client waits to connect: the queue is as long as the system allows.
+constexpr int ListenBacklog = SOMAXCONN;
 
 // SOCK_STREAM or SOCK_DGRAM; -1 (logged) for an unknown connection type.
 int socketTypeFor(int connectionType)
