@@ -2,6 +2,8 @@
 
 #include "Appterra/Connections/FBLogOnPanel.h"
 #include "Appterra/Desktop/Panels/ConnectController.h"
+#include "Appterra/Desktop/Panels/SRErrorManagerExtension.h"
+#include "Appterra/Desktop/Panels/SRRunAlertPanel.h"
 #include "Appterra/Desktop/Printing/DesktopPrintInteraction.h"
 #include "Appterra/Printing/PrintManager.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -13,4 +15,6 @@ void AppterraDesktop::initialize_AppterraDesktop()
     if (!as<DesktopPrintInteraction>(PrintManager::interaction()))
         PrintManager::setInteraction(make<DesktopPrintInteraction>().get());
     setLogOnPanel(&ConnectController::controller());
+    installDesktopAlertPanel();
+    SRErrorManagerExtension::install();
 }
