@@ -12,12 +12,15 @@
 //         each alert shown ("alert: <title> | <message> | <buttons>"), what the error manager
 //         buffered, and the question's answer.
 //     KitProbe screenshots <folder>
-//         Shows the log-on panel, the preferences window, the progress panel and an alert, and
-//         writes a PNG of each into the folder.
+//         Shows the log-on panel, the preferences window, the progress panel, an alert, the
+//         exec-password panel and the database chooser, and writes a PNG of each into the folder.
 #include "Appterra/Connections/FBConnectionController.h"
 #include "Appterra/Databases/FBDatabaseController.h"
 #include "Appterra/Desktop/Framework/AppterraDesktop.h"
+#include "Appterra/Desktop/Monitor/FBDatabasesManager.h"
 #include "Appterra/Desktop/Panels/ConnectController.h"
+#include "Appterra/Desktop/Panels/FBSelectDatabaseController.h"
+#include "Appterra/Desktop/Panels/GetExecPasswordController.h"
 #include "Appterra/Desktop/Panels/PreferencesController.h"
 #include "Appterra/Desktop/Panels/ProgressIndicatorController.h"
 #include "Appterra/Desktop/Panels/SRErrorManagerExtension.h"
@@ -200,13 +203,23 @@ int screenshots(const std::string& folder)
     grabWindow(progress.panel(), folder, "progress-panel");
     progress.hide();
 
+    // The modal ones, each grabbed once it runs.
+    const char* shot = "alert";
     ModalAnswerer answerer([&] {
         if (Window* window = Application::sharedApplication().keyWindow()) {
-            grabWindow(*window, folder, "alert");
-            Application::sharedApplication().stopModal();
+            grabWindow(*window, folder, shot);
+            window->orderOut(nullptr);
+            Application::sharedApplication().abortModal();
         }
     });
     SRErrorManager::outputMessage(*"The database Sales did not stop."_s);
+    shot = "exec-password-panel";
+    GetExecPasswordController::controller().runModalForHost(*"db.example"_s);
+    shot = "database-chooser";
+    FBSelectDatabaseController& chooser = FBSelectDatabaseController::controller();
+    chooser.setShowAll(true);
+    FBDatabasesManager::sharedManager().addMonitoredHost(*"localhost"_s);
+    chooser.runModal();
     return 0;
 }
 
