@@ -141,4 +141,5 @@ TEST_F(ConnectionWindowsTest, TheConnectionsWindowClosesOnlyWhenEveryFormAgreesA
     connection->removeWindowController(window.get());
     EXPECT_EQ(connection->numberOfWindowControllers(), 0u);
     EXPECT_FALSE(window->windowManager());
+    window->shutdown();
 }
