@@ -71,7 +71,7 @@ void FBDatabaseController::initWithConnectionDic(const Dictionary& connectionDic
     auto databaseName = database();
     if (hostName && databaseName) {
         hostManager_ = makeHostManager(*hostName);
-        status_ = hostManager_ ? hostManager_->statusForDatabaseNamed(*databaseName) : DatabaseStatusNotDetermined;
+        status_ = readStatus();
     } else {
         SRLog("%@: no host manager without a host and a database", qualifiedDatabaseName());
     }
@@ -156,7 +156,7 @@ bool FBDatabaseController::startDatabaseAndWait()
         if (!startDatabase())
             return false;
         for (int question = 0; question < startQuestions; ++question) {
-            if (hostManager_->statusForDatabaseNamed(*databaseName) == DatabaseRunning) {
+            if (readStatus() == DatabaseRunning) {
                 updateStatus();
                 return true;
             }
@@ -172,10 +172,19 @@ void FBDatabaseController::updateStatus()
     if (!databaseName)
         return;
     Ref<FBDatabaseController> keep(this);
-    status_ = hostManager_ ? hostManager_->statusForDatabaseNamed(*databaseName) : DatabaseStatusNotDetermined;
+    status_ = readStatus();
     if (status_ == DatabaseStopped)
         databaseStopped();
     NotificationCenter::defaultCenter().postNotificationName(FBMDatabaseStatusChangedNotification, this);
+}
+
+int32_t FBDatabaseController::readStatus() const
+{
+    auto adaptor = adaptorName();
+    auto qualifiedName = adaptor ? qualifiedDatabaseNameForConnectionDic(*connectionDictionary_, *adaptor) : nullptr;
+    if (!hostManager_ || !qualifiedName)
+        return DatabaseStatusNotDetermined;
+    return hostManager_->statusForDatabaseWithQualifiedDatabaseName(*qualifiedName);
 }
 
 void FBDatabaseController::databaseStopped() { removeAllConnectionControllers(); }

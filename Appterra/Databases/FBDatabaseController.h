@@ -84,6 +84,10 @@ protected:
     virtual Ref<SRHostManager> makeHostManager(const String& host);
 
 private:
+    // The host manager's status of this database under its own adaptor's qualified name (the
+    // host manager's by-name status would ask for a FrontBase database); -1 without a host manager.
+    int32_t readStatus() const;
+
     Ref<MutableDictionary> connectionDictionary_;
     int32_t status_ = 0;
     Ref<SRHostManager> hostManager_;
