@@ -25,7 +25,8 @@ public:
     ~FBConnectionController() override;
 
     // initWithDatabaseController:username:password:databasePassword: — logs on; NO when the
-    // database cannot be started, the log-on is refused (a tool) or cancelled.
+    // database cannot be started, the log-on is refused (a tool) or cancelled. Without a user
+    // name the credentials are those of the database controller's dictionary.
     bool initWithDatabaseController(FBDatabaseController& databaseController, const String* username, const String* password,
         const String* databasePassword);
 
