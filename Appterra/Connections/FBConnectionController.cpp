@@ -88,6 +88,12 @@ bool FBConnectionController::initWithDatabaseController(FBDatabaseController& da
     return metaController_ || !shouldCreateMetaController();
 }
 
+Ref<FBConnectionController> FBConnectionController::connectionWithDatabaseController(FBDatabaseController& databaseController)
+{
+    auto controller = make<FBConnectionController>();
+    return controller->initWithDatabaseController(databaseController, nullptr, nullptr, nullptr) ? controller : nullptr;
+}
+
 bool FBConnectionController::logOnInteractively()
 {
     FBLogOnPanel* panel = logOnPanel();

@@ -29,6 +29,9 @@ public:
     // name the credentials are those of the database controller's dictionary.
     bool initWithDatabaseController(FBDatabaseController& databaseController, const String* username, const String* password,
         const String* databasePassword);
+    // connectionWithDatabaseController: — a new connection logged on without credentials of its
+    // own; nil when the log-on fails. The database controller does not keep it.
+    static Ref<FBConnectionController> connectionWithDatabaseController(FBDatabaseController& databaseController);
 
     // Hooks.
     virtual Ref<String> forcedUser() const { return nullptr; }

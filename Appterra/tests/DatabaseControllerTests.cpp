@@ -355,6 +355,7 @@ TEST(DatabaseController, TheFrontBaseInitialisersAndTheItemProtocol)
     named->perform(Selector("itemDoubleClicked"));
     ASSERT_EQ(named->connectionControllers().size(), 1u);
     EXPECT_EQ(as<PlainConnectionController>(named->connectionControllers().front().get())->shown, 1);
+    named->shutdown();
 }
 
 TEST(DatabaseController, StoppingWaitsUpToFiveSecondsForTheServerToReportTheStop)
@@ -428,6 +429,7 @@ TEST(DatabaseController, DeletingAsksAndTakesTheConnectionsAlongOnlyWhenConfirme
         EXPECT_EQ(panel->runs, c.panelRuns);
         EXPECT_EQ(FileManager::defaultManager().fileExistsAtPath(*file), !c.deleted);
         EXPECT_EQ(connection->databaseController() != nullptr, !c.deleted) << "the connections go with the database only";
+        database->shutdown();
     }
     EXPECT_EQ(panel->preset, (std::vector<std::string> {"db.example", "Stock", "(nil)"}));
 
@@ -464,4 +466,5 @@ TEST(DatabaseController, AChannelReportingTheStatusOfTheSameDatabaseIsFollowed)
         EXPECT_EQ(openAtNotification, c.expected);
         EXPECT_EQ(server->status(), DatabaseRunning) << "the stored status is the host manager's";
     }
+    EXPECT_TRUE(server->connectionControllers().empty());
 }

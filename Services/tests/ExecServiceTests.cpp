@@ -134,6 +134,7 @@ TEST(ExecService, AStatusThatCannotBeReadWhileTheServiceIsGoneStopsNoConnection)
     EXPECT_EQ(database->status(), DatabaseRunning) << "the restarted service is asked again";
     EXPECT_TRUE(database->hostManager()->hasExecConnection());
     EXPECT_EQ(connection->databaseController(), database.get());
+    database->shutdown();
 }
 
 TEST(ExecService, TheLocalHostIsNeverReachedThroughTheService)
