@@ -256,6 +256,7 @@ bool FBDatabaseController::stopDatabase()
     if (status_ == DatabaseStopped)
         return true;
     waitForDatabaseServer(1.0);
+    appterraResourcesBundle();
     auto databaseName = database() ? database() : qualifiedDatabaseName();
     SRErrorManager::outputMessage(*String::format(SRErrorManager::messageForErrorCode(4, appterraProjectKey())->utf8(), databaseName.get()));
     return false;
