@@ -18,6 +18,7 @@
 
 DEFINE_NOTIFICATION_NAME(OVTransactionDidCommit);
 DEFINE_NOTIFICATION_NAME(OVTransactionDidRollback);
+DEFINE_NOTIFICATION_NAME(OVDatabaseChannelStatusChangedNotification);
 
 DEFINE_CLASS(OVDatabaseChannel, Object, );
 

@@ -40,6 +40,9 @@ DECLARE_EXCEPTION(SQLException);
 // is the channel, the user info holds its user name under "userName" (none without a user name).
 DECLARE_NOTIFICATION_NAME(OVTransactionDidCommit);
 DECLARE_NOTIFICATION_NAME(OVTransactionDidRollback);
+// A channel's server changed its status; the object is the channel (its host, database and
+// status). Database controllers follow it; no adaptor posts it yet.
+DECLARE_NOTIFICATION_NAME(OVDatabaseChannelStatusChangedNotification);
 
 // The one connection between the object framework and a database, and the interface each
 // database adaptor plug-in implements: a plug-in ships the subclass "OV<adaptor>DatabaseChannel",
