@@ -75,8 +75,6 @@ public:
     VIZNode* adoptNode(std::unique_ptr<VIZNode> node);
     // A new node at the point, owned by the tile and not registered.
     VIZNode* newNode(Point point);
-    // Room for so many registered nodes.
-    void reserveNodes(size_t count);
     // The highways through the node of the ID; nil when none.
     Ref<Array> highwaysForNodeID(int64_t nodeID) const;
     Ref<Array> highwaysReferencingNodeWithPublicID(int64_t nodeID) const;

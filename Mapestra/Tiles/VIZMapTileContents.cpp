@@ -84,13 +84,6 @@ void VIZMapTile::addHighwayForNodeID(int64_t nodeID, Waybase& highway) { content
 
 VIZNode* VIZMapTile::newNode(Point point) { return &content_->madeNodes.emplace_back(point); }
 
-void VIZMapTile::reserveNodes(size_t count)
-{
-    content_->nodesByID.reserve(count);
-    content_->highwayLinks.reserve(count);
-    content_->registeredNodes.reserve(count);
-}
-
 VIZNode* VIZMapTile::adoptNode(std::unique_ptr<VIZNode> node)
 {
     content_->ownedNodes.push_back(std::move(node));

@@ -186,6 +186,53 @@ bool VIZMapTile::writeNewTileToDirectory(const String& folder)
 
 namespace {
 
+// What the records of map tile data hold, counted over their headers only (up to the first
+// record that is unknown or does not fit), so that the stores are reserved once.
+struct MapTileRecordCounts {
+    size_t namedNodes = 0;
+    size_t highways = 0;
+    size_t highwayEntries = 0;
+    size_t ways = 0;
+    size_t wayPoints = 0;
+    size_t textBytes = 0;
+};
+
+MapTileRecordCounts countMapTileRecords(const Data& data, bool ignoreWays)
+{
+    MapTileRecordCounts counts;
+    VIZRecordReader reader(data.bytes(), data.length());
+    uint8_t tag = 0, kind = 0, nameLength = 0, refLength = 0;
+    uint16_t count = 0;
+    while (reader.u8(tag)) {
+        if (tag == 0) {
+            if (!reader.skip(9) || !reader.u8(nameLength) || !reader.skip(nameLength))
+                break;
+            ++counts.namedNodes;
+            counts.textBytes += nameLength;
+        } else if (tag == 1) {
+            if (!reader.u8(kind) || !reader.skip(16) || !reader.u16(count) || !reader.u8(nameLength) || !reader.u8(refLength)
+                || !reader.skip(16 * size_t {count} + nameLength + refLength))
+                break;
+            ++counts.highways;
+            counts.highwayEntries += count;
+            counts.textBytes += size_t {nameLength} + refLength;
+        } else if (tag == 2 || tag == 3) {
+            nameLength = 0;
+            if (!reader.u8(kind) || !reader.skip(16) || !reader.u16(count) || (tag == 3 && !reader.u8(nameLength))
+                || !reader.skip(8 * size_t {count} + nameLength))
+                break;
+            if (!ignoreWays) {
+                ++counts.ways;
+                counts.wayPoints += count;
+                counts.textBytes += nameLength;
+            }
+        } else {
+            break;
+        }
+    }
+    return counts;
+}
+
 // Reads the records of a map tile file into the tile's flat stores; their objects are made when a
 // caller asks for them. A record is read whole or not at all: its counts and lengths are checked
 // against the bytes left before anything is kept of it.
@@ -200,6 +247,21 @@ public:
     }
 
     ~MapTileFileReader() { content_.hasUnlistedRecords.store(true, std::memory_order_release); }
+
+    void reserve(const MapTileRecordCounts& counts)
+    {
+        // Highways share nodes, so their entries are more than the nodes they register.
+        content_.nodesByID.reserve(content_.nodesByID.size() + counts.highwayEntries);
+        content_.registeredNodes.reserve(content_.registeredNodes.size() + counts.highwayEntries);
+        content_.highwayLinks.reserve(content_.highwayLinks.size() + counts.highwayEntries);
+        content_.madeNodes.reserve(counts.highwayEntries);
+        content_.recordNodes.reserve(content_.recordNodes.size() + counts.highwayEntries);
+        content_.recordPoints.reserve(content_.recordPoints.size() + counts.wayPoints);
+        content_.namedNodeRecords.reserve(content_.namedNodeRecords.size() + counts.namedNodes);
+        content_.highwayRecords.reserve(content_.highwayRecords.size() + counts.highways);
+        content_.wayRecords.reserve(content_.wayRecords.size() + counts.ways);
+        content_.recordTexts.reserve(content_.recordTexts.size() + counts.textBytes);
+    }
 
     bool read()
     {
@@ -317,7 +379,7 @@ bool VIZMapTile::setFileData(const Data& data, bool ignoreWays)
 {
     SRLog("setFileData %d", static_cast<int>(data.length()));
     SRLog("setFileData scanData length %ld", static_cast<long>(data.length()));
-    // A node entry takes 16 bytes: room for the most the data can hold, cut to a likely share.
-    reserveNodes(data.length() / 32);
-    return MapTileFileReader(*content_, data, ignoreWays).read();
+    MapTileFileReader reader(*content_, data, ignoreWays);
+    reader.reserve(countMapTileRecords(data, ignoreWays));
+    return reader.read();
 }
