@@ -118,6 +118,11 @@ TEST_F(RouteSearchOnNetwork, RoutesAreDrivableAndNeverCheaperThanTheExactRoute)
                 EXPECT_GE(cost, exact * (1 - 1e-5));
                 EXPECT_LE(cost, exact * tolerance);
                 worst = std::max(worst, cost / exact);
+                // The search drops paths by this bound once it has a result: no step of the route
+                // may promise less than the route got.
+                const float originToTarget = VIZNode::distanceBetweenVIZNode(from.node, to.node);
+                for (const VIZRoutePath* step : stepsOf(*found.resultPath))
+                    EXPECT_LE(step->lowestPenaltyOfContinuations(originToTarget), found.resultPath->penalty());
             }
         }
     }
