@@ -21,6 +21,19 @@ bool hasWebScheme(const std::string& address)
     return lowered.starts_with("http://") || lowered.starts_with("https://");
 }
 
+// The address as errors show it: without a user name and password before the host.
+std::string shownAddress(const std::string& address)
+{
+    const size_t hostStart = address.find("://");
+    if (hostStart == std::string::npos)
+        return address;
+    const size_t hostEnd = address.find_first_of("/?#", hostStart + 3);
+    const size_t at = address.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd);
+    if (at == std::string::npos || at < hostStart)
+        return address;
+    return address.substr(0, hostStart + 3) + address.substr(at + 1);
+}
+
 struct AnswerBuffer {
     std::vector<uint8_t> bytes;
     size_t largest = 0;
@@ -54,15 +67,16 @@ struct EasyHandleDeleter {
 Ref<Data> dataWithContentsOfURL(const String& address, const URLLoadLimits& limits, Ref<String>* error)
 {
     const std::string url = address.utf8();
+    const std::string shown = shownAddress(url);
     if (!hasWebScheme(url)) {
-        setError(error, "Only http and https addresses are read, not \"" + url + "\"");
+        setError(error, "Only http and https addresses are read, not \"" + shown + "\"");
         return nullptr;
     }
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::unique_ptr<CURL, EasyHandleDeleter> handle(curl_easy_init());
     if (!handle) {
-        setError(error, "The address \"" + url + "\" cannot be read: no transfer could be set up");
+        setError(error, "The address \"" + shown + "\" cannot be read: no transfer could be set up");
         return nullptr;
     }
     AnswerBuffer answer;
@@ -86,11 +100,11 @@ Ref<Data> dataWithContentsOfURL(const String& address, const URLLoadLimits& limi
     if (result == CURLE_OK)
         return Data::withBytes(std::move(answer.bytes));
     if (answer.tooLong || result == CURLE_FILESIZE_EXCEEDED) {
-        setError(error, "The answer from \"" + url + "\" is longer than " + std::to_string(limits.largestAnswer) + " bytes");
+        setError(error, "The answer from \"" + shown + "\" is longer than " + std::to_string(limits.largestAnswer) + " bytes");
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
-        setError(error, "\"" + url + "\" did not answer within " + std::to_string(limits.timeout.count()) + " ms");
+        setError(error, "\"" + shown + "\" did not answer within " + std::to_string(limits.timeout.count()) + " ms");
     } else {
-        setError(error, "The address \"" + url + "\" cannot be read: " + (reason[0] ? reason : curl_easy_strerror(result)));
+        setError(error, "The address \"" + shown + "\" cannot be read: " + (reason[0] ? reason : curl_easy_strerror(result)));
     }
     return nullptr;
 }

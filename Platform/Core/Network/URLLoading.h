@@ -17,5 +17,6 @@ struct URLLoadLimits {
 // The body of the answer to a GET of an http or https address, read synchronously. Redirects are
 // followed only to http and https addresses. Any other scheme, an error status (400 and above), a
 // failed connection, an answer that takes longer than the time-out or is longer than the size
-// limit answers nil, with the reason in *error when error is given.
+// limit answers nil, with the reason in *error when error is given (the address in it without a
+// user name and password).
 Ref<Data> dataWithContentsOfURL(const String& address, const URLLoadLimits& limits, Ref<String>* error);

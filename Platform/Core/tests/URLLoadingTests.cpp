@@ -75,8 +75,11 @@ TEST(URLLoading, FailuresAnswerNothingAndSayWhy)
         std::string reason;
         URLLoadLimits limits;
         limits.largestAnswer = each.largestAnswer;
-        EXPECT_EQ(load(local(server.port(), "/"), limits, &reason), nullptr) << each.name;
+        const std::string address = "http://ann:secret@127.0.0.1:" + std::to_string(server.port()) + "/";
+        EXPECT_EQ(load(address, limits, &reason), nullptr) << each.name;
         EXPECT_NE(reason.find(each.reason), std::string::npos) << each.name << ": " << reason;
+        EXPECT_EQ(reason.find("secret"), std::string::npos) << "the password is not shown: " << reason;
+        EXPECT_NE(reason.find("http://127.0.0.1:"), std::string::npos) << reason;
     }
     FakeHTTPServer exact({FakeHTTPServer::okReply(body)});
     std::string reason;
