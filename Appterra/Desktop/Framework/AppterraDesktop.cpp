@@ -1,6 +1,7 @@
 #include "Appterra/Desktop/Framework/AppterraDesktop.h"
 
 #include "Appterra/Connections/FBLogOnPanel.h"
+#include "Appterra/Desktop/Interface/NSImageArchiving.h"
 #include "Appterra/Desktop/Panels/ConnectController.h"
 #include "Appterra/Desktop/Printing/DesktopPrintInteraction.h"
 #include "Appterra/Printing/PrintManager.h"
@@ -13,4 +14,5 @@ void AppterraDesktop::initialize_AppterraDesktop()
     if (!as<DesktopPrintInteraction>(PrintManager::interaction()))
         PrintManager::setInteraction(make<DesktopPrintInteraction>().get());
     setLogOnPanel(&ConnectController::controller());
+    registerImageArchiving();
 }
