@@ -472,7 +472,8 @@ private:
     bool isBeingDeleted() const;
 
     // Storage (OVObjectStorage.cpp).
-    OVKeyResolution resolutionForKey(const String& key) const;
+    // Valid until the entity resolves another key: keep a copy across anything that may.
+    const OVKeyResolution& resolutionForKey(const String& key) const;
     void loadRowIfInvalid(bool snapshotMode)
     {
         if (!isValid_ && !isValidating_ && !isInsertedObject_ && editingContext_)
