@@ -24,10 +24,24 @@ class OVRowDictionaries;
 class OVSQLExpression;
 struct OVSelectListRecord;
 
+// What the objects that fetched rows refresh hold now. A channel that can tell a stored column
+// equal to the held value without decoding it puts the held value itself in the decoded row.
+class OVHeldValues {
+public:
+    virtual ~OVHeldValues() = default;
+    // Turns to the row whose key column (the record's first) decoded to `key`: whether an object
+    // takes the row's values.
+    virtual bool selectRowWithKey(const Object* key) = 0;
+    // What that object holds for the record's column; nil when nothing or nothing to compare.
+    virtual Object* heldValue(size_t recordColumn) const = 0;
+};
+
 // The rows of one select as a channel decoded them: `columns` values per row, row after row.
 struct OVDecodedRows {
     size_t columns = 0;
     std::vector<Ref<Object>> values;
+    // Set by the caller when rows may refresh objects it holds.
+    OVHeldValues* held = nullptr;
 
     size_t count() const noexcept { return columns ? values.size() / columns : 0; }
     const Ref<Object>* row(size_t index) const noexcept { return values.data() + index * columns; }
