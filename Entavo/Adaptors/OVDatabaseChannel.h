@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Array;
@@ -22,6 +23,7 @@ class OVObject;
 class OVQualifier;
 class OVRowDictionaries;
 class OVSQLExpression;
+class OVWriteStatementCache;
 struct OVSelectListRecord;
 
 // What the objects that fetched rows refresh hold now. A channel that can tell a stored column
@@ -78,6 +80,9 @@ public:
     static constexpr int32_t ReplicaMode = 1;
     static constexpr int32_t OptimisticMode = 2;
     static constexpr int32_t PessimisticMode = 3;
+
+    OVDatabaseChannel();
+    ~OVDatabaseChannel() override;
 
     // The channel of the adaptor named by "adaptorName" ("OV<adaptorName>DatabaseChannel", from the
     // adaptor bundles the shared OVAdaptorManager loads); nil (logged) without an adaptor name,
@@ -301,4 +306,6 @@ private:
     Ref<String> password_;
     bool hasTransaction_ = false;
     int32_t mode_ = ReadOnlyMode;
+    // The INSERT and UPDATE texts of the rows this channel writes, made at the first write.
+    std::unique_ptr<OVWriteStatementCache> writeStatements_;
 };
