@@ -27,8 +27,9 @@ std::set<std::string> selectorsRegisteredOnClasses()
 // Operations that the code asks an object for by name and that a layer not built yet adds to the
 // object's class by category; each leaves this list when its layer comes.
 const std::set<std::string> addedByLaterLayers = {
-    // The application's remote objects of another database (OVObject::remoteObjectCarrierForKey).
-    "remoteObjectForDatabaseId:entityName:primaryKey:",
+    // The document framework writes an embedded database to disk before a remote object of it is
+    // looked up (remoteObjectForDatabaseId, Appterra).
+    "secureExistenceOfImbeddedDatabaseFileSystemRepresentationForPathToDatabase:",
     // What a markup load tells the form controllers of the business bundle (GSMarkupTagObject,
     // GSMarkupCarrier).
     "powerdown",

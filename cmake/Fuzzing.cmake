@@ -29,5 +29,5 @@ function(add_fuzz_target name)
   add_test(NAME ${name} COMMAND ${name} -runs=${ARG_RUNS} -seed=1 -dict=${ARG_DICTIONARY} ${scratch} ${ARG_CORPUS})
   # Leaks are not what the targets look for, and the leak checker needs to trace the process,
   # which containers may forbid.
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" LABELS fuzz)
 endfunction()

@@ -80,7 +80,14 @@ bool FBConnectionController::initWithDatabaseController(FBDatabaseController& da
     const String* password, const String* databasePassword)
 {
     databaseController_ = &databaseController;
-    takeCredentials(username, password, databasePassword);
+    auto& dictionary = databaseController.connectionDictionary();
+    // Opened without a user (a database a row describes), the connection logs on as the user its
+    // dictionary names.
+    if (username)
+        takeCredentials(username, password, databasePassword);
+    else
+        takeCredentials(as<String>(dictionary.objectForKey("userName")), as<String>(dictionary.objectForKey("password")),
+            as<String>(dictionary.objectForKey("databasePassword")));
     if (isTool() || databaseController.fileSystemPath()) {
         if (!startDatabaseUnlessRunning())
             return false;
@@ -91,6 +98,12 @@ bool FBConnectionController::initWithDatabaseController(FBDatabaseController& da
         return false;
     }
     return metaController_ || !shouldCreateMetaController();
+}
+
+Ref<FBConnectionController> FBConnectionController::connectionWithDatabaseController(FBDatabaseController& databaseController)
+{
+    auto controller = make<FBConnectionController>();
+    return controller->initWithDatabaseController(databaseController, nullptr, nullptr, nullptr) ? controller : nullptr;
 }
 
 bool FBConnectionController::logOnInteractively()

@@ -33,9 +33,13 @@ public:
     ~FBConnectionController() override;
 
     // initWithDatabaseController:username:password:databasePassword: — logs on; NO when the
-    // database cannot be started, the log-on is refused (a tool) or cancelled.
+    // database cannot be started, the log-on is refused (a tool) or cancelled. Without a user
+    // name the credentials are those of the database controller's dictionary.
     bool initWithDatabaseController(FBDatabaseController& databaseController, const String* username, const String* password,
         const String* databasePassword);
+    // connectionWithDatabaseController: — a new connection logged on without credentials of its
+    // own; nil when the log-on fails. The database controller does not keep it.
+    static Ref<FBConnectionController> connectionWithDatabaseController(FBDatabaseController& databaseController);
 
     // Hooks.
     virtual Ref<String> forcedUser() const { return nullptr; }

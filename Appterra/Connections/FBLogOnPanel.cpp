@@ -1,30 +1,17 @@
 #include "Appterra/Connections/FBLogOnPanel.h"
 
-#include "Baserik/Logging/SRLog.h"
-#include "Platform/Core/Runtime/Class.h"
+#include "Appterra/Framework/InstalledPanel.h"
 
 namespace {
 
-struct InstalledLogOnPanel {
-    Ref<Object> object;
-    FBLogOnPanel* panel = nullptr;
-};
-
-InstalledLogOnPanel& installedLogOnPanel()
+InstalledPanel<FBLogOnPanel>& installedLogOnPanel()
 {
-    static InstalledLogOnPanel installed;
+    static InstalledPanel<FBLogOnPanel> installed;
     return installed;
 }
 
 } // namespace
 
-void setLogOnPanel(Object* panel)
-{
-    auto* protocol = dynamic_cast<FBLogOnPanel*>(panel);
-    if (panel && !protocol)
-        SRLog("%@ is no log-on panel: log-ons ask nobody", panel);
-    installedLogOnPanel().object = protocol ? panel : nullptr;
-    installedLogOnPanel().panel = protocol;
-}
+void setLogOnPanel(Object* panel) { installedLogOnPanel().install(panel, "is no log-on panel: log-ons ask nobody"); }
 
-FBLogOnPanel* logOnPanel() { return installedLogOnPanel().panel; }
+FBLogOnPanel* logOnPanel() { return installedLogOnPanel().panel(); }

@@ -1,22 +1,28 @@
 #include "Appterra/Databases/FBDatabaseController.h"
 
 #include "Appterra/Connections/FBConnectionController.h"
+#include "Appterra/Connections/FBLogOnPanel.h"
 #include "Appterra/Databases/DatabaseWaiting.h"
 #include "Appterra/Databases/OVHostManagerLocalExtension.h"
 #include "Appterra/Databases/SRHostManager.h"
 #include "Appterra/Framework/AppterraResources.h"
+#include "Appterra/Meta/FBMetaController.h"
 #include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/Adaptors/OVHostManager.h"
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 
 DEFINE_NOTIFICATION_NAME(FBMDatabaseStatusChangedNotification);
 
 DEFINE_CLASS(FBDatabaseController, Object,
+    c.adopts<FBItemViewItemProtocol>();
     c.keyAccessor("adaptorName", &FBDatabaseController::adaptorName);
     c.keyAccessor("host", &FBDatabaseController::host);
     c.keyAccessor("database", &FBDatabaseController::database);
@@ -25,11 +31,15 @@ DEFINE_CLASS(FBDatabaseController, Object,
     c.method("startDatabase", &FBDatabaseController::startDatabase);
     c.method("startDatabaseAndWait", &FBDatabaseController::startDatabaseAndWait);
     c.method("updateStatus", &FBDatabaseController::updateStatus);
+    c.method("stopDatabase", &FBDatabaseController::stopDatabase);
+    c.method("deleteDatabase", &FBDatabaseController::deleteDatabase);
     c.method("shutdown", &FBDatabaseController::shutdown););
 
 namespace {
 
 constexpr int startQuestions = 10;
+// Status questions after the first while a stopped server has not reported status 0.
+constexpr int stopQuestions = 4;
 
 Ref<String>& connectionControllerClassName()
 {
@@ -71,10 +81,16 @@ void FBDatabaseController::initWithConnectionDic(const Dictionary& connectionDic
     auto databaseName = database();
     if (hostName && databaseName) {
         hostManager_ = makeHostManager(*hostName);
-        status_ = hostManager_ ? hostManager_->statusForDatabaseNamed(*databaseName) : DatabaseStatusNotDetermined;
+        status_ = readStatus();
     } else {
         SRLog("%@: no host manager without a host and a database", qualifiedDatabaseName());
     }
+    WeakRef<FBDatabaseController> weakSelf(this);
+    channelStatusObservation_ = std::make_unique<ObserverToken>(NotificationCenter::defaultCenter().observe(
+        &OVDatabaseChannelStatusChangedNotification, nullptr, [weakSelf](Notification& notification) {
+            if (Ref<FBDatabaseController> controller = weakSelf.strong())
+                controller->databaseChannelStatusChanged(notification);
+        }));
     updateStatus();
 }
 
@@ -91,6 +107,24 @@ void FBDatabaseController::initWithHost(const String* host, const String* databa
     if (adaptorName)
         dictionary->setObjectForKey(const_cast<String*>(adaptorName), "adaptorName");
     initWithConnectionDic(*dictionary, createIfNotExisting);
+}
+
+void FBDatabaseController::initWithHost(const String* host, const String* database, Object* options, bool createIfNotExisting)
+{
+    initWithHost(host, database, options, "FrontBase"_s.get(), createIfNotExisting);
+}
+
+void FBDatabaseController::initWithHost(const String* host, Object* port, Object* options)
+{
+    auto dictionary = MutableDictionary::dictionary();
+    if (host)
+        dictionary->setObjectForKey(const_cast<String*>(host), "hostName");
+    if (port)
+        dictionary->setObjectForKey(port, "port");
+    if (options)
+        dictionary->setObjectForKey(options, "options");
+    dictionary->setObjectForKey("FrontBase"_s.get(), "adaptorName");
+    initWithConnectionDic(*dictionary, true);
 }
 
 Ref<SRHostManager> FBDatabaseController::makeHostManager(const String& host)
@@ -156,7 +190,7 @@ bool FBDatabaseController::startDatabaseAndWait()
         if (!startDatabase())
             return false;
         for (int question = 0; question < startQuestions; ++question) {
-            if (hostManager_->statusForDatabaseNamed(*databaseName) == DatabaseRunning) {
+            if (readStatus() == DatabaseRunning) {
                 updateStatus();
                 return true;
             }
@@ -172,8 +206,35 @@ void FBDatabaseController::updateStatus()
     if (!databaseName)
         return;
     Ref<FBDatabaseController> keep(this);
-    status_ = hostManager_ ? hostManager_->statusForDatabaseNamed(*databaseName) : DatabaseStatusNotDetermined;
+    status_ = readStatus();
     if (status_ == DatabaseStopped)
+        databaseStopped();
+    NotificationCenter::defaultCenter().postNotificationName(FBMDatabaseStatusChangedNotification, this);
+}
+
+int32_t FBDatabaseController::readStatus() const
+{
+    auto adaptor = adaptorName();
+    auto qualifiedName = adaptor ? qualifiedDatabaseNameForConnectionDic(*connectionDictionary_, *adaptor) : nullptr;
+    if (!hostManager_ || !qualifiedName)
+        return DatabaseStatusNotDetermined;
+    return hostManager_->statusForDatabaseWithQualifiedDatabaseName(*qualifiedName);
+}
+
+void FBDatabaseController::databaseChannelStatusChanged(Notification& notification)
+{
+    auto* channel = as<OVDatabaseChannel>(notification.object().get());
+    auto databaseName = database();
+    // The host manager was made for the dictionary's host.
+    auto hostName = host();
+    if (!channel || !databaseName || !hostManager_ || !hostName)
+        return;
+    if (!channel->host() || !channel->host()->isEqualToString(hostName.get()))
+        return;
+    if (!channel->database() || !channel->database()->isEqualToString(databaseName.get()))
+        return;
+    Ref<FBDatabaseController> keep(this);
+    if (channel->status() == DatabaseStopped)
         databaseStopped();
     NotificationCenter::defaultCenter().postNotificationName(FBMDatabaseStatusChangedNotification, this);
 }
@@ -181,6 +242,80 @@ void FBDatabaseController::updateStatus()
 void FBDatabaseController::databaseStopped() { removeAllConnectionControllers(); }
 
 void FBDatabaseController::shutdown() { removeAllConnectionControllers(); }
+
+bool FBDatabaseController::stopDatabase()
+{
+    auto channel = databaseChannel();
+    if (!channel || !channel->stopDatabase())
+        return false;
+    updateStatus();
+    for (int question = 0; status_ != DatabaseStopped && question < stopQuestions; ++question) {
+        waitForDatabaseServer(1.0);
+        updateStatus();
+    }
+    if (status_ == DatabaseStopped)
+        return true;
+    waitForDatabaseServer(1.0);
+    appterraResourcesBundle();
+    auto databaseName = database() ? database() : qualifiedDatabaseName();
+    SRErrorManager::outputMessage(*String::format(SRErrorManager::messageForErrorCode(4, appterraProjectKey())->utf8(), databaseName.get()));
+    return false;
+}
+
+bool FBDatabaseController::deleteDatabase()
+{
+    auto databaseName = database();
+    auto hostName = host();
+    if (!databaseName || !hostName)
+        return false;
+    auto fullyQualifiedName = OVHostManager::fullyQualifiedDatabaseNameFromDatabase(*qualifiedDatabaseName(), *hostName);
+    auto question = String::format("Do you really want to delete database %@?", fullyQualifiedName.get());
+    if (SRAlertPanel::runAlertPanel(*"Delete Database"_s, *question, *"No"_s, *"Yes"_s) != SRAlertPanel::Answer::AlternateButton)
+        return false;
+    auto channel = databaseChannel();
+    if (!channel)
+        return false;
+    Ref<FBDatabaseController> keep(this);
+    removeAllConnectionControllers();
+    return channel->deleteDatabase();
+}
+
+Ref<OVDatabaseChannel> FBDatabaseController::databaseChannel()
+{
+    if (auto* system = systemConnection()) {
+        auto* metaController = system->metaController();
+        auto* context = metaController ? metaController->editingContext() : nullptr;
+        if (auto* channel = context ? context->databaseChannel() : nullptr)
+            return Ref<OVDatabaseChannel>(channel);
+    }
+    if (!host() && !port())
+        return OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary_);
+    auto* panel = logOnPanel();
+    if (!panel)
+        return nullptr;
+    panel->setHostDatabasePort(host().get(), database().get(), port().get());
+    if (!panel->runModal())
+        return nullptr;
+    auto dictionary = MutableDictionary::dictionary();
+    // The file goes with the server's keys: without it an SQLite channel would open the file of
+    // that name in its database folder, another database.
+    for (const char* key : {"databaseName", "port", "hostName", "adaptorName", "pathToDatabase"}) {
+        if (auto* value = connectionDictionary_->objectForKey(key))
+            dictionary->setObjectForKey(value, key);
+    }
+    if (auto username = panel->username())
+        dictionary->setObjectForKey(username.get(), "userName");
+    if (auto password = panel->password())
+        dictionary->setObjectForKey(password.get(), "password");
+    if (auto databasePassword = panel->databasePassword())
+        dictionary->setObjectForKey(databasePassword.get(), "databasePassword");
+    SRErrorManager::clear();
+    return OVDatabaseChannel::createChannelWithConnectionDic(*dictionary);
+}
+
+Ref<String> FBDatabaseController::itemTitle() { return String::format("%@\n%@", database().get(), host().get()); }
+
+void FBDatabaseController::itemDoubleClicked() { newConnectionController(); }
 
 Ref<FBConnectionController> FBDatabaseController::newConnectionController()
 {

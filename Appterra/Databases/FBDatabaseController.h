@@ -1,15 +1,20 @@
 #pragma once
 
+#include "Appterra/Framework/FBItemViewItemProtocol.h"
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Dictionary;
 class FBConnectionController;
 class MutableDictionary;
+class Notification;
+class ObserverToken;
+class OVDatabaseChannel;
 class SRHostManager;
 
 // Posted with the database controller after every status update.
@@ -21,9 +26,10 @@ DECLARE_NOTIFICATION_NAME(FBMDatabaseStatusChangedNotification);
 // determined), starts the database and owns the connection controllers opened on it.
 //
 // A status that cannot be read is -1; only a status 0 that was read shuts the connections down.
-// Created in two steps (initWithConnectionDic) so that subclasses' hooks take part. Main thread
-// only.
-class FBDatabaseController : public Object {
+// Created in two steps (initWithConnectionDic) so that subclasses' hooks take part. As an item of
+// a container view it is titled "<database>\n<host>" and opens a new connection on a double
+// click. Main thread only.
+class FBDatabaseController : public Object, public FBItemViewItemProtocol {
     OBJECT_CLASS(FBDatabaseController)
 public:
     FBDatabaseController();
@@ -35,6 +41,10 @@ public:
     // initWithHost:database:options:adaptorName:createIfNotExisting: — nil arguments are left out.
     void initWithHost(const String* host, const String* database, Object* options, const String* adaptorName,
         bool createIfNotExisting);
+    // initWithHost:database:options:createIfNotExisting: — a FrontBase database.
+    void initWithHost(const String* host, const String* database, Object* options, bool createIfNotExisting);
+    // initWithHost:port:options: — the FrontBase database served on that port of the host.
+    void initWithHost(const String* host, Object* port, Object* options);
 
     // The class of the connection controllers newConnectionController makes.
     static void setConnectionControllerClassName(const String* name);
@@ -65,8 +75,25 @@ public:
     // Reads the status from the host manager (-1 without one); a stop that was read shuts the
     // connections down; then posts FBMDatabaseStatusChangedNotification.
     void updateStatus();
+    // A channel to this database (same host, same database name) reported a status: a stop shuts
+    // the connections down; the notification is posted; the stored status stays.
+    void databaseChannelStatusChanged(Notification& notification);
     void databaseStopped();
     void shutdown();
+
+    // Stops the server through a channel and waits up to five seconds for status 0; NO (message 4
+    // of "Appterra" in the error manager) when it does not stop.
+    bool stopDatabase();
+    // Asks first ("Delete Database"); only "Yes" deletes. The connections go before the database;
+    // without a channel nothing is deleted and they stay.
+    bool deleteDatabase();
+    // A channel for the server operations: the system connection's, else one made from the
+    // dictionary for a database without host and port, else one made with the credentials that
+    // the log-on panel asks for (nil when cancelled).
+    virtual Ref<OVDatabaseChannel> databaseChannel();
+
+    Ref<String> itemTitle() override;
+    void itemDoubleClicked() override;
 
     // Connection controllers -------------------------------------------------------------------
     const std::vector<Ref<FBConnectionController>>& connectionControllers() const { return connectionControllers_; }
@@ -84,9 +111,14 @@ protected:
     virtual Ref<SRHostManager> makeHostManager(const String& host);
 
 private:
+    // The host manager's status of this database under its own adaptor's qualified name (the
+    // host manager's by-name status would ask for a FrontBase database); -1 without a host manager.
+    int32_t readStatus() const;
+
     Ref<MutableDictionary> connectionDictionary_;
     int32_t status_ = 0;
     Ref<SRHostManager> hostManager_;
     std::vector<Ref<FBConnectionController>> connectionControllers_;
     bool showForms_ = true;
+    std::unique_ptr<ObserverToken> channelStatusObservation_;
 };

@@ -9,11 +9,12 @@ class FBDatabaseController;
 class MutableArray;
 class MutableDictionary;
 class OVEditingContext;
+class OVObject;
 class SRHostManager;
 
 // One shared connection of the process to a database: its database controller, connection
-// controller and editing context, all owned. The editing context is shut down when the record
-// goes.
+// controller and editing context, all owned. When the record goes, the editing context is shut
+// down and the connection leaves its database controller.
 class SRDatabaseConnection : public Object {
     OBJECT_CLASS(SRDatabaseConnection)
 public:
@@ -24,6 +25,12 @@ public:
     // given.
     bool initWithDatabaseController(FBDatabaseController* databaseController, FBConnectionController* connectionController,
         OVEditingContext* editingContext);
+    // initWithTXDatabase: — the SQLite database a "TXDatabase" row describes: its stored values
+    // but the keys, "name" and "identification" make the connection dictionary, with the user
+    // name and passwords of the row's own database when the row names no user; the editing
+    // context works on the connection's object model.
+    // The database is not created when it is missing. NO when any step fails.
+    bool initWithTXDatabase(OVObject& row);
     OVEditingContext* editingContext() const { return editingContext_.get(); }
 
 private:
@@ -48,6 +55,10 @@ public:
     void registerDatabaseConnection(SRDatabaseConnection& connection, const String& uniqueIdent);
     // The editing context registered under the identification; never makes one.
     OVEditingContext* sharedEditingContextForUniqueIdent(const String* uniqueIdent) const;
+    // The editing context shared for the row's "identification": the one registered, else one
+    // opened on the database the row describes and registered; nil (nothing registered) without
+    // an identification or when it cannot be opened.
+    OVEditingContext* sharedEditingContextForTXDatabase(OVObject* row);
 
     // An empty name or a host watched already changes nothing; a host that cannot be reached is
     // not added.

@@ -1,11 +1,16 @@
 #include "Appterra/Databases/SRHostManager.h"
 
 #include "Appterra/Databases/DatabaseWaiting.h"
+#include "Baserik/Defaults/ServiceSettings.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/RemoteMessaging/SRConnection.h"
+#include "Baserik/RemoteMessaging/SRProxy.h"
+#include "Entavo/Adaptors/OVExecProtocol.h"
 #include "Entavo/Adaptors/OVHostManager.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Number.h"
 
 DEFINE_CLASS(SRHostManager, Object,
     c.keyAccessor("host", &SRHostManager::host);
@@ -15,6 +20,18 @@ DEFINE_CLASS(SRHostManager, Object,
 namespace {
 
 bool isLocalHost(const String& host) { return host.isEqualToString("127.0.0.1"_s.get()) || host.isEqualToString("localhost"_s.get()); }
+
+int execServicePort()
+{
+    const int port = settingInteger("ExecService_PORT", ExecServiceDefaultPort);
+    return port > 0 ? port : ExecServiceDefaultPort;
+}
+
+int32_t statusOf(Object* answer)
+{
+    auto* number = as<Number>(answer);
+    return number ? number->intValue() : DatabaseStatusNotDetermined;
+}
 
 } // namespace
 
@@ -34,6 +51,8 @@ bool SRHostManager::initWithHost(const String& host)
 bool SRHostManager::createConnectionToHost()
 {
     frontBaseHostChannel_ = nullptr;
+    if (connectToExecService())
+        return true;
     const Class* channelClass = OVHostChannel::hostChannelClassForClassName(*"OVFrontBaseHostChannel"_s);
     Ref<OVHostChannel> channel = channelClass ? as<OVHostChannel>(channelClass->createInstance()) : nullptr;
     if (channel && channel->initWithHostName(*hostname_))
@@ -41,8 +60,48 @@ bool SRHostManager::createConnectionToHost()
     return frontBaseHostChannel_ != nullptr;
 }
 
+bool SRHostManager::connectToExecService()
+{
+    execProxy_ = nullptr;
+    execConnection_ = SRConnection::initWithPort(execServicePort(), *hostname_);
+    execProxy_ = execConnection_ ? execConnection_->rootProxy() : nullptr;
+    if (!execProxy_) {
+        execConnection_ = nullptr;
+        return false;
+    }
+    execProxy_->setProtocolForProxy(&execServiceProtocol());
+    return true;
+}
+
+SRProxy* SRHostManager::execService()
+{
+    if (hostManager_)
+        return nullptr;
+    if (!execProxy_)
+        connectToExecService();
+    return execProxy_.get();
+}
+
+template <class Call>
+bool SRHostManager::callExecService(const Call& call)
+{
+    try {
+        call(*execProxy_);
+        return true;
+    } catch (const Exception& exception) {
+        SRLog("localException %@", String::withUTF8(exception.reason()).get());
+        createConnectionToHost();
+        return false;
+    }
+}
+
 Ref<Array> SRHostManager::availableQualifiedDatabaseNames()
 {
+    if (execService()) {
+        Ref<Array> names;
+        callExecService([&](SRProxy& service) { names = as<Array>(service.forwardInvocation(Selector("availableQualifiedDatabaseNames"))); });
+        return names;
+    }
     try {
         if (hostManager_)
             return hostManager_->availableQualifiedDatabaseNames();
@@ -62,6 +121,16 @@ int32_t SRHostManager::statusForDatabaseNamed(const String& name)
 
 int32_t SRHostManager::statusForDatabaseWithQualifiedDatabaseName(const String& qualifiedName)
 {
+    if (execService()) {
+        Ref<String> database;
+        Ref<String> adaptorName;
+        OVHostManager::databaseName(&database, &adaptorName, qualifiedName);
+        int32_t status = DatabaseStatusNotDetermined;
+        callExecService([&](SRProxy& service) {
+            status = statusOf(service.forwardInvocation(Selector("statusForDatabaseNamed:adaptorName:"), {database, adaptorName}).get());
+        });
+        return status;
+    }
     try {
         if (hostManager_)
             return hostManager_->statusForDatabaseWithQualifiedDatabaseName(qualifiedName);
@@ -78,16 +147,26 @@ int32_t SRHostManager::statusForDatabaseWithQualifiedDatabaseName(const String& 
 bool SRHostManager::createDatabase(const String& name, const String& adaptorName)
 {
     auto qualifiedName = OVHostManager::qualifiedDatabaseNameFromDatabase(name, adaptorName);
-    if (hostManager_)
+    if (execService()) {
+        Ref<String> database = as<String>(name.copy());
+        Ref<String> adaptor = as<String>(adaptorName.copy());
+        if (!callExecService([&](SRProxy& service) { service.forwardInvocation(Selector("createDatabaseNamed:adaptorName:"), {database, adaptor}); }))
+            return false;
+    } else if (hostManager_) {
         hostManager_->createDatabaseNamed(name, adaptorName);
-    else if (!frontBaseHostChannel_ || !adaptorName.isEqualToString("FrontBase"_s.get()) || !frontBaseHostChannel_->createDatabaseNamed(name))
+    } else if (!frontBaseHostChannel_ || !adaptorName.isEqualToString("FrontBase"_s.get()) || !frontBaseHostChannel_->createDatabaseNamed(name)) {
         return false;
+    }
     return statusAfterPause(*qualifiedName) == DatabaseRunning;
 }
 
 bool SRHostManager::startDatabaseWithQualifiedDatabaseName(const String& qualifiedName)
 {
-    if (hostManager_) {
+    if (execService()) {
+        Ref<String> name = as<String>(qualifiedName.copy());
+        if (!callExecService([&](SRProxy& service) { service.forwardInvocation(Selector("startDatabaseWithQualifiedDatabaseName:"), {name}); }))
+            return false;
+    } else if (hostManager_) {
         hostManager_->startDatabaseWithQualifiedDatabaseName(qualifiedName);
     } else {
         // The channel's create starts a known stopped database and creates an unknown one.
@@ -100,7 +179,11 @@ bool SRHostManager::startDatabaseWithQualifiedDatabaseName(const String& qualifi
 
 bool SRHostManager::stopDatabaseWithQualifiedDatabaseName(const String& qualifiedName)
 {
-    if (hostManager_) {
+    if (execService()) {
+        Ref<String> name = as<String>(qualifiedName.copy());
+        if (!callExecService([&](SRProxy& service) { service.forwardInvocation(Selector("stopDatabaseWithQualifiedDatabaseName:"), {name}); }))
+            return false;
+    } else if (hostManager_) {
         hostManager_->stopDatabaseWithQualifiedDatabaseName(qualifiedName);
     } else {
         auto database = frontBaseDatabaseName(qualifiedName);

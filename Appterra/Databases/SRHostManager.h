@@ -8,6 +8,8 @@
 class Array;
 class OVHostChannel;
 class OVHostManager;
+class SRConnection;
+class SRProxy;
 
 // A database server's status; any other value means it is not determined.
 enum DatabaseStatus : int32_t {
@@ -20,8 +22,14 @@ enum DatabaseStatus : int32_t {
 
 // The databases of one watched host: listing, creating, starting and stopping them, by qualified
 // names "[<adaptor>]::<database>". The local host ("127.0.0.1", "localhost") goes through the
-// object framework's host manager (a host channel per adaptor); another host through the
-// FrontBase host channel to it.
+// object framework's host manager (a host channel per adaptor); another host through its exec
+// service (OVExecProtocol on the port of the setting ExecService_PORT, 20021) and, when that
+// cannot be reached, through the FrontBase host channel to it.
+//
+// A call of the exec service that raises (the service went away) is logged and the way to the
+// host is made anew; while there is no exec connection, every operation tries once to reach the
+// service first, so a restarted service is used again. A connection attempt lasts at most a
+// second per address of the host.
 //
 // A status that cannot be read (no way to the host, an exception) is -1, never 0: only a stop
 // that was read makes callers close connections. Create, start and stop pause one second
@@ -35,8 +43,10 @@ public:
     // initWithHost: — NO when the host can be reached no way.
     bool initWithHost(const String& host);
     const Ref<String>& host() const noexcept { return hostname_; }
-    // Makes the FrontBase host channel to the host anew; answers whether there is one.
+    // Makes the way to the host anew: the exec service, else the FrontBase host channel; answers
+    // whether there is one.
     bool createConnectionToHost();
+    bool hasExecConnection() const { return execProxy_ != nullptr; }
 
     virtual Ref<Array> availableQualifiedDatabaseNames();
     // The status of the FrontBase database of that name.
@@ -49,6 +59,13 @@ public:
     Ref<String> compactDatabaseName(const String& name);
 
 private:
+    // The exec service when this host is reached through it; tries once to reach it while there
+    // is no connection.
+    SRProxy* execService();
+    bool connectToExecService();
+    // Runs a call of the exec service; NO when it raised (logged, the way made anew).
+    template <class Call>
+    bool callExecService(const Call& call);
     // The FrontBase host channel's database of a qualified name of that adaptor; nil otherwise.
     Ref<String> frontBaseDatabaseName(const String& qualifiedName) const;
     // The status read after the one-second pause of an operation.
@@ -56,5 +73,7 @@ private:
 
     Ref<String> hostname_;
     Ref<OVHostManager> hostManager_;
+    Ref<SRConnection> execConnection_;
+    Ref<SRProxy> execProxy_;
     Ref<OVHostChannel> frontBaseHostChannel_;
 };

@@ -102,6 +102,15 @@ TEST_F(ConnectionControllerTest, AToolLogsOnOnceWithTheGivenCredentialsAndReadsT
     ASSERT_TRUE(model);
     EXPECT_EQ(controller->fbmodel(), model) << "kept until the class model changes";
     EXPECT_THROW(controller->setDatabaseController(database.get()), InternalInconsistencyException);
+
+    // Without credentials of its own a connection logs on as the user its dictionary names.
+    database->connectionDictionary().setObjectForKey("falsch"_s.get(), "password");
+    EXPECT_FALSE(FBConnectionController::connectionWithDatabaseController(*database));
+    database->connectionDictionary().setObjectForKey("geheim"_s.get(), "password");
+    auto fromDictionary = FBConnectionController::connectionWithDatabaseController(*database);
+    ASSERT_TRUE(fromDictionary);
+    EXPECT_TRUE(fromDictionary->isRootSession());
+    EXPECT_TRUE(database->connectionControllers().empty()) << "the database controller does not keep it";
     controller->setDatabaseController(nullptr);
     EXPECT_FALSE(controller->databaseController());
 }

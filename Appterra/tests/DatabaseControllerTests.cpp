@@ -4,7 +4,10 @@
 #include "Appterra/Databases/OVHostManagerLocalExtension.h"
 #include "Appterra/Databases/SRDatabasesManager.h"
 #include "Appterra/Databases/SRHostManager.h"
+#include "Appterra/Connections/FBLogOnPanel.h"
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/ScopedUserDefault.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
 #include "Platform/Core/Collections/Array.h"
@@ -15,6 +18,8 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
 #include <gtest/gtest.h>
@@ -95,11 +100,80 @@ Ref<ScriptedDatabaseController> scriptedServerDatabase()
     return controller;
 }
 
+// A server channel whose stop is accepted, and which reports the status it is given: the server
+// behind it cannot run here.
+class ReportingChannel : public OVDatabaseChannel {
+    OBJECT_CLASS(ReportingChannel)
+public:
+    static Ref<ReportingChannel> on(const char* host, const char* database, int32_t status)
+    {
+        auto channel = make<ReportingChannel>();
+        channel->initWithConnectionDictionary(*dictionaryOf({{"hostName", host}, {"databaseName", database}}), false, OptimisticMode);
+        channel->reportedStatus = status;
+        return channel;
+    }
+    int32_t status() override { return reportedStatus; }
+    bool stopDatabase() override
+    {
+        ++stops;
+        return acceptsStop;
+    }
+
+    int32_t reportedStatus = 0;
+    bool acceptsStop = true;
+    int stops = 0;
+};
+
+// A scripted database whose server operations go through a reporting channel.
+class ChannelDatabaseController : public ScriptedDatabaseController {
+    OBJECT_CLASS(ChannelDatabaseController)
+public:
+    Ref<ReportingChannel> channel = ReportingChannel::on("db.example", "Sales", 0);
+    Ref<OVDatabaseChannel> databaseChannel() override { return channel; }
+};
+
+// The log-on panel with the user's answers given beforehand.
+class ScriptedLogOnPanel : public Object, public FBLogOnPanel {
+    OBJECT_CLASS(ScriptedLogOnPanel)
+public:
+    void setHostDatabasePort(Object* host, Object* database, Object* port) override
+    {
+        preset = {descriptionOf(host)->utf8(), descriptionOf(database)->utf8(), port ? descriptionOf(port)->utf8() : "(nil)"};
+    }
+    bool runModal() override
+    {
+        ++runs;
+        return confirms;
+    }
+    Ref<String> username() override { return "ROOT"_s; }
+    Ref<String> password() override { return "secret"_s; }
+
+    bool confirms = true;
+    int runs = 0;
+    std::vector<std::string> preset;
+};
+
+// Answers every alert with the given button and keeps the questions.
+struct ScriptedAlerts {
+    explicit ScriptedAlerts(SRAlertPanel::Answer answer)
+    {
+        SRAlertPanel::setAskStep([this, answer](const String& title, const String& message, const String& defaultButton, const String& alternateButton) {
+            asked.push_back(title.utf8() + "|" + message.utf8() + "|" + defaultButton.utf8() + "|" + alternateButton.utf8());
+            return answer;
+        });
+    }
+    ~ScriptedAlerts() { SRAlertPanel::setAskStep(nullptr); }
+    std::vector<std::string> asked;
+};
+
 } // namespace
 
 DEFINE_CLASS(ScriptedHostManager, SRHostManager, );
 DEFINE_CLASS(ScriptedDatabaseController, FBDatabaseController, );
 DEFINE_CLASS(PlainConnectionController, FBConnectionController, );
+DEFINE_CLASS(ReportingChannel, OVDatabaseChannel, );
+DEFINE_CLASS(ChannelDatabaseController, ScriptedDatabaseController, );
+DEFINE_CLASS(ScriptedLogOnPanel, Object, c.adopts<FBLogOnPanel>(););
 
 TEST(DatabaseController, ADictionaryWithoutAdaptorNameIsRefused)
 {
@@ -253,4 +327,144 @@ TEST(DatabasesManager, ASharedConnectionIsFoundByItsIdentificationAndNeedsAllThr
     EXPECT_EQ(manager.sharedEditingContextForUniqueIdent("4711-document"_s.get()), context.get());
     EXPECT_FALSE(manager.sharedEditingContextForUniqueIdent("4712-document"_s.get()));
     EXPECT_FALSE(manager.sharedEditingContextForUniqueIdent(nullptr));
+}
+
+TEST(DatabaseController, TheFrontBaseInitialisersAndTheItemProtocol)
+{
+    auto named = make<ScriptedDatabaseController>();
+    named->initWithHost("db.example"_s.get(), "Sales"_s.get(), nullptr, true);
+    EXPECT_EQ(named->adaptorName()->utf8(), "FrontBase");
+    EXPECT_EQ(named->qualifiedDatabaseName()->utf8(), "[FrontBase]::Sales");
+    auto onPort = make<ScriptedDatabaseController>();
+    onPort->initWithHost("db.example"_s.get(), Number::numberWithInt(20020).get(), "-cache=100"_s.get());
+    EXPECT_EQ(onPort->qualifiedDatabaseName()->utf8(), "[FrontBase]::20020");
+    EXPECT_EQ(descriptionOf(onPort->connectionDictionary().objectForKey("options"))->utf8(), "-cache=100");
+    EXPECT_FALSE(onPort->hostManager()) << "a host without a database name gets no host manager";
+
+    // Items of a container view are asked by name.
+    EXPECT_EQ(descriptionOf(named->perform(Selector("itemTitle")).get())->utf8(), "Sales\ndb.example");
+    EXPECT_FALSE(named->perform(Selector("itemImage")));
+    std::vector<std::string> output;
+    SRErrorManager::setOutputStep([&](const String& message) { output.push_back(message.utf8()); });
+    auto restoreOutput = ScopeGuard([] { SRErrorManager::setOutputStep(nullptr); });
+    FBDatabaseController::setConnectionControllerClassName(nullptr);
+    named->perform(Selector("itemDoubleClicked"));
+    EXPECT_EQ(output, std::vector<std::string> {"ConnectionControllerClass has not been set yet!"});
+    FBDatabaseController::setConnectionControllerClassName("PlainConnectionController"_s.get());
+    auto restoreClass = ScopeGuard([] { FBDatabaseController::setConnectionControllerClassName(nullptr); });
+    named->perform(Selector("itemDoubleClicked"));
+    ASSERT_EQ(named->connectionControllers().size(), 1u);
+    EXPECT_EQ(as<PlainConnectionController>(named->connectionControllers().front().get())->shown, 1);
+    named->shutdown();
+}
+
+TEST(DatabaseController, StoppingWaitsUpToFiveSecondsForTheServerToReportTheStop)
+{
+    CountedWaits waits;
+    std::vector<std::string> output;
+    SRErrorManager::setOutputStep([&](const String& message) { output.push_back(message.utf8()); });
+    auto restoreOutput = ScopeGuard([] { SRErrorManager::setOutputStep(nullptr); });
+    struct Case {
+        const char* name;
+        bool acceptsStop;
+        std::deque<int32_t> script;
+        bool stopped;
+        size_t waits;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"stopped at once", true, {0}, true, 0, false},
+        {"stopped at the third question", true, {3, 3, 0}, true, 2, false},
+        {"never stopped", true, {3}, false, 5, true},
+        {"stop refused", false, {0}, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = make<ChannelDatabaseController>();
+        server->initWithConnectionDic(*dictionaryOf({{"adaptorName", "FrontBase"}, {"hostName", "db.example"}, {"databaseName", "Sales"}}), false);
+        server->channel->acceptsStop = c.acceptsStop;
+        server->scripted->script = c.script;
+        waits.waited.clear();
+        output.clear();
+        EXPECT_EQ(server->stopDatabase(), c.stopped);
+        EXPECT_EQ(server->channel->stops, 1);
+        EXPECT_EQ(waits.waited, std::vector<double>(c.waits, 1.0));
+        EXPECT_EQ(output, c.reported ? std::vector<std::string> {"The database Sales did not stop."} : std::vector<std::string> {});
+    }
+}
+
+TEST(DatabaseController, DeletingAsksAndTakesTheConnectionsAlongOnlyWhenConfirmed)
+{
+    loadSQLiteAdaptor();
+    ScratchFolder folder;
+    auto file = folder / "Stock";
+    runInFile(*file, "CREATE TABLE items (id INTEGER);");
+    auto panel = make<ScriptedLogOnPanel>();
+    setLogOnPanel(panel.get());
+    auto removePanel = ScopeGuard([] { setLogOnPanel(nullptr); });
+
+    struct Case {
+        const char* name;
+        SRAlertPanel::Answer answer;
+        bool panelConfirms;
+        bool deleted;
+        int panelRuns;
+    };
+    const Case cases[] = {
+        {"answered No", SRAlertPanel::Answer::DefaultButton, true, false, 0},
+        {"log-on cancelled", SRAlertPanel::Answer::AlternateButton, false, false, 1},
+        {"answered Yes", SRAlertPanel::Answer::AlternateButton, true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedAlerts alerts(c.answer);
+        auto database = make<ScriptedDatabaseController>();
+        database->initWithConnectionDic(*dictionaryOf({{"adaptorName", "SQLite"}, {"hostName", "db.example"}, {"databaseName", "Stock"}, {"pathToDatabase", file->utf8().c_str()}}), false);
+        auto connection = database->newConnectionControllerOfClassNamed(*"PlainConnectionController"_s);
+        ASSERT_TRUE(connection);
+        panel->confirms = c.panelConfirms;
+        panel->runs = 0;
+        EXPECT_EQ(database->deleteDatabase(), c.deleted);
+        EXPECT_EQ(alerts.asked, std::vector<std::string> {"Delete Database|Do you really want to delete database [SQLite]::Stock@db.example?|No|Yes"});
+        EXPECT_EQ(panel->runs, c.panelRuns);
+        EXPECT_EQ(FileManager::defaultManager().fileExistsAtPath(*file), !c.deleted);
+        EXPECT_EQ(connection->databaseController() != nullptr, !c.deleted) << "the connections go with the database only";
+        database->shutdown();
+    }
+    EXPECT_EQ(panel->preset, (std::vector<std::string> {"db.example", "Stock", "(nil)"}));
+
+    ScriptedAlerts alerts(SRAlertPanel::Answer::AlternateButton);
+    auto withoutHost = make<FBDatabaseController>();
+    withoutHost->initWithConnectionDic(*dictionaryOf({{"adaptorName", "SQLite"}, {"databaseName", "Stock"}, {"pathToDatabase", file->utf8().c_str()}}), false);
+    EXPECT_FALSE(withoutHost->deleteDatabase());
+    EXPECT_TRUE(alerts.asked.empty()) << "nobody is asked about a database without a host";
+}
+
+TEST(DatabaseController, AChannelReportingTheStatusOfTheSameDatabaseIsFollowed)
+{
+    auto server = scriptedServerDatabase();
+    ASSERT_TRUE(server->newConnectionControllerOfClassNamed(*"PlainConnectionController"_s));
+    std::vector<size_t> openAtNotification;
+    auto observation = NotificationCenter::defaultCenter().observe(&FBMDatabaseStatusChangedNotification, server.get(),
+        [&](Notification&) { openAtNotification.push_back(server->connectionControllers().size()); });
+    struct Case {
+        const char* host;
+        const char* database;
+        int32_t status;
+        std::vector<size_t> expected;
+    };
+    const Case cases[] = {
+        {"other.example", "Sales", 0, {}},
+        {"db.example", "Stock", 0, {}},
+        {"db.example", "Sales", 1, {1}},
+        {"db.example", "Sales", 0, {1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " " + c.database + " " + std::to_string(c.status));
+        auto channel = ReportingChannel::on(c.host, c.database, c.status);
+        NotificationCenter::defaultCenter().postNotificationName(OVDatabaseChannelStatusChangedNotification, channel.get());
+        EXPECT_EQ(openAtNotification, c.expected);
+        EXPECT_EQ(server->status(), DatabaseRunning) << "the stored status is the host manager's";
+    }
+    EXPECT_TRUE(server->connectionControllers().empty());
 }

@@ -18,6 +18,10 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <mutex>
+#include <vector>
+
 namespace platform_archiving {
 
 namespace {
@@ -140,7 +144,42 @@ namespace {
             name ? name->utf8() : std::string(), reason ? reason->utf8() : std::string(), std::move(userInfo)));
     }
 
+    // Registered once and never removed: readers take the list without a lock, so a replaced list
+    // stays allocated.
+    using OutsideCoders = std::vector<OutsideClassCoder>;
+    std::atomic<const OutsideCoders*> outsideCoders {nullptr};
+
+    const OutsideClassCoder* outsideCoderFor(const Object& object)
+    {
+        if (const OutsideCoders* coders = outsideCoders.load(std::memory_order_acquire))
+            for (const OutsideClassCoder& coder : *coders)
+                if (object.isKindOf(*coder.objectClass))
+                    return &coder;
+        return nullptr;
+    }
+
+    const OutsideClassCoder* outsideCoderNamed(std::string_view name)
+    {
+        if (const OutsideCoders* coders = outsideCoders.load(std::memory_order_acquire))
+            for (const OutsideClassCoder& coder : *coders)
+                if (name == coder.archiveClassName)
+                    return &coder;
+        return nullptr;
+    }
+
 } // namespace
+
+void registerOutsideClass(OutsideClassCoder coder)
+{
+    static std::mutex registering;
+    std::lock_guard lock(registering);
+    if (outsideCoderNamed(coder.archiveClassName))
+        return;
+    const OutsideCoders* old = outsideCoders.load(std::memory_order_acquire);
+    auto* extended = new OutsideCoders(old ? *old : OutsideCoders {});
+    extended->push_back(std::move(coder));
+    outsideCoders.store(extended, std::memory_order_release);
+}
 
 const char* archiveClassName(const Object& object)
 {
@@ -166,7 +205,8 @@ const char* archiveClassName(const Object& object)
         return "NSException";
     if (as<const Value>(&object))
         return "NSValue";
-    return nullptr;
+    const OutsideClassCoder* outside = outsideCoderFor(object);
+    return outside ? outside->archiveClassName : nullptr;
 }
 
 void encodeContent(const Object& object, SRArchiver& archiver)
@@ -197,7 +237,10 @@ void encodeContent(const Object& object, SRArchiver& archiver)
     if (auto* value = as<const Value>(&object)) {
         archiver.encodeObject(String::withUTF8(value->objCType()));
         archiver.encodeObject(Data::withBytes(value->bytes()));
+        return;
     }
+    if (const OutsideClassCoder* outside = outsideCoderFor(object))
+        outside->encode(object, archiver);
 }
 
 std::optional<Ref<Object>> decodeContent(std::string_view archiveClassName, SRUnarchiver& unarchiver,
@@ -219,6 +262,8 @@ std::optional<Ref<Object>> decodeContent(std::string_view archiveClassName, SRUn
         return decodeException(unarchiver);
     if (archiveClassName == "NSValue")
         return decodeValue(unarchiver);
+    if (const OutsideClassCoder* outside = outsideCoderNamed(archiveClassName))
+        return outside->decode(unarchiver);
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+class Class;
 class Object;
 class SRArchiver;
 class SRUnarchiver;
@@ -14,10 +15,23 @@ class SRUnarchiver;
 // archive names and the content they write and read.
 namespace platform_archiving {
 
+// A class of a higher layer that travels without implementing SRArchivingProtocol (a class of the
+// graphics layer, which this layer cannot see): the name it is written under, the class it covers
+// with its subclasses, and how its content is written and read.
+struct OutsideClassCoder {
+    const char* archiveClassName;
+    const Class* objectClass;
+    std::function<void(const Object&, SRArchiver&)> encode;
+    std::function<Ref<Object>(SRUnarchiver&)> decode;
+};
+// Adds the coder; one for a name already registered changes nothing. Registering while other
+// threads archive is safe.
+void registerOutsideClass(OutsideClassCoder coder);
+
 // "NSString", "NSData" and "NSNumber" (decimal numbers included) for the kinds whose bytes go to
 // the data stream; "NSNull", "NSArray", "NSDictionary", "NSCalendarDate", "NSTimeZone",
-// "NSNotification", "NSException" and "NSValue" for the classes with content; nullptr for other
-// objects.
+// "NSNotification", "NSException" and "NSValue" for the classes with content, the registered names
+// of outside classes; nullptr for other objects.
 const char* archiveClassName(const Object& object);
 
 // Writes the content of an object of a class with content.

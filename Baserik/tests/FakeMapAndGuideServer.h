@@ -4,7 +4,7 @@
 // little-endian length and the text), records the text and answers with canned bytes, then
 // closes the connection.
 
-#include "LoopbackServer.h"
+#include "Platform/Core/tests/LoopbackServer.h"
 
 #include <cstdint>
 #include <mutex>

@@ -3,9 +3,9 @@
 #include "Baserik/JSON/NSStringJasonExtension.h"
 #include "Baserik/Strings/MD5Extension.h"
 #include "CompactRendering.h"
-#include "FakeHTTPServer.h"
+#include "Platform/Core/tests/FakeHTTPServer.h"
 #include "LogCapture.h"
-#include "RefusingPort.h"
+#include "Platform/Core/tests/RefusingPort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Baserik/Internet/SRCSSGeckoRequest.h"
-#include "FakeHTTPServer.h"
+#include "Platform/Core/tests/FakeHTTPServer.h"
 #include "LogCapture.h"
-#include "RefusingPort.h"
+#include "Platform/Core/tests/RefusingPort.h"
 
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Values/Number.h"

@@ -8,7 +8,7 @@
 #include "Baserik/MapServices/SRM24RouteRequest.h"
 #include "Baserik/Maps/SRMapLocation.h"
 #include "Baserik/Maps/SRMapNode.h"
-#include "FakeHTTPServer.h"
+#include "Platform/Core/tests/FakeHTTPServer.h"
 #include "LogCapture.h"
 #include "MapTestSupport.h"
 #include "ObjectAssertions.h"

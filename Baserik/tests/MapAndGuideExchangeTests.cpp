@@ -15,7 +15,7 @@
 #include "FakeMapAndGuideServer.h"
 #include "LogCapture.h"
 #include "MapTestSupport.h"
-#include "RefusingPort.h"
+#include "Platform/Core/tests/RefusingPort.h"
 #include "SocketTestSupport.h"
 
 #include "Platform/Core/Collections/Array.h"

@@ -10,7 +10,7 @@
 #include "FixtureFiles.h"
 #include "HandMadeArchives.h"
 #include "LogCapture.h"
-#include "LoopbackServer.h"
+#include "Platform/Core/tests/LoopbackServer.h"
 #include "SocketTestSupport.h"
 
 #include "Platform/Core/Collections/Array.h"

@@ -1,7 +1,7 @@
 #include "Baserik/Sockets/SRCompression.h"
 #include "Baserik/Sockets/SRFileHandle.h"
 #include "LogCapture.h"
-#include "RefusingPort.h"
+#include "Platform/Core/tests/RefusingPort.h"
 #include "SocketTestSupport.h"
 #include "ValueTestSupport.h"
 

@@ -3,7 +3,7 @@
 
 #include "Baserik/Maps/SRMapPresentableDictionary.h"
 #include "Baserik/Telematics/SRYellowFoxRequest.h"
-#include "FakeHTTPServer.h"
+#include "Platform/Core/tests/FakeHTTPServer.h"
 #include "LogCapture.h"
 #include "ObjectAssertions.h"
 

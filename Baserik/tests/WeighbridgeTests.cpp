@@ -2,7 +2,7 @@
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "CompactRendering.h"
 #include "LogCapture.h"
-#include "RefusingPort.h"
+#include "Platform/Core/tests/RefusingPort.h"
 #include "SocketTestSupport.h"
 
 #include "Platform/Core/Runtime/ClassBuilder.h"

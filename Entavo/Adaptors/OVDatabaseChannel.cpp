@@ -6,6 +6,7 @@
 #include "Entavo/Adaptors/OVRowDictionaries.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/SQL/OVSQLExpression.h"
+#include "Entavo/SQL/OVWriteStatementCache.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -18,6 +19,7 @@
 
 DEFINE_NOTIFICATION_NAME(OVTransactionDidCommit);
 DEFINE_NOTIFICATION_NAME(OVTransactionDidRollback);
+DEFINE_NOTIFICATION_NAME(OVDatabaseChannelStatusChangedNotification);
 
 DEFINE_CLASS(OVDatabaseChannel, Object, );
 
@@ -35,6 +37,10 @@ Ref<String> copiedStringForKey(const Dictionary& dictionary, std::string_view ke
 }
 
 } // namespace
+
+OVDatabaseChannel::OVDatabaseChannel() : writeStatements_(std::make_unique<OVWriteStatementCache>()) { }
+
+OVDatabaseChannel::~OVDatabaseChannel() = default;
 
 Ref<OVDatabaseChannel> OVDatabaseChannel::createChannelWithConnectionDic(const Dictionary& connectionDictionary,
     bool createSchema, int32_t mode)
@@ -179,7 +185,7 @@ Ref<OVSQLExpression> OVDatabaseChannel::countStatementWithFetchSpecification(con
 
 Ref<OVSQLExpression> OVDatabaseChannel::updateStatementForRow(const Dictionary* row, OVQualifier* qualifier, OVEntity* entity)
 {
-    return OVSQLExpression::updateStatementForRow(row, qualifier, entity, *expressionClassOrRaise());
+    return writeStatements_->updateStatementForRow(row, qualifier, entity, *expressionClassOrRaise());
 }
 
 Ref<Array> OVDatabaseChannel::deleteStatementsWithQualifier(OVQualifier* qualifier, OVEntity* entity)
@@ -194,7 +200,7 @@ Ref<OVSQLExpression> OVDatabaseChannel::deleteStatementWithQualifier(OVQualifier
 
 Ref<OVSQLExpression> OVDatabaseChannel::insertStatementForRow(const Dictionary* row, OVEntity* entity)
 {
-    return OVSQLExpression::insertStatementForRow(row, entity, *expressionClassOrRaise());
+    return writeStatements_->insertStatementForRow(row, entity, *expressionClassOrRaise());
 }
 
 Ref<OVSQLExpression> OVDatabaseChannel::selectStatementForPrimaryKey(const OVEntity& entity)

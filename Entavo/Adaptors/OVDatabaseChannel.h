@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Array;
@@ -22,12 +23,27 @@ class OVObject;
 class OVQualifier;
 class OVRowDictionaries;
 class OVSQLExpression;
+class OVWriteStatementCache;
 struct OVSelectListRecord;
+
+// What the objects that fetched rows refresh hold now. A channel that can tell a stored column
+// equal to the held value without decoding it puts the held value itself in the decoded row.
+class OVHeldValues {
+public:
+    virtual ~OVHeldValues() = default;
+    // Turns to the row whose key column (the record's first) decoded to `key`: whether an object
+    // takes the row's values.
+    virtual bool selectRowWithKey(const Object* key) = 0;
+    // What that object holds for the record's column; nil when nothing or nothing to compare.
+    virtual Object* heldValue(size_t recordColumn) const = 0;
+};
 
 // The rows of one select as a channel decoded them: `columns` values per row, row after row.
 struct OVDecodedRows {
     size_t columns = 0;
     std::vector<Ref<Object>> values;
+    // Set by the caller when rows may refresh objects it holds.
+    OVHeldValues* held = nullptr;
 
     size_t count() const noexcept { return columns ? values.size() / columns : 0; }
     const Ref<Object>* row(size_t index) const noexcept { return values.data() + index * columns; }
@@ -40,6 +56,9 @@ DECLARE_EXCEPTION(SQLException);
 // is the channel, the user info holds its user name under "userName" (none without a user name).
 DECLARE_NOTIFICATION_NAME(OVTransactionDidCommit);
 DECLARE_NOTIFICATION_NAME(OVTransactionDidRollback);
+// A channel's server changed its status; the object is the channel (its host, database and
+// status). Database controllers follow it; no adaptor posts it yet.
+DECLARE_NOTIFICATION_NAME(OVDatabaseChannelStatusChangedNotification);
 
 // The one connection between the object framework and a database, and the interface each
 // database adaptor plug-in implements: a plug-in ships the subclass "OV<adaptor>DatabaseChannel",
@@ -61,6 +80,9 @@ public:
     static constexpr int32_t ReplicaMode = 1;
     static constexpr int32_t OptimisticMode = 2;
     static constexpr int32_t PessimisticMode = 3;
+
+    OVDatabaseChannel();
+    ~OVDatabaseChannel() override;
 
     // The channel of the adaptor named by "adaptorName" ("OV<adaptorName>DatabaseChannel", from the
     // adaptor bundles the shared OVAdaptorManager loads); nil (logged) without an adaptor name,
@@ -284,4 +306,6 @@ private:
     Ref<String> password_;
     bool hasTransaction_ = false;
     int32_t mode_ = ReadOnlyMode;
+    // The INSERT and UPDATE texts of the rows this channel writes, made at the first write.
+    std::unique_ptr<OVWriteStatementCache> writeStatements_;
 };

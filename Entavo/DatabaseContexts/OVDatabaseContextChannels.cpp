@@ -40,6 +40,15 @@ Ref<String> statementTestText(const String& sql)
 
 bool isTransactionStatement(const String& sql)
 {
+    // Most statements are told apart by their first character, without the upper-case copy.
+    static const Ref<CharacterSet> space = CharacterSet::whitespaceAndNewlineCharacterSet();
+    for (char16_t character : sql.characters()) {
+        if (space->characterIsMember(character))
+            continue;
+        if (character < 0x80 && character != u'c' && character != u'C' && character != u'r' && character != u'R')
+            return false;
+        break;
+    }
     auto test = statementTestText(sql);
     return test->hasPrefix(*"ROLLBACK"_s) || test->hasPrefix(*"COMMIT"_s);
 }

@@ -12,6 +12,7 @@
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Objects/OVRowPlan.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/SQL/OVSQLExpression.h"
 #include "Platform/Core/Runtime/Exception.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -48,6 +50,19 @@ long classIdColumn(const OVAttributeList& attributes)
             return static_cast<long>(column);
     return -1;
 }
+
+// The values held by the objects that rows refresh, as the fetch finds them.
+template <class SelectRow, class HeldValue>
+class HeldValuesOf final : public OVHeldValues {
+public:
+    HeldValuesOf(SelectRow selectRow, HeldValue heldValue) : selectRow_(std::move(selectRow)), heldValue_(std::move(heldValue)) {}
+    bool selectRowWithKey(const Object* key) override { return selectRow_(key); }
+    Object* heldValue(size_t recordColumn) const override { return heldValue_(recordColumn); }
+
+private:
+    SelectRow selectRow_;
+    HeldValue heldValue_;
+};
 
 } // namespace
 
@@ -93,20 +108,48 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
         throw InternalInconsistencyException(String::format("%@ expression %@ errorMessage: %@",
             "fetchRowsForEntity:fetchSpecification:result:accessType:"_s, select->statement(), message)->utf8());
     const OVSelectListRecord& record = select->entityAttributesArray().back();
-    // Rows the channel decodes as it reads them are not imported again; other channels' rows are
-    // imported value by value.
-    OVDecodedRows decodedRows;
-    const bool decoded = channel->fetchDecodedRows(record, decodedRows);
-    const Ref<Array> storedRows = decoded ? Array::array() : channel->fetchRowsWithSQLExpression(*select);
-    const size_t rowCount = decoded ? decodedRows.count() : (storedRows ? storedRows->count() : 0);
-    checkLimitAfterFetchOfEntity(entity, fetchLimit, select->statement() ? *select->statement() : *""_s, rowCount);
-
     OVEntity* statementEntity = record.entity ? record.entity : &entity;
     const OVAttributeList& attributes = record.attributes;
     const long classColumn = accessType == 1 ? -1 : classIdColumn(record.attributes);
     const bool statementOfTXObject = beginsWithTXObject(statementEntity->name().get());
     auto& manager = OVEntityManager::manager();
     const int32_t statementIdentifier = manager.identifierForEntity(statementEntity);
+    // The rows of one select reach objects of few entities (often one): a plan for each.
+    std::vector<OVRowPlan> plans;
+    auto planFor = [&](const OVObject& object) -> const OVRowPlan& {
+        for (const OVRowPlan& plan : plans)
+            if (plan.entity == object.entity())
+                return plan;
+        return plans.emplace_back(OVObject::rowPlan(object.entity(), attributes));
+    };
+
+    // Rows the channel decodes as it reads them are not imported again; other channels' rows are
+    // imported value by value. A row of a plain entity that refreshes a registered object without
+    // unsaved changes keeps what the object holds where the stored column equals it.
+    OVDecodedRows decodedRows;
+    const OVObject* heldObject = nullptr;
+    const OVRowPlan* heldPlan = nullptr;
+    HeldValuesOf heldValues(
+        [&](const Object* key) {
+            auto* number = as<const Number>(key);
+            const uint32_t primaryKey = number ? number->unsignedIntValue() : 0;
+            const OVObjectID identity(statementIdentifier, primaryKey);
+            heldObject = number ? registeredObject(statementIdentifier, primaryKey) : nullptr;
+            if (number && !heldObject)
+                heldObject = insertedObject(identity);
+            if (!heldObject || updatedObjects_->objectForKey(identity))
+                return false;
+            heldPlan = &planFor(*heldObject);
+            return true;
+        },
+        [&](size_t column) { return heldObject->valueOfPlannedColumn(*heldPlan, column); });
+    if (accessType == 1)
+        decodedRows.held = &heldValues;
+    const bool decoded = channel->fetchDecodedRows(record, decodedRows);
+    const Ref<Array> storedRows = decoded ? Array::array() : channel->fetchRowsWithSQLExpression(*select);
+    const size_t rowCount = decoded ? decodedRows.count() : (storedRows ? storedRows->count() : 0);
+    checkLimitAfterFetchOfEntity(entity, fetchLimit, select->statement() ? *select->statement() : *""_s, rowCount);
+
     const bool refreshesInvalid = entity.tableEntity() != nullptr;
     Ref<OVQualifier> qualifier = fetchSpecification.qualifier();
     const uint32_t fetchIdent = fetchCounter();
@@ -153,7 +196,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
             }
             if (refreshesInvalid)
                 known->invalidateValueDic();
-            known->setValues(values, valueCount, attributes, channel.get(), decoded);
+            known->setValues(values, valueCount, planFor(*known), channel.get(), decoded);
             answer(known);
             continue;
         }
@@ -175,7 +218,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
             continue;
         }
         object->setEditingContext(this);
-        object->setValues(values, valueCount, attributes, channel.get(), decoded);
+        object->setValues(values, valueCount, planFor(*object), channel.get(), decoded);
         if (!object->primaryKey()) {
             SRLog("Warning: Fault object %@ has no primary key after setValues with %@. We better remove it!", object,
                 Array::withElements(Array::Elements(values, values + valueCount)));

@@ -83,8 +83,9 @@ public:
 
     // Object storage (OVEntitySlots.cpp). What the key names on the entity, remembered per
     // interned key until the model changes; a text that is no key names nothing here, since
-    // every attribute and relationship name is interned.
-    OVKeyResolution resolutionForKey(const String& key) const;
+    // every attribute and relationship name is interned. The answer stays valid until the entity
+    // resolves another key or the model changes: keep a copy across anything that may.
+    const OVKeyResolution& resolutionForKey(const String& key) const;
     // The attribute names by value slot. A name keeps its slot for the entity's life, so rows
     // stay valid when the model changes; slots of names that are no longer attributes stay empty.
     const std::vector<const Key*>& valueSlotKeys() const;

@@ -33,7 +33,7 @@ uint8_t traitsOf(const OVAttribute& attribute)
 
 } // namespace
 
-OVKeyResolution OVEntity::resolutionForKey(const String& key) const
+const OVKeyResolution& OVEntity::resolutionForKey(const String& key) const
 {
     if (!slots_)
         slots_ = std::make_unique<OVEntitySlots>();
@@ -54,23 +54,28 @@ const std::vector<const Key*>& OVEntity::carrierSlotKeys() const
     return slots_->carrierKeys(*this);
 }
 
-OVKeyResolution OVEntitySlots::resolve(const OVEntity& entity, const String& text)
+const OVKeyResolution& OVEntitySlots::resolve(const OVEntity& entity, const String& text)
 {
+    static const OVKeyResolution none;
+    // An interned key lives as long as the process, so no other text can have its address.
+    if (&text == lastKey_ && checkedAt_ == OVModelGeneration::current())
+        return last_;
     refreshIfStale(entity);
     // Every attribute and relationship name is interned by now: a text that is no key names none.
     const Key* key = Key::existing(text);
     if (!key)
-        return {};
-    for (size_t index = indexOf(*key);; index = (index + 1) & (cache_.size() - 1)) {
+        return none;
+    const OVKeyResolution* found = nullptr;
+    for (size_t index = indexOf(*key); !found; index = (index + 1) & (cache_.size() - 1)) {
         const Entry& entry = cache_[index];
         if (entry.key == key)
-            return entry.resolution;
-        if (!entry.key)
-            break;
+            found = &entry.resolution;
+        else if (!entry.key)
+            found = &remember(*key, resolved(entity, *key));
     }
-    const OVKeyResolution resolution = resolved(entity, *key);
-    remember(*key, resolution);
-    return resolution;
+    last_ = *found;
+    lastKey_ = key;
+    return last_;
 }
 
 const std::vector<const Key*>& OVEntitySlots::valueKeys(const OVEntity& entity)
@@ -95,6 +100,7 @@ void OVEntitySlots::refreshIfStale(const OVEntity& entity)
     if (stamp == resolvedUnder_)
         return;
     resolvedUnder_ = stamp;
+    lastKey_ = nullptr;
     cache_.assign(initialResolutionCapacity, Entry {});
     cached_ = 0;
     for (const auto& attribute : entity.allAttributes())
@@ -120,7 +126,7 @@ OVKeyResolution OVEntitySlots::resolved(const OVEntity& entity, const Key& key)
     return resolution;
 }
 
-void OVEntitySlots::remember(const Key& key, const OVKeyResolution& resolution)
+const OVKeyResolution& OVEntitySlots::remember(const Key& key, const OVKeyResolution& resolution)
 {
     if ((cached_ + 1) * 2 > cache_.size()) {
         std::vector<Entry> previous(cache_.size() * 2);
@@ -136,6 +142,7 @@ void OVEntitySlots::remember(const Key& key, const OVKeyResolution& resolution)
         index = (index + 1) & (cache_.size() - 1);
     cache_[index] = {&key, resolution};
     ++cached_;
+    return cache_[index].resolution;
 }
 
 size_t OVEntitySlots::indexOf(const Key& key) const noexcept

@@ -14,7 +14,8 @@
 // Used on the main thread, like the objects.
 class OVEntitySlots {
 public:
-    OVKeyResolution resolve(const OVEntity& entity, const String& text);
+    // Valid until the next resolve or the next change of the model.
+    const OVKeyResolution& resolve(const OVEntity& entity, const String& text);
     const std::vector<const Key*>& valueKeys(const OVEntity& entity);
     const std::vector<const Key*>& carrierKeys(const OVEntity& entity);
 
@@ -26,9 +27,13 @@ private:
 
     void refreshIfStale(const OVEntity& entity);
     OVKeyResolution resolved(const OVEntity& entity, const Key& key);
-    void remember(const Key& key, const OVKeyResolution& resolution);
+    const OVKeyResolution& remember(const Key& key, const OVKeyResolution& resolution);
     size_t indexOf(const Key& key) const noexcept;
 
+    // The key resolved last and its resolution: reads of one key in a row (a column of a list)
+    // skip telling a key from a text and probing the table.
+    const Key* lastKey_ = nullptr;
+    OVKeyResolution last_;
     // The entity's resolution stamp the cache was filled under; none at first.
     uint64_t resolvedUnder_ = UINT64_MAX;
     // The model tick at the last check of the stamp: until the next tick the stamp cannot move.

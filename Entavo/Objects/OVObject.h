@@ -32,6 +32,7 @@ class OVRemoteObjectCarrier;
 class TXClassDescription;
 class TXPropertyDescription;
 struct OVKeyResolution;
+struct OVRowPlan;
 
 // An object's stored values by name, answered the way a dictionary answers them; the values live
 // in the object's row (values under names that are no attribute beside it). Reading or changing
@@ -361,6 +362,12 @@ public:
     // the channel decoded already (`decoded`) are not imported through the context again.
     void setValues(const Ref<Object>* values, size_t count, const std::vector<Ref<OVAttribute>>& attributes, OVDatabaseChannel* channel,
         bool decoded, bool all = false);
+    // The same through a plan made for the object's entity; a fetch makes it once for all its rows.
+    static OVRowPlan rowPlan(const OVEntity* entity, const std::vector<Ref<OVAttribute>>& attributes, bool all = false);
+    void setValues(const Ref<Object>* values, size_t count, const OVRowPlan& plan, OVDatabaseChannel* channel, bool decoded);
+    // What the object holds where the plan's column goes (borrowed): what setValues compares the
+    // column with. nil when nothing, or when the column does not go to a place of the row.
+    Object* valueOfPlannedColumn(const OVRowPlan& plan, size_t column) const;
     void setValuesFromDic(const Dictionary& values);
     void setValueFromDic(Object* value, const String& key, OVEntity& entity);
     void postponeSettingOfRelationship(OVRelationship* relationship);
@@ -472,7 +479,8 @@ private:
     bool isBeingDeleted() const;
 
     // Storage (OVObjectStorage.cpp).
-    OVKeyResolution resolutionForKey(const String& key) const;
+    // Valid until the entity resolves another key: keep a copy across anything that may.
+    const OVKeyResolution& resolutionForKey(const String& key) const;
     void loadRowIfInvalid(bool snapshotMode)
     {
         if (!isValid_ && !isValidating_ && !isInsertedObject_ && editingContext_)

@@ -6,6 +6,7 @@
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVRelationship.h"
+#include "Entavo/Objects/OVRowPlan.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/DecimalNumber.h"
@@ -25,11 +26,22 @@ bool isComparedOnLoad(const OVAttribute& attribute)
     return !(valueClass && valueClass->isEqualToASCII("NSData")) && !(externalType && externalType->isEqualToASCII("CLOB"));
 }
 
+// Attributes of the object's entity and its parents, those of the common meta-object tables, and
+// all of them when asked.
 bool takesRowAttribute(const OVObject& object, const OVAttribute& attribute, bool all)
 {
     if (all || object.isKindOfEntity(attribute.entity()))
         return true;
     const Ref<String> entityName = attribute.entity() ? attribute.entity()->name() : nullptr;
+    return entityName && entityName->hasPrefix("TXObject_"_key);
+}
+
+// takesRowAttribute for any object of the entity, when the attribute has an entity.
+bool entityTakesRowAttribute(const OVEntity* entity, const OVAttribute& attribute, bool all)
+{
+    if (all || (entity && entity->isKindOfEntity(attribute.entity())))
+        return true;
+    const Ref<String>& entityName = attribute.entity()->name();
     return entityName && entityName->hasPrefix("TXObject_"_key);
 }
 
@@ -92,35 +104,69 @@ void OVObject::setValues(const Array& values, const Array& attributes, OVDatabas
 void OVObject::setValues(const Ref<Object>* values, size_t count, const std::vector<Ref<OVAttribute>>& attributes, OVDatabaseChannel* channel,
     bool decoded, bool all)
 {
+    setValues(values, count, rowPlan(entity_.get(), attributes, all), channel, decoded);
+}
+
+OVRowPlan OVObject::rowPlan(const OVEntity* entity, const std::vector<Ref<OVAttribute>>& attributes, bool all)
+{
+    OVRowPlan plan;
+    plan.entity = entity;
+    plan.columns.resize(attributes.size());
+    for (size_t index = 0; index < attributes.size(); ++index) {
+        OVAttribute* attribute = attributes[index].get();
+        if (!attribute || !attribute->name())
+            continue;
+        OVRowPlan::Column& column = plan.columns[index];
+        column.askedPerRow = !all && !attribute->entity();
+        if (!column.askedPerRow && !entityTakesRowAttribute(entity, *attribute, all))
+            continue;
+        column.attribute = attribute;
+        if (entity)
+            column.resolution = entity->resolutionForKey(*attribute->name());
+        column.comparedOnLoad = isComparedOnLoad(*attribute);
+    }
+    return plan;
+}
+
+void OVObject::setValues(const Ref<Object>* values, size_t count, const OVRowPlan& plan, OVDatabaseChannel* channel, bool decoded)
+{
     setDatabaseChannel(channel);
     const bool imports = !decoded && channel && editingContext_;
     bool differs = false;
-    for (size_t index = 0; index < count && index < attributes.size(); ++index) {
-        OVAttribute* attribute = attributes[index].get();
-        if (!attribute || !attribute->name() || !takesRowAttribute(*this, *attribute, all))
+    for (size_t index = 0; index < count && index < plan.columns.size(); ++index) {
+        const OVRowPlan::Column& column = plan.columns[index];
+        if (!column.attribute || (column.askedPerRow && !takesRowAttribute(*this, *column.attribute, false)))
             continue;
         Object* value = nilForNull(values[index].get());
         Ref<Object> imported;
         if (imports) {
-            imported = editingContext_->importValue(value, *attribute, *channel);
+            imported = editingContext_->importValue(value, *column.attribute, *channel);
             value = nilForNull(imported.get());
         }
-        const String& name = *attribute->name();
-        // One resolution for reading and setting: rows of thousands of objects pass here.
-        const OVKeyResolution resolution = resolutionForKey(name);
-        if (!differs && isComparedOnLoad(*attribute)) {
-            Object* previous = resolution.attribute ? rowValue(resolution.valueSlot) : rowValueForKey(name);
+        const OVKeyResolution& resolution = column.resolution;
+        if (!differs && column.comparedOnLoad) {
+            Object* previous = resolution.attribute ? rowValue(resolution.valueSlot) : rowValueForKey(*column.attribute->name());
             differs = !::isEqual(nilForNull(previous), value);
         }
-        if (resolution.attribute)
+        if (!resolution.attribute)
+            setRowValueForKey(value, *column.attribute->name());
+        else if (rowValue(resolution.valueSlot) != value)
             setRowValue(resolution, value);
-        else
-            setRowValueForKey(value, name);
     }
     invalidateDerivedAttributes();
     setValid();
     if (differs)
         increaseSavePointer();
+}
+
+Object* OVObject::valueOfPlannedColumn(const OVRowPlan& plan, size_t column) const
+{
+    if (column >= plan.columns.size())
+        return nullptr;
+    const OVRowPlan::Column& planned = plan.columns[column];
+    if (!planned.attribute || planned.askedPerRow || !planned.resolution.attribute)
+        return nullptr;
+    return nilForNull(rowValue(planned.resolution.valueSlot));
 }
 
 void OVObject::setValuesFromDic(const Dictionary& values)

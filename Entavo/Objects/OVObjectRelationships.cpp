@@ -10,7 +10,9 @@
 
 OVRelationCarrier* OVObject::relationCarrierForKey(const String& key, bool shouldHaveOne)
 {
-    return relationCarrierForResolution(resolutionForKey(key), key, shouldHaveOne);
+    // A copy: finding the carrier may resolve other keys.
+    const OVKeyResolution resolution = resolutionForKey(key);
+    return relationCarrierForResolution(resolution, key, shouldHaveOne);
 }
 
 OVRelationCarrier* OVObject::relationCarrierForResolution(const OVKeyResolution& resolution, const String& key, bool shouldHaveOne)

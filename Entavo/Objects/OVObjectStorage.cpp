@@ -144,9 +144,10 @@ void OVObject::takeStoredValueForKey(Object* value, const String& key)
 
 // The rows.
 
-OVKeyResolution OVObject::resolutionForKey(const String& key) const
+const OVKeyResolution& OVObject::resolutionForKey(const String& key) const
 {
-    return entity_ ? entity_->resolutionForKey(key) : OVKeyResolution {};
+    static const OVKeyResolution none;
+    return entity_ ? entity_->resolutionForKey(key) : none;
 }
 
 Object* OVObject::rowValueForKey(const String& key) const

@@ -19,6 +19,7 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -147,7 +148,9 @@ Ref<String> rolesString(OVObject& object)
 Ref<Object> OVObject::ownValueForKey(const String& requestedKey)
 {
     if (Key::kindOf(requestedKey) == Key::Kind::Plain) {
-        if (requestedKey.isEqualToASCII("rolesString"))
+        // The length first: the comparison is a call into another library, made on every read.
+        constexpr std::string_view rolesStringKey = "rolesString";
+        if (requestedKey.length() == rolesStringKey.size() && requestedKey.isEqualToASCII(rolesStringKey))
             return rolesString(*this);
         return valueForPlainKey(requestedKey, nullptr);
     }

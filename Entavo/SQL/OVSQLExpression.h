@@ -5,6 +5,7 @@
 #include "Platform/Core/Runtime/Selector.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class MutableString;
@@ -130,6 +131,11 @@ public:
     // number that is not finite raises: SQL has no literal for it.
     virtual Ref<String> formatValue(Object* value, OVAttribute* attribute);
     virtual Ref<String> sqlStringForValue(Object* value, OVAttribute* attribute) { return formatValue(value, attribute); }
+    // The values an adaptor binds as parameters instead of writing them into the text, with their
+    // attributes, in the order sqlStringForValue took them; none for the base, which writes every
+    // value. Out of range: nils.
+    virtual size_t boundValueCount() const { return 0; }
+    virtual std::pair<const Object*, const OVAttribute*> boundValue(size_t index) const { return {nullptr, nullptr}; }
     virtual Ref<String> columnTypeStringForAttribute(const OVAttribute& attribute);
     virtual Ref<String> allowsNullClauseForConstraint(bool allowsNull);
     // An expression whose single row holds the entity's next primary key in its first column.
@@ -233,6 +239,8 @@ protected:
     static Ref<String> valueTextOrNull(Ref<String> text);
 
 private:
+    friend class OVWriteStatementCache;
+
     struct TableAliases {
         std::u16string tableName;
         std::vector<std::u16string> aliases;

@@ -156,6 +156,12 @@ TEST_F(KeyTable, ResolutionsFollowTheModel)
     fixture.txObject->removeAttribute(*text("region"));
     EXPECT_EQ(answerFor(*invoice, "region"), "aside");
     EXPECT_EQ(answerFor(*customer, "region"), "aside");
+
+    // The key read last, read again after a change that listing the entity's slots noticed first:
+    // the attribute again, its slot still holding what was stored there.
+    fixture.invoice->addAttribute(storedAttribute("region", "VARCHAR", "NSString").get());
+    EXPECT_FALSE(fixture.invoice->valueSlotKeys().empty());
+    EXPECT_EQ(answerOf(invoice->valueForKey("region"_key)), "north");
 }
 
 } // namespace

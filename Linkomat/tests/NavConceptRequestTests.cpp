@@ -1,10 +1,10 @@
 // The telematics client against a fake service on 127.0.0.1 that keeps each request and answers
 // canned texts.
 
-#include "Baserik/tests/FakeHTTPServer.h"
+#include "Platform/Core/tests/FakeHTTPServer.h"
 #include "Baserik/tests/FixtureFiles.h"
 #include "Baserik/tests/LogCapture.h"
-#include "Baserik/tests/RefusingPort.h"
+#include "Platform/Core/tests/RefusingPort.h"
 #include "Linkomat/NavConcept/NavConceptExtension.h"
 #include "Linkomat/NavConcept/SRNavConceptJSONRequest.h"
 #include "Linkomat/NavConcept/SRNavConceptOrderRequests.h"

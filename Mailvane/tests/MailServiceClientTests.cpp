@@ -4,7 +4,7 @@
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "Baserik/tests/CompactRendering.h"
 #include "Baserik/tests/LogCapture.h"
-#include "Baserik/tests/RefusingPort.h"
+#include "Platform/Core/tests/RefusingPort.h"
 #include "Baserik/tests/SocketTestSupport.h"
 #include "Mailvane/MailService/SRSimpleSMTPController.h"
 

@@ -12,7 +12,6 @@
 #include "Mapestra/RouteTiles/VIZRouteTile.h"
 #include "Mapestra/Routing/VIZEdge.h"
 #include "Mapestra/Routing/VIZNode.h"
-#include "Mapestra/Tiles/VIZMapTile.h"
 #include "Mapestra/Tiles/VIZRect.h"
 #include "Platform/Core/Values/String.h"
 
@@ -37,11 +36,23 @@ Ref<String> innerPointsText(const VIZRoutePath& path)
     return as<String>(text->copy());
 }
 
+// The key of the route tile that holds the path's last node: the tile named by the last edge that
+// left its tile, else the tile the path started in. A node's point does not tell: a node on a
+// tile's border may lie in the tile on either side.
+Ref<String> keyOfTileOfLastNode(const VIZRoutePath& path, const String& startKey)
+{
+    for (const VIZRoutePath* step = &path; step; step = step->parentPath()) {
+        if (Ref<String> key = step->edge()->keyForDestTile())
+            return key;
+    }
+    return Ref<String>(const_cast<String*>(&startKey));
+}
+
 // A hyper edge standing for the whole path, from the hyper node's copy to the path's last node.
 void addHyperEdge(VIZNode& from, const VIZRoutePath& path, VIZNode& last, const String& tileKey)
 {
     auto edge = std::make_unique<VIZEdge>();
-    auto lastKey = VIZMapTile::mapTileKeyForPoint(last.point(), 2);
+    auto lastKey = keyOfTileOfLastNode(path, tileKey);
     if (lastKey->isEqualToString(&tileKey))
         edge->setStopNode(&last);
     else

@@ -1,7 +1,8 @@
 // The route search between two knotes: a best-first search over partial routes in iterations.
 // Every iteration extends each path of a bounded frontier by one edge, scores the new frontier with
 // a penalty that rewards closeness to the target, and the search ends when no progress has been
-// made for a number of iterations. Far from the target it goes over hyper route tiles.
+// made for a number of iterations, or as soon as no path is left that could beat a route found.
+// Far from the target it goes over hyper route tiles.
 
 #include "Mapestra/RouteServer/VIZRouteServerController.h"
 
@@ -89,6 +90,26 @@ void prefetchAhead(const std::vector<VIZRoutePath*>& frontier, size_t index)
     }
 }
 
+// Once routes to the target are found, a path whose every continuation would rank behind the best
+// of them is of no use: dropping it leaves its place in the frontier to paths that still can.
+void dropPathsThatCannotBeatTheResults(std::vector<VIZRoutePath*>& paths, const std::vector<VIZRoutePath*>& results, const VIZNode& target,
+    float originToTarget)
+{
+    float bestResult = std::numeric_limits<float>::infinity();
+    for (const VIZRoutePath* result : results)
+        bestResult = std::min(bestResult, result->penalty());
+    std::erase_if(paths, [&](const VIZRoutePath* path) {
+        return path->lastNode() != &target && path->lowestPenaltyOfContinuations(originToTarget) >= bestResult;
+    });
+}
+
+// Whether a further iteration can make a new path: some path of the frontier is not at the target
+// and not yet extended.
+bool canGoOn(const std::vector<VIZRoutePath*>& frontier, const VIZNode& target)
+{
+    return std::any_of(frontier.begin(), frontier.end(), [&](const VIZRoutePath* path) { return path->lastNode() != &target && path->isExpandable(); });
+}
+
 } // namespace
 
 VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& first, const VIZKnote& second, uint32_t optimization,
@@ -174,8 +195,12 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
         }
         for (VIZRoutePath* path : next)
             path->calculatePenaltyWithDistanceBetweenOriginAndTarget(originToTarget);
+        if (!results.empty())
+            dropPathsThatCannotBeatTheResults(next, results, target, originToTarget);
         selection.keepBest(next, frontierLimit);
         frontier.swap(next);
+        if (!results.empty() && !canGoOn(frontier, target))
+            break;
 
         if (frontier.empty()) {
             SRLog("extending the initial routePaths failed (_retryCounter = %d)! We try to start from scratch with another firstNode", retryCounter_);

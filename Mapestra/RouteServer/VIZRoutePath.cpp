@@ -180,9 +180,20 @@ void VIZRoutePath::calculatePenaltyWithDistanceBetweenOriginAndTarget(float dist
 {
     const double toTarget = 2.2 * distanceToTarget_ / distance;
     const double detours = 2.2 * numberOfComponents_ / approaching_;
+    penalty_ = penaltyWith(toTarget + detours, distance);
+}
+
+float VIZRoutePath::lowestPenaltyOfContinuations(float distance) const noexcept
+{
+    // Components over approaching steps is at least 1; the sum is formed in the penalty's order.
+    return penaltyWith(2.2, distance);
+}
+
+float VIZRoutePath::penaltyWith(double distanceTerms, float distance) const noexcept
+{
     const float time = optimization_ * drivingTime_ / (distance / 50);
     const float length = (1 - optimization_) * km_ / distance;
-    penalty_ = static_cast<float>(toTarget + detours + time + length);
+    return static_cast<float>(distanceTerms + time + length);
 }
 
 void VIZRoutePath::setDisabled() noexcept

@@ -75,6 +75,10 @@ public:
     // + (1 − o) × km / D, with D the straight distance from origin to target.
     void calculatePenaltyWithDistanceBetweenOriginAndTarget(float distance);
     float penalty() const noexcept { return penalty_; }
+    // The lowest penalty any route continuing this one can get at the target: the distance term
+    // gone, every further edge coming closer, nothing more driven. Totals only grow, so no
+    // continuation goes below it.
+    float lowestPenaltyOfContinuations(float distance) const noexcept;
     float distanceToTarget() const noexcept { return distanceToTarget_; }
     float optimization() const noexcept { return optimization_; }
     int32_t approaching() const noexcept { return approaching_; }
@@ -100,6 +104,9 @@ public:
 
 private:
     void requireCosts() const;
+    // The penalty from its terms of the distance to the target and of detours, adding those of
+    // time and length.
+    float penaltyWith(double distanceTerms, float distance) const noexcept;
 
     VIZEdge* edge_ = nullptr;
     VIZRoutePath* parentPath_ = nullptr;

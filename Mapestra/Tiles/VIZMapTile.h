@@ -37,7 +37,8 @@ class Waybase;
 // (VIZMapTileFile.cpp) or text tile (VIZMapTileText.cpp), then marked loaded. The tile owns every
 // route-graph node its ways use: one node per public ID, shared by all highways through it, plus
 // the unnamed points of the other ways. Its ways hold the nodes without owning them, so a tile
-// that goes empties the node lists of its ways.
+// that goes empties the node lists of its ways (also of those made for one query and never
+// listed).
 //
 // Only the load flag is locked. A tile filled on a loader thread must not be read before it is
 // loaded (waitUntilLoaded).
@@ -54,10 +55,13 @@ public:
     int32_t detailLevel() const noexcept;
     const VIZBounds& rect() const noexcept;
 
-    // The contents. The lists are the tile's own (readers and way editing change them).
-    MutableArray& namedNodes() const noexcept;
-    MutableArray& highways() const noexcept;
-    MutableArray& ways() const noexcept;
+    // The contents. The lists are the tile's own (readers and way editing change them). A tile
+    // read from a map tile file makes the objects of its records when one of the lists is first
+    // asked for (the nodes list their highways from then on); highwaysForNodeID makes only the
+    // highways through that node.
+    MutableArray& namedNodes() const;
+    MutableArray& highways() const;
+    MutableArray& ways() const;
     // The node of a public ID; nullptr when the tile has none.
     VIZNode* nodeForNodeID(int64_t nodeID) const;
     // Every node of a public ID, in the order they were registered.
@@ -71,8 +75,6 @@ public:
     VIZNode* adoptNode(std::unique_ptr<VIZNode> node);
     // A new node at the point, owned by the tile and not registered.
     VIZNode* newNode(Point point);
-    // Room for so many registered nodes.
-    void reserveNodes(size_t count);
     // The highways through the node of the ID; nil when none.
     Ref<Array> highwaysForNodeID(int64_t nodeID) const;
     Ref<Array> highwaysReferencingNodeWithPublicID(int64_t nodeID) const;

@@ -22,14 +22,6 @@ bool pointInRect(Point point, const Rect& rect)
         && point.y < rect.origin.y + rect.size.height;
 }
 
-void emptyNodeListsOfWays(const Array& ways)
-{
-    for (const auto& element : ways.elements()) {
-        if (auto* way = as<Waybase>(element.get()))
-            way->mutableNodesArray().clear();
-    }
-}
-
 bool containsNumber(const Array* numbers, int64_t value)
 {
     if (!numbers)
@@ -47,8 +39,7 @@ VIZMapTile::VIZMapTile() : content_(std::make_unique<Content>()) {}
 VIZMapTile::~VIZMapTile()
 {
     // The ways may outlive the tile; the nodes they point at do not.
-    emptyNodeListsOfWays(*content_->highways);
-    emptyNodeListsOfWays(*content_->ways);
+    content_->emptyNodeListsOfWays();
 }
 
 Ref<VIZMapTile> VIZMapTile::mapTileWithKey(const String* key, int32_t detailLevel)
@@ -67,9 +58,9 @@ Ref<VIZMapTile> VIZMapTile::mapTileWithKey(const String* key, int32_t detailLeve
 const Ref<String>& VIZMapTile::mapTileKey() const noexcept { return content_->mapTileKey; }
 int32_t VIZMapTile::detailLevel() const noexcept { return content_->detailLevel; }
 const VIZBounds& VIZMapTile::rect() const noexcept { return content_->rect; }
-MutableArray& VIZMapTile::namedNodes() const noexcept { return *content_->namedNodes; }
-MutableArray& VIZMapTile::highways() const noexcept { return *content_->highways; }
-MutableArray& VIZMapTile::ways() const noexcept { return *content_->ways; }
+MutableArray& VIZMapTile::namedNodes() const { return content_->namedNodes(); }
+MutableArray& VIZMapTile::highways() const { return content_->highways(); }
+MutableArray& VIZMapTile::ways() const { return content_->ways(); }
 const std::vector<VIZNode*>& VIZMapTile::nodes() const noexcept { return content_->registeredNodes; }
 
 VIZNode* VIZMapTile::nodeForNodeID(int64_t nodeID) const
@@ -93,13 +84,6 @@ void VIZMapTile::addHighwayForNodeID(int64_t nodeID, Waybase& highway) { content
 
 VIZNode* VIZMapTile::newNode(Point point) { return &content_->madeNodes.emplace_back(point); }
 
-void VIZMapTile::reserveNodes(size_t count)
-{
-    content_->nodesByID.reserve(count);
-    content_->highwayLinks.reserve(count);
-    content_->registeredNodes.reserve(count);
-}
-
 VIZNode* VIZMapTile::adoptNode(std::unique_ptr<VIZNode> node)
 {
     content_->ownedNodes.push_back(std::move(node));
@@ -112,8 +96,10 @@ Ref<Array> VIZMapTile::highwaysForNodeID(int64_t nodeID) const
     if (!entry || entry->firstHighway == Content::noLink)
         return nullptr;
     Array::Elements highways;
-    for (uint32_t link = entry->firstHighway; link != Content::noLink; link = content_->highwayLinks[link].next)
-        highways.emplace_back(content_->highwayLinks[link].highway);
+    for (uint32_t link = entry->firstHighway; link != Content::noLink; link = content_->highwayLinks[link].next) {
+        const Content::HighwayLink& highway = content_->highwayLinks[link];
+        highways.emplace_back(highway.highway ? highway.highway : &content_->highwayOfRecord(highway.record));
+    }
     return Array::withElements(std::move(highways));
 }
 
@@ -122,7 +108,7 @@ Ref<Array> VIZMapTile::highwaysReferencingNodeWithPublicID(int64_t nodeID) const
 Ref<Highway> VIZMapTile::highwayWithPublicID(const Number& publicID) const
 {
     Ref<Highway> found;
-    for (const auto& element : content_->highways->elements()) {
+    for (const auto& element : content_->highways().elements()) {
         auto* highway = as<Highway>(element.get());
         auto id = highway ? as<Number>(nilForNull(highway->valueForKey("publicID"_key))) : nullptr;
         if (id && id->isEqualToNumber(publicID))
@@ -136,9 +122,11 @@ Ref<Highway> VIZMapTile::highwayWithPublicID(const Number& publicID) const
 void VIZMapTile::removeWay(Waybase& way)
 {
     const Ref<Waybase> keepAlive(&way);
+    // Listing the ways first, so that no node lists the way again afterwards.
+    content_->highways();
     for (VIZNode* node : way.nodesArray())
         node->removeWay(&way);
-    for (auto* list : {content_->ways.get(), content_->highways.get()})
+    for (auto* list : {&content_->ways(), &content_->highways()})
         std::erase_if(list->mutableElements(), [&way](const Ref<Object>& element) { return element.get() == &way; });
 }
 
@@ -165,7 +153,7 @@ std::vector<VIZNode*> VIZMapTile::filteredNodesForRect(const Rect& rect) const
 Ref<Array> VIZMapTile::filteredNamedNodesForRect(const Rect& rect) const
 {
     auto inside = MutableArray::array();
-    for (const auto& element : content_->namedNodes->elements()) {
+    for (const auto& element : content_->namedNodes().elements()) {
         auto x = as<Number>(nilForNull(element->valueForKey("x"_key)));
         auto y = as<Number>(nilForNull(element->valueForKey("y"_key)));
         if (x && y && pointInRect({x->floatValue(), y->floatValue()}, rect))
@@ -184,6 +172,8 @@ Ref<Array> VIZMapTile::referencedWaysForGPSRect(const Rect& rect) const
         SRLog("Found nothing! :-( count = %d", static_cast<int>(content_->registeredNodes.size()));
         return nullptr;
     }
+    // The nodes list their ways once the ways are objects.
+    content_->highways();
     auto ways = MutableArray::array();
     for (const auto& way : (*node)->ways()) {
         if (auto* waybase = as<Waybase>(way.get()))

@@ -169,15 +169,15 @@ bool VIZMapTile::writeNewTileToDirectory(const String& folder)
     const String& listKey = content_->detailLevel == 0 ? Waybase::thinnedNodesKey() : Waybase::commaSeparatedNodesKey();
     std::vector<uint8_t> bytes;
     VIZRecordWriter writer(bytes);
-    for (const auto& element : content_->namedNodes->elements()) {
+    for (const auto& element : content_->namedNodes().elements()) {
         if (auto* node = as<KindNode>(element.get()))
             writeNamedNode(writer, *node);
     }
-    for (const auto& element : content_->highways->elements()) {
+    for (const auto& element : content_->highways().elements()) {
         if (auto* highway = as<Highway>(element.get()))
             writeHighway(writer, *highway, listKey);
     }
-    for (const auto& element : content_->ways->elements()) {
+    for (const auto& element : content_->ways().elements()) {
         if (auto* way = as<Way>(element.get()))
             writeWay(writer, *way, listKey);
     }
@@ -186,28 +186,81 @@ bool VIZMapTile::writeNewTileToDirectory(const String& folder)
 
 namespace {
 
-Ref<String> textOf(std::string_view bytes) { return String::withUTF8(bytes); }
+// What the records of map tile data hold, counted over their headers only (up to the first
+// record that is unknown or does not fit), so that the stores are reserved once.
+struct MapTileRecordCounts {
+    size_t namedNodes = 0;
+    size_t highways = 0;
+    size_t highwayEntries = 0;
+    size_t ways = 0;
+    size_t wayPoints = 0;
+    size_t textBytes = 0;
+};
 
-template <class T>
-Ref<T> newObjectOfEntity(OVEntity* entity)
+MapTileRecordCounts countMapTileRecords(const Data& data, bool ignoreWays)
 {
-    auto object = make<T>();
-    object->initWithEntity(entity);
-    return object;
+    MapTileRecordCounts counts;
+    VIZRecordReader reader(data.bytes(), data.length());
+    uint8_t tag = 0, kind = 0, nameLength = 0, refLength = 0;
+    uint16_t count = 0;
+    while (reader.u8(tag)) {
+        if (tag == 0) {
+            if (!reader.skip(9) || !reader.u8(nameLength) || !reader.skip(nameLength))
+                break;
+            ++counts.namedNodes;
+            counts.textBytes += nameLength;
+        } else if (tag == 1) {
+            if (!reader.u8(kind) || !reader.skip(16) || !reader.u16(count) || !reader.u8(nameLength) || !reader.u8(refLength)
+                || !reader.skip(16 * size_t {count} + nameLength + refLength))
+                break;
+            ++counts.highways;
+            counts.highwayEntries += count;
+            counts.textBytes += size_t {nameLength} + refLength;
+        } else if (tag == 2 || tag == 3) {
+            nameLength = 0;
+            if (!reader.u8(kind) || !reader.skip(16) || !reader.u16(count) || (tag == 3 && !reader.u8(nameLength))
+                || !reader.skip(8 * size_t {count} + nameLength))
+                break;
+            if (!ignoreWays) {
+                ++counts.ways;
+                counts.wayPoints += count;
+                counts.textBytes += nameLength;
+            }
+        } else {
+            break;
+        }
+    }
+    return counts;
 }
 
-// Reads the records of a map tile file into a tile. A record is read whole or not at all: its
-// counts and lengths are checked against the bytes left before anything is made of it.
+// Reads the records of a map tile file into the tile's flat stores; their objects are made when a
+// caller asks for them. A record is read whole or not at all: its counts and lengths are checked
+// against the bytes left before anything is kept of it.
 class MapTileFileReader {
 public:
-    MapTileFileReader(VIZMapTile& tile, VIZMapTile::Content& content, const Data& data, bool ignoreWays)
-        : tile_(tile), content_(content), reader_(data.bytes(), data.length()), ignoreWays_(ignoreWays)
+    MapTileFileReader(VIZMapTile::Content& content, const Data& data, bool ignoreWays)
+        : content_(content), reader_(data.bytes(), data.length()), ignoreWays_(ignoreWays)
     {
-        if (OVModel* model = VIZMapTile::model()) {
-            kindNodeEntity_ = model->entityNamed(*"KindNode"_s);
-            highwayEntity_ = model->entityNamed(*"Highway"_s);
-            wayEntity_ = model->entityNamed(*"Way"_s);
-        }
+        OVModel* model = VIZMapTile::model();
+        Ref<OVEntity> highwayEntity = model ? model->entityNamed(*"Highway"_s) : nullptr;
+        highwaysAreListedAtNodes_ = highwayEntity && highwayEntity->name() && highwayEntity->name()->hasPrefix(*"Highway"_s);
+    }
+
+    ~MapTileFileReader() { content_.hasUnlistedRecords.store(true, std::memory_order_release); }
+
+    void reserve(const MapTileRecordCounts& counts)
+    {
+        // Highways share nodes, so their entries are more than the nodes they register.
+        content_.nodesByID.reserve(content_.nodesByID.size() + counts.highwayEntries);
+        content_.registeredNodes.reserve(content_.registeredNodes.size() + counts.highwayEntries);
+        content_.highwayLinks.reserve(content_.highwayLinks.size() + counts.highwayEntries);
+        content_.madeNodes.reserve(counts.highwayEntries);
+        content_.recordNodes.reserve(content_.recordNodes.size() + counts.highwayEntries);
+        content_.recordPoints.reserve(content_.recordPoints.size() + counts.wayPoints);
+        content_.namedNodeRecords.reserve(content_.namedNodeRecords.size() + counts.namedNodes);
+        content_.highwayRecords.reserve(content_.highwayRecords.size() + counts.highways);
+        content_.wayRecords.reserve(content_.wayRecords.size() + counts.ways);
+        content_.recordTexts.reserve(content_.recordTexts.size() + counts.textBytes);
     }
 
     bool read()
@@ -258,12 +311,7 @@ private:
         std::string_view name;
         if (!reader_.fits(10) || !reader_.u8(kind) || !reader_.f32(x) || !reader_.f32(y) || !reader_.u8(nameLength) || !reader_.text(nameLength, name))
             return false;
-        auto node = newObjectOfEntity<KindNode>(kindNodeEntity_.get());
-        node->setKindCode(kind);
-        node->takeValue(textOf(name).get(), "name"_key, &tile_);
-        node->takeValue(Number::numberWithFloat(x).get(), "x"_key, &tile_);
-        node->takeValue(Number::numberWithFloat(y).get(), "y"_key, &tile_);
-        tile_.namedNodes().addObject(node.get());
+        content_.namedNodeRecords.push_back({x, y, content_.addRecordText(name), kind, nameLength});
         return true;
     }
 
@@ -276,30 +324,22 @@ private:
             return false;
         if (!reader_.fits(16 * size_t {count} + nameLength + refLength))
             return false;
-        auto highway = newObjectOfEntity<Highway>(highwayEntity_.get());
-        highway->setKindCode(kind);
-        highway->setNodesRect(bounds);
-        auto& nodes = highway->mutableNodesArray();
-        nodes.reserve(count);
-        const bool isHighway = highwayEntity_ && highwayEntity_->name() && highwayEntity_->name()->hasPrefix(*"Highway"_s);
+        const auto record = static_cast<uint32_t>(content_.highwayRecords.size());
+        const auto firstEntry = static_cast<uint32_t>(content_.recordNodes.size());
         for (uint16_t index = 0; index < count; ++index) {
             int64_t publicID = 0;
             float x = 0, y = 0;
             reader_.i64(publicID);
             reader_.f32(x);
             reader_.f32(y);
-            VIZNode* node = content_.nodeOfHighwayEntry(publicID, Point {x, y}, *highway, isHighway);
-            node->addWay(highway.get());
-            nodes.push_back(node);
+            content_.recordNodes.push_back(content_.nodeOfHighwayEntry(publicID, Point {x, y}, record, highwaysAreListedAtNodes_));
         }
         std::string_view name, ref;
         reader_.text(nameLength, name);
         reader_.text(refLength, ref);
-        if (!name.empty())
-            highway->takeValue(textOf(name).get(), "name"_key, &tile_);
-        if (!ref.empty())
-            highway->takeValue(textOf(ref).get(), "ref"_key, &tile_);
-        tile_.highways().addObject(highway.get());
+        const uint32_t textOffset = content_.addRecordText(name);
+        content_.addRecordText(ref);
+        content_.highwayRecords.push_back({bounds, nullptr, firstEntry, textOffset, count, kind, nameLength, refLength, false});
         return true;
     }
 
@@ -314,32 +354,23 @@ private:
             return false;
         if (ignoreWays_)
             return reader_.skip(8 * size_t {count} + nameLength);
-        auto way = newObjectOfEntity<Way>(wayEntity_.get());
-        way->setKindCode(kind);
-        way->setNodesRect(bounds);
-        auto& nodes = way->mutableNodesArray();
-        nodes.reserve(count);
+        const auto firstEntry = static_cast<uint32_t>(content_.recordPoints.size());
         for (uint16_t index = 0; index < count; ++index) {
             float x = 0, y = 0;
             reader_.f32(x);
             reader_.f32(y);
-            nodes.push_back(tile_.newNode(Point {x, y}));
+            content_.recordPoints.push_back(Point {x, y});
         }
         std::string_view name;
         reader_.text(nameLength, name);
-        if (named)
-            way->takeValue(textOf(name).get(), "name"_key, &tile_);
-        tile_.ways().addObject(way.get());
+        content_.wayRecords.push_back({bounds, nullptr, firstEntry, content_.addRecordText(name), count, kind, nameLength, 0, named});
         return true;
     }
 
-    VIZMapTile& tile_;
     VIZMapTile::Content& content_;
     VIZRecordReader reader_;
     bool ignoreWays_;
-    Ref<OVEntity> kindNodeEntity_;
-    Ref<OVEntity> highwayEntity_;
-    Ref<OVEntity> wayEntity_;
+    bool highwaysAreListedAtNodes_ = false;
 };
 
 } // namespace
@@ -348,7 +379,7 @@ bool VIZMapTile::setFileData(const Data& data, bool ignoreWays)
 {
     SRLog("setFileData %d", static_cast<int>(data.length()));
     SRLog("setFileData scanData length %ld", static_cast<long>(data.length()));
-    // A node entry takes 16 bytes: room for the most the data can hold, cut to a likely share.
-    reserveNodes(data.length() / 32);
-    return MapTileFileReader(*this, *content_, data, ignoreWays).read();
+    MapTileFileReader reader(*content_, data, ignoreWays);
+    reader.reserve(countMapTileRecords(data, ignoreWays));
+    return reader.read();
 }

@@ -54,6 +54,19 @@ void DecodeMapTileFile(benchmark::State& state)
 }
 BENCHMARK(DecodeMapTileFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Decoding and then asking for every list, which makes the objects of all records.
+void DecodeMapTileFileAndMakeItsObjects(benchmark::State& state)
+{
+    const Data& data = tileFile(state.range(0));
+    for (auto _ : state) {
+        auto tile = VIZMapTile::mapTileWithKey(&*"8.5_50.1"_s, 2);
+        benchmark::DoNotOptimize(tile->setFileData(data));
+        benchmark::DoNotOptimize(tile->namedNodes().count() + tile->highways().count() + tile->ways().count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.length()));
+}
+BENCHMARK(DecodeMapTileFileAndMakeItsObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The anchor: one pass over the same bytes that reads every one of them.
 void RawReadOfTheSameBytes(benchmark::State& state)
 {

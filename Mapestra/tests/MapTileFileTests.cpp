@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,6 +34,8 @@ Ref<VIZMapTile> tileFromBytes(const Data& data, bool ignoreWays = false, bool* a
         *answer = read;
     return tile;
 }
+
+long long answerOfNearest(const Ref<Number>& number) { return number ? number->longLongValue() : -1; }
 
 // A small map: two places, three highways of which two share node 11 (one of them with an
 // entry of only two parts), a named lake and an unnamed field.
@@ -114,6 +117,75 @@ TEST_F(MapTileFileTest, WrittenTilesReadBackFieldByField)
     EXPECT_EQ(lake->nodesArray().size(), 4U);
     EXPECT_FALSE(lake->firstNode()->hasPublicID());
     EXPECT_EQ(textValue(*as<Way>(read->ways().objectAtIndex(1)), "name"), "(nil)");
+}
+
+// A read tile keeps its records until asked for objects: queries answer from the records, the
+// objects made for one node are the ones listed later, each listed once, in the order read.
+TEST_F(MapTileFileTest, ObjectsOfAReadTileAreMadeWhenAskedFor)
+{
+    auto written = syntheticMapTile(smallMap());
+    ASSERT_TRUE(written->writeNewTileToDirectory(*folder.path));
+    auto data = fileBytes(*written, folder.path);
+    ASSERT_TRUE(data);
+
+    auto read = tileFromBytes(*data);
+    EXPECT_EQ(read->nodes().size(), 4U);
+    EXPECT_EQ(answerOfNearest(read->publicIDOfNodeCloseToPoint({8.5012, 50.1054})), 10);
+    auto throughShared = read->highwaysForNodeID(11);
+    ASSERT_EQ(throughShared->count(), 2U);
+    EXPECT_EQ(textValue(*throughShared->objectAtIndex(0), "name"), "Lindenweg");
+    EXPECT_EQ(textValue(*throughShared->objectAtIndex(1), "name"), "Hauptstraße");
+    ASSERT_EQ(read->highways().count(), 3U);
+    EXPECT_EQ(read->highways().objectAtIndex(0), throughShared->objectAtIndex(0));
+    EXPECT_EQ(read->highways().objectAtIndex(1), throughShared->objectAtIndex(1));
+    EXPECT_EQ(read->nodeForNodeID(11)->ways().size(), 2U);
+    EXPECT_EQ(read->nodeForNodeID(10)->ways().size(), 1U);
+    EXPECT_EQ(read->highwaysForNodeID(11)->objectAtIndex(1), throughShared->objectAtIndex(1));
+
+    // Records read after the lists were filled come after what the lists hold.
+    auto added = as<Highway>(written->highways().objectAtIndex(2));
+    read->highways().addObject(added);
+    ASSERT_TRUE(read->setFileData(*data));
+    ASSERT_EQ(read->highways().count(), 7U);
+    EXPECT_EQ(read->highways().objectAtIndex(3), added);
+    EXPECT_EQ(textValue(*read->highways().objectAtIndex(4), "name"), "Lindenweg");
+    EXPECT_EQ(read->namedNodes().count(), 4U);
+    EXPECT_EQ(read->ways().count(), 4U);
+
+    // A highway made for one node and kept beyond its tile keeps no node of the tile.
+    Ref<Object> kept;
+    {
+        auto briefly = tileFromBytes(*data);
+        kept = briefly->highwaysForNodeID(12)->objectAtIndex(0);
+        EXPECT_EQ(as<Highway>(kept.get())->nodesArray().size(), 3U);
+    }
+    EXPECT_TRUE(as<Highway>(kept.get())->nodesArray().empty());
+}
+
+// Threads that ask one loaded tile for objects at the same time get the same objects.
+TEST_F(MapTileFileTest, ThreadsAskingForObjectsShareThem)
+{
+    auto written = syntheticMapTile(generateSyntheticMap(7, 2, 6));
+    ASSERT_TRUE(written->writeNewTileToDirectory(*folder.path));
+    auto read = tileFromBytes(*fileBytes(*written, folder.path));
+    const int64_t sharedID = read->nodes().front()->publicID();
+    std::vector<Ref<Array>> answers(4);
+    std::vector<std::thread> threads;
+    for (auto& answer : answers)
+        threads.emplace_back([&read, &answer, sharedID] {
+            answer = read->highwaysForNodeID(sharedID);
+            read->highways();
+        });
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_TRUE(answers[0]);
+    for (const auto& answer : answers) {
+        ASSERT_EQ(answer->count(), answers[0]->count());
+        for (size_t index = 0; index < answer->count(); ++index)
+            EXPECT_EQ(answer->objectAtIndex(index), answers[0]->objectAtIndex(index));
+    }
+    EXPECT_EQ(read->highways().count(), written->highways().count());
+    EXPECT_TRUE(read->highways().containsObject(answers[0]->objectAtIndex(0)));
 }
 
 TEST_F(MapTileFileTest, TheFileIsTheGoldenOneByteForByte)

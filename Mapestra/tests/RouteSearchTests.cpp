@@ -2,7 +2,9 @@
 
 #include "Baserik/tests/LogCapture.h"
 #include "Mapestra/RouteServer/VIZRouteSearch.h"
+#include "Mapestra/Tiles/VIZRect.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Data.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +28,8 @@ struct SearchCase {
 // A tile of hand-made knotes, stored in the controller's cache as the route tile of its key.
 class HandMadeTile {
 public:
-    HandMadeTile(VIZRouteServerController& controller, Point anyPoint)
-        : key(VIZMapTile::mapTileKeyForPoint(anyPoint, 2)), tile(VIZRouteTile::routeTileWithKey(*key))
+    HandMadeTile(VIZRouteServerController& controller, Point anyPoint, int64_t firstID = 1)
+        : key(VIZMapTile::mapTileKeyForPoint(anyPoint, 2)), tile(VIZRouteTile::routeTileWithKey(*key)), nextID_(firstID)
     {
         controller.routeServerMaster().setRouteTile(tile, *key, false);
     }
@@ -60,7 +62,7 @@ public:
     Ref<VIZRouteTile> tile;
 
 private:
-    int64_t nextID_ = 1;
+    int64_t nextID_;
 };
 
 // A point km east and north of the centre, on the engine's flat earth.
@@ -116,6 +118,11 @@ TEST_F(RouteSearchOnNetwork, RoutesAreDrivableAndNeverCheaperThanTheExactRoute)
                 EXPECT_GE(cost, exact * (1 - 1e-5));
                 EXPECT_LE(cost, exact * tolerance);
                 worst = std::max(worst, cost / exact);
+                // The search drops paths by this bound once it has a result: no step of the route
+                // may promise less than the route got.
+                const float originToTarget = VIZNode::distanceBetweenVIZNode(from.node, to.node);
+                for (const VIZRoutePath* step : stepsOf(*found.resultPath))
+                    EXPECT_LE(step->lowestPenaltyOfContinuations(originToTarget), found.resultPath->penalty());
             }
         }
     }
@@ -187,6 +194,46 @@ TEST(RouteSearchOnHyperTiles, LongRoutesTakeHyperEdgesUntil30KmBeforeTheTarget)
     ASSERT_TRUE(shorter.resultPath);
     for (const VIZRoutePath* step : stepsOf(*shorter.resultPath))
         EXPECT_FALSE(step->edge()->startNode()->isHyperTileNode());
+}
+
+TEST(RouteSearchOnHyperTiles, AHyperEdgeNamesTheTileThatHoldsItsEndNotTheTileOfItsPoint)
+{
+    ScratchFolder folder;
+    auto controller = VIZRouteServerController::initWithOption(*"serve:/nonexistent"_s, VIZMapServerConfiguration::withPath("/nonexistent"_s),
+        nullptr, *make<VIZRouteServerMaster>());
+    HandMadeTile west(*controller, {8.55f, 49.15f});
+    HandMadeTile east(*controller, {8.65f, 49.15f}, 100);
+    // Motorway junctions: one in the west tile, one that the east tile holds though its point
+    // lies just west of the border; the motorway between them crosses into the east tile.
+    VIZNode* from = west.node({8.55f, 49.15f});
+    VIZNode* border = east.node({8.5999f, 49.15f});
+    ASSERT_TRUE(VIZMapTile::mapTileKeyForPoint(border->point(), 2)->isEqualToString(west.key.get()));
+    west.edge(*from, *west.node({8.55f, 49.16f}), 1, 0);
+    west.edge(*from, *west.node({8.55f, 49.14f}), 1, 0);
+    west.edge(*from, *west.node({8.54f, 49.15f}), 1, 0);
+    VIZNode* onTheWay = west.node({8.57f, 49.15f});
+    west.edge(*from, *onTheWay, 1, 0);
+    west.edge(*onTheWay, *border, 2, 0).setDestIdentWithNodeId(border->primaryKey(), *east.key);
+    for (float y : {49.16f, 49.14f, 49.15f})
+        east.edge(*border, *east.node({8.65f, y}), 4, 0);
+    ASSERT_TRUE(from->isHyperNode() && border->isHyperNode());
+
+    ASSERT_TRUE(controller->writeHyperTilesToPath(*folder.path, *make<VIZRect>(makeRect(8.5, 49.1, 0.05, 0.05)), SRVehicleProfile::PKWProfile()));
+    auto hyperTile = VIZHyperRouteTile::hyperRouteTileWithKey(*west.key);
+    auto file = folder.path->stringByAppendingPathComponent(*String::format("%@.hntf", west.key.get()));
+    ASSERT_TRUE(hyperTile->setFileData(*Data::withContentsOfFile(*file)));
+    const VIZNode* copy = hyperTile->nodeForNodeId(from->primaryKey());
+    ASSERT_TRUE(copy);
+    size_t acrossTheBorder = 0;
+    for (const auto& edge : copy->startEdges()) {
+        if (edge->km() != 3)
+            continue;
+        ++acrossTheBorder;
+        ASSERT_TRUE(edge->keyForDestTile());
+        EXPECT_EQ(edge->keyForDestTile()->utf8(), east.key->utf8());
+        EXPECT_EQ(edge->idOfDestNode(), border->primaryKey());
+    }
+    EXPECT_EQ(acrossTheBorder, 1U);
 }
 
 class RouteSearchEdgeCases : public ::testing::Test {

@@ -333,12 +333,28 @@ bool OVSQLiteDatabaseChannel::fetchDecodedRows(const OVSelectListRecord& record,
     std::vector<std::pair<ReadForm, OVAttribute*>> forms(rows.columns, {ReadForm::Stored, nullptr});
     for (size_t index = 0; index < record.attributes.size() && record.location + index < rows.columns; ++index)
         forms[record.location + index] = {readFormOfAttribute(*record.attributes[index]), record.attributes[index].get()};
+    // The record's first column holds the key that tells which held values a row compares with.
+    const size_t keyColumn = record.location;
+    const bool comparesHeld = rows.held && keyColumn < rows.columns && forms[keyColumn].second;
     int result;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        bool rowIsHeld = false;
         for (size_t column = 0; column < rows.columns; ++column) {
             const auto& [form, attribute] = forms[column];
-            rows.values.push_back(attribute ? readColumn(statement, static_cast<int>(column), form, *attribute)
-                                            : storedColumnValue(statement, static_cast<int>(column)));
+            if (!attribute) {
+                rows.values.push_back(storedColumnValue(statement, static_cast<int>(column)));
+                continue;
+            }
+            if (rowIsHeld) {
+                Object* held = rows.held->heldValue(column - keyColumn);
+                if (held && columnHolds(statement, static_cast<int>(column), form, *held)) {
+                    rows.values.emplace_back(held);
+                    continue;
+                }
+            }
+            rows.values.push_back(readColumn(statement, static_cast<int>(column), form, *attribute));
+            if (comparesHeld && column == keyColumn)
+                rowIsHeld = rows.held->selectRowWithKey(rows.values.back().get());
         }
     }
     if (result != SQLITE_DONE)

@@ -159,6 +159,9 @@ private:
     static ReadForm readFormOfAttribute(OVAttribute& attribute);
     // The value readValue answers for the column of the statement's current row.
     Ref<Object> readColumn(sqlite3_stmt* statement, int column, ReadForm form, OVAttribute& attribute);
+    // Whether readColumn would answer a value of the held value's class equal to it, told from the
+    // stored form without decoding; NO when that cannot be told cheaply.
+    static bool columnHolds(sqlite3_stmt* statement, int column, ReadForm form, const Object& held);
     // The column of the statement's current row as stored: 64-bit integers, doubles, texts, data;
     // empty texts and blobs and NULL as the null value.
     static Ref<Object> storedColumnValue(sqlite3_stmt* statement, int column);

@@ -12,8 +12,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -125,6 +127,51 @@ std::string_view columnText(sqlite3_stmt* statement, int column)
     return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string_view();
 }
 
+// Whether the stored ASCII text, its escapes read back when `escaped`, spells the characters. NO
+// for any byte outside ASCII: those texts are decoded to be compared.
+bool storedASCIIEquals(std::string_view stored, std::u16string_view characters, bool escaped)
+{
+    size_t at = 0;
+    for (size_t read = 0; read < stored.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(stored[read]);
+        if (byte >= 0x80 || at == characters.size())
+            return false;
+        char16_t character = byte;
+        size_t length = 1;
+        if (escaped && byte == '#') {
+            for (const auto& escape : storedTextEscapes) {
+                const std::string_view rest = stored.substr(read);
+                if (rest.size() >= escape.stored.size() && std::equal(escape.stored.begin(), escape.stored.end(), rest.begin())) {
+                    character = escape.character;
+                    length = escape.stored.size();
+                }
+            }
+        }
+        if (characters[at] != character)
+            return false;
+        read += length;
+    }
+    return at == characters.size();
+}
+
+// What integerNumber answers for the value.
+bool holdsInteger(const Object& held, sqlite3_int64 value)
+{
+    if (&held.objectClass() != &Number::staticClass())
+        return false;
+    const auto& number = static_cast<const Number&>(held);
+    const TypeCode type = value >= INT_MIN && value <= INT_MAX ? TypeCode::Int : TypeCode::LongLong;
+    return number.objCType() == type && number.longLongValue() == value;
+}
+
+// A non-empty text: what storedColumnValue (readColumn for texts: `escaped`) answers for it.
+bool holdsStoredText(const Object& held, std::string_view stored, bool escaped)
+{
+    if (stored.empty() || &held.objectClass() != &String::staticClass())
+        return false;
+    return storedASCIIEquals(stored, static_cast<const String&>(held).characters(), escaped);
+}
+
 } // namespace
 
 Ref<Object> OVSQLiteDatabaseChannel::storedValue(Object* value, OVAttribute& attribute)
@@ -194,6 +241,27 @@ Ref<Object> OVSQLiteDatabaseChannel::storedColumnValue(sqlite3_stmt* statement, 
     default:
         return Null::null();
     }
+}
+
+bool OVSQLiteDatabaseChannel::columnHolds(sqlite3_stmt* statement, int column, ReadForm form, const Object& held)
+{
+    const int type = sqlite3_column_type(statement, column);
+    switch (form) {
+    case ReadForm::Stored:
+    case ReadForm::Text:
+        if (type == SQLITE_INTEGER)
+            return holdsInteger(held, sqlite3_column_int64(statement, column));
+        if (type == SQLITE_TEXT)
+            return holdsStoredText(held, columnText(statement, column), form == ReadForm::Text);
+        return false;
+    case ReadForm::Date:
+        return type == SQLITE_INTEGER && &held.objectClass() == &Date::staticClass()
+            && static_cast<const Date&>(held).timeIntervalSince1970() == static_cast<double>(sqlite3_column_int64(statement, column));
+    case ReadForm::Money:
+    case ReadForm::Other:
+        break;
+    }
+    return false;
 }
 
 // Each shortcut answers what readValue answers for the stored value; a stored type the

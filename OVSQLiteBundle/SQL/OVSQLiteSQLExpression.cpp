@@ -79,6 +79,13 @@ Ref<String> OVSQLiteSQLExpression::sqlStringForValue(Object* value, OVAttribute*
     return name;
 }
 
+std::pair<const Object*, const OVAttribute*> OVSQLiteSQLExpression::boundValue(size_t index) const
+{
+    if (index >= parameters_.size())
+        return {nullptr, nullptr};
+    return {parameters_[index].first.get(), parameters_[index].second.get()};
+}
+
 // Every value goes in its stored form, qualifier values included, so that a condition on a text
 // with an apostrophe finds the row that stores it escaped. The stored form of a stored form is
 // itself, so row values converted before are bound unchanged.

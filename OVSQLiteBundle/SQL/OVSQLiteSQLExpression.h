@@ -26,6 +26,8 @@ public:
     bool hasParameters() const noexcept { return !parameters_.empty(); }
     static Ref<String> paramNameAtIndex(size_t index);
     Ref<String> sqlStringForValue(Object* value, OVAttribute* attribute) override;
+    size_t boundValueCount() const override { return parameters_.size(); }
+    std::pair<const Object*, const OVAttribute*> boundValue(size_t index) const override;
     // Binds each parameter in its stored form (OVSQLiteDatabaseChannel::storedValue): texts as
     // UTF-8 text, integers as 64-bit integers, other numbers as doubles, data as blobs, anything
     // else as its description. NO with the reason when a value cannot be bound.

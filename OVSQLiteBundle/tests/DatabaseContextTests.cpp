@@ -3,10 +3,15 @@
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <iterator>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -163,6 +168,63 @@ TEST_F(DatabaseContextTest, FetchedObjectsHoldTheDecodedStoredValuesAndSetValues
     ASSERT_EQ(object->count(), 1u);
     object->objectAtIndex(0)->takeValueForKey(text("#39; stays").get(), *text("name"));
     EXPECT_EQ(textOfValue(object->objectAtIndex(0)->valueForKey(*text("name")).get()), "#39; stays");
+}
+
+// A refresh leaves a value in place where the stored column still equals it and decodes the
+// columns that differ, however little: one escape, one more or one less character, a character
+// outside ASCII, an integer past 32 bits, a date one second on.
+TEST_F(DatabaseContextTest, ARefreshKeepsTheValuesThatStillEqualTheRowAndTakesEveryDifference)
+{
+    struct Case {
+        const char* before;
+        const char* after;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"'O#39;Brien'", "'O#39;Brien'", "O'Brien"},
+        {"'O#39;Brien'", "'O#34;Brien'", "O\"Brien"},
+        {"'O#39;Brien'", "'O#39;Brie'", "O'Brie"},
+        {"'Article 1'", "'Article 10'", "Article 10"},
+        {"'Article 10'", "'Article 1'", "Article 1"},
+        {"'#3'", "'#3'", "#3"},
+        {"'Stra#DF;e'", "'Stra\xC3\x9F" "e'", "Stra\xC3\x9F" "e"},
+        {"'Strasse'", "'Stra\xC3\x9F" "e'", "Stra\xC3\x9F" "e"},
+        {"'#39; #39;'", "'#39; #39;'", "' '"},
+        {"'same'", "NULL", nullptr},
+    };
+    std::string sql = "BEGIN;";
+    for (size_t index = 0; index < std::size(cases); ++index)
+        sql += "INSERT INTO TEST_ARTICLE (ID, NAME, STOCK, DELIVERED) VALUES (" + std::to_string(index + 1) + ", " + cases[index].before
+            + ", " + std::to_string(2147483647 + index) + ", 86400);";
+    runSQL(*file, sql + "COMMIT;");
+    auto objects = fetch("Test_Article");
+    ASSERT_EQ(objects->count(), std::size(cases));
+    std::vector<Ref<Object>> names;
+    for (const auto& object : *objects)
+        names.push_back(object->valueForKey(*text("name")));
+    endOfEvent();
+
+    sql = "BEGIN;";
+    for (size_t index = 0; index < std::size(cases); ++index)
+        sql += "UPDATE TEST_ARTICLE SET NAME = " + std::string(cases[index].after) + " WHERE ID = " + std::to_string(index + 1) + ";";
+    runSQL(*file, sql + "UPDATE TEST_ARTICLE SET STOCK = STOCK + 1 WHERE ID % 2 = 0; UPDATE TEST_ARTICLE SET DELIVERED = 86401 WHERE ID = 1; COMMIT;");
+    auto again = fetch("Test_Article");
+    ASSERT_EQ(again->count(), std::size(cases));
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        Object* object = again->objectAtIndex(index);
+        ASSERT_EQ(object, objects->objectAtIndex(index)) << "row " << index + 1;
+        const Case& each = cases[index];
+        auto name = object->valueForKey(*text("name"));
+        EXPECT_EQ(textOfValue(name.get()), each.expected ? each.expected : "(nil)") << "row " << index + 1;
+        if (std::string_view(each.before) == each.after)
+            EXPECT_EQ(name, names[index]) << "row " << index + 1 << ": the value still equal to the row stays";
+        auto stock = as<Number>(object->valueForKey(*text("stock")));
+        ASSERT_TRUE(stock);
+        EXPECT_EQ(stock->longLongValue(), 2147483647LL + static_cast<long long>(index) + (index % 2 ? 1 : 0)) << "row " << index + 1;
+        auto delivered = as<Date>(object->valueForKey(*text("delivered")));
+        ASSERT_TRUE(delivered);
+        EXPECT_EQ(delivered->timeIntervalSince1970(), index == 0 ? 86401.0 : 86400.0) << "row " << index + 1;
+    }
 }
 
 TEST_F(DatabaseContextTest, ModeZeroAnswersRegisteredObjectsOnlyWithoutSQL)

@@ -1,5 +1,6 @@
 #include "Appterra/Desktop/Associations/FBImageAssociation.h"
 
+#include "Appterra/Desktop/Associations/FBObjectImageDisplay.h"
 #include "Baserik/Images/ImageConversion.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
@@ -11,6 +12,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Network/URLLoading.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Data.h"
@@ -22,6 +24,8 @@
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Windows/Window.h"
 
+#include <chrono>
+
 DEFINE_CLASS(FBImageAssociation, FBAssociation, c.method("concludeDragOperation:", &FBImageAssociation::concludeDragOperation););
 
 namespace {
@@ -29,8 +33,18 @@ namespace {
 // Dropped images over this size are reduced when a default resolution is set.
 constexpr size_t largestUnreducedImage = 1000000;
 
-// The dropped data and, for a file, its path: the last of the dropped file names, else PNG, else
-// TIFF data. Web addresses are not read.
+// A dropped web address is read synchronously: a slow or large answer must not hold the window
+// for long nor fill the memory.
+URLLoadLimits droppedAddressLimits()
+{
+    URLLoadLimits limits;
+    limits.timeout = std::chrono::seconds(20);
+    limits.largestAnswer = FBImageAssociation::largestDroppedAddressAnswer;
+    return limits;
+}
+
+// The dropped data and, for a file, its path: the last of the dropped file names, else the answer
+// of a dropped http or https address, else PNG, else TIFF data.
 Ref<Data> droppedData(Pasteboard& pasteboard, const Array& types, Ref<String>* path)
 {
     auto offers = [&](const char* type) { return types.containsObject(String::withUTF8(type).get()); };
@@ -47,8 +61,13 @@ Ref<Data> droppedData(Pasteboard& pasteboard, const Array& types, Ref<String>* p
         return contents;
     }
     if (offers(PasteboardType::URL)) {
-        SRLog("A dropped web address is not read; nothing is stored");
-        return nullptr;
+        if (Ref<String> address = pasteboard.stringForType(*String::withUTF8(PasteboardType::URL))) {
+            Ref<String> error;
+            Ref<Data> contents = dataWithContentsOfURL(*address, droppedAddressLimits(), &error);
+            if (!contents)
+                SRLog("The dropped address is not read, nothing is stored: %@", error.get());
+            return contents;
+        }
     }
     if (offers(PasteboardType::PNG))
         if (auto data = pasteboard.dataForType(*String::withUTF8(PasteboardType::PNG)))
@@ -144,7 +163,12 @@ void FBImageAssociation::subjectChanged()
         view->setImage(image);
     } else if (auto* data = as<Data>(value.get())) {
         Ref<Image> image = Image::imageWithData(*data);
-        view->setImage(image ? image.get() : previewImage());
+        if (!image)
+            view->setImage(previewImage());
+        else if (auto* display = dynamic_cast<FBObjectImageDisplay*>(view))
+            display->setImage(image.get(), selected);
+        else
+            view->setImage(image.get());
     } else {
         view->setImage(nullptr);
     }

@@ -2,6 +2,8 @@
 
 #include "Appterra/Desktop/Associations/FBAssociation.h"
 
+#include <cstddef>
+
 class DraggingInfo;
 class Image;
 class ImageView;
@@ -9,9 +11,9 @@ class ImageView;
 // Binds an image view to one key ("value") of a group's selected object that holds an image or
 // image data. Data that is no readable image shows the preview image; a missing value is taken
 // from the object's derived data and stored. A drop on the view stores the dropped image, or the
-// data of a dropped file or of PNG or TIFF data, reduced to the user default
-// "DefaultImageResolution" when it is over 1,000,000 bytes. Changes of other properties of the
-// selected object do not redisplay (and so do not decode) the image.
+// data of a dropped file, of a dropped http or https address or of PNG or TIFF data, reduced to
+// the user default "DefaultImageResolution" when it is over 1,000,000 bytes. Changes of other
+// properties of the selected object do not redisplay (and so do not decode) the image.
 class FBImageAssociation : public FBAssociation {
     OBJECT_CLASS(FBImageAssociation)
 public:
@@ -30,6 +32,9 @@ public:
 
     // Stores what was dropped on the view (which shows a dropped image already).
     void concludeDragOperation(DraggingInfo* info);
+
+    // The longest answer read from a dropped web address.
+    static constexpr size_t largestDroppedAddressAnswer = 32u * 1024 * 1024;
 
     // The image shown for stored data that is no readable image.
     static Image* previewImage();

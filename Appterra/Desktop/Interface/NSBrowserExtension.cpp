@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Lists/Browser.h"
 
 namespace {
@@ -33,4 +34,14 @@ void setBrowserPath(Browser& browser, const Array& path)
     for (size_t column = 0; column < path.count(); ++column)
         if (auto* row = as<Number>(path.objectAtIndex(column)))
             browser.selectRowInColumn(static_cast<long>(row->longLongValue()), static_cast<long>(column));
+}
+
+void reloadAndSetPath(Browser& browser, const String& path)
+{
+    const long parts = static_cast<long>(path.componentsSeparatedByString(*browser.pathSeparator())->count());
+    for (long column = 0; column <= parts - 2; ++column)
+        browser.reloadColumn(column);
+    while (browser.lastColumn() < parts - 1)
+        browser.addColumn();
+    browser.setPath(path);
 }

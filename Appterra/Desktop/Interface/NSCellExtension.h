@@ -9,3 +9,6 @@ class String;
 // kind 2 with a format: a new date formatter with that date format and no natural language;
 // anything else removes the cell's formatter.
 void setFormatterForKind(Cell& cell, int kind, const String* format);
+// The older variant: kind 2 with a format: the platform's date formatter with that format; kind 1
+// as above ("Time" included); anything else removes the cell's formatter.
+void setOldFormatterForKind(Cell& cell, int kind, const String* format);

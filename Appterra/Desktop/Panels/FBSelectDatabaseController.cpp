@@ -1,6 +1,6 @@
 #include "Appterra/Desktop/Panels/FBSelectDatabaseController.h"
 
-#include "Appterra/Desktop/Monitor/FBDatabasesManager.h"
+#include "Appterra/Databases/FBDatabasesManager.h"
 #include "Entavo/Adaptors/OVHostManager.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -182,7 +182,8 @@ long FBSelectDatabaseController::browserNumberOfRowsInColumn(Browser*, long colu
     if (column == 0)
         return long(databasesManager().monitoredHosts()->count());
     auto host = selectedHost();
-    long count = host ? long(databasesManager().availableDatabaseDicsOnHost(*host, showAll_)->count()) : 0;
+    auto dics = host ? databasesManager().availableDatabaseDicsOnHost(*host, showAll_) : nullptr;
+    long count = dics ? long(dics->count()) : 0;
     selectButton_->setEnabled(count != 0);
     return count;
 }

@@ -10,6 +10,7 @@
 #include "Platform/Gui/Windows/Panel.h"
 
 DEFINE_CLASS(GetExecPasswordController, Object,
+    c.adopts<FBExecPasswordPanel>();
     c.method("stopModal:", &GetExecPasswordController::stopModal);
     c.method("abortModal:", &GetExecPasswordController::abortModal););
 
@@ -62,10 +63,10 @@ GetExecPasswordController::GetExecPasswordController()
 
 GetExecPasswordController::~GetExecPasswordController() = default;
 
-bool GetExecPasswordController::runModalForHost(const String& host)
+bool GetExecPasswordController::runModalForHost(String* host)
 {
     assertMainThread();
-    hostField_->setStringValue(host);
+    hostField_->setStringValue(host ? *host : *""_s);
     passwordField_->setStringValue(*""_s);
     panel_->center();
     panel_->makeKeyAndOrderFront(nullptr);
@@ -73,7 +74,7 @@ bool GetExecPasswordController::runModalForHost(const String& host)
     return Application::sharedApplication().runModalForWindow(*panel_) == RunStoppedResponse;
 }
 
-Ref<String> GetExecPasswordController::password() const { return passwordField_->stringValue(); }
+Ref<String> GetExecPasswordController::password() { return passwordField_->stringValue(); }
 
 void GetExecPasswordController::stopModal(Object*)
 {

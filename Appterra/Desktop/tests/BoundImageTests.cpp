@@ -1,11 +1,14 @@
 #include "BoundTestSupport.h"
 
 #include "Appterra/Desktop/Associations/FBImageAssociation.h"
+#include "Appterra/Desktop/Associations/FBObjectImageDisplay.h"
 #include "Appterra/Desktop/Interface/OVObjectAppKitExtension.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Baserik/tests/LogCapture.h"
 #include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Core/tests/FakeHTTPServer.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Controls/ImageView.h"
@@ -37,6 +40,22 @@ Ref<Data> noisePNG(int side)
     return Data::withBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+// A form's image view: it takes the image together with the object it belongs to.
+class ObjectImageView : public ImageView, public FBObjectImageDisplay {
+    OBJECT_CLASS(ObjectImageView)
+public:
+    using ImageView::ImageView;
+    using ImageView::setImage;
+    void setImage(Image* image, Object* object) override
+    {
+        setImage(image);
+        shownObject = object;
+    }
+    Object* shownObject = nullptr;
+};
+
+DEFINE_CLASS(ObjectImageView, ImageView);
+
 class BoundImageTest : public BoundControlTest {
 protected:
     void SetUp() override
@@ -46,9 +65,10 @@ protected:
         articles = fetchedGroup("Test_Article", "name");
     }
 
+    template <class View = ImageView>
     Ref<FBImageAssociation> boundView(const char* key)
     {
-        view = make<ImageView>(makeRect(10, 10, 100, 100));
+        view = make<View>(makeRect(10, 10, 100, 100));
         auto association = FBAssociation::associationWithObject<FBImageAssociation>(view.get());
         association->bindAspect(&"value"_key, articles.get(), text(key).get());
         return connect(association);
@@ -68,6 +88,15 @@ protected:
         auto pasteboard = Pasteboard::pasteboardWithName(*text("BoundImageDrop"));
         pasteboard->declareTypes(*Array::withObjects({String::withUTF8(PasteboardType::Filenames)}), nullptr);
         pasteboard->setPropertyList(Array::withObjects({path}).get(), *String::withUTF8(PasteboardType::Filenames));
+        association.concludeDragOperation(make<DraggingInfo>(*pasteboard, nullptr, 1u, nullptr).get());
+    }
+
+    // Drops the web address on the association.
+    void dropAddress(FBImageAssociation& association, const std::string& address)
+    {
+        auto pasteboard = Pasteboard::pasteboardWithName(*text("BoundImageDrop"));
+        pasteboard->declareTypes(*Array::withObjects({String::withUTF8(PasteboardType::URL)}), nullptr);
+        pasteboard->setString(*String::withUTF8(address), *String::withUTF8(PasteboardType::URL));
         association.concludeDragOperation(make<DraggingInfo>(*pasteboard, nullptr, 1u, nullptr).get());
     }
 
@@ -99,6 +128,37 @@ TEST_F(BoundImageTest, StoredDataShowsAsImageOrAsThePreviewAndNoValueAsNone)
     EXPECT_EQ(view->image()->size().width, 12);
     select(0);
     EXPECT_EQ(view->image(), nullptr);
+}
+
+TEST_F(BoundImageTest, AMissingValueIsDerivedFromTheStoredImageStoredAndShown)
+{
+    select(1);
+    articles->setSelectedObjectValue(noisePNG(40).get(), *text("photo"));
+    endOfEvent();
+    auto association = boundView("photo@8x8");
+    LogCapture log;
+    association->subjectChanged();
+    ASSERT_NE(view->image(), nullptr);
+    EXPECT_EQ(view->image()->size().width, 8);
+    EXPECT_EQ(view->image()->size().height, 8);
+    EXPECT_TRUE(log.containsText("Setting derived value")) << "derived once, and stored";
+    auto* stored = as<Data>(nilForNull(articles->selectedObject()->valueForKey(*text("photo@8x8"))).get());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(Image::imageWithData(*stored)->size().width, 8);
+}
+
+TEST_F(BoundImageTest, AFormsImageViewGetsTheImageWithTheSelectedObject)
+{
+    auto association = boundView<ObjectImageView>("photo");
+    auto& display = static_cast<ObjectImageView&>(*view);
+    select(1);
+    EXPECT_EQ(view->image(), FBImageAssociation::previewImage()) << "no image: the preview, without an object";
+    EXPECT_EQ(display.shownObject, nullptr);
+    articles->setSelectedObjectValue(noisePNG(7).get(), *text("photo"));
+    endOfEvent();
+    ASSERT_NE(view->image(), nullptr);
+    EXPECT_EQ(view->image()->size().width, 7);
+    EXPECT_EQ(display.shownObject, articles->selectedObject());
 }
 
 TEST_F(BoundImageTest, AChangeOfAnotherPropertyDoesNotRedisplayTheImage)
@@ -187,4 +247,42 @@ TEST_F(BoundImageTest, AnEntitysIconIsReadOnceForAllItsObjects)
     EXPECT_EQ(imageRepresentation(*as<OVObject>(articles->displayedObjectAtIndex(1))), first) << "read once, kept for the entity";
     auto customer = context->createObjectForEntity(model->entityNamed(*text("Test_Customer")).get());
     EXPECT_EQ(imageRepresentation(*customer), nullptr) << "an entity without an icon resource";
+}
+
+TEST_F(BoundImageTest, ADroppedWebAddressIsReadOverHTTPWithinItsLimitsOrStoresNothingAndSaysWhy)
+{
+    auto association = boundView("photo");
+    select(0);
+    Ref<Data> png = noisePNG(6);
+    const std::string pngBytes(reinterpret_cast<const char*>(png->bytes()), png->length());
+    FakeHTTPServer server({FakeHTTPServer::okReply(pngBytes, "image/png")});
+    dropAddress(*association, "http://127.0.0.1:" + std::to_string(server.port()) + "/photo.png");
+    EXPECT_EQ(storedLength("photo"), png->length());
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].requestLine(), "GET /photo.png HTTP/1.1");
+
+    Ref<String> localFile = folder / "local.png";
+    ASSERT_TRUE(png->writeToFile(*localFile, true));
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string address;
+        const char* reason;
+    };
+    const std::string tooLong = "Content-Length: " + std::to_string(FBImageAssociation::largestDroppedAddressAnswer + 1) + "\r\n";
+    const Case cases[] = {
+        {"a local file by its address", "", "file://" + localFile->utf8(), "Only http and https addresses are read"},
+        {"an answer over the size limit", "HTTP/1.1 200 OK\r\n" + tooLong + "\r\n", "/big.png", "is longer than"},
+        {"an error status", FakeHTTPServer::answer("404 Not Found", "gone"), "/gone.png", "404"},
+    };
+    for (const Case& each : cases) {
+        articles->setSelectedObjectValue(nullptr, *text("photo"));
+        server.setReply(each.reply);
+        const std::string address = each.address.starts_with("/") ? "http://127.0.0.1:" + std::to_string(server.port()) + each.address : each.address;
+        LogCapture log;
+        dropAddress(*association, address);
+        EXPECT_EQ(storedLength("photo"), 0u) << each.name;
+        EXPECT_TRUE(log.containsText("The dropped address is not read, nothing is stored")) << each.name;
+        EXPECT_TRUE(log.containsText(each.reason)) << each.name;
+    }
 }

@@ -25,11 +25,12 @@ namespace {
 
 const char* const choiceTemplates = TEST_FIXTURES_DIR "/ChoiceTemplates.bundle";
 
+// Held past the window's end: the checks read the parts after the choice has closed it.
 struct ChoiceWindowParts {
-    Window* window = nullptr;
-    Matrix* matrix = nullptr;
-    Button* ok = nullptr;
-    Button* cancel = nullptr;
+    Ref<Window> window;
+    Ref<Matrix> matrix;
+    Ref<Button> ok;
+    Ref<Button> cancel;
 };
 
 ChoiceWindowParts choiceWindowParts()
@@ -40,9 +41,9 @@ ChoiceWindowParts choiceWindowParts()
         return parts;
     for (const auto& view : parts.window->contentView()->subviews()) {
         if (auto* matrix = as<Matrix>(view.get()))
-            parts.matrix = matrix;
+            parts.matrix = Ref<Matrix>(matrix);
         else if (auto* button = as<Button>(view.get()))
-            (button->title()->utf8() == "OK" ? parts.ok : parts.cancel) = button;
+            (button->title()->utf8() == "OK" ? parts.ok : parts.cancel) = Ref<Button>(button);
     }
     return parts;
 }

@@ -76,6 +76,9 @@ struct Class::State {
     ResolutionCache<const Method*> methodsBySelector {methodRegistry().generation};
     // The methods each key reaches, by the interned key.
     ResolutionCache<KeyMethods> methodsByKey {methodRegistry().generation};
+    // keyValueCodingReplaced's answer in its lowest bit, the generation it holds for above it: one
+    // word, so that a reader never pairs an answer with another generation.
+    std::atomic<uint64_t> keyValueCodingReplaced {0};
 };
 
 Class::Class(std::string name, const Class* superclass, Factory factory, const void* codeAddress)
@@ -136,6 +139,19 @@ const Method* Class::categoryReplacement(const Selector& selector) const
 {
     const Method* found = method(selector);
     return found && !found->category.empty() ? found : nullptr;
+}
+
+bool Class::keyValueCodingReplaced() const noexcept
+{
+    const uint64_t generation = methodRegistry().generation.load(std::memory_order_acquire);
+    const uint64_t known = state_->keyValueCodingReplaced.load(std::memory_order_acquire);
+    if (known >> 1 == generation)
+        return (known & 1) != 0;
+    static const Selector read("valueForKey:");
+    static const Selector write("takeValue:forKey:");
+    const bool replaced = categoryReplacement(read) || categoryReplacement(write);
+    state_->keyValueCodingReplaced.store(generation << 1 | (replaced ? 1 : 0), std::memory_order_release);
+    return replaced;
 }
 
 const Method* Class::keyAccessor(const String& key) const { return keyMethods(key).accessor; }

@@ -92,6 +92,10 @@ public:
     // That method when a category registered it; nullptr otherwise. Value classes consult it in
     // their C++ operations so that a category's replacement holds for C++ callers too.
     const Method* categoryReplacement(const Selector& selector) const;
+    // Whether a category replaced "valueForKey:" or "takeValue:forKey:" on the class or a
+    // superclass. Every key-value read and write asks, so the answer is kept until a method
+    // table changes.
+    bool keyValueCodingReplaced() const noexcept;
 
     // The one way from a key to a method: the method registered as a key accessor named like the
     // key (taking no argument), or as the key setter "set<Key>:" (taking one). Any other method,

@@ -147,6 +147,8 @@ Ref<Object> Object::mutableCopy() const
 
 Ref<Object> Object::valueForKey(const String& key)
 {
+    if (!objectClass().keyValueCodingReplaced())
+        return ownValueForKey(key);
     static const Selector selector("valueForKey:");
     if (const Method* replaced = categoryReplacement(selector)) {
         const Ref<Object> argument(const_cast<String*>(&key));
@@ -157,6 +159,10 @@ Ref<Object> Object::valueForKey(const String& key)
 
 void Object::takeValueForKey(Object* value, const String& key)
 {
+    if (!objectClass().keyValueCodingReplaced()) {
+        ownTakeValueForKey(value, key);
+        return;
+    }
     static const Selector selector("takeValue:forKey:");
     if (const Method* replaced = categoryReplacement(selector)) {
         const Ref<Object> arguments[] = {Ref<Object>(value), Ref<Object>(const_cast<String*>(&key))};

@@ -30,6 +30,23 @@ public:
     Ref<String> greeting() const { return "own"_s; }
 };
 
+// Read and written by key before and after a category replaces the key-value selectors on its
+// superclass.
+class CategoryKeyValueBase : public Object {
+    OBJECT_CLASS(CategoryKeyValueBase)
+public:
+    Ref<String> greeting() const { return "own"_s; }
+    void setGreeting(const String*) { ++ownWrites; }
+    int ownWrites = 0;
+};
+
+class CategoryKeyValueTarget : public CategoryKeyValueBase {
+    OBJECT_CLASS(CategoryKeyValueTarget)
+};
+
+Ref<Object> replacedValueForKey(CategoryKeyValueBase&, const String& key) { return String::withUTF8("replaced " + key.utf8()); }
+void replacedTakeValueForKey(CategoryKeyValueBase& object, Object*, const String&) { object.ownWrites += 100; }
+
 Ref<String> firstGreeting(CategoryLogTarget&) { return "first"_s; }
 Ref<String> secondGreeting(CategoryLogTarget&) { return "second"_s; }
 
@@ -46,6 +63,11 @@ DEFINE_CLASS(CategoryLoadTarget, Object,
     c.method("twice:", &CategoryLoadTarget::twice););
 
 DEFINE_CLASS(CategoryLogTarget, Object, c.keyAccessor("greeting", &CategoryLogTarget::greeting););
+
+DEFINE_CLASS(CategoryKeyValueBase, Object,
+    c.keyAccessor("greeting", &CategoryKeyValueBase::greeting);
+    c.keySetter("setGreeting:", &CategoryKeyValueBase::setGreeting););
+DEFINE_CLASS(CategoryKeyValueTarget, CategoryKeyValueBase);
 
 // Threads perform selectors and look keys up while the main thread loads a bundle whose module
 // adds a category: every answer is the class's or the category's, and once the load is done every
@@ -103,6 +125,29 @@ TEST(CategoryLoading, ABundleAddsACategoryWhileOtherThreadsPerformSelectors)
     auto target = make<CategoryLoadTarget>();
     EXPECT_EQ(textFor(*target, *String::withUTF8("moduleTag")), "tagged");
     EXPECT_EQ(target->objectClass().keyAccessor("label"_key)->category, "ModuleCategory");
+}
+
+// Whether the key-value selectors are replaced is remembered per class between method changes: a
+// category added after the first reads and writes takes them over, also on the subclass.
+TEST(CategoryLoading, ACategoryReplacingKeyValueCodingTakesOverObjectsAlreadyReadByKey)
+{
+    auto target = make<CategoryKeyValueTarget>();
+    auto base = make<CategoryKeyValueBase>();
+    for (Object* object : {static_cast<Object*>(target.get()), static_cast<Object*>(base.get())}) {
+        EXPECT_EQ(textFor(*object, "greeting"_key), "own");
+        object->takeValueForKey("hello"_s.get(), "greeting"_key);
+    }
+    EXPECT_EQ(target->ownWrites, 1);
+    {
+        ClassBuilder<CategoryKeyValueBase> c(const_cast<Class&>(CategoryKeyValueBase::staticClass()), "KeyValueReplacement");
+        c.method("valueForKey:", &replacedValueForKey);
+        c.method("takeValue:forKey:", &replacedTakeValueForKey);
+    }
+    for (CategoryKeyValueBase* object : {static_cast<CategoryKeyValueBase*>(target.get()), base.get()}) {
+        EXPECT_EQ(textFor(*object, "greeting"_key), "replaced greeting") << object->className();
+        object->takeValueForKey("hello"_s.get(), "greeting"_key);
+        EXPECT_EQ(object->ownWrites, 101) << object->className();
+    }
 }
 
 TEST(CategoryLoading, ACategoryReplacingWhatAnotherCategoryReplacedIsLogged)

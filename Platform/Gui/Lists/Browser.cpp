@@ -136,7 +136,7 @@ long Browser::columnOfMatrix(const Matrix* matrix) const
     return -1;
 }
 
-void Browser::addColumn()
+void Browser::appendEmptyColumn()
 {
     Ref<Object> instance = matrixClass_->createInstance();
     Ref<Matrix> matrix(as<Matrix>(instance.get()));
@@ -152,6 +152,12 @@ void Browser::addColumn()
     columns_.push_back(scrollView);
     addSubview(*scrollView);
     tile();
+}
+
+void Browser::addColumn()
+{
+    appendEmptyColumn();
+    loadColumn(lastColumn());
 }
 
 void Browser::removeColumnsAfter(long column)
@@ -190,7 +196,6 @@ void Browser::loadColumnZero()
 {
     removeColumnsAfter(-1);
     addColumn();
-    loadColumn(0);
 }
 
 void Browser::reloadColumn(long column)
@@ -398,10 +403,8 @@ void Browser::selectionChangedInColumn(long column)
 {
     removeColumnsAfter(column);
     auto* cell = dynamic_cast<BrowserCell*>(selectedCellInColumn(column));
-    if (cell && !cell->isLeaf()) {
+    if (cell && !cell->isLeaf())
         addColumn();
-        loadColumn(column + 1);
-    }
     setNeedsDisplay(true);
 }
 

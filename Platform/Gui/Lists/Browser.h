@@ -78,7 +78,10 @@ public:
     Matrix* matrixInColumn(long column) const;
     long columnOfMatrix(const Matrix* matrix) const;
     void loadColumnZero();
+    // Makes the column the last one and fills it again from the delegate.
     void reloadColumn(long column);
+    // A new last column, filled from the delegate (for the selection in the column before it).
+    void addColumn();
     Cell* loadedCellAtRowColumn(long row, long column) const;
     long maxVisibleColumns() const { return maxVisibleColumns_; }
     void setMaxVisibleColumns(long columns);
@@ -132,7 +135,7 @@ public:
     void setFrame(Rect frame) override;
 
 private:
-    void addColumn();
+    void appendEmptyColumn();
     void removeColumnsAfter(long column);
     void loadColumn(long column);
     // After a cell of the column was selected: the columns right of it go, a branch opens the next.

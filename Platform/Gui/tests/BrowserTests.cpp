@@ -1,5 +1,6 @@
 #include "ControlsTestSupport.h"
 #include "GuiTestSupport.h"
+#include "ListsTestSupport.h"
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
@@ -15,42 +16,6 @@
 #include <vector>
 
 namespace {
-
-// The folders "/a" (with "b" and "c", "b" with "d") and "/x"; leaves have no entry. The path of a
-// column is the browser's path to it.
-class FolderTree : public Object, public BrowserDelegate {
-    OBJECT_CLASS(FolderTree)
-public:
-    std::map<std::string, std::vector<std::string>> folders {{"/", {"a", "x"}}, {"/a", {"b", "c"}}, {"/a/b", {"d"}}};
-    int rowQuestions = 0;
-
-    // The path to the column with "/" between titles, whatever the browser's separator.
-    static std::string slashPath(Browser* browser, long column)
-    {
-        std::string path = browser->pathToColumn(column)->utf8();
-        std::string separator = browser->pathSeparator()->utf8();
-        for (size_t at = path.find(separator); at != std::string::npos; at = path.find(separator, at + 1))
-            path.replace(at, separator.size(), "/");
-        return path;
-    }
-    std::vector<std::string> entries(Browser* browser, long column)
-    {
-        auto found = folders.find(slashPath(browser, column));
-        return found == folders.end() ? std::vector<std::string> {} : found->second;
-    }
-    long browserNumberOfRowsInColumn(Browser* browser, long column) override
-    {
-        ++rowQuestions;
-        return static_cast<long>(entries(browser, column).size());
-    }
-    void browserWillDisplayCellAtRowColumn(Browser* browser, Cell* cell, long row, long column) override
-    {
-        std::string name = entries(browser, column)[static_cast<size_t>(row)];
-        cell->setStringValue(*String::withUTF8(name));
-        std::string path = slashPath(browser, column);
-        static_cast<BrowserCell*>(cell)->setLeaf(!folders.count((path == "/" ? "" : path) + "/" + name));
-    }
-};
 
 // A matrix class of the kind a higher layer chooses for its columns; counts the clicks it sees.
 class CountingMatrix : public Matrix {
@@ -100,7 +65,6 @@ struct BrowserWindow {
 
 } // namespace
 
-DEFINE_CLASS(FolderTree, Object, c.adopts<BrowserDelegate>(););
 DEFINE_CLASS(CountingMatrix, Matrix);
 
 TEST(Browsers, SetPathSelectsColumnByColumnAndAMissingPathChangesNothing)

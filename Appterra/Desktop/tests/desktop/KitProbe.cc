@@ -16,11 +16,11 @@
 //         exec-password panel and the database chooser, and writes a PNG of each into the folder.
 #include "Appterra/Connections/FBConnectionController.h"
 #include "Appterra/Databases/FBDatabaseController.h"
+#include "Appterra/Databases/FBDatabasesManager.h"
+#include "Appterra/Databases/FBHostController.h"
 #include "Appterra/Desktop/Framework/AppterraDesktop.h"
-#include "Appterra/Desktop/Monitor/FBDatabasesManager.h"
 #include "Appterra/Desktop/Panels/ConnectController.h"
 #include "Appterra/Desktop/Panels/FBSelectDatabaseController.h"
-#include "Appterra/Desktop/Panels/GetExecPasswordController.h"
 #include "Appterra/Desktop/Panels/PreferencesController.h"
 #include "Appterra/Desktop/Panels/ProgressIndicatorController.h"
 #include "Appterra/Desktop/Panels/SRErrorManagerExtension.h"
@@ -213,8 +213,9 @@ int screenshots(const std::string& folder)
         }
     });
     SRErrorManager::outputMessage(*"The database Sales did not stop."_s);
+    // The exec-password panel the desktop installed, as the monitor asks with it.
     shot = "exec-password-panel";
-    GetExecPasswordController::controller().runModalForHost(*"db.example"_s);
+    FBHostController::passwordForHost("db.example"_s.get());
     shot = "database-chooser";
     FBSelectDatabaseController& chooser = FBSelectDatabaseController::controller();
     chooser.setShowAll(true);

@@ -1,20 +1,17 @@
-// The databases monitor: hosts and their database controllers, kept in the user defaults, and the
-// exec passwords asked for with the exec-password panel.
+// The databases monitor's panels in the desktop: the exec-password panel the library installs,
+// typed into, and the database chooser over a monitor.
 
 #include "DesktopTestSupport.h"
 
-#include "Appterra/Databases/FBDatabaseController.h"
-#include "Appterra/Desktop/Monitor/FBDatabasesManager.h"
-#include "Appterra/Desktop/Monitor/FBHostController.h"
+#include "Appterra/Databases/FBDatabasesManager.h"
+#include "Appterra/Databases/FBExecPasswordPanel.h"
+#include "Appterra/Databases/FBHostController.h"
 #include "Appterra/Desktop/Panels/FBSelectDatabaseController.h"
 #include "Appterra/Desktop/Panels/GetExecPasswordController.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
 #include "Platform/Core/Collections/Array.h"
-#include "Platform/Core/Collections/Dictionary.h"
-#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
-#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
@@ -40,15 +37,7 @@ std::vector<std::string> texts(const Array* array)
     return values;
 }
 
-// The databases stored for the host under "MonitoredDatabases".
-std::vector<std::string> storedDatabases(const char* host)
-{
-    Ref<Object> stored = UserDefaults::standardUserDefaults().objectForKey(*"MonitoredDatabases"_s);
-    auto* hosts = as<Dictionary>(stored.get());
-    return texts(hosts ? as<Array>(hosts->objectForKey(host)) : nullptr);
-}
-
-class MonitorTest : public ::testing::Test {
+class MonitorPanelsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -61,59 +50,10 @@ protected:
 
 } // namespace
 
-TEST_F(MonitorTest, KeepsOneControllerPerDatabaseAndTheSortedNamesInTheDefaults)
-{
-    auto manager = make<FBDatabasesManager>();
-    int notifications = 0;
-    auto token = NotificationCenter::defaultCenter().observe(&FBMMonitoredDatabasesChangedNotification, manager.get(),
-        [&](Notification&) { ++notifications; });
-
-    EXPECT_TRUE(manager->addMonitoredDatabase(*"Stock"_s, *"localhost"_s, nullptr, "SQLite"_s.get()));
-    EXPECT_TRUE(manager->addMonitoredDatabase(*"Sales"_s, *"localhost"_s, nullptr, "FrontBase"_s.get()));
-    FBDatabaseController* sales = manager->databaseControllerForDatabase(*"Sales"_s, *"localhost"_s, "FrontBase"_s.get());
-    ASSERT_TRUE(sales);
-    EXPECT_EQ(manager->databaseControllers()->count(), 2u) << "a database added twice keeps one controller";
-    EXPECT_EQ(sales->host()->utf8(), "localhost");
-    EXPECT_EQ(notifications, 0) << "announced on the next pass of the event loop";
-    EXPECT_TRUE(runUntil([&] { return notifications >= 3; }));
-    EXPECT_EQ(storedDatabases("localhost"), (std::vector<std::string> {"[FrontBase]::Sales", "[SQLite]::Stock"}));
-
-    EXPECT_FALSE(manager->addMonitoredHost(*""_s));
-    EXPECT_TRUE(manager->addMonitoredHost(*"zeta.example"_s));
-    EXPECT_TRUE(manager->addMonitoredHost(*"alpha.example"_s));
-    EXPECT_EQ(texts(manager->monitoredHosts().get()), (std::vector<std::string> {"alpha.example", "localhost", "zeta.example"}));
-    EXPECT_TRUE(manager->monitoredDatabasesOnHost(*"alpha.example"_s));
-    EXPECT_FALSE(manager->monitoredDatabasesOnHost(*"beta.example"_s)) << "no record made by asking";
-
-    manager->removeMonitoredDatabase(*"Sales"_s, "FrontBase"_s.get(), *"localhost"_s);
-    manager->removeMonitoredDatabase(*"Stock"_s, "SQLite"_s.get(), *"localhost"_s);
-    manager->removeMonitoredHost(*"zeta.example"_s);
-    EXPECT_TRUE(runUntil([&] { return notifications >= 6; }));
-    EXPECT_EQ(texts(manager->monitoredHosts().get()), (std::vector<std::string> {"alpha.example", "localhost"}));
-    EXPECT_TRUE(manager->monitoredDatabasesOnHost(*"localhost"_s)->isEmpty()) << "a host stays without its databases";
-}
-
-TEST_F(MonitorTest, RestoringSkipsAHostWithoutDatabasesAndGoesOnAfterIt)
-{
-    auto stored = MutableDictionary::dictionary();
-    stored->setObjectForKey(Array::array().get(), "empty.example");
-    stored->setObjectForKey(Array::withObjects({"[SQLite]::Stock"_s, "Sales"_s}).get(), "localhost");
-    UserDefaults::standardUserDefaults().setObjectForKey(stored.get(), *"MonitoredDatabases"_s);
-
-    auto manager = make<FBDatabasesManager>();
-    manager->readMonitoredDatabasesFromDefaults();
-    EXPECT_EQ(texts(manager->monitoredDatabasesOnHost(*"localhost"_s).get()), (std::vector<std::string> {"[FrontBase]::Sales", "[SQLite]::Stock"}))
-        << "a bare name is a FrontBase database";
-    Ref<String> adaptor;
-    EXPECT_EQ(manager->addMonitoredDatabases(*Array::withObjects({"[SQLite]::Orders"_s, "[FrontBase]::Stock"_s}), *"localhost"_s, &adaptor)->utf8(),
-        "Stock");
-    EXPECT_EQ(adaptor->utf8(), "FrontBase");
-    EXPECT_FALSE(manager->addMonitoredDatabases(*Array::array(), *"localhost"_s, &adaptor));
-}
-
-TEST_F(MonitorTest, AnExecPasswordIsAskedOnceUntilItIsForgotten)
+TEST_F(MonitorPanelsTest, AnExecPasswordIsAskedOnceUntilItIsForgotten)
 {
     GetExecPasswordController& panel = GetExecPasswordController::controller();
+    ASSERT_EQ(execPasswordPanel(), static_cast<FBExecPasswordPanel*>(&panel)) << "the desktop installs its panel";
     int asked = 0;
     std::string shownHost;
     // Answers every run of the panel: types the password and confirms, or cancels.
@@ -152,7 +92,7 @@ TEST_F(MonitorTest, AnExecPasswordIsAskedOnceUntilItIsForgotten)
     FBHostController::removePasswordForHost(*"db.example"_s);
 }
 
-TEST_F(MonitorTest, TheChooserOffersTheHostsDatabasesAndMonitorsTheChosenOnes)
+TEST_F(MonitorPanelsTest, TheChooserOffersTheHostsDatabasesAndMonitorsTheChosenOnes)
 {
     ScratchFolder home;
     ScopedHome scopedHome(*home.path);

@@ -1,0 +1,241 @@
+#include "Entavo/SQL/OVWriteStatementCache.h"
+
+#include "Entavo/Model/OVAttribute.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModelGeneration.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Entavo/Qualifiers/OVQualifierSupport.h"
+#include "Entavo/SQL/OVSQLExpression.h"
+#include "Entavo/SQL/OVSQLValues.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/Null.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// More shapes than a model's saves write: beyond it the kept texts start anew.
+constexpr size_t KeptShapeLimit = 1024;
+
+bool isNullValue(const Object* value) { return !value || Null::isNull(value); }
+
+void appendPointer(std::u16string& key, const void* pointer)
+{
+    char16_t units[sizeof(pointer) / sizeof(char16_t)];
+    std::memcpy(units, &pointer, sizeof(pointer));
+    key.append(units, std::size(units));
+}
+
+// Each name goes in with its length first, so that no two shapes share a key.
+void appendName(std::u16string& key, const String& name)
+{
+    const auto& characters = name.characters();
+    key += static_cast<char16_t>(characters.size());
+    key += characters;
+}
+
+// The statement shape of a row: kind, expression class, entity, then each key with a mark for a
+// null value; empty for a row with a key that is not a text.
+std::u16string shapeKey(char16_t kind, const Class& expressionClass, const OVEntity& entity, const Dictionary& row)
+{
+    std::u16string key(1, kind);
+    appendPointer(key, &expressionClass);
+    appendPointer(key, &entity);
+    for (const auto& [name, value] : row) {
+        auto* text = as<String>(name.get());
+        if (!text || text->length() > 0xFFFF)
+            return {};
+        appendName(key, *text);
+        key += isNullValue(value.get()) ? u'0' : u'1';
+    }
+    return key;
+}
+
+// The row condition a kept UPDATE may take: "key = value" on one key, case-sensitive, with a
+// value; nil for any other.
+const OVKeyValueQualifier* keptCondition(const OVQualifier& qualifier)
+{
+    if (typeid(qualifier) != typeid(OVKeyValueQualifier))
+        return nullptr;
+    const auto& condition = static_cast<const OVKeyValueQualifier&>(qualifier);
+    if (!condition.hasSelector(qualifier_detail::isEqualToSelector()) || !condition.isCasesensitive() || condition.invert()
+        || !condition.key() || condition.key()->length() > 0xFFFF || isNullValue(condition.value().get()))
+        return nullptr;
+    return &condition;
+}
+
+// One column of a kept statement: its attribute (nil for a key the statement leaves out), the
+// format its text was written with, and whether its value is bound.
+struct WrittenColumn {
+    Ref<OVAttribute> attribute;
+    Ref<String> format;
+    bool bound = false;
+};
+
+struct KeptStatement {
+    uint64_t generation = 0;
+    Ref<OVEntity> entity;
+    Ref<String> tableName;
+    std::vector<WrittenColumn> columns;
+    // UPDATE only.
+    Ref<OVAttribute> conditionAttribute;
+    Ref<String> conditionFormat;
+    Ref<String> statement;
+    Ref<String> whereClause;
+
+    bool standsFor(const OVEntity& current) const
+    {
+        if (generation != OVModelGeneration::current() || current.externalName().get() != tableName.get())
+            return false;
+        for (const auto& column : columns)
+            if (column.attribute && column.attribute->writeFormat().get() != column.format.get())
+                return false;
+        return !conditionAttribute || conditionAttribute->readFormat().get() == conditionFormat.get();
+    }
+};
+
+// The columns a full build of the row wrote, in row order.
+std::vector<WrittenColumn> writtenColumnsOfRow(const Dictionary& row, const OVEntity& entity)
+{
+    std::vector<WrittenColumn> columns;
+    columns.reserve(row.count());
+    for (const auto& [name, value] : row) {
+        auto attribute = entity.findAttributeNamed(*static_cast<const String*>(name.get()));
+        if (!attribute || !attribute->columnName()) {
+            columns.emplace_back();
+            continue;
+        }
+        Ref<String> format = attribute->writeFormat();
+        columns.push_back({std::move(attribute), std::move(format), !isNullValue(value.get())});
+    }
+    return columns;
+}
+
+// Whether the expression bound exactly the row's values, in order, and then the condition value.
+bool boundAsKept(const OVSQLExpression& expression, const Dictionary& row, const std::vector<WrittenColumn>& columns,
+    const Object* conditionValue, const OVAttribute* conditionAttribute)
+{
+    size_t index = 0;
+    size_t column = 0;
+    for (const auto& [name, value] : row) {
+        const WrittenColumn& written = columns[column++];
+        if (!written.bound)
+            continue;
+        const auto [boundValue, boundAttribute] = expression.boundValue(index++);
+        if (boundValue != value.get() || boundAttribute != written.attribute.get())
+            return false;
+    }
+    if (conditionAttribute) {
+        const auto [boundValue, boundAttribute] = expression.boundValue(index++);
+        if (!::isEqual(boundValue, conditionValue) || boundAttribute != conditionAttribute)
+            return false;
+    }
+    return expression.boundValueCount() == index;
+}
+
+} // namespace
+
+struct OVWriteStatementCache::Shapes {
+    std::unordered_map<std::u16string, KeptStatement> byKey;
+    // Cleared for good by the first statement whose values were not all bound.
+    bool bindsEveryValue = true;
+
+    void keep(std::u16string key, KeptStatement kept)
+    {
+        if (byKey.size() >= KeptShapeLimit)
+            byKey.clear();
+        byKey.insert_or_assign(std::move(key), std::move(kept));
+    }
+
+    const KeptStatement* kept(const std::u16string& key, const OVEntity& entity) const
+    {
+        const auto found = byKey.find(key);
+        return found != byKey.end() && found->second.standsFor(entity) ? &found->second : nullptr;
+    }
+};
+
+OVWriteStatementCache::OVWriteStatementCache() : shapes_(std::make_unique<Shapes>()) { }
+
+OVWriteStatementCache::~OVWriteStatementCache() = default;
+
+namespace {
+
+// A new expression with the kept text and the row's values bound as the full build binds them.
+Ref<OVSQLExpression> expressionFromKept(const KeptStatement& kept, const Dictionary& row, const Class& expressionClass)
+{
+    auto expression = OVSQLExpression::expressionOfClass(expressionClass, kept.entity.get());
+    expression->setStatement(kept.statement.get());
+    size_t column = 0;
+    for (const auto& [name, value] : row) {
+        const WrittenColumn& written = kept.columns[column++];
+        if (written.bound)
+            expression->sqlStringForValue(value.get(), written.attribute.get());
+    }
+    return expression;
+}
+
+} // namespace
+
+Ref<OVSQLExpression> OVWriteStatementCache::insertStatementForRow(const Dictionary* row, OVEntity* entity, const Class& expressionClass)
+{
+    if (!row || !entity || !shapes_->bindsEveryValue)
+        return OVSQLExpression::insertStatementForRow(row, entity, expressionClass);
+    std::u16string key = shapeKey(u'I', expressionClass, *entity, *row);
+    if (key.empty())
+        return OVSQLExpression::insertStatementForRow(row, entity, expressionClass);
+    if (const KeptStatement* kept = shapes_->kept(key, *entity))
+        return expressionFromKept(*kept, *row, expressionClass);
+
+    const uint64_t generation = OVModelGeneration::current();
+    auto expression = OVSQLExpression::insertStatementForRow(row, entity, expressionClass);
+    auto columns = writtenColumnsOfRow(*row, *entity);
+    if (!boundAsKept(*expression, *row, columns, nullptr, nullptr)) {
+        shapes_->bindsEveryValue = false;
+        return expression;
+    }
+    shapes_->keep(std::move(key), {generation, entity, entity->externalName(), std::move(columns), nullptr, nullptr, expression->statement(), nullptr});
+    return expression;
+}
+
+Ref<OVSQLExpression> OVWriteStatementCache::updateStatementForRow(const Dictionary* row, OVQualifier* qualifier, OVEntity* entity,
+    const Class& expressionClass)
+{
+    const OVKeyValueQualifier* condition = qualifier ? keptCondition(*qualifier) : nullptr;
+    if (!row || !entity || !condition || !shapes_->bindsEveryValue)
+        return OVSQLExpression::updateStatementForRow(row, qualifier, entity, expressionClass);
+    std::u16string key = shapeKey(u'U', expressionClass, *entity, *row);
+    if (key.empty())
+        return OVSQLExpression::updateStatementForRow(row, qualifier, entity, expressionClass);
+    appendName(key, *condition->key());
+    if (const KeptStatement* kept = shapes_->kept(key, *entity)) {
+        // The condition's value in the class of its attribute, as the full build compares it.
+        Ref<Object> value = valueInClassOfAttribute(condition->value().get(), *kept->conditionAttribute);
+        if (!isNullValue(value.get())) {
+            auto expression = expressionFromKept(*kept, *row, expressionClass);
+            expression->whereClauseString_ = kept->whereClause;
+            expression->sqlStringForValue(value.get(), kept->conditionAttribute.get());
+            return expression;
+        }
+    }
+
+    const uint64_t generation = OVModelGeneration::current();
+    auto expression = OVSQLExpression::updateStatementForRow(row, qualifier, entity, expressionClass);
+    auto conditionAttribute = entity->findAttributeNamed(*condition->key(), true);
+    if (!conditionAttribute)
+        return expression;
+    Ref<Object> conditionValue = valueInClassOfAttribute(condition->value().get(), *conditionAttribute);
+    auto columns = writtenColumnsOfRow(*row, *entity);
+    if (!boundAsKept(*expression, *row, columns, conditionValue.get(), conditionAttribute.get())) {
+        shapes_->bindsEveryValue = false;
+        return expression;
+    }
+    Ref<String> conditionFormat = conditionAttribute->readFormat();
+    shapes_->keep(std::move(key), {generation, entity, entity->externalName(), std::move(columns), std::move(conditionAttribute),
+                                      std::move(conditionFormat), expression->statement(), expression->whereClauseString()});
+    return expression;
+}

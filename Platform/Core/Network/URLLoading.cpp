@@ -1,0 +1,110 @@
+#include "Platform/Core/Network/URLLoading.h"
+
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/String.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool hasWebScheme(const std::string& address)
+{
+    std::string lowered = address.substr(0, 8);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lowered.starts_with("http://") || lowered.starts_with("https://");
+}
+
+// The address as errors show it: without a user name and password before the host.
+std::string shownAddress(const std::string& address)
+{
+    const size_t hostStart = address.find("://");
+    if (hostStart == std::string::npos)
+        return address;
+    const size_t hostEnd = address.find_first_of("/?#", hostStart + 3);
+    const size_t at = address.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd);
+    if (at == std::string::npos || at < hostStart)
+        return address;
+    return address.substr(0, hostStart + 3) + address.substr(at + 1);
+}
+
+struct AnswerBuffer {
+    std::vector<uint8_t> bytes;
+    size_t largest = 0;
+    bool tooLong = false;
+};
+
+size_t appendAnswer(char* bytes, size_t size, size_t count, void* buffer)
+{
+    auto& answer = *static_cast<AnswerBuffer*>(buffer);
+    const size_t length = size * count;
+    if (answer.bytes.size() + length > answer.largest) {
+        answer.tooLong = true;
+        return 0; // ends the transfer
+    }
+    answer.bytes.insert(answer.bytes.end(), bytes, bytes + length);
+    return length;
+}
+
+void setError(Ref<String>* error, const std::string& text)
+{
+    if (error)
+        *error = String::withUTF8(text);
+}
+
+struct EasyHandleDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+} // namespace
+
+Ref<Data> dataWithContentsOfURL(const String& address, const URLLoadLimits& limits, Ref<String>* error)
+{
+    const std::string url = address.utf8();
+    const std::string shown = shownAddress(url);
+    if (!hasWebScheme(url)) {
+        setError(error, "Only http and https addresses are read, not \"" + shown + "\"");
+        return nullptr;
+    }
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::unique_ptr<CURL, EasyHandleDeleter> handle(curl_easy_init());
+    if (!handle) {
+        setError(error, "The address \"" + shown + "\" cannot be read: no transfer could be set up");
+        return nullptr;
+    }
+    AnswerBuffer answer;
+    answer.largest = limits.largestAnswer;
+    char reason[CURL_ERROR_SIZE] = {};
+    CURL* easy = handle.get();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.largestAnswer));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendAnswer);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, reason);
+
+    const CURLcode result = curl_easy_perform(easy);
+    if (result == CURLE_OK)
+        return Data::withBytes(std::move(answer.bytes));
+    if (answer.tooLong || result == CURLE_FILESIZE_EXCEEDED) {
+        setError(error, "The answer from \"" + shown + "\" is longer than " + std::to_string(limits.largestAnswer) + " bytes");
+    } else if (result == CURLE_OPERATION_TIMEDOUT) {
+        setError(error, "\"" + shown + "\" did not answer within " + std::to_string(limits.timeout.count()) + " ms");
+    } else {
+        setError(error, "The address \"" + shown + "\" cannot be read: " + (reason[0] ? reason : curl_easy_strerror(result)));
+    }
+    return nullptr;
+}
