@@ -5,6 +5,7 @@
 #include "Appterra/Framework/AppterraResources.h"
 #include "Appterra/Meta/FBMetaController.h"
 #include "Baserik/Collections/NSProcessInfoExtension.h"
+#include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Objekto/ClassModel/OBModel.h"
@@ -13,7 +14,10 @@
 #include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
+#include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
@@ -22,12 +26,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 DEFINE_CLASS(FBConnectionController, Object,
     c.keyAccessor("username", &FBConnectionController::username);
     c.keyAccessor("hostname", &FBConnectionController::hostname);
     c.keyAccessor("database", &FBConnectionController::database);
     c.method("readModel", &FBConnectionController::readModel);
-    c.method("shutdown", &FBConnectionController::shutdown););
+    c.method("shutdown", &FBConnectionController::shutdown);
+    c.adopts<FBWindowManagerProtocol>();
+    c.method("addWindowController:", &FBConnectionController::addWindowController);
+    c.method("windowShouldClose:", &FBConnectionController::windowShouldClose);
+    c.method("windowWillClose:", &FBConnectionController::windowWillClose);
+    c.method("windowDidBecomeKey:", &FBConnectionController::windowDidBecomeKey);
+    c.method("windowDidResignKey:", &FBConnectionController::windowDidResignKey););
 
 namespace {
 
@@ -60,9 +72,9 @@ Ref<Object> cachedModelPropertyList(const String& path)
 
 } // namespace
 
-FBConnectionController::FBConnectionController() : obmodel_(make<OBModel>()) {}
+FBConnectionController::FBConnectionController() : windowControllers_(make<MutableArray>()), obmodel_(make<OBModel>()) {}
 
-FBConnectionController::~FBConnectionController() = default;
+FBConnectionController::~FBConnectionController() { cancelPreviousPerformRequestsWithTarget(*this); }
 
 bool FBConnectionController::initWithDatabaseController(FBDatabaseController& databaseController, const String* username,
     const String* password, const String* databasePassword)
@@ -222,9 +234,12 @@ bool FBConnectionController::writeModel()
     try {
         return metaController_->setOBModel(*obmodel_, false);
     } catch (const Exception& exception) {
-        SRLog("%@", String::withUTF8(exception.reason()).get());
+        auto reason = String::withUTF8(exception.reason());
+        SRLog("%@", reason.get());
         auto collected = SRErrorManager::errorMessage();
-        SRErrorManager::outputMessage(collected->length() ? *collected : *String::withUTF8(exception.reason()));
+        appterraResourcesBundle();
+        SRAlertPanel::runAlertPanel(*ProcessInfo::processInfo().processName(), collected->length() ? *collected : *reason,
+            *SRErrorManager::messageForErrorCode(12, appterraProjectKey()), *""_s);
         return false;
     }
 }
@@ -243,9 +258,58 @@ OVModel* FBConnectionController::fbmodel()
 
 void FBConnectionController::invalidateOVModel() { fbmodel_ = nullptr; }
 
+void FBConnectionController::addWindowController(Object* windowController)
+{
+    auto* managed = dynamic_cast<FBManagedWindowController*>(windowController);
+    if (!managed) {
+        SRLog("%@ is no window controller", windowController);
+        return;
+    }
+    if (managed->windowManager())
+        return;
+    windowControllers_->addObject(windowController);
+    managed->setWindowManager(this);
+}
+
+void FBConnectionController::removeWindowController(Object* windowController)
+{
+    if (!windowController)
+        return;
+    Ref<Object> keep(windowController);
+    if (auto* managed = dynamic_cast<FBManagedWindowController*>(windowController); managed && managed->windowManager() == this)
+        managed->setWindowManager(nullptr);
+    std::erase_if(windowControllers_->mutableElements(), [windowController](const Ref<Object>& held) { return held.get() == windowController; });
+}
+
+void FBConnectionController::removeAllWindowControllers()
+{
+    while (windowControllers_->count())
+        removeWindowController(windowControllers_->lastObject());
+}
+
+size_t FBConnectionController::numberOfWindowControllers() const { return windowControllers_->count(); }
+
+bool FBConnectionController::windowShouldClose(Object* sender)
+{
+    const Array::Elements snapshot = windowControllers_->elements();
+    for (const Ref<Object>& held : snapshot) {
+        auto* managed = dynamic_cast<FBManagedWindowController*>(held.get());
+        managed->showMainWin();
+        if (!managed->windowMayClose(sender))
+            return false;
+    }
+    return true;
+}
+
+void FBConnectionController::windowWillClose(Notification*) { performSelector(*this, Selector("shutdown"), nullptr, 0); }
+
 void FBConnectionController::shutdown()
 {
     Ref<FBConnectionController> keep(this);
+    const Array::Elements snapshot = windowControllers_->elements();
+    for (const Ref<Object>& held : snapshot)
+        dynamic_cast<FBManagedWindowController*>(held.get())->shutdown();
+    removeAllWindowControllers();
     if (Ref<FBDatabaseController> owner = databaseController_)
         owner->removeConnectionController(this);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Appterra/Connections/FBWindowManagerProtocol.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/String.h"
 
 class FBDatabaseController;
 class FBMetaController;
+class MutableArray;
 class MutableDictionary;
+class Notification;
 class OBModel;
 class OVModel;
 
@@ -17,8 +20,13 @@ class OVModel;
 // with the log-on panel (FBLogOnPanel) until the log-on succeeds or the user cancels. Subclasses
 // adjust it through the hooks. Holds its database controller until it is detached
 // (setDatabaseController with nil) or goes. Created in two steps (initWithDatabaseController) so
-// that the hooks take part. Main thread only.
-class FBConnectionController : public Object {
+// that the hooks take part.
+//
+// It is the window manager of the windows opened on it (window controllers adopting
+// FBManagedWindowController): it holds them, and each holds it, until they are removed; shutdown
+// closes them. Its own window, if it has one, asks them all before it closes and shuts the
+// connection down on the next pass of the event loop. Main thread only.
+class FBConnectionController : public Object, public FBWindowManagerProtocol {
     OBJECT_CLASS(FBConnectionController)
 public:
     FBConnectionController();
@@ -75,8 +83,21 @@ public:
     // with the reason in the error manager, when it cannot be converted.
     OVModel* fbmodel();
     void invalidateOVModel();
-    // Detaches the connection from its database controller.
+    // Closes the windows opened on the connection, then detaches it from its database controller.
     void shutdown();
+
+    // Ignored for a controller that has a window manager already.
+    void addWindowController(Object* windowController);
+    void removeWindowController(Object* windowController) override;
+    void removeAllWindowControllers();
+    size_t numberOfWindowControllers() const;
+
+    // The delegate operations of the connection's own window: it closes only when every window
+    // opened on the connection agrees, and the connection shuts down after it closed.
+    bool windowShouldClose(Object* sender);
+    void windowWillClose(Notification* notification);
+    void windowDidBecomeKey(Notification* notification) {}
+    void windowDidResignKey(Notification* notification) {}
 
 private:
     void takeCredentials(const String* username, const String* password, const String* databasePassword);
@@ -86,6 +107,7 @@ private:
     void takeModelPropertyList(Object* propertyList);
 
     Ref<FBDatabaseController> databaseController_;
+    Ref<MutableArray> windowControllers_;
     Ref<FBMetaController> metaController_;
     Ref<OBModel> obmodel_;
     Ref<OVModel> fbmodel_;

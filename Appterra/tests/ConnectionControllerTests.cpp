@@ -4,10 +4,10 @@
 #include "Appterra/Connections/FBLogOnPanel.h"
 #include "Appterra/Databases/FBDatabaseController.h"
 #include "Appterra/Meta/FBMetaController.h"
+#include "Appterra/tests/ShopDatabaseTestSupport.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Model/OVModel.h"
-#include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
 #include "Objekto/ClassModel/OBModel.h"
 #include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
@@ -22,11 +22,6 @@
 #include <string>
 
 namespace {
-
-std::string classesNamed(const char* name)
-{
-    return std::string("({name = ") + name + "; attributes = ({name = name; category = Attribute; type = String; allowsNull = 1; width = 40; info = \"\";});})";
-}
 
 std::string classNamesOf(const OBModel& model)
 {
@@ -62,14 +57,7 @@ protected:
     void SetUp() override
     {
         loadSQLiteAdaptor();
-        // Brought up by ROOT, named in the dictionary as a fresh database needs it.
-        auto meta = make<FBMetaController>();
-        auto bringUp = connectionDictionary({{"databaseName", text("Shop").get()}, {"pathToDatabase", (folder / "Shop.sqlite").get()}, {"userName", text("ROOT").get()}});
-        ASSERT_TRUE(meta->initWithConnectionDic(*bringUp, text("ROOT").get(), text("").get(), nullptr)) << textOfValue(SRErrorManager::errorMessage().get());
-        auto classes = as<Array>(PropertyList::propertyListFromString(*String::withUTF8(classesNamed("Customer"))));
-        ASSERT_TRUE(meta->setOBModel(*OBModel::modelWithPropertyList(*classes), false)) << textOfValue(SRErrorManager::errorMessage().get());
-        ASSERT_TRUE(meta->setPassword(*"geheim"_s, *"ROOT"_s));
-        storedDate = meta->propertyListDate();
+        storedDate = bringUpShopDatabase(folder, "Customer");
         ASSERT_TRUE(storedDate);
         database = make<FBDatabaseController>();
         database->initWithConnectionDic(*connection, false);
@@ -84,7 +72,7 @@ protected:
     ScratchFolder folder;
     ScopedHome home {*folder.path};
     ScopedUserDefault suppressed {"SuppressSQLAffirmation", "YES"_s.get()};
-    Ref<Dictionary> connection = connectionDictionary({{"databaseName", text("Shop").get()}, {"pathToDatabase", (folder / "Shop.sqlite").get()}});
+    Ref<Dictionary> connection = shopConnection(folder);
     Ref<Date> storedDate;
     Ref<FBDatabaseController> database;
 };

@@ -86,6 +86,7 @@ TEST_F(MonitorTest, EachHostsDatabasesAreKeptOnceAndWrittenSorted)
 
     auto* stock = monitor->databaseControllerForDatabase(*"Stock"_s, *"localhost"_s, "SQLite"_s.get());
     ASSERT_TRUE(stock);
+    EXPECT_EQ(stock->host()->utf8(), "localhost");
     ASSERT_TRUE(monitor->addMonitoredDatabase(*"Sales"_s, *"localhost"_s, nullptr, "FrontBase"_s.get()));
     EXPECT_EQ(monitor->databaseControllerForDatabase(*"Stock"_s, *"localhost"_s, "SQLite"_s.get()), stock) << "added twice, one controller";
     EXPECT_EQ(monitor->databaseControllers()->count(), 2u);
@@ -96,6 +97,8 @@ TEST_F(MonitorTest, EachHostsDatabasesAreKeptOnceAndWrittenSorted)
     ASSERT_TRUE(written);
     EXPECT_EQ(monitorTexts(as<Array>(written->objectForKey("localhost"))), (std::vector<std::string> {"[FrontBase]::Sales", "[SQLite]::Stock"}));
     EXPECT_EQ(monitorTexts(as<Array>(written->objectForKey("127.0.0.3"))), std::vector<std::string> {});
+    EXPECT_TRUE(monitor->monitoredDatabasesOnHost(*"127.0.0.3"_s)) << "a host is kept without databases";
+    EXPECT_FALSE(monitor->monitoredDatabasesOnHost(*"127.0.0.4"_s)) << "asking makes no record";
 
     monitor->removeMonitoredDatabase(*"Stock"_s, "SQLite"_s.get(), *"localhost"_s);
     monitor->removeMonitoredDatabase(*"Sales"_s, "FrontBase"_s.get(), *"localhost"_s);
@@ -106,6 +109,7 @@ TEST_F(MonitorTest, EachHostsDatabasesAreKeptOnceAndWrittenSorted)
     RunLoop::main().runOnce(0);
     EXPECT_FALSE(storedMonitoredDatabases()->objectForKey("127.0.0.3"));
     EXPECT_FALSE(monitor->monitoredDatabasesOnHost(*"127.0.0.3"_s));
+    EXPECT_EQ(monitorTexts(monitor->monitoredHosts().get()), std::vector<std::string> {"localhost"});
 }
 
 TEST_F(MonitorTest, RestoringSkipsAHostWithoutDatabasesAndReadsTheOthers)

@@ -136,9 +136,11 @@ SRUserDefaults::SRUserDefaults() : defaults_(MutableDictionary::dictionary()) {}
 
 SRUserDefaults& SRUserDefaults::userDefaults()
 {
-    static Ref<SRUserDefaults> shared = withFile(*pathInHome(*String::format("SRUserDefaults_%@", ProcessInfo::processInfo().processName())));
+    static Ref<SRUserDefaults> shared = withFile(*processFilePath());
     return *shared;
 }
+
+Ref<String> SRUserDefaults::processFilePath() { return pathInHome(*String::format("SRUserDefaults_%@", ProcessInfo::processInfo().processName())); }
 
 Ref<SRUserDefaults> SRUserDefaults::withFile(const String& path)
 {

@@ -20,6 +20,8 @@ public:
     // The process's store, made on first use from the file "SRUserDefaults_<process name>" in
     // the home folder.
     static SRUserDefaults& userDefaults();
+    // The path of that file in the current home folder.
+    static Ref<String> processFilePath();
     // The settings of the property-list file at the path, else of "SRUserDefaults" in the home
     // folder, else none; synchronize writes to the path in every case. A file at the path that
     // holds no settings dictionary is renamed "<path>.damaged-<unique>" (and logged) rather than

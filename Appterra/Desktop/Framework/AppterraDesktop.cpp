@@ -1,8 +1,12 @@
 #include "Appterra/Desktop/Framework/AppterraDesktop.h"
 
 #include "Appterra/Connections/FBLogOnPanel.h"
+#include "Appterra/Databases/FBExecPasswordPanel.h"
 #include "Appterra/Desktop/Interface/NSImageArchiving.h"
 #include "Appterra/Desktop/Panels/ConnectController.h"
+#include "Appterra/Desktop/Panels/GetExecPasswordController.h"
+#include "Appterra/Desktop/Panels/SRErrorManagerExtension.h"
+#include "Appterra/Desktop/Panels/SRRunAlertPanel.h"
 #include "Appterra/Desktop/Printing/DesktopPrintInteraction.h"
 #include "Appterra/Printing/PrintManager.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -14,5 +18,8 @@ void AppterraDesktop::initialize_AppterraDesktop()
     if (!as<DesktopPrintInteraction>(PrintManager::interaction()))
         PrintManager::setInteraction(make<DesktopPrintInteraction>().get());
     setLogOnPanel(&ConnectController::controller());
+    setExecPasswordPanel(&GetExecPasswordController::controller());
+    installDesktopAlertPanel();
+    SRErrorManagerExtension::install();
     registerImageArchiving();
 }

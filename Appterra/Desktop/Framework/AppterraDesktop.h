@@ -9,7 +9,8 @@ public:
     AppterraDesktop() = delete;
 
     // Installs the desktop's part of printing (the document-class choice window, opening the
-    // PDF), the log-on panel and images in the system archive. The application calls it at
-    // launch, after initialize_Appterra; calling it again changes nothing.
+    // PDF), the log-on panel, the exec-password panel, the alert of the kit's questions, the
+    // error manager's output as an alert and images in the system archive. The application calls
+    // it at launch, after initialize_Appterra; calling it again changes nothing.
     static void initialize_AppterraDesktop();
 };

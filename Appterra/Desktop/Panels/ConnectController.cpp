@@ -16,6 +16,8 @@
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Panel.h"
 
+#include <utility>
+
 DEFINE_CLASS(ConnectController, Object,
     c.adopts<FBLogOnPanel>();
     c.method("setDefaultUser:", &ConnectController::setDefaultUser);
@@ -107,11 +109,10 @@ ConnectController::ConnectController() : connectionDic_(MutableDictionary::dicti
     panel_ = make<Panel>(makeRect(0, 0, 400, 250), TitledWindowMask);
     panel_->setTitle(*"Connect"_s);
     View& content = *panel_->contentView();
-    const char* captions[] = {"User:", "Password:", "Host:", "", "Database Password:", "Adaptor:"};
-    for (int row = 0; row < 6; ++row) {
-        if (*captions[row])
-            content.addSubview(*makeConnectLabel(captions[row], makeRect(10, 210 - row * 30, 130, 22)));
-    }
+    // Each caption on the line of its field.
+    const std::pair<const char*, double> captions[] = {{"User:", 210}, {"Password:", 180}, {"Host:", 150}, {"Database Password:", 60}, {"Adaptor:", 30}};
+    for (const auto& [caption, y] : captions)
+        content.addSubview(*makeConnectLabel(caption, makeRect(10, y, 138, 22)));
     userNameComboBox_ = makeConnectField<ComboBox>(makeRect(150, 210, 230, 24), *this, "stopModal:");
     userPasswordField_ = makeConnectField<SecureTextField>(makeRect(150, 180, 230, 22), *this, "stopModal:");
     hostNameField_ = makeConnectField<TextField>(makeRect(150, 150, 230, 22), *this, nullptr);

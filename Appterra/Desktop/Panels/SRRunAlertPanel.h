@@ -7,3 +7,7 @@ class String;
 // 0 for the second, -1 for the third, and any other response of the modal run unchanged.
 long SRRunAlertPanel(const String* title, const String* message, const String* defaultButton, const String* alternateButton,
     const String* otherButton);
+
+// Makes the kit's questions from below the window layer (SRAlertPanel) alerts of a desktop
+// application on its main thread; a tool, or another thread, answers the default button unasked.
+void installDesktopAlertPanel();

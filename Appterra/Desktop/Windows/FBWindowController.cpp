@@ -1,11 +1,15 @@
 #include "Appterra/Desktop/Windows/FBWindowController.h"
 
+#include "Appterra/Connections/FBConnectionController.h"
 #include "Appterra/Desktop/Panels/SRRunAlertPanel.h"
 #include "Appterra/Desktop/Windows/FBApplication.h"
 #include "Appterra/Framework/AppterraResources.h"
+#include "Appterra/Meta/FBMetaController.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Model/OVModel.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
@@ -17,6 +21,7 @@ DEFINE_NOTIFICATION_NAME(PlugInSuccessfullySavedToTemperaryDataStoreNotification
 
 DEFINE_CLASS(FBWindowController, Object,
     c.adopts<WindowDelegate>();
+    c.adopts<FBManagedWindowController>();
     c.keyAccessor("mainWin", &FBWindowController::mainWin);
     c.method("setWindowManager:", &FBWindowController::setWindowManager);
     c.method("showMainWin", &FBWindowController::showMainWin);
@@ -50,6 +55,11 @@ void FBWindowController::setWindowManager(Object* windowManager)
     windowManager_ = windowManager;
 }
 
+FBConnectionController* FBWindowController::connectionController() const
+{
+    return as<FBConnectionController>(windowManager_.get());
+}
+
 void FBWindowController::showMainWin()
 {
     if (!mainWin_)
@@ -58,7 +68,35 @@ void FBWindowController::showMainWin()
     mainWin_->makeFirstResponder(nullptr);
 }
 
+void FBWindowController::setTitle(const String& title)
+{
+    if (mainWin_)
+        mainWin_->setTitle(title);
+}
+
 void FBWindowController::setEditingContext(OVEditingContext* context) { editingContext_ = context; }
+
+void FBWindowController::createEditingContext()
+{
+    if (editingContext_)
+        return;
+    FBConnectionController* connection = connectionController();
+    OVModel* model = connection ? connection->fbmodel() : nullptr;
+    if (!model) {
+        SRLog("%@: no object model to edit", this);
+        return;
+    }
+    FBMetaController* metaController = connection->metaController();
+    if (auto dictionary = metaController ? metaController->connectionDictionary() : nullptr)
+        model->setConnectionDictionary(*dictionary);
+    editingContext_ = OVEditingContext::createEditingContextForModel(model);
+}
+
+OVModel* FBWindowController::fbmodel() const
+{
+    FBConnectionController* connection = connectionController();
+    return connection ? connection->fbmodel() : nullptr;
+}
 
 void FBWindowController::positionWindow()
 {
@@ -114,6 +152,8 @@ bool FBWindowController::windowShouldClose(Window* window)
         return save();
     return answer != -1;
 }
+
+bool FBWindowController::windowMayClose(Object*) { return windowShouldClose(mainWin_.get()); }
 
 void FBWindowController::windowWillClose(Notification*) { performSelector(*this, Selector("shutdown"), nullptr, 0); }
 

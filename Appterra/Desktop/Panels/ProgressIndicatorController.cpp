@@ -1,0 +1,97 @@
+#include "Appterra/Desktop/Panels/ProgressIndicatorController.h"
+
+#include "Appterra/Desktop/Windows/FBApplication.h"
+#include "Baserik/Translations/SRInfoCenter.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Threads/MainThread.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/ImageView.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/Panel.h"
+
+DEFINE_NOTIFICATION_NAME(ProgressIndicatorCancelNotification);
+
+DEFINE_CLASS(ProgressIndicatorController, Object,
+    c.method("orderFront", &ProgressIndicatorController::orderFront);
+    c.method("hide", &ProgressIndicatorController::hide);
+    c.method("cancelPressed:", &ProgressIndicatorController::cancelPressed);
+    c.method("performAction:", &ProgressIndicatorController::performAction););
+
+ProgressIndicatorController& ProgressIndicatorController::sharedController()
+{
+    assertMainThread();
+    // Keeps its creator's reference for the life of the process.
+    static ProgressIndicatorController* shared = new ProgressIndicatorController();
+    return *shared;
+}
+
+ProgressIndicatorController::ProgressIndicatorController()
+{
+    panel_ = make<Panel>(makeRect(0, 0, 360, 110), TitledWindowMask);
+    panel_->setReleasedWhenClosed(false);
+    View& content = *panel_->contentView();
+    messageField_ = make<TextField>(makeRect(20, 70, 320, 22));
+    messageField_->setEditable(false);
+    messageField_->setBezeled(false);
+    messageField_->setDrawsBackground(false);
+    indicator_ = make<ProgressIndicator>(makeRect(20, 46, 320, 16));
+    cancelButton_ = make<Button>(makeRect(250, 8, 90, 28));
+    auto cancel = SRInfoCenter::infoCenter().translationForKey("Cancel"_s.get());
+    cancelButton_->setTitle(cancel ? *cancel : *"Cancel"_s);
+    cancelButton_->setTarget(this);
+    cancelButton_->setAction(Selector("cancelPressed:"));
+    content.addSubview(*messageField_);
+    content.addSubview(*indicator_);
+    content.addSubview(*cancelButton_);
+}
+
+ProgressIndicatorController::~ProgressIndicatorController() = default;
+
+void ProgressIndicatorController::orderFront()
+{
+    FBApplication::positionNewWindow(panel_.get());
+    panel_->makeKeyAndOrderFront(this);
+    panel_->contentView()->display();
+    indicator_->startAnimation(this);
+    // The panel is seen before the caller's work blocks the loop.
+    RunLoop::main().runOnce(0);
+}
+
+void ProgressIndicatorController::hide()
+{
+    indicator_->stopAnimation(this);
+    panel_->orderOut(this);
+}
+
+void ProgressIndicatorController::setTitle(const String& title) { panel_->setTitle(title); }
+
+void ProgressIndicatorController::setMessageDisplay(const String& message, bool display)
+{
+    indicator_->stopAnimation(this);
+    messageField_->setStringValue(message);
+    cancelButton_->setEnabled(!display);
+    if (display) {
+        messageField_->display();
+        cancelButton_->display();
+    }
+    indicator_->startAnimation(this);
+}
+
+void ProgressIndicatorController::cancelPressed(Object*)
+{
+    NotificationCenter::defaultCenter().postNotificationName(ProgressIndicatorCancelNotification, this);
+}
+
+void ProgressIndicatorController::performAction(Object* argument)
+{
+    if (!target_ || !selector_)
+        return;
+    if (selector_->argumentCount() == 0)
+        target_->perform(*selector_);
+    else
+        target_->perform(*selector_, {Ref<Object>(argument)});
+}

@@ -1,0 +1,245 @@
+// The application kit in a process that counts as a desktop application (its folder ends in
+// ".app"), offscreen:
+//
+//     KitProbe log-on <database name> <answer>...
+//         Logs on to a FrontBase database on this host; the log-on panel is answered in turn by the
+//         answers, each a password confirmed for the user "root", or "cancel". Writes the status
+//         read, how often the panel asked ("asked: 2") and the result ("result: ROOT", the meta
+//         controller's user, or "result: nil" and whether a meta controller was left).
+//     KitProbe output-message
+//         Outputs an empty message on the main thread and "from a thread" on another thread, then
+//         asks with the alternate button first and chooses the first button. Writes the texts of
+//         each alert shown ("alert: <title> | <message> | <buttons>"), what the error manager
+//         buffered, and the question's answer.
+//     KitProbe screenshots <folder>
+//         Shows the log-on panel, the preferences window, the progress panel, an alert, the
+//         exec-password panel and the database chooser, and writes a PNG of each into the folder.
+#include "Appterra/Connections/FBConnectionController.h"
+#include "Appterra/Databases/FBDatabaseController.h"
+#include "Appterra/Databases/FBDatabasesManager.h"
+#include "Appterra/Databases/FBHostController.h"
+#include "Appterra/Desktop/Framework/AppterraDesktop.h"
+#include "Appterra/Desktop/Panels/ConnectController.h"
+#include "Appterra/Desktop/Panels/FBSelectDatabaseController.h"
+#include "Appterra/Desktop/Panels/PreferencesController.h"
+#include "Appterra/Desktop/Panels/ProgressIndicatorController.h"
+#include "Appterra/Desktop/Panels/SRErrorManagerExtension.h"
+#include "Appterra/Framework/Appterra.h"
+#include "Appterra/Meta/FBMetaController.h"
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/RunLoop/Timer.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/ComboBox.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/Panel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Runs the block in every pass of a modal run, until the safety time ran out.
+class ModalAnswerer {
+public:
+    explicit ModalAnswerer(std::function<void()> block)
+        : timer_(make<Timer>(0.05, true, [block](Timer&) { block(); }))
+        , safety_(make<Timer>(60, false, [](Timer&) {
+            std::cout << "nobody answered" << std::endl;
+            Application::sharedApplication().abortModal();
+        }))
+    {
+        RunLoop::main().addTimer(*timer_, ModalPanelRunLoopMode);
+        RunLoop::main().addTimer(*safety_, ModalPanelRunLoopMode);
+    }
+    ~ModalAnswerer()
+    {
+        timer_->invalidate();
+        safety_->invalidate();
+    }
+
+private:
+    Ref<Timer> timer_;
+    Ref<Timer> safety_;
+};
+
+std::string answerAlertWithFirstButton();
+
+int logOn(const std::string& databaseName, std::deque<std::string> answers)
+{
+    int asked = 0;
+    ModalAnswerer answerer([&] {
+        ConnectController& panel = ConnectController::controller();
+        // The panel is ordered out when a run ends: one answer per run. A refused log-on is told
+        // in an alert.
+        if (!panel.panel().isVisible()) {
+            std::string alert = answerAlertWithFirstButton();
+            if (!alert.empty())
+                std::cout << "alert: " << alert << std::endl;
+            return;
+        }
+        ++asked;
+        std::string answer = answers.empty() ? "cancel" : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        if (answer == "cancel") {
+            panel.cancelButton().performClick(nullptr);
+            return;
+        }
+        panel.userNameComboBox().setStringValue(*"root"_s);
+        panel.userPasswordField().setStringValue(*String::withUTF8(answer));
+        panel.okButton().performClick(nullptr);
+    });
+    auto connectionDic = MutableDictionary::dictionary();
+    connectionDic->setObjectForKey("FrontBase"_s.get(), "adaptorName");
+    connectionDic->setObjectForKey("127.0.0.1"_s.get(), "hostName");
+    connectionDic->setObjectForKey(String::withUTF8(databaseName).get(), "databaseName");
+    auto database = make<FBDatabaseController>();
+    database->initWithConnectionDic(*connectionDic, false);
+    std::cout << "status: " << database->status() << std::endl;
+
+    auto connection = make<FBConnectionController>();
+    bool loggedOn = connection->initWithDatabaseController(*database, nullptr, nullptr, nullptr);
+    std::cout << "asked: " << asked << std::endl;
+    if (!loggedOn) {
+        std::cout << "result: nil" << std::endl;
+        std::cout << "meta controller: " << (connection->metaController() ? "left" : "none") << std::endl;
+        return 0;
+    }
+    std::cout << "result: " << connection->metaController()->currentUser()->utf8() << std::endl;
+    connection->shutdown();
+    return 0;
+}
+
+// The texts of the alert on screen (its title, its labels, its buttons from the first, the right-most,
+// on) after clicking its first button; empty when there is no alert.
+std::string answerAlertWithFirstButton()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto buttons = top->findChildren<QPushButton*>();
+        if (!top->isVisible() || buttons.isEmpty())
+            continue;
+        std::string texts = top->windowTitle().toStdString();
+        for (QLabel* label : top->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty())
+                texts += " | " + label->text().replace(QLatin1Char('\n'), QLatin1String(" / ")).toStdString();
+        }
+        std::sort(buttons.begin(), buttons.end(), [top](QPushButton* left, QPushButton* right) {
+            return left->mapTo(top, QPoint()).x() > right->mapTo(top, QPoint()).x();
+        });
+        texts += " |";
+        for (QPushButton* button : buttons)
+            texts += " [" + button->text().toStdString() + "]";
+        buttons.front()->click();
+        return texts;
+    }
+    return "";
+}
+
+int outputMessages()
+{
+    ModalAnswerer answerer([] {
+        std::string alert = answerAlertWithFirstButton();
+        if (alert.empty())
+            Application::sharedApplication().abortModal();
+        std::cout << "alert: " << alert << std::endl;
+    });
+    SRErrorManager::clear();
+    SRErrorManager::outputMessage(*""_s);
+    std::thread([] { SRErrorManager::outputMessage(*"from a thread"_s); }).join();
+    std::cout << "buffered: " << SRErrorManager::message()->utf8() << std::endl;
+    long answer = SRErrorManagerExtension::alertMessage(*"Replace the file?"_s, false, *"Keep"_s, *"Replace"_s);
+    std::cout << "answer: " << answer << std::endl;
+    return 0;
+}
+
+// The visible top-level widget whose title is the window's, grabbed into the folder.
+void grabWindow(Window& window, const std::string& folder, const char* name)
+{
+    RunLoop::main().runOnce(0.1);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowTitle().toStdString() == window.title()->utf8()) {
+            std::string path = folder + "/" + name + ".png";
+            std::cout << (widget->grab().save(QString::fromStdString(path)) ? "wrote " : "could not write ") << path << std::endl;
+            return;
+        }
+    }
+    std::cout << "no widget for " << name << std::endl;
+}
+
+int screenshots(const std::string& folder)
+{
+    ConnectController& connect = ConnectController::controller();
+    connect.setHostDatabasePort("127.0.0.1"_s.get(), "Sales"_s.get(), nullptr);
+    connect.seedFieldsWithValues();
+    connect.panel().makeKeyAndOrderFront(nullptr);
+    grabWindow(connect.panel(), folder, "log-on-panel");
+    connect.panel().orderOut(nullptr);
+
+    PreferencesController& preferences = PreferencesController::sharedController();
+    preferences.addPage(GeneralPreferencesPageController::controller().get());
+    preferences.showMainWin(nullptr);
+    grabWindow(preferences.mainWin(), folder, "preferences");
+    preferences.mainWin().orderOut(nullptr);
+
+    ProgressIndicatorController& progress = ProgressIndicatorController::sharedController();
+    progress.setTitle(*"Sales"_s);
+    progress.setMessageDisplay(*"Waiting for the database Sales"_s, true);
+    progress.orderFront();
+    grabWindow(progress.panel(), folder, "progress-panel");
+    progress.hide();
+
+    // The modal ones, each grabbed once it runs.
+    const char* shot = "alert";
+    ModalAnswerer answerer([&] {
+        if (Window* window = Application::sharedApplication().keyWindow()) {
+            grabWindow(*window, folder, shot);
+            window->orderOut(nullptr);
+            Application::sharedApplication().abortModal();
+        }
+    });
+    SRErrorManager::outputMessage(*"The database Sales did not stop."_s);
+    // The exec-password panel the desktop installed, as the monitor asks with it.
+    shot = "exec-password-panel";
+    FBHostController::passwordForHost("db.example"_s.get());
+    shot = "database-chooser";
+    FBSelectDatabaseController& chooser = FBSelectDatabaseController::controller();
+    chooser.setShowAll(true);
+    FBDatabasesManager::sharedManager().addMonitoredHost(*"localhost"_s);
+    chooser.runModal();
+    return 0;
+}
+
+} // namespace
+
+int main(int argumentCount, char** arguments)
+{
+    std::string mode = argumentCount > 1 ? arguments[1] : "";
+    if ((mode != "log-on" || argumentCount < 4) && mode != "output-message" && (mode != "screenshots" || argumentCount != 3)) {
+        std::cerr << "usage: KitProbe log-on <database name> <password or cancel>... | output-message | screenshots <folder>" << std::endl;
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Application::sharedApplication();
+    Appterra::initialize_Appterra();
+    AppterraDesktop::initialize_AppterraDesktop();
+    if (mode == "log-on")
+        return logOn(arguments[2], std::deque<std::string>(arguments + 3, arguments + argumentCount));
+    if (mode == "output-message")
+        return outputMessages();
+    return screenshots(arguments[2]);
+}
