@@ -281,6 +281,8 @@ void ConnectController::usePopUpClicked(Object*)
 
 void ConnectController::stopModal(Object*)
 {
+    // What is being typed becomes the field's value.
+    panel_->makeFirstResponder(nullptr);
     panel_->orderOut(nullptr);
     Application::sharedApplication().stopModal();
 }

@@ -167,3 +167,15 @@ TEST_F(ConnectPanelTest, ConfirmedNamesGoToTheFrontOfTheUsersOnceAndCancellingCh
     for (const auto& user : storedUsers())
         EXPECT_EQ(user.find("geheim"), std::string::npos) << "no password reaches the defaults";
 }
+
+TEST_F(ConnectPanelTest, APasswordBeingTypedWhenOKIsClickedIsTheOneThatLogsOn)
+{
+    ASSERT_TRUE(runAnswering([](ConnectController& controller) {
+        controller.userNameComboBox().setStringValue(*"anna"_s);
+        controller.panel().makeFirstResponder(&controller.userPasswordField());
+        postText(controller.panel(), "geheim");
+        deliverPostedInput();
+        controller.okButton().performClick(nullptr);
+    }));
+    EXPECT_EQ(panel.password()->utf8(), "geheim");
+}
