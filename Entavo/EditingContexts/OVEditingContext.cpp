@@ -128,6 +128,11 @@ void OVEditingContext::shutdown()
     objectsCurrentlyBeingDeleted_ = MutableArray::array();
     validatedObjects_ = MutableDictionary::dictionary();
     forgetFetchIdentsAndValidatedMasters();
+    // Undo steps hold their target: those of a context that is gone would keep it alive and
+    // could never run.
+    if (undoManager_)
+        undoManager_->forgetAllWithTarget(this);
+    undoManager_ = nullptr;
     contextWasShutDown_ = true;
 }
 
