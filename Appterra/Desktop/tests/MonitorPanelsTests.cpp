@@ -114,10 +114,11 @@ TEST_F(MonitorPanelsTest, TheChooserOffersTheHostsDatabasesAndMonitorsTheChosenO
             titles.push_back(databases->cellAtRowColumn(row, 0)->title()->utf8());
         return titles;
     };
-    auto typeHost = [&](const char* host) {
+    // Typed into the host field, then Return or Tab.
+    auto typeHost = [&](const char* host, int key) {
         chooser.panel().makeFirstResponder(&chooser.hostNameField());
         postText(chooser.panel(), QString::fromUtf8(host));
-        pressKey(chooser.panel(), Qt::Key_Return);
+        pressKey(chooser.panel(), key);
     };
     auto contains = [](const std::vector<std::string>& titles, const char* title) {
         return std::find(titles.begin(), titles.end(), title) != titles.end();
@@ -128,7 +129,7 @@ TEST_F(MonitorPanelsTest, TheChooserOffersTheHostsDatabasesAndMonitorsTheChosenO
     chooser.setShowAll(false);
     auto choose = after(0.05, ModalPanelRunLoopMode, [&] {
         EXPECT_FALSE(chooser.selectButton().isEnabled()) << "nothing chosen yet";
-        typeHost("localhost");
+        typeHost("localhost", Qt::Key_Return);
         EXPECT_EQ(chooser.hostNameField().stringValue()->utf8(), "") << "the host was taken";
         EXPECT_EQ(chooser.browser().selectedRowInColumn(0), 0) << "and selected";
         seen = offered();
@@ -150,8 +151,11 @@ TEST_F(MonitorPanelsTest, TheChooserOffersTheHostsDatabasesAndMonitorsTheChosenO
 
     chooser.setShowAll(true);
     choose = after(0.05, ModalPanelRunLoopMode, [&] {
-        typeHost("new.example");
-        EXPECT_EQ(chooser.browser().selectedCellInColumn(0)->title()->utf8(), "new.example") << "a typed host is added and selected";
+        typeHost("new.example", Qt::Key_Tab);
+        EXPECT_NE(chooser.panel().firstResponder(), &chooser.hostNameField()) << "the field was left";
+        EXPECT_EQ(chooser.hostNameField().stringValue()->utf8(), "");
+        Cell* hostCell = chooser.browser().selectedCellInColumn(0);
+        EXPECT_EQ(hostCell ? hostCell->title()->utf8() : "", "new.example") << "a host typed into the field it left is added and selected";
         seen = offered();
         chooser.abortModal(nullptr);
     });
