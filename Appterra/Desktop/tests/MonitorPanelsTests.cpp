@@ -56,17 +56,16 @@ TEST_F(MonitorPanelsTest, AnExecPasswordIsAskedOnceUntilItIsForgotten)
     ASSERT_EQ(execPasswordPanel(), static_cast<FBExecPasswordPanel*>(&panel)) << "the desktop installs its panel";
     int asked = 0;
     std::string shownHost;
-    // Answers every run of the panel: types the password and confirms, or cancels.
+    // Answers every run of the panel: types the password and confirms, or (nil) types one and
+    // cancels.
     auto answerWith = [&](const char* password) {
         return after(0.05, ModalPanelRunLoopMode, [&, password] {
             ++asked;
             shownHost = panel.hostField().stringValue()->utf8();
-            if (!password)
-                return panel.cancelButton().performClick(nullptr);
             panel.panel().makeFirstResponder(&panel.passwordField());
-            postText(panel.panel(), QString::fromUtf8(password));
+            postText(panel.panel(), QString::fromUtf8(password ? password : "verworfen"));
             deliverPostedInput();
-            panel.okButton().performClick(nullptr);
+            (password ? panel.okButton() : panel.cancelButton()).performClick(nullptr);
         });
     };
     auto safety = after(20, ModalPanelRunLoopMode, [] { Application::sharedApplication().abortModal(); });
@@ -86,7 +85,7 @@ TEST_F(MonitorPanelsTest, AnExecPasswordIsAskedOnceUntilItIsForgotten)
     answer = answerWith("");
     auto empty = FBHostController::passwordForHost("db.example"_s.get());
     ASSERT_TRUE(empty) << "an empty answer counts";
-    EXPECT_EQ(empty->utf8(), "");
+    EXPECT_EQ(empty->utf8(), "") << "nothing of the cancelled password is left";
     EXPECT_EQ(asked, 3) << "a cancelled panel stored nothing";
     safety->invalidate();
     FBHostController::removePasswordForHost(*"db.example"_s);
