@@ -106,17 +106,17 @@ void ConnectController::forceDatabasePassword(const String* password)
 
 ConnectController::ConnectController() : connectionDic_(MutableDictionary::dictionary())
 {
-    panel_ = make<Panel>(makeRect(0, 0, 430, 250), TitledWindowMask);
+    panel_ = make<Panel>(makeRect(0, 0, 450, 250), TitledWindowMask);
     panel_->setTitle(*"Connect"_s);
     View& content = *panel_->contentView();
     // Each caption on the line of its field.
     const std::pair<const char*, double> captions[] = {{"User:", 210}, {"Password:", 180}, {"Host:", 150}, {"Database Password:", 60}, {"Adaptor:", 30}};
     for (const auto& [caption, y] : captions)
-        content.addSubview(*makeConnectLabel(caption, makeRect(10, y, 150, 22)));
-    userNameComboBox_ = makeConnectField<ComboBox>(makeRect(165, 210, 245, 24), *this, "stopModal:");
-    userPasswordField_ = makeConnectField<SecureTextField>(makeRect(165, 180, 245, 22), *this, "stopModal:");
-    hostNameField_ = makeConnectField<TextField>(makeRect(165, 150, 245, 22), *this, nullptr);
-    usePopUp_ = make<PopUpButton>(makeRect(10, 120, 145, 24), false);
+        content.addSubview(*makeConnectLabel(caption, makeRect(10, y, 185, 22)));
+    userNameComboBox_ = makeConnectField<ComboBox>(makeRect(200, 210, 235, 24), *this, "stopModal:");
+    userPasswordField_ = makeConnectField<SecureTextField>(makeRect(200, 180, 235, 22), *this, "stopModal:");
+    hostNameField_ = makeConnectField<TextField>(makeRect(200, 150, 235, 22), *this, nullptr);
+    usePopUp_ = make<PopUpButton>(makeRect(10, 120, 185, 24), false);
     const char* uses[] = {"Database Name", "Port", "Filesystem Path"};
     for (int tag = 0; tag < 3; ++tag) {
         usePopUp_->addItemWithTitle(*String::withUTF8(uses[tag]));
@@ -124,13 +124,13 @@ ConnectController::ConnectController() : connectionDic_(MutableDictionary::dicti
     }
     usePopUp_->setTarget(this);
     usePopUp_->setAction(Selector("usePopUpClicked:"));
-    useLabel_ = makeConnectLabel("Database Name", makeRect(165, 100, 245, 16));
-    databaseNamePortField_ = makeConnectField<TextField>(makeRect(165, 120, 245, 22), *this, nullptr);
-    databasePasswordField_ = makeConnectField<SecureTextField>(makeRect(165, 60, 245, 22), *this, "stopModal:");
-    adaptorNameField_ = makeConnectField<TextField>(makeRect(165, 30, 245, 22), *this, nullptr);
-    cancelButton_ = makeConnectField<Button>(makeRect(240, 2, 80, 26), *this, "abortModal:");
+    useLabel_ = makeConnectLabel("Database Name", makeRect(200, 100, 235, 16));
+    databaseNamePortField_ = makeConnectField<TextField>(makeRect(200, 120, 235, 22), *this, nullptr);
+    databasePasswordField_ = makeConnectField<SecureTextField>(makeRect(200, 60, 235, 22), *this, "stopModal:");
+    adaptorNameField_ = makeConnectField<TextField>(makeRect(200, 30, 235, 22), *this, nullptr);
+    cancelButton_ = makeConnectField<Button>(makeRect(265, 2, 80, 26), *this, "abortModal:");
     cancelButton_->setTitle(*"Cancel"_s);
-    okButton_ = makeConnectField<Button>(makeRect(330, 2, 80, 26), *this, "stopModal:");
+    okButton_ = makeConnectField<Button>(makeRect(355, 2, 80, 26), *this, "stopModal:");
     okButton_->setTitle(*"OK"_s);
     okButton_->setKeyEquivalent(*"\r"_s);
     for (View* view : std::initializer_list<View*> {userNameComboBox_.get(), userPasswordField_.get(), hostNameField_.get(), usePopUp_.get(),
