@@ -2,7 +2,6 @@
 
 #include "Appterra/Connections/FBLogOnPanel.h"
 #include "Appterra/Databases/FBExecPasswordPanel.h"
-#include "Appterra/Framework/FBProgressPanel.h"
 #include "Appterra/Desktop/Interface/NSImageArchiving.h"
 #include "Appterra/Desktop/Panels/ConnectController.h"
 #include "Appterra/Desktop/Panels/GetExecPasswordController.h"
@@ -10,6 +9,7 @@
 #include "Appterra/Desktop/Panels/SRErrorManagerExtension.h"
 #include "Appterra/Desktop/Panels/SRRunAlertPanel.h"
 #include "Appterra/Desktop/Printing/DesktopPrintInteraction.h"
+#include "Appterra/Framework/FBProgressPanel.h"
 #include "Appterra/Printing/PrintManager.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 

@@ -13,9 +13,9 @@ class TextField;
 
 // The database chooser: a browser of the monitored hosts and the databases available on the
 // chosen one ("[<adaptor>]::<database>"); the chosen databases join the monitor. Hosts are added
-// by typing a name into the host field and pressing Return or leaving the field. One per process (controller), working on the shared
-// monitor unless given another. Built in code with the outlets its markup document names. Main
-// thread only.
+// by typing a name into the host field and pressing Return or leaving the field. One per process
+// (controller), working on the shared monitor unless given another. Built in code with the outlets
+// its markup document names. Main thread only.
 class FBSelectDatabaseController : public Object, public BrowserDelegate, public ControlTextEditingDelegate {
     OBJECT_CLASS(FBSelectDatabaseController)
 public:
