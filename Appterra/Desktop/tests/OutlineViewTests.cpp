@@ -6,6 +6,7 @@
 #include "Appterra/Desktop/Outlines/FBOutlineViewAssociation.h"
 #include "Appterra/Desktop/Outlines/OutlineCellManagerProtocol.h"
 #include "Baserik/Archiving/SRSerializer.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/AttributedString.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Gui/Application/Application.h"
@@ -287,6 +288,31 @@ TEST_F(OutlineViewTest, ADroppedDocumentThatIsLinkedAlreadyMovesItsLink)
         EXPECT_EQ(links(*inbox()), each.expected) << "D" << each.document << " at " << each.index;
         EXPECT_EQ(membersOf(*inbox(), "links")->count(), 3u) << "no second link";
     }
+}
+
+TEST_F(OutlineViewTest, ADocumentDraggedWithinTheOutlineMovesItsLink)
+{
+    // The system's drag delivers the drag it is given just below the line under the first row.
+    setSystemDragStep([this](QDrag& drag, Qt::DropActions supported) {
+        PasteboardMimeData* data = static_cast<PasteboardMimeData*>(drag.mimeData());
+        QPoint point = topLevelPosition(*window, 100, RowStride + 2).toPoint();
+        QWidget* top = topLevelWidgetOfWindow(*window);
+        QDragEnterEvent enter(point, supported, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(top, &enter);
+        QDropEvent drop(point, supported, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(top, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    });
+    ScopeGuard reset([] { setSystemDragStep({}); });
+
+    // D3, the third row, dragged by the pointer.
+    postMousePress(*window, 100, 2 * RowStride + 9);
+    postMouseMove(*window, 100, 2 * RowStride + 19, Qt::LeftButton);
+    postMouseRelease(*window, 100, 2 * RowStride + 19);
+    deliverPostedInput();
+
+    EXPECT_EQ(links(*inbox()), (std::vector<std::string> {"D1@2", "D3@4", "D2@6"})) << "the outline's drags offer the move its drops answer";
+    EXPECT_EQ(membersOf(*inbox(), "links")->count(), 3u);
 }
 
 TEST_F(OutlineViewTest, RefusesDropsOntoNodesAndOfWhatNoLevelTakes)
