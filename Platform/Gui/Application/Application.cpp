@@ -52,6 +52,7 @@ struct Application::Internals {
 namespace {
 
 Application* sharedInstance = nullptr;
+unsigned long beepsSoFar = 0;
 
 bool isInputEvent(const Event& event)
 {
@@ -84,8 +85,14 @@ Application* Application::existingApplication()
 
 void Application::beep()
 {
+    ++beepsSoFar;
     if (sharedInstance)
         QApplication::beep();
+}
+
+unsigned long Application::beepCount()
+{
+    return beepsSoFar;
 }
 
 void Application::setDelegate(Object* delegate)
