@@ -136,11 +136,11 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
     search.holdTile(first.tile);
     search.holdTile(second.tile);
     std::vector<VIZRoutePath*> frontier;
-    for (const auto& edge : origin.startEdges()) {
+    for (VIZEdge* edge : origin.startEdges()) {
         // A start along a road the profile may not drive would make the whole route undrivable.
         if (edge->isRoutableUnderCircumstances() && edge->drivingTime(profile) >= 0) {
             VIZRoutePath& path = search.newPath(optimization);
-            path.setEdge(edge.get());
+            path.setEdge(edge);
             frontier.push_back(&path);
         }
     }

@@ -130,14 +130,14 @@ void VIZRouteSearch::prefetchExtensionsOf(const VIZNode& node) const
 {
     // The edges, their end nodes and those nodes' table slots lie anywhere in memory: asking for
     // each level of all edges at once lets the loads overlap instead of following one another.
-    const auto& edges = node.startEdges();
-    for (const auto& edge : edges)
-        __builtin_prefetch(edge.get());
-    for (const auto& edge : edges) {
+    const auto edges = node.startEdges();
+    for (const VIZEdge* edge : edges)
+        __builtin_prefetch(edge);
+    for (const VIZEdge* edge : edges) {
         if (const VIZNode* stop = edge->stopNode())
             __builtin_prefetch(stop);
     }
-    for (const auto& edge : edges) {
+    for (const VIZEdge* edge : edges) {
         if (const VIZNode* stop = edge->stopNode(); stop && stop->hasPrimaryKey())
             table_.prefetch(stop->primaryKey());
     }
@@ -157,8 +157,8 @@ void VIZRouteSearch::generateExtensions(VIZRoutePath& path, const VIZNode* targe
     registerRoutePath(path, end);
     prefetchExtensionsOf(*end);
     const bool streetRules = !end->isHyperTileNode() && path.distanceToTarget() > nearTargetForStreetRulesKm;
-    for (const auto& owned : end->startEdges()) {
-        VIZEdge& edge = *owned;
+    for (VIZEdge* listed : end->startEdges()) {
+        VIZEdge& edge = *listed;
         if (hyperEdgesOnly && !edge.isHyperEdge())
             continue;
         const float edgeTime = edge.drivingTime(profile_);

@@ -29,14 +29,12 @@ Ref<String> VIZRouteTile::description() const
 
 VIZNode* VIZRouteTile::nodeForNodeId(uint32_t nodeId) const
 {
-    VIZNode* const* found = content_->nodeIdDic.find(nodeId);
-    return found ? *found : nullptr;
+    return content_->nodeForNodeId(nodeId);
 }
 
 VIZNode* VIZRouteTile::nodeForNodeID(int64_t publicID) const
 {
-    VIZNode* const* found = content_->nodeIDDic.find(publicID);
-    return found ? *found : nullptr;
+    return content_->nodeForPublicID(publicID);
 }
 
 const std::vector<VIZNode*>& VIZRouteTile::nodes() const noexcept { return content_->nodes; }

@@ -16,6 +16,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -60,7 +61,7 @@ void writeEdge(VIZRecordWriter& writer, const VIZEdge& edge)
     writer.u8(1);
     writer.f32(edge.km());
     writer.u8(limitByte(static_cast<float>(edge.maxspeed()), edge, "maxspeed"));
-    // In single precision, as the limits are kept: 3.8 × 10 is 38 there, 37.99… in double.
+    // In single precision, as the edge keeps the limits: 3.8 × 10 is 38 there, 37.99… in double.
     writer.u8(limitByte(edge.maxheight() * 10.0f, edge, "maxheight × 10"));
     writer.u8(limitByte(edge.maxweight() * 10.0f, edge, "maxweight × 10"));
     writer.u8(static_cast<uint8_t>(edge.kind()));
@@ -99,8 +100,8 @@ std::vector<uint8_t> VIZRouteTile::fileBytes() const
         writer.i64(node->publicID());
         writer.u32(node->primaryKey());
         writer.u8(node->storedIsHyperNode() ? 1 : 0);
-        for (const auto& edge : node->startEdges())
-            edges.push_back(edge.get());
+        for (const VIZEdge* edge : node->startEdges())
+            edges.push_back(edge);
     }
     for (const VIZEdge* edge : edges)
         writeEdge(writer, *edge);
@@ -119,9 +120,10 @@ namespace {
 // Reads the records of a route tile file into a tile. A record is read whole or not at all.
 class RouteTileFileReader {
 public:
-    RouteTileFileReader(VIZRouteTile::Content& content, VIZRouteTile& tile, const Data& data)
+    RouteTileFileReader(VIZRouteTile::Content& content, VIZRouteTile& tile, const Data& data, size_t numberOfPoints)
         : content_(content), tile_(tile), reader_(data.bytes(), data.length())
     {
+        content_.otherNodePairs.emplace_back().reserve(2 * numberOfPoints);
     }
 
     void read()
@@ -143,6 +145,7 @@ public:
         }
         if (!sawEdge)
             SRLog("ATTENTION: Loaded ntf data for %@ and got no edges! Please rebuild the tile!", tile_.mapTileKey());
+        handEdgesToStartNodes();
     }
 
 private:
@@ -190,10 +193,10 @@ private:
         VIZEdge* edge = &content_.madeEdges.emplace_back();
         edge->setKm(km);
         edge->setMaxspeed(speed);
-        edge->setMaxheight(static_cast<float>(height / 10.0));
-        edge->setMaxweight(static_cast<float>(weight / 10.0));
+        edge->setMaxheightTenths(height);
+        edge->setMaxweightTenths(weight);
         edge->setKind(kind);
-        edge->setStartNode(tile_.nodeForNodeId(startId));
+        const int64_t startPosition = content_.positionOfNodeId(startId);
         if (stopId != 0) {
             if (VIZNode* stop = tile_.nodeForNodeId(stopId)) {
                 if (tile_.isHyperRouteTile())
@@ -206,23 +209,73 @@ private:
         reader_.text(identLength, destIdent);
         if (!destIdent.empty())
             edge->setDestIdent(String::withUTF8(destIdent));
-        if (numberOfPoints > 0) {
-            auto pairs = std::make_unique<float[]>(2 * size_t {numberOfPoints});
-            for (size_t index = 0; index < 2 * size_t {numberOfPoints}; ++index)
-                reader_.f32(pairs[index]);
-            edge->setOtherNodesBuffer(std::move(pairs), numberOfPoints);
-        }
-        if (!edge->startNode()) {
+        if (numberOfPoints > 0)
+            readPoints(*edge, numberOfPoints);
+        if (startPosition < 0) {
             SRLog("Ganz uebel: %@ should have a node for %u", edge->description(), startId);
             return true;
         }
-        edge->startNode()->addTileEdge(*edge);
+        edgesRead_.push_back({static_cast<uint32_t>(startPosition), edge});
         return true;
     }
+
+    // Into the tile's array of this file's points, whose room was made before reading, so that the
+    // pairs stay in place; should the count have missed some, into a buffer of the edge's own.
+    void readPoints(VIZEdge& edge, uint16_t numberOfPoints)
+    {
+        const size_t values = 2 * size_t {numberOfPoints};
+        std::vector<float>& pairs = content_.otherNodePairs.back();
+        if (pairs.size() + values > pairs.capacity()) {
+            auto owned = std::make_unique<float[]>(values);
+            for (size_t index = 0; index < values; ++index)
+                reader_.f32(owned[index]);
+            edge.setOtherNodesBuffer(std::move(owned), numberOfPoints);
+            return;
+        }
+        const size_t first = pairs.size();
+        for (size_t index = 0; index < values; ++index)
+            reader_.f32(pairs.emplace_back());
+        edge.setOtherNodePairs(pairs.data() + first, numberOfPoints);
+    }
+
+    // Each node gets the edges that start there in one list of the tile, in the order of the file;
+    // a node that had edges before keeps its list and takes the new ones into it.
+    void handEdgesToStartNodes()
+    {
+        const std::vector<VIZNode*>& nodes = content_.nodes;
+        std::vector<uint32_t> firstOfNode(nodes.size() + 1, 0);
+        for (const EdgeRead& read : edgesRead_)
+            ++firstOfNode[read.startPosition + 1];
+        for (size_t position = 0; position < nodes.size(); ++position)
+            firstOfNode[position + 1] += firstOfNode[position];
+        std::vector<VIZEdge*>& list = content_.startEdgeLists.emplace_back(edgesRead_.size());
+        std::vector<uint32_t> next(firstOfNode.begin(), firstOfNode.end() - 1);
+        for (const EdgeRead& read : edgesRead_)
+            list[next[read.startPosition]++] = read.edge;
+        for (size_t position = 0; position < nodes.size(); ++position) {
+            const uint32_t first = firstOfNode[position];
+            const uint32_t count = firstOfNode[position + 1] - first;
+            if (count == 0)
+                continue;
+            VIZNode& node = *nodes[position];
+            if (node.startEdges().empty()) {
+                node.setTileStartEdges(list.data() + first, count);
+                continue;
+            }
+            for (uint32_t index = first; index < first + count; ++index)
+                node.addTileEdge(*list[index]);
+        }
+    }
+
+    struct EdgeRead {
+        uint32_t startPosition;
+        VIZEdge* edge;
+    };
 
     VIZRouteTile::Content& content_;
     VIZRouteTile& tile_;
     VIZRecordReader reader_;
+    std::vector<EdgeRead> edgesRead_;
 };
 
 } // namespace
@@ -232,6 +285,7 @@ namespace {
 struct RouteRecordCounts {
     size_t nodes = 0;
     size_t edges = 0;
+    size_t points = 0;
 };
 
 // The node and edge records the data holds, counted over their headers only, so that the tile
@@ -254,6 +308,7 @@ RouteRecordCounts countRouteRecords(const Data& data)
                 || !reader.skip(identLength + 8 * size_t {numberOfPoints}))
                 break;
             ++counts.edges;
+            counts.points += numberOfPoints;
         }
     }
     return counts;
@@ -266,9 +321,7 @@ bool VIZRouteTile::setFileData(const Data& data)
     const RouteRecordCounts counts = countRouteRecords(data);
     content_->madeNodes.reserve(counts.nodes);
     content_->madeEdges.reserve(counts.edges);
-    content_->nodes.reserve(content_->nodes.size() + counts.nodes);
-    content_->nodeIdDic.reserve(content_->nodeIdDic.size() + counts.nodes);
-    content_->nodeIDDic.reserve(content_->nodeIDDic.size() + counts.nodes);
-    RouteTileFileReader(*content_, *this, data).read();
+    content_->reserveNodes(counts.nodes);
+    RouteTileFileReader(*content_, *this, data, counts.points).read();
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Mapestra/Routing/VIZEdge.h"
+#include "Mapestra/Routing/VIZExportedObjectProtocol.h"
 #include "Mapestra/Routing/VIZNode.h"
 #include "Mapestra/TextTiles/VIZImportExportExtension.h"
 #include "Mapestra/Tiles/VIZMapTile.h"
@@ -12,6 +13,17 @@
 #include "Platform/Core/Values/String.h"
 
 namespace {
+
+// Lets the text tile reader fill a node or an edge, which keep no table of virtual functions.
+template <class Target>
+class ValuesInto final : public VIZExportedObjectProtocol {
+public:
+    explicit ValuesInto(Target& target) : target_(target) {}
+    void takeValue(Object* value, const String& key, VIZTile* tile) override { target_.takeValue(value, key, tile); }
+
+private:
+    Target& target_;
+};
 
 enum class RouteTextSection { None, Nodes, Edges, Unknown };
 
@@ -51,11 +63,13 @@ bool VIZRouteTile::setFileContents(const String& contents)
         auto words = line->componentsSeparatedByString(VIZMapTile::fieldSep());
         if (section == RouteTextSection::Nodes) {
             auto node = std::make_unique<VIZNode>(Point {});
-            importFromWords(*node, *words, *names, this);
+            ValuesInto<VIZNode> into(*node);
+            importFromWords(into, *words, *names, this);
             insertVIZNode(std::move(node));
         } else if (section == RouteTextSection::Edges) {
             auto edge = std::make_unique<VIZEdge>();
-            importFromWords(*edge, *words, *names, this);
+            ValuesInto<VIZEdge> into(*edge);
+            importFromWords(into, *words, *names, this);
             VIZEdge::attachToStartNode(std::move(edge));
         }
     }

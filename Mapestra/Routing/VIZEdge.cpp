@@ -13,6 +13,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -41,6 +42,13 @@ Ref<String> pointsText(const VIZEdge& edge, const float* pairs, uint32_t numberO
 
 } // namespace
 
+struct VIZEdge::Extras {
+    Ref<String> destIdent;
+    Ref<String> otherNodesString;
+    std::unique_ptr<float[]> ownedPairs;
+    float explicitDrivingTime = 0;
+};
+
 VIZEdge::VIZEdge() = default;
 
 VIZEdge::~VIZEdge() = default;
@@ -56,6 +64,40 @@ VIZEdge* VIZEdge::attachToStartNode(std::unique_ptr<VIZEdge> edge)
 bool VIZEdge::isHyperEdgeWayKind(int32_t kind)
 {
     return (kind >= VIZWayKind::Motorway && kind <= VIZWayKind::TertiaryLink) || kind == VIZWayKind::Ferry;
+}
+
+VIZEdge::Extras& VIZEdge::extras()
+{
+    if (!extras_)
+        extras_ = std::make_unique<Extras>();
+    return *extras_;
+}
+
+uint16_t VIZEdge::toTenths(float value) noexcept
+{
+    // In single precision, as the limits are given: 3.8 × 10 is 38 there, 37.99… in double.
+    const float tenths = value * 10.0f;
+    if (!(tenths > 0))
+        return 0;
+    return tenths >= 65535 ? uint16_t {65535} : static_cast<uint16_t>(tenths);
+}
+
+void VIZEdge::setKind(int32_t kind) noexcept { kind_ = static_cast<int16_t>(std::clamp(kind, -32768, 32767)); }
+
+void VIZEdge::setMaxspeed(int32_t maxspeed) noexcept { maxspeed_ = static_cast<uint16_t>(std::clamp(maxspeed, 0, 65535)); }
+
+float VIZEdge::explicitDrivingTime() const noexcept { return extras_ ? extras_->explicitDrivingTime : 0; }
+
+void VIZEdge::setExplicitDrivingTime(float hours)
+{
+    if (hours != 0 || extras_)
+        extras().explicitDrivingTime = hours;
+}
+
+const Ref<String>& VIZEdge::destIdent() const noexcept
+{
+    static const Ref<String> none;
+    return extras_ ? extras_->destIdent : none;
 }
 
 bool VIZEdge::isHyperEdge() const noexcept { return isHyperEdgeWayKind(kind_); }
@@ -78,7 +120,7 @@ bool VIZEdge::isRoutableUnderCircumstances() const noexcept
 
 bool VIZEdge::isRoutable(const SRVehicleProfile& profile) const
 {
-    return velocityForWayKind(profile, kind_, maxspeed_, maxheight_, maxweight_) > 0;
+    return velocityForWayKind(profile, kind_, maxspeed_, maxheight(), maxweight()) > 0;
 }
 
 float VIZEdge::motorwayKm() const noexcept { return kind_ == VIZWayKind::Motorway ? km_ : 0; }
@@ -87,30 +129,32 @@ float VIZEdge::trunkKm() const noexcept { return kind_ == VIZWayKind::Trunk || k
 
 float VIZEdge::drivingTime(const SRVehicleProfile& profile) const
 {
-    const auto speed = static_cast<float>(velocityForWayKind(profile, kind_, maxspeed_, maxheight_, maxweight_));
+    const auto speed = static_cast<float>(velocityForWayKind(profile, kind_, maxspeed_, maxheight(), maxweight()));
     if (!(speed > 0))
         return -1;
-    if (explicitDrivingTime_ > 0)
-        return explicitDrivingTime_;
+    if (extras_ && extras_->explicitDrivingTime > 0)
+        return extras_->explicitDrivingTime;
     return km_ / speed;
 }
 
 std::optional<uint32_t> VIZEdge::idOfDestNode() const
 {
-    if (!destIdent_)
+    const Ref<String>& ident = destIdent();
+    if (!ident)
         return std::nullopt;
-    const Range separator = destIdent_->rangeOfString(*"#"_s);
+    const Range separator = ident->rangeOfString(*"#"_s);
     if (!separator.found())
         return std::nullopt;
-    return static_cast<uint32_t>(destIdent_->substringToIndex(separator.location)->longLongValue());
+    return static_cast<uint32_t>(ident->substringToIndex(separator.location)->longLongValue());
 }
 
 Ref<String> VIZEdge::keyForDestTile() const
 {
-    if (!destIdent_)
+    const Ref<String>& ident = destIdent();
+    if (!ident)
         return nullptr;
-    const Range separator = destIdent_->rangeOfString(*"#"_s);
-    return separator.found() ? destIdent_->substringFromIndex(separator.end()) : nullptr;
+    const Range separator = ident->rangeOfString(*"#"_s);
+    return separator.found() ? ident->substringFromIndex(separator.end()) : nullptr;
 }
 
 std::optional<uint32_t> VIZEdge::idOfDestNodeTryHard() const
@@ -138,30 +182,41 @@ Ref<String> VIZEdge::keyForDestTileTryHard() const
 void VIZEdge::setDestIdentWithNodeId(uint32_t nodeId, const String& tileKey)
 {
     setStopNode(nullptr);
-    destIdent_ = String::format("%u#%@", nodeId, &tileKey);
+    extras().destIdent = String::format("%u#%@", nodeId, &tileKey);
 }
 
-void VIZEdge::setDestIdent(Ref<String> destIdent) { destIdent_ = std::move(destIdent); }
-
-void VIZEdge::setOtherNodesBuffer(std::unique_ptr<float[]> pairs, uint32_t numberOfPairs)
+void VIZEdge::setDestIdent(Ref<String> destIdent)
 {
-    otherNodesBuffer_ = std::move(pairs);
-    numberOfOtherNodes_ = otherNodesBuffer_ ? numberOfPairs : 0;
+    if (destIdent || extras_)
+        extras().destIdent = std::move(destIdent);
 }
 
-void VIZEdge::setOtherNodesString(Ref<String> text) { otherNodesString_ = std::move(text); }
-
-const Ref<String>& VIZEdge::otherNodesString() const
+void VIZEdge::setOtherNodePairs(const float* pairs, uint16_t numberOfPairs) noexcept
 {
-    // Searches on several threads may ask at once: one makes the text and frees the buffer, the
-    // others wait for it, and nobody reads the buffer afterwards.
-    std::call_once(otherNodesMade_, [this] {
-        if (otherNodesString_)
-            return;
-        otherNodesString_ = pointsText(*this, otherNodesBuffer_.get(), otherNodesBuffer_ ? numberOfOtherNodes_ : 0);
-        otherNodesBuffer_.reset();
-    });
-    return otherNodesString_;
+    otherNodePairs_ = pairs;
+    numberOfOtherNodes_ = pairs ? numberOfPairs : 0;
+}
+
+void VIZEdge::setOtherNodesBuffer(std::unique_ptr<float[]> pairs, uint16_t numberOfPairs)
+{
+    setOtherNodePairs(pairs.get(), numberOfPairs);
+    if (pairs || extras_)
+        extras().ownedPairs = std::move(pairs);
+}
+
+void VIZEdge::setOtherNodesString(Ref<String> text)
+{
+    if (text || extras_)
+        extras().otherNodesString = std::move(text);
+}
+
+Ref<String> VIZEdge::otherNodesString() const
+{
+    // Made anew on each request: edges are shared by searches on several threads, and only the
+    // few routes answered need the text.
+    if (extras_ && extras_->otherNodesString)
+        return extras_->otherNodesString;
+    return pointsText(*this, otherNodePairs_, numberOfOtherNodes_);
 }
 
 std::vector<float> VIZEdge::otherNodesPairs() const
@@ -174,7 +229,7 @@ std::vector<float> VIZEdge::otherNodesPairs() const
         return value;
     };
     std::vector<float> pairs;
-    const Ref<String>& text = otherNodesString();
+    const Ref<String> text = otherNodesString();
     if (!text || !text->rangeOfString(*";"_s).found())
         return pairs;
     const std::string utf8 = text->utf8();
@@ -199,9 +254,9 @@ Ref<Object> VIZEdge::valueForKey(const String& key) const
     if (key.isEqualToASCII("maxspeed"))
         return maxspeed_ >= 1 ? Number::numberWithInt(maxspeed_) : nullptr;
     if (key.isEqualToASCII("maxheight"))
-        return maxheight_ > 0 ? Number::numberWithFloat(maxheight_) : nullptr;
+        return maxheightTenths_ > 0 ? Number::numberWithFloat(maxheight()) : nullptr;
     if (key.isEqualToASCII("maxweight"))
-        return maxweight_ > 0 ? Number::numberWithFloat(maxweight_) : nullptr;
+        return maxweightTenths_ > 0 ? Number::numberWithFloat(maxweight()) : nullptr;
     if (key.isEqualToASCII("kind"))
         return Number::numberWithInt(kind_);
     if (key.isEqualToASCII("startNodeId"))
@@ -209,7 +264,7 @@ Ref<Object> VIZEdge::valueForKey(const String& key) const
     if (key.isEqualToASCII("stopNodeId"))
         return nodeIdOf(stopNode());
     if (key.isEqualToASCII("destIdent"))
-        return destIdent_;
+        return destIdent();
     if (key.isEqualToASCII("otherNodesString"))
         return otherNodesString();
     return nullptr;
@@ -227,15 +282,15 @@ void VIZEdge::takeValue(Object* value, const String& key, VIZTile* tile)
         km_ = floatValueOf(value).value_or(0);
     } else if (key.isEqualToASCII("maxspeed")) {
         if (auto speed = intValueOf(value))
-            maxspeed_ = *speed;
+            setMaxspeed(*speed);
     } else if (key.isEqualToASCII("maxheight")) {
         if (auto height = floatValueOf(value))
-            maxheight_ = *height;
+            setMaxheight(*height);
     } else if (key.isEqualToASCII("maxweight")) {
         if (auto weight = floatValueOf(value))
-            maxweight_ = *weight;
+            setMaxweight(*weight);
     } else if (key.isEqualToASCII("kind")) {
-        kind_ = intValueOf(value).value_or(0);
+        setKind(intValueOf(value).value_or(0));
     } else if (key.isEqualToASCII("startNodeId")) {
         startNode_ = nodeInTile();
         if (!startNode_)
@@ -248,9 +303,9 @@ void VIZEdge::takeValue(Object* value, const String& key, VIZTile* tile)
                 setStopNode(node);
         }
     } else if (key.isEqualToASCII("destIdent")) {
-        destIdent_ = as<String>(value);
+        setDestIdent(as<String>(value));
     } else if (key.isEqualToASCII("otherNodesString")) {
-        otherNodesString_ = as<String>(value);
+        setOtherNodesString(as<String>(value));
     }
 }
 
@@ -258,5 +313,5 @@ Ref<String> VIZEdge::description() const
 {
     auto publicIDOf = [](const VIZNode* node) { return node ? node->valueForKey(*"publicID"_s) : nullptr; };
     return String::format("<VIZEdge km %2f kind %@ _startNode %@ (%@) -> %@ %@ %@ >", km_, Number::numberWithInt(kind_),
-        nodeIdOf(startNode_), publicIDOf(startNode_), nodeIdOf(stopNode()), publicIDOf(stopNode()), destIdent_);
+        nodeIdOf(startNode_), publicIDOf(startNode_), nodeIdOf(stopNode()), publicIDOf(stopNode()), destIdent());
 }

@@ -1,16 +1,17 @@
 #pragma once
 
-#include "Mapestra/Routing/VIZExportedObjectProtocol.h"
 #include "Platform/Core/Runtime/Ref.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
+class Object;
 class SRVehicleProfile;
+class String;
 class VIZNode;
+class VIZTile;
 
 // A directed edge of the route graph: a length, a way kind and the legal limits of the way, from
 // its start node to its stop node. An edge whose end lies in another tile names that end in
@@ -21,7 +22,11 @@ class VIZNode;
 // shared; searches on several threads then read edges at the same time. The one thing a search
 // writes into a shared edge is an end node of the edge's own tile that it resolved late
 // (resolveStopNode, resolveHyperStopNode): set atomically, once.
-class VIZEdge final : public VIZExportedObjectProtocol {
+//
+// Route tiles hold millions of edges, so an edge keeps its limits in the units of the tile file
+// (height and weight in tenths, truncated), its intermediate points in an array of its tile, and
+// what few edges have (destIdent, points given as text, an explicit driving time) apart.
+class VIZEdge final {
 public:
     VIZEdge();
     ~VIZEdge();
@@ -63,15 +68,20 @@ public:
     float km() const noexcept { return km_; }
     void setKm(float km) noexcept { km_ = km; }
     int32_t kind() const noexcept { return kind_; }
-    void setKind(int32_t kind) noexcept { kind_ = kind; }
+    void setKind(int32_t kind) noexcept;
     int32_t maxspeed() const noexcept { return maxspeed_; }
-    void setMaxspeed(int32_t maxspeed) noexcept { maxspeed_ = maxspeed; }
-    float maxheight() const noexcept { return maxheight_; }
-    void setMaxheight(float maxheight) noexcept { maxheight_ = maxheight; }
-    float maxweight() const noexcept { return maxweight_; }
-    void setMaxweight(float maxweight) noexcept { maxweight_ = maxweight; }
-    float explicitDrivingTime() const noexcept { return explicitDrivingTime_; }
-    void setExplicitDrivingTime(float hours) noexcept { explicitDrivingTime_ = hours; }
+    // Km/h, kept within 0 to 65535.
+    void setMaxspeed(int32_t maxspeed) noexcept;
+    // Metres and tonnes, as single-precision tenths: 3.85 is kept as 3.8, as the tile file has it.
+    float maxheight() const noexcept { return fromTenths(maxheightTenths_); }
+    void setMaxheight(float maxheight) noexcept { maxheightTenths_ = toTenths(maxheight); }
+    float maxweight() const noexcept { return fromTenths(maxweightTenths_); }
+    void setMaxweight(float maxweight) noexcept { maxweightTenths_ = toTenths(maxweight); }
+    // The same in tenths, as the tile file holds them.
+    void setMaxheightTenths(uint16_t tenths) noexcept { maxheightTenths_ = tenths; }
+    void setMaxweightTenths(uint16_t tenths) noexcept { maxweightTenths_ = tenths; }
+    float explicitDrivingTime() const noexcept;
+    void setExplicitDrivingTime(float hours);
     VIZNode* startNode() const noexcept { return startNode_; }
     void setStartNode(VIZNode* node) noexcept { startNode_ = node; }
     VIZNode* stopNode() const noexcept { return __atomic_load_n(&stopNode_, __ATOMIC_ACQUIRE); }
@@ -82,20 +92,24 @@ public:
     // several threads may resolve the same edge at once.
     VIZNode* resolveStopNode(VIZNode* node) noexcept { return resolveOnce(stopNode_, node); }
     VIZNode* resolveHyperStopNode(VIZNode* node) noexcept { return resolveOnce(hyperStopNode_, node); }
-    const Ref<String>& destIdent() const noexcept { return destIdent_; }
+    // nil for an edge whose end lies in its own tile.
+    const Ref<String>& destIdent() const noexcept;
     void setDestIdent(Ref<String> destIdent);
     // Whether the start node owns the edge (VIZNode::addStartEdge), rather than the tile.
     bool isOwnedByStartNode() const noexcept { return isOwnedByStartNode_; }
     void setOwnedByStartNode() noexcept { isOwnedByStartNode_ = true; }
 
-    // The intermediate points as read from a binary tile: x, y pairs of floats.
-    void setOtherNodesBuffer(std::unique_ptr<float[]> pairs, uint32_t numberOfPairs);
+    // The intermediate points as read from a binary tile: x, y pairs of floats that the edge's
+    // tile keeps for as long as the edge.
+    void setOtherNodePairs(const float* pairs, uint16_t numberOfPairs) noexcept;
+    // The same, owned by the edge.
+    void setOtherNodesBuffer(std::unique_ptr<float[]> pairs, uint16_t numberOfPairs);
     uint32_t numberOfOtherNodes() const noexcept { return numberOfOtherNodes_; }
     void setOtherNodesString(Ref<String> text);
-    // The intermediate points as text, "x;y" each ("%f;%f"), joined by ",": made from the buffer
-    // once, on the first request from any thread, leaving out points outside the world box; empty
-    // without points.
-    const Ref<String>& otherNodesString() const;
+    // The intermediate points as text, "x;y" each ("%f;%f"), joined by ",": the text given, or
+    // made from the pairs on each request, leaving out points outside the world box; empty without
+    // points.
+    Ref<String> otherNodesString() const;
     // The points of that text as x, y pairs of floats: each "x;y" part split at ";" (a part
     // without ";" has y 0); none when the text holds no ";".
     std::vector<float> otherNodesPairs() const;
@@ -108,7 +122,7 @@ public:
     // is missing, and the edge then has no start node); "stopNodeId" sets the stop node, or the
     // hyper stop node in a hyper route tile, when the tile holds it. Limits are taken only when
     // given; a missing kind is 0.
-    void takeValue(Object* value, const String& key, VIZTile* tile) override;
+    void takeValue(Object* value, const String& key, VIZTile* tile);
     // "<VIZEdge km k kind n _startNode nodeId (publicID) -> nodeId publicID destIdent >"
     Ref<String> description() const;
 
@@ -121,19 +135,22 @@ private:
         return expected;
     }
 
-    mutable Ref<String> otherNodesString_;
-    mutable std::unique_ptr<float[]> otherNodesBuffer_;
-    mutable std::once_flag otherNodesMade_;
-    Ref<String> destIdent_;
+    // What only some edges have.
+    struct Extras;
+    Extras& extras();
+    static float fromTenths(uint16_t tenths) noexcept { return static_cast<float>(tenths / 10.0); }
+    static uint16_t toTenths(float value) noexcept;
+
     VIZNode* startNode_ = nullptr;
     VIZNode* stopNode_ = nullptr;
     VIZNode* hyperStopNode_ = nullptr;
+    const float* otherNodePairs_ = nullptr;
+    std::unique_ptr<Extras> extras_;
     float km_ = 0;
-    float maxheight_ = 0;
-    float maxweight_ = 0;
-    float explicitDrivingTime_ = 0;
-    int32_t maxspeed_ = 0;
-    int32_t kind_ = 0;
-    uint32_t numberOfOtherNodes_ = 0;
+    uint16_t numberOfOtherNodes_ = 0;
+    int16_t kind_ = 0;
+    uint16_t maxspeed_ = 0;
+    uint16_t maxheightTenths_ = 0;
+    uint16_t maxweightTenths_ = 0;
     bool isOwnedByStartNode_ = false;
 };

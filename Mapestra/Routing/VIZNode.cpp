@@ -10,6 +10,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -51,12 +52,19 @@ std::unique_ptr<VIZNode> VIZNode::nodeWithVIZNode(const VIZNode& other)
     return node;
 }
 
-VIZNode::~VIZNode()
+VIZNode::~VIZNode() { releaseStartEdges(); }
+
+void VIZNode::releaseStartEdges() noexcept
 {
-    for (const VIZStartEdge& edge : startEdges_) {
+    for (VIZEdge* edge : startEdges()) {
         if (edge->isOwnedByStartNode())
-            delete edge.get();
+            delete edge;
     }
+    if (ownsStartEdgeList_)
+        delete[] startEdges_;
+    startEdges_ = nullptr;
+    numberOfStartEdges_ = 0;
+    ownsStartEdgeList_ = false;
 }
 
 float VIZNode::distanceBetweenPoint(Point point1, Point point2)
@@ -86,25 +94,48 @@ VIZEdge& VIZNode::addStartEdge(std::unique_ptr<VIZEdge> edge)
 
 VIZEdge& VIZNode::addTileEdge(VIZEdge& edge)
 {
-    startEdges_.emplace_back(&edge);
+    // The node's own list is full at 2, 4, 8, ... edges; a list of the tile's is copied into one
+    // of the node's own.
+    const uint32_t count = numberOfStartEdges_;
+    if (!ownsStartEdgeList_ || (count >= 2 && std::has_single_bit(count))) {
+        auto* grown = new VIZEdge*[std::max<uint32_t>(2, std::bit_ceil(count + 1))];
+        std::copy_n(startEdges_, count, grown);
+        if (ownsStartEdgeList_)
+            delete[] startEdges_;
+        startEdges_ = grown;
+        ownsStartEdgeList_ = true;
+    }
+    startEdges_[numberOfStartEdges_++] = &edge;
     edge.setStartNode(this);
     isKnote_ = true;
     return edge;
 }
 
+void VIZNode::setTileStartEdges(VIZEdge* const* edges, uint32_t count) noexcept
+{
+    releaseStartEdges();
+    startEdges_ = const_cast<VIZEdge**>(edges);
+    numberOfStartEdges_ = count;
+    for (VIZEdge* edge : startEdges())
+        edge->setStartNode(this);
+    if (count > 0)
+        isKnote_ = true;
+}
+
 std::vector<VIZEdge*> VIZNode::routableStartEdges(const SRVehicleProfile& profile) const
 {
     std::vector<VIZEdge*> routable;
-    for (const auto& edge : startEdges_) {
+    for (VIZEdge* edge : startEdges()) {
         if (edge->isRoutable(profile))
-            routable.push_back(edge.get());
+            routable.push_back(edge);
     }
     return routable;
 }
 
 size_t VIZNode::numberOfHyperStartEdges() const
 {
-    return static_cast<size_t>(std::count_if(startEdges_.begin(), startEdges_.end(), [](const auto& edge) { return edge->isHyperEdge(); }));
+    const auto edges = startEdges();
+    return static_cast<size_t>(std::count_if(edges.begin(), edges.end(), [](const VIZEdge* edge) { return edge->isHyperEdge(); }));
 }
 
 bool VIZNode::isHyperNode() const

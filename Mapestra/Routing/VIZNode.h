@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Mapestra/Routing/VIZExportedObjectProtocol.h"
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Ref.h"
 
@@ -11,22 +10,11 @@
 #include <vector>
 
 class Array;
+class Object;
 class SRVehicleProfile;
+class String;
 class VIZEdge;
-
-// An outgoing edge as a node's list holds it. The node owns an edge handed to it
-// (addStartEdge); an edge a route tile made while reading its file belongs to the tile, which
-// keeps its edges side by side (addTileEdge).
-class VIZStartEdge {
-public:
-    explicit VIZStartEdge(VIZEdge* edge) noexcept : edge_(edge) {}
-    VIZEdge* get() const noexcept { return edge_; }
-    VIZEdge* operator->() const noexcept { return edge_; }
-    VIZEdge& operator*() const noexcept { return *edge_; }
-
-private:
-    VIZEdge* edge_;
-};
+class VIZTile;
 
 // A node of the in-memory road graph that route searches walk: a junction or the end of a way,
 // called a knote once it has an outgoing edge. Map tiles and the node lists of ways use the same
@@ -34,8 +22,9 @@ private:
 //
 // Route tiles hold millions of nodes, so a node is plain C++, not an Object; it meets objects only
 // through its key-value access. A tile owns its nodes and keeps each at one address (edges point
-// at them); a node owns the outgoing edges handed to it, the tile those it read from its file.
-class VIZNode final : public VIZExportedObjectProtocol {
+// at them); a node owns the outgoing edges handed to it, the tile those it read from its file,
+// and then the list of them too.
+class VIZNode final {
 public:
     explicit VIZNode(Point point);
     // From an OSM node row: "publicID" and "nodeId" as they come, the point from the
@@ -62,7 +51,10 @@ public:
     VIZEdge& addStartEdge(std::unique_ptr<VIZEdge> edge);
     // The same for an edge the node's tile owns and keeps as long as the node.
     VIZEdge& addTileEdge(VIZEdge& edge);
-    const std::vector<VIZStartEdge>& startEdges() const noexcept { return startEdges_; }
+    // Hands the node its outgoing edges, listed by its tile, which keeps the list and the edges as
+    // long as the node; the node becomes their start node. Replaces the edges the node had.
+    void setTileStartEdges(VIZEdge* const* edges, uint32_t count) noexcept;
+    std::span<VIZEdge* const> startEdges() const noexcept { return {startEdges_, numberOfStartEdges_}; }
     // The outgoing edges that the profile may drive, in order.
     std::vector<VIZEdge*> routableStartEdges(const SRVehicleProfile& profile) const;
     size_t numberOfHyperStartEdges() const;
@@ -105,12 +97,16 @@ public:
     // "description"; nil for every other key.
     Ref<Object> valueForKey(const String& key) const;
     // "x" and "y" (single precision), "publicID", "nodeId", "isHyperKnote"; the tile is not used.
-    void takeValue(Object* value, const String& key, VIZTile* tile) override;
+    void takeValue(Object* value, const String& key, VIZTile* tile);
     // "<VIZNode nodeId (publicID) {x, y} HTN=hyper-tile flag>"
     Ref<String> description() const;
 
 private:
-    std::vector<VIZStartEdge> startEdges_;
+    void releaseStartEdges() noexcept;
+
+    // The outgoing edges: a list the node owns (its room the next power of two from 2), or its
+    // tile's.
+    VIZEdge** startEdges_ = nullptr;
     // A node on one way keeps it here; from the second way on, all are in the list.
     Ref<Object> onlyWay_;
     std::unique_ptr<std::vector<Ref<Object>>> ways_;
@@ -118,6 +114,8 @@ private:
     int64_t publicID_ = 0;
     uint32_t primaryKey_ = 0;
     float distanceToDestination_ = 0;
+    uint32_t numberOfStartEdges_ = 0;
+    bool ownsStartEdgeList_ : 1 = false;
     bool isKnote_ : 1 = false;
     bool isHyperTileNode_ : 1 = false;
     bool storedIsHyperNode_ : 1 = false;
