@@ -82,10 +82,22 @@ Application* Application::existingApplication()
     return sharedInstance;
 }
 
+namespace {
+
+long beepsSoFar = 0;
+
+} // namespace
+
 void Application::beep()
 {
+    ++beepsSoFar;
     if (sharedInstance)
         QApplication::beep();
+}
+
+long Application::beepCount()
+{
+    return beepsSoFar;
 }
 
 void Application::setDelegate(Object* delegate)

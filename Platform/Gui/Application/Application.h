@@ -43,6 +43,8 @@ public:
     // The application if one was made, else nil.
     static Application* existingApplication();
     static void beep();
+    // The beeps of the process so far, for tests of what refuses an action.
+    static long beepCount();
 
     ~Application() override;
 
