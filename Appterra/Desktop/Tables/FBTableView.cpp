@@ -81,17 +81,16 @@ Ref<Image> dragImageNamed(const char* name)
     return cached;
 }
 
-Ref<Object> performIfAnswered(Object* receiver, const char* selectorName, const std::vector<Ref<Object>>& arguments = {})
+Ref<Object> performIfAnswered(Object* receiver, const Selector& selector)
 {
-    Selector selector(selectorName);
     if (!receiver || !receiver->respondsToSelector(selector))
         return nullptr;
-    return receiver->perform(selector, arguments);
+    return receiver->perform(selector);
 }
 
-bool answers(Object* receiver, const char* selectorName)
+bool answers(Object* receiver, const Selector& selector)
 {
-    return receiver && receiver->respondsToSelector(Selector(selectorName));
+    return receiver && receiver->respondsToSelector(selector);
 }
 
 } // namespace
@@ -198,7 +197,7 @@ void FBTableView::registerForDraggedTypes(const Array& types)
 
 Ref<Array> FBTableView::pboardTypes() const
 {
-    Ref<Object> answer = performIfAnswered(delegate(), "pboardTypes");
+    Ref<Object> answer = performIfAnswered(delegate(), Selector("pboardTypes"));
     auto* types = as<Array>(answer.get());
     return types ? Ref<Array>(types) : Array::array();
 }
@@ -288,7 +287,7 @@ void FBTableView::handleDoubleClickControlPressedShiftPressedCommandPressed(bool
             receiver->perform(*shiftDoubleAction_, sender);
         }
         if (control && shift)
-            performIfAnswered(target(), "performControlShiftDoubleActions");
+            performIfAnswered(target(), Selector("performControlShiftDoubleActions"));
     }
     auto userInfo = MutableDictionary::dictionary();
     const std::pair<bool, const char*> pressed[] = {{control, "controlPressed"}, {shift, "shiftPressed"}, {command, "commandPressed"}};
@@ -477,7 +476,7 @@ void FBTableView::rightMouseUp(Event* event)
 void FBTableView::deleteRows(Object* sender)
 {
     Ref<Object> deleter(delegate());
-    const bool enabled = allowsDeletion_ && answers(deleter.get(), "delete:") && answers(deleter.get(), "isDeleteEnabled")
+    const bool enabled = allowsDeletion_ && answers(deleter.get(), Selector("delete:")) && answers(deleter.get(), Selector("isDeleteEnabled"))
         && [&] {
                Ref<Object> answer = deleter->perform(Selector("isDeleteEnabled"));
                auto* enabledNumber = as<Number>(answer.get());

@@ -191,9 +191,11 @@ void FBTableViewAssociation::establishConnection()
     if (TableView* table = tableView()) {
         table->setDelegate(this);
         table->setDataSource(this);
-        // A new data source is asked for its rows, as the next display would.
-        table->reloadData();
     }
+    // The table shows the group's rows from the next refresh on, the same one a binding's own
+    // notice of the group brings, so the rows are drawn once.
+    if (OVDisplayGroup* group = sourceGroup())
+        objectWillChange(group, listMask);
     checkSelection();
 }
 

@@ -35,6 +35,16 @@ private:
 
 class TableAssociationTest : public TableTest {
 protected:
+    // A column of check boxes: bindToDisplayGroup binds it with a check-box column association.
+    static Ref<TableColumn> checkBoxColumn(const char* identifier)
+    {
+        auto column = make<TableColumn>(text(identifier).get());
+        auto box = make<ButtonCell>();
+        box->setButtonType(SwitchButton);
+        column->setDataCell(box.get());
+        return column;
+    }
+
     // The table of "name", "code" and "stock", each column bound on its own, as markup binds them.
     void bindThreeColumns(bool multiple = true)
     {
@@ -145,10 +155,7 @@ TEST_F(TableAssociationTest, HeaderClicksSortAscendingThenDescendingAcrossColumn
 
 TEST_F(TableAssociationTest, ACheckBoxColumnShowsOnAndOffAndStoresNowOrNothingOnADate)
 {
-    auto changed = make<TableColumn>(text("changed").get());
-    auto box = make<ButtonCell>();
-    box->setButtonType(SwitchButton);
-    changed->setDataCell(box.get());
+    auto changed = checkBoxColumn("changed");
     tableInWindow({textColumn("name"), changed});
     bindToDisplayGroup(*table, articles.get());
     endOfEvent();
@@ -169,6 +176,22 @@ TEST_F(TableAssociationTest, ACheckBoxColumnShowsOnAndOffAndStoresNowOrNothingOn
     association->tableViewSetObjectValueForTableColumnRow(table.get(), Number::numberWithInt(0).get(), changed.get(), 2);
     EXPECT_EQ(nilForNull(articleAt(2).valueForKey("changed"_key)), nullptr);
     EXPECT_EQ(as<Number>(association->tableViewObjectValueForTableColumnRow(table.get(), changed.get(), 2))->intValue(), 0);
+}
+
+TEST_F(TableAssociationTest, SpaceTurnsOverTheSelectedObjectsCheckBox)
+{
+    auto flags = checkBoxColumn("flags");
+    tableInWindow({textColumn("name"), flags});
+    bindToDisplayGroup(*table, articles.get());
+    articles->selectObjectAtIndex(3);
+    endOfEvent();
+    tableAssociation()->spacePressed();
+    EXPECT_EQ(textOfValue(articleAt(3).valueForKey("flags"_key).get()), "1");
+    tableAssociation()->spacePressed();
+    EXPECT_EQ(nilForNull(articleAt(3).valueForKey("flags"_key)), nullptr);
+    flags->setEditable(false);
+    tableAssociation()->spacePressed();
+    EXPECT_EQ(nilForNull(articleAt(3).valueForKey("flags"_key)), nullptr);
 }
 
 TEST_F(TableAssociationTest, ACheckBoxCellShowsEachKindOfValue)

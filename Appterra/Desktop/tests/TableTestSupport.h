@@ -62,14 +62,15 @@ protected:
         return column;
     }
 
-    // A shown window whose content is a scroll view (no border, no scrollers) of the table, the
-    // table's rows starting below the header at the content's top.
-    FBTableView& tableInWindow(const std::vector<Ref<TableColumn>>& columns, double visibleRows = 10)
+    // A shown window whose content is a scroll view (no border, no scrollers) of the table (a new
+    // FBTableView unless one is given), ten rows high, the rows starting below the header at the
+    // content's top.
+    FBTableView& tableInWindow(const std::vector<Ref<TableColumn>>& columns, Ref<FBTableView> madeTable = nullptr)
     {
-        const double height = HeaderHeight + visibleRows * RowStride;
+        const double height = HeaderHeight + 10 * RowStride;
         auto window = makeShownWindow(makeRect(100, 100, 400, height));
         scrollView = make<ScrollView>(makeRect(0, 0, 400, height));
-        table = make<FBTableView>(makeRect(0, 0, 400, height));
+        table = madeTable ? madeTable : make<FBTableView>(makeRect(0, 0, 400, height));
         tables.push_back(table);
         for (const auto& column : columns)
             table->addTableColumn(*column);

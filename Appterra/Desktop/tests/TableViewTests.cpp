@@ -78,6 +78,14 @@ public:
     int drags = 0;
 };
 
+// A table of the form engine's kind: every click takes the second mouse-down entry.
+class EveryClickTableView : public FBTableView {
+    OBJECT_CLASS(EveryClickTableView)
+public:
+    using FBTableView::FBTableView;
+    void mouseDown(Event* event) override { mouseDownForEveryClick(event); }
+};
+
 class TableViewTest : public TableTest {
 protected:
     void SetUp() override
@@ -85,11 +93,13 @@ protected:
         TableTest::SetUp();
         auto code = textColumn("code");
         code->setEditable(false);
-        tableInWindow({textColumn("name"), code, textColumn("stock")});
+        tableInWindow({textColumn("name"), code, textColumn("stock")}, madeTable());
         table->setAllowsMultipleSelection(true);
         bindToDisplayGroup(*table, articles.get());
         endOfEvent();
     }
+
+    virtual Ref<FBTableView> madeTable() { return nullptr; }
 
     void selectRows(std::initializer_list<long> rows)
     {
@@ -109,6 +119,52 @@ DEFINE_CLASS(TableActionLog, Object,
     c.method("commandShiftDouble:", &TableActionLog::commandShiftDouble);
     c.method("performControlShiftDoubleActions", &TableActionLog::performControlShiftDoubleActions););
 DEFINE_CLASS(TableDragGate, Object, c.adopts<FBTableViewDragHandlerProtocol>(););
+DEFINE_CLASS(EveryClickTableView, FBTableView);
+
+namespace {
+
+class EveryClickTableTest : public TableViewTest {
+protected:
+    Ref<FBTableView> madeTable() override { return make<EveryClickTableView>(makeRect(0, 0, 400, 100)); }
+};
+
+} // namespace
+
+TEST_F(EveryClickTableTest, EveryClickSelectsByItselfAndDragsOrReducesTheSelection)
+{
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        bool drag;
+        bool suppressed;
+        std::vector<long> selected;
+        int drags;
+    };
+    const Case cases[] = {
+        {"a release on a selected row keeps it alone", Qt::NoModifier, false, false, {5}, 0},
+        {"Shift on a selected row deselects it", Qt::ShiftModifier, false, false, {2, 8}, 0},
+        {"a drag needs no Control", Qt::NoModifier, true, false, {2, 5, 8}, 1},
+        {"suppressed: the table's own click rules", Qt::NoModifier, true, true, {5}, 0},
+    };
+    Window& window = *windows.back();
+    long column = 1;
+    for (const auto& c : cases) {
+        DragSteps steps;
+        table->setSuppressAlteredDragBehaviour(c.suppressed);
+        selectRows({2, 5, 8});
+        // Alternate between two cells of row 5, so no press counts as a second click.
+        auto [x, y] = cellPoint(column, 5);
+        column = 3 - column;
+        postMousePress(window, x, y, Qt::LeftButton, c.modifiers);
+        if (c.drag)
+            postMouseMove(window, x + 20, y + 10, Qt::LeftButton);
+        postMouseRelease(window, x, y, Qt::LeftButton, c.modifiers);
+        deliverPostedInput();
+        endOfEvent();
+        EXPECT_EQ(tableSelection(), c.selected) << c.name;
+        EXPECT_EQ(steps.drags, c.drags) << c.name;
+    }
+}
 
 TEST_F(TableViewTest, DoubleClicksWithModifiersEditPostAndSendTheirActions)
 {

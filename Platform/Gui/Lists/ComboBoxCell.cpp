@@ -14,6 +14,10 @@ void ComboBoxCell::addItemsWithObjectValues(std::vector<Ref<Object>> values)
 Ref<Cell> ComboBoxCell::emptyCopy() const
 {
     auto copy = make<ComboBoxCell>();
+    copy->setBackgroundColor(backgroundColor());
+    copy->setTextColor(textColor());
+    copy->setDrawsBackground(drawsBackground());
+    copy->setSecure(isSecure());
     copy->items_ = items_;
     return copy;
 }
