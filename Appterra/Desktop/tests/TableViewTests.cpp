@@ -307,7 +307,7 @@ TEST_F(TableViewTest, AControlDragDragsTheSelectedObjectsUnlessTheHandlerSaysNo)
 TEST_F(TableViewTest, DeleteAsksWhenToldAndRefusesWithoutTheRight)
 {
     selectRows({0, 1});
-    const long beeps = Application::beepCount();
+    const auto beeps = Application::beepCount();
     const size_t count = articles->numberOfDisplayedObjects();
 
     // Deletion not allowed: a beep and nothing else.

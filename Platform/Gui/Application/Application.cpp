@@ -52,6 +52,7 @@ struct Application::Internals {
 namespace {
 
 Application* sharedInstance = nullptr;
+unsigned long beepsSoFar = 0;
 
 bool isInputEvent(const Event& event)
 {
@@ -82,12 +83,6 @@ Application* Application::existingApplication()
     return sharedInstance;
 }
 
-namespace {
-
-long beepsSoFar = 0;
-
-} // namespace
-
 void Application::beep()
 {
     ++beepsSoFar;
@@ -95,7 +90,7 @@ void Application::beep()
         QApplication::beep();
 }
 
-long Application::beepCount()
+unsigned long Application::beepCount()
 {
     return beepsSoFar;
 }

@@ -43,8 +43,8 @@ public:
     // The application if one was made, else nil.
     static Application* existingApplication();
     static void beep();
-    // The beeps of the process so far, for tests of what refuses an action.
-    static long beepCount();
+    // How often the process beeped (main thread), so that a refusal can be told from nothing.
+    static unsigned long beepCount();
 
     ~Application() override;
 

@@ -183,7 +183,13 @@ void dropped(Window& window, QDropEvent& event)
     unsigned operation = drag.operation;
     drag = DragUnderWay {};
     auto* destination = dynamic_cast<DraggingDestination*>(view.get());
-    if (!destination || operation == DragOperationNone) {
+    if (!destination) {
+        event.ignore();
+        return;
+    }
+    if (operation == DragOperationNone) {
+        // A refused drop ends the drag over the destination as leaving it does.
+        runCatchingExceptions(*view, "draggingExited:", [&] { destination->draggingExited(info.get()); });
         event.ignore();
         return;
     }
