@@ -34,6 +34,8 @@ const std::set<std::string> addedByLaterLayers = {
     // GSMarkupCarrier).
     "powerdown",
     "setFormController:",
+    // What a table asks its target on a Control-Shift double click (the form controllers).
+    "performControlShiftDoubleActions",
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 // bound to the group (goal: at most 20 ms), and a pop-up listing 5,000 objects of one title
 // (goal: at most 50 ms); each beside a plain loop over the same titles (the anchor).
 
+#include "DesktopBenchSupport.h"
+
 #include "Appterra/Desktop/Associations/FBAssociation.h"
 #include "Appterra/Desktop/Associations/FBPickTextAssociation.h"
 #include "Appterra/Desktop/Associations/FBPopUpAssociation.h"
@@ -26,17 +28,6 @@
 #include <vector>
 
 namespace {
-
-void ensureOffscreenApplication()
-{
-    static const bool made = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        Application::sharedApplication();
-        setLogSink([](const String&) {});
-        return true;
-    }();
-    benchmark::DoNotOptimize(made);
-}
 
 std::vector<std::string> articleNames(int count)
 {

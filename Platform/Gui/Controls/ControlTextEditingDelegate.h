@@ -24,6 +24,10 @@ public:
     // The formatter refused the text with the error: YES keeps the text itself as the value, NO
     // (the default) keeps the field editing.
     virtual bool controlDidFailToFormatStringErrorDescription(Control* control, String* string, String* error) { return false; }
+    // A command of the keys that end or move an edit ("insertNewline:", "insertTab:",
+    // "insertBacktab:"), asked by the fields that honour it (a table's cell editor) before they act:
+    // YES when the delegate carried it out itself.
+    virtual bool controlTextViewDoCommandBySelector(Control* control, FieldEditor* textView, String* command) { return false; }
 
     template <class Builder>
     static void registerSelectors(Builder& c)
@@ -35,5 +39,6 @@ public:
         c.method("control:textShouldEndEditing:", &ControlTextEditingDelegate::controlTextShouldEndEditing);
         c.method("control:didFailToFormatString:errorDescription:",
             &ControlTextEditingDelegate::controlDidFailToFormatStringErrorDescription);
+        c.method("control:textView:doCommandBySelector:", &ControlTextEditingDelegate::controlTextViewDoCommandBySelector);
     }
 };

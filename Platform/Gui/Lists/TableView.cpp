@@ -56,12 +56,15 @@ public:
             TextField::keyDown(event);
             return;
         }
+        const bool backwards = (event->modifierFlags() & ShiftKeyMask) != 0;
         switch (event->keyCode()) {
         case KeyCodeReturn:
-            owner->editingFieldReturned();
+            if (!delegateTookCommand("insertNewline:"))
+                owner->editingFieldReturned();
             return;
         case KeyCodeTab:
-            owner->editingFieldTabbed((event->modifierFlags() & ShiftKeyMask) != 0);
+            if (!delegateTookCommand(backwards ? "insertBacktab:" : "insertTab:"))
+                owner->editingFieldTabbed(backwards);
             return;
         case KeyCodeEscape:
             owner->cancelEditing();
@@ -69,6 +72,21 @@ public:
         default:
             TextField::keyDown(event);
         }
+    }
+
+private:
+    // The delegate may move the edit itself (to the next row, say) instead of the table.
+    bool delegateTookCommand(const char* command)
+    {
+        auto* editingDelegate = dynamic_cast<ControlTextEditingDelegate*>(delegate());
+        if (!editingDelegate)
+            return false;
+        Ref<Object> keep(delegate());
+        Ref<String> name = String::withUTF8(command);
+        bool took = false;
+        runCatchingExceptions(*keep, "control:textView:doCommandBySelector:",
+            [&] { took = editingDelegate->controlTextViewDoCommandBySelector(this, currentEditor(), name.get()); });
+        return took;
     }
 };
 
