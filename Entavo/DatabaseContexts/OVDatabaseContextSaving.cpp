@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <cassert>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,7 +92,7 @@ void OVDatabaseEditingContext::saveChanges()
         try {
             TemporaryChange writing(writingSave_, true);
             // The modification records are written with the changes they stamp.
-            stampModificationRecords(*objectsToSave());
+            stampModificationRecords();
             saved = objectsToSave();
             innerSaveChanges();
             break;
@@ -133,10 +135,15 @@ Ref<Array> OVDatabaseEditingContext::objectsToSave()
     auto objects = MutableArray::array();
     for (const auto& [objectID, object] : *insertedObjects_)
         objects->addObject(object.get());
+    if (updatedObjects_->isEmpty())
+        return objects;
+    std::unordered_set<const Object*> listed;
+    for (const auto& object : *objects)
+        listed.insert(object.get());
     auto updated = objectsForObjectIDs(*updatedObjects_->allKeys());
     for (const auto& element : *updated) {
         auto* object = static_cast<OVObject*>(element.get());
-        if (!isDeletedObject(*object) && objects->indexOfObjectIdenticalTo(object) == NotFound)
+        if (!isDeletedObject(*object) && listed.insert(object).second)
             objects->addObject(object);
     }
     return objects;
@@ -147,37 +154,47 @@ Ref<Array> OVDatabaseEditingContext::objectsToSave()
 // row both succeed.
 void OVDatabaseEditingContext::checkForConflicts()
 {
-    std::vector<Ref<OVObjectID>> checked;
+    // Each identity with the keys the save writes for it.
+    std::vector<std::pair<Ref<OVObjectID>, Ref<Set>>> checked;
     for (const auto& [key, keys] : *updatedObjects_) {
         auto* objectID = static_cast<OVObjectID*>(key.get());
         OVObject* object = registeredObject(*objectID);
         if (object && !isInsertedObject(*object) && !isDeletedObject(*object))
-            checked.emplace_back(objectID);
+            checked.emplace_back(objectID, as<Set>(keys.get()));
     }
-    std::sort(checked.begin(), checked.end(), [](const Ref<OVObjectID>& left, const Ref<OVObjectID>& right) { return left->compare(*right) == ComparisonResult::Ascending; });
+    std::sort(checked.begin(), checked.end(), [](const auto& left, const auto& right) { return left.first->compare(*right.first) == ComparisonResult::Ascending; });
     for (size_t first = 0; first < checked.size();) {
         size_t end = first;
         auto group = MutableArray::array();
-        while (end < checked.size() && checked[end]->identifier() == checked[first]->identifier())
-            group->addObject(checked[end++].get());
+        while (end < checked.size() && checked[end].first->identifier() == checked[first].first->identifier())
+            group->addObject(checked[end++].first.get());
+        const size_t groupStart = first;
         first = end;
-        auto rows = valueDicsForObjectIDs(*group);
-        if (!rows)
-            throw SQLException("The rows of the changed objects could not be read; nothing was saved.");
         auto entity = model()->entityNamed(*static_cast<OVObjectID*>(group->lastObject())->entityNameWithEditingContext(this));
         auto keyName = entity ? entity->primaryKeyAttributeName() : nullptr;
+        auto rows = keyName ? storedRowsForObjectIDs(*group, *entity, *keyName) : nullptr;
+        OVDatabaseChannel* channel = currentChannel_.get();
+        if (!rows || !channel)
+            throw SQLException("The rows of the changed objects could not be read; nothing was saved.");
         std::unordered_map<uint32_t, Dictionary*> rowByKey;
         for (const auto& row : *rows)
-            rowByKey[keyName ? primaryKeyOfRow(*static_cast<Dictionary*>(row.get()), *keyName) : 0] = static_cast<Dictionary*>(row.get());
-        for (const auto& element : *group) {
-            auto* objectID = static_cast<OVObjectID*>(element.get());
+            rowByKey[primaryKeyOfRow(*static_cast<Dictionary*>(row.get()), *keyName)] = static_cast<Dictionary*>(row.get());
+        for (size_t index = groupStart; index < end; ++index) {
+            auto* objectID = checked[index].first.get();
             OVObject* object = registeredObject(*objectID);
             Ref<String> failure;
             auto found = rowByKey.find(objectID->primaryKey());
-            if (found == rowByKey.end())
+            if (found == rowByKey.end()) {
                 failure = String::format("Session: %@ Object: %@ no longer exists in the database", sessionIdent().get(), object);
-            else if (!object->causesLockingFailureWithMessage(&failure, writtenColumns(*found->second, *objectID).get()))
-                continue;
+            } else {
+                // Most rows still hold what the objects read: that is settled column by column;
+                // a difference is then described from the whole snapshot.
+                if (rowHoldsSnapshotOfWrittenKeys(*found->second, *object, checked[index].second.get(), *entity, *keyName, *channel))
+                    continue;
+                auto values = snapshotValuesOfRow(*found->second, *entity, *keyName, *channel);
+                if (!object->causesLockingFailureWithMessage(&failure, writtenColumns(*values, *objectID).get()))
+                    continue;
+            }
             if (sessionIdent() && sessionIdent()->isEqualToString(&conflictTolerantSession())) {
                 SRLog("Conflict ignored for this session: %@", failure);
                 continue;
@@ -185,6 +202,29 @@ void OVDatabaseEditingContext::checkForConflicts()
             raiseConflict(*failure);
         }
     }
+}
+
+bool OVDatabaseEditingContext::rowHoldsSnapshotOfWrittenKeys(const Dictionary& row, const OVObject& object, const Set* keys, const OVEntity& entity,
+    const String& keyName, OVDatabaseChannel& channel)
+{
+    if (!keys)
+        return true;
+    for (const auto& element : *keys) {
+        const auto& key = *static_cast<String*>(element.get());
+        // The value snapshotValuesOfRow gives the key, without the dictionary.
+        Ref<Object> stored;
+        if (auto attribute = entity.attributeNamed(key); attribute && attribute->isSnapshotType()) {
+            Object* value = nilForNull(row.objectForKey(key));
+            stored = value ? importValue(value, *attribute, channel) : nullptr;
+            if (!stored)
+                stored = Null::null();
+        } else if (key.isEqualToString(&keyName)) {
+            stored = row.objectForKey(keyName);
+        }
+        if (!object.snapshotHoldsStoredValue(key, stored.get()))
+            return false;
+    }
+    return true;
 }
 
 void OVDatabaseEditingContext::raiseConflict(const String& failure)
@@ -210,39 +250,48 @@ Ref<Array> OVDatabaseEditingContext::valueDicsForObjectIDs(const Array& objectID
     auto* last = as<OVObjectID>(objectIDs.lastObject());
     auto entity = last ? model()->entityNamed(*last->entityNameWithEditingContext(this)) : nullptr;
     auto keyName = entity ? entity->primaryKeyAttributeName() : nullptr;
-    if (!keyName)
+    auto rows = keyName ? storedRowsForObjectIDs(objectIDs, *entity, *keyName) : nullptr;
+    OVDatabaseChannel* channel = currentChannel_.get();
+    if (!rows || !channel)
         return nullptr;
+    auto answer = MutableArray::array();
+    for (const auto& row : *rows)
+        answer->addObject(snapshotValuesOfRow(*static_cast<Dictionary*>(row.get()), *entity, *keyName, *channel).get());
+    return answer;
+}
+
+Ref<Array> OVDatabaseEditingContext::storedRowsForObjectIDs(const Array& objectIDs, OVEntity& entity, const String& keyName)
+{
     auto keys = MutableArray::array();
     for (const auto& element : objectIDs)
         keys->addObject(Number::numberWithLongLong(static_cast<OVObjectID*>(element.get())->primaryKey()).get());
-    auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(entity->name().get(), OVInQualifier::qualifierWithKey(*keyName, keys), nullptr);
+    auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(entity.name().get(), OVInQualifier::qualifierWithKey(keyName, keys), nullptr);
     selectChannel();
     OVDatabaseChannel* channel = currentChannel_.get();
     if (!channel)
         return nullptr;
     Ref<String> message;
-    auto select = channel->selectStatementForFetchSpecification(*specification, *entity);
+    auto select = channel->selectStatementForFetchSpecification(*specification, entity);
     auto rows = select ? channel->fetchRowDictionariesWithSQLExpression(*select, &message) : nullptr;
-    if (!rows) {
+    if (!rows)
         SRLog("%@ errorMessage %@", select.get(), message);
-        return nullptr;
+    return rows;
+}
+
+Ref<Dictionary> OVDatabaseEditingContext::snapshotValuesOfRow(const Dictionary& row, const OVEntity& entity, const String& keyName,
+    OVDatabaseChannel& channel)
+{
+    auto values = MutableDictionary::dictionary();
+    values->setObjectForKey(row.objectForKey(keyName), keyName);
+    for (const auto& attribute : entity.attributes()) {
+        if (!attribute->isSnapshotType())
+            continue;
+        // NULL stays in as the null value, so a column another client cleared is compared too.
+        Object* value = nilForNull(row.objectForKey(*attribute->name()));
+        auto imported = value ? importValue(value, *attribute, channel) : nullptr;
+        values->setObjectForKey(imported ? imported.get() : Null::null(), *attribute->name());
     }
-    auto answer = MutableArray::array();
-    for (const auto& element : *rows) {
-        auto* row = static_cast<Dictionary*>(element.get());
-        auto values = MutableDictionary::dictionary();
-        values->setObjectForKey(row->objectForKey(*keyName), *keyName);
-        for (const auto& attribute : entity->attributes()) {
-            if (!attribute->isSnapshotType())
-                continue;
-            // NULL stays in as the null value, so a column another client cleared is compared too.
-            Object* value = nilForNull(row->objectForKey(*attribute->name()));
-            auto imported = value ? importValue(value, *attribute, *channel) : nullptr;
-            values->setObjectForKey(imported ? imported.get() : Null::null(), *attribute->name());
-        }
-        answer->addObject(values.get());
-    }
-    return answer;
+    return values;
 }
 
 Ref<Dictionary> OVDatabaseEditingContext::valueDicForKeys(const Array& keys, OVObject& object)
@@ -261,13 +310,14 @@ Ref<Dictionary> OVDatabaseEditingContext::valueDicForKeys(const Array& keys, OVO
     return values;
 }
 
-void OVDatabaseEditingContext::stampModificationRecords(const Array& objects)
+void OVDatabaseEditingContext::stampModificationRecords()
 {
     auto recordEntity = model()->entityNamed(*"TXObjectModification"_s);
     if (!recordEntity)
         return;
+    const Ref<Array> objects = objectsToSave();
     Ref<OVObject> user = currentUser();
-    for (const auto& element : objects) {
+    for (const auto& element : *objects) {
         auto* object = static_cast<OVObject*>(element.get());
         if (!object->entity() || !object->entity()->findRelationshipNamed(*"objectModifications"_s))
             continue;
@@ -309,9 +359,10 @@ void OVDatabaseEditingContext::innerSaveChanges()
         throw SQLException("No database channel to save to.");
     writeDeletions();
     redrawTakenPrimaryKeys();
-    for (const Ref<Dictionary> inserted = Dictionary::withEntries(insertedObjects_->entries()); const auto& [objectID, object] : *inserted)
+    // The statements run over copies of the lists: writing may record further changes.
+    for (const std::vector<Dictionary::Entry> inserted = insertedObjects_->entries(); const auto& [objectID, object] : inserted)
         executeStatements(*insertStatementsForObject(*static_cast<OVObject*>(object.get())));
-    for (const Ref<Dictionary> updated = Dictionary::withEntries(updatedObjects_->entries()); const auto& [key, keys] : *updated) {
+    for (const std::vector<Dictionary::Entry> updated = updatedObjects_->entries(); const auto& [key, keys] : updated) {
         auto* objectID = static_cast<OVObjectID*>(key.get());
         OVObject* object = registeredObject(*objectID);
         if (!object)
@@ -334,10 +385,10 @@ void OVDatabaseEditingContext::didCommitSave()
         inserted->addObject(object.get());
         setObjectForObjectID(static_cast<OVObject*>(object.get()), *static_cast<OVObjectID*>(objectID.get()));
     }
-    const Ref<Dictionary> updatedKeys = Dictionary::withEntries(updatedObjects_->entries());
+    // The lists of this save are handed over as they stand: the context starts new ones.
+    const Ref<Dictionary> updatedKeys = std::exchange(updatedObjects_, MutableDictionary::dictionary());
     const Ref<Dictionary> validatedKeys = Dictionary::withEntries(validatedObjects()->entries());
     insertedObjects_ = MutableDictionary::dictionary();
-    updatedObjects_ = MutableDictionary::dictionary();
     validatedObjects()->removeAllObjects();
     flattenedModifications_ = nullptr;
     const Ref<Array> deleted = Array::withElements(deletedObjects_->elements());

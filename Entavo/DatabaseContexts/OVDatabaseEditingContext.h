@@ -530,7 +530,16 @@ private:
     bool writingSave_ = false;
     // The row's values of the keys the save writes for the object.
     Ref<Dictionary> writtenColumns(const Dictionary& row, const OVObjectID& objectID) const;
-    void stampModificationRecords(const Array& objects);
+    // The rows of identities of one table entity as the channel reads them; nil when the select fails.
+    Ref<Array> storedRowsForObjectIDs(const Array& objectIDs, OVEntity& entity, const String& keyName);
+    // A stored row's primary key and snapshot-type attributes, imported (the null value for NULL).
+    Ref<Dictionary> snapshotValuesOfRow(const Dictionary& row, const OVEntity& entity, const String& keyName, OVDatabaseChannel& channel);
+    // Whether the stored row holds the object's snapshot value of every key the save writes for it,
+    // compared as causesLockingFailureWithMessage compares them.
+    bool rowHoldsSnapshotOfWrittenKeys(const Dictionary& row, const OVObject& object, const Set* keys, const OVEntity& entity, const String& keyName,
+        OVDatabaseChannel& channel);
+    // Stamps the objects to save that keep modification records.
+    void stampModificationRecords();
     void didCommitSave();
     Ref<MutableDictionary> flattenedModificationsOf(OVObject& owner, const String& key);
     void writeDeletions();

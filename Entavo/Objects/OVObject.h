@@ -397,6 +397,10 @@ public:
     // the current values (valueDicForKeys). The message, when asked, describes the first conflict.
     bool causesLockingFailureWithMessage(Ref<String>* message);
     bool causesLockingFailureWithMessage(Ref<String>* message, const Dictionary* databaseValueDic);
+    // Whether the snapshot value of the key is the stored value (the null value for NULL) as the
+    // check above compares them; YES where that check would not compare (no snapshot, a key
+    // outside it, a black-listed property, nil stored value).
+    bool snapshotHoldsStoredValue(const String& key, Object* storedValue) const;
     // Whether a snapshot value (left) and a value read from the store (right) are the same value
     // of the attribute (nil: compared without one).
     static bool leftValueIdenticaltoRightValue(Object* left, Object* right, const OVAttribute* attribute);

@@ -181,6 +181,16 @@ bool OVObject::causesLockingFailureWithMessage(Ref<String>* message)
     return causesLockingFailureWithMessage(message, databaseValues.get());
 }
 
+bool OVObject::snapshotHoldsStoredValue(const String& key, Object* storedValue) const
+{
+    if (!storedValue || !hasSnapshot_ || !entity_)
+        return true;
+    Object* snapshotValue = snapshotValueForKey(key);
+    if (!snapshotValue || entity_->isOptimisticLockingBlackListProperty(key))
+        return true;
+    return leftValueIdenticaltoRightValue(snapshotValue, storedValue, entity_->findAttributeNamed(key).get());
+}
+
 bool OVObject::causesLockingFailureWithMessage(Ref<String>* message, const Dictionary* databaseValueDic)
 {
     if (message)

@@ -13,8 +13,11 @@
 
 #include <charconv>
 #include <climits>
+#include <iterator>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 DEFINE_CLASS(OVSQLiteSQLExpression, OVSQLExpression, );
@@ -68,7 +71,15 @@ Ref<Array> OVSQLiteSQLExpression::params() const
     return Array::withElements(std::move(values));
 }
 
-Ref<String> OVSQLiteSQLExpression::paramNameAtIndex(size_t index) { return String::format("@p%d", static_cast<unsigned long>(index)); }
+// Made for every bound value of every statement: written out directly, without a format.
+Ref<String> OVSQLiteSQLExpression::paramNameAtIndex(size_t index)
+{
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), index).ptr;
+    std::u16string name = u"@p";
+    name.append(digits, end);
+    return String::withCharacters(std::move(name));
+}
 
 Ref<String> OVSQLiteSQLExpression::sqlStringForValue(Object* value, OVAttribute* attribute)
 {

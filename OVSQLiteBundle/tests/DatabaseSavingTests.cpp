@@ -8,6 +8,8 @@
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/DecimalNumber.h"
 
 #include <chrono>
 #include <string>
@@ -197,6 +199,69 @@ TEST_F(DatabaseSavingTest, TwoContextsChangingDifferentColumnsOfOneRowBothSuccee
     EXPECT_NO_THROW(second->saveChanges());
     EXPECT_EQ(articleRows(), (std::vector<std::vector<std::string>> {{"1", "Mine", "7"}}));
     second->shutdown();
+}
+
+// The check reads each written column back in its stored form and compares it as the snapshot
+// holds it: another client's value is a conflict in every type, also from and to NULL, while a
+// column that client left alone takes the change.
+TEST_F(DatabaseSavingTest, AnotherClientsValueInAWrittenColumnIsAConflictInEveryType)
+{
+    const auto day = [](int offset) { return Date::dateWithTimeIntervalSince1970(1'700'000'000.0 + offset * 86'400.0); };
+    const auto money = [](const char* amount) { return DecimalNumber::decimalNumberWithString(*text(amount)); };
+    struct Case {
+        const char* key;
+        Ref<Object> before;
+        Ref<Object> theirs;
+        Ref<Object> mine;
+    };
+    const Case cases[] = {
+        {"name", text("O'Brien"), text("O'Brian"), text("Mine")},
+        {"name", text("Article"), Null::null(), text("Mine")},
+        {"stock", Null::null(), Number::numberWithInt(5), Number::numberWithInt(6)},
+        {"stock", Number::numberWithLongLong(5'000'000'000LL), Number::numberWithLongLong(5'000'000'001LL), Number::numberWithInt(1)},
+        {"weight", Number::numberWithDouble(1.5), Number::numberWithDouble(2.5), Number::numberWithDouble(3.5)},
+        {"price", money("12.50"), money("12.51"), money("13")},
+        {"delivered", day(0), day(1), day(2)},
+        {"changed", Date::dateWithTimeIntervalSince1970(1'700'000'000.0), Date::dateWithTimeIntervalSince1970(1'700'000'001.0), day(3)},
+    };
+    int key = 0;
+    for (const auto& [name, before, theirs, mine] : cases) {
+        for (const bool sameColumn : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (sameColumn ? ", the same column" : ", another column"));
+            storeArticles({++key});
+            auto first = articleIn(*context, key);
+            ASSERT_TRUE(first);
+            first->takeValueForKey(before.get(), *text(name));
+            context->saveChanges();
+            auto second = secondContext();
+            auto stale = articleIn(*second, key);
+            ASSERT_TRUE(stale);
+            endOfEvent();
+            if (sameColumn)
+                first->takeValueForKey(theirs.get(), *text(name));
+            else
+                first->takeValueForKey(text("Changed").get(), text("code").get());
+            context->saveChanges();
+
+            stale->takeValueForKey(mine.get(), *text(name));
+            try {
+                second->saveChanges();
+                EXPECT_FALSE(sameColumn) << "the save over another client's value succeeded";
+            } catch (const SQLException& conflict) {
+                EXPECT_TRUE(sameColumn) << conflict.reason();
+                EXPECT_NE(std::string(conflict.reason()).find(std::string("propertyName ") + name + " "), std::string::npos) << conflict.reason();
+            }
+            // The row holds the value of the save that won, as the object that saved it holds it.
+            const Ref<Object> expected = (sameColumn ? first : stale)->valueForKey(*text(name));
+            context->refetch();
+            auto stored = articleIn(*context, key);
+            ASSERT_TRUE(stored);
+            EXPECT_TRUE(OVObject::leftValueIdenticaltoRightValue(stored->valueForKey(*text(name)).get(), expected.get(),
+                article->findAttributeNamed(*text(name)).get()));
+            second->shutdown();
+            endOfEvent();
+        }
+    }
 }
 
 TEST_F(DatabaseSavingTest, ASaveFailingMidwayChangesNothingAndCanBeRetried)
