@@ -9,6 +9,7 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Logging/LogLine.h"
@@ -76,11 +77,7 @@ FBContainerView::FBContainerView(Rect frame) : View(frame), backgroundColor_(def
     assertMainThread();
 }
 
-FBContainerView::~FBContainerView()
-{
-    if (delegate_)
-        NotificationCenter::defaultCenter().removeObserver(delegate_.get(), &ContainerViewSelectionDidChangeNotification, this);
-}
+FBContainerView::~FBContainerView() = default;
 
 Ref<Color> FBContainerView::defaultBackgroundColor()
 {
@@ -108,12 +105,17 @@ void FBContainerView::setDataSource(Object* dataSource)
 void FBContainerView::setDelegate(Object* delegate)
 {
     delegate = adopterOrLogged<FBContainerViewDelegate>(delegate, "container view delegate");
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    if (delegate_)
-        center.removeObserver(delegate_.get(), &ContainerViewSelectionDidChangeNotification, this);
+    delegateObservation_.reset();
     delegate_ = delegate;
-    if (delegate_)
-        center.addObserver(delegate_.get(), Selector("containerViewSelectionDidChange:"), &ContainerViewSelectionDidChangeNotification, this);
+    if (!delegate_)
+        return;
+    // Through a weak link: a delegate that goes away is never called.
+    delegateObservation_ = std::make_unique<ObserverToken>(NotificationCenter::defaultCenter().observe(
+        &ContainerViewSelectionDidChangeNotification, this, [weakDelegate = WeakRef<Object>(delegate)](Notification& notification) {
+            Ref<Object> alive = weakDelegate.get();
+            if (auto* listener = dynamic_cast<FBContainerViewDelegate*>(alive.get()))
+                listener->containerViewSelectionDidChange(&notification);
+        }));
 }
 
 void FBContainerView::setDragHandler(Object* handler)

@@ -6,12 +6,14 @@
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Views/View.h"
 
+#include <memory>
 #include <optional>
 
 class Color;
 class FBContainerItemView;
 class FBContainerRow;
 class MutableArray;
+class ObserverToken;
 class OVDisplayGroup;
 class ScrollView;
 
@@ -145,6 +147,8 @@ private:
     WeakRef<Object> dataSource_;
     Ref<Color> backgroundColor_;
     WeakRef<Object> delegate_;
+    // The delegate hears of selection changes while it is the delegate and alive.
+    std::unique_ptr<ObserverToken> delegateObservation_;
     WeakRef<Object> target_;
     std::optional<Selector> doubleAction_;
     WeakRef<Object> dragHandler_;

@@ -89,10 +89,8 @@ void FBItemView::setSelected(bool selected)
     if (selected == selected_)
         return;
     selected_ = selected;
-    // Redrawn at once where it shows; item views scrolled away only wait for their turn.
-    if (!visibleRect().isEmpty() && window())
-        display();
-    else
+    // Only views that show are marked: a scrolled-away one draws its state when it comes back.
+    if (!visibleRect().isEmpty())
         setNeedsDisplay(true);
 }
 
@@ -200,8 +198,10 @@ void FBItemView::deleteItems(Object* sender)
     }
     if (Window* window = this->window())
         window->makeFirstResponder(container);
-    RunLoop::performOnMainThread([keptContainer = Ref<FBContainerView>(container), keptSender = Ref<Object>(sender)] {
-        keptContainer->deleteItems(keptSender.get());
+    // A container that goes away before the next turn deletes nothing.
+    RunLoop::performOnMainThread([weakContainer = WeakRef<FBContainerView>(container), keptSender = Ref<Object>(sender)] {
+        if (Ref<FBContainerView> alive = weakContainer.get())
+            alive->deleteItems(keptSender.get());
     }, false);
 }
 

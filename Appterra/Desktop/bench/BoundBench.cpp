@@ -2,10 +2,11 @@
 // bound to the group (goal: at most 20 ms), and a pop-up listing 5,000 objects of one title
 // (goal: at most 50 ms); each beside a plain loop over the same titles (the anchor).
 
+#include "DesktopBenchSupport.h"
+
 #include "Appterra/Desktop/Associations/FBAssociation.h"
 #include "Appterra/Desktop/Associations/FBPickTextAssociation.h"
 #include "Appterra/Desktop/Associations/FBPopUpAssociation.h"
-#include "Baserik/Logging/SRLogSink.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Observing/OVObserverCenter.h"
 #include "Platform/Core/Collections/Array.h"
@@ -26,17 +27,6 @@
 #include <vector>
 
 namespace {
-
-void ensureOffscreenApplication()
-{
-    static const bool made = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        Application::sharedApplication();
-        setLogSink([](const String&) {});
-        return true;
-    }();
-    benchmark::DoNotOptimize(made);
-}
 
 std::vector<std::string> articleNames(int count)
 {

@@ -9,12 +9,15 @@
 #include "Entavo/Identities/OVObjectID.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/RunLoop/Timer.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Graphics/Images/Image.h"
+#include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Private/QtDragging.h"
 #include "Platform/Gui/Private/QtGui.h"
 
 #include <QDrag>
+#include <QDropEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -366,6 +369,98 @@ TEST_F(ContainerViewTest, DeletingAsksFirstAndTheDefaultButtonKeepsTheItems)
     EXPECT_EQ(articles->displayedObjects().count(), 3u);
     EXPECT_TRUE(context->hasDeletedObjects());
     EXPECT_EQ(container->subviews().size(), 3u) << "the view reloaded";
+}
+
+TEST_F(ContainerViewTest, AnItemViewsDeleteActionDeletesInTheNextTurnOnlyWhenTheGroupMayDelete)
+{
+    showContainer();
+    container->setConfirmDeletion(false);
+    bindArticles();
+    container->setSelectionIndexes(*indexes({0}));
+    auto& first = static_cast<FBItemView&>(itemView(0));
+
+    first.deleteItems(nullptr);
+    EXPECT_EQ(articles->displayedObjects().count(), 5u) << "not before the next turn";
+    EXPECT_EQ(window->firstResponder(), container.get());
+    endOfEvent();
+    EXPECT_EQ(articles->displayedObjects().count(), 4u);
+
+    Ref<View> detached(&itemView(0));
+    container->setSelectionIndexes(*indexes({0}));
+    detached->removeFromSuperview();
+    static_cast<FBItemView&>(*detached).deleteItems(nullptr);
+    endOfEvent();
+    EXPECT_EQ(articles->displayedObjects().count(), 4u) << "an item view outside a container beeps";
+
+    // A container gone before the turn deletes nothing.
+    auto& second = static_cast<FBItemView&>(itemView(0));
+    Ref<FBItemView> keptItemView(&second);
+    second.deleteItems(nullptr);
+    destroyAssociations(*container);
+    scrollView->setDocumentView(nullptr);
+    container = nullptr;
+    endOfEvent();
+    EXPECT_EQ(articles->displayedObjects().count(), 4u);
+}
+
+// Takes what is dropped on a container view: the identities of dropped objects.
+class IdentityDropHandler : public Object, public FBContainerViewDropHandler {
+    OBJECT_CLASS(IdentityDropHandler)
+public:
+    void concludeDragOperationContainerView(DraggingInfo* info, FBContainerView* view) override
+    {
+        dropped = objectIDsOnPasteboard(*info->draggingPasteboard());
+        droppedOn = view;
+    }
+    Ref<Array> dropped;
+    FBContainerView* droppedOn = nullptr;
+};
+
+DEFINE_CLASS(IdentityDropHandler, Object, c.adopts<FBContainerViewDropHandler>(););
+
+TEST_F(ContainerViewTest, DropsOfAnAcceptedTypeGoToTheDropHandlerAndTheViewReloads)
+{
+    showContainer();
+    bindArticles();
+    auto handler = make<IdentityDropHandler>();
+    container->setDropHandler(handler.get());
+    EXPECT_EQ(container->registeredDraggedTypes(), (std::vector<std::string> {OVObjectIDPboardType})) << "its own types by default";
+
+    // The drag goes to the middle of the container.
+    setSystemDragStep([this](QDrag& drag, Qt::DropActions supported) {
+        QPoint point = topLevelPosition(*window, 200, 150).toPoint();
+        QWidget* top = topLevelWidgetOfWindow(*window);
+        QDragEnterEvent enter(point, supported, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(top, &enter);
+        QDropEvent drop(point, supported, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(top, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    });
+    struct DragStepReset {
+        ~DragStepReset() { setSystemDragStep({}); }
+    } reset;
+    Ref<Array> dragged = Array::withObjects({Ref<Object>(articles->displayedObjectAtIndex(4))});
+    auto dragFrom = [&](const char* type, Ref<Data> data) {
+        Ref<Pasteboard> pasteboard = Pasteboard::pasteboardWithName(*text(PasteboardName::Drag));
+        pasteboard->declareTypes(*Array::withObjects({text(type)}), nullptr);
+        pasteboard->setData(data.get(), *text(type));
+        return window->contentView()->dragImage(*FBItemView::defaultItemImage(), Point {10, 10}, Size {}, nullptr, *pasteboard, nullptr, true);
+    };
+
+    dragFrom("SomeOtherType", archivedObjectIDsOfObjects(*dragged));
+    EXPECT_EQ(handler->droppedOn, nullptr) << "a type the view does not accept is refused";
+
+    const size_t subviewsBefore = container->subviews().size();
+    Ref<View> firstItemView(&itemView(0));
+    EXPECT_NE(dragFrom(OVObjectIDPboardType, archivedObjectIDsOfObjects(*dragged)), unsigned(DragOperationNone));
+    EXPECT_EQ(handler->droppedOn, container.get());
+    ASSERT_NE(handler->dropped, nullptr);
+    EXPECT_TRUE(handler->dropped->objectAtIndex(0)->isEqual(as<OVObject>(dragged->objectAtIndex(0))->objectID()));
+    EXPECT_EQ(container->subviews().size(), subviewsBefore);
+    EXPECT_EQ(firstItemView->superview(), nullptr) << "the view reloaded after the drop";
+
+    container->setDropHandler(nullptr);
+    EXPECT_TRUE(container->registeredDraggedTypes().empty());
 }
 
 TEST_F(ContainerViewTest, WithoutTheDeleteRightNothingIsDeletedWithOrWithoutAnEditingContext)
