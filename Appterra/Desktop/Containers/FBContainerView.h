@@ -76,6 +76,9 @@ public:
 
     bool draggingEnabled() const { return draggingEnabled_; }
     void setDraggingEnabled(bool enabled) { draggingEnabled_ = enabled; }
+    // Kept for the form engine's container views; drops follow the drop handler.
+    bool droppingEnabled() const { return droppingEnabled_; }
+    void setDroppingEnabled(bool enabled) { droppingEnabled_ = enabled; }
     bool allowsEmptySelection() const { return allowsEmptySelection_; }
     void setAllowsEmptySelection(bool allows) { allowsEmptySelection_ = allows; }
     bool allowsMultipleSelection() const { return allowsMultipleSelection_; }
@@ -157,6 +160,7 @@ private:
     const Class* itemViewClass_ = nullptr;
     Ref<MutableArray> containerRows_;
     bool draggingEnabled_ = false;
+    bool droppingEnabled_ = false;
     bool allowsEmptySelection_ = true;
     bool allowsMultipleSelection_ = true;
     bool allowsDeletion_ = true;

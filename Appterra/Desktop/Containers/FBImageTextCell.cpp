@@ -17,6 +17,11 @@ Ref<FBImageTextCell> FBImageTextCell::cell()
     return make<FBImageTextCell>();
 }
 
+Ref<FBImageTextCell> FBImageTextCell::imageCell(Image*)
+{
+    return make<FBImageTextCell>(*String::withUTF8("Unknown"));
+}
+
 FBImageTextCell::FBImageTextCell() : ActionCell(*String::withUTF8("")) {}
 
 FBImageTextCell::FBImageTextCell(const String& text) : ActionCell(text) {}

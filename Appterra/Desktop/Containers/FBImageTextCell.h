@@ -13,6 +13,8 @@ class FBImageTextCell : public ActionCell {
 public:
     // A cell with the empty text.
     static Ref<FBImageTextCell> cell();
+    // A cell with the text "Unknown"; the image is not kept (setImage gives the icon).
+    static Ref<FBImageTextCell> imageCell(Image* image);
     FBImageTextCell();
     explicit FBImageTextCell(const String& text);
     ~FBImageTextCell() override;

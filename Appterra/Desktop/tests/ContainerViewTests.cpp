@@ -148,10 +148,11 @@ TEST_F(ContainerViewTest, TheSelectionsOfViewAndGroupFollowEachOther)
     bindArticles();
     SelectionNotices notices(*container);
 
+    Ref<View> firstItemView(&itemView(0));
     articles->setSelectionIndexes(*indexes({1, 3}));
     endOfEvent();
     EXPECT_EQ(viewSelection(), (std::vector<long long> {1, 3}));
-    EXPECT_EQ(container->subviews().size(), 5u);
+    EXPECT_EQ(&itemView(0), firstItemView.get()) << "a selection change only moves the marks";
 
     clickItem(4);
     EXPECT_EQ(viewSelection(), (std::vector<long long> {4}));

@@ -219,6 +219,17 @@ TEST_F(ItemViewTest, TheContainerDrawsItsBackgroundIconsTitlesAndTheSelection)
     const double middle = selected.backgroundFrame().size.height / 2;
     EXPECT_NE(pixelIn(selected, selected.backgroundFrame(), 4, middle), "80 84 100") << "the selection background behind the icon";
     EXPECT_EQ(pixelIn(unselected, unselected.backgroundFrame(), 4, middle), "80 84 100");
+
+    // Without images every item is a text row drawn as a bezel: white when selected, grey otherwise.
+    container->setHasImage(false);
+    container->reloadData();
+    container->setSelectionIndexes(*indexes({1}));
+    picture = imageForRect(*container, container->bounds());
+    ASSERT_TRUE(PNGRepresentation(*picture)->writeToFile(*String::withUTF8(folder + "/ContainerRows.png"), true));
+    auto& selectedRow = static_cast<FBItemView&>(itemView(1));
+    auto& otherRow = static_cast<FBItemView&>(itemView(2));
+    EXPECT_EQ(pixelIn(selectedRow, selectedRow.textFrame(), 4, 4), "100 100 100");
+    EXPECT_EQ(pixelIn(otherRow, otherRow.textFrame(), 4, 4), "85 85 85");
 }
 
 } // namespace
