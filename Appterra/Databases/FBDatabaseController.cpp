@@ -6,7 +6,9 @@
 #include "Appterra/Databases/OVHostManagerLocalExtension.h"
 #include "Appterra/Databases/SRHostManager.h"
 #include "Appterra/Framework/AppterraResources.h"
+#include "Appterra/Framework/FBProgressPanel.h"
 #include "Appterra/Meta/FBMetaController.h"
+#include "Baserik/Collections/NSProcessInfoExtension.h"
 #include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
@@ -15,9 +17,13 @@
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Core/Threads/Thread.h"
+
+#include <optional>
 
 DEFINE_NOTIFICATION_NAME(FBMDatabaseStatusChangedNotification);
 
@@ -65,6 +71,33 @@ Ref<String> nonEmptyText(Object* value)
     auto text = as<String>(value) ? Ref<String>(as<String>(value)) : descriptionOf(value);
     return text->length() ? text : nullptr;
 }
+
+// The progress panel with the database's name, from the first wait for its server until the waiting
+// ends either way; only a desktop application's main thread shows it.
+class DatabaseWaitProgress {
+public:
+    explicit DatabaseWaitProgress(const String& databaseName)
+        : panel_(isTool() || !Thread::isMainThread() ? nullptr : progressPanel())
+    {
+        if (!panel_)
+            return;
+        appterraResourcesBundle();
+        auto format = SRErrorManager::messageForErrorIdent(*"WaitingForDatabase"_s, appterraProjectKey());
+        panel_->setTitle(ProcessInfo::processInfo().processName().get());
+        panel_->setMessageDisplay(String::format(format->utf8(), &databaseName).get(), true);
+        panel_->orderFront();
+    }
+    ~DatabaseWaitProgress()
+    {
+        if (panel_)
+            panel_->hide();
+    }
+    DatabaseWaitProgress(const DatabaseWaitProgress&) = delete;
+    DatabaseWaitProgress& operator=(const DatabaseWaitProgress&) = delete;
+
+private:
+    FBProgressPanel* panel_;
+};
 
 } // namespace
 
@@ -189,11 +222,14 @@ bool FBDatabaseController::startDatabaseAndWait()
     if (auto databaseName = fileWithoutServer ? nullptr : database()) {
         if (!startDatabase())
             return false;
+        std::optional<DatabaseWaitProgress> progress;
         for (int question = 0; question < startQuestions; ++question) {
             if (readStatus() == DatabaseRunning) {
                 updateStatus();
                 return true;
             }
+            if (!progress)
+                progress.emplace(*databaseName);
             waitForDatabaseServer(1.0);
         }
     }

@@ -5,6 +5,7 @@
 #include "Appterra/Databases/SRDatabasesManager.h"
 #include "Appterra/Databases/SRHostManager.h"
 #include "Appterra/Connections/FBLogOnPanel.h"
+#include "Appterra/Framework/FBProgressPanel.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
@@ -166,8 +167,17 @@ struct ScriptedAlerts {
     std::vector<std::string> asked;
 };
 
+// A progress panel that counts how often it was shown.
+class CountingProgressPanel : public Object, public FBProgressPanel {
+    OBJECT_CLASS(CountingProgressPanel)
+public:
+    void orderFront() override { ++shown; }
+    int shown = 0;
+};
+
 } // namespace
 
+DEFINE_CLASS(CountingProgressPanel, Object, c.adopts<FBProgressPanel>(););
 DEFINE_CLASS(ScriptedHostManager, SRHostManager, );
 DEFINE_CLASS(ScriptedDatabaseController, FBDatabaseController, );
 DEFINE_CLASS(PlainConnectionController, FBConnectionController, );
@@ -224,6 +234,10 @@ TEST(DatabaseController, DescriptionsMaskTheCredentials)
 TEST(DatabaseController, StartingWaitsASecondAtATimeUntilTheServerRunsAtMostTenTimes)
 {
     CountedWaits waits;
+    // A tool shows no progress panel, even with one installed.
+    auto progress = make<CountingProgressPanel>();
+    setProgressPanel(progress.get());
+    auto removeProgress = ScopeGuard([] { setProgressPanel(nullptr); });
     auto file = make<FBDatabaseController>();
     file->initWithConnectionDic(*dictionaryOf({{"adaptorName", "SQLite"}, {"pathToDatabase", "/data/Sales.db"}}), false);
     EXPECT_FALSE(file->hostManager());
@@ -255,6 +269,7 @@ TEST(DatabaseController, StartingWaitsASecondAtATimeUntilTheServerRunsAtMostTenT
         EXPECT_EQ(server->scripted->starts, 1);
         EXPECT_EQ(waits.waited, std::vector<double>(c.waits, 1.0));
     }
+    EXPECT_EQ(progress->shown, 0);
 }
 
 TEST(DatabaseController, OnlyAStopThatWasReadShutsTheConnectionsDown)

@@ -4,13 +4,19 @@
 #include "Appterra/Databases/DatabaseWaiting.h"
 #include "Appterra/Databases/FBDatabaseController.h"
 #include "Appterra/Databases/SRHostManager.h"
+#include "Appterra/Desktop/Windows/FBWindowController.h"
 #include "Baserik/tests/ScopedUserDefault.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Windows/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,6 +57,22 @@ class ExecTestConnectionController : public FBConnectionController {
 public:
     bool shouldCreateMetaController() override { return false; }
 };
+
+// A form shown in a real window offscreen, opened on the connection, with edits not yet saved.
+Ref<FBWindowController> editedFormOn(FBConnectionController& connection)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Application::sharedApplication();
+    auto window = make<Window>(makeRect(100, 100, 300, 200), TitledWindowMask | ClosableWindowMask);
+    window->setReleasedWhenClosed(false);
+    window->makeKeyAndOrderFront(nullptr);
+    auto form = make<FBWindowController>();
+    form->setMainWin(window.get());
+    form->setEditingContext(make<OVEditingContext>().get());
+    form->setDocumentEdited(true);
+    connection.addWindowController(form.get());
+    return form;
+}
 
 } // namespace
 
@@ -99,7 +121,7 @@ TEST(ExecService, AHostManagerListsCreatesAndReadsItsDatabasesThroughTheService)
     EXPECT_EQ(namesOf(host->availableQualifiedDatabaseNames().get()), (std::vector<std::string> {"[SQLite]::Sales", "[SQLite]::Stock"}));
 }
 
-TEST(ExecService, AStatusThatCannotBeReadWhileTheServiceIsGoneStopsNoConnection)
+TEST(ExecService, AStatusThatCannotBeReadWhileTheServiceIsGoneClosesNoFormWithUnsavedEdits)
 {
     auto service = execServiceOn("127.0.0.2");
     ASSERT_NE(service.port(), 0);
@@ -121,20 +143,34 @@ TEST(ExecService, AStatusThatCannotBeReadWhileTheServiceIsGoneStopsNoConnection)
     EXPECT_EQ(database->status(), DatabaseRunning);
     auto connection = database->newConnectionControllerOfClassNamed(*"ExecTestConnectionController"_s);
     ASSERT_TRUE(connection);
+    auto form = editedFormOn(*connection);
+    Ref<Window> window(form->mainWin());
+    Ref<OVEditingContext> edits(form->editingContext());
+    auto formKeepsItsEdits = [&] {
+        EXPECT_EQ(connection->databaseController(), database.get()) << "an unreadable status shuts nothing down";
+        EXPECT_EQ(database->connectionControllers().size(), 1u);
+        EXPECT_EQ(connection->numberOfWindowControllers(), 1u);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(form->isDocumentEdited());
+        EXPECT_EQ(form->editingContext(), edits.get());
+        EXPECT_FALSE(edits->contextWasShutDown());
+    };
 
     service.stop();
     database->updateStatus();
     EXPECT_EQ(database->status(), DatabaseStatusNotDetermined);
-    EXPECT_EQ(connection->databaseController(), database.get()) << "an unreadable status shuts nothing down";
-    EXPECT_EQ(database->connectionControllers().size(), 1u);
+    formKeepsItsEdits();
 
     service.restart();
     ASSERT_NE(service.port(), 0);
     database->updateStatus();
     EXPECT_EQ(database->status(), DatabaseRunning) << "the restarted service is asked again";
     EXPECT_TRUE(database->hostManager()->hasExecConnection());
-    EXPECT_EQ(connection->databaseController(), database.get());
+    formKeepsItsEdits();
+
     database->shutdown();
+    EXPECT_FALSE(window->isVisible()) << "shutting the database down takes its forms along";
+    EXPECT_TRUE(edits->contextWasShutDown());
 }
 
 TEST(ExecService, TheLocalHostIsNeverReachedThroughTheService)

@@ -5,9 +5,11 @@
 #include "Appterra/Desktop/Interface/NSImageArchiving.h"
 #include "Appterra/Desktop/Panels/ConnectController.h"
 #include "Appterra/Desktop/Panels/GetExecPasswordController.h"
+#include "Appterra/Desktop/Panels/ProgressIndicatorController.h"
 #include "Appterra/Desktop/Panels/SRErrorManagerExtension.h"
 #include "Appterra/Desktop/Panels/SRRunAlertPanel.h"
 #include "Appterra/Desktop/Printing/DesktopPrintInteraction.h"
+#include "Appterra/Framework/FBProgressPanel.h"
 #include "Appterra/Printing/PrintManager.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
@@ -19,6 +21,7 @@ void AppterraDesktop::initialize_AppterraDesktop()
         PrintManager::setInteraction(make<DesktopPrintInteraction>().get());
     setLogOnPanel(&ConnectController::controller());
     setExecPasswordPanel(&GetExecPasswordController::controller());
+    setProgressPanel(&ProgressIndicatorController::sharedController());
     installDesktopAlertPanel();
     SRErrorManagerExtension::install();
     registerImageArchiving();

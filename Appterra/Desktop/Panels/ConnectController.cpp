@@ -106,17 +106,17 @@ void ConnectController::forceDatabasePassword(const String* password)
 
 ConnectController::ConnectController() : connectionDic_(MutableDictionary::dictionary())
 {
-    panel_ = make<Panel>(makeRect(0, 0, 400, 250), TitledWindowMask);
+    panel_ = make<Panel>(makeRect(0, 0, 450, 250), TitledWindowMask);
     panel_->setTitle(*"Connect"_s);
     View& content = *panel_->contentView();
     // Each caption on the line of its field.
     const std::pair<const char*, double> captions[] = {{"User:", 210}, {"Password:", 180}, {"Host:", 150}, {"Database Password:", 60}, {"Adaptor:", 30}};
     for (const auto& [caption, y] : captions)
-        content.addSubview(*makeConnectLabel(caption, makeRect(10, y, 138, 22)));
-    userNameComboBox_ = makeConnectField<ComboBox>(makeRect(150, 210, 230, 24), *this, "stopModal:");
-    userPasswordField_ = makeConnectField<SecureTextField>(makeRect(150, 180, 230, 22), *this, "stopModal:");
-    hostNameField_ = makeConnectField<TextField>(makeRect(150, 150, 230, 22), *this, nullptr);
-    usePopUp_ = make<PopUpButton>(makeRect(10, 120, 130, 24), false);
+        content.addSubview(*makeConnectLabel(caption, makeRect(10, y, 185, 22)));
+    userNameComboBox_ = makeConnectField<ComboBox>(makeRect(200, 210, 235, 24), *this, "stopModal:");
+    userPasswordField_ = makeConnectField<SecureTextField>(makeRect(200, 180, 235, 22), *this, "stopModal:");
+    hostNameField_ = makeConnectField<TextField>(makeRect(200, 150, 235, 22), *this, nullptr);
+    usePopUp_ = make<PopUpButton>(makeRect(10, 120, 185, 24), false);
     const char* uses[] = {"Database Name", "Port", "Filesystem Path"};
     for (int tag = 0; tag < 3; ++tag) {
         usePopUp_->addItemWithTitle(*String::withUTF8(uses[tag]));
@@ -124,13 +124,13 @@ ConnectController::ConnectController() : connectionDic_(MutableDictionary::dicti
     }
     usePopUp_->setTarget(this);
     usePopUp_->setAction(Selector("usePopUpClicked:"));
-    useLabel_ = makeConnectLabel("Database Name", makeRect(150, 100, 230, 16));
-    databaseNamePortField_ = makeConnectField<TextField>(makeRect(150, 120, 230, 22), *this, nullptr);
-    databasePasswordField_ = makeConnectField<SecureTextField>(makeRect(150, 60, 230, 22), *this, "stopModal:");
-    adaptorNameField_ = makeConnectField<TextField>(makeRect(150, 30, 230, 22), *this, nullptr);
-    cancelButton_ = makeConnectField<Button>(makeRect(210, 2, 80, 26), *this, "abortModal:");
+    useLabel_ = makeConnectLabel("Database Name", makeRect(200, 100, 235, 16));
+    databaseNamePortField_ = makeConnectField<TextField>(makeRect(200, 120, 235, 22), *this, nullptr);
+    databasePasswordField_ = makeConnectField<SecureTextField>(makeRect(200, 60, 235, 22), *this, "stopModal:");
+    adaptorNameField_ = makeConnectField<TextField>(makeRect(200, 30, 235, 22), *this, nullptr);
+    cancelButton_ = makeConnectField<Button>(makeRect(265, 2, 80, 26), *this, "abortModal:");
     cancelButton_->setTitle(*"Cancel"_s);
-    okButton_ = makeConnectField<Button>(makeRect(300, 2, 80, 26), *this, "stopModal:");
+    okButton_ = makeConnectField<Button>(makeRect(355, 2, 80, 26), *this, "stopModal:");
     okButton_->setTitle(*"OK"_s);
     okButton_->setKeyEquivalent(*"\r"_s);
     for (View* view : std::initializer_list<View*> {userNameComboBox_.get(), userPasswordField_.get(), hostNameField_.get(), usePopUp_.get(),
@@ -232,6 +232,8 @@ bool ConnectController::runModal()
 {
     assertMainThread();
     auto known = storedUserNames();
+    // An edit left by the last run (a password typed, then Cancel) would keep showing its text.
+    panel_->makeFirstResponder(nullptr);
     seedFieldsWithValues();
     userPasswordField_->setStringValue(*""_s);
     panel_->center();
@@ -281,8 +283,6 @@ void ConnectController::usePopUpClicked(Object*)
 
 void ConnectController::stopModal(Object*)
 {
-    // What is being typed becomes the field's value.
-    panel_->makeFirstResponder(nullptr);
     panel_->orderOut(nullptr);
     Application::sharedApplication().stopModal();
 }

@@ -17,6 +17,7 @@
 
 DEFINE_CLASS(FBSelectDatabaseController, Object,
     c.adopts<BrowserDelegate>();
+    c.adopts<ControlTextEditingDelegate>();
     c.method("addHost:", &FBSelectDatabaseController::addHost);
     c.method("removeHost:", &FBSelectDatabaseController::removeHost);
     c.method("browserHit:", &FBSelectDatabaseController::browserHit);
@@ -65,15 +66,18 @@ FBSelectDatabaseController::FBSelectDatabaseController()
     browser_->setAction(Selector("browserHit:"));
     browser_->setDoubleAction(Selector("browserDoubleClicked:"));
     browser_->cellPrototype()->setFont(Font::systemFontOfSize(12.0).get());
-    hostNameField_ = make<TextField>(makeRect(10, 46, 260, 24));
+    hostNameField_ = make<TextField>(makeRect(10, 46, 220, 24));
     hostNameField_->setTarget(this);
     hostNameField_->setAction(Selector("addHost:"));
+    hostNameField_->setDelegate(this);
+    hostNameField_->setNextKeyView(browser_.get());
+    browser_->setNextKeyView(hostNameField_.get());
     selectButton_ = makeChooserButton("Select", makeRect(385, 8, 85, 28), *this, "stopModal:");
     selectButton_->setKeyEquivalent(*"\r"_s);
     content.addSubview(*browser_);
     content.addSubview(*hostNameField_);
-    content.addSubview(*makeChooserButton("Add Host", makeRect(280, 44, 95, 28), *this, "addHost:"));
-    content.addSubview(*makeChooserButton("Remove Host", makeRect(375, 44, 95, 28), *this, "removeHost:"));
+    content.addSubview(*makeChooserButton("Add Host", makeRect(238, 44, 100, 28), *this, "addHost:"));
+    content.addSubview(*makeChooserButton("Remove Host", makeRect(346, 44, 124, 28), *this, "removeHost:"));
     content.addSubview(*makeChooserButton("Cancel", makeRect(290, 8, 85, 28), *this, "abortModal:"));
     content.addSubview(*selectButton_);
 }
@@ -145,6 +149,8 @@ void FBSelectDatabaseController::addHost(Object*)
             browser_->selectRowInColumn(long(row), 0);
     }
 }
+
+void FBSelectDatabaseController::controlTextDidEndEditing(Notification*) { addHost(hostNameField_.get()); }
 
 void FBSelectDatabaseController::removeHost(Object*)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Runtime/Class.h"
+#include "Platform/Gui/Controls/ControlTextEditingDelegate.h"
 #include "Platform/Gui/Lists/Browser.h"
 
 class Button;
@@ -12,10 +13,10 @@ class TextField;
 
 // The database chooser: a browser of the monitored hosts and the databases available on the
 // chosen one ("[<adaptor>]::<database>"); the chosen databases join the monitor. Hosts are added
-// by typing a name into the host field. One per process (controller), working on the shared
-// monitor unless given another. Built in code with the outlets its markup document names. Main
-// thread only.
-class FBSelectDatabaseController : public Object, public BrowserDelegate {
+// by typing a name into the host field and pressing Return or leaving the field. One per process
+// (controller), working on the shared monitor unless given another. Built in code with the outlets
+// its markup document names. Main thread only.
+class FBSelectDatabaseController : public Object, public BrowserDelegate, public ControlTextEditingDelegate {
     OBJECT_CLASS(FBSelectDatabaseController)
 public:
     static FBSelectDatabaseController& controller();
@@ -43,6 +44,9 @@ public:
     void browserDoubleClicked(Object* sender);
     void stopModal(Object* sender);
     void abortModal(Object* sender);
+
+    // The host field's edit ended: its text is offered as a host, as by addHost:.
+    void controlTextDidEndEditing(Notification* notification) override;
 
     long browserNumberOfRowsInColumn(Browser* browser, long column) override;
     void browserWillDisplayCellAtRowColumn(Browser* browser, Cell* cell, long row, long column) override;

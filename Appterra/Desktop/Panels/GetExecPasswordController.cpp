@@ -66,6 +66,8 @@ GetExecPasswordController::~GetExecPasswordController() = default;
 bool GetExecPasswordController::runModalForHost(String* host)
 {
     assertMainThread();
+    // An edit left by the last run (a password typed, then Cancel) would keep showing its text.
+    panel_->makeFirstResponder(nullptr);
     hostField_->setStringValue(host ? *host : *""_s);
     passwordField_->setStringValue(*""_s);
     panel_->center();
@@ -78,8 +80,6 @@ Ref<String> GetExecPasswordController::password() { return passwordField_->strin
 
 void GetExecPasswordController::stopModal(Object*)
 {
-    // What is being typed becomes the field's value.
-    panel_->makeFirstResponder(nullptr);
     panel_->orderOut(nullptr);
     Application::sharedApplication().stopModal();
 }

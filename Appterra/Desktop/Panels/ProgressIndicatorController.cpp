@@ -16,8 +16,7 @@
 DEFINE_NOTIFICATION_NAME(ProgressIndicatorCancelNotification);
 
 DEFINE_CLASS(ProgressIndicatorController, Object,
-    c.method("orderFront", &ProgressIndicatorController::orderFront);
-    c.method("hide", &ProgressIndicatorController::hide);
+    c.adopts<FBProgressPanel>();
     c.method("cancelPressed:", &ProgressIndicatorController::cancelPressed);
     c.method("performAction:", &ProgressIndicatorController::performAction););
 
@@ -67,12 +66,12 @@ void ProgressIndicatorController::hide()
     panel_->orderOut(this);
 }
 
-void ProgressIndicatorController::setTitle(const String& title) { panel_->setTitle(title); }
+void ProgressIndicatorController::setTitle(String* title) { panel_->setTitle(title ? *title : *""_s); }
 
-void ProgressIndicatorController::setMessageDisplay(const String& message, bool display)
+void ProgressIndicatorController::setMessageDisplay(String* message, bool display)
 {
     indicator_->stopAnimation(this);
-    messageField_->setStringValue(message);
+    messageField_->setStringValue(message ? *message : *""_s);
     cancelButton_->setEnabled(!display);
     if (display) {
         messageField_->display();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Appterra/Framework/FBProgressPanel.h"
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Runtime/Selector.h"
@@ -9,7 +10,6 @@
 class Button;
 class Panel;
 class ProgressIndicator;
-class String;
 class TextField;
 
 // Posted with the progress panel's controller when its Cancel button is pressed.
@@ -18,7 +18,7 @@ DECLARE_NOTIFICATION_NAME(ProgressIndicatorCancelNotification);
 // The shared progress panel of long operations: a moving indicator, a message and a Cancel button
 // that posts ProgressIndicatorCancelNotification; a caller may also attach an action to it. Built
 // in code with the outlets its form description names. Main thread only.
-class ProgressIndicatorController : public Object {
+class ProgressIndicatorController : public Object, public FBProgressPanel {
     OBJECT_CLASS(ProgressIndicatorController)
 public:
     static ProgressIndicatorController& sharedController();
@@ -26,12 +26,12 @@ public:
     ~ProgressIndicatorController() override;
 
     // Places the panel, shows it drawn and animated before the caller goes on.
-    void orderFront();
-    void hide();
-    void setTitle(const String& title);
-    void setMessage(const String& message) { setMessageDisplay(message, false); }
+    void orderFront() override;
+    void hide() override;
+    void setTitle(String* title) override;
+    void setMessage(String* message) { setMessageDisplay(message, false); }
     // display YES draws the message at once and greys Cancel out; NO leaves Cancel enabled.
-    void setMessageDisplay(const String& message, bool display);
+    void setMessageDisplay(String* message, bool display) override;
     void cancelPressed(Object* sender);
     void setTarget(Object* target) { target_ = target; }
     void setSelector(Selector selector) { selector_ = selector; }

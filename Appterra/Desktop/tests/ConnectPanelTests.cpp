@@ -178,4 +178,25 @@ TEST_F(ConnectPanelTest, APasswordBeingTypedWhenOKIsClickedIsTheOneThatLogsOn)
         controller.okButton().performClick(nullptr);
     }));
     EXPECT_EQ(panel.password()->utf8(), "geheim");
+
+    // Each next run starts with an empty password field, shown and read, after a confirmed run as
+    // after one cancelled while a password was being typed.
+    std::string shownAtNextRun;
+    ASSERT_TRUE(runAnswering([&](ConnectController& controller) {
+        shownAtNextRun = controller.userPasswordField().displayedText()->utf8();
+        controller.okButton().performClick(nullptr);
+    }));
+    EXPECT_EQ(shownAtNextRun, "");
+    EXPECT_EQ(panel.password()->utf8(), "");
+    ASSERT_FALSE(runAnswering([](ConnectController& controller) {
+        postText(controller.panel(), "verworfen");
+        deliverPostedInput();
+        controller.cancelButton().performClick(nullptr);
+    }));
+    ASSERT_TRUE(runAnswering([&](ConnectController& controller) {
+        shownAtNextRun = controller.userPasswordField().displayedText()->utf8();
+        controller.okButton().performClick(nullptr);
+    }));
+    EXPECT_EQ(shownAtNextRun, "") << "a cancelled password is not shown again";
+    EXPECT_EQ(panel.password()->utf8(), "");
 }

@@ -1,7 +1,8 @@
 // What only a desktop application does, seen in KitProbe, a desktop application in miniature: it
 // logs on through the log-on panel until the log-on succeeds or the user cancels (on a database of
 // the throwaway cluster behind the FrontBase client library whose ROOT has a password), and shows
-// the error manager's messages in alerts.
+// the error manager's messages in alerts, and shows the progress panel while it waits for a database
+// server to start.
 
 #include "Appterra/Meta/FBMetaController.h"
 #include "Baserik/Errors/SRErrorManager.h"
@@ -93,4 +94,28 @@ TEST(DesktopMessages, OnlyTheMainThreadShowsMessagesAndAnEmptyOneSaysSo)
     EXPECT_NE(output.find("buffered: from a thread\n"), std::string::npos) << output;
     EXPECT_NE(output.find("| Replace the file? | [Replace] [Keep]\n"), std::string::npos) << "the alternate button first: " << output;
     EXPECT_NE(output.find("answer: 1\n"), std::string::npos) << "the first button answers 1: " << output;
+}
+
+TEST(DatabaseWaitProgress, ThePanelShowsTheDatabaseWhileItsServerIsAwaitedAndClosesEitherWay)
+{
+    const std::string shownWait = "wait: KitProbe | Waiting for the database Sales to start. | Cancel greyed | shown\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> statuses;
+        size_t waits;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"running at the third question", {"1", "1", "2"}, 2, "started: yes\npanel: hidden\n"},
+        {"never running", {"1"}, 10, "started: no\npanel: hidden\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> words {"wait-for-database"};
+        words.insert(words.end(), c.statuses.begin(), c.statuses.end());
+        std::string expected;
+        for (size_t wait = 0; wait < c.waits; ++wait)
+            expected += shownWait;
+        EXPECT_EQ(runKitProbe(words), expected + c.result);
+    }
 }

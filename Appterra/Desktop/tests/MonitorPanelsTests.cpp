@@ -56,17 +56,16 @@ TEST_F(MonitorPanelsTest, AnExecPasswordIsAskedOnceUntilItIsForgotten)
     ASSERT_EQ(execPasswordPanel(), static_cast<FBExecPasswordPanel*>(&panel)) << "the desktop installs its panel";
     int asked = 0;
     std::string shownHost;
-    // Answers every run of the panel: types the password and confirms, or cancels.
+    // Answers every run of the panel: types the password and confirms, or (nil) types one and
+    // cancels.
     auto answerWith = [&](const char* password) {
         return after(0.05, ModalPanelRunLoopMode, [&, password] {
             ++asked;
             shownHost = panel.hostField().stringValue()->utf8();
-            if (!password)
-                return panel.cancelButton().performClick(nullptr);
             panel.panel().makeFirstResponder(&panel.passwordField());
-            postText(panel.panel(), QString::fromUtf8(password));
+            postText(panel.panel(), QString::fromUtf8(password ? password : "verworfen"));
             deliverPostedInput();
-            panel.okButton().performClick(nullptr);
+            (password ? panel.okButton() : panel.cancelButton()).performClick(nullptr);
         });
     };
     auto safety = after(20, ModalPanelRunLoopMode, [] { Application::sharedApplication().abortModal(); });
@@ -86,7 +85,7 @@ TEST_F(MonitorPanelsTest, AnExecPasswordIsAskedOnceUntilItIsForgotten)
     answer = answerWith("");
     auto empty = FBHostController::passwordForHost("db.example"_s.get());
     ASSERT_TRUE(empty) << "an empty answer counts";
-    EXPECT_EQ(empty->utf8(), "");
+    EXPECT_EQ(empty->utf8(), "") << "nothing of the cancelled password is left";
     EXPECT_EQ(asked, 3) << "a cancelled panel stored nothing";
     safety->invalidate();
     FBHostController::removePasswordForHost(*"db.example"_s);
@@ -114,10 +113,11 @@ TEST_F(MonitorPanelsTest, TheChooserOffersTheHostsDatabasesAndMonitorsTheChosenO
             titles.push_back(databases->cellAtRowColumn(row, 0)->title()->utf8());
         return titles;
     };
-    auto typeHost = [&](const char* host) {
+    // Typed into the host field, then Return or Tab.
+    auto typeHost = [&](const char* host, int key) {
         chooser.panel().makeFirstResponder(&chooser.hostNameField());
         postText(chooser.panel(), QString::fromUtf8(host));
-        pressKey(chooser.panel(), Qt::Key_Return);
+        pressKey(chooser.panel(), key);
     };
     auto contains = [](const std::vector<std::string>& titles, const char* title) {
         return std::find(titles.begin(), titles.end(), title) != titles.end();
@@ -128,7 +128,7 @@ TEST_F(MonitorPanelsTest, TheChooserOffersTheHostsDatabasesAndMonitorsTheChosenO
     chooser.setShowAll(false);
     auto choose = after(0.05, ModalPanelRunLoopMode, [&] {
         EXPECT_FALSE(chooser.selectButton().isEnabled()) << "nothing chosen yet";
-        typeHost("localhost");
+        typeHost("localhost", Qt::Key_Return);
         EXPECT_EQ(chooser.hostNameField().stringValue()->utf8(), "") << "the host was taken";
         EXPECT_EQ(chooser.browser().selectedRowInColumn(0), 0) << "and selected";
         seen = offered();
@@ -150,8 +150,11 @@ TEST_F(MonitorPanelsTest, TheChooserOffersTheHostsDatabasesAndMonitorsTheChosenO
 
     chooser.setShowAll(true);
     choose = after(0.05, ModalPanelRunLoopMode, [&] {
-        typeHost("new.example");
-        EXPECT_EQ(chooser.browser().selectedCellInColumn(0)->title()->utf8(), "new.example") << "a typed host is added and selected";
+        typeHost("new.example", Qt::Key_Tab);
+        EXPECT_NE(chooser.panel().firstResponder(), &chooser.hostNameField()) << "the field was left";
+        EXPECT_EQ(chooser.hostNameField().stringValue()->utf8(), "");
+        Cell* hostCell = chooser.browser().selectedCellInColumn(0);
+        EXPECT_EQ(hostCell ? hostCell->title()->utf8() : "", "new.example") << "a host typed into the field it left is added and selected";
         seen = offered();
         chooser.abortModal(nullptr);
     });

@@ -101,17 +101,17 @@ TEST(ProgressPanel, ShowsItsMessageAndCancelTellsTheObservers)
 {
     desktopApplication();
     ProgressIndicatorController& progress = ProgressIndicatorController::sharedController();
-    progress.setTitle(*"Sales"_s);
+    progress.setTitle("Sales"_s.get());
     progress.orderFront();
     EXPECT_TRUE(progress.panel().isVisible());
     EXPECT_TRUE(progress.indicator().isAnimating());
     EXPECT_EQ(progress.cancelButton().title()->utf8(), "Cancel");
 
-    progress.setMessageDisplay(*"Waiting for Sales"_s, true);
+    progress.setMessageDisplay("Waiting for Sales"_s.get(), true);
     EXPECT_EQ(progress.messageField().stringValue()->utf8(), "Waiting for Sales");
     EXPECT_FALSE(progress.cancelButton().isEnabled()) << "a message on display greys Cancel out";
     EXPECT_TRUE(progress.indicator().isAnimating());
-    progress.setMessage(*"Importing"_s);
+    progress.setMessage("Importing"_s.get());
     EXPECT_TRUE(progress.cancelButton().isEnabled());
 
     int cancels = 0;

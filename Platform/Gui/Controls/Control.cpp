@@ -41,6 +41,12 @@ Cell* Control::cell() const
     return cell_.get();
 }
 
+Cell* Control::validatedCell() const
+{
+    const_cast<Control*>(this)->validateEditing();
+    return cell();
+}
+
 void Control::setCell(Cell* cell)
 {
     cell_ = cell;

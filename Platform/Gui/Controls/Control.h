@@ -29,13 +29,14 @@ public:
     Cell* cell() const;
     void setCell(Cell* cell);
 
-    Object* objectValue() const { return cell()->objectValue(); }
+    // The value getters take the text being typed first, as validateEditing does; the edit goes on.
+    Object* objectValue() const { return validatedCell()->objectValue(); }
     void setObjectValue(Object* value);
-    Ref<String> stringValue() const { return cell()->stringValue(); }
+    Ref<String> stringValue() const { return validatedCell()->stringValue(); }
     void setStringValue(const String& text);
-    int intValue() const { return cell()->intValue(); }
+    int intValue() const { return validatedCell()->intValue(); }
     void setIntValue(int value);
-    double doubleValue() const { return cell()->doubleValue(); }
+    double doubleValue() const { return validatedCell()->doubleValue(); }
     void setDoubleValue(double value);
     Formatter* formatter() const { return cell()->formatter(); }
     void setFormatter(Formatter* formatter);
@@ -84,6 +85,8 @@ protected:
     void postTextNotification(const Key& name, void (ControlTextEditingDelegate::*method)(Notification*), FieldEditor* editor);
 
 private:
+    Cell* validatedCell() const;
+
     mutable Ref<Cell> cell_;
     WeakRef<Object> delegate_;
 };

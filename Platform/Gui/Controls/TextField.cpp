@@ -178,7 +178,7 @@ Ref<String> TextField::displayedText() const
 {
     if (QLineEdit* edit = lineEditOf(*this))
         return stringFromQt(edit->text());
-    return stringValue();
+    return cell()->stringValue();
 }
 
 FieldEditor* TextField::currentEditor() const

@@ -89,7 +89,9 @@ TEST(TextFields, KeystrokesBeginOnceChangeEachTimeAndReturnActsOnce)
     EXPECT_EQ(fields.delegate->changes, 2);
     EXPECT_EQ(fields.delegate->editorTexts, (std::vector<std::string> {"a", "ab"}));
     EXPECT_EQ(fields.first->currentEditor(), fields.window->fieldEditor(false, nullptr));
-    EXPECT_EQ(fields.first->stringValue()->utf8(), "") << "the value waits for the end of the edit";
+    EXPECT_EQ(fields.first->stringValue()->utf8(), "ab") << "reading the value takes the text being typed";
+    EXPECT_TRUE(fields.first->isEditing()) << "and the edit goes on";
+    EXPECT_EQ(fields.delegate->ends, 0);
 
     fields.press(Qt::Key_Return);
     EXPECT_EQ(target->senders, (std::vector<Object*> {fields.first.get()}));
@@ -108,6 +110,8 @@ TEST(TextFields, ADateFormatterTakesItsFormatAndKeepsTheFieldEditingOnOtherText)
     fields.first->setFormatter(formatter.get());
 
     fields.type("31.12.2026");
+    EXPECT_TRUE(as<Date>(fields.first->objectValue())) << "the text being typed is read through the formatter";
+    EXPECT_TRUE(fields.first->isEditing());
     fields.press(Qt::Key_Tab);
     auto* date = as<Date>(fields.first->objectValue());
     ASSERT_NE(date, nullptr);
@@ -134,7 +138,8 @@ TEST(TextFields, EndingEditingByFocusChangeAnswersWhetherTheTextWasTaken)
         bool expectedAnswer;
         const char* expectedValue;
     };
-    for (Case c : {Case {true, true, "abc"}, Case {false, false, ""}}) {
+    // A refused end keeps the edit, whose text a read of the value still takes.
+    for (Case c : {Case {true, true, "abc"}, Case {false, false, "abc"}}) {
         TwoFields fields;
         fields.delegate->letsEnd = c.delegateLetsEnd;
         fields.type("abc");

@@ -11,13 +11,21 @@
 //         asks with the alternate button first and chooses the first button. Writes the texts of
 //         each alert shown ("alert: <title> | <message> | <buttons>"), what the error manager
 //         buffered, and the question's answer.
+//     KitProbe wait-for-database <status>...
+//         Starts the database Sales on a host whose status questions are answered in turn by the
+//         statuses (the last one again once they are used up), and counts the waits instead of
+//         sleeping. Writes what the progress panel shows at each wait ("wait: <title> | <message>
+//         | <Cancel enabled or greyed> | <shown or hidden>"), the result ("started: yes") and
+//         whether the panel is on screen after ("panel: hidden").
 //     KitProbe screenshots <folder>
 //         Shows the log-on panel, the preferences window, the progress panel, an alert, the
 //         exec-password panel and the database chooser, and writes a PNG of each into the folder.
 #include "Appterra/Connections/FBConnectionController.h"
 #include "Appterra/Databases/FBDatabaseController.h"
 #include "Appterra/Databases/FBDatabasesManager.h"
+#include "Appterra/Databases/DatabaseWaiting.h"
 #include "Appterra/Databases/FBHostController.h"
+#include "Appterra/Databases/SRHostManager.h"
 #include "Appterra/Desktop/Framework/AppterraDesktop.h"
 #include "Appterra/Desktop/Panels/ConnectController.h"
 #include "Appterra/Desktop/Panels/FBSelectDatabaseController.h"
@@ -30,10 +38,12 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/ComboBox.h"
+#include "Platform/Gui/Controls/ImageView.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Panel.h"
@@ -44,6 +54,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -150,6 +161,59 @@ std::string answerAlertWithFirstButton()
     return "";
 }
 
+// A host whose database answers the statuses of a script once it was asked to start.
+class ScriptedStartHost : public SRHostManager {
+    OBJECT_CLASS(ScriptedStartHost)
+public:
+    int32_t statusForDatabaseWithQualifiedDatabaseName(const String&) override
+    {
+        if (started && !script.empty()) {
+            last = script.front();
+            script.pop_front();
+        }
+        return last;
+    }
+    bool startDatabaseWithQualifiedDatabaseName(const String&) override { return started = true; }
+
+    std::deque<int32_t> script;
+    int32_t last = 0;
+    bool started = false;
+};
+
+class ScriptedStartDatabase : public FBDatabaseController {
+    OBJECT_CLASS(ScriptedStartDatabase)
+public:
+    Ref<ScriptedStartHost> host = make<ScriptedStartHost>();
+
+protected:
+    Ref<SRHostManager> makeHostManager(const String&) override { return host; }
+};
+
+DEFINE_CLASS(ScriptedStartHost, SRHostManager, );
+DEFINE_CLASS(ScriptedStartDatabase, FBDatabaseController, );
+
+int waitForDatabase(const std::deque<int32_t>& statuses)
+{
+    ProgressIndicatorController& progress = ProgressIndicatorController::sharedController();
+    setDatabaseWaitStep([&](double) {
+        std::cout << "wait: " << progress.panel().title()->utf8() << " | " << progress.messageField().stringValue()->utf8() << " | "
+                  << (progress.cancelButton().isEnabled() ? "Cancel enabled" : "Cancel greyed") << " | "
+                  << (progress.panel().isVisible() && progress.indicator().isAnimating() ? "shown" : "hidden") << std::endl;
+    });
+    auto connectionDic = MutableDictionary::dictionary();
+    connectionDic->setObjectForKey("FrontBase"_s.get(), "adaptorName");
+    connectionDic->setObjectForKey("db.example"_s.get(), "hostName");
+    connectionDic->setObjectForKey("Sales"_s.get(), "databaseName");
+    auto database = make<ScriptedStartDatabase>();
+    database->initWithConnectionDic(*connectionDic, false);
+    database->host->script = statuses;
+    bool started = database->startDatabaseAndWait();
+    setDatabaseWaitStep(nullptr);
+    std::cout << "started: " << (started ? "yes" : "no") << std::endl;
+    std::cout << "panel: " << (progress.panel().isVisible() ? "shown" : "hidden") << std::endl;
+    return 0;
+}
+
 int outputMessages()
 {
     ModalAnswerer answerer([] {
@@ -197,8 +261,8 @@ int screenshots(const std::string& folder)
     preferences.mainWin().orderOut(nullptr);
 
     ProgressIndicatorController& progress = ProgressIndicatorController::sharedController();
-    progress.setTitle(*"Sales"_s);
-    progress.setMessageDisplay(*"Waiting for the database Sales"_s, true);
+    progress.setTitle("Sales"_s.get());
+    progress.setMessageDisplay("Waiting for the database Sales"_s.get(), true);
     progress.orderFront();
     grabWindow(progress.panel(), folder, "progress-panel");
     progress.hide();
@@ -229,8 +293,11 @@ int screenshots(const std::string& folder)
 int main(int argumentCount, char** arguments)
 {
     std::string mode = argumentCount > 1 ? arguments[1] : "";
-    if ((mode != "log-on" || argumentCount < 4) && mode != "output-message" && (mode != "screenshots" || argumentCount != 3)) {
-        std::cerr << "usage: KitProbe log-on <database name> <password or cancel>... | output-message | screenshots <folder>" << std::endl;
+    if ((mode != "log-on" || argumentCount < 4) && mode != "output-message" && (mode != "wait-for-database" || argumentCount < 3)
+        && (mode != "screenshots" || argumentCount != 3)) {
+        std::cerr << "usage: KitProbe log-on <database name> <password or cancel>... | output-message | wait-for-database <status>... | "
+                     "screenshots <folder>"
+                  << std::endl;
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -241,5 +308,11 @@ int main(int argumentCount, char** arguments)
         return logOn(arguments[2], std::deque<std::string>(arguments + 3, arguments + argumentCount));
     if (mode == "output-message")
         return outputMessages();
+    if (mode == "wait-for-database") {
+        std::deque<int32_t> statuses;
+        for (int index = 2; index < argumentCount; ++index)
+            statuses.push_back(std::atoi(arguments[index]));
+        return waitForDatabase(statuses);
+    }
     return screenshots(arguments[2]);
 }
