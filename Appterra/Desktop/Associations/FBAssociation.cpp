@@ -120,18 +120,22 @@ bool FBAssociation::setValueForAspect(Object* value, const String& aspectName)
     OVDisplayGroup* displayGroup = displayGroupForAspect(aspectName);
     String* key = displayGroupKeyForAspect(aspectName);
     bool written = false;
-    if (displayGroup && key) {
-        // The observation and the extra reference come back on every way out, a raising write
-        // included, so the association never stays deaf to its group.
-        Ref<FBAssociation> kept(this);
-        Ref<OVDisplayGroup> keptGroup(displayGroup);
-        OVObserverCenter::removeObserver(this, displayGroup);
-        ScopeGuard observeAgain([&] { OVObserverCenter::addObserver(this, keptGroup.get()); });
-        written = displayGroup->setSelectedObjectValue(value, *key);
-    }
+    if (displayGroup && key)
+        changeUnheard(*displayGroup, [&] { written = displayGroup->setSelectedObjectValue(value, *key); });
     if (!written)
         subjectChanged();
     return written;
+}
+
+void FBAssociation::changeUnheard(OVDisplayGroup& displayGroup, FunctionRef<void()> change)
+{
+    // The observation and the extra references come back on every way out, so the association
+    // never stays deaf to its group.
+    Ref<FBAssociation> kept(this);
+    Ref<OVDisplayGroup> keptGroup(&displayGroup);
+    OVObserverCenter::removeObserver(this, &displayGroup);
+    ScopeGuard observeAgain([&] { OVObserverCenter::addObserver(this, keptGroup.get()); });
+    change();
 }
 
 Ref<Object> FBAssociation::valueForAspect(const String& aspectName) const

@@ -2,6 +2,7 @@
 
 #include "Entavo/DisplayGroups/OVDisplayGroupObserving.h"
 #include "Entavo/Observing/OVDelayedObserver.h"
+#include "Platform/Core/Support/FunctionRef.h"
 
 class Array;
 class MutableDictionary;
@@ -62,6 +63,9 @@ protected:
     // Keeps the association alive until the event under way has been handled: breakConnection
     // lets the observer center's reference go while the control may still be calling it.
     void keepAliveUntilEndOfEvent();
+    // Runs the change to the group without hearing of it; the association observes the group again
+    // on every way out, a raising change included.
+    void changeUnheard(OVDisplayGroup& displayGroup, FunctionRef<void()> change);
     // The selected object of the aspect's group, or nil.
     Object* selectedObjectForAspect(const String& aspectName) const;
     bool isBound(const String& aspectName) const;

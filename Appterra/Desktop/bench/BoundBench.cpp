@@ -7,7 +7,6 @@
 #include "Appterra/Desktop/Associations/FBAssociation.h"
 #include "Appterra/Desktop/Associations/FBPickTextAssociation.h"
 #include "Appterra/Desktop/Associations/FBPopUpAssociation.h"
-#include "Baserik/Logging/SRLogSink.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Observing/OVObserverCenter.h"
 #include "Platform/Core/Collections/Array.h"
