@@ -326,7 +326,7 @@ TEST_F(TableViewTest, DeleteAsksWhenToldAndRefusesWithoutTheRight)
     });
     ScopeGuard resetAsking([] { SRAlertPanel::setAskStep(nullptr); });
     table->deleteRows(nullptr);
-    EXPECT_EQ(questions, std::vector<std::string>({"Warning: Delete the selected rows?"}));
+    EXPECT_EQ(questions, std::vector<std::string>({"Warning: Delete the selected items?"}));
     EXPECT_EQ(articles->numberOfDisplayedObjects(), count);
     EXPECT_EQ(Application::beepCount(), beeps + 1);
 
