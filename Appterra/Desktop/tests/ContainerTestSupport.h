@@ -12,6 +12,8 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Gui/Containers/ScrollView.h"
 
+#include <vector>
+
 // An item view of a fixed size.
 class FixedSizeItemView : public View, public FBContainerItemView {
     OBJECT_CLASS(FixedSizeItemView)
@@ -119,7 +121,7 @@ protected:
         return indexes;
     }
 
-    static Ref<Array> indexes(std::initializer_list<int> values)
+    static Ref<Array> indexes(const std::vector<int>& values)
     {
         Array::Elements numbers;
         for (int value : values)

@@ -196,7 +196,7 @@ TEST_F(ContainerViewTest, ClicksSelectExtendAndTakeBackItems)
     struct Case {
         const char* name;
         bool allowsEmptySelection;
-        std::initializer_list<int> before;
+        std::vector<int> before;
         size_t clicked;
         Qt::KeyboardModifiers modifiers;
         std::vector<long long> after;
