@@ -48,6 +48,7 @@ DEFINE_CLASS(FBTableViewAssociation, FBAssociation,
     c.method("enterCellWhenChangingSelection", &FBTableViewAssociation::enterCellWhenChangingSelection);
     c.method("checkSelection", &FBTableViewAssociation::checkSelection);
     c.method("populateSelectionToDisplayGroup", &FBTableViewAssociation::populateSelectionToDisplayGroup);
+    c.method("delayedEditCellWithDic:", &FBTableViewAssociation::delayedEditCellWithDic);
     c.method("isDeleteEnabled", &FBTableViewAssociation::isDeleteEnabled);
     c.method("delete:", &FBTableViewAssociation::deleteSelection);
     c.method("spacePressed", &FBTableViewAssociation::spacePressed);
@@ -275,6 +276,38 @@ void FBTableViewAssociation::subjectChanged()
     showGroupSelection(rows);
     if (editedRow >= 0 && editedColumn >= 0 && table->editedRow() < 0 && std::find(rows.begin(), rows.end(), editedRow) != rows.end())
         table->editColumnRow(editedColumn, editedRow, nullptr, true);
+}
+
+bool FBTableViewAssociation::shouldDisplayGroupChangeSelection(OVDisplayGroup*)
+{
+    TableView* table = tableView();
+    return !table || table->editedRow() < 0 || table->commitEditing();
+}
+
+void FBTableViewAssociation::scrollSelectedRowsToVisible()
+{
+    std::vector<long> rows = validSelectedRows();
+    if (TableView* table = tableView(); table && !rows.empty())
+        table->scrollRowToVisible(rows.front());
+}
+
+Ref<Array> FBTableViewAssociation::selectedRowsInTableView(const TableView& tableView)
+{
+    Array::Elements rows;
+    for (long row : tableView.selectedRowIndexes())
+        rows.push_back(Number::numberWithLongLong(row));
+    return Array::withElements(std::move(rows));
+}
+
+void FBTableViewAssociation::delayedEditCellWithDic(Dictionary* cell)
+{
+    auto* column = cell ? as<Number>(cell->objectForKey("column")) : nullptr;
+    auto* row = cell ? as<Number>(cell->objectForKey("row")) : nullptr;
+    TableView* table = tableView();
+    if (!table || !column || !row || column->longLongValue() < 0 || column->longLongValue() >= table->numberOfColumns()
+        || row->longLongValue() < 0 || row->longLongValue() >= table->numberOfRows())
+        return;
+    table->editColumnRow(static_cast<long>(column->longLongValue()), static_cast<long>(row->longLongValue()), nullptr, true);
 }
 
 void FBTableViewAssociation::showGroupSelection(const std::vector<long>& rows)

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class Dictionary;
 class FBColumnAssociation;
 
 // Decides how the cells of a bound table look, row object by row object.
@@ -64,6 +65,15 @@ public:
     void checkSelection();
     // The table's selected rows become the group's selection.
     void populateSelectionToDisplayGroup();
+    // The display group asks before its selection changes: an edit under way ends first, and the
+    // answer is whether it could end.
+    bool shouldDisplayGroupChangeSelection(OVDisplayGroup* group) override;
+    // Scrolls the row of the group's first selected object into view.
+    void scrollSelectedRowsToVisible() override;
+    // The table's selected rows as numbers, ascending.
+    static Ref<Array> selectedRowsInTableView(const TableView& tableView);
+    // Starts editing the cell at the dictionary's "column" and "row", its text selected.
+    void delayedEditCellWithDic(Dictionary* cell);
 
     bool isDeleteEnabled();
     // The table's delete action: the group deletes its selection where its privilege allows it.

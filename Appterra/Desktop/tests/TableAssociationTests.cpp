@@ -108,6 +108,40 @@ TEST_F(TableAssociationTest, SelectionsFollowEachOtherBothWays)
     EXPECT_EQ(groupSelection(), std::vector<long>({3}));
 }
 
+TEST_F(TableAssociationTest, ACellEditEndsWhenTheGroupAsksAndASelectedObjectsRowScrollsIntoView)
+{
+    bindThreeColumns();
+    FBTableViewAssociation& association = *tableAssociation();
+    auto cell = [](long column, long row) {
+        return Dictionary::withEntries({{"column"_s, Number::numberWithLongLong(column)}, {"row"_s, Number::numberWithLongLong(row)}});
+    };
+    const std::pair<const char*, Ref<Dictionary>> refused[] = {
+        {"no dictionary", nullptr},
+        {"no column", Dictionary::withEntries({{"row"_s, Number::numberWithInt(2)}})},
+        {"a row beyond the rows", cell(0, ArticleCount)},
+        {"a column beyond the columns", cell(3, 2)},
+        {"a negative column", cell(-1, 2)},
+    };
+    for (const auto& [name, dictionary] : refused) {
+        association.delayedEditCellWithDic(dictionary.get());
+        EXPECT_LT(table->editedRow(), 0) << name;
+    }
+    association.delayedEditCellWithDic(cell(1, 2).get());
+    EXPECT_EQ(table->editedRow(), 2);
+    EXPECT_EQ(table->editedColumn(), 1);
+
+    EXPECT_TRUE(association.shouldDisplayGroupChangeSelection(articles.get()));
+    EXPECT_LT(table->editedRow(), 0) << "asking the table ends the edit under way";
+
+    articles->selectObjects(*Array::withObjects({articles->displayedObjects()[900]}));
+    endOfEvent();
+    EXPECT_EQ(groupSelection(), std::vector<long>({900}));
+    auto [first, count] = table->rowsInRect(scrollView->documentVisibleRect());
+    EXPECT_LE(first, 900);
+    EXPECT_GT(first + count, 900) << "the selected row scrolled into view";
+    EXPECT_TRUE(FBTableViewAssociation::selectedRowsInTableView(*table)->isEqual(Array::withObjects({Number::numberWithInt(900)}).get()));
+}
+
 TEST_F(TableAssociationTest, ATableWithoutEmptySelectionSelectsTheFirstObjectElseKeepsItsRow)
 {
     tableInWindow({textColumn("name")});
