@@ -21,7 +21,6 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/WeakRef.h"
-#include "Platform/Core/Threads/Thread.h"
 
 #include <optional>
 
@@ -77,7 +76,7 @@ Ref<String> nonEmptyText(Object* value)
 class DatabaseWaitProgress {
 public:
     explicit DatabaseWaitProgress(const String& databaseName)
-        : panel_(isTool() || !Thread::isMainThread() ? nullptr : progressPanel())
+        : panel_(canShowPanels() ? progressPanel() : nullptr)
     {
         if (!panel_)
             return;

@@ -11,7 +11,6 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Threads/Thread.h"
 
 DEFINE_CLASS(PrintManager, Object, );
 
@@ -47,7 +46,7 @@ PrintManagerInteraction& currentPrintInteraction()
 {
     static PrintManagerInteraction defaults;
     auto* installed = printManagerSettings().interactionProtocol;
-    if (!installed || isTool() || !Thread::isMainThread())
+    if (!installed || !canShowPanels())
         return defaults;
     return *installed;
 }

@@ -1,10 +1,13 @@
 #include "Baserik/Collections/NSProcessInfoExtension.h"
 
 #include "Platform/Core/Bundles/Bundle.h"
+#include "Platform/Core/Threads/Thread.h"
 
 #include <algorithm>
 
 bool isTool() { return !Bundle::mainBundle().bundlePath()->hasSuffix(*".app"_s); }
+
+bool canShowPanels() { return !isTool() && Thread::isMainThread(); }
 
 Ref<String> uniqueString(const ProcessInfo& self)
 {

@@ -6,14 +6,13 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
-#include "Platform/Core/Threads/Thread.h"
 #include "Platform/Core/Values/String.h"
 
 void SRErrorManagerExtension::install() { SRErrorManager::setOutputStep(&SRErrorManagerExtension::desktopOutputMessage); }
 
 void SRErrorManagerExtension::desktopOutputMessage(const String& message)
 {
-    if (isTool() || !Thread::isMainThread()) {
+    if (!canShowPanels()) {
         SRErrorManager::setMessage(&message);
         return;
     }
@@ -25,7 +24,7 @@ void SRErrorManagerExtension::desktopOutputMessage(const String& message)
 
 long SRErrorManagerExtension::alertMessage(const String& message, bool defaultFirst, const String& defaultButton, const String& alternateButton)
 {
-    if (isTool() || !Thread::isMainThread()) {
+    if (!canShowPanels()) {
         SRErrorManager::inputMessage(message);
         return 1;
     }

@@ -3,7 +3,6 @@
 #include "Baserik/Collections/NSProcessInfoExtension.h"
 #include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Platform/Core/Threads/Thread.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/AlertPanel.h"
 
@@ -18,7 +17,7 @@ long SRRunAlertPanel(const String* title, const String* message, const String* d
 void installDesktopAlertPanel()
 {
     SRAlertPanel::setAskStep([](const String& title, const String& message, const String& defaultButton, const String& alternateButton) {
-        if (isTool() || !Thread::isMainThread()) {
+        if (!canShowPanels()) {
             SRLog("%@: %@ (answered \"%@\": no desktop to ask)", &title, &message, &defaultButton);
             return SRAlertPanel::Answer::DefaultButton;
         }
