@@ -14,25 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <string_view>
 
 namespace {
-
-// The application is made once, offscreen, before any test draws.
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // A program may name the offscreen platform with options of its own (a screen size).
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        if (!platform || std::string_view(platform).substr(0, 9) != "offscreen")
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        Application::sharedApplication();
-    }
-};
-
-const auto* guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 QWindow& qtWindowOf(Window& window)
 {
