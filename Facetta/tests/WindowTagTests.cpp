@@ -322,6 +322,12 @@ TEST_F(WindowTags, RelayoutGrowsTheWindowToGrownContentAndNeverShrinksIt)
     window.open();
 
     space.setWidth(80);
+    auto& box = view<GSBoxView>(carrier, "box");
+    GSWindow::relayoutContentView(&box);
+    EXPECT_EQ(box.minimumSizeForContent(), makeSize(220, 70)) << "measured again";
+    window.open();
+    EXPECT_EQ(contentSizeOf(window), makeSize(120, 70)) << "neither measuring nor opening a shown window resizes it";
+
     window.relayout();
     EXPECT_EQ(contentSizeOf(window), makeSize(220, 70));
     EXPECT_EQ(window.minSize(), makeSize(220, 92));
