@@ -14,7 +14,8 @@
 
 DEFINE_NOTIFICATION_NAME_TEXT(GSViewDidMoveToWindowNotification, "NSViewDidMoveToWindowNotification");
 
-DEFINE_CLASS(GSBoxView, View, );
+DEFINE_CLASS(GSBoxView, View,
+    c.method("setHasWindowMargin:", &GSBoxView::setHasWindowMargin););
 DEFINE_CLASS(GSHBox, GSBoxView, );
 DEFINE_CLASS(GSVBox, GSBoxView, );
 

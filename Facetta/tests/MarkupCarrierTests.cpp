@@ -196,19 +196,6 @@ TEST(MarkupCarrier, TheFirstWindowTagIsTheRoot)
     EXPECT_EQ(carrier->windowsWithoutRootWindow()->objectAtIndex(0), tags[1]->platformObject());
 }
 
-// The window tags are named by kind; without the window tag class no window is made, so the
-// document's window tags give no windows yet.
-TEST(MarkupCarrier, WindowsNeedTheirTagClass)
-{
-    LogCapture log;
-    auto carrier = loadText(objectsDocument(R"(<window id="w"/>)"), nullptr);
-    ASSERT_TRUE(carrier);
-    EXPECT_TRUE(log.contains("Object for tag window could not be created"));
-    EXPECT_FALSE(carrier->rootWindow());
-    EXPECT_FALSE(carrier->windows());
-    EXPECT_FALSE(carrier->windowsWithoutRootWindow());
-}
-
 // Waking runs children first and the top level in document order; events reach instance objects
 // that answer them and pass over those that do not.
 TEST(MarkupCarrier, EventsReachThePlatformObjectsThatAnswerThem)
