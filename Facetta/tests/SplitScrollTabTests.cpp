@@ -209,6 +209,18 @@ TEST_F(SplitScrollTab, AScrollViewIsItsSizeAtLeastWithTheScrollersAndBorderItsTa
     }
 }
 
+TEST_F(SplitScrollTab, AScrollViewInABoxGrowsWhereItsTagSaysAndKeepsItsMinimumElsewhere)
+{
+    auto& column = load<GSVBox>(R"(<vbox id="column"><space height="8"/><scrollView id="grows" valign="expand" halign="expand"/>)"
+                                R"(<scrollView id="fixed" width="120" height="60"/></vbox>)",
+        "column");
+    EXPECT_EQ(column.minimumSizeForContent(), makeSize(120, 20 + 80 + 60 + 2 * GSAutoLayoutGap));
+    column.setFrame(makeRect(0, 0, 300, 400));
+    // Across, the column keeps its minimum width: the space cannot grow that way.
+    EXPECT_EQ(named("grows")->frame(), makeRect(0, 20 + GSAutoLayoutGap, 120, 400 - 20 - 60 - 2 * GSAutoLayoutGap));
+    EXPECT_EQ(named("fixed")->frame().size, makeSize(120, 60));
+}
+
 TEST_F(SplitScrollTab, TheFirstViewTagBecomesTheDocumentAndAnythingElseIsIgnored)
 {
     auto& scroll = load<GSScrollView>(R"(<scrollView id="scroll" width="150" height="100"><vbox id="doc"><space width="8"/></vbox>)"
