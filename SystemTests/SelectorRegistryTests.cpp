@@ -36,6 +36,10 @@ const std::set<std::string> addedByLaterLayers = {
     "setFormController:",
     // What a table asks its target on a Control-Shift double click (the form controllers).
     "performControlShiftDoubleActions",
+    // What a markup tab view tells the controller of a page that goes and comes (the form
+    // controllers and the carrier forms' contents).
+    "pageDidResignKey",
+    "pageDidBecomeKey",
 };
 
 } // namespace

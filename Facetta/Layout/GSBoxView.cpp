@@ -1,6 +1,5 @@
 #include "Facetta/Layout/GSBoxView.h"
 
-#include "Baserik/Logging/SRLog.h"
 #include "Facetta/Layout/GSBoxLayout.h"
 #include "Facetta/Layout/GSBoxViewInfo.h"
 #include "Facetta/Layout/GSLayoutGeometry.h"
@@ -9,8 +8,6 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
-
-#include <algorithm>
 
 DEFINE_NOTIFICATION_NAME_TEXT(GSViewDidMoveToWindowNotification, "NSViewDidMoveToWindowNotification");
 
@@ -67,14 +64,9 @@ GSBoxViewInfo& GSBoxView::registerContent(GSViewLayoutContent& content, int hori
 
 void GSBoxView::replaceSubView(View& oldView, View& newView)
 {
-    auto found = std::find_if(contents_.begin(), contents_.end(), [&](const auto& content) { return &content->view() == &oldView; });
-    if (found == contents_.end()) {
-        std::string entries;
-        for (const auto& content : contents_)
-            entries += (entries.empty() ? "" : ", ") + content->layoutDescription();
-        SRLog("%@ not found in %@", &oldView, "(" + entries + ")");
+    auto found = findContentOfView(contents_, oldView);
+    if (found == contents_.end())
         return;
-    }
     Ref<View> keep(&oldView);
     auto index = static_cast<size_t>(found - contents_.begin());
     auto replacement = std::make_unique<GSViewLayoutContent>(newView);

@@ -1,8 +1,12 @@
 #include "Facetta/Layout/GSViewLayoutContent.h"
 
+#include "Baserik/Logging/SRLog.h"
 #include "Facetta/Layout/GSViewSizing.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Views/View.h"
+
+#include <algorithm>
+#include <string>
 
 GSViewLayoutContent::GSViewLayoutContent(View& view)
     : view_(&view)
@@ -37,4 +41,16 @@ void GSViewLayoutContent::setLayoutFrame(Rect frame)
 std::string GSViewLayoutContent::layoutDescription() const
 {
     return view_->description()->utf8();
+}
+
+GSViewLayoutContents::iterator findContentOfView(GSViewLayoutContents& contents, const View& view)
+{
+    auto found = std::find_if(contents.begin(), contents.end(), [&](const auto& content) { return &content->view() == &view; });
+    if (found == contents.end()) {
+        std::string entries;
+        for (const auto& content : contents)
+            entries += (entries.empty() ? "" : ", ") + content->layoutDescription();
+        SRLog("%@ not found in %@", &view, "(" + entries + ")");
+    }
+    return found;
 }

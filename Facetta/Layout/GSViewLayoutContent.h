@@ -3,6 +3,9 @@
 #include "Facetta/Layout/GSLayoutContent.h"
 #include "Platform/Core/Runtime/Ref.h"
 
+#include <memory>
+#include <vector>
+
 class View;
 
 // A view as content of a box entry: measured by its kind (or by itself when it is a markup view
@@ -25,3 +28,9 @@ public:
 private:
     Ref<View> view_;
 };
+
+using GSViewLayoutContents = std::vector<std::unique_ptr<GSViewLayoutContent>>;
+
+// The content showing the view; the end, logged as "%@ not found in %@" with the contents, when
+// none does.
+GSViewLayoutContents::iterator findContentOfView(GSViewLayoutContents& contents, const View& view);

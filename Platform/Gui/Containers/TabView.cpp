@@ -143,6 +143,8 @@ bool TabView::selectTabViewItem(TabViewItem* item)
         updateTabs();
         return false;
     }
+    if (delegate && previous)
+        delegate->tabViewWillLeaveTabViewItem(this, previous);
     // The page going away takes its edit along first; a refused text keeps it.
     if (Window* window = this->window(); window && previous) {
         auto* editing = as<View>(window->firstResponder());
@@ -192,6 +194,11 @@ Rect TabView::contentRect() const
 {
     return makeRect(BorderInset, BorderInset, std::max(0.0, bounds().size.width - 2 * BorderInset),
         std::max(0.0, bounds().size.height - TabHeight - BorderInset));
+}
+
+Size TabView::minimumSize() const
+{
+    return makeSize(2 * BorderInset, TabHeight + BorderInset);
 }
 
 void TabView::placePageView(TabViewItem& item)

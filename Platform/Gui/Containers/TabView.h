@@ -14,6 +14,8 @@ public:
     virtual ~TabViewDelegate() = default;
     // Whether the page may be selected; the default lets it.
     virtual bool tabViewShouldSelectTabViewItem(TabView* tabView, TabViewItem* item) { return true; }
+    // The page shown is about to be left for another one, while an edit in it is still under way.
+    virtual void tabViewWillLeaveTabViewItem(TabView* tabView, TabViewItem* leaving) {}
     virtual void tabViewWillSelectTabViewItem(TabView* tabView, TabViewItem* item) {}
     virtual void tabViewDidSelectTabViewItem(TabView* tabView, TabViewItem* item) {}
     virtual void tabViewDidChangeNumberOfTabViewItems(TabView* tabView) {}
@@ -22,6 +24,7 @@ public:
     static void registerSelectors(Builder& c)
     {
         c.method("tabView:shouldSelectTabViewItem:", &TabViewDelegate::tabViewShouldSelectTabViewItem);
+        c.method("tabView:willLeaveTabViewItem:", &TabViewDelegate::tabViewWillLeaveTabViewItem);
         c.method("tabView:willSelectTabViewItem:", &TabViewDelegate::tabViewWillSelectTabViewItem);
         c.method("tabView:didSelectTabViewItem:", &TabViewDelegate::tabViewDidSelectTabViewItem);
         c.method("tabViewDidChangeNumberOfTabViewItems:", &TabViewDelegate::tabViewDidChangeNumberOfTabViewItems);
@@ -52,8 +55,9 @@ private:
 };
 
 // Pages on top of each other with a tab for each. Every page's view stays in the view tree (and so
-// in the window), the pages not selected hidden. Before another page is selected, the edit under
-// way in the window ends; a refused text (or the delegate) keeps the page.
+// in the window), the pages not selected hidden. Before another page is selected, the delegate
+// hears that the page shown is left, then the edit under way in the page ends; a refused text (or
+// the delegate) keeps the page.
 //
 // Ownership: the tab view owns its items, each item its view; the delegate is a back link.
 class TabView : public View {
@@ -86,6 +90,8 @@ public:
     void setDelegate(Object* delegate);
     // Where the pages' views lie: inside the border, below the tabs.
     Rect contentRect() const;
+    // The smallest frame size that shows the tabs and the border around an empty page.
+    Size minimumSize() const;
 
     void setFrame(Rect frame) override;
     void resizeSubviewsWithOldSize(Size oldSize) override;

@@ -121,6 +121,11 @@ TextView::~TextView()
     storage_->removeTextView(*this);
 }
 
+TextStorage& TextView::textStorage() const
+{
+    return *storage_;
+}
+
 Ref<String> TextView::string() const
 {
     return as<String>(storage_->string()->copy());

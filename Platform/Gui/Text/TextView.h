@@ -32,7 +32,7 @@ public:
     explicit TextView(Rect frame);
     ~TextView() override;
 
-    TextStorage& textStorage() const { return *storage_; }
+    TextStorage& textStorage() const;
     Ref<String> string() const;
     void setString(const String& text);
     // Replaces the range with plain characters in the typing attributes.

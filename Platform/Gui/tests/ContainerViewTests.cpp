@@ -25,12 +25,18 @@ public:
 class VetoingTabDelegate : public Object, public TabViewDelegate {
     OBJECT_CLASS(VetoingTabDelegate)
 public:
+    int willLeave = 0;
     int willSelect = 0;
     int didSelect = 0;
     bool tabViewShouldSelectTabViewItem(TabView*, TabViewItem* item) override
     {
         auto* identifier = as<String>(item->identifier());
         return !identifier || identifier->utf8() != "locked";
+    }
+    void tabViewWillLeaveTabViewItem(TabView* tabView, TabViewItem* leaving) override
+    {
+        EXPECT_EQ(leaving, tabView->selectedTabViewItem());
+        ++willLeave;
     }
     void tabViewWillSelectTabViewItem(TabView*, TabViewItem*) override { ++willSelect; }
     void tabViewDidSelectTabViewItem(TabView*, TabViewItem*) override { ++didSelect; }
@@ -179,6 +185,7 @@ TEST(TabViews, ADelegateOrARefusedEditKeepsThePageAndEveryPageStaysInTheWindow)
     EXPECT_EQ(field->stringValue()->utf8(), "x") << "switching pages took the edit";
     EXPECT_TRUE(fieldPage->isHidden());
     EXPECT_FALSE(secondPage->isHidden());
+    EXPECT_EQ(delegate->willLeave, 2) << "not when vetoed, but before a refused edit";
     EXPECT_EQ(delegate->willSelect, 1);
     EXPECT_EQ(delegate->didSelect, 1);
     window->close();
