@@ -4,7 +4,7 @@
 #include "Facetta/Markup/GSMarkupMessaging.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Colors/Color.h"
-#include "Platform/Core/Geometry/RectFunctions.h"
+#include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/String.h"

@@ -2,7 +2,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Facetta/Browser/GSBrowser.h"
-#include "Platform/Core/Geometry/RectFunctions.h"
+#include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
 

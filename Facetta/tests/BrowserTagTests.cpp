@@ -1,15 +1,23 @@
 #include "Facetta/Browser/DORazuzeDadeverMatrix.h"
 #include "Facetta/Browser/GSBrowser.h"
 #include "Facetta/Browser/GSBrowserMatrix.h"
+#include "Facetta/Browser/GSMarkupTagBrowser.h"
+#include "Facetta/Layout/GSBoxView.h"
 #include "Facetta/Layout/GSViewSizing.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
+#include "Facetta/Markup/GSMarkupDocument.h"
 #include "Facetta/Markup/GSMarkupLoading.h"
+#include "Facetta/Markup/GSMarkupTagTable.h"
 #include "Facetta/tests/MarkupSpyTestSupport.h"
 #include "Baserik/tests/LogCapture.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Colors/Color.h"
+#include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
+#include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Lists/Browser.h"
@@ -120,6 +128,9 @@ struct BrowserWindow {
             browser->setMatrixClass(*matrixClass);
         window->contentView()->addSubview(*browser);
     }
+    ~BrowserWindow() { window->close(); }
+    BrowserWindow(const BrowserWindow&) = delete;
+    BrowserWindow& operator=(const BrowserWindow&) = delete;
 
     // The middle of a row of a column, in pixels from the content's top left.
     static double xOfColumn(long column) { return 100.0 * static_cast<double>(column) + 50; }
@@ -296,6 +307,34 @@ TEST(BrowserTag, MatrixAndCellClassesMustBeOfTheirFamily)
     }
 }
 
+// In a box the browser measures what the markup gave and grows only where its tag says "expand".
+TEST(BrowserTag, InABoxTheBrowserGrowsOnlyWhereItsAlignmentExpands)
+{
+    ensureApplication();
+    auto carrier = loadObjects(R"(<hbox id="row"><browser id="grows" width="120" height="90" halign="expand" valign="expand"/>)"
+                               R"(<browser id="stays" width="60" height="50"/></hbox>)");
+    ASSERT_TRUE(carrier);
+    auto* row = as<GSHBox>(carrier->platformObjectForKey(text("row").get()));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->minimumSizeForContent(), (Size {185, 90})) << "the two minimums and the box's 5-point gap";
+    row->setFrame(makeRect(0, 0, 400, 90));
+    EXPECT_EQ(browserNamed(*carrier, "grows")->frame().size, (Size {335, 90}));
+    EXPECT_EQ(browserNamed(*carrier, "stays")->frame().size, (Size {60, 50}));
+}
+
+// Asked for a frame (by an enclosing scroll view) the browser takes its height and fits its width.
+TEST(BrowserTag, AFrameAskedForGivesTheHeightAndTheBrowserFitsItsWidth)
+{
+    ensureApplication();
+    auto carrier = GSMarkupCarrier::carrierWithDictionary(nullptr);
+    GSMarkupDocument document(String::withUTF8(R"(<browser maxVisibleColumns="2" minColumnWidth="120"/>)"));
+    auto tag = make<GSMarkupTagBrowser>();
+    tag->initWithContents(document.elements().at(0), *carrier, objectTagKind(u"browser"));
+    auto* browser = as<GSBrowser>(tag->platformObjectWithFrame(makeRect(0, 0, 500, 260)));
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->frame(), makeRect(0, 0, 240, 260));
+}
+
 // Double clicks with and without modifiers in a column of the folder tree.
 TEST_F(FolderBrowser, ModifiedDoubleClicksSendTheirOwnActionWithTheMatrix)
 {
@@ -367,6 +406,20 @@ TEST_F(FolderBrowser, APlainColumnDragsItsSelectedText)
     EXPECT_EQ(drag.string->utf8(), "x");
     EXPECT_EQ(drag.otherMask, unsigned(DragOperationCopy));
     EXPECT_EQ(shown.browser->path()->utf8(), "/x") << "the drag left the selection as it was";
+}
+
+// The dragged image: the cell drawn over blue, as large as the column's cells.
+TEST_F(FolderBrowser, TheDragImageIsTheCellOverBlue)
+{
+    auto* column = as<GSBrowserMatrix>(shown.browser->matrixInColumn(0));
+    ASSERT_TRUE(column);
+    Ref<Image> image = column->imageForCell(*column->cellAtRowColumn(1, 0));
+    EXPECT_EQ(image->size(), column->cellSize());
+    BitmapImageRep& bitmap = image->bitmap();
+    Ref<Color> corner = bitmap.colorAtX(bitmap.pixelsWide() - 1, 0);
+    EXPECT_EQ(corner->redComponent(), 0);
+    EXPECT_EQ(corner->greenComponent(), 0);
+    EXPECT_EQ(corner->blueComponent(), 1);
 }
 
 // The object browser's columns drag the identity of the object the delegate shows, from articles
