@@ -14,7 +14,9 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Geometry/Geometry.h"
+#include "Platform/Core/Logging/LogLine.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
@@ -365,7 +367,15 @@ TEST_F(FolderBrowser, ModifiedDoubleClicksSendTheirOwnActionWithTheMatrix)
         shown.browser->setTarget(test.targetAnswers ? static_cast<Object*>(recorder.get()) : stranger.get());
         shown.browser->setShiftDoubleAction(test.shiftAction ? std::optional<Selector>(Selector("shiftDoubleClicked:")) : std::nullopt);
         shown.browser->setControlDoubleAction(test.controlAction ? std::optional<Selector>(Selector("controlDoubleClicked:")) : std::nullopt);
-        shown.click(0, 1, test.modifiers, 2);
+        // An action sent to a target that does not answer it is caught and logged by the window layer.
+        std::vector<std::string> logged;
+        setLogLineSink([&](std::string_view line) { logged.emplace_back(line); });
+        {
+            ScopeGuard restore([] { setLogLineSink(nullptr); });
+            shown.click(0, 1, test.modifiers, 2);
+        }
+        for (const std::string& line : logged)
+            EXPECT_EQ(line.find("DoubleClicked:"), std::string::npos) << line;
         std::vector<std::string> actions;
         for (const auto& received : recorder->received)
             actions.push_back(received.action);
