@@ -268,6 +268,11 @@ void Browser::setFrame(Rect frame)
     tile();
 }
 
+void Browser::sizeToFit()
+{
+    setFrameSize(Size {static_cast<double>(maxVisibleColumns_) * minColumnWidth_, frame().size.height});
+}
+
 // Titles.
 
 Ref<String> Browser::titleOfColumn(long column) const

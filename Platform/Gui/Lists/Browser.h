@@ -133,6 +133,8 @@ public:
     void keyDown(Event* event) override;
     void drawRect(const Rect& dirtyRect) override;
     void setFrame(Rect frame) override;
+    // As wide as the most columns shown at their minimum width; the height stays.
+    void sizeToFit() override;
 
 private:
     void appendEmptyColumn();
