@@ -14,10 +14,15 @@ void ComboBoxCell::addItemsWithObjectValues(std::vector<Ref<Object>> values)
 Ref<Cell> ComboBoxCell::emptyCopy() const
 {
     auto copy = make<ComboBoxCell>();
-    copy->setBackgroundColor(backgroundColor());
-    copy->setTextColor(textColor());
-    copy->setDrawsBackground(drawsBackground());
-    copy->setSecure(isSecure());
-    copy->items_ = items_;
+    copySettingsTo(*copy);
     return copy;
+}
+
+void ComboBoxCell::copySettingsTo(ComboBoxCell& copy) const
+{
+    copy.setBackgroundColor(backgroundColor());
+    copy.setTextColor(textColor());
+    copy.setDrawsBackground(drawsBackground());
+    copy.setSecure(isSecure());
+    copy.items_ = items_;
 }
