@@ -2,6 +2,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Facetta/Markup/GSMarkupMessaging.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
@@ -16,19 +17,13 @@ DEFINE_CLASS(GSMatrix, Matrix, c.keySetter("setEditable:", &GSMatrix::setEditabl
 
 namespace {
 
-constexpr const char* ModifierClickSelector = "mouseDownWithCommandAndControl";
-constexpr const char* ModifierClickAtPointSelector = "mouseDownWithCommandAndControlAtPoint:";
-
 bool isTypingMode(int mode)
 {
     return mode == 1 || mode == 2;
 }
 
-// Sends the modifier click by name when the receiver answers it, else logs the warning.
-void sendModifierClick(Object* receiver, const char* selectorName, const std::vector<Ref<Object>>& arguments)
+void logUnansweredModifierClick(Object* receiver, const char* selectorName)
 {
-    if (sendIfAnswered(receiver, Selector::existing(selectorName), arguments))
-        return;
     SRLog("Warning: %@ does not respond to selector %@!", receiver, String::withUTF8(selectorName).get());
 }
 
@@ -48,7 +43,7 @@ void GSPopUpButton::mouseDown(Event* event)
         PopUpButton::mouseDown(event);
         return;
     }
-    sendIfAnswered(target(), Selector::existing(ModifierClickSelector));
+    sendIfAnswered(target(), Selector::existing("mouseDownWithCommandAndControl"));
 }
 
 GSComboBox::~GSComboBox() = default;
@@ -65,7 +60,8 @@ void GSComboBox::mouseDown(Event* event)
         ComboBox::mouseDown(event);
         return;
     }
-    sendModifierClick(delegate(), ModifierClickSelector, {});
+    if (!sendIfAnswered(delegate(), Selector::existing("mouseDownWithCommandAndControl")))
+        logUnansweredModifierClick(delegate(), "mouseDownWithCommandAndControl");
 }
 
 void GSComboBox::setMode(int mode)
@@ -97,7 +93,12 @@ void GSComboBoxCell::noteMouseDown(Event* event, Rect cellFrame, View* controlVi
 {
     if (!isModifierClick(event))
         return;
-    sendModifierClick(controlView, ModifierClickAtPointSelector, {Value::valueWithPoint(cellFrame.origin)});
+    auto* answering = dynamic_cast<GSComboBoxCellControlView*>(controlView);
+    if (!answering) {
+        logUnansweredModifierClick(controlView, "mouseDownWithCommandAndControlAtPoint:");
+        return;
+    }
+    answering->mouseDownWithCommandAndControlAtPoint(Value::valueWithPoint(cellFrame.origin).get());
 }
 
 GSMatrix::~GSMatrix() = default;

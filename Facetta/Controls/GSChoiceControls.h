@@ -7,6 +7,8 @@
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Lists/ComboBoxCell.h"
 
+class Value;
+
 // The pop-up button of markup: a forced minimum size, the label before it greyed while it is
 // disabled, and a click with Option, Control or Shift that opens no menu but tells the target
 // (mouseDownWithCommandAndControl, when the target answers it: a pop-up association clears the
@@ -41,6 +43,20 @@ public:
     void setMode(int mode);
 };
 
+// What the view that shows markup combo cells (a table) is told of a click with Option, Control or
+// Shift in one: the origin of the cell's frame.
+class GSComboBoxCellControlView {
+public:
+    virtual ~GSComboBoxCellControlView() = default;
+    virtual void mouseDownWithCommandAndControlAtPoint(Value* point) {}
+
+    template <class Builder>
+    static void registerSelectors(Builder& c)
+    {
+        c.method("mouseDownWithCommandAndControlAtPoint:", &GSComboBoxCellControlView::mouseDownWithCommandAndControlAtPoint);
+    }
+};
+
 // The combo cell of table columns: entry modes as the combo box has them, and a click with
 // Option, Control or Shift announced to the table.
 class GSComboBoxCell : public ComboBoxCell {
@@ -51,8 +67,8 @@ public:
 
     void setMode(int mode);
     // Called by the view that shows the cell before it tracks a click in the cell's frame: a
-    // modifier click sends mouseDownWithCommandAndControlAtPoint: with the frame's origin to the
-    // view when it answers that, else logs a warning. The click is tracked as usual afterwards.
+    // modifier click goes to the view when it adopts GSComboBoxCellControlView, else a warning is
+    // logged. The click is tracked as usual afterwards.
     void noteMouseDown(Event* event, Rect cellFrame, View* controlView);
 
 protected:

@@ -3,6 +3,7 @@
 #include "Appterra/Desktop/Controls/GSButton.h"
 #include "Baserik/Markup/XMLExtension.h"
 #include "Baserik/Strings/SpecialExtension.h"
+#include "Facetta/Markup/GSMarkupConnector.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Graphics/Fonts/Font.h"

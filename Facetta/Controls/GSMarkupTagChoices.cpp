@@ -3,6 +3,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Facetta/Controls/GSChoiceControls.h"
 #include "Facetta/Controls/GSMarkupTagTextFields.h"
+#include "Facetta/Markup/GSMarkupConnector.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Menus/Menu.h"

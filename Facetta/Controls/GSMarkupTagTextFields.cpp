@@ -3,6 +3,7 @@
 #include "Appterra/Desktop/Interface/NSCellExtension.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Facetta/Controls/GSTextField.h"
+#include "Facetta/Markup/GSMarkupConnector.h"
 #include "Facetta/Markup/GSMarkupDocument.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"

@@ -5,6 +5,7 @@
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Facetta/Controls/GSMarkupTagTextFields.h"
 #include "Facetta/Controls/GSValueViews.h"
+#include "Facetta/Markup/GSMarkupConnector.h"
 #include "Facetta/Markup/GSMarkupDocument.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"

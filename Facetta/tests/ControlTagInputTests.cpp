@@ -1,7 +1,8 @@
+#include "Appterra/Desktop/Associations/FBComboAssociation.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Facetta/Controls/GSChoiceControls.h"
 #include "Facetta/Controls/GSTextField.h"
-#include "Facetta/Layout/GSBoxView.h"
+#include "Facetta/Controls/GSValueViews.h"
 #include "Facetta/tests/ControlTagSupport.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Colors/Color.h"
@@ -11,6 +12,7 @@
 #include "Platform/Core/Values/String.h"
 #include "Platform/Core/Values/Value.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
+#include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Controls/ControlTextEditingDelegate.h"
 #include "Platform/Gui/Events/Event.h"
 #include "Platform/Gui/Pasteboard/DragOperation.h"
@@ -42,10 +44,10 @@ public:
 };
 
 // A table that answers modifier clicks in its combo cells.
-class ComboCellTableSpy : public View {
+class ComboCellTableSpy : public View, public GSComboBoxCellControlView {
     OBJECT_CLASS(ComboCellTableSpy)
 public:
-    void mouseDownWithCommandAndControlAtPoint(Value* point) { points.push_back(point->pointValue()); }
+    void mouseDownWithCommandAndControlAtPoint(Value* point) override { points.push_back(point->pointValue()); }
     std::vector<Point> points;
 };
 
@@ -77,8 +79,7 @@ DEFINE_CLASS(ModifierClickSpy, Object,
     c.adopts<ControlTextEditingDelegate>();
     c.method("mouseDownWithCommandAndControl", &ModifierClickSpy::mouseDownWithCommandAndControl);
     c.method("popUpClicked", &ModifierClickSpy::popUpClicked););
-DEFINE_CLASS(ComboCellTableSpy, View,
-    c.method("mouseDownWithCommandAndControlAtPoint:", &ComboCellTableSpy::mouseDownWithCommandAndControlAtPoint););
+DEFINE_CLASS(ComboCellTableSpy, View, c.adopts<GSComboBoxCellControlView>(););
 DEFINE_CLASS(SilentComboDelegate, Object, c.adopts<ControlTextEditingDelegate>(););
 DEFINE_CLASS(DropHandlerSpy, Object, c.adopts<GSTextFieldDragAndDropHandler>(););
 
@@ -267,10 +268,13 @@ TEST_F(ControlTagInput, ComboModesDecideWhetherThePersonTypes)
     };
     const Case cases[] = {{1, true}, {2, true}, {0, false}, {3, false}};
     auto comboBox = make<GSComboBox>();
+    auto association = make<FBComboAssociation>(*comboBox);
+    comboBox->setDelegate(association.get());
     auto cell = make<GSComboBoxCell>();
     for (const auto& test : cases) {
         SCOPED_TRACE(test.mode);
         comboBox->setMode(test.mode);
+        EXPECT_EQ(association->mode(), test.mode);
         EXPECT_EQ(comboBox->isEditable(), test.typing);
         EXPECT_EQ(comboBox->isSelectable(), test.typing);
         EXPECT_EQ(comboBox->completes(), test.typing);
@@ -415,4 +419,25 @@ TEST_F(ControlTagInput, ATextFieldOffersFifteenWhileADragMoves)
     EXPECT_FALSE(field->performDragOperation(info.get()));
     other->declareTypes(*Array::withObjects({String::withUTF8("ControlTagTypeA")}), nullptr);
     EXPECT_TRUE(field->performDragOperation(info.get()));
+}
+
+// An image given to a markup image view shows at its pixel size; the view knows while the mouse is
+// down in it.
+TEST_F(ControlTagInput, AnImageViewShowsImagesAtPixelSizeAndKnowsWhileTheMouseIsDown)
+{
+    show(R"(<imageView id="image" width="60" height="40"/>)", "image");
+    auto* view = named<GSImageView>("image");
+    Ref<Image> image = Image::imageWithSize(makeSize(3, 2));
+    image->setSize(makeSize(30, 20));
+    view->setImage(image.get());
+    EXPECT_EQ(image->size(), makeSize(3, 2));
+    EXPECT_EQ(view->image(), image.get());
+
+    auto [x, y] = middleOf(*view);
+    postMousePress(*window, x, y);
+    deliverPostedInput();
+    EXPECT_TRUE(view->mouseIsDown());
+    postMouseRelease(*window, x, y);
+    deliverPostedInput();
+    EXPECT_FALSE(view->mouseIsDown());
 }

@@ -1,5 +1,6 @@
 #include "Platform/Gui/Lists/ComboBoxCell.h"
 
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 DEFINE_CLASS(ComboBoxCell, TextFieldCell,
