@@ -47,8 +47,9 @@ enum GSImageFrameStyle : int {
     ImageFrameButton = 4,
 };
 
-// The image view of markup: the minimum size the markup set; an image given to it shows at its
-// pixel size, and the view knows while the mouse is down in it.
+// The image view of markup: the minimum size the markup set, a frame of its style drawn around the
+// image; an image given to it shows at its pixel size, and the view knows while the mouse is down
+// in it.
 class GSImageView : public ImageView, public GSStoredMinimumSize {
     OBJECT_CLASS(GSImageView)
 public:
@@ -57,10 +58,11 @@ public:
 
     void setImage(Image* image) override;
     int imageFrameStyle() const noexcept { return imageFrameStyle_; }
-    void setImageFrameStyle(int style) { imageFrameStyle_ = style; }
+    void setImageFrameStyle(int style);
     bool mouseIsDown() const noexcept { return mouseIsDown_; }
     void mouseDown(Event* event) override;
     void mouseUp(Event* event) override;
+    void drawRect(const Rect& dirtyRect) override;
 
 private:
     int imageFrameStyle_ = ImageFrameNone;

@@ -441,3 +441,28 @@ TEST_F(ControlTagInput, AnImageViewShowsImagesAtPixelSizeAndKnowsWhileTheMouseIs
     deliverPostedInput();
     EXPECT_FALSE(view->mouseIsDown());
 }
+
+// An image view draws the frame of its style around its image: the groove a dark line with a
+// light one inside; without a style nothing.
+TEST_F(ControlTagInput, AnImageViewDrawsTheFrameOfItsStyle)
+{
+    struct Case {
+        const char* style;
+        std::array<unsigned, 4> edge;
+        std::array<unsigned, 4> inside;
+    };
+    const Case cases[] = {
+        {"ImageFrameGroove", {85, 85, 85, 255}, {255, 255, 255, 255}},
+        {"none", {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.style);
+        show(std::string(R"(<imageView id="image" imageFrameStyle=")") + test.style + R"("/>)", "image");
+        auto* view = named<GSImageView>("image");
+        view->setFrame(makeRect(20, 20, 40, 30));
+        auto bitmap = drawContent();
+        PixelRect edge = pixelRectOf(*view, 0);
+        EXPECT_EQ(pixelAt(*bitmap, edge.left, edge.top + 10), test.edge);
+        EXPECT_EQ(pixelAt(*bitmap, edge.left + 1, edge.top + 10), test.inside);
+    }
+}
