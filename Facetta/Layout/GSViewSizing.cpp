@@ -71,6 +71,11 @@ void sizeToFitContent(View& view)
         sized->sizeToFitContent();
         return;
     }
+    sizeToFitByKind(view);
+}
+
+void sizeToFitByKind(View& view)
+{
     if (auto* matrix = dynamic_cast<Matrix*>(&view)) {
         fitMatrix(*matrix);
         return;
@@ -97,14 +102,14 @@ void sizeToFitContent(View& view)
 
 namespace {
 
-// The size the view fits to (sizeToFitContent), measured without a trace.
+// The size the view fits to by its kind, measured without a trace.
 Size measureByFitting(View& view)
 {
     Size fitted;
     {
         View::QuietChanges quiet(view);
         auto frame = view.frame();
-        sizeToFitContent(view);
+        sizeToFitByKind(view);
         fitted = view.frame().size;
         view.setFrame(frame);
     }
@@ -119,6 +124,11 @@ Size minimumSizeForContent(View& view)
 {
     if (auto* sized = dynamic_cast<GSSizedView*>(&view))
         return sized->minimumSizeForContent();
+    return measuredSizeByKind(view);
+}
+
+Size measuredSizeByKind(View& view)
+{
     auto fitted = measureByFitting(view);
     if (dynamic_cast<Button*>(&view))
         fitted.width += 10;

@@ -35,9 +35,13 @@ void setBuckledFrameSize(View& view, Size size);
 // corrected to 24), an empty text field as wide as "12345678900", a matrix to its largest cell, an
 // image view to its image, a titled box around its content; any other view to 0 by 0.
 void sizeToFitContent(View& view);
+// The same rule by kind for any view, one adopting GSSizedView too (its natural size).
+void sizeToFitByKind(View& view);
 // The size the view fits to, measured without a trace: the frame is put back and no repaint or
 // frame notification reaches anyone. A button adds 10 points of width.
 Size minimumSizeForContent(View& view);
+// The same measurement by kind for any view, one adopting GSSizedView too (its natural minimum).
+Size measuredSizeByKind(View& view);
 void callSizeToFitOnTableViews(View& view);
 // The view itself unless the view names another.
 View& firstKeyView(View& view);

@@ -13,18 +13,10 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Containers/TabView.h"
-#include "Platform/Gui/Controls/TextField.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Stands in for the label tag until the control tags exist: its view is a text field.
-class LabelTagStandIn : public GSMarkupTagView {
-    OBJECT_CLASS(LabelTagStandIn)
-public:
-    const Class* defaultPlatformObjectClass() const override { return &TextField::staticClass(); }
-};
 
 // A cell view that keeps the label it is given.
 class LabelledCell : public View {
@@ -36,27 +28,15 @@ public:
 
 } // namespace
 
-DEFINE_CLASS(LabelTagStandIn, GSMarkupTagView, );
 DEFINE_CLASS(LabelledCell, View, c.method("setPreceedingLabelField:", &LabelledCell::setPreceedingLabelField););
 
 namespace {
-
-// The tag table names "GSMarkupTagLabel" for "label"; the stand-in takes the name while no
-// library defines it. A class stays registered for the life of the process.
-void ensureLabelTag()
-{
-    static const Class* label = Class::named("GSMarkupTagLabel")
-        ? nullptr
-        : new Class("GSMarkupTagLabel", &GSMarkupTagView::staticClass(), [] { return Ref<Object>(make<LabelTagStandIn>()); });
-    (void)label;
-}
 
 class BoxTags : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ensureApplication();
-        ensureLabelTag();
     }
 
     // The view of the markup's one top element, made as the loader makes it.

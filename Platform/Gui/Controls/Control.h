@@ -45,7 +45,8 @@ public:
     int alignment() const { return cell()->alignment(); }
     void setAlignment(int alignment);
     bool isEnabled() const { return cell()->isEnabled(); }
-    void setEnabled(bool enabled);
+    // Virtual so that a control may show its enabled state beyond its cell (a label beside it).
+    virtual void setEnabled(bool enabled);
     int tag() const override { return cell()->tag(); }
     void setTag(int tag) { cell()->setTag(tag); }
     Object* target() const { return cell()->target(); }

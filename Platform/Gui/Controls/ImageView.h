@@ -13,7 +13,7 @@ public:
     ~ImageView() override;
 
     Image* image() const { return cell()->image(); }
-    void setImage(Image* image);
+    virtual void setImage(Image* image);
     int imageScaling() const;
     void setImageScaling(int scaling);
     bool isEditable() const { return cell()->isEditable(); }

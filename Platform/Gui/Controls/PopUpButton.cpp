@@ -196,6 +196,11 @@ void PopUpButton::nativeChose(size_t index)
         return;
     selectedIndex_ = index;
     itemsChanged();
+    MenuItem* item = itemAtIndex(index);
+    if (item && item->action()) {
+        sendAction(item->action(), item->target());
+        return;
+    }
     sendAction(action(), target());
 }
 

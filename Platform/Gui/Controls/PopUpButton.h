@@ -7,7 +7,8 @@ class MenuItem;
 
 // A button that shows a menu of items and the chosen one (a pop-up), or a title above a menu of
 // commands (a pull-down, whose first item is the title). Choosing an item selects it and sends the
-// action. A click with the Control key held opens no menu: it goes up the responder chain, so a
+// action; an item with an action of its own sends that one instead, to the item's target (nil:
+// along the responder chain). A click with the Control key held opens no menu: it goes up the responder chain, so a
 // subclass's mouseDown: may answer it (a context menu of its own).
 class PopUpButton : public Button {
     OBJECT_CLASS(PopUpButton)

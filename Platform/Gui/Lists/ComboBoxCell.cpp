@@ -1,5 +1,6 @@
 #include "Platform/Gui/Lists/ComboBoxCell.h"
 
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 DEFINE_CLASS(ComboBoxCell, TextFieldCell,
@@ -14,10 +15,15 @@ void ComboBoxCell::addItemsWithObjectValues(std::vector<Ref<Object>> values)
 Ref<Cell> ComboBoxCell::emptyCopy() const
 {
     auto copy = make<ComboBoxCell>();
-    copy->setBackgroundColor(backgroundColor());
-    copy->setTextColor(textColor());
-    copy->setDrawsBackground(drawsBackground());
-    copy->setSecure(isSecure());
-    copy->items_ = items_;
+    copySettingsTo(*copy);
     return copy;
+}
+
+void ComboBoxCell::copySettingsTo(ComboBoxCell& copy) const
+{
+    copy.setBackgroundColor(backgroundColor());
+    copy.setTextColor(textColor());
+    copy.setDrawsBackground(drawsBackground());
+    copy.setSecure(isSecure());
+    copy.items_ = items_;
 }

@@ -18,6 +18,8 @@ public:
 
 protected:
     Ref<Cell> emptyCopy() const override;
+    // What a copy of a subclass's cell takes over: the text settings and the items.
+    void copySettingsTo(ComboBoxCell& copy) const;
 
 private:
     std::vector<Ref<Object>> items_;
