@@ -122,10 +122,9 @@ TEST(ElementForm, ControlsAndTheirLabelsStandWhereTheElementsSayInAFlippedWindow
         EXPECT_EQ(frameNumbers(view.frame()), expected[index].frame);
         if (!expected[index].text)
             continue;
-        if (auto* button = as<Button>(&view))
-            EXPECT_EQ(button->title()->utf8(), expected[index].text);
-        else
-            EXPECT_EQ(static_cast<Control&>(view).stringValue()->utf8(), expected[index].text);
+        auto* button = as<Button>(&view);
+        auto shown = button ? button->title() : static_cast<Control&>(view).stringValue();
+        EXPECT_EQ(shown->utf8(), expected[index].text);
     }
 
     auto& field = static_cast<TextField&>(*subviews[0]);
