@@ -146,10 +146,14 @@ void loadFormWithIdentifier(const String& identifier, Object& owner)
     if (auto* elements = as<Array>(description->objectForKey("elements"))) {
         for (const auto& entry : *elements) {
             auto* element = as<Dictionary>(entry.get());
-            const ElementKind* kind = element ? elementKindNamed(textForKey(*element, "kind").get()) : nullptr;
+            if (!element)
+                continue;
+            auto kindName = textForKey(*element, "kind");
+            const ElementKind* kind = elementKindNamed(kindName.get());
             auto control = kind ? kind->makeControl(*element) : nullptr;
             if (!control) {
-                SRLog("the form %@ shows nothing for the element %@", &identifier, entry);
+                SRLog("the form %@ shows nothing for the element %@ of kind %@ at %@", &identifier, textForKey(*element, "identifier"), kindName,
+                    textForKey(*element, "rect"));
                 continue;
             }
             content->addSubview(*control);
