@@ -73,13 +73,8 @@ bool UIElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIComponent::initWithPropertyList(record))
         return false;
-    if (auto rect = textForKey(record, "rect")) {
-        auto parts = rect->componentsSeparatedByString(*","_s);
-        if (parts->count() == 4) {
-            auto value = [&](size_t index) { return static_cast<double>(static_cast<const String*>(parts->objectAtIndex(index))->floatValue()); };
-            rect_ = makeRect(value(0), value(1), value(2), value(3));
-        }
-    }
+    if (auto numbers = commaJoinedNumbers(textForKey(record, "rect").get(), 4))
+        rect_ = makeRect((*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3]);
     htmlStyle_ = textForKey(record, "htmlStyle");
     return true;
 }

@@ -4,6 +4,7 @@
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
 
 #include <cmath>
 #include <limits>
@@ -42,6 +43,17 @@ Ref<String> textForKey(const Dictionary& record, std::string_view key)
     if (auto* number = as<Number>(value))
         return number->stringValue();
     return copiedString(as<String>(value));
+}
+
+std::optional<std::vector<double>> commaJoinedNumbers(const String* text, size_t count)
+{
+    auto parts = text ? text->componentsSeparatedByString(*","_s) : nullptr;
+    if (!parts || parts->count() != count)
+        return std::nullopt;
+    std::vector<double> numbers;
+    for (const auto& part : *parts)
+        numbers.push_back(static_cast<double>(static_cast<const String*>(part.get())->floatValue()));
+    return numbers;
 }
 
 Ref<MutableArray> textArrayForKey(const Dictionary& record, std::string_view key)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class MutableArray;
 
@@ -32,6 +33,10 @@ double doubleForKey(const Dictionary& record, std::string_view key);
 Ref<String> textForKey(const Dictionary& record, std::string_view key);
 // A new array holding the texts of the entry; empty when it is missing.
 Ref<MutableArray> textArrayForKey(const Dictionary& record, std::string_view key);
+// The numbers of a text of exactly `count` parts joined by "," (rectangles "x,y,width,height",
+// sizes "width,height"), each read in single precision; none for a missing text or another number
+// of parts.
+std::optional<std::vector<double>> commaJoinedNumbers(const String* text, size_t count);
 
 // "1" or "0".
 Ref<String> flagText(bool flag);

@@ -22,11 +22,8 @@ thread_local int formReadingDepth = 0;
 // The size of "width,height"; 350 × 250 for a text of any other shape.
 Size formSizeOfText(const String* text)
 {
-    auto parts = text ? text->componentsSeparatedByString(*","_s) : nullptr;
-    if (!parts || parts->count() != 2)
-        return makeSize(350, 250);
-    auto value = [&](size_t index) { return static_cast<double>(static_cast<const String*>(parts->objectAtIndex(index))->floatValue()); };
-    return makeSize(value(0), value(1));
+    auto numbers = commaJoinedNumbers(text, 2);
+    return numbers ? makeSize((*numbers)[0], (*numbers)[1]) : makeSize(350, 250);
 }
 
 template <class Visit>
