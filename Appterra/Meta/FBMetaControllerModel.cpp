@@ -198,3 +198,5 @@ bool FBMetaController::setTranslationDics(const Array& translations)
         return false;
     }
 }
+
+void FBMetaController::setUniqueWithModel(OVModel*) { SRLog("Warning: %@ not implemented yet", "setUniqueWithModel:"_s); }

@@ -9,6 +9,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/SQL/OVSQLNames.h"
@@ -17,6 +18,7 @@
 #include "Platform/Core/Runtime/Exception.h"
 
 #include <cctype>
+#include <string_view>
 
 namespace {
 
@@ -39,11 +41,13 @@ std::vector<const char*> hiddenUserNames(int32_t kind)
     return {};
 }
 
-// A privileges text as the server's statements take it: words and commas only.
+// A privileges text as the server's statements take it ("USER=SELECT+UPDATE, *=SELECT"): words,
+// commas, and the "=", "+" and "*" of the parts.
 Ref<String> checkedPrivileges(const String& privileges)
 {
+    static constexpr std::u16string_view marks = u"_, =+*";
     for (char16_t character : privileges.characters())
-        if (!(character < 128 && (std::isalnum(static_cast<int>(character)) || character == u'_' || character == u',' || character == u' ')))
+        if (!(character < 128 && (std::isalnum(static_cast<int>(character)) || marks.find(character) != std::u16string_view::npos)))
             throw InvalidArgumentException("The privileges \"" + privileges.utf8() + "\" hold more than words and commas.");
     return String::withCharacters(privileges.characters());
 }
