@@ -90,8 +90,14 @@ Ref<Array> FBMetaController::membersOfGroup(const String& group)
 {
     if (!editingContext_)
         return nullptr;
-    auto row = lastMetaRow(*editingContext_, "_Group_", keyEquals("groupName", Ref<Object>(const_cast<String*>(&group))));
-    auto members = row ? keyValueDics(as<Array>(row->valueForKey(*"users"_s)).get()) : nullptr;
+    // Through the membership rows: each leads to its user.
+    auto links = metaRows(*editingContext_, "_Group_User_", keyEquals("_group_.groupName", Ref<Object>(const_cast<String*>(&group))));
+    auto users = MutableArray::array();
+    for (const auto& link : links ? links->elements() : Array::Elements {})
+        if (auto* row = as<OVObject>(link.get()))
+            if (auto user = row->valueForKey(*"_user_"_s))
+                users->addObject(user.get());
+    auto members = keyValueDics(users.get());
     editingContext_->rollback();
     return members;
 }

@@ -332,6 +332,66 @@ TEST_F(AdministrationTest, PrivilegesShowNineTicksWithoutAStoredMaskAndWriteTheT
     for (const auto& line : statements.log.lines)
         sent += line.starts_with("ALTER TABLE") && line.find(table) != std::string::npos && line.find(written) != std::string::npos;
     EXPECT_EQ(sent, 1u) << textOfValue(tables.get());
+
+    // What was written reads back as its mask: shown again after the boxes were all ticked.
+    for (size_t caseIndex : {0u, 1u}) {
+        SCOPED_TRACE(cases[caseIndex].name);
+        for (size_t index = 0; index < 9; ++index)
+            matrices[index / 3]->cellAtRowColumn(long(index % 3), 0)->setState(cases[caseIndex].states[index]);
+        privileges.matrixClicked(&privileges.groupMatrix());
+        for (Matrix* matrix : matrices)
+            for (long row = 0; row < 3; ++row)
+                matrix->cellAtRowColumn(row, 0)->setState(OnState);
+        privileges.browserClicked(&privileges.browser());
+        EXPECT_EQ(ticks(privileges), cases[caseIndex].states);
+    }
+    EXPECT_EQ(textOfValue(manager->metaController()->defaultPrivilegesForUser(&*"ANNA"_s, as<String>(tables->objectAtIndex(0))).get()), "71")
+        << "USER=SELECT+UPDATE+DELETE, *=SELECT";
+}
+
+TEST_F(AdministrationTest, AGroupIsAddedOnceAndTakesMembersChosenInThePanel)
+{
+    DatabaseManager* manager = administer("_SYSTEM", "");
+    ASSERT_TRUE(manager);
+    auto& groups = page<DBCGroupController>(*manager, 1);
+    EXPECT_FALSE(groups.removeButton().isEnabled()) << "no groups yet";
+    // The second time the name exists: nothing is sent, and the field is emptied all the same.
+    for (size_t sent : {1u, 0u}) {
+        StatementLog statements;
+        groups.groupNameField().setStringValue(*"STAFF"_s);
+        groups.addButton().performClick(nullptr);
+        EXPECT_EQ(groups.groupNameField().stringValue()->utf8(), "");
+        std::string said;
+        for (const auto& line : statements.log.lines)
+            said += line + "\n";
+        EXPECT_EQ(statements.countBeginningWith("CREATE GROUP"), sent) << said;
+    }
+    EXPECT_EQ(namesOf(manager->metaController()->groups().get(), "groupName"), (std::vector<std::string> {"STAFF"}));
+    EXPECT_TRUE(groups.removeButton().isEnabled());
+
+    auto& members = page<DBCMemberController>(*manager, 2);
+    members.browser().selectRowInColumn(0, 0);
+    members.browserClicked(&members.browser());
+    EXPECT_FALSE(members.removeButton().isEnabled()) << "no member chosen";
+    bool asked = false;
+    auto answer = after(0.05, ModalPanelRunLoopMode, [&] {
+        asked = true;
+        members.tableView().selectRow(rowShowing(members.tableView(), members, "ANNA"), false);
+        members.stopModal(&members.tableView());
+    });
+    members.addButton().performClick(nullptr);
+    answer->invalidate();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(namesOf(manager->metaController()->membersOfGroup(*"STAFF"_s).get(), "username"), (std::vector<std::string> {"ANNA"}));
+    ASSERT_EQ(members.selectedGroup() ? members.selectedGroup()->utf8() : "", "STAFF") << "the browser keeps its path";
+    ASSERT_NE(members.browser().matrixInColumn(1), nullptr);
+    members.browser().selectRowInColumn(0, 1);
+    members.browserClicked(&members.browser());
+    ASSERT_TRUE(members.selectedMember());
+    EXPECT_EQ(members.selectedMember()->utf8(), "ANNA");
+    ASSERT_TRUE(members.removeButton().isEnabled());
+    members.removeButton().performClick(nullptr);
+    EXPECT_EQ(namesOf(manager->metaController()->membersOfGroup(*"STAFF"_s).get(), "username"), std::vector<std::string> {});
 }
 
 TEST_F(AdministrationTest, AnotherUserCannotAddAndSeesOnlyItsOwnPrivilegesEnabled)
