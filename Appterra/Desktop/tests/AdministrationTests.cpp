@@ -355,16 +355,27 @@ TEST_F(AdministrationTest, AGroupIsAddedOnceAndTakesMembersChosenInThePanel)
     ASSERT_TRUE(manager);
     auto& groups = page<DBCGroupController>(*manager, 1);
     EXPECT_FALSE(groups.removeButton().isEnabled()) << "no groups yet";
-    // The second time the name exists: nothing is sent, and the field is emptied all the same.
-    for (size_t sent : {1u, 0u}) {
+    // The second time the name exists, and a name with a quote is refused with a message: nothing
+    // is sent, and the field is emptied all the same.
+    struct Case {
+        const char* typed;
+        size_t sent;
+        const char* message;
+    };
+    const Case cases[] = {{"STAFF", 1, ""}, {"STAFF", 0, ""}, {"a\"; DROP", 0, "is not a valid name"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
         StatementLog statements;
-        groups.groupNameField().setStringValue(*"STAFF"_s);
+        groups.groupNameField().setStringValue(*String::withUTF8(c.typed));
         groups.addButton().performClick(nullptr);
         EXPECT_EQ(groups.groupNameField().stringValue()->utf8(), "");
         std::string said;
         for (const auto& line : statements.log.lines)
             said += line + "\n";
-        EXPECT_EQ(statements.countBeginningWith("CREATE GROUP"), sent) << said;
+        EXPECT_EQ(statements.countBeginningWith("CREATE GROUP"), c.sent) << said;
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        EXPECT_EQ(messages.empty(), *c.message == 0) << messages;
     }
     EXPECT_EQ(namesOf(manager->metaController()->groups().get(), "groupName"), (std::vector<std::string> {"STAFF"}));
     EXPECT_TRUE(groups.removeButton().isEnabled());
