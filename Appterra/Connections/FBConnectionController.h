@@ -34,8 +34,9 @@ public:
 
     // initWithDatabaseController:username:password:databasePassword: — logs on; NO when the
     // database cannot be started, the log-on is refused (a tool) or cancelled. Without a user
-    // name the credentials are those of the database controller's dictionary.
-    bool initWithDatabaseController(FBDatabaseController& databaseController, const String* username, const String* password,
+    // name the credentials are those of the database controller's dictionary. A subclass that
+    // makes more after the log-on overrides it and calls it first.
+    virtual bool initWithDatabaseController(FBDatabaseController& databaseController, const String* username, const String* password,
         const String* databasePassword);
     // connectionWithDatabaseController: — a new connection logged on without credentials of its
     // own; nil when the log-on fails. The database controller does not keep it.

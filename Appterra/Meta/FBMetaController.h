@@ -97,6 +97,8 @@ public:
     // decoded.
     Ref<Object> obmodelPropertyList();
     Ref<Object> obmodelPropertyListFromSchema(const String& name);
+    // Setting the key counters from a model is not done here yet: it only says so in the log.
+    void setUniqueWithModel(OVModel* model);
     Ref<Date> propertyListDate();
     // Stores the bundle for the platform in the row "ROOT" (made when missing); NO (error 2 of
     // "Appterra") when it is not stored.

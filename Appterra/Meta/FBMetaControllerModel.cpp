@@ -9,6 +9,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Objekto/ClassModel/OBModel.h"
@@ -198,3 +199,5 @@ bool FBMetaController::setTranslationDics(const Array& translations)
         return false;
     }
 }
+
+void FBMetaController::setUniqueWithModel(OVModel*) { SRLog("Warning: %@ not implemented yet", "setUniqueWithModel:"_s); }

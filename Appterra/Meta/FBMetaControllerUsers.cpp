@@ -9,6 +9,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/SQL/OVSQLNames.h"
@@ -17,6 +18,7 @@
 #include "Platform/Core/Runtime/Exception.h"
 
 #include <cctype>
+#include <string_view>
 
 namespace {
 
@@ -39,11 +41,13 @@ std::vector<const char*> hiddenUserNames(int32_t kind)
     return {};
 }
 
-// A privileges text as the server's statements take it: words and commas only.
+// A privileges text as the server's statements take it ("USER=SELECT+UPDATE, *=SELECT"): words,
+// commas, and the "=", "+" and "*" of the parts.
 Ref<String> checkedPrivileges(const String& privileges)
 {
+    static constexpr std::u16string_view marks = u"_, =+*";
     for (char16_t character : privileges.characters())
-        if (!(character < 128 && (std::isalnum(static_cast<int>(character)) || character == u'_' || character == u',' || character == u' ')))
+        if (!(character < 128 && (std::isalnum(static_cast<int>(character)) || marks.find(character) != std::u16string_view::npos)))
             throw InvalidArgumentException("The privileges \"" + privileges.utf8() + "\" hold more than words and commas.");
     return String::withCharacters(privileges.characters());
 }
@@ -86,8 +90,14 @@ Ref<Array> FBMetaController::membersOfGroup(const String& group)
 {
     if (!editingContext_)
         return nullptr;
-    auto row = lastMetaRow(*editingContext_, "_Group_", keyEquals("groupName", Ref<Object>(const_cast<String*>(&group))));
-    auto members = row ? keyValueDics(as<Array>(row->valueForKey(*"users"_s)).get()) : nullptr;
+    // Through the membership rows: each leads to its user.
+    auto links = metaRows(*editingContext_, "_Group_User_", keyEquals("_group_.groupName", Ref<Object>(const_cast<String*>(&group))));
+    auto users = MutableArray::array();
+    for (const auto& link : links ? links->elements() : Array::Elements {})
+        if (auto* row = as<OVObject>(link.get()))
+            if (auto user = row->valueForKey(*"_user_"_s))
+                users->addObject(user.get());
+    auto members = keyValueDics(users.get());
     editingContext_->rollback();
     return members;
 }

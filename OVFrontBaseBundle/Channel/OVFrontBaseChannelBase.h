@@ -78,6 +78,9 @@ public:
     // "You are about to perform the following statements: ..." with the statements joined by
     // ";\n", cut after 1000 characters (then ending " ...").
     static Ref<String> confirmationMessageForStatements(const Array& statements);
+    // The meta entities of groups, members, tables and default row privileges become views on the
+    // server's own lists, which keep them.
+    static void useServerViewsForGroupsAndPrivileges(OVModel& model);
 
     // The password the channel's statements present for its users: the log-on password, or the
     // one set since (for a fresh database, or by a change of the user's own password).

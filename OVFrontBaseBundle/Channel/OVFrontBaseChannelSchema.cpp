@@ -88,6 +88,7 @@ bool OVFrontBaseChannelBase::synchronizeSchemaForModel(OBModel& obmodel, OVEditi
     if (!model)
         throw InternalInconsistencyException("the class model could not be converted");
     FrontBaseTypes::adaptExternalTypesOfModel(*model);
+    useServerViewsForGroupsAndPrivileges(*model);
     for (const auto& entity : model->entities())
         entity->setIsHelpEntity(true);
     if (!hasTransaction())

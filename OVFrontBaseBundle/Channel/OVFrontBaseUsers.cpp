@@ -23,9 +23,22 @@ Ref<String> literalText(const String* text)
 
 } // namespace
 
+void OVFrontBaseChannelBase::useServerViewsForGroupsAndPrivileges(OVModel& model)
+{
+    const char* const serverViews[][2] = {{"_Group_", "INFORMATION_SCHEMA.GROUPS"}, {"_Group_User_", "INFORMATION_SCHEMA.GROUP_USERS"},
+        {"_Table_", "INFORMATION_SCHEMA.TABLES"}, {"_Row_Privileges_Defaults_", "INFORMATION_SCHEMA.ROW_PRIVILEGES_DEFAULTS"}};
+    for (const auto& [entityName, view] : serverViews) {
+        if (auto entity = model.entityNamed(*String::withUTF8(entityName))) {
+            entity->setIsViewEntity(true);
+            entity->setExternalName(String::withUTF8(view).get());
+        }
+    }
+}
+
 void OVFrontBaseDatabaseChannel::customizeModel(OVModel& model)
 {
     FrontBaseTypes::adaptExternalTypesOfModel(model);
+    useServerViewsForGroupsAndPrivileges(model);
     auto user = model.entityNamed(*"_User_"_s);
     if (!user)
         return;

@@ -29,16 +29,6 @@ DEFINE_CLASS(FBItemView, View,
 
 namespace {
 
-// An image of the kit's own resources, unless the application names one of its own so.
-Ref<Image> kitImageNamed(const char* name)
-{
-    const Ref<String> imageName = String::withUTF8(name);
-    if (Ref<Image> found = findImageNamed(*imageName))
-        return found;
-    Ref<String> path = pathForResource(*imageName, &"tiff"_key, *"AppterraDesktop"_s);
-    return path ? Image::imageWithContentsOfFile(*path) : nullptr;
-}
-
 // The selection background behind selected icons, made with the first item view.
 ImageCell& selectionBackgroundCell()
 {

@@ -8,6 +8,7 @@
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Containers/TabView.h"
+#include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Views/View.h"
 
@@ -54,4 +55,22 @@ Ref<Image> findImageNamed(const String& name)
 Ref<Data> PNGRepresentation(const Image& image)
 {
     return image.bitmap().representationUsingType(BitmapImageFileType::PNG, nullptr);
+}
+
+Ref<Button> pushButtonWithTitle(const char* title, Rect frame, Object& target, const char* action)
+{
+    auto button = make<Button>(frame);
+    button->setTitle(*String::withUTF8(title));
+    button->setTarget(&target);
+    button->setAction(Selector(action));
+    return button;
+}
+
+Ref<Image> kitImageNamed(const char* name)
+{
+    const Ref<String> imageName = String::withUTF8(name);
+    if (Ref<Image> found = findImageNamed(*imageName))
+        return found;
+    Ref<String> path = pathForResource(*imageName, &"tiff"_key, *"AppterraDesktop"_s);
+    return path ? Image::imageWithContentsOfFile(*path) : nullptr;
 }

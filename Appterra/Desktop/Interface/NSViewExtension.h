@@ -5,6 +5,7 @@
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Ref.h"
 
+class Button;
 class Data;
 class Image;
 class Object;
@@ -12,6 +13,9 @@ class String;
 class TabView;
 class TextField;
 class View;
+
+// A push button titled so that sends the action to the target.
+Ref<Button> pushButtonWithTitle(const char* title, Rect frame, Object& target, const char* action);
 
 // The first direct subview that is a tab view, else the first found below each subview in turn.
 TabView* tabViewInViewHierarchy(const View& view);
@@ -22,5 +26,7 @@ Ref<Image> imageForRect(View& view, const Rect& rect);
 Ref<Object> objectValueComplyingToFormatter(const TextField& field);
 // The platform's named image, else the "tiff" resource of that name; nil for neither.
 Ref<Image> findImageNamed(const String& name);
+// The same, else the kit's own "tiff" resource of that name.
+Ref<Image> kitImageNamed(const char* name);
 // PNG data of the image.
 Ref<Data> PNGRepresentation(const Image& image);

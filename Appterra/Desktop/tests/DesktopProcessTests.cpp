@@ -1,8 +1,8 @@
 // What only a desktop application does, seen in KitProbe, a desktop application in miniature: it
 // logs on through the log-on panel until the log-on succeeds or the user cancels (on a database of
-// the throwaway cluster behind the FrontBase client library whose ROOT has a password), and shows
-// the error manager's messages in alerts, and shows the progress panel while it waits for a database
-// server to start.
+// the throwaway cluster behind the FrontBase client library whose ROOT has a password; the
+// administration window as its system user), shows the error manager's messages in alerts, and
+// shows the progress panel while it waits for a database server to start.
 
 #include "Appterra/Meta/FBMetaController.h"
 #include "Baserik/Errors/SRErrorManager.h"
@@ -84,6 +84,15 @@ TEST(InteractiveLogOn, AWrongPasswordAsksAgainAndCancellingLogsNobodyOn)
         EXPECT_EQ(answered, c.expected) << output;
         EXPECT_EQ(alerts > 0, c.answers.front() == "falsch") << output;
     }
+}
+
+TEST(InteractiveLogOn, TheAdministrationWindowProposesTheSystemUserAndDoesNotLetItBeChanged)
+{
+    std::string database = frontBaseDatabaseWithRootPassword();
+    ASSERT_FALSE(database.empty());
+    std::string output = runKitProbe({"administer", database});
+    EXPECT_NE(output.find("proposed: _SYSTEM | fixed\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("result: _SYSTEM | DatabaseManager | QuarivoController\n"), std::string::npos) << output;
 }
 
 TEST(DesktopMessages, OnlyTheMainThreadShowsMessagesAndAnEmptyOneSaysSo)

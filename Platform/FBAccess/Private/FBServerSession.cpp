@@ -190,6 +190,8 @@ Ref<FBMetaData> ServerSession::runStatement(const std::string& statement)
         return succeededRecord();
     if (auto answered = runUserStatement(tokens, words))
         return answered;
+    if (auto answered = runGroupStatement(tokens, words))
+        return answered;
     if (auto answered = runSchemaStatement(tokens, words))
         return answered;
     std::string text = fbstatement::withNotNullAsChecks(fbstatement::foldedForeignKeyColumns(tokens).value_or(statement));

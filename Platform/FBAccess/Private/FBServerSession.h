@@ -51,6 +51,12 @@ Result runSingle(pg_conn* connection, const std::string& sql, std::string* error
 // Stops the database: no new sessions, and every open one (on any server connection) ended.
 bool stopDatabase(const ServerAddress& address, const std::string& database, std::string* error);
 
+// The user who administers a database.
+inline constexpr const char* SystemUser = "_SYSTEM";
+
+// A name of a user or group: 1 to 128 ASCII letters, digits and "_".
+bool isValidUserName(const std::string& name);
+
 // An empty record: the statement succeeded and answered nothing.
 Ref<FBMetaData> succeededRecord();
 
@@ -109,6 +115,12 @@ private:
     Ref<FBMetaData> updateUser(const std::string& user, const char* column, const std::string& value, const char* what);
     Ref<FBMetaData> alterPassword(const std::string& user, const std::string& digest);
     Ref<FBMetaData> setDefaultSchema(const std::string& schema, const std::string& user);
+    // Groups, their members and the default row privileges (FBSessionGroups.cpp); nil for any
+    // other statement.
+    Ref<FBMetaData> runGroupStatement(const std::vector<fbstatement::Token>& tokens, const std::vector<std::string>& words);
+    Ref<FBMetaData> setDefaultPrivileges(const std::vector<fbstatement::Token>& tokens);
+    // Whether the session was opened by, or works as, the system user.
+    bool administers() const;
     Ref<FBMetaData> keyCounter(const std::string& table, const std::string* column);
     Ref<FBMetaData> extractUsage();
     Ref<FBMetaData> extractFromCatalog(FunctionRef<Ref<String>(std::string*)> extract);

@@ -107,4 +107,58 @@ TEST(FBSession, PasswordsAreCheckedAsDigestsAndOnlyTheSystemUserManagesUsers)
     EXPECT_TRUE(old->createSession(nullptr, *utf8Text("ROOT"), *utf8Text(digest), nullptr)->errorsFound());
 }
 
+TEST(FBSession, GroupsMembersAndDefaultPrivilegesAreKeptAndShownInTheLibrarysViews)
+{
+    ASSERT_POSTGRES_CLUSTER();
+    std::string database;
+    // Opened as _SYSTEM, working as ROOT: the session administers.
+    auto system = rootSessionOnFreshDatabase("groups", &database);
+    ASSERT_TRUE(system);
+    runEach(*system, {"CREATE TABLE Article (Name VARCHAR(20))", "CREATE GROUP \"STAFF\"", "ALTER GROUP \"STAFF\" ADD USER \"ROOT\"",
+                         "ALTER TABLE \"ROOT\".\"ARTICLE\" SET DEFAULT PRIVILEGES (USER=SELECT+UPDATE+DELETE, GROUP=SELECT, *=SELECT) USER \"ROOT\"",
+                         "COMMIT"});
+    EXPECT_EQ(rowsOf(*system, "SELECT g.GROUPNAME, u.USER_NAME FROM INFORMATION_SCHEMA.GROUPS g JOIN INFORMATION_SCHEMA.GROUP_USERS m "
+                              "ON m.GROUP_ID = g.GROUPID JOIN INFORMATION_SCHEMA.USERS u ON u.USERID = m.USER_ID"),
+        (std::vector<std::vector<std::string>> {{"STAFF", "ROOT"}}));
+    const std::string maskQuery = "SELECT t.TABLENAME, p.MASK FROM INFORMATION_SCHEMA.ROW_PRIVILEGES_DEFAULTS p "
+                                  "JOIN INFORMATION_SCHEMA.TABLES t ON t.TABLEID = p.TABLE_ID";
+    EXPECT_EQ(rowsOf(*system, maskQuery), (std::vector<std::vector<std::string>> {{"ARTICLE", "79"}}));
+    // Setting them again replaces them; no box at all is the empty list.
+    runEach(*system, {"ALTER TABLE ARTICLE SET DEFAULT PRIVILEGES () USER \"ROOT\"", "COMMIT"});
+    EXPECT_EQ(rowsOf(*system, maskQuery), (std::vector<std::vector<std::string>> {{"ARTICLE", "0"}}));
+
+    auto root = connectionTo(database);
+    ASSERT_TRUE(root);
+    ASSERT_FALSE(root->createSession(nullptr, *utf8Text("ROOT"), *String::string(), nullptr)->errorsFound());
+    struct Case {
+        FBDatabaseConnection* connection;
+        const char* statement;
+        const char* error;
+    };
+    const Case cases[] = {
+        {system.get(), "CREATE GROUP \"STAFF\"", "duplicate key"},
+        {system.get(), "CREATE GROUP \"A'B\"", "Invalid group name: A'B"},
+        {system.get(), "DROP GROUP \"NOBODY\"", "No such group: NOBODY"},
+        {system.get(), "ALTER GROUP \"STAFF\" DROP USER \"_SYSTEM\"", "The user _SYSTEM is no member of STAFF"},
+        {system.get(), "ALTER TABLE \"ROOT\".\"NOTHING\" SET DEFAULT PRIVILEGES (USER=SELECT)", "No such table"},
+        {system.get(), "ALTER TABLE ARTICLE SET DEFAULT PRIVILEGES (USER=INSERT)", "Invalid privileges list"},
+        {system.get(), "ALTER TABLE ARTICLE SET DEFAULT PRIVILEGES (USER=SELECT+)", "Invalid privileges list"},
+        {system.get(), "ALTER TABLE ARTICLE SET DEFAULT PRIVILEGES (OWNER=SELECT)", "Invalid privileges list"},
+        {system.get(), "ALTER TABLE ARTICLE SET DEFAULT PRIVILEGES (USER=SELECT) USER", "ends with USER and a user name"},
+        {root.get(), "CREATE GROUP \"CLERKS\"", "Only _SYSTEM may change groups"},
+        {root.get(), "ALTER GROUP \"STAFF\" DROP USER \"ROOT\"", "Only _SYSTEM may change groups"},
+        {root.get(), "ALTER TABLE ARTICLE SET DEFAULT PRIVILEGES (USER=SELECT) USER \"_SYSTEM\"", "Only _SYSTEM may set the default privileges"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_NE(errorsOf(*c.connection->executeDirectSQL(*utf8Text(c.statement))).find(c.error), std::string::npos);
+        c.connection->rollback();
+    }
+    // A user sets its own; dropping a group takes its members along.
+    runEach(*root, {"ALTER TABLE ARTICLE SET DEFAULT PRIVILEGES (*=SELECT) USER \"ROOT\"", "COMMIT"});
+    EXPECT_EQ(rowsOf(*system, maskQuery), (std::vector<std::vector<std::string>> {{"ARTICLE", "64"}}));
+    runEach(*system, {"DROP GROUP \"STAFF\" CASCADE", "COMMIT"});
+    EXPECT_EQ(rowsOf(*system, "SELECT COUNT(*) FROM INFORMATION_SCHEMA.GROUP_USERS"), (std::vector<std::vector<std::string>> {{"0"}}));
+}
+
 } // namespace

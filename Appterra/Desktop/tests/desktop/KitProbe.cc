@@ -6,6 +6,12 @@
 //         answers, each a password confirmed for the user "root", or "cancel". Writes the status
 //         read, how often the panel asked ("asked: 2") and the result ("result: ROOT", the meta
 //         controller's user, or "result: nil" and whether a meta controller was left).
+//     KitProbe administer <database name>
+//         Opens the administration window of a FrontBase database on this host as the databases
+//         window does; the log-on panel is confirmed without a password. Writes the user proposed
+//         and whether it can be changed ("proposed: _SYSTEM | fixed"), then the meta controller's
+//         user and the classes of window and meta controller ("result: _SYSTEM | DatabaseManager |
+//         QuarivoController").
 //     KitProbe output-message
 //         Outputs an empty message on the main thread and "from a thread" on another thread, then
 //         asks with the alternate button first and chooses the first button. Writes the texts of
@@ -35,6 +41,7 @@
 #include "Appterra/Framework/Appterra.h"
 #include "Appterra/Meta/FBMetaController.h"
 #include "Baserik/Errors/SRErrorManager.h"
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
@@ -61,6 +68,13 @@
 #include <iostream>
 #include <string>
 #include <thread>
+
+// The query framework's meta controller arrives later; until then the administration window's
+// meta controller class is this one, which adds nothing.
+class QuarivoController : public FBMetaController {
+    OBJECT_CLASS(QuarivoController)
+};
+DEFINE_CLASS(QuarivoController, FBMetaController, );
 
 namespace {
 
@@ -90,6 +104,18 @@ private:
 
 std::string answerAlertWithFirstButton();
 
+// The database of the FrontBase server on this host.
+Ref<FBDatabaseController> frontBaseDatabase(const std::string& databaseName)
+{
+    auto connectionDic = MutableDictionary::dictionary();
+    connectionDic->setObjectForKey("FrontBase"_s.get(), "adaptorName");
+    connectionDic->setObjectForKey("127.0.0.1"_s.get(), "hostName");
+    connectionDic->setObjectForKey(String::withUTF8(databaseName).get(), "databaseName");
+    auto database = make<FBDatabaseController>();
+    database->initWithConnectionDic(*connectionDic, false);
+    return database;
+}
+
 int logOn(const std::string& databaseName, std::deque<std::string> answers)
 {
     int asked = 0;
@@ -115,12 +141,7 @@ int logOn(const std::string& databaseName, std::deque<std::string> answers)
         panel.userPasswordField().setStringValue(*String::withUTF8(answer));
         panel.okButton().performClick(nullptr);
     });
-    auto connectionDic = MutableDictionary::dictionary();
-    connectionDic->setObjectForKey("FrontBase"_s.get(), "adaptorName");
-    connectionDic->setObjectForKey("127.0.0.1"_s.get(), "hostName");
-    connectionDic->setObjectForKey(String::withUTF8(databaseName).get(), "databaseName");
-    auto database = make<FBDatabaseController>();
-    database->initWithConnectionDic(*connectionDic, false);
+    auto database = frontBaseDatabase(databaseName);
     std::cout << "status: " << database->status() << std::endl;
 
     auto connection = make<FBConnectionController>();
@@ -245,6 +266,33 @@ void grabWindow(Window& window, const std::string& folder, const char* name)
     std::cout << "no widget for " << name << std::endl;
 }
 
+// The administration window as the databases window opens it: the log-on panel proposes a user
+// and is confirmed without a password; the window's tabs are made and it is shown by name.
+int administer(const std::string& databaseName)
+{
+    ModalAnswerer answerer([] {
+        ConnectController& panel = ConnectController::controller();
+        if (!panel.panel().isVisible())
+            return;
+        std::cout << "proposed: " << panel.userNameComboBox().stringValue()->utf8() << " | "
+                  << (panel.userNameComboBox().isEnabled() ? "changeable" : "fixed") << std::endl;
+        panel.userPasswordField().setStringValue(*""_s);
+        panel.okButton().performClick(nullptr);
+    });
+    auto database = frontBaseDatabase(databaseName);
+    auto manager = database->newConnectionControllerOfClassNamed(*"DatabaseManager"_s);
+    if (!manager) {
+        std::cout << "result: nil" << std::endl;
+        return 0;
+    }
+    manager->perform(Selector("createTabViewItems"));
+    manager->perform(Selector("showMainWin"));
+    std::cout << "result: " << manager->metaController()->currentUser()->utf8() << " | " << manager->className() << " | "
+              << manager->metaController()->className() << std::endl;
+    manager->shutdown();
+    return 0;
+}
+
 int screenshots(const std::string& folder)
 {
     ConnectController& connect = ConnectController::controller();
@@ -293,9 +341,9 @@ int screenshots(const std::string& folder)
 int main(int argumentCount, char** arguments)
 {
     std::string mode = argumentCount > 1 ? arguments[1] : "";
-    if ((mode != "log-on" || argumentCount < 4) && mode != "output-message" && (mode != "wait-for-database" || argumentCount < 3)
+    if ((mode != "log-on" || argumentCount < 4) && (mode != "administer" || argumentCount != 3) && mode != "output-message" && (mode != "wait-for-database" || argumentCount < 3)
         && (mode != "screenshots" || argumentCount != 3)) {
-        std::cerr << "usage: KitProbe log-on <database name> <password or cancel>... | output-message | wait-for-database <status>... | "
+        std::cerr << "usage: KitProbe log-on <database name> <password or cancel>... | administer <database name> | output-message | wait-for-database <status>... | "
                      "screenshots <folder>"
                   << std::endl;
         return 2;
@@ -306,6 +354,8 @@ int main(int argumentCount, char** arguments)
     AppterraDesktop::initialize_AppterraDesktop();
     if (mode == "log-on")
         return logOn(arguments[2], std::deque<std::string>(arguments + 3, arguments + argumentCount));
+    if (mode == "administer")
+        return administer(arguments[2]);
     if (mode == "output-message")
         return outputMessages();
     if (mode == "wait-for-database") {

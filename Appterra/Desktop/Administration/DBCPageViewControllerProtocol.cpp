@@ -1,0 +1,116 @@
+#include "Appterra/Desktop/Administration/DBCPageViewControllerProtocol.h"
+
+#include "Appterra/Desktop/Administration/DatabaseManager.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Threads/MainThread.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Containers/ScrollView.h"
+#include "Platform/Gui/Lists/TableColumn.h"
+#include "Platform/Gui/Lists/TableView.h"
+#include "Platform/Gui/Lists/TableViewDataSource.h"
+#include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/Window.h"
+
+DEFINE_CLASS(DBCPageController, Object,
+    c.method("stopModal:", &DBCPageController::stopModal);
+    c.method("abortModal:", &DBCPageController::abortModal););
+
+DBCPageController::DBCPageController() = default;
+
+DBCPageController::~DBCPageController() = default;
+
+void DBCPageController::initWithConnectionController(DatabaseManager& connectionController)
+{
+    assertMainThread();
+    connectionController_ = &connectionController;
+    box_ = make<View>(makeRect(0, 0, 560, 360));
+    makeViews();
+}
+
+View* DBCPageController::pageView() const { return box_.get(); }
+
+DatabaseManager* DBCPageController::connectionController() const { return static_cast<DatabaseManager*>(connectionController_.get()); }
+
+Window* DBCPageController::window() const
+{
+    auto* manager = connectionController();
+    return manager ? &manager->mainWin() : nullptr;
+}
+
+FBMetaController* DBCPageController::metaController() const
+{
+    auto* manager = connectionController();
+    return manager ? manager->metaController() : nullptr;
+}
+
+bool DBCPageController::isSystemSession() const
+{
+    auto* manager = connectionController();
+    return manager && manager->isSystemSession();
+}
+
+bool DBCPageController::runPanel(Window& panel)
+{
+    panel.center();
+    panel.makeKeyAndOrderFront(nullptr);
+    return Application::sharedApplication().runModalForWindow(panel) == RunStoppedResponse;
+}
+
+void DBCPageController::stopModal(Object* sender)
+{
+    if (auto* view = as<View>(sender); view && view->window())
+        view->window()->orderOut(nullptr);
+    Application::sharedApplication().stopModal();
+}
+
+void DBCPageController::abortModal(Object* sender)
+{
+    if (auto* view = as<View>(sender); view && view->window())
+        view->window()->orderOut(nullptr);
+    Application::sharedApplication().abortModal();
+}
+
+Ref<String> rowText(Object* row, const char* key)
+{
+    auto* dictionary = as<Dictionary>(row);
+    auto* text = dictionary ? as<String>(dictionary->objectForKey(key)) : nullptr;
+    return text ? Ref<String>(text) : String::string();
+}
+
+Ref<Array> rowTexts(const Array* rows, const char* key)
+{
+    auto texts = MutableArray::array();
+    for (const auto& row : rows ? rows->elements() : Array::Elements {})
+        texts->addObject(rowText(row.get(), key).get());
+    return texts;
+}
+
+bool rowsHoldText(const Array* rows, const char* key, const String& text)
+{
+    for (const auto& row : rows ? rows->elements() : Array::Elements {})
+        if (rowText(row.get(), key)->isEqualToString(&text))
+            return true;
+    return false;
+}
+
+Ref<TableView> makePageTable(View& view, Rect frame, const std::vector<const char*>& columns, Object& dataSource)
+{
+    auto scrollView = make<ScrollView>(frame);
+    auto table = make<TableView>(makeRect(0, 0, frame.size.width, frame.size.height));
+    for (const char* identifier : columns) {
+        auto column = make<TableColumn>(String::withUTF8(identifier).get());
+        column->headerCell()->setStringValue(*String::withUTF8(identifier));
+        column->setEditable(false);
+        column->setWidth((frame.size.width - 4) / double(columns.size()));
+        table->addTableColumn(*column);
+    }
+    table->setDataSource(&dataSource);
+    if (dynamic_cast<TableViewDelegate*>(&dataSource))
+        table->setDelegate(&dataSource);
+    scrollView->setDocumentView(table.get());
+    view.addSubview(*scrollView);
+    return table;
+}
