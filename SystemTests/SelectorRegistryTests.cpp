@@ -36,6 +36,9 @@ const std::set<std::string> addedByLaterLayers = {
     "setFormController:",
     // What a table asks its target on a Control-Shift double click (the form controllers).
     "performControlShiftDoubleActions",
+    // What the databases window asks of the administration window it opens by class name
+    // ("DatabaseManager", Appterra/Desktop/Administration) before showing it.
+    "createTabViewItems",
 };
 
 } // namespace

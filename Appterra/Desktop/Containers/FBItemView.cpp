@@ -4,9 +4,9 @@
 #include "Appterra/Desktop/Containers/FBContainerView.h"
 #include "Appterra/Desktop/Containers/FBContainerViewProtocols.h"
 #include "Appterra/Desktop/Containers/ItemViewMouse.h"
+#include "Appterra/Desktop/Interface/KitImages.h"
 #include "Appterra/Desktop/Interface/NSViewExtension.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
@@ -28,16 +28,6 @@ DEFINE_CLASS(FBItemView, View,
     c.method("selectAll:", &FBItemView::selectAll););
 
 namespace {
-
-// An image of the kit's own resources, unless the application names one of its own so.
-Ref<Image> kitImageNamed(const char* name)
-{
-    const Ref<String> imageName = String::withUTF8(name);
-    if (Ref<Image> found = findImageNamed(*imageName))
-        return found;
-    Ref<String> path = pathForResource(*imageName, &"tiff"_key, *"AppterraDesktop"_s);
-    return path ? Image::imageWithContentsOfFile(*path) : nullptr;
-}
 
 // The selection background behind selected icons, made with the first item view.
 ImageCell& selectionBackgroundCell()

@@ -1,6 +1,7 @@
 #include "Appterra/Desktop/Panels/FBSelectDatabaseController.h"
 
 #include "Appterra/Databases/FBDatabasesManager.h"
+#include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Entavo/Adaptors/OVHostManager.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -24,19 +25,6 @@ DEFINE_CLASS(FBSelectDatabaseController, Object,
     c.method("browserDoubleClicked:", &FBSelectDatabaseController::browserDoubleClicked);
     c.method("stopModal:", &FBSelectDatabaseController::stopModal);
     c.method("abortModal:", &FBSelectDatabaseController::abortModal););
-
-namespace {
-
-Ref<Button> makeChooserButton(const char* title, Rect frame, Object& target, const char* action)
-{
-    auto button = make<Button>(frame);
-    button->setTitle(*String::withUTF8(title));
-    button->setTarget(&target);
-    button->setAction(Selector(action));
-    return button;
-}
-
-} // namespace
 
 FBSelectDatabaseController& FBSelectDatabaseController::controller()
 {
@@ -72,13 +60,13 @@ FBSelectDatabaseController::FBSelectDatabaseController()
     hostNameField_->setDelegate(this);
     hostNameField_->setNextKeyView(browser_.get());
     browser_->setNextKeyView(hostNameField_.get());
-    selectButton_ = makeChooserButton("Select", makeRect(385, 8, 85, 28), *this, "stopModal:");
+    selectButton_ = makePanelButton("Select", makeRect(385, 8, 85, 28), *this, "stopModal:");
     selectButton_->setKeyEquivalent(*"\r"_s);
     content.addSubview(*browser_);
     content.addSubview(*hostNameField_);
-    content.addSubview(*makeChooserButton("Add Host", makeRect(238, 44, 100, 28), *this, "addHost:"));
-    content.addSubview(*makeChooserButton("Remove Host", makeRect(346, 44, 124, 28), *this, "removeHost:"));
-    content.addSubview(*makeChooserButton("Cancel", makeRect(290, 8, 85, 28), *this, "abortModal:"));
+    content.addSubview(*makePanelButton("Add Host", makeRect(238, 44, 100, 28), *this, "addHost:"));
+    content.addSubview(*makePanelButton("Remove Host", makeRect(346, 44, 124, 28), *this, "removeHost:"));
+    content.addSubview(*makePanelButton("Cancel", makeRect(290, 8, 85, 28), *this, "abortModal:"));
     content.addSubview(*selectButton_);
 }
 
