@@ -211,6 +211,31 @@ TEST_F(DatabasesWindowTest, RowsAreSortedByHostAndDatabaseWithTheirStatusLights)
     EXPECT_EQ(column("0"), (std::vector<Object*> {light(DatabaseRunning), light(DatabaseStatusNotDetermined), light(DatabaseRunning),
                                light(DatabaseRunning), light(DatabaseStopped)}));
     EXPECT_TRUE(as<ImageCell>(window.tableView()->tableColumnWithIdentifier(*"0"_s)->dataCell())) << "the status column shows images";
+
+    // Shown again, the window comes to the front and tells that it became key.
+    int becameKey = 0;
+    auto observation = NotificationCenter::defaultCenter().observe(&DatabasesViewControllerDidBecomeKeyNotification, &window, [&](Notification&) { ++becameKey; });
+    window.mainWin()->orderOut(nullptr);
+    EXPECT_FALSE(window.isVisible());
+    window.showMainWin(nullptr);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(runUntil([&] { return becameKey > 0; }));
+}
+
+TEST_F(DatabasesWindowTest, TheStartButtonStartsTheSelectedStoppedDatabaseWithoutOptionsAndItsRowFollows)
+{
+    select({rowOf(stoppedDatabase)});
+    ASSERT_TRUE(window.startButton()->isEnabled());
+    auto* stopped = window.selectedDatabaseController();
+    ASSERT_TRUE(stopped);
+    window.startButton()->performClick(nullptr);
+    auto exec = FBExecHandler::handlerForHost(*"127.0.0.1"_s);
+    ASSERT_TRUE(exec);
+    EXPECT_EQ(exec->statusForDatabaseNamed(*String::withUTF8(stoppedDatabase)), DatabaseRunning);
+    EXPECT_EQ(descriptionOf(stopped->connectionDictionary().objectForKey("options"))->utf8(), "");
+    EXPECT_EQ(column("0")[size_t(rowOf(stoppedDatabase))], FBDatabasesTableViewController::statusImage(DatabaseRunning));
+    EXPECT_EQ(window.selectedDatabaseController(), stopped);
+    EXPECT_EQ(buttons(), (ButtonStates {false, true, true, true, true}));
 }
 
 TEST_F(DatabasesWindowTest, ButtonsFollowTheSelectionWhileStartStopAndConnectMenuItemsStayOff)
