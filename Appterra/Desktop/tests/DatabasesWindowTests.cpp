@@ -384,10 +384,12 @@ TEST_F(DatabasesWindowTest, TheContainerVariantShowsTheSameDatabases)
     EXPECT_EQ(scrollView->documentView(), view);
 
     std::vector<Object*> items;
-    for (const auto& item : view->items()->elements())
+    auto shownItems = view->items();
+    for (const auto& item : shownItems->elements())
         items.push_back(item.get());
     std::vector<Object*> rows;
-    for (const auto& row : window.databaseControllers()->elements())
+    auto shownRows = window.databaseControllers();
+    for (const auto& row : shownRows->elements())
         rows.push_back(row.get());
     EXPECT_EQ(items, rows) << "the table's databases in the table's order";
     EXPECT_EQ(view->subviews().size(), 5u) << "an item view each";
