@@ -34,12 +34,14 @@ const String& monitoredDatabasesKey()
 FBDatabasesManager& FBDatabasesManager::sharedManager()
 {
     assertMainThread();
-    // Keeps its creator's reference for the life of the process.
-    static FBDatabasesManager* shared = [] {
-        auto* created = new FBDatabasesManager();
-        created->readMonitoredDatabasesFromDefaults();
-        return created;
-    }();
+    // Keeps its creator's reference for the life of the process. Known before the defaults are
+    // read: every database read posts its status, and an observer (a databases window) may ask
+    // for the monitor then.
+    static FBDatabasesManager* shared = nullptr;
+    if (!shared) {
+        shared = new FBDatabasesManager();
+        shared->readMonitoredDatabasesFromDefaults();
+    }
     return *shared;
 }
 

@@ -112,6 +112,21 @@ TEST_F(MonitorTest, EachHostsDatabasesAreKeptOnceAndWrittenSorted)
     EXPECT_EQ(monitorTexts(monitor->monitoredHosts().get()), std::vector<std::string> {"localhost"});
 }
 
+TEST_F(MonitorTest, AStatusObserverMayAskForTheSharedMonitorWhileItReadsTheDefaults)
+{
+    auto hosts = MutableDictionary::dictionary();
+    hosts->setObjectForKey(Array::withObjects({"[SQLite]::Stock"_s}).get(), "localhost");
+    UserDefaults::standardUserDefaults().setObjectForKey(hosts.get(), *"MonitoredDatabases"_s);
+    std::vector<FBDatabasesManager*> seen;
+    auto observation = NotificationCenter::defaultCenter().observe(&FBMDatabaseStatusChangedNotification, nullptr,
+        [&seen](Notification&) { seen.push_back(&FBDatabasesManager::sharedManager()); });
+    FBDatabasesManager& shared = FBDatabasesManager::sharedManager();
+    ASSERT_FALSE(seen.empty()) << "reading the database posted its status";
+    EXPECT_EQ(seen.front(), &shared) << "the monitor being made, not a second one";
+    EXPECT_EQ(monitorTexts(shared.monitoredDatabasesOnHost(*"localhost"_s).get()), std::vector<std::string> {"[SQLite]::Stock"});
+    RunLoop::main().runOnce(0);
+}
+
 TEST_F(MonitorTest, RestoringSkipsAHostWithoutDatabasesAndReadsTheOthers)
 {
     auto hosts = MutableDictionary::dictionary();

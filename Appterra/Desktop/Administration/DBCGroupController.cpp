@@ -1,7 +1,7 @@
 #include "Appterra/Desktop/Administration/DBCGroupController.h"
 
-#include "Appterra/Desktop/Interface/NSViewExtension.h"
 #include "Appterra/Desktop/Panels/FBEnteredNames.h"
+#include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Appterra/Meta/FBMetaController.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -31,8 +31,8 @@ void DBCGroupController::makeViews()
     groupNameField_->setTarget(this);
     groupNameField_->setAction(Selector("addGroup:"));
     box.addSubview(*groupNameField_);
-    addButton_ = pushButtonWithTitle("Add", makeRect(218, 44, 80, 28), *this, "addGroup:");
-    removeButton_ = pushButtonWithTitle("Remove", makeRect(306, 44, 90, 28), *this, "removeGroup:");
+    addButton_ = makePanelButton("Add", makeRect(218, 44, 80, 28), *this, "addGroup:");
+    removeButton_ = makePanelButton("Remove", makeRect(306, 44, 90, 28), *this, "removeGroup:");
     box.addSubview(*addButton_);
     box.addSubview(*removeButton_);
 }

@@ -1,6 +1,6 @@
 #include "Appterra/Desktop/Administration/DBCMemberController.h"
 
-#include "Appterra/Desktop/Interface/NSViewExtension.h"
+#include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Appterra/Meta/FBMetaController.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -34,8 +34,8 @@ void DBCMemberController::makeViews()
     browser_->setTarget(this);
     browser_->setAction(Selector("browserClicked:"));
     box.addSubview(*browser_);
-    addButton_ = pushButtonWithTitle("Add…", makeRect(10, 10, 90, 28), *this, "addMember:");
-    removeButton_ = pushButtonWithTitle("Remove", makeRect(108, 10, 90, 28), *this, "removeMember:");
+    addButton_ = makePanelButton("Add…", makeRect(10, 10, 90, 28), *this, "addMember:");
+    removeButton_ = makePanelButton("Remove", makeRect(108, 10, 90, 28), *this, "removeMember:");
     box.addSubview(*addButton_);
     box.addSubview(*removeButton_);
 
@@ -45,10 +45,10 @@ void DBCMemberController::makeViews()
     View& content = *panel_->contentView();
     tableView_ = makePageTable(content, makeRect(10, 50, 280, 260), {"username"}, *this);
     tableView_->setAllowsMultipleSelection(true);
-    auto add = pushButtonWithTitle("Add", makeRect(210, 10, 80, 28), *this, "stopModal:");
+    auto add = makePanelButton("Add", makeRect(210, 10, 80, 28), *this, "stopModal:");
     add->setKeyEquivalent(*"\r"_s);
     content.addSubview(*add);
-    content.addSubview(*pushButtonWithTitle("Cancel", makeRect(120, 10, 80, 28), *this, "abortModal:"));
+    content.addSubview(*makePanelButton("Cancel", makeRect(120, 10, 80, 28), *this, "abortModal:"));
 }
 
 void DBCMemberController::fetchObjects()

@@ -3,6 +3,7 @@
 #include "Appterra/Desktop/Administration/DatabaseManager.h"
 #include "Appterra/Desktop/Interface/NSViewExtension.h"
 #include "Appterra/Desktop/Panels/FBEnteredNames.h"
+#include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Appterra/Framework/AppterraResources.h"
 #include "Appterra/Meta/FBMetaController.h"
 #include "Baserik/Errors/SRAlertPanel.h"
@@ -68,9 +69,9 @@ void DBCUserController::makeViews()
     userNameField_->setTarget(this);
     userNameField_->setAction(Selector("addUser:"));
     box.addSubview(*userNameField_);
-    addButton_ = pushButtonWithTitle("Add", makeRect(218, 44, 80, 28), *this, "addUser:");
-    removeButton_ = pushButtonWithTitle("Remove", makeRect(306, 44, 90, 28), *this, "removeUser:");
-    passwordButton_ = pushButtonWithTitle("Password…", makeRect(404, 44, 110, 28), *this, "setPassword:");
+    addButton_ = makePanelButton("Add", makeRect(218, 44, 80, 28), *this, "addUser:");
+    removeButton_ = makePanelButton("Remove", makeRect(306, 44, 90, 28), *this, "removeUser:");
+    passwordButton_ = makePanelButton("Password…", makeRect(404, 44, 110, 28), *this, "setPassword:");
     popUp_ = make<PopUpButton>(makeRect(10, 10, 200, 26), false);
     popUp_->setTarget(this);
     popUp_->setAction(Selector("setDefaultGroup:"));
@@ -96,10 +97,10 @@ void DBCUserController::makePasswordPanel()
     pdVerifyPasswordField_ = makePasswordPanelField(content, makeRect(150, 58, 220, 24), true);
     pdNewPasswordField_->setNextKeyView(pdVerifyPasswordField_.get());
     pdVerifyPasswordField_->setNextKeyView(pdNewPasswordField_.get());
-    auto ok = pushButtonWithTitle("OK", makeRect(290, 10, 80, 28), *this, "stopModal:");
+    auto ok = makePanelButton("OK", makeRect(290, 10, 80, 28), *this, "stopModal:");
     ok->setKeyEquivalent(*"\r"_s);
     content.addSubview(*ok);
-    content.addSubview(*pushButtonWithTitle("Cancel", makeRect(200, 10, 80, 28), *this, "abortModal:"));
+    content.addSubview(*makePanelButton("Cancel", makeRect(200, 10, 80, 28), *this, "abortModal:"));
 }
 
 void DBCUserController::fetchObjects()

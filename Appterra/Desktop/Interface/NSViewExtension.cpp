@@ -8,7 +8,6 @@
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Containers/TabView.h"
-#include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Views/View.h"
 
@@ -55,15 +54,6 @@ Ref<Image> findImageNamed(const String& name)
 Ref<Data> PNGRepresentation(const Image& image)
 {
     return image.bitmap().representationUsingType(BitmapImageFileType::PNG, nullptr);
-}
-
-Ref<Button> pushButtonWithTitle(const char* title, Rect frame, Object& target, const char* action)
-{
-    auto button = make<Button>(frame);
-    button->setTitle(*String::withUTF8(title));
-    button->setTarget(&target);
-    button->setAction(Selector(action));
-    return button;
 }
 
 Ref<Image> kitImageNamed(const char* name)

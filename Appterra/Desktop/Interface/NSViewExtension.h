@@ -5,7 +5,6 @@
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Ref.h"
 
-class Button;
 class Data;
 class Image;
 class Object;
@@ -13,9 +12,6 @@ class String;
 class TabView;
 class TextField;
 class View;
-
-// A push button titled so that sends the action to the target.
-Ref<Button> pushButtonWithTitle(const char* title, Rect frame, Object& target, const char* action);
 
 // The first direct subview that is a tab view, else the first found below each subview in turn.
 TabView* tabViewInViewHierarchy(const View& view);

@@ -1,5 +1,6 @@
 #include "Appterra/Desktop/Panels/ConnectController.h"
 
+#include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
@@ -68,16 +69,6 @@ Ref<String> nonEmptyString(Object* value)
     return text->length() ? Ref<String>(text) : nullptr;
 }
 
-Ref<TextField> makeConnectLabel(const char* text, Rect frame)
-{
-    auto label = make<TextField>(frame);
-    label->setStringValue(*String::withUTF8(text));
-    label->setEditable(false);
-    label->setBezeled(false);
-    label->setDrawsBackground(false);
-    return label;
-}
-
 template <class Field>
 Ref<Field> makeConnectField(Rect frame, Object& target, const char* action)
 {
@@ -112,7 +103,7 @@ ConnectController::ConnectController() : connectionDic_(MutableDictionary::dicti
     // Each caption on the line of its field.
     const std::pair<const char*, double> captions[] = {{"User:", 210}, {"Password:", 180}, {"Host:", 150}, {"Database Password:", 60}, {"Adaptor:", 30}};
     for (const auto& [caption, y] : captions)
-        content.addSubview(*makeConnectLabel(caption, makeRect(10, y, 185, 22)));
+        content.addSubview(*makePanelLabel(caption, makeRect(10, y, 185, 22)));
     userNameComboBox_ = makeConnectField<ComboBox>(makeRect(200, 210, 235, 24), *this, "stopModal:");
     userPasswordField_ = makeConnectField<SecureTextField>(makeRect(200, 180, 235, 22), *this, "stopModal:");
     hostNameField_ = makeConnectField<TextField>(makeRect(200, 150, 235, 22), *this, nullptr);
@@ -124,7 +115,7 @@ ConnectController::ConnectController() : connectionDic_(MutableDictionary::dicti
     }
     usePopUp_->setTarget(this);
     usePopUp_->setAction(Selector("usePopUpClicked:"));
-    useLabel_ = makeConnectLabel("Database Name", makeRect(200, 100, 235, 16));
+    useLabel_ = makePanelLabel("Database Name", makeRect(200, 100, 235, 16));
     databaseNamePortField_ = makeConnectField<TextField>(makeRect(200, 120, 235, 22), *this, nullptr);
     databasePasswordField_ = makeConnectField<SecureTextField>(makeRect(200, 60, 235, 22), *this, "stopModal:");
     adaptorNameField_ = makeConnectField<TextField>(makeRect(200, 30, 235, 22), *this, nullptr);

@@ -1,7 +1,7 @@
 #include "Appterra/Desktop/Panels/FBSelectDatabaseController.h"
 
 #include "Appterra/Databases/FBDatabasesManager.h"
-#include "Appterra/Desktop/Interface/NSViewExtension.h"
+#include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Entavo/Adaptors/OVHostManager.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -60,13 +60,13 @@ FBSelectDatabaseController::FBSelectDatabaseController()
     hostNameField_->setDelegate(this);
     hostNameField_->setNextKeyView(browser_.get());
     browser_->setNextKeyView(hostNameField_.get());
-    selectButton_ = pushButtonWithTitle("Select", makeRect(385, 8, 85, 28), *this, "stopModal:");
+    selectButton_ = makePanelButton("Select", makeRect(385, 8, 85, 28), *this, "stopModal:");
     selectButton_->setKeyEquivalent(*"\r"_s);
     content.addSubview(*browser_);
     content.addSubview(*hostNameField_);
-    content.addSubview(*pushButtonWithTitle("Add Host", makeRect(238, 44, 100, 28), *this, "addHost:"));
-    content.addSubview(*pushButtonWithTitle("Remove Host", makeRect(346, 44, 124, 28), *this, "removeHost:"));
-    content.addSubview(*pushButtonWithTitle("Cancel", makeRect(290, 8, 85, 28), *this, "abortModal:"));
+    content.addSubview(*makePanelButton("Add Host", makeRect(238, 44, 100, 28), *this, "addHost:"));
+    content.addSubview(*makePanelButton("Remove Host", makeRect(346, 44, 124, 28), *this, "removeHost:"));
+    content.addSubview(*makePanelButton("Cancel", makeRect(290, 8, 85, 28), *this, "abortModal:"));
     content.addSubview(*selectButton_);
 }
 

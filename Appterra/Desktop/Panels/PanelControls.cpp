@@ -1,0 +1,25 @@
+#include "Appterra/Desktop/Panels/PanelControls.h"
+
+#include "Platform/Core/Runtime/Selector.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/TextField.h"
+
+Ref<TextField> makePanelLabel(const char* text, Rect frame)
+{
+    auto label = make<TextField>(frame);
+    label->setStringValue(*String::withUTF8(text));
+    label->setEditable(false);
+    label->setBezeled(false);
+    label->setDrawsBackground(false);
+    return label;
+}
+
+Ref<Button> makePanelButton(const char* title, Rect frame, Object& target, const char* action)
+{
+    auto button = make<Button>(frame);
+    button->setTitle(*String::withUTF8(title));
+    button->setTarget(&target);
+    button->setAction(Selector(action));
+    return button;
+}
