@@ -140,10 +140,11 @@ Ref<Array> OVDatabaseEditingContext::objectsToSave()
     std::unordered_set<const Object*> listed;
     for (const auto& object : *objects)
         listed.insert(object.get());
-    auto updated = objectsForObjectIDs(*updatedObjects_->allKeys());
-    for (const auto& element : *updated) {
-        auto* object = static_cast<OVObject*>(element.get());
-        if (!isDeletedObject(*object) && listed.insert(object).second)
+    // A changed object the context no longer holds is not saved: the writes and the conflict check
+    // skip it as well, and reading it anew could only find the row without the change.
+    for (const auto& [key, keys] : *updatedObjects_) {
+        OVObject* object = registeredObject(*static_cast<OVObjectID*>(key.get()));
+        if (object && !isDeletedObject(*object) && listed.insert(object).second)
             objects->addObject(object);
     }
     return objects;
