@@ -174,7 +174,7 @@ Ref<OVSQLExpression> expressionFromKept(const KeptStatement& kept, const Diction
     for (const auto& [name, value] : row) {
         const WrittenColumn& written = kept.columns[column++];
         if (written.bound)
-            expression->sqlStringForValue(value.get(), written.attribute.get());
+            expression->addBoundValue(value.get(), written.attribute.get());
     }
     return expression;
 }
@@ -218,7 +218,7 @@ Ref<OVSQLExpression> OVWriteStatementCache::updateStatementForRow(const Dictiona
         if (!isNullValue(value.get())) {
             auto expression = expressionFromKept(*kept, *row, expressionClass);
             expression->whereClauseString_ = kept->whereClause;
-            expression->sqlStringForValue(value.get(), kept->conditionAttribute.get());
+            expression->addBoundValue(value.get(), kept->conditionAttribute.get());
             return expression;
         }
     }
