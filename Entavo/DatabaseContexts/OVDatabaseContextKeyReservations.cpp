@@ -20,6 +20,7 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -99,17 +100,29 @@ void OVDatabaseEditingContext::dropKeyBlocksOfEndedTransaction()
 // one select per root table and group of keys.
 Ref<Array> OVDatabaseEditingContext::insertedObjectsWithTakenKeys()
 {
-    std::vector<std::pair<OVEntity*, std::vector<OVObject*>>> byRoot;
+    // Each object's key is read once; whether an entity's root table is checked, once per entity.
+    struct Inserted {
+        OVObject* object;
+        Ref<Object> key;
+    };
+    std::vector<std::pair<OVEntity*, std::vector<Inserted>>> byRoot;
+    std::unordered_map<const OVEntity*, OVEntity*> checkedRootOf;
     for (const auto& [objectID, element] : *insertedObjects_) {
         auto* object = static_cast<OVObject*>(element.get());
         OVEntity* entity = object->entity();
-        OVEntity* root = entity && entity->rootEntity() ? entity->rootEntity() : entity;
-        if (!root || root->isViewEntity() || !root->externalName() || !root->primaryKeyAttributeName())
+        auto [known, added] = checkedRootOf.try_emplace(entity, nullptr);
+        if (added) {
+            OVEntity* root = entity && entity->rootEntity() ? entity->rootEntity() : entity;
+            if (root && !root->isViewEntity() && root->externalName() && root->primaryKeyAttributeName())
+                known->second = root;
+        }
+        OVEntity* root = known->second;
+        if (!root)
             continue;
         auto group = std::find_if(byRoot.begin(), byRoot.end(), [&](const auto& entry) { return entry.first == root; });
         if (group == byRoot.end())
             group = byRoot.insert(byRoot.end(), {root, {}});
-        group->second.push_back(object);
+        group->second.push_back({object, object->primaryKey()});
     }
     auto taken = MutableArray::array();
     OVDatabaseChannel* channel = databaseChannel();
@@ -119,7 +132,7 @@ Ref<Array> OVDatabaseEditingContext::insertedObjectsWithTakenKeys()
             const size_t end = std::min(objects.size(), start + KeysPerCheck);
             auto keys = MutableArray::array();
             for (size_t index = start; index < end; ++index)
-                keys->addObject(objects[index]->primaryKey().get());
+                keys->addObject(objects[index].key.get());
             auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(root->name().get(),
                 OVInQualifier::qualifierWithKey(*keyName, keys), nullptr);
             auto select = channel->selectStatementForFetchSpecification(*specification, *root);
@@ -132,8 +145,8 @@ Ref<Array> OVDatabaseEditingContext::insertedObjectsWithTakenKeys()
                 if (auto* key = as<Number>(static_cast<Dictionary*>(row.get())->objectForKey(*keyName)))
                     stored.insert(key->longLongValue());
             for (size_t index = start; index < end; ++index)
-                if (auto* key = as<Number>(objects[index]->primaryKey().get()); key && stored.count(key->longLongValue()))
-                    taken->addObject(objects[index]);
+                if (auto* key = as<Number>(objects[index].key.get()); key && stored.count(key->longLongValue()))
+                    taken->addObject(objects[index].object);
         }
     }
     return taken;

@@ -140,10 +140,11 @@ Ref<Array> OVDatabaseEditingContext::objectsToSave()
     std::unordered_set<const Object*> listed;
     for (const auto& object : *objects)
         listed.insert(object.get());
-    auto updated = objectsForObjectIDs(*updatedObjects_->allKeys());
-    for (const auto& element : *updated) {
-        auto* object = static_cast<OVObject*>(element.get());
-        if (!isDeletedObject(*object) && listed.insert(object).second)
+    // A changed object the context no longer holds is not saved: the writes and the conflict check
+    // skip it as well, and reading it anew could only find the row without the change.
+    for (const auto& [key, keys] : *updatedObjects_) {
+        OVObject* object = registeredObject(*static_cast<OVObjectID*>(key.get()));
+        if (object && !isDeletedObject(*object) && listed.insert(object).second)
             objects->addObject(object);
     }
     return objects;
@@ -359,9 +360,8 @@ void OVDatabaseEditingContext::innerSaveChanges()
         throw SQLException("No database channel to save to.");
     writeDeletions();
     redrawTakenPrimaryKeys();
-    // The statements run over copies of the lists: writing may record further changes.
-    for (const std::vector<Dictionary::Entry> inserted = insertedObjects_->entries(); const auto& [objectID, object] : inserted)
-        executeStatements(*insertStatementsForObject(*static_cast<OVObject*>(object.get())));
+    writeInsertions();
+    // The statements run over a copy of the list: writing may record further changes.
     for (const std::vector<Dictionary::Entry> updated = updatedObjects_->entries(); const auto& [key, keys] : updated) {
         auto* objectID = static_cast<OVObjectID*>(key.get());
         OVObject* object = registeredObject(*objectID);
@@ -380,14 +380,17 @@ void OVDatabaseEditingContext::didCommitSave()
 {
     // Nothing raises the direct-update suppression across a save.
     assert(!suppressDirectUpdateActivity());
-    auto inserted = MutableArray::array();
+    // Only the change broadcast takes the lists of this save; they go to it as they stand, and the
+    // context starts new ones.
+    const bool handsOver = udpBroadcastingEnabled();
+    const Ref<MutableArray> inserted = handsOver ? MutableArray::array() : nullptr;
     for (const auto& [objectID, object] : *insertedObjects_) {
-        inserted->addObject(object.get());
+        if (inserted)
+            inserted->addObject(object.get());
         setObjectForObjectID(static_cast<OVObject*>(object.get()), *static_cast<OVObjectID*>(objectID.get()));
     }
-    // The lists of this save are handed over as they stand: the context starts new ones.
     const Ref<Dictionary> updatedKeys = std::exchange(updatedObjects_, MutableDictionary::dictionary());
-    const Ref<Dictionary> validatedKeys = Dictionary::withEntries(validatedObjects()->entries());
+    const Ref<Dictionary> validatedKeys = handsOver ? Dictionary::withEntries(validatedObjects()->entries()) : nullptr;
     insertedObjects_ = MutableDictionary::dictionary();
     validatedObjects()->removeAllObjects();
     flattenedModifications_ = nullptr;
@@ -402,10 +405,14 @@ void OVDatabaseEditingContext::didCommitSave()
     suppressAutoRollbackAtEndOfEventLoop_ = !shouldReallowAutorollback();
     isEditing_ = false;
     clearKeyValueAccessCacheDictionary();
-    for (const Ref<Array> registered = allObjects(); const auto& object : *registered)
-        static_cast<OVObject*>(object.get())->transactionDidCommitOrFail();
+    // Ending the transaction only resets each object's own bookkeeping: the registry is walked as
+    // it stands, without a list of every object.
+    for (const auto& [identifier, byKey] : registry_)
+        for (const auto& [key, object] : byKey)
+            object->transactionDidCommitOrFail();
     setAccessMode(0);
-    handOverSavedChanges(*inserted, *updatedKeys, *validatedKeys, *deleted);
+    if (handsOver)
+        handOverSavedChanges(*inserted, *updatedKeys, *validatedKeys, *deleted);
 }
 
 void OVDatabaseEditingContext::commit()

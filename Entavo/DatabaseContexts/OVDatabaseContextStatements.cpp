@@ -18,6 +18,8 @@
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
 
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,7 +67,48 @@ HelpEntityPath helpEntityPath(const OVEntity& entity, const OVRelationship& rela
 
 } // namespace
 
+// The columns of the INSERTs into one table of objects of one entity, worked out once per save:
+// each name the row may take, whether the object's entity has that attribute and the table's
+// attribute that writes the value.
+struct OVInsertColumnPlans {
+    struct Column {
+        const Key* name = nullptr;
+        bool objectHasAttribute = false;
+        Ref<OVAttribute> written;
+    };
+    using Columns = std::vector<Column>;
+
+    template <class Names>
+    const Columns& columns(const OVEntity& objectEntity, const OVEntity& table, Names names)
+    {
+        auto [found, added] = byEntityAndTable.try_emplace({&objectEntity, &table});
+        if (added)
+            for (const Ref<Array> list = names(); const auto& element : *list)
+                if (auto* name = as<String>(element.get()))
+                    found->second.push_back({&Key::named(*name), objectEntity.findAttributeNamed(*name) != nullptr, table.findAttributeNamed(*name)});
+        return found->second;
+    }
+
+    std::map<std::pair<const OVEntity*, const OVEntity*>, Columns> byEntityAndTable;
+};
+
+void OVDatabaseEditingContext::writeInsertions()
+{
+    OVInsertColumnPlans plans;
+    // The statements run over a copy of the list: writing may record further changes.
+    for (const std::vector<Dictionary::Entry> inserted = insertedObjects_->entries(); const auto& [objectID, object] : inserted)
+        executeStatements(*insertStatementsForObject(*static_cast<OVObject*>(object.get()), plans));
+}
+
 Ref<Array> OVDatabaseEditingContext::insertStatementsForObject(OVObject& object)
+{
+    OVInsertColumnPlans plans;
+    return insertStatementsForObject(object, plans);
+}
+
+// The row of each table holds the object's values that are not nil, each in the form the channel
+// writes it.
+Ref<Array> OVDatabaseEditingContext::insertStatementsForObject(OVObject& object, OVInsertColumnPlans& plans)
 {
     setAccessMode(3);
     auto statements = MutableArray::array();
@@ -73,19 +116,30 @@ Ref<Array> OVDatabaseEditingContext::insertStatementsForObject(OVObject& object)
     OVDatabaseChannel* channel = databaseChannel();
     if (!entity || !channel)
         return statements;
-    auto addInsert = [&](OVEntity& target, const Array& names) {
-        auto row = channel->convertRowToExternal(*object.keyValueDicForKeys(names), target, &object);
+    auto addInsert = [&](OVEntity& target, auto names) {
+        auto row = MutableDictionary::dictionary();
+        for (const auto& column : plans.columns(*entity, target, names)) {
+            if (!column.objectHasAttribute)
+                continue;
+            Ref<Object> value = object.valueForKey(*column.name);
+            if (!value)
+                continue;
+            if (column.written && !Null::isNull(value.get()))
+                if (Ref<Object> stored = channel->writeValue(value.get(), *column.written); stored && stored != value)
+                    value = std::move(stored);
+            row->setObjectForKey(value.get(), *column.name);
+        }
         if (auto statement = channel->insertStatementForRow(row.get(), &target))
             statements->addObject(statement.get());
     };
     if (OVEntity* table = entity->tableEntity()) {
-        addInsert(*entity, *namesOfAttributes(entity->insertRowAttributes()));
+        addInsert(*entity, [entity] { return namesOfAttributes(entity->insertRowAttributes()); });
         if (OVEntity* parent = table->parentEntity())
-            addInsert(*parent, *parent->attributeNames());
+            addInsert(*parent, [parent] { return parent->attributeNames(); });
         return statements;
     }
     for (OVEntity* level = entity; level; level = level->parentEntity())
-        addInsert(*level, *level->attributeNames());
+        addInsert(*level, [level] { return level->attributeNames(); });
     return statements;
 }
 

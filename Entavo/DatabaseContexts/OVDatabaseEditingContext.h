@@ -11,6 +11,7 @@ class Notification;
 class OVRelationship;
 class OVInvalidationRecord;
 class OVSQLExpression;
+struct OVInsertColumnPlans;
 class TXClass;
 class TXModule;
 class TXProperty;
@@ -543,6 +544,9 @@ private:
     void didCommitSave();
     Ref<MutableDictionary> flattenedModificationsOf(OVObject& owner, const String& key);
     void writeDeletions();
+    // The INSERTs of every inserted object, run in the order the objects were inserted.
+    void writeInsertions();
+    Ref<Array> insertStatementsForObject(OVObject& object, OVInsertColumnPlans& plans);
     void runPostponedDeletions();
     // An undone change that brings a property back to its snapshot value writes nothing.
     void forgetChangeBackToSnapshot(OVObject& object, const String& property);

@@ -131,6 +131,8 @@ public:
     // number that is not finite raises: SQL has no literal for it.
     virtual Ref<String> formatValue(Object* value, OVAttribute* attribute);
     virtual Ref<String> sqlStringForValue(Object* value, OVAttribute* attribute) { return formatValue(value, attribute); }
+    // Takes the value as sqlStringForValue takes it, for a statement whose text is already written.
+    virtual void addBoundValue(Object* value, OVAttribute* attribute) { sqlStringForValue(value, attribute); }
     // The values an adaptor binds as parameters instead of writing them into the text, with their
     // attributes, in the order sqlStringForValue took them; none for the base, which writes every
     // value. Out of range: nils.

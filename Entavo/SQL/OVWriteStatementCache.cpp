@@ -165,16 +165,16 @@ OVWriteStatementCache::~OVWriteStatementCache() = default;
 
 namespace {
 
-// A new expression with the kept text and the row's values bound as the full build binds them.
+// A new expression with the row's values bound as the full build binds them; the caller gives it
+// the kept text itself, not a copy: the text never changes, and the channel knows it again by it.
 Ref<OVSQLExpression> expressionFromKept(const KeptStatement& kept, const Dictionary& row, const Class& expressionClass)
 {
     auto expression = OVSQLExpression::expressionOfClass(expressionClass, kept.entity.get());
-    expression->setStatement(kept.statement.get());
     size_t column = 0;
     for (const auto& [name, value] : row) {
         const WrittenColumn& written = kept.columns[column++];
         if (written.bound)
-            expression->sqlStringForValue(value.get(), written.attribute.get());
+            expression->addBoundValue(value.get(), written.attribute.get());
     }
     return expression;
 }
@@ -188,8 +188,11 @@ Ref<OVSQLExpression> OVWriteStatementCache::insertStatementForRow(const Dictiona
     std::u16string key = shapeKey(u'I', expressionClass, *entity, *row);
     if (key.empty())
         return OVSQLExpression::insertStatementForRow(row, entity, expressionClass);
-    if (const KeptStatement* kept = shapes_->kept(key, *entity))
-        return expressionFromKept(*kept, *row, expressionClass);
+    if (const KeptStatement* kept = shapes_->kept(key, *entity)) {
+        auto expression = expressionFromKept(*kept, *row, expressionClass);
+        expression->statement_ = kept->statement;
+        return expression;
+    }
 
     const uint64_t generation = OVModelGeneration::current();
     auto expression = OVSQLExpression::insertStatementForRow(row, entity, expressionClass);
@@ -217,8 +220,9 @@ Ref<OVSQLExpression> OVWriteStatementCache::updateStatementForRow(const Dictiona
         Ref<Object> value = valueInClassOfAttribute(condition->value().get(), *kept->conditionAttribute);
         if (!isNullValue(value.get())) {
             auto expression = expressionFromKept(*kept, *row, expressionClass);
+            expression->statement_ = kept->statement;
             expression->whereClauseString_ = kept->whereClause;
-            expression->sqlStringForValue(value.get(), kept->conditionAttribute.get());
+            expression->addBoundValue(value.get(), kept->conditionAttribute.get());
             return expression;
         }
     }

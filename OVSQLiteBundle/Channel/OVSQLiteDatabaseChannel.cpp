@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -63,10 +64,27 @@ struct OVSQLiteDatabaseChannel::IdleStatements {
     // The parameter positions of every statement not finalized yet, found at its first binding.
     std::unordered_map<sqlite3_stmt*, std::vector<int>> parameterPositions;
 
+    // The UTF-8 form of the last text run, kept with the text when it cannot change: a save runs
+    // one kept INSERT or UPDATE text once per row.
+    Ref<String> lastStatement;
+    std::shared_ptr<const std::string> lastText;
+
     void finalize(sqlite3_stmt* statement)
     {
         parameterPositions.erase(statement);
         sqlite3_finalize(statement);
+    }
+
+    std::shared_ptr<const std::string> utf8Of(const String& statement)
+    {
+        if (&statement == lastStatement.get())
+            return lastText;
+        auto text = std::make_shared<const std::string>(statementText(statement));
+        if (!dynamic_cast<const MutableString*>(&statement)) {
+            lastStatement = Ref<String>(const_cast<String*>(&statement));
+            lastText = text;
+        }
+        return text;
     }
 };
 
@@ -228,7 +246,8 @@ bool OVSQLiteDatabaseChannel::startTransaction(Ref<String>* errorMessage)
 bool OVSQLiteDatabaseChannel::executeStatement(const String& statement, OVSQLiteSQLExpression* parameters, const char* operation,
     Ref<String>* errorMessage)
 {
-    std::string text = statementText(statement);
+    const std::shared_ptr<const std::string> utf8 = idleStatements_->utf8Of(statement);
+    const std::string& text = *utf8;
     // Nothing runs outside a transaction: a statement whose transaction cannot begin fails.
     if (!hasTransaction() && !startTransaction(errorMessage))
         return false;

@@ -86,8 +86,14 @@ Ref<String> OVSQLiteSQLExpression::sqlStringForValue(Object* value, OVAttribute*
     if (!value || Null::isNull(value))
         return nullptr;
     auto name = paramNameAtIndex(parameters_.size());
-    parameters_.emplace_back(Ref<Object>(value), Ref<OVAttribute>(attribute));
+    addBoundValue(value, attribute);
     return name;
+}
+
+void OVSQLiteSQLExpression::addBoundValue(Object* value, OVAttribute* attribute)
+{
+    if (value && !Null::isNull(value))
+        parameters_.emplace_back(Ref<Object>(value), Ref<OVAttribute>(attribute));
 }
 
 std::pair<const Object*, const OVAttribute*> OVSQLiteSQLExpression::boundValue(size_t index) const

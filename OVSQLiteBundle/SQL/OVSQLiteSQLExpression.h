@@ -26,6 +26,7 @@ public:
     bool hasParameters() const noexcept { return !parameters_.empty(); }
     static Ref<String> paramNameAtIndex(size_t index);
     Ref<String> sqlStringForValue(Object* value, OVAttribute* attribute) override;
+    void addBoundValue(Object* value, OVAttribute* attribute) override;
     size_t boundValueCount() const override { return parameters_.size(); }
     std::pair<const Object*, const OVAttribute*> boundValue(size_t index) const override;
     // Binds each parameter in its stored form (OVSQLiteDatabaseChannel::storedValue): texts as

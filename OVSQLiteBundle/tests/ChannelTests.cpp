@@ -2,10 +2,12 @@
 #include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
 
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -101,6 +103,20 @@ TEST_F(ChannelTest, AStatementRunAgainReadsWithItsNewValuesAlsoWhileItsFirstRunI
     ASSERT_TRUE(channel->executeSQLExpression(*again, nullptr));
     EXPECT_EQ(nameRead(*again), "first");
     channel->finalizeFetch();
+}
+
+TEST_F(ChannelTest, AStatementTextChangedInPlaceRunsAsItNowReads)
+{
+    auto sql = MutableString::withUTF8("UPDATE ITEMS SET NAME = 'uno' WHERE ID = 1");
+    ASSERT_TRUE(channel->executeDirectSQL(*sql, nullptr));
+    sql->setString(*text("UPDATE ITEMS SET NAME = 'dos' WHERE ID = 2"));
+    ASSERT_TRUE(channel->executeDirectSQL(*sql, nullptr));
+    for (const auto& [key, name] : {std::pair {1, "uno"}, std::pair {2, "dos"}}) {
+        auto select = nameOfItem(key);
+        ASSERT_TRUE(channel->executeSQLExpression(*select, nullptr));
+        EXPECT_EQ(nameRead(*select), name);
+        channel->finalizeFetch();
+    }
 }
 
 TEST_F(ChannelTest, ParametersAreBoundByTheirNamesInAnyOrderAndRepeated)

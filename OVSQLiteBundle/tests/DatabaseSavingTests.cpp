@@ -294,6 +294,50 @@ TEST_F(DatabaseSavingTest, ASaveFailingMidwayChangesNothingAndCanBeRetried)
     EXPECT_FALSE(context->hasChanges());
 }
 
+// The context may let go of a changed object before the save (its row gone, or simply removed):
+// the save writes the other changes and lists only what it saved.
+TEST_F(DatabaseSavingTest, AChangedObjectTheContextLetGoOfIsSkippedAndTheOtherChangesAreSaved)
+{
+    struct Case {
+        const char* name;
+        int forgottenKey;
+        bool rowDeletedElsewhere;
+        std::vector<std::vector<std::string>> rows;
+    };
+    const std::vector<Case> cases {
+        {"row deleted elsewhere", 1, true, {{"2", "Renamed", "2"}}},
+        {"row still stored", 3, false, {{"3", "Article 3", "0"}, {"4", "Renamed", "1"}}},
+    };
+    storeArticles({1, 2, 3, 4});
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const int keptKey = each.forgottenKey + 1;
+        auto forgotten = articleIn(*context, each.forgottenKey);
+        auto kept = articleIn(*context, keptKey);
+        ASSERT_TRUE(forgotten && kept);
+        forgotten->takeValueForKey(text("Forgotten").get(), text("name").get());
+        kept->takeValueForKey(text("Renamed").get(), text("name").get());
+        if (each.rowDeletedElsewhere)
+            runSQL(*file, "DELETE FROM TEST_ARTICLE WHERE ID = " + std::to_string(each.forgottenKey) + ";");
+        context->removeObjectForObjectID(*forgotten->objectID());
+        auto inserted = newArticle();
+        inserted->takeValueForKey(text("New").get(), text("name").get());
+
+        PostedNotifications didSave("OVEditingContextDidSaveChangesNotification", *context);
+        ASSERT_NO_THROW(context->saveChanges());
+        const std::string newKey = std::to_string(as<Number>(inserted->primaryKey())->longLongValue());
+        const std::string bothRows = "SELECT ID, NAME, STOCK FROM TEST_ARTICLE WHERE ID IN (" + std::to_string(each.forgottenKey) + ", "
+            + std::to_string(keptKey) + ") ORDER BY ID";
+        EXPECT_EQ(rowsInFile(*file, bothRows.c_str()), each.rows);
+        EXPECT_EQ(rowsInFile(*file, ("SELECT NAME FROM TEST_ARTICLE WHERE ID = " + newKey).c_str()), (std::vector<std::vector<std::string>> {{"New"}}));
+        EXPECT_FALSE(context->hasChanges());
+        ASSERT_EQ(didSave.userInfos.size(), 1u);
+        EXPECT_TRUE(containsIdentity(didSave.userInfos[0].get(), *kept));
+        EXPECT_TRUE(containsIdentity(didSave.userInfos[0].get(), *inserted));
+        EXPECT_FALSE(containsIdentity(didSave.userInfos[0].get(), *forgotten));
+    }
+}
+
 TEST_F(DatabaseSavingTest, AnInsertedObjectDeletedBeforeTheSaveWritesNothing)
 {
     auto inserted = newArticle();
