@@ -234,6 +234,27 @@ TEST_P(MetaControllerTest, ARemovedUserIsRefusedWithItsOldAndWithAnEmptyPassword
     EXPECT_TRUE(logOn("root", "")) << output;
 }
 
+// A user who is not the system user may not set another user's password: the server refuses it,
+// and the meta controller says so instead of answering that it was done.
+TEST_P(MetaControllerTest, APasswordChangeTheServerRefusesIsReportedAndChangesNothing)
+{
+    if (!isFrontBase())
+        GTEST_SKIP() << "an SQLite file has no server that refuses a user";
+    auto root = logOn("root", "");
+    ASSERT_TRUE(root) << output;
+    ASSERT_TRUE(root->addUser(*"anna"_s) && root->setPassword(*"anna"_s, *"anna"_s)) << output;
+    ASSERT_TRUE(root->addUser(*"bert"_s) && root->setPassword(*"bert"_s, *"bert"_s)) << output;
+    auto bert = logOn("bert", "bert", false);
+    ASSERT_TRUE(bert) << output;
+    output.clear();
+    EXPECT_FALSE(bert->setPassword(*"taken"_s, *"anna"_s));
+    EXPECT_NE(output.find("The password of ANNA was not changed"), std::string::npos) << output;
+    EXPECT_TRUE(logOn("anna", "anna", false)) << "the old password still holds";
+    EXPECT_FALSE(logOn("anna", "taken", false));
+    EXPECT_TRUE(bert->setPassword(*"own"_s, *"bert"_s)) << output;
+    EXPECT_TRUE(logOn("bert", "own", false)) << "a user still sets its own password";
+}
+
 namespace {
 
 // The meta controller on a fresh SQLite file only.

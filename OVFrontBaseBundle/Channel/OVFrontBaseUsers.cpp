@@ -7,6 +7,7 @@
 #include "Entavo/SQL/OVSQLNames.h"
 #include "OVFrontBaseBundle/Types/FrontBaseTypes.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/FBAccess/FBPasswordDigest.h"
 
 // The server keeps the users: the model's user entity becomes a view on its user list, and the
@@ -113,20 +114,31 @@ void OVFrontBaseDatabaseChannel::setPassword(const String& newPassword, const St
     executeSQL(*String::format("SET SESSION AUTHORIZATION '_SYSTEM', '%@';", password));
     executeSQL(*"SET TRANSACTION ISOLATION LEVEL SERIALIZABLE, LOCKING PESSIMISTIC;"_s);
     executeSQL(*"SET COMMIT FALSE;"_s);
-    executeSQL(*String::format("ALTER USER \"%@\" SET PASSWD '%@';", Ref<String>(const_cast<String*>(&user)), digestedPassword(&newPassword, &user)));
-    if (OVModel* model = editingContext.model()) {
-        auto& connection = model->connectionDictionary();
-        auto* connectionUser = connection ? as<String>(connection->objectForKey("userName")) : nullptr;
-        if (connectionUser && connectionUser->uppercaseString()->isEqualToString(user.uppercaseString().get()))
-            connection->setObjectForKey(String::withCharacters(newPassword.characters()).get(), "password");
+    Ref<String> refusal;
+    const bool changed = executeSQL(
+        *String::format("ALTER USER \"%@\" SET PASSWD '%@';", Ref<String>(const_cast<String*>(&user)), digestedPassword(&newPassword, &user)),
+        nullptr, &refusal);
+    if (changed) {
+        if (OVModel* model = editingContext.model()) {
+            auto& connection = model->connectionDictionary();
+            auto* connectionUser = connection ? as<String>(connection->objectForKey("userName")) : nullptr;
+            if (connectionUser && connectionUser->uppercaseString()->isEqualToString(user.uppercaseString().get()))
+                connection->setObjectForKey(String::withCharacters(newPassword.characters()).get(), "password");
+        }
+        commit();
+    } else {
+        rollbackAndNotify(false);
     }
-    commit();
     // The session goes back to ROOT, with ROOT's new password when that is what changed.
-    if (user.uppercaseString()->isEqualToASCII("ROOT")) {
+    if (changed && user.uppercaseString()->isEqualToASCII("ROOT")) {
         setUserPassword(newPassword);
         password = literalText(&newPassword);
     }
     executeSQL(*String::format("SET SESSION AUTHORIZATION 'ROOT', '%@';", password));
+    // A refused change is the caller's failure, not a change made.
+    if (!changed)
+        throw InternalInconsistencyException(
+            String::format("The password of %@ was not changed: %@", Ref<String>(const_cast<String*>(&user)), refusal)->utf8());
 }
 
 void OVFrontBaseDatabaseChannel::setSessionAuthorization(const String& user, const String* superPassword)

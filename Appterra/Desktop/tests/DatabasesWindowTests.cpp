@@ -8,6 +8,7 @@
 #include "Appterra/Databases/FBDatabaseController.h"
 #include "Appterra/Databases/FBDatabasesManager.h"
 #include "Appterra/Databases/SRHostManager.h"
+#include "Appterra/Desktop/Administration/DatabaseManager.h"
 #include "Appterra/Desktop/Containers/FBContainerView.h"
 #include "Appterra/Desktop/DatabaseWindows/FBCreateDatabaseController.h"
 #include "Appterra/Desktop/DatabaseWindows/FBDatabasesContainerViewController.h"
@@ -30,6 +31,7 @@
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Containers/ScrollView.h"
+#include "Platform/Gui/Containers/TabView.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/ComboBox.h"
@@ -461,4 +463,21 @@ TEST_F(DatabasesWindowTest, TheCreatePanelMakesAFrontBaseDatabaseOnTheChosenHost
         EXPECT_EQ(output.find("not a valid name") != std::string::npos, c.told) << output;
     }
     safety->invalidate();
+}
+
+TEST_F(DatabasesWindowTest, AdministerOpensTheAdministrationWindowOfTheSelectedDatabaseWithItsPages)
+{
+    auto* running = as<FBDatabaseController>(window.databaseControllers()->objectAtIndex(size_t(rowOf(runningDatabase))));
+    // A test program logs on without the panel, as the user the database's dictionary names.
+    running->connectionDictionary().setObjectForKey("_SYSTEM"_s.get(), "userName");
+    running->connectionDictionary().setObjectForKey(""_s.get(), "password");
+    select({rowOf(runningDatabase)});
+    window.administer(nullptr);
+    ASSERT_EQ(running->connectionControllers().size(), 1u);
+    auto* administration = as<DatabaseManager>(running->connectionControllers().front().get());
+    ASSERT_TRUE(administration) << "the connection is the administration window";
+    EXPECT_EQ(administration->tabView().numberOfTabViewItems(), 4);
+    EXPECT_TRUE(administration->mainWin().isVisible());
+    administration->mainWin().orderOut(nullptr);
+    running->removeAllConnectionControllers();
 }
