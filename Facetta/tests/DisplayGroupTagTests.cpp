@@ -6,6 +6,7 @@
 #include "Facetta/DisplayGroups/GSMarkupTagDisplayGroup.h"
 #include "Facetta/tests/PersonsDatabaseTestSupport.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,7 @@ TEST_F(DisplayGroupTagTest, DetailGroupFindsAMasterDeclaredLater)
     ASSERT_TRUE(master && detail);
     EXPECT_EQ(entityNameOf(*detail), "Test_Address");
     endOfEvent();
+    ASSERT_TRUE(master->selectedObject());
     ASSERT_EQ(textOfValue(master->selectedObject()->valueForKey(*text("age")).get()), "20");
     EXPECT_EQ(displayedValues(*detail, "street"), (std::vector<std::string> {"Ann first street", "Ann second street"}));
 
@@ -187,6 +189,32 @@ TEST_F(DisplayGroupTagTest, UnknownOvIdentGivesAGroupWithoutDataSource)
     EXPECT_FALSE(group->dataSource());
     EXPECT_EQ(group->numberOfObjects(), 0u);
     EXPECT_EQ(statements.selectsFrom("TEST_PERSON"), 0u);
+}
+
+// A database context whose application knows one class: "PERSON" identifies "Test_Person".
+class PersonClassContext : public OVDatabaseEditingContext {
+    OBJECT_CLASS(PersonClassContext)
+public:
+    Ref<String> entityNameForClassIdentification(const String& identification) const override
+    {
+        return identification.utf8() == "PERSON" ? text("Test_Person") : OVDatabaseEditingContext::entityNameForClassIdentification(identification);
+    }
+};
+
+DEFINE_CLASS(PersonClassContext, OVDatabaseEditingContext, );
+
+class DisplayGroupTagIdentTest : public DisplayGroupTagTest {
+protected:
+    Ref<OVDatabaseEditingContext> makeContext() override { return make<PersonClassContext>(); }
+};
+
+TEST_F(DisplayGroupTagIdentTest, OvIdentNamesTheEntityInsteadOfEntityName)
+{
+    ASSERT_TRUE(load(R"(<displaygroup id="persons" ovIdent="PERSON" entityName="Test_Address"/>)"));
+    auto* group = platformObject<OVDisplayGroup>("persons");
+    ASSERT_TRUE(group);
+    EXPECT_EQ(entityNameOf(*group), "Test_Person");
+    EXPECT_EQ(group->numberOfObjects(), 4u);
 }
 
 // An entity the context does not know leaves the tag without group, with the lines that say why.
@@ -224,6 +252,9 @@ TEST_F(DisplayGroupTagTest, QualifierTextsReachTheFetchThroughTheParser)
         ASSERT_TRUE(group);
         EXPECT_EQ(group->dataSource()->auxiliaryQualifier() != nullptr, test.qualified);
         EXPECT_EQ(displayedValues(*group, "age"), test.ages);
+        // Constants travel as parameters of the statement.
+        EXPECT_EQ(statements.log.containsText("= @p0") || statements.log.containsText("> @p0"), test.qualified);
+        EXPECT_FALSE(statements.log.containsText("Bob"));
         EXPECT_EQ(statements.log.containsText("does not parse"), !test.qualified);
         carrier->shutdown();
         carrier = nullptr;
