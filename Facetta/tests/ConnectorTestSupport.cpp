@@ -26,6 +26,7 @@ Ref<OVModel> ConnectorTest::makeModel()
     auto person = tableEntity(*model, "Test_Person", "TEST_PERSON");
     typedAttribute(*person, "name", "String");
     typedAttribute(*person, "age", "Integer");
+    typedAttribute(*person, "notes", "Data");
     return model;
 }
 

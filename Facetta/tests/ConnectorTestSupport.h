@@ -1,6 +1,6 @@
 #pragma once
 
-// What the connector tests share: persons (name, age) in a database context on a temporary SQLite
+// What the connector tests share: persons (name, age, notes stored as data) in a database context on a temporary SQLite
 // file, a fetched display group of them registered as "persons" in the load's name table, an
 // owner that offers outlets and actions by name, and markup loads through the real loader.
 

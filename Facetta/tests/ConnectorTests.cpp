@@ -1,8 +1,8 @@
 #include "Facetta/tests/ConnectorTestSupport.h"
 
-#include "Appterra/Desktop/Associations/FBControlAssociation.h"
+#include "Appterra/Desktop/Associations/FBAssociation.h"
 #include "Appterra/Desktop/Associations/FBMatrixAssociations.h"
-#include "Appterra/Desktop/Associations/FBPopUpAssociation.h"
+#include "Appterra/Desktop/Associations/FBTextViewAssociation.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Facetta/Connectors/GSMarkupActionConnector.h"
@@ -11,6 +11,7 @@
 #include "Facetta/Controls/GSTextField.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/FieldEditor.h"
+#include "Platform/Gui/Text/TextView.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -79,28 +80,55 @@ TEST_F(ConnectorBinding, ARadioMatrixBindsItsSelectedTag)
     EXPECT_EQ(named<GSMatrix>("radio")->selectedCell()->tag(), 2) << "Anna's age is the tag of the third item";
 }
 
-TEST_F(ConnectorBinding, ListConnectorsBindTheirAspects)
+TEST_F(ConnectorBinding, EachKindBindsItsAspectsToTheNamedKeys)
 {
     struct Case {
         const char* connector;
-        std::vector<const char*> bound;
+        std::vector<std::pair<const char*, const char*>> bound; // aspect, key
         std::vector<const char*> unbound;
     };
     const Case cases[] = {
-        {R"(<popUpConnector source="popUp" target="persons" key="name"/>)", {"titles"}, {"selectedObject", "selectedTitle", "selectedIndex"}},
-        {R"(<popUpConnector source="popUp" target="persons" key="name" foreignKey="name" selectedTitle="persons"/>)",
-            {"titles", "selectedTitle"}, {"selectedObject", "selectedIndex"}},
-        {R"(<popUpConnector source="popUp" foreignKey="name" selectedIndex="persons"/>)", {"selectedIndex"}, {"titles", "selectedTitle"}},
+        {R"(<popUpConnector source="popUp" target="persons" key="name"/>)", {{"titles", "name"}},
+            {"selectedObject", "selectedTitle", "selectedIndex"}},
+        {R"(<popUpConnector source="popUp" target="persons" key="name" foreignKey="age" selectedTitle="persons"/>)",
+            {{"titles", "name"}, {"selectedTitle", "age"}}, {"selectedObject", "selectedIndex"}},
+        {R"(<popUpConnector source="popUp" foreignKey="age" selectedIndex="persons" selectedObject="nobody"/>)", {{"selectedIndex", "age"}},
+            {"titles", "selectedTitle", "selectedObject"}},
+        {R"(<comboBoxConnector source="box" target="persons" key="name" foreignKey="age" selectedObject="persons"/>)",
+            {{"titles", "name"}, {"selectedObject", "age"}}, {"selectedTitle"}},
+        {R"(<comboBoxConnector source="box" target="persons" key="name" selectedObject="persons"/>)", {{"titles", "name"}},
+            {"selectedObject", "selectedTitle"}},
+        {R"(<pickText source="name" target="persons" leftMatchKey1="name" matchKey1="age"/>)", {{"leftMatchKey1", "name"}},
+            {"matchKey1", "matchKey2", "matchKey3"}},
+        {R"(<pickText source="name" target="persons" matchKey1="name" matchKey3="age"/>)", {{"matchKey1", "name"}, {"matchKey3", "age"}},
+            {"leftMatchKey1", "matchKey2"}},
+        {R"(<image source="picture" target="persons" key="name"/>)", {{"value", "name"}}, {}},
     };
     for (const Case& one : cases) {
         SCOPED_TRACE(one.connector);
-        load(R"(<popUpButton id="popUp"><popUpButtonItem title="A"/></popUpButton>)", one.connector);
-        auto* association = lastAssociation<FBPopUpAssociation>();
+        load(std::string(personFields) + R"(<popUpButton id="popUp"><popUpButtonItem title="A"/></popUpButton><comboBox id="box"/><imageView id="picture"/>)",
+            one.connector);
+        auto* association = lastAssociation<FBAssociation>();
         ASSERT_TRUE(association);
-        for (const char* aspect : one.bound)
+        for (const auto& [aspect, key] : one.bound) {
             EXPECT_EQ(association->displayGroupForAspect(*text(aspect)), persons.get()) << aspect;
+            String* boundKey = association->displayGroupKeyForAspect(*text(aspect));
+            EXPECT_EQ(boundKey ? boundKey->utf8() : "(nil)", key) << aspect;
+        }
         for (const char* aspect : one.unbound)
             EXPECT_FALSE(association->displayGroupForAspect(*text(aspect))) << aspect;
+        carrier->shutdown();
+    }
+}
+
+TEST_F(ConnectorBinding, ATextViewShowsRichTextOnlyForAKeyStoredAsData)
+{
+    for (const char* key : {"name", "notes"}) {
+        SCOPED_TRACE(key);
+        load(R"(<textView id="text" editable="yes"/>)", std::string(R"(<value source="text" target="persons" key=")") + key + R"("/>)");
+        auto* view = named<TextView>("text");
+        ASSERT_TRUE(lastAssociation<FBTextViewAssociation>());
+        EXPECT_EQ(view->isRichText(), std::string(key) == "notes");
         carrier->shutdown();
     }
 }
