@@ -2,10 +2,13 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Markup/ElementScanOutputs.h"
+#include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Facetta/Markup/GSMarkupDocument.h"
 #include "Facetta/Markup/GSMarkupTagTable.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/String.h"
 
 DEFINE_CLASS(GSMarkupConnector, Object, );
 
@@ -44,4 +47,15 @@ bool GSMarkupConnector::initWithContents(const GSMarkupElement& element, GSMarku
 {
     attributes_ = element.attributeDictionary();
     return true;
+}
+
+String* GSMarkupConnector::attribute(const char* name) const
+{
+    return attributes_ ? as<String>(attributes_->objectForKey(std::string_view(name))) : nullptr;
+}
+
+Object* GSMarkupConnector::platformObjectForAttribute(const char* name, const GSMarkupCarrier& carrier) const
+{
+    String* value = attribute(name);
+    return value ? carrier.platformObjectForKey(value) : nullptr;
 }

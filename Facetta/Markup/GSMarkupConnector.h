@@ -6,6 +6,7 @@
 
 class Dictionary;
 class GSMarkupCarrier;
+class String;
 struct GSMarkupElement;
 
 // An element of a connectors section: it joins two named objects of one load. Each kind does its
@@ -27,6 +28,13 @@ public:
     virtual bool initWithContents(const GSMarkupElement& element, GSMarkupCarrier& carrier);
 
     const Dictionary* attributes() const noexcept { return attributes_.get(); }
+
+protected:
+    // The text of the attribute; nil without it.
+    String* attribute(const char* name) const;
+    // The platform object the attribute names in the carrier (made now if needed); nil when the
+    // attribute is missing or names nothing.
+    Object* platformObjectForAttribute(const char* name, const GSMarkupCarrier& carrier) const;
 
 private:
     Ref<Dictionary> attributes_;

@@ -42,7 +42,7 @@ TEST(MarkupLoading, DocumentsLoadInTheOrderOfTheirSections)
 {
     const std::string twoSpies = R"(<instance id="a" instanceOf="Spy"/><instance id="b" instanceOf="Spy"/>)";
     const std::vector<std::string> twoSpiesWithConnector
-        = {"make a", "make b", "log: Connector for tag outlet could not be created", "awake a", "awake b"};
+        = {"make a", "make b", "log: Failure: controllerObject *", "awake a", "awake b"};
     const LoadCase cases[] = {
         {"objects before connectors", objectsDocument(twoSpies, R"(<outlet source="a" target="b" key="x"/>)"), twoSpiesWithConnector},
         {"connectors before objects",
