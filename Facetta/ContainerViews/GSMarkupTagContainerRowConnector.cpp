@@ -20,6 +20,11 @@ GSMarkupTagContainerRowConnector::~GSMarkupTagContainerRowConnector()
         association->breakConnection();
 }
 
+GSContainerRowAssociation* GSMarkupTagContainerRowConnector::association() const
+{
+    return association_.get();
+}
+
 bool GSMarkupTagContainerRowConnector::initWithContents(const GSMarkupElement& element, GSMarkupCarrier& carrier)
 {
     GSMarkupConnector::initWithContents(element, carrier);

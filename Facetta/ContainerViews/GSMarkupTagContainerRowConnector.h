@@ -16,7 +16,8 @@ public:
 
     bool initWithContents(const GSMarkupElement& element, GSMarkupCarrier& carrier) override;
 
-    GSContainerRowAssociation* association() const { return association_.get(); }
+    // The binding while it stands; nil once it was broken.
+    GSContainerRowAssociation* association() const;
 
 private:
     WeakRef<GSContainerRowAssociation> association_;

@@ -3,9 +3,11 @@
 #include "Appterra/Desktop/Containers/FBContainerRow.h"
 #include "Appterra/Desktop/Containers/FBContainerView.h"
 #include "Facetta/ContainerViews/GSMarkupTagContainerRow.h"
+#include "Facetta/Markup/GSMarkupConnector.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
 #include <optional>
@@ -49,6 +51,13 @@ void GSMarkupTagContainerView::platformObjectInitWithFrame(Rect frame)
     view->setTarget(this);
     applyAttributes(*view);
     addRows(*view);
+}
+
+void GSMarkupTagContainerView::shutdown()
+{
+    if (auto* view = as<FBContainerView>(existingPlatformObject()))
+        view->setTarget(nullptr);
+    GSMarkupTagControl::shutdown();
 }
 
 void GSMarkupTagContainerView::applyAttributes(FBContainerView& view)

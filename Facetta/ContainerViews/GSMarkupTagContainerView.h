@@ -16,6 +16,8 @@ public:
 
     // The background of a view whose "backgroundColor" is absent or cannot be read.
     static Ref<Color> defaultMarkupBackgroundColor();
+    // Leaves the view without target, so a late double click reaches no tag that shut down.
+    void shutdown() override;
 
 protected:
     // Replaces the control's settings: "enabled", "controlSize" and "tag" are not read.

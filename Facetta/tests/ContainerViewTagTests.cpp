@@ -2,6 +2,7 @@
 #include "Appterra/Desktop/Containers/FBContainerView.h"
 #include "Appterra/Desktop/Containers/FBItemView.h"
 #include "Baserik/Dates/SRSortOrdering.h"
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Observing/OVObserverCenter.h"
@@ -345,6 +346,7 @@ TEST_F(ContainerViewTagBinding, AfterShutdownAChangeReachesNoBinding)
     endOfEvent();
     EXPECT_EQ(containerObserversOf(*articles), 0u);
     EXPECT_EQ(shown->delegate(), nullptr);
+    EXPECT_EQ(shown->target(), nullptr) << "double clicks go nowhere";
     EXPECT_EQ(shown->dataSource(), nullptr);
     as<OVObject>(articles->displayedObjects().objectAtIndex(0))->takeValueForKey("Renamed"_s.get(), "name"_key);
     OVObserverCenter::notifyObserversObjectWillChange(articles.get());
