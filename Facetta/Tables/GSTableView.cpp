@@ -3,6 +3,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Value.h"
 #include "Platform/Gui/Events/Event.h"
+#include "Platform/Gui/Lists/OutlineViewDataSource.h"
 #include "Platform/Gui/Lists/TableColumn.h"
 
 DEFINE_NOTIFICATION_NAME(GSTableViewShiftDoubleClickedNotificationName);
@@ -51,7 +52,7 @@ GSOutlineView::~GSOutlineView() = default;
 void GSOutlineView::deleteItems(Object* sender)
 {
     static const Selector deleteSelector("delete:");
-    Ref<Object> receiver(delegate());
+    Ref<Object> receiver(dynamic_cast<Object*>(outlineDelegate()));
     if (receiver && receiver->respondsToSelector(deleteSelector))
         receiver->perform(deleteSelector, {Ref<Object>(sender)});
 }

@@ -21,6 +21,7 @@
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Containers/ScrollView.h"
 #include "Platform/Gui/Controls/Cell.h"
+#include "Platform/Gui/Lists/OutlineViewDataSource.h"
 #include "Platform/Gui/Lists/TableColumn.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/Windows/WindowDelegate.h"
@@ -51,8 +52,32 @@ public:
     bool isDoubleAction() const override { return doubleAction; }
 };
 
+
+// Three top-level leaves "r0" … "r2", and the outline's delegate: it notes delete: with its sender.
+class OutlineRows : public Object, public OutlineViewDataSource, public OutlineViewDelegate {
+    OBJECT_CLASS(OutlineRows)
+public:
+    std::vector<Ref<String>> rows {String::withUTF8("r0"), String::withUTF8("r1"), String::withUTF8("r2")};
+    std::vector<Object*> deleteSenders;
+
+    long outlineViewNumberOfChildrenOfItem(OutlineView*, Object* item) override { return item ? 0 : static_cast<long>(rows.size()); }
+    Object* outlineViewChildOfItem(OutlineView*, long index, Object*) override { return rows[static_cast<size_t>(index)].get(); }
+    Object* outlineViewObjectValueForTableColumnByItem(OutlineView*, TableColumn*, Object* item) override { return item; }
+    void deleteItems(Object* sender) { deleteSenders.push_back(sender); }
+};
+
+// A target of double actions: notes each sender.
+class DoubleActionTarget : public Object {
+    OBJECT_CLASS(DoubleActionTarget)
+public:
+    void rowDoubleClicked(Object* sender) { senders.push_back(sender); }
+    std::vector<Object*> senders;
+};
+
 } // namespace
 
+DEFINE_CLASS(OutlineRows, Object, c.adopts<OutlineViewDataSource>(); c.adopts<OutlineViewDelegate>(); c.method("delete:", &OutlineRows::deleteItems););
+DEFINE_CLASS(DoubleActionTarget, Object, c.method("rowDoubleClicked:", &DoubleActionTarget::rowDoubleClicked););
 DEFINE_CLASS(ViewerOpener, Object, c.adopts<WindowDelegate>(); c.method("openViewerForObject:", &ViewerOpener::openViewerForObject););
 DEFINE_CLASS(RecordingActionConnector, GSMarkupConnector, );
 
@@ -399,6 +424,47 @@ TEST_F(TableTag, AModifierClickInAComboCellClearsItsValue)
     clickCell(table, 1, 0, Qt::AltModifier, 1);
     EXPECT_FALSE(nilForNull(line.valueForKey("article"_key)));
     EXPECT_TRUE(nilForNull(as<OVObject>(lines->displayedObjectAtIndex(1))->valueForKey("article"_key)));
+}
+
+TEST(MarkupOutlineView, DeleteGoesToTheDelegateAndADoubleClickToATargetThatAnswersIt)
+{
+    ensureApplication();
+    auto rows = make<OutlineRows>();
+    auto target = make<DoubleActionTarget>();
+    auto outline = make<GSOutlineView>(makeRect(0, 0, 200, 100));
+    outline->addTableColumn(*make<TableColumn>(::text("name").get()));
+    outline->setDataSource(rows.get());
+    outline->setDelegate(rows.get());
+    outline->setDoubleAction(Selector("rowDoubleClicked:"));
+    auto window = makeShownWindow(makeRect(100, 100, 200, 100));
+    window->contentView()->addSubview(*outline);
+    outline->reloadData();
+    endOfEvent();
+
+    outline->perform(Selector("delete:"), {Ref<Object>(window.get())});
+    ASSERT_EQ(rows->deleteSenders.size(), 1u);
+    EXPECT_EQ(rows->deleteSenders[0], window.get());
+
+    // The outline has no header: rows start at the top.
+    auto click = [&](long row, int clicks) {
+        Rect frame = outline->frameOfCellAtColumnRow(0, row);
+        for (int each = 0; each < clicks; ++each) {
+            postMousePress(*window, frame.midX(), frame.midY());
+            postMouseRelease(*window, frame.midX(), frame.midY());
+        }
+        deliverPostedInput();
+        endOfEvent();
+    };
+    click(1, 1);
+    EXPECT_EQ(outline->selectedRow(), 1);
+    // Without a target that answers, the double click is dropped. (Presses in one place count up.)
+    click(0, 2);
+    EXPECT_TRUE(target->senders.empty());
+    outline->setTarget(target.get());
+    click(2, 2);
+    ASSERT_EQ(target->senders.size(), 1u);
+    EXPECT_EQ(target->senders[0], outline.get());
+    window->close();
 }
 
 } // namespace
