@@ -171,6 +171,10 @@ protected:
         Rect frame = table.frameOfCellAtColumnRow(column, row);
         const double x = frame.midX();
         const double y = headerHeight + frame.midY();
+        // A press below the rows first, so that presses of earlier tests in the same place do not
+        // count as more clicks of this one.
+        postMousePress(*window, 5, 195);
+        postMouseRelease(*window, 5, 195);
         for (int click = 0; click < clicks; ++click) {
             postMousePress(*window, x, y, Qt::LeftButton, modifiers);
             postMouseRelease(*window, x, y, Qt::LeftButton, modifiers);
@@ -448,6 +452,9 @@ TEST(MarkupOutlineView, DeleteGoesToTheDelegateAndADoubleClickToATargetThatAnswe
     // The outline has no header: rows start at the top.
     auto click = [&](long row, int clicks) {
         Rect frame = outline->frameOfCellAtColumnRow(0, row);
+        // Below the rows first: earlier presses in the same place must not count up.
+        postMousePress(*window, 5, 95);
+        postMouseRelease(*window, 5, 95);
         for (int each = 0; each < clicks; ++each) {
             postMousePress(*window, frame.midX(), frame.midY());
             postMouseRelease(*window, frame.midX(), frame.midY());
@@ -457,8 +464,8 @@ TEST(MarkupOutlineView, DeleteGoesToTheDelegateAndADoubleClickToATargetThatAnswe
     };
     click(1, 1);
     EXPECT_EQ(outline->selectedRow(), 1);
-    // Without a target that answers, the double click is dropped. (Presses in one place count up.)
-    click(0, 2);
+    // Without a target that answers, the double click is dropped.
+    click(2, 2);
     EXPECT_TRUE(target->senders.empty());
     outline->setTarget(target.get());
     click(2, 2);
