@@ -5,7 +5,6 @@
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Facetta/Markup/GSMarkupConnector.h"
-#include "Facetta/Markup/GSMarkupMessaging.h"
 #include "Facetta/Tables/GSMarkupTagTableColumn.h"
 #include "Facetta/Tables/GSTableView.h"
 #include "Platform/Core/Colors/Color.h"
@@ -138,8 +137,9 @@ void GSMarkupTagTableView::performDoubleActions()
     Ref<Object> object = selectedObjectToOpen(*table);
     if (!object)
         return;
-    if (Window* window = table->window())
-        sendIfAnswered(window->delegate(), Selector::existing("openViewerForObject:"), {object});
+    Window* window = table->window();
+    if (auto* opener = window ? dynamic_cast<GSTableViewViewerOpening*>(window->delegate()) : nullptr)
+        opener->openViewerForObject(object.get());
 }
 
 Ref<Object> GSMarkupTagTableView::selectedObjectToOpen(FBTableView& table) const

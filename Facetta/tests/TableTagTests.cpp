@@ -35,10 +35,10 @@
 namespace {
 
 // The window delegate of a form: notes each object it is asked to open.
-class ViewerOpener : public Object, public WindowDelegate {
+class ViewerOpener : public Object, public WindowDelegate, public GSTableViewViewerOpening {
     OBJECT_CLASS(ViewerOpener)
 public:
-    void openViewerForObject(Object* object) { opened.emplace_back(object); }
+    void openViewerForObject(Object* object) override { opened.emplace_back(object); }
     std::vector<Ref<Object>> opened;
 };
 
@@ -78,7 +78,7 @@ public:
 
 DEFINE_CLASS(OutlineRows, Object, c.adopts<OutlineViewDataSource>(); c.adopts<OutlineViewDelegate>(); c.method("delete:", &OutlineRows::deleteItems););
 DEFINE_CLASS(DoubleActionTarget, Object, c.method("rowDoubleClicked:", &DoubleActionTarget::rowDoubleClicked););
-DEFINE_CLASS(ViewerOpener, Object, c.adopts<WindowDelegate>(); c.method("openViewerForObject:", &ViewerOpener::openViewerForObject););
+DEFINE_CLASS(ViewerOpener, Object, c.adopts<WindowDelegate>(); c.adopts<GSTableViewViewerOpening>(););
 DEFINE_CLASS(RecordingActionConnector, GSMarkupConnector, );
 
 namespace {
