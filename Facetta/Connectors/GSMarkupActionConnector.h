@@ -31,7 +31,7 @@ public:
     bool initWithContents(const GSMarkupElement& element, GSMarkupCarrier& carrier) override;
     void performAction() override;
 
-    bool isDoubleAction() const noexcept { return doubleAction_; }
+    bool isDoubleAction() const noexcept override { return doubleAction_; }
     // The number 1 for a double action, nil otherwise.
     Ref<Number> isDoubleActionAsNumber() const;
 

@@ -35,4 +35,7 @@ class GSMarkupPerformingConnector {
 public:
     virtual ~GSMarkupPerformingConnector() = default;
     virtual void performAction() {}
+    // A double action fires on double clicks of the views that have them (tables), not on the
+    // control's action.
+    virtual bool isDoubleAction() const { return false; }
 };
