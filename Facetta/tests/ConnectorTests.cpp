@@ -285,6 +285,7 @@ TEST_F(ConnectorBinding, ADoubleActionIsMarkedAndAnActionWinsOverIt)
     auto* doubleAction = as<GSMarkupActionConnector>(tag->actionConnectors()[0].get());
     auto* action = as<GSMarkupActionConnector>(tag->actionConnectors()[1].get());
     EXPECT_TRUE(doubleAction->isDoubleAction());
+    EXPECT_TRUE(static_cast<const GSMarkupPerformingConnector&>(*doubleAction).isDoubleAction()) << "a table asks through the base";
     EXPECT_EQ(textOfValue(doubleAction->isDoubleActionAsNumber().get()), "1");
     EXPECT_FALSE(action->isDoubleAction());
     EXPECT_FALSE(action->isDoubleActionAsNumber());
