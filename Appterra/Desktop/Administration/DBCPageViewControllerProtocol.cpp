@@ -1,6 +1,7 @@
 #include "Appterra/Desktop/Administration/DBCPageViewControllerProtocol.h"
 
 #include "Appterra/Desktop/Administration/DatabaseManager.h"
+#include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -59,19 +60,9 @@ bool DBCPageController::runPanel(Window& panel)
     return Application::sharedApplication().runModalForWindow(panel) == RunStoppedResponse;
 }
 
-void DBCPageController::stopModal(Object* sender)
-{
-    if (auto* view = as<View>(sender); view && view->window())
-        view->window()->orderOut(nullptr);
-    Application::sharedApplication().stopModal();
-}
+void DBCPageController::stopModal(Object* sender) { endModalRunOfSender(sender, nullptr, true); }
 
-void DBCPageController::abortModal(Object* sender)
-{
-    if (auto* view = as<View>(sender); view && view->window())
-        view->window()->orderOut(nullptr);
-    Application::sharedApplication().abortModal();
-}
+void DBCPageController::abortModal(Object* sender) { endModalRunOfSender(sender, nullptr, false); }
 
 Ref<String> rowText(Object* row, const char* key)
 {

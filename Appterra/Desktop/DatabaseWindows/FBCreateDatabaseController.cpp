@@ -19,18 +19,6 @@ DEFINE_CLASS(FBCreateDatabaseController, Object,
     c.method("stopModal:", &FBCreateDatabaseController::stopModal);
     c.method("abortModal:", &FBCreateDatabaseController::abortModal););
 
-namespace {
-
-// The window of the button (or other view) that ended the run, else the panel.
-Window& windowOfSender(Object* sender, Panel& panel)
-{
-    auto* view = as<View>(sender);
-    Window* window = view ? view->window() : nullptr;
-    return window ? *window : panel;
-}
-
-} // namespace
-
 FBCreateDatabaseController& FBCreateDatabaseController::controller()
 {
     assertMainThread();
@@ -94,14 +82,6 @@ bool FBCreateDatabaseController::runModalAdvanced(bool)
     return hostManager && hostManager->createDatabase(*name, *"FrontBase"_s);
 }
 
-void FBCreateDatabaseController::stopModal(Object* sender)
-{
-    windowOfSender(sender, *panel_).orderOut(nullptr);
-    Application::sharedApplication().stopModal();
-}
+void FBCreateDatabaseController::stopModal(Object* sender) { endModalRunOfSender(sender, panel_.get(), true); }
 
-void FBCreateDatabaseController::abortModal(Object* sender)
-{
-    windowOfSender(sender, *panel_).orderOut(nullptr);
-    Application::sharedApplication().abortModal();
-}
+void FBCreateDatabaseController::abortModal(Object* sender) { endModalRunOfSender(sender, panel_.get(), false); }

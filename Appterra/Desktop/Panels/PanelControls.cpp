@@ -2,8 +2,11 @@
 
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/Window.h"
 
 Ref<TextField> makePanelLabel(const char* text, Rect frame)
 {
@@ -22,4 +25,16 @@ Ref<Button> makePanelButton(const char* title, Rect frame, Object& target, const
     button->setTarget(&target);
     button->setAction(Selector(action));
     return button;
+}
+
+void endModalRunOfSender(Object* sender, Window* fallback, bool stop)
+{
+    auto* view = as<View>(sender);
+    Window* window = view && view->window() ? view->window() : fallback;
+    if (window)
+        window->orderOut(nullptr);
+    if (stop)
+        Application::sharedApplication().stopModal();
+    else
+        Application::sharedApplication().abortModal();
 }
