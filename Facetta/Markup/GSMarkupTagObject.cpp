@@ -12,6 +12,8 @@
 #include "Platform/Core/Runtime/Exception.h"
 
 #include <charconv>
+#include <utility>
+#include <vector>
 #include <string>
 
 DEFINE_CLASS(GSMarkupTagObject, Object,
@@ -182,9 +184,50 @@ void GSMarkupTagObject::setPlatformObject(Object* platformObject)
     platformObject_ = platformObject;
 }
 
+namespace {
+
+// Tag class to the platform class that replaces its default in this process; set at library
+// initialisation on the main thread, read while markup loads.
+std::vector<std::pair<const Class*, const Class*>>& replacedDefaultClasses()
+{
+    static auto* classes = new std::vector<std::pair<const Class*, const Class*>>();
+    return *classes;
+}
+
+const Class* replacedDefaultClass(const Class& tagClass)
+{
+    for (const auto& [tag, platform] : replacedDefaultClasses())
+        if (tag == &tagClass)
+            return platform;
+    return nullptr;
+}
+
+} // namespace
+
+void GSMarkupTagObject::replaceDefaultPlatformClass(const Class& tagClass, const Class& platformClass)
+{
+    Ref<Object> tag = tagClass.hasFactory() ? tagClass.createInstance() : nullptr;
+    auto* tagObject = as<GSMarkupTagObject>(tag.get());
+    const Class* ownDefault = tagObject ? tagObject->defaultPlatformObjectClass() : nullptr;
+    if (!ownDefault || !platformClass.hasFactory() || !platformClass.isSubclassOf(*ownDefault)) {
+        SRLog("%@ cannot replace the default platform class of %@", String::withUTF8(platformClass.name()).get(),
+            String::withUTF8(tagClass.name()).get());
+        return;
+    }
+    auto& classes = replacedDefaultClasses();
+    for (auto& entry : classes)
+        if (entry.first == &tagClass) {
+            entry.second = &platformClass;
+            return;
+        }
+    classes.emplace_back(&tagClass, &platformClass);
+}
+
 const Class* GSMarkupTagObject::platformObjectAlloc()
 {
-    const Class* defaultClass = defaultPlatformObjectClass();
+    const Class* defaultClass = replacedDefaultClass(objectClass());
+    if (!defaultClass)
+        defaultClass = defaultPlatformObjectClass();
     Ref<String> className = useInstanceOfAttribute() ? valueForAttribute("instanceOf") : nullptr;
     if (!className)
         return defaultClass;

@@ -8,6 +8,7 @@
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Control.h"
+#include "Platform/Gui/Menus/Menu.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,23 @@ TEST_F(ControlTags, InstanceOfChoosesOnlyAClassOfTheFamily)
         EXPECT_EQ(control->objectClass().name(), test.made);
         EXPECT_EQ(log.containsText("names no class of its kind"), test.logged);
     }
+}
+
+// A replaced default class is made for every tag of that class until it is replaced again; a class
+// outside the tag's family is refused and the tag keeps its default.
+TEST_F(ControlTags, AReplacedDefaultClassIsMadeInPlaceOfTheTagsOwn)
+{
+    const Class& tagClass = GSMarkupTagControl::staticClass();
+    GSMarkupTagObject::replaceDefaultPlatformClass(tagClass, Button::staticClass());
+    EXPECT_EQ(controlTag("<button/>")->platformObject()->objectClass().name(), "Button");
+    {
+        LogCapture log;
+        GSMarkupTagObject::replaceDefaultPlatformClass(tagClass, Menu::staticClass());
+        EXPECT_TRUE(log.containsText("cannot replace the default platform class"));
+        EXPECT_EQ(controlTag("<button/>")->platformObject()->objectClass().name(), "Button");
+    }
+    GSMarkupTagObject::replaceDefaultPlatformClass(tagClass, Control::staticClass());
+    EXPECT_EQ(controlTag("<button/>")->platformObject()->objectClass().name(), "Control");
 }
 
 TEST_F(ControlTags, EnabledAndTagComeFromTheMarkup)

@@ -1,29 +1,63 @@
 #include "Platform/Gui/Application/Workspace.h"
 
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/String.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Private/QtGui.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <QStyle>
-#include <QUrl>
 
 namespace {
 
 constexpr int fileTypeIconSize = 32;
 
+// Starts the program found on the PATH and lets it run on its own: the task's thread reaps it.
+class ProgramLauncher final : public WorkspaceLauncher {
+public:
+    bool launch(const std::string& program, const std::vector<std::string>& arguments) override
+    {
+        QString path = QStandardPaths::findExecutable(QString::fromStdString(program));
+        if (path.isEmpty())
+            return false;
+        auto task = make<Task>();
+        task->setLaunchPath(stringFromQt(path));
+        auto list = make<MutableArray>();
+        for (const auto& argument : arguments)
+            list->addObject(String::withUTF8(argument).get());
+        task->setArguments(list);
+        return task->launch();
+    }
+};
+
+WorkspaceLauncher* installedLauncher = nullptr;
+
+WorkspaceLauncher& launcher()
+{
+    static ProgramLauncher programLauncher;
+    return installedLauncher ? *installedLauncher : programLauncher;
+}
+
+// The desktop's opener takes a file or a folder alike.
+bool openWithDesktop(const String& path) { return launcher().launch("xdg-open", {path.utf8()}); }
+
 } // namespace
 
-bool Workspace::openFile(const String& path)
+void Workspace::setLauncher(WorkspaceLauncher* launcher) { installedLauncher = launcher; }
+
+bool Workspace::openFile(const String& path) { return openWithDesktop(path); }
+
+bool Workspace::revealFile(const String& path)
 {
-    ensureQtApplication();
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(qtString(path)));
+    return openWithDesktop(*stringFromQt(QFileInfo(qtString(path)).absolutePath()));
 }
 
 Ref<Image> Workspace::iconForFileType(const String& type)

@@ -1,0 +1,42 @@
+#include "Platform/Gui/Application/Workspace.h"
+#include "Platform/Core/Values/String.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what the workspace would start and answers as told.
+class RecordingLauncher final : public WorkspaceLauncher {
+public:
+    bool launch(const std::string& program, const std::vector<std::string>& arguments) override
+    {
+        calls.push_back({program, arguments});
+        return answer;
+    }
+    std::vector<std::pair<std::string, std::vector<std::string>>> calls;
+    bool answer = true;
+};
+
+class WorkspaceLaunching : public ::testing::Test {
+protected:
+    void SetUp() override { Workspace::setLauncher(&launcher); }
+    void TearDown() override { Workspace::setLauncher(nullptr); }
+    RecordingLauncher launcher;
+};
+
+} // namespace
+
+// Opening hands the file itself to the desktop's opener, revealing the folder that holds it; each
+// path is one argument, whatever characters it holds, and the launcher's failure is the answer.
+TEST_F(WorkspaceLaunching, OpeningAndRevealingPassThePathAsOneArgument)
+{
+    const std::string path = "/tmp/a folder/it's; rm -rf ~.pdf";
+    EXPECT_TRUE(Workspace::openFile(*String::withUTF8(path)));
+    EXPECT_TRUE(Workspace::revealFile(*String::withUTF8(path)));
+    launcher.answer = false;
+    EXPECT_FALSE(Workspace::openFile(*String::withUTF8(path)));
+    ASSERT_EQ(launcher.calls.size(), 3u);
+    EXPECT_EQ(launcher.calls[0].first, "xdg-open");
+    EXPECT_EQ(launcher.calls[0].second, std::vector<std::string> {path});
+    EXPECT_EQ(launcher.calls[1].second, std::vector<std::string> {"/tmp/a folder"});
+}
