@@ -195,17 +195,13 @@ Ref<FBMetaData> ServerSession::dropUser(const std::string& user)
     return record;
 }
 
-Ref<FBMetaData> ServerSession::refusalToChangeUser(const std::string& user, const char* what)
+Ref<FBMetaData> ServerSession::otherUserRefused(const char* what)
 {
-    if (user_ != SystemUser && user_ != user)
-        return failure("Only " + std::string(SystemUser) + " may " + what + " of another user");
-    return nullptr;
+    return failure("Only " + std::string(SystemUser) + " may " + what + " of another user");
 }
 
-Ref<FBMetaData> ServerSession::updateUser(const std::string& user, const char* column, const std::string* value, const char* what)
+Ref<FBMetaData> ServerSession::updateUser(const std::string& user, const char* column, const std::string* value)
 {
-    if (auto refusal = refusalToChangeUser(user, what))
-        return refusal;
     auto record = runOnServer(std::string("UPDATE \"_FBACCESS\".\"USERS\" SET ") + fbstatement::quotedName(column) + " = "
             + (value ? fbstatement::quotedLiteral(*value) : std::string("NULL")) + " WHERE \"USER_NAME\" = " + fbstatement::quotedLiteral(user),
         true);
@@ -216,7 +212,9 @@ Ref<FBMetaData> ServerSession::updateUser(const std::string& user, const char* c
 
 Ref<FBMetaData> ServerSession::alterPassword(const std::string& user, const std::string& digest)
 {
-    auto record = updateUser(user, "PASSWD", &digest, "change the password");
+    if (user_ != SystemUser && user_ != user)
+        return otherUserRefused("change the password");
+    auto record = updateUser(user, "PASSWD", &digest);
     // A lost connection opens the session again with the password it has now.
     if (!record->errorsFound() && user == sessionUser_)
         sessionPassword_ = digest;
@@ -225,24 +223,27 @@ Ref<FBMetaData> ServerSession::alterPassword(const std::string& user, const std:
 
 Ref<FBMetaData> ServerSession::setDefaultSchema(const std::string& schema, const std::string& user)
 {
-    auto record = updateUser(user, "DEFAULT_SCHEMA", &schema, "set the default schema");
+    if (user_ != SystemUser && user_ != user)
+        return otherUserRefused("set the default schema");
+    auto record = updateUser(user, "DEFAULT_SCHEMA", &schema);
     if (!record->errorsFound() && user == user_)
         schema_ = schema;
     return record;
 }
 
 // ALTER USER <user> SET DEFAULT GROUP <group>: the group the user's new objects belong to; the
-// unquoted word NULL clears it (a group named NULL is written quoted).
+// unquoted word NULL clears it (a group named NULL is written quoted). As with the default
+// privileges, a session of the system user sets anyone's, another user only its own.
 Ref<FBMetaData> ServerSession::setDefaultGroup(const std::vector<fbstatement::Token>& tokens, const std::string& user, const std::string& group)
 {
     const auto solid = fbstatement::solidTokens(tokens);
     if (solid.size() != 7)
         return failure("SET DEFAULT GROUP takes a user and one group name");
-    if (auto refusal = refusalToChangeUser(user, "set the default group"))
-        return refusal;
+    if (!administers() && user_ != user && sessionUser_ != user)
+        return otherUserRefused("set the default group");
     const auto& groupToken = tokens[solid.back()];
     if (groupToken.kind == fbstatement::Token::Kind::Word && group == "NULL")
-        return updateUser(user, "DEFAULT_GROUP", nullptr, "set the default group");
+        return updateUser(user, "DEFAULT_GROUP", nullptr);
     if (!isValidUserName(group))
         return failure("Invalid group name: " + group);
     std::string error;
@@ -253,7 +254,7 @@ Ref<FBMetaData> ServerSession::setDefaultGroup(const std::vector<fbstatement::To
         return serverFailure(found.get(), error);
     if (PQntuples(found.get()) != 1)
         return failure("No such group: " + group);
-    return updateUser(user, "DEFAULT_GROUP", &group, "set the default group");
+    return updateUser(user, "DEFAULT_GROUP", &group);
 }
 
 } // namespace fbaccess
