@@ -35,13 +35,15 @@ class SRCalendarView : public GSImageView, public DraggingDestination, public Dr
 public:
     enum Mode : int { MonthMode = 0, WeekMode = 1 };
 
-    // A day cell or a clickable entry as last drawn.
+    // A day cell or a clickable entry as last drawn, with the rectangle its path was made of.
     struct CellPath {
         Ref<BezierPath> path;
+        Rect rect;
         Ref<Date> date;
     };
     struct EventPath {
         Ref<BezierPath> path;
+        Rect rect;
         Ref<Object> representedObject;
     };
 

@@ -16,10 +16,10 @@ public:
     virtual ~SRCalendarViewDataSourceProtocol() = default;
 
     // A date of the period to show; only its year, month and day count. nil draws nothing of days.
-    virtual Ref<Date> currentDate() { return nullptr; }
+    virtual Ref<Date> currentDate();
     // The day dictionary of a day (a date at 00:00:00 in the default time zone): background colour
     // ("NSBackgroundColor"), "leftHalf", "rightHalf" and the "lineDics" to show; nil for an empty day.
-    virtual Ref<Dictionary> cellDicForDate(Date* date) { return nullptr; }
+    virtual Ref<Dictionary> cellDicForDate(Date* date);
     // Whether the entry of the object may be moved by a Control drag; by default it may.
     virtual bool allowDragOfEventWithObjectID(Object* objectID) { return true; }
 

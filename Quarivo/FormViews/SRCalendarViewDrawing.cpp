@@ -212,7 +212,7 @@ void SRCalendarView::drawWeek(const Grid& grid)
     Ref<Dictionary> entryAttributes = calendarTextAttributes(*Font::systemFontOfSize(10), Color::whiteColor().get());
     for (int i = 0; i < 7; ++i) {
         Rect cell = makeRect(i * columnWidth + 1, grid.top - grid.rowHeight + 1, columnWidth - 2, grid.rowHeight - 2);
-        cellPaths_.push_back({BezierPath::bezierPathWithRect(cell), days[i]});
+        cellPaths_.push_back({BezierPath::bezierPathWithRect(cell), cell, days[i]});
         Ref<Dictionary> dic = cellDicForDate(*days[i]);
         if (const Color* background = calendarBackgroundColor(dic.get())) {
             background->setFill();
@@ -256,7 +256,7 @@ void SRCalendarView::drawWeek(const Grid& grid)
                 drawTextInRect(*line.textWithOutTimePrefix, rect, attributes.get());
             }
             if (line.representedObject)
-                eventPaths_.push_back({BezierPath::bezierPathWithRect(rect), line.representedObject});
+                eventPaths_.push_back({BezierPath::bezierPathWithRect(rect), rect, line.representedObject});
         }
     }
 }
@@ -277,7 +277,7 @@ void SRCalendarView::drawMonth(const Grid& grid)
         for (int column = 0; column < 7; ++column) {
             Ref<Date> day = start->dateByAddingYears(0, 0, 7 * row + column, 0, 0, 0);
             Rect cell = makeRect(column * columnWidth + 1, rowTop - grid.rowHeight + 1, columnWidth - 2, grid.rowHeight - 2);
-            cellPaths_.push_back({BezierPath::bezierPathWithRect(cell), day});
+            cellPaths_.push_back({BezierPath::bezierPathWithRect(cell), cell, day});
             Ref<Dictionary> dic = cellDicForDate(*day);
             if (const Color* background = calendarBackgroundColor(dic.get())) {
                 background->setFill();
@@ -302,7 +302,7 @@ void SRCalendarView::drawMonth(const Grid& grid)
                 Ref<Dictionary> attributes = calendarTextAttributes(line.emphasized ? *boldFont : *plainFont, line.color.get());
                 drawTextInRect(*text, rect, attributes.get());
                 if (line.representedObject)
-                    eventPaths_.push_back({BezierPath::bezierPathWithRect(rect), line.representedObject});
+                    eventPaths_.push_back({BezierPath::bezierPathWithRect(rect), rect, line.representedObject});
             }
         }
     }

@@ -8,10 +8,22 @@
 
 #include <cmath>
 
+namespace {
+
+// Whether the point lies in the rectangle or on its edge, as a path's containment counts it: the
+// cheap test before asking the path.
+bool calendarRectHolds(const Rect& rect, Point point)
+{
+    return point.x >= rect.origin.x && point.x <= rect.origin.x + rect.size.width && point.y >= rect.origin.y
+        && point.y <= rect.origin.y + rect.size.height;
+}
+
+} // namespace
+
 Object* SRCalendarView::representedObjectAtLocation(Point point) const
 {
     for (const EventPath& entry : eventPaths_) {
-        if (entry.path->containsPoint(point))
+        if (calendarRectHolds(entry.rect, point) && entry.path->containsPoint(point))
             return entry.representedObject.get();
     }
     return nullptr;
@@ -20,7 +32,7 @@ Object* SRCalendarView::representedObjectAtLocation(Point point) const
 Ref<Date> SRCalendarView::dateOfCellObjectAtLocation(Point point) const
 {
     for (const CellPath& cell : cellPaths_) {
-        if (!cell.path->containsPoint(point))
+        if (!calendarRectHolds(cell.rect, point) || !cell.path->containsPoint(point))
             continue;
         if (mode_ != WeekMode)
             return cell.date;

@@ -9,7 +9,6 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
@@ -159,7 +158,7 @@ void BM_CalendarHitTestAmong1000Entries(benchmark::State& state)
 void BM_MonthTextsDrawnStraight(benchmark::State& state)
 {
     ensureOffscreenApplication();
-    Ref<Dictionary> attributes = Dictionary::withEntries({{Ref<Object>(&Key::named(FontAttributeName)), Font::systemFontOfSize(10)}});
+    Ref<Dictionary> attributes = Dictionary::withEntries({{String::withUTF8(FontAttributeName), Font::systemFontOfSize(10)}});
     std::vector<Ref<String>> texts;
     for (int day = 0; day < 35; ++day) {
         for (int line = 0; line < 20; ++line)

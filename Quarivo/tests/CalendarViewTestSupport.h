@@ -4,6 +4,7 @@
 // and helpers that build days and lines in the test's own time zone.
 
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/Object.h"
 #include "Platform/Core/Values/Date.h"
 #include "Quarivo/FormViews/SRCalendarViewDataSourceProtocol.h"
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-class Color;
 class OVObjectID;
 class SRCalendarView;
 
