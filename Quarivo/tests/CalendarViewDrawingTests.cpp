@@ -5,6 +5,8 @@
 #include "Quarivo/tests/FormViewsTestSupport.h"
 
 #include "Entavo/Identities/OVObjectID.h"
+#include "Facetta/Desktop/GSMarkupBundleLoading.h"
+#include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/Key.h"
@@ -377,6 +379,22 @@ TEST_F(CalendarDrawing, ADayWithABackgroundIsFilledWholeOrByTheHalfItNames)
     };
     for (const Probe& p : probes)
         EXPECT_EQ(picture.at(p.x, p.y) == redPixel, p.red) << p.x << ", " << p.y;
+}
+
+TEST_F(CalendarDrawing, AFormMakesTheCalendarFromAnImageViewTagThatNamesIt)
+{
+    Ref<GSMarkupCarrier> carrier = loadGSMarkupFromString(
+        *"<markup><objects><imageView id=\"calendar\" instanceOf=\"SRCalendarView\" width=\"700\" height=\"545\"/></objects></markup>"_s,
+        nullptr);
+    ASSERT_NE(carrier, nullptr);
+    auto* view = as<SRCalendarView>(carrier->platformObjectForKey(&*"calendar"_s));
+    ASSERT_NE(view, nullptr);
+    view->setFrameSize(Size {700, 545});
+    view->setDataSource(source.get());
+    source->current = localDate(2007, 9, 15);
+    CalendarPicture picture(*view);
+    EXPECT_EQ(view->cellBezierPaths().size(), 35u);
+    carrier->shutdown();
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDrag>
 #include <QDropEvent>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,8 @@ struct DropAtPoint {
     {
         setSystemDragStep([&window, x, y, this](QDrag& drag, Qt::DropActions supported) {
             ++drags;
+            hotSpot = drag.hotSpot();
+            imageSize = drag.pixmap().size();
             const QPoint point = topLevelPosition(window, x, y).toPoint();
             QWidget* top = topLevelWidgetOfWindow(window);
             QDragEnterEvent enter(point, supported, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
@@ -92,6 +95,8 @@ struct DropAtPoint {
     }
     ~DropAtPoint() { setSystemDragStep({}); }
     int drags = 0;
+    QPoint hotSpot;
+    QSize imageSize;
 };
 
 // A 700 by 545 calendar filling a shown window: grid top 500, columns 100 wide.
@@ -224,6 +229,8 @@ TEST_F(CalendarWindow, AControlDragMovesAnEntryTheDataSourceAllowsAndBeepsForOne
 
     dragEntry(entry, {entry.first + 10, entry.second}, Qt::MetaModifier);
     ASSERT_EQ(drop.drags, 1);
+    // The image's centre (its half sizes cut to whole points) is at the pointer.
+    EXPECT_EQ(drop.hotSpot, QPoint(drop.imageSize.width() / 2, drop.imageSize.height() - drop.imageSize.height() / 2));
     ASSERT_EQ(source->dragQuestions.size(), 1u);
     EXPECT_TRUE(isEqual(source->dragQuestions[0], calendarEntryID(7)));
     ASSERT_EQ(posted.notes.size(), 1u);
