@@ -33,12 +33,10 @@ Ref<Dictionary> calendarTextAttributes(Font& font, const Color* color)
     return attributes;
 }
 
-// The text attributes of one drawing: the system font at 12 (A12) and 10 (A10) points, and the
-// height of one line of A10.
+// The text attributes of one drawing: the system font at 12 (A12) and 10 (A10) points.
 struct CalendarTexts {
     Ref<Dictionary> a12 = calendarTextAttributes(*Font::systemFontOfSize(12), nullptr);
     Ref<Dictionary> a10 = calendarTextAttributes(*Font::systemFontOfSize(10), nullptr);
-    double a10LineHeight = sizeWithAttributes(*"X"_s, a10.get()).height;
 };
 
 // How many lines a text of that width takes when wrapped to the width: at least one.
@@ -52,8 +50,8 @@ int wrappedLineCount(double textWidth, double wrapWidth)
 // The height of a text of A10 wrapped to the width.
 double wrappedTextHeight(const String& text, double wrapWidth, const CalendarTexts& texts)
 {
-    const double width = sizeWithAttributes(text, texts.a10.get()).width;
-    return texts.a10LineHeight * wrappedLineCount(width, wrapWidth);
+    const Size size = sizeWithAttributes(text, texts.a10.get());
+    return size.height * wrappedLineCount(size.width, wrapWidth);
 }
 
 // Draws the text from the top of the rectangle down, broken between words where a line would be
