@@ -552,11 +552,23 @@ bool FormTableView::writeSelectedRowsToPasteboard(Pasteboard& pasteboard)
     OVEditingContext* context = lastObject ? lastObject->editingContext() : nullptr;
     if (context && context->model() && context->model()->entityNamed(*typeText(FormTableDatabaseEntityName)))
         writers.emplace_back(typeText(OVRemoteObjectsPboardType), [&](const String& type) {
+            // The store's identity may take a fetch: it is asked once per context.
             Array::Elements globalTexts;
-            for (const Ref<Object>& row : rows)
-                if (auto* object = as<OVObject>(row.get()))
-                    if (Ref<OVGlobalID> globalID = OVGlobalID::globalIDForObject(*object))
-                        globalTexts.push_back(globalID->stringRepresentation());
+            bool asked = false;
+            OVEditingContext* askedContext = nullptr;
+            Ref<String> database;
+            for (const Ref<Object>& row : rows) {
+                auto* object = as<OVObject>(row.get());
+                if (!object)
+                    continue;
+                if (!asked || object->editingContext() != askedContext) {
+                    asked = true;
+                    askedContext = object->editingContext();
+                    database = OVGlobalID::databaseIdentOfContext(askedContext);
+                }
+                if (Ref<OVGlobalID> globalID = OVGlobalID::globalIDForObjectInDatabase(*object, database))
+                    globalTexts.push_back(globalID->stringRepresentation());
+            }
             pasteboard.setPropertyList(Array::withElements(std::move(globalTexts)).get(), type);
         });
 

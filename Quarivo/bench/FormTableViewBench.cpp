@@ -1,5 +1,5 @@
-// A form table dragging 5,000 selected persons out (the types and data the drag writes; goal: at
-// most 50 ms) beside archiving the same 5,000 object identities alone (the anchor), and a care drop
+// A form table dragging 5,000 selected persons out (the types and data the drag writes, global
+// identities included; goal: at most 50 ms) beside archiving the same 5,000 object identities alone (the anchor), and a care drop
 // of 200 persons onto an empty list of care rows (goal: at most two SELECTs, reported as the counter
 // "selects").
 
@@ -16,6 +16,7 @@
 #include "OVSQLiteBundle/bench/BenchSupport.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
@@ -69,7 +70,8 @@ struct PersonsDatabase {
         sqlite3* db = nullptr;
         sqlite3_open(file->utf8().c_str(), &db);
         std::string sql = "CREATE TABLE TEST_PERSON (ID INTEGER PRIMARY KEY, NAME TEXT);"
-                          "CREATE TABLE TEST_CARE (ID INTEGER PRIMARY KEY, NOTE TEXT, PERSONID INTEGER); BEGIN;";
+                          "CREATE TABLE TEST_CARE (ID INTEGER PRIMARY KEY, NOTE TEXT, PERSONID INTEGER);"
+                          "CREATE TABLE TX_DATABASE (ID INTEGER PRIMARY KEY, NAME TEXT); BEGIN;";
         for (int key = 1; key <= DraggedPersons; ++key)
             sql += "INSERT INTO TEST_PERSON VALUES (" + std::to_string(key) + ", 'Person " + std::to_string(key) + "');";
         sqlite3_exec(db, (sql + "COMMIT;").c_str(), nullptr, nullptr, nullptr);
@@ -83,6 +85,8 @@ struct PersonsDatabase {
         auto care = addBenchEntity(*model, "Test_Care", "TEST_CARE", {{"id", "Integer"}, {"note", "String"}, {"personId", "Integer"}});
         addJoinRelationship(*care, "person", *person, "personId", "id", false);
         care->setCareRelationshipName(benchText("person").get());
+        // A model that names its databases: the drag writes the persons' global identities too.
+        addBenchEntity(*model, "TXDatabase", "TX_DATABASE", {{"id", "Integer"}, {"name", "String"}});
         models.push_back(model);
         return openBenchContext(*model, *file, "Persons");
     }

@@ -245,6 +245,32 @@ TEST_F(FormTableDragTest, AnOwnTypeDropInsertsTheObjectsAndSelectsThem)
     EXPECT_EQ(shownKeys(*young), (std::vector<long long> {1, 2, 3, 4, 5, 6}));
 }
 
+TEST_F(FormTableDragTest, TheHandlerValidatesAndAcceptsEachDrop)
+{
+    auto young = fetchedGroup("Test_Person", "age < 24");
+    FormTableView& table = tableInWindow(*young);
+    auto handler = make<RecordingTableHandler>();
+    table.setDragAndDropHandler(handler.get());
+    struct Case {
+        const char* name;
+        unsigned validation;
+        bool accepts;
+        long dragged;
+        std::vector<long long> shown;
+    };
+    const Case cases[] = {
+        {"no operation valid", DragOperationNone, true, 3, {1, 2, 3}},
+        {"validated, not accepted", DragOperationCopy, false, 4, {1, 2, 3}},
+        {"validated and accepted", DragOperationCopy, true, 5, {1, 2, 3, 6}},
+    };
+    for (const auto& c : cases) {
+        handler->validation = c.validation;
+        handler->acceptsDrops = c.accepts;
+        dragPersonsOnto(table, {c.dragged});
+        EXPECT_EQ(shownKeys(*young), c.shown) << c.name;
+    }
+}
+
 TEST_F(FormTableDragTest, IdentitiesThatNameNoObjectAreReportedAndInsertNothing)
 {
     auto group = fetchedGroup("Test_Person", "age < 24");

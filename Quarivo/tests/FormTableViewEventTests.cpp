@@ -226,6 +226,31 @@ TEST_F(FormTableEventTest, DeletingAsksAndOnlyAnExplicitYesDeletes)
     EXPECT_TRUE(context->hasDeletedObjects());
 }
 
+TEST_F(FormTableEventTest, CopyAndPasteGoThroughTheHandlerAndCutCopiesThenDeletes)
+{
+    auto handler = make<RecordingTableHandler>();
+    table->setDragAndDropHandler(handler.get());
+    table->setAllowsDeletion(true);
+    selectRows(*persons, {0});
+    struct Case {
+        const char* action;
+        std::vector<std::string> calls;
+        std::vector<long long> shown;
+    };
+    const Case cases[] = {
+        {"copy:", {"copy"}, {1, 2, 3, 4, 5, 6}},
+        {"paste:", {"paste"}, {1, 2, 3, 4, 5, 6}},
+        {"cut:", {"copy"}, {2, 3, 4, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        handler->calls.clear();
+        table->perform(Selector(c.action), {Ref<Object>(table)});
+        endOfEvent();
+        EXPECT_EQ(handler->calls, c.calls) << c.action;
+        EXPECT_EQ(shownKeys(*persons), c.shown) << c.action;
+    }
+}
+
 TEST_F(FormTableEventTest, InDesignModeClicksGoToTheCarrierAndTheTableTakesNoFocus)
 {
     auto window = make<DesignModeTestWindow>(makeRect(500, 100, FormTableTest::Width, FormTableTest::Height),

@@ -68,7 +68,12 @@ public:
     std::vector<long long> refusedKeys;
     std::vector<std::string> calls;
 
+    unsigned validation = DragOperationCopy | DragOperationLink | DragOperationGeneric | DragOperationPrivate;
+    bool acceptsDrops = true;
+
     unsigned answeredOperations() const override { return answered; }
+    unsigned tableViewValidateDropProposedRowProposedDropOperation(TableView*, DraggingInfo*, long, int) override { return validation; }
+    bool tableViewAcceptDropRowDropOperation(TableView*, DraggingInfo*, long, int) override { return acceptsDrops; }
     Ref<Array> acceptedEntityNamesInTableView(FormTableView*) override { return entityNames; }
     Ref<Array> acceptedPboardTypesInTableView(FormTableView*) override { return types; }
     void tableViewConcludeDragWithPasteboardForPboardType(FormTableView*, Pasteboard*, String* type) override
@@ -89,6 +94,14 @@ public:
     void tableViewReceiveDroppedMails(FormTableView*, Dictionary* mails) override
     {
         calls.push_back("mails " + std::to_string(mails->count()));
+    }
+    void declareTypesAndSetDataForPasteboard(Pasteboard* pasteboard) override
+    {
+        calls.push_back(pasteboard == &Pasteboard::generalPasteboard() ? "copy" : "copy elsewhere");
+    }
+    void pasteFromPasteboard(Pasteboard* pasteboard) override
+    {
+        calls.push_back(pasteboard == &Pasteboard::generalPasteboard() ? "paste" : "paste elsewhere");
     }
 };
 
