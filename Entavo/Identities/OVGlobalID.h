@@ -4,6 +4,7 @@
 #include "Platform/Core/Runtime/Class.h"
 
 class Number;
+class OVEditingContext;
 class OVObject;
 class String;
 
@@ -20,6 +21,10 @@ public:
     // (uniqueDatabaseIdent); a store without identity row gives the context's
     // databaseIdentifierString instead. nil without entity or numeric primary key.
     static Ref<OVGlobalID> globalIDForObject(OVObject& object);
+    // The same with the store's identity given: objects of one context, named together, ask it once.
+    static Ref<OVGlobalID> globalIDForObjectInDatabase(OVObject& object, Ref<String> database);
+    // The identity of the context's store as globalIDForObject takes it; nil without a context.
+    static Ref<String> databaseIdentOfContext(OVEditingContext* context);
     // nil, with a log line, unless the text has exactly three "#"-separated parts. The key is read
     // as a 64-bit integer and cut to unsigned 32 bits.
     static Ref<OVGlobalID> globalIDWithStringRepresentation(const String* text);

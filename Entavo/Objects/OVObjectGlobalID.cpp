@@ -8,16 +8,25 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <utility>
+
 Ref<OVGlobalID> OVGlobalID::globalIDForObject(OVObject& object)
+{
+    return globalIDForObjectInDatabase(object, databaseIdentOfContext(object.editingContext()));
+}
+
+Ref<String> OVGlobalID::databaseIdentOfContext(OVEditingContext* context)
+{
+    if (!context)
+        return nullptr;
+    Ref<String> database = context->uniqueDatabaseIdent();
+    return database ? database : context->databaseIdentifierString();
+}
+
+Ref<OVGlobalID> OVGlobalID::globalIDForObjectInDatabase(OVObject& object, Ref<String> database)
 {
     auto key = as<Number>(object.primaryKey());
     if (!object.entity() || !key)
         return nullptr;
-    Ref<String> database;
-    if (auto* context = object.editingContext()) {
-        database = context->uniqueDatabaseIdent();
-        if (!database)
-            database = context->databaseIdentifierString();
-    }
-    return make<OVGlobalID>(object.entity()->name(), key, database);
+    return make<OVGlobalID>(object.entity()->name(), key, std::move(database));
 }

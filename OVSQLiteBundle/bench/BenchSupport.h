@@ -9,6 +9,7 @@
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Files/FileManager.h"
 
 #include <initializer_list>
@@ -67,5 +68,21 @@ inline Ref<OVDatabaseEditingContext> newBenchContext(OVModel& model, const Dicti
     auto context = make<OVDatabaseEditingContext>();
     context->initWithModel(&model, false);
     context->setDatabaseChannel(channel.get());
+    return context;
+}
+
+// A context of its own on the model, logged on to the SQLite file under the database name without
+// log-on checks; raises when the file cannot be reached.
+inline Ref<OVDatabaseEditingContext> openBenchContext(OVModel& model, const String& file, std::string_view databaseName)
+{
+    auto connection = MutableDictionary::dictionary();
+    connection->setObjectForKey(String::withUTF8("SQLite").get(), "adaptorName");
+    connection->setObjectForKey(String::withUTF8(databaseName).get(), "databaseName");
+    connection->setObjectForKey(const_cast<String*>(&file), "pathToDatabase");
+    model.setValuesFromConnectionDic(*connection);
+    auto context = make<OVDatabaseEditingContext>();
+    if (!context->initWithModel(&model, false))
+        throw std::runtime_error("no context on the benchmark's file");
+    context->setDatabaseChannel(OVDatabaseChannel::createChannelWithConnectionDic(*connection).get());
     return context;
 }

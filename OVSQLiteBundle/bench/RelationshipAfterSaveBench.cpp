@@ -55,17 +55,8 @@ struct LinesDatabase {
         auto article = addBenchEntity(*model, "Test_Article", "TEST_ARTICLE", {{"id", "Integer"}, {"name", "String"}});
         auto line = addBenchEntity(*model, "Test_Line", "TEST_LINE", {{"id", "Integer"}, {"articleId", "Integer"}, {"quantity", "Integer"}});
         addJoinRelationship(*article, "lines", *line, "id", "articleId", true);
-        auto connection = MutableDictionary::dictionary();
-        connection->setObjectForKey("SQLite"_s.get(), "adaptorName");
-        connection->setObjectForKey("Lines"_s.get(), "databaseName");
-        connection->setObjectForKey(file.get(), "pathToDatabase");
-        model->setValuesFromConnectionDic(*connection);
-        auto context = make<OVDatabaseEditingContext>();
-        if (!context->initWithModel(model.get(), false))
-            throw std::runtime_error("no context on the benchmark's file");
-        context->setDatabaseChannel(OVDatabaseChannel::createChannelWithConnectionDic(*connection).get());
         models.push_back(model);
-        return context;
+        return openBenchContext(*model, *file, "Lines");
     }
 
     BenchDatabaseFile database;

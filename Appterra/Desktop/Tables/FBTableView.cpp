@@ -166,7 +166,7 @@ void FBTableView::setDroppingEnabled(bool enabled)
 {
     droppingEnabled_ = enabled;
     if (enabled)
-        registerForDraggedTypes(*pboardTypes());
+        registerForDraggedTypes(*acceptedPboardTypes());
     else
         unregisterDraggedTypes();
 }

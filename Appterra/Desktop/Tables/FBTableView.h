@@ -75,6 +75,9 @@ public:
     // Replaces the data cell of the column; an index beyond the columns is ignored.
     void setDataCellForColumnAtIndex(Cell* cell, long index);
 
+    std::optional<Selector> shiftDoubleAction() const { return shiftDoubleAction_; }
+    std::optional<Selector> controlShiftDoubleAction() const { return controlShiftDoubleAction_; }
+    std::optional<Selector> commandShiftDoubleAction() const { return commandShiftDoubleAction_; }
     void setShiftDoubleAction(std::optional<Selector> action) { shiftDoubleAction_ = action; }
     void setControlShiftDoubleAction(std::optional<Selector> action) { controlShiftDoubleAction_ = action; }
     void setCommandShiftDoubleAction(std::optional<Selector> action) { commandShiftDoubleAction_ = action; }

@@ -80,6 +80,8 @@ public:
     virtual bool prepareForDragOperation(DraggingInfo* info) { return true; }
     virtual bool performDragOperation(DraggingInfo* info) { return false; }
     virtual void concludeDragOperation(DraggingInfo* info) {}
+    // Last, when the drag that reached this view ended over it, dropped or refused.
+    virtual void draggingEnded(DraggingInfo* info) {}
 
     template <class Builder>
     static void registerSelectors(Builder& c)
@@ -90,6 +92,7 @@ public:
         c.method("prepareForDragOperation:", &DraggingDestination::prepareForDragOperation);
         c.method("performDragOperation:", &DraggingDestination::performDragOperation);
         c.method("concludeDragOperation:", &DraggingDestination::concludeDragOperation);
+        c.method("draggingEnded:", &DraggingDestination::draggingEnded);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "Platform/Gui/Private/QtDragging.h"
 
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
@@ -187,6 +188,7 @@ void dropped(Window& window, QDropEvent& event)
         event.ignore();
         return;
     }
+    ScopeGuard ended([&] { runCatchingExceptions(*view, "draggingEnded:", [&] { destination->draggingEnded(info.get()); }); });
     if (operation == DragOperationNone) {
         // A refused drop ends the drag over the destination as leaving it does.
         runCatchingExceptions(*view, "draggingExited:", [&] { destination->draggingExited(info.get()); });

@@ -119,16 +119,7 @@ void deliverDragsTo(Window& window, double x, double y, DeliveredDrag& seen, con
         seen.supported = supported;
         seen.hotSpot = drag.hotSpot();
         seen.pixmapSize = drag.pixmap().size();
-        const QMimeData* data = replacement ? replacement : drag.mimeData();
-        QPoint point = topLevelPosition(window, x, y).toPoint();
-        QWidget* top = topLevelWidgetOfWindow(window);
-        QDragEnterEvent enter(point, supported, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(top, &enter);
-        QDragMoveEvent move(point, supported, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(top, &move);
-        QDropEvent drop(point, supported, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(top, &drop);
-        seen.result = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        seen.result = deliverDrop(window, x, y, replacement ? replacement : drag.mimeData(), supported);
         return seen.result;
     });
 }

@@ -7,6 +7,7 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/Windows/WindowNative.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -78,6 +79,19 @@ void postMouseMove(Window& window, double x, double y, Qt::MouseButtons held)
 void postKey(Window& window, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text, bool release)
 {
     QCoreApplication::postEvent(&qtWindowOf(window), new QKeyEvent(release ? QEvent::KeyRelease : QEvent::KeyPress, qtKey, modifiers, text));
+}
+
+Qt::DropAction deliverDrop(Window& window, double x, double y, const QMimeData* data, Qt::DropActions offered)
+{
+    QPoint point = topLevelPosition(window, x, y).toPoint();
+    QWidget* top = topLevelWidgetOfWindow(window);
+    QDragEnterEvent enter(point, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(top, &enter);
+    QDragMoveEvent move(point, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(top, &move);
+    QDropEvent drop(point, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(top, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }
 
 void deliverPostedInput()

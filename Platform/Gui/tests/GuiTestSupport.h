@@ -14,6 +14,7 @@
 
 class Event;
 class Key;
+class QMimeData;
 class Timer;
 class View;
 class Window;
@@ -41,6 +42,9 @@ void postKey(Window& window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::No
 void postText(Window& window, const QString& text);
 // A point of the content (pixels from its top left) in the window's top-level widget.
 QPointF topLevelPosition(Window& window, double x, double y);
+// Sends the drag events of the data (enter, move, drop) to a point of the window, as the desktop
+// does; answers the drop's action, none when it was refused.
+Qt::DropAction deliverDrop(Window& window, double x, double y, const QMimeData* data, Qt::DropActions offered);
 // Runs the loop until the Qt events posted so far are delivered and dispatched.
 void deliverPostedInput();
 // Presses and releases the key and delivers both.

@@ -1,0 +1,810 @@
+#include "Quarivo/FormViews/FormTableView.h"
+
+#include "Appterra/Desktop/Associations/FBAssociation.h"
+#include "Appterra/Desktop/Associations/FBObjectIDPasteboard.h"
+#include "Appterra/Desktop/Tables/FBTableViewAssociation.h"
+#include "Baserik/Archiving/SRArchivingProtocol.h"
+#include "Baserik/Archiving/SRSerializer.h"
+#include "Baserik/Errors/SRAlertPanel.h"
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/DisplayGroups/OVDataSource.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Identities/OVGlobalID.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/Model/OVRelationship.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Facetta/Tables/GSMarkupTagTableView.h"
+#include "Platform/Core/Bundles/Bundle.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Threads/MainThread.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Images/Image.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Events/Event.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/FormViews/DraggedFilesPromiseManager.h"
+#include "Quarivo/FormViews/FormDesignMode.h"
+#include "Quarivo/FormViews/FormTableViewIntermediates.h"
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+DEFINE_NOTIFICATION_NAME(FormTableViewBeginDragOperationNotification);
+DEFINE_NOTIFICATION_NAME(FBFormTableViewKeyDownNotification);
+
+DEFINE_CLASS(FormTableView, GSTableView,
+    c.keyAccessor("tableView", &FormTableView::tableView);
+    c.keyAccessor("displayGroup", &FormTableView::displayGroup);
+    c.keyAccessor("pboardType", &FormTableView::pboardType);
+    c.keyAccessor("acceptedOwnPboardTypes", &FormTableView::acceptedOwnPboardTypes);
+    c.keyAccessor("acceptedCarePboardTypes", &FormTableView::acceptedCarePboardTypes);
+    c.keyAccessor("acceptedHandlerPboardTypes", &FormTableView::acceptedHandlerPboardTypes);
+    c.keyAccessor("pboardTypes", &FormTableView::pboardTypes);
+    c.method("acceptedEntitiesInTableView:model:", &FormTableView::acceptedEntitiesInTableView);
+    c.method("setDragAndDropHandler:", &FormTableView::setDragAndDropHandler);
+    c.keyAccessor("dragAndDropHandler", &FormTableView::dragAndDropHandler);
+    c.method("copy:", &FormTableView::copy);
+    c.method("cut:", &FormTableView::cut);
+    c.method("paste:", &FormTableView::paste);
+    c.method("delete:", &FormTableView::deleteSelection);
+    c.method("shouldDelayWindowOrderingForEvent:", &FormTableView::shouldDelayWindowOrderingForEvent);
+    c.method("draggedFilesPromiseManagerReceived:", &FormTableView::draggedFilesPromiseManagerReceived););
+
+namespace {
+
+const char* const OVObjectsPboardType = "OVObjectsPboardType";
+const char* const OVRemoteObjectsPboardType = "OVRemoteObjectsPboardType";
+const char* const OVDicsPboardType = "OVDicsPboardType";
+const char* const SRMapPresentableObjectPboardType = "SRMapPresentableObjectPboardType";
+const char* const SRArchivedObjectsPboardType = "SRArchivedObjectsPboardType";
+const char* const PromisedFileContentType = "com.apple.pasteboard.promised-file-content-type";
+const char* const MailContentType = "com.apple.mail.email";
+const char* const FormTableDatabaseEntityName = "TXDatabase";
+const char* const FormTableRootEntityName = "TXObject";
+
+Ref<String> typeText(const char* type) { return String::withUTF8(type); }
+
+void appendUnlessPresent(MutableArray& types, const String& type)
+{
+    if (!types.containsObject(&type))
+        types.addObject(const_cast<String*>(&type));
+}
+
+void appendTypesOfEntityAndSubEntities(MutableArray& types, const OVEntity& entity)
+{
+    for (const auto& each : entity.allSubEntitiesIncludingSelf())
+        appendUnlessPresent(types, *FormTableView::pboardTypeForEntity(each.get()));
+}
+
+bool pasteboardHolds(const Pasteboard& pasteboard, const String& type)
+{
+    return pasteboard.availableTypeFromArray(*Array::withObjects({Ref<String>(const_cast<String*>(&type))})) != nullptr;
+}
+
+bool sharesType(const Array& held, const Array& accepted)
+{
+    for (const Ref<Object>& type : held)
+        if (accepted.containsObject(type.get()))
+            return true;
+    return false;
+}
+
+// The modified double-click keys of the notification, "YES" for each key held.
+Ref<Dictionary> pressedKeys(bool control, bool shift, bool command)
+{
+    auto userInfo = MutableDictionary::dictionary();
+    const std::pair<bool, const char*> keys[] = {{control, "controlPressed"}, {shift, "shiftPressed"}, {command, "commandPressed"}};
+    for (const auto& [pressed, key] : keys)
+        if (pressed)
+            userInfo->setObjectForKey("YES"_s.get(), key);
+    return userInfo;
+}
+
+bool answersYes(Object* receiver, const Selector& selector)
+{
+    if (!receiver || !receiver->respondsToSelector(selector))
+        return false;
+    Ref<Object> answer = receiver->perform(selector);
+    auto* yes = as<Number>(answer.get());
+    return yes && yes->boolValue();
+}
+
+bool performIfAnswered(Object* receiver, const Selector& selector, Object* argument)
+{
+    if (!receiver || !receiver->respondsToSelector(selector))
+        return false;
+    Ref<Object> keep(receiver);
+    receiver->perform(selector, {Ref<Object>(argument)});
+    return true;
+}
+
+Ref<String> quarivoText(const char* ident) { return SRErrorManager::messageForErrorIdent(*String::withUTF8(ident), *"Quarivo"_s); }
+
+Ref<String> quarivoMessage(int code) { return SRErrorManager::messageForErrorCode(code, *"Quarivo"_s); }
+
+Ref<Image> quarivoTIFFImageNamed(const char* name)
+{
+    Ref<Bundle> bundle = resourcesBundleForKey(*"Quarivo"_s);
+    Ref<String> path = bundle ? bundle->pathForResource(*String::withUTF8(name), &*"tiff"_s) : nullptr;
+    Ref<Image> image = path ? Image::imageWithContentsOfFile(*path) : nullptr;
+    if (!image)
+        SRLog("The form engine's drag image %s is missing", name);
+    return image ? image : Image::imageWithSize(Size {32, 32});
+}
+
+// The drag images of the form engine, read once from its resources; a blank square when missing.
+Image& formTableDragImage(bool multiple)
+{
+    static Ref<Image> single = quarivoTIFFImageNamed("SingleObject");
+    static Ref<Image> several = quarivoTIFFImageNamed("MultipleObjects");
+    return multiple ? *several : *single;
+}
+
+} // namespace
+
+FormTableView::FormTableView()
+    : FormTableView(Rect {})
+{
+}
+
+FormTableView::FormTableView(Rect frame)
+    : GSTableView(frame)
+{
+    setSuppressAlteredDragBehaviour(true);
+}
+
+FormTableView::~FormTableView() = default;
+
+Ref<String> FormTableView::description() const
+{
+    return String::format("<FormTableView: %llu>", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+}
+
+// Types.
+
+OVDisplayGroup* FormTableView::displayGroup() const
+{
+    auto* association = as<FBAssociation>(delegate());
+    return association ? association->displayGroupForAspect("source"_key) : nullptr;
+}
+
+OVEntity* FormTableView::entity() const
+{
+    OVDisplayGroup* group = displayGroup();
+    OVDataSource* source = group ? group->dataSource() : nullptr;
+    return source ? source->entity() : nullptr;
+}
+
+Ref<String> FormTableView::pboardTypeForEntity(const OVEntity* entity)
+{
+    return entity ? String::format("Objekto%@PboardType", entity->name().get()) : nullptr;
+}
+
+Ref<String> FormTableView::pboardType() const { return pboardTypeForEntity(entity()); }
+
+Ref<Array> FormTableView::acceptedOwnPboardTypes() const
+{
+    auto types = MutableArray::array();
+    OVEntity* own = entity();
+    if (own && !own->name()->isEqualToString(typeText(FormTableRootEntityName).get()))
+        appendTypesOfEntityAndSubEntities(*types, *own);
+    return types;
+}
+
+OVRelationship* FormTableView::careRelationship() const
+{
+    OVEntity* own = entity();
+    const Ref<String>& name = own ? own->careRelationshipName() : Ref<String>();
+    Ref<OVRelationship> relationship = name && name->length() ? own->findRelationshipNamed(*name) : nullptr;
+    // The entity's model keeps its relationships.
+    return relationship.get();
+}
+
+Ref<Array> FormTableView::acceptedCarePboardTypes() const
+{
+    auto types = MutableArray::array();
+    OVRelationship* care = careRelationship();
+    if (OVEntity* destination = care ? care->destinationEntity() : nullptr)
+        appendTypesOfEntityAndSubEntities(*types, *destination);
+    return types;
+}
+
+Ref<Array> FormTableView::acceptedEntitiesInTableView(FormTableView* tableView, OVModel* model) const
+{
+    auto entities = MutableArray::array();
+    FormTableViewDragAndDropHandler* answering = handler();
+    Ref<Array> names = answering && model ? answering->acceptedEntityNamesInTableView(tableView) : nullptr;
+    for (const Ref<Object>& element : names ? names->elements() : Array::Elements {}) {
+        auto* name = as<String>(element.get());
+        Ref<OVEntity> named = name ? model->entityNamed(*name) : nullptr;
+        if (!named)
+            continue;
+        for (const auto& each : named->allSubEntitiesIncludingSelf())
+            if (!entities->containsObject(each.get()))
+                entities->addObject(each.get());
+    }
+    return entities;
+}
+
+Ref<Array> FormTableView::acceptedHandlerPboardTypes() const
+{
+    auto types = MutableArray::array();
+    FormTableViewDragAndDropHandler* answering = handler();
+    if (!answering)
+        return types;
+    OVEntity* own = entity();
+    Ref<Array> entities = acceptedEntitiesInTableView(const_cast<FormTableView*>(this), own ? own->model() : nullptr);
+    for (const Ref<Object>& each : *entities)
+        appendUnlessPresent(*types, *pboardTypeForEntity(static_cast<OVEntity*>(each.get())));
+    Ref<Array> own_types = answering->acceptedPboardTypesInTableView(const_cast<FormTableView*>(this));
+    for (const Ref<Object>& type : own_types ? own_types->elements() : Array::Elements {})
+        if (auto* text = as<String>(type.get()))
+            appendUnlessPresent(*types, *text);
+    return types;
+}
+
+Ref<Array> FormTableView::pboardTypes() const
+{
+    auto types = MutableArray::array();
+    for (const Ref<Array>& group : {acceptedOwnPboardTypes(), acceptedCarePboardTypes(), acceptedHandlerPboardTypes()})
+        for (const Ref<Object>& type : *group)
+            types->addObject(type.get());
+    for (const char* type : {OVObjectsPboardType, OVRemoteObjectsPboardType, PromisedFileContentType, PasteboardType::FilesPromise})
+        appendUnlessPresent(*types, *typeText(type));
+    return types;
+}
+
+Ref<Array> FormTableView::typesTakenFromOtherProcesses() const
+{
+    auto local = MutableArray::array();
+    for (const Ref<Array>& group : {acceptedOwnPboardTypes(), acceptedCarePboardTypes()})
+        for (const Ref<Object>& type : *group)
+            local->addObject(type.get());
+    OVEntity* own = entity();
+    Ref<Array> handlerEntities = acceptedEntitiesInTableView(const_cast<FormTableView*>(this), own ? own->model() : nullptr);
+    for (const Ref<Object>& each : *handlerEntities)
+        local->addObject(pboardTypeForEntity(static_cast<OVEntity*>(each.get())).get());
+    local->addObject(typeText(OVObjectsPboardType).get());
+    auto taken = MutableArray::array();
+    const Ref<Array> accepted = pboardTypes();
+    for (const Ref<Object>& type : *accepted)
+        if (!local->containsObject(type.get()))
+            taken->addObject(type.get());
+    return taken;
+}
+
+// The handler.
+
+FormTableViewDragAndDropHandler* FormTableView::handler() const
+{
+    return dynamic_cast<FormTableViewDragAndDropHandler*>(handler_.get());
+}
+
+bool FormTableView::handlerAnswers(FormTableViewHandlerOperation operation) const
+{
+    FormTableViewDragAndDropHandler* answering = handler();
+    return answering && (answering->answeredOperations() & operation) != 0;
+}
+
+void FormTableView::setDragAndDropHandler(Object* handlerObject)
+{
+    if (handlerObject && !dynamic_cast<FormTableViewDragAndDropHandler*>(handlerObject)) {
+        SRLog("%@ does not adopt FormTableViewDragAndDropHandler and is not set as drag-and-drop handler", handlerObject);
+        return;
+    }
+    handler_ = handlerObject;
+    setDroppingEnabled(handlerObject != nullptr);
+}
+
+GSMarkupTagTableView* FormTableView::markupTagTableView() const { return as<GSMarkupTagTableView>(target()); }
+
+// Edit actions.
+
+void FormTableView::copy(Object* sender)
+{
+    Ref<FormTableView> keep(this);
+    if (FormTableViewDragAndDropHandler* answering = handler()) {
+        Ref<Object> keepHandler(handler_.get());
+        answering->declareTypesAndSetDataForPasteboard(&Pasteboard::generalPasteboard());
+    }
+    performIfAnswered(delegate(), Selector("copy:"), sender);
+}
+
+void FormTableView::paste(Object* sender)
+{
+    Ref<FormTableView> keep(this);
+    if (FormTableViewDragAndDropHandler* answering = handler()) {
+        Ref<Object> keepHandler(handler_.get());
+        answering->pasteFromPasteboard(&Pasteboard::generalPasteboard());
+    }
+    performIfAnswered(delegate(), Selector("paste:"), sender);
+}
+
+void FormTableView::cut(Object* sender)
+{
+    Ref<FormTableView> keep(this);
+    if (performIfAnswered(delegate(), Selector("cut:"), sender))
+        return;
+    copy(sender);
+    deleteSelection(sender);
+}
+
+void FormTableView::deleteSelection(Object* sender)
+{
+    Ref<FormTableView> keep(this);
+    Ref<Object> deleter(delegate());
+    if (allowsDeletion() && answersYes(deleter.get(), Selector("isDeleteEnabled"))) {
+        if (confirmDeletion()) {
+            auto answer = SRAlertPanel::runAlertPanel(*quarivoText("Warning"), *quarivoText("ReallyDelete"), *quarivoText("No"), *quarivoText("Yes"));
+            if (answer == SRAlertPanel::Answer::DefaultButton)
+                return;
+        }
+        Ref<OVDisplayGroup> group(displayGroup());
+        if (!group)
+            return;
+        try {
+            group->deleteSelection();
+        } catch (const Exception& exception) {
+            SRErrorManager::outputMessage(*String::withUTF8(exception.reason()));
+        }
+        return;
+    }
+    if (allowsDeletion() && performIfAnswered(deleter.get(), Selector("delete:"), sender))
+        return;
+    Application::beep();
+}
+
+// Events.
+
+bool FormTableView::becomeFirstResponder()
+{
+    if (isInDesignMode(*this))
+        return false;
+    return GSTableView::becomeFirstResponder();
+}
+
+void FormTableView::mouseDown(Event* event)
+{
+    if (!event)
+        return;
+    Ref<FormTableView> keep(this);
+    if (isInDesignMode(*this)) {
+        if (View* carrier = componentCarrierOfView(*this))
+            carrier->mouseDown(event);
+        return;
+    }
+    const uint64_t flags = event->modifierFlags();
+    const bool control = (flags & ControlKeyMask) != 0;
+    const bool shift = (flags & ShiftKeyMask) != 0;
+    const bool command = (flags & CommandKeyMask) != 0;
+    if (event->clickCount() == 2 && (control || shift || command)) {
+        modifiedDoubleClick(*event, control, shift, command);
+        return;
+    }
+    if (draggingEnabled() && control && !shift) {
+        controlDrag(*event);
+        return;
+    }
+    GSTableView::mouseDown(event);
+}
+
+void FormTableView::modifiedDoubleClick(Event& event, bool control, bool shift, bool command)
+{
+    NotificationCenter::defaultCenter().postNotificationName(SRTableViewDoubleClickedNotificationName, this,
+        pressedKeys(control, shift, command).get());
+    std::optional<Selector> action;
+    if (control && shift && !command)
+        action = controlShiftDoubleAction();
+    else if (command && shift && !control)
+        action = commandShiftDoubleAction();
+    else if (shift && !control && !command)
+        action = shiftDoubleAction();
+    if (action) {
+        Ref<Object> receiver(modifierActionTarget());
+        if (receiver && receiver->respondsToSelector(*action))
+            receiver->perform(*action, {Ref<Object>(this)});
+        else
+            SRLog("%@: %@ does not answer the modified double action", this, receiver.get());
+        return;
+    }
+    Ref<GSMarkupTagTableView> tag(markupTagTableView());
+    if (auto* target = dynamic_cast<FormTableViewModifiedDoubleClickTarget*>(tag.get())) {
+        target->performDoubleActionsWithFlags(Number::numberWithUnsignedLongLong(event.modifierFlags()).get());
+        return;
+    }
+    Application::beep();
+}
+
+void FormTableView::controlDrag(Event& event)
+{
+    Ref<Window> window(this->window());
+    if (!window)
+        return;
+    window->makeFirstResponder(this);
+    const long row = rowAtPoint(convertPointFromView(event.locationInWindow(), nullptr));
+    if (numberOfSelectedRows() == 1 && row >= 0)
+        selectRow(row, false);
+    const uint64_t mask = eventMaskFromType(EventType::LeftMouseUp) | eventMaskFromType(EventType::LeftMouseDragged);
+    Ref<Event> next = window->nextEventMatchingMask(mask);
+    if (!next)
+        return;
+    if (next->type() == EventType::LeftMouseUp) {
+        // No drag: the base takes the whole click, release included.
+        Application::sharedApplication().postEvent(*next, true);
+        GSTableView::mouseDown(&event);
+        return;
+    }
+    Ref<Pasteboard> pasteboard = Pasteboard::pasteboardWithName(*typeText(PasteboardName::Drag));
+    if (!writeSelectedRowsToPasteboard(*pasteboard))
+        return;
+    NotificationCenter::defaultCenter().postNotificationName(FormTableViewBeginDragOperationNotification, displayGroup(), nullptr);
+    Ref<Image> image = dragImageForSelection();
+    Point at = convertPointFromView(next->locationInWindow(), nullptr);
+    at.x -= std::trunc(image->size().width / 2);
+    at.y += std::trunc(image->size().height / 2);
+    View::dragImage(*image, at, Size {}, next.get(), *pasteboard, this, true);
+}
+
+void FormTableView::keyDown(Event* event)
+{
+    if (!event || !event->isKeyEvent()) {
+        GSTableView::keyDown(event);
+        return;
+    }
+    Ref<FormTableView> keep(this);
+    if (event->characters()->isEqualToString(" "_s.get())) {
+        if (auto* association = as<FBTableViewAssociation>(dataSource())) {
+            Ref<Object> keepAssociation(association);
+            association->spacePressed();
+        }
+        return;
+    }
+    const uint16_t key = event->keyCode();
+    if ((event->modifierFlags() & CommandKeyMask) != 0 && key >= KeyCodeLeftArrow && key <= KeyCodeUpArrow) {
+        auto userInfo = MutableDictionary::dictionary();
+        userInfo->setObjectForKey(Number::numberWithInt(key).get(), "keyCode");
+        NotificationCenter::defaultCenter().postNotificationName(FBFormTableViewKeyDownNotification, this, userInfo.get());
+        return;
+    }
+    GSTableView::keyDown(event);
+}
+
+// Dragging rows out.
+
+Ref<Image> FormTableView::dragImageForSelection() const { return Ref<Image>(&formTableDragImage(numberOfSelectedRows() > 1)); }
+
+unsigned FormTableView::draggingSourceOperationMaskForLocal(bool)
+{
+    return DragOperationCopy | DragOperationLink | DragOperationGeneric | DragOperationPrivate;
+}
+
+bool FormTableView::writeSelectedRowsToPasteboard(Pasteboard& pasteboard)
+{
+    assertMainThread();
+    OVDisplayGroup* group = displayGroup();
+    const Array* shown = group ? &group->displayedObjects() : nullptr;
+    Array::Elements rows;
+    for (long row : selectedRowIndexes())
+        if (shown && row >= 0 && static_cast<size_t>(row) < shown->count())
+            rows.push_back(shown->elements()[static_cast<size_t>(row)]);
+    if (rows.empty())
+        return false;
+    Ref<Array> rowArray = Array::withElements(rows);
+    Object* last = rows.back().get();
+    auto* lastObject = as<OVObject>(last);
+    const bool dictionaries = as<Dictionary>(last) != nullptr;
+
+    Array::Elements objectTexts;
+    Array::Elements objectIDs;
+    Array::Elements presentables;
+    bool everyPresentable = lastObject != nullptr;
+    for (const Ref<Object>& row : rows) {
+        auto* object = as<OVObject>(row.get());
+        if (!object) {
+            everyPresentable = false;
+            continue;
+        }
+        if (OVObjectID* objectID = object->objectID()) {
+            objectTexts.push_back(objectID->stringRepresentation());
+            objectIDs.push_back(Ref<Object>(objectID));
+        }
+        if (everyPresentable) {
+            Ref<Object> presentable = object->presentableObject();
+            everyPresentable = presentable != nullptr;
+            if (presentable)
+                presentables.push_back(presentable);
+        }
+    }
+
+    std::vector<std::pair<Ref<String>, std::function<void(const String&)>>> writers;
+    if (dictionaries)
+        writers.emplace_back(typeText(OVDicsPboardType), [&](const String& type) { pasteboard.setPropertyList(rowArray.get(), type); });
+    if (lastObject)
+        writers.emplace_back(typeText(OVObjectsPboardType),
+            [&](const String& type) { pasteboard.setPropertyList(Array::withElements(objectTexts).get(), type); });
+    if (Ref<String> entityType = pboardType())
+        writers.emplace_back(entityType, [&](const String& type) {
+            Ref<Array> archived = dictionaries ? rowArray : Array::withElements(objectIDs);
+            pasteboard.setData(SRSerializer::serializedObject(archived.get()).get(), type);
+        });
+    if (everyPresentable)
+        writers.emplace_back(typeText(SRMapPresentableObjectPboardType),
+            [&](const String& type) { pasteboard.setData(SRSerializer::serializedObject(Array::withElements(presentables).get()).get(), type); });
+    if (dynamic_cast<SRArchivingProtocol*>(last))
+        writers.emplace_back(typeText(SRArchivedObjectsPboardType),
+            [&](const String& type) { pasteboard.setData(SRSerializer::serializedObject(rowArray.get()).get(), type); });
+    OVEditingContext* context = lastObject ? lastObject->editingContext() : nullptr;
+    if (context && context->model() && context->model()->entityNamed(*typeText(FormTableDatabaseEntityName)))
+        writers.emplace_back(typeText(OVRemoteObjectsPboardType), [&](const String& type) {
+            // The store's identity may take a fetch: it is asked once per context.
+            Array::Elements globalTexts;
+            bool asked = false;
+            OVEditingContext* askedContext = nullptr;
+            Ref<String> database;
+            for (const Ref<Object>& row : rows) {
+                auto* object = as<OVObject>(row.get());
+                if (!object)
+                    continue;
+                if (!asked || object->editingContext() != askedContext) {
+                    asked = true;
+                    askedContext = object->editingContext();
+                    database = OVGlobalID::databaseIdentOfContext(askedContext);
+                }
+                if (Ref<OVGlobalID> globalID = OVGlobalID::globalIDForObjectInDatabase(*object, database))
+                    globalTexts.push_back(globalID->stringRepresentation());
+            }
+            pasteboard.setPropertyList(Array::withElements(std::move(globalTexts)).get(), type);
+        });
+
+    Array::Elements types;
+    for (const auto& [type, write] : writers)
+        types.push_back(type);
+    pasteboard.declareTypes(*Array::withElements(std::move(types)), this);
+    for (const auto& [type, write] : writers)
+        write(*type);
+    return true;
+}
+
+// Dropping in.
+
+unsigned FormTableView::tableViewValidateDropProposedRowProposedDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation)
+{
+    if (FormTableViewDragAndDropHandler* answering = handler()) {
+        Ref<Object> keep(handler_.get());
+        return answering->tableViewValidateDropProposedRowProposedDropOperation(tableView, info, row, operation);
+    }
+    return DragOperationCopy | DragOperationLink | DragOperationGeneric | DragOperationPrivate;
+}
+
+bool FormTableView::tableViewAcceptDropRowDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation)
+{
+    if (FormTableViewDragAndDropHandler* answering = handler()) {
+        Ref<Object> keep(handler_.get());
+        return answering->tableViewAcceptDropRowDropOperation(tableView, info, row, operation);
+    }
+    return true;
+}
+
+bool FormTableView::performDragOperation(DraggingInfo* info)
+{
+    Pasteboard* pasteboard = info ? info->draggingPasteboard() : nullptr;
+    if (!pasteboard)
+        return false;
+    if (pasteboardHolds(*pasteboard, *typeText(PasteboardType::FilesPromise))) {
+        if (!promiseManager_)
+            promiseManager_ = make<DraggedFilesPromiseManager>();
+        return promiseManager_->performDragOperation(info);
+    }
+    const bool fromThisProcess = info->draggingSource() != nullptr;
+    Ref<Array> accepted = fromThisProcess ? pboardTypes() : typesTakenFromOtherProcesses();
+    if (!sharesType(*pasteboard->types(), *accepted)) {
+        if (!fromThisProcess)
+            SRLog("%@ refuses a drop of another process's objects", this);
+        return false;
+    }
+    return GSTableView::performDragOperation(info);
+}
+
+void FormTableView::selectDropRow(DraggingInfo& info)
+{
+    const long row = rowAtPoint(convertPointFromView(info.draggingLocation(), nullptr));
+    if (row >= 0 && row < numberOfRows() && !isRowSelected(row))
+        selectRow(row, false);
+}
+
+void FormTableView::concludeDragOperation(DraggingInfo* info)
+{
+    Ref<Pasteboard> pasteboard(info ? info->draggingPasteboard() : nullptr);
+    if (!pasteboard)
+        return;
+    Ref<FormTableView> keep(this);
+    Ref<Object> keepHandler(handler_.get());
+    Ref<String> content = pasteboard->stringForType(*typeText(PromisedFileContentType));
+    if (promiseManager_ && content && content->isEqualToString(typeText(MailContentType).get())) {
+        WeakRef<FormTableView> weak(this);
+        promiseObservation_ = std::make_unique<ObserverToken>(NotificationCenter::defaultCenter().observe(
+            &DraggedFilesPromiseManagerReceivedSendDicNotificationName, promiseManager_.get(), [weak](Notification& notification) {
+                if (Ref<FormTableView> view = weak.strong())
+                    view->draggedFilesPromiseManagerReceived(&notification);
+            }));
+    }
+    selectDropRow(*info);
+    // Object identities of other processes name other entities: only the handler's own types are
+    // read from their drops.
+    const bool fromThisProcess = info->draggingSource() != nullptr;
+    if (!concludeByType(*pasteboard) && fromThisProcess && !concludeByEntity(*pasteboard))
+        concludeByOwnRules(*pasteboard);
+    if (FormTableViewDragAndDropHandler* answering = handler())
+        answering->concludeDragOperationDidFinish(this);
+}
+
+bool FormTableView::concludeByType(Pasteboard& pasteboard)
+{
+    FormTableViewDragAndDropHandler* answering = handler();
+    Ref<Array> types = answering ? answering->acceptedPboardTypesInTableView(this) : nullptr;
+    if (!types || !handlerAnswers(FormTableViewHandlerConcludesByType))
+        return false;
+    for (const Ref<Object>& type : *types)
+        if (auto* text = as<String>(type.get()))
+            answering->tableViewConcludeDragWithPasteboardForPboardType(this, &pasteboard, text);
+    return true;
+}
+
+bool FormTableView::concludeByEntity(Pasteboard& pasteboard)
+{
+    FormTableViewDragAndDropHandler* answering = handler();
+    if (!answering || !handlerAnswers(FormTableViewHandlerConcludesByEntity) || !answering->acceptedEntityNamesInTableView(this))
+        return false;
+    OVEntity* own = entity();
+    const Ref<Array> entities = acceptedEntitiesInTableView(this, own ? own->model() : nullptr);
+    for (const Ref<Object>& each : *entities) {
+        auto* accepted = static_cast<OVEntity*>(each.get());
+        Ref<String> type = pboardTypeForEntity(accepted);
+        if (!pasteboardHolds(pasteboard, *type))
+            continue;
+        if (Ref<Array> objectIDs = objectIDsFromDroppedArchive(pasteboard.dataForType(*type).get()))
+            answering->tableViewConcludeDragWithObjectIDsForEntiytName(this, objectIDs.get(), accepted->name().get());
+    }
+    return true;
+}
+
+void FormTableView::concludeByOwnRules(Pasteboard& pasteboard)
+{
+    bool handled = insertOwnObjects(pasteboard);
+    handled = insertCareIntermediates(pasteboard) || handled;
+    if (!handled)
+        insertCareObjectsOfObjectsType(pasteboard);
+}
+
+bool FormTableView::insertOwnObjects(Pasteboard& pasteboard)
+{
+    Ref<OVDisplayGroup> group(displayGroup());
+    OVEditingContext* context = group && group->dataSource() ? group->dataSource()->editingContext() : nullptr;
+    if (!context)
+        return false;
+    bool handled = false;
+    const Ref<Array> ownTypes = acceptedOwnPboardTypes();
+    for (const Ref<Object>& type : *ownTypes) {
+        const auto& text = static_cast<const String&>(*type);
+        if (!pasteboardHolds(pasteboard, text))
+            continue;
+        Ref<Array> objectIDs = objectIDsFromDroppedArchive(pasteboard.dataForType(text).get());
+        Ref<Array> objects = objectIDs ? objectsForObjectIDsFetchingOnce(*context, *objectIDs) : nullptr;
+        if (!objects || objects->count() == 0) {
+            SRAlertPanel::runAlertPanel(*ProcessInfo::processInfo().processName(), *quarivoMessage(14), *quarivoText("Ok"), *""_s);
+            continue;
+        }
+        if (handlerAnswers(FormTableViewHandlerFiltersObjects)) {
+            auto acceptedObjects = MutableArray::array();
+            for (const Ref<Object>& object : *objects)
+                if (handler()->acceptObjectTableView(object.get(), this))
+                    acceptedObjects->addObject(object.get());
+            group->insertObjects(*acceptedObjects, false);
+            handled = true;
+        } else if (static_cast<OVObject*>(objects->lastObject())->isKindOfEntity(entity())) {
+            group->insertObjects(*objects, true);
+            handled = true;
+        }
+    }
+    return handled;
+}
+
+bool FormTableView::insertCareIntermediates(Pasteboard& pasteboard)
+{
+    Ref<OVDisplayGroup> group(displayGroup());
+    Ref<OVRelationship> care(careRelationship());
+    OVEditingContext* context = group && group->dataSource() ? group->dataSource()->editingContext() : nullptr;
+    if (!context || !care)
+        return false;
+    bool handled = false;
+    const Ref<Array> careTypes = acceptedCarePboardTypes();
+    for (const Ref<Object>& type : *careTypes) {
+        const auto& text = static_cast<const String&>(*type);
+        if (!pasteboardHolds(pasteboard, text))
+            continue;
+        Ref<Array> objectIDs = objectIDsFromDroppedArchive(pasteboard.dataForType(text).get());
+        Ref<Array> objects = objectIDs ? objectsForObjectIDsFetchingOnce(*context, *objectIDs) : nullptr;
+        FormTableViewIntermediates intermediates(*group, *care);
+        auto collected = MutableArray::array();
+        for (const Ref<Object>& element : objects ? objects->elements() : Array::Elements {}) {
+            auto& object = static_cast<OVObject&>(*element);
+            Ref<OVObject> intermediate = intermediates.heldIntermediate(object);
+            if (!intermediate) {
+                intermediate = intermediates.storedIntermediate(object, *objects);
+                if (!intermediate) {
+                    if (handlerAnswers(FormTableViewHandlerFiltersObjects) && !handler()->acceptObjectTableView(&object, this))
+                        continue;
+                    intermediate = intermediates.newIntermediate(object);
+                }
+                if (!intermediate)
+                    continue;
+                collected->addObject(intermediate.get());
+                group->insertObjects(*Array::withObjects({intermediate}), false);
+                intermediates.noteHeld(object, *intermediate);
+            }
+            if (FormTableViewDragAndDropHandler* answering = handler())
+                answering->touchedIntermediateTableView(intermediate.get(), this);
+        }
+        group->selectObjects(*collected);
+        handled = true;
+    }
+    return handled;
+}
+
+void FormTableView::insertCareObjectsOfObjectsType(Pasteboard& pasteboard)
+{
+    Ref<OVDisplayGroup> group(displayGroup());
+    Ref<OVRelationship> care(careRelationship());
+    OVEditingContext* context = group && group->dataSource() ? group->dataSource()->editingContext() : nullptr;
+    OVEntity* destination = care ? care->destinationEntity() : nullptr;
+    if (!context || !destination)
+        return;
+    Ref<Object> texts = pasteboard.propertyListForType(*typeText(OVObjectsPboardType));
+    auto* list = as<Array>(texts.get());
+    FormTableViewIntermediates intermediates(*group, *care);
+    for (const Ref<Object>& element : list ? list->elements() : Array::Elements {}) {
+        Ref<OVObjectID> objectID = OVObjectID::objectIDWithStringRepresentation(as<String>(element.get()));
+        Ref<OVObject> object = objectID ? context->objectForObjectID(*objectID) : nullptr;
+        if (!object || !object->isKindOfEntity(destination) || intermediates.heldIntermediate(*object))
+            continue;
+        if (Ref<OVObject> intermediate = intermediates.newIntermediate(*object)) {
+            group->insertObjects(*Array::withObjects({intermediate}), false);
+            intermediates.noteHeld(*object, *intermediate);
+        }
+    }
+}
+
+void FormTableView::draggingEnded(DraggingInfo*)
+{
+    if (Ref<DraggedFilesPromiseManager> manager = promiseManager_)
+        manager->draggingEnded();
+}
+
+void FormTableView::draggedFilesPromiseManagerReceived(Notification* notification)
+{
+    Ref<FormTableView> keep(this);
+    promiseObservation_ = nullptr;
+    Dictionary* mails = notification ? notification->userInfo().get() : nullptr;
+    if (FormTableViewDragAndDropHandler* answering = handler(); answering && mails && mails->count() > 0) {
+        Ref<Object> keepHandler(handler_.get());
+        answering->tableViewReceiveDroppedMails(this, mails);
+    }
+    if (Ref<DraggedFilesPromiseManager> manager = std::move(promiseManager_))
+        manager->cleanup();
+}
