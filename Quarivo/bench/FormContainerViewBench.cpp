@@ -47,7 +47,7 @@ OpenedFilesFixture& openedFiles()
             item->setObjectForKey(contents.get(), "photo");
             if (!made.view->writeItemToDisk(item.get()))
                 std::abort();
-            item->removeObjectForKey("photo");
+            item->removeObjectForKey(*String::withUTF8("photo"));
             made.paths.push_back(made.view->pathForItem(item.get())->utf8());
             made.items.push_back(item);
         }
