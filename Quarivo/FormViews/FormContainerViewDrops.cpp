@@ -129,7 +129,7 @@ void FormContainerView::concludeDragOperation(DraggingInfo* info)
     OVEditingContext* context = group ? contextOfGroup(*group) : nullptr;
 
     if (handler && handler->answersAcceptObject() && group && context) {
-        auto* texts = as<Array>(pasteboard->propertyListForType(*String::withUTF8("OVObjectsPboardType")).get());
+        Ref<Array> texts(as<Array>(pasteboard->propertyListForType(*String::withUTF8("OVObjectsPboardType")).get()));
         for (const Ref<Object>& text : texts ? texts->elements() : Array::Elements {}) {
             Ref<OVObjectID> objectID = OVObjectID::objectIDWithStringRepresentation(as<String>(text.get()));
             Ref<OVObject> object = objectID ? context->objectForObjectID(*objectID) : nullptr;

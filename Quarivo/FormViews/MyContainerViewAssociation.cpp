@@ -78,8 +78,8 @@ Ref<Object> MyContainerViewAssociation::containerViewImageForItem(FBContainerVie
         return element->imageKey() ? nilForNull(item->valueForKeyPath(*element->imageKey())) : nullptr;
     std::optional<Selector> nameKeySelector = Selector::existing("nameKey");
     if (view && nameKeySelector && view->respondsToSelector(*nameKeySelector)) {
-        auto* nameKey = as<String>(nilForNull(view->perform(*nameKeySelector)).get());
-        auto* name = nameKey ? as<String>(nilForNull(item->valueForKeyPath(*nameKey)).get()) : nullptr;
+        Ref<String> nameKey(as<String>(nilForNull(view->perform(*nameKeySelector)).get()));
+        Ref<String> name(nameKey ? as<String>(nilForNull(item->valueForKeyPath(*nameKey)).get()) : nullptr);
         Ref<String> type = name ? name->pathExtension() : nullptr;
         if (type && type->length() > 0)
             if (Ref<Image> icon = Workspace::iconForFileType(*type))

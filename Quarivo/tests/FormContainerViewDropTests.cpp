@@ -29,6 +29,33 @@ public:
 
 DEFINE_CLASS(TypeNamingHandler, Object, c.adopts<FormContainerViewDragAndDropHandler>(););
 
+// A drag-and-drop handler that concludes drops by its types or by object ids, and decides which
+// objects it accepts, as told; it notes what it was given.
+class RecordingDropHandler : public Object, public FormContainerViewDragAndDropHandler {
+    OBJECT_CLASS(RecordingDropHandler)
+public:
+    Ref<Array> acceptedPboardTypesInContainerView(FormContainerView*) override { return byPasteboard ? Array::withObjects({text("HandlerType")}) : nullptr; }
+    Ref<Array> acceptedEntityNamesInContainerView(FormContainerView*) override { return byObjectIDs ? Array::withObjects({text("Test_Customer")}) : nullptr; }
+    bool answersConcludeDragWithPasteboard() override { return byPasteboard; }
+    void containerViewConcludeDragWithPasteboardForPboardType(FormContainerView*, Pasteboard*, String* type) override { calls.push_back("type " + type->utf8()); }
+    bool answersConcludeDragWithObjectIDs() override { return byObjectIDs; }
+    void containerViewConcludeDragWithObjectIDsForEntiytName(FormContainerView*, Array* objectIDs, String* entityName) override
+    {
+        calls.push_back("ids " + entityName->utf8() + " " + std::to_string(objectIDs->count()));
+    }
+    bool answersAcceptObject() override { return decides; }
+    bool acceptObjectContainerView(Object* object, FormContainerView*) override { return !object->valueForKey("id"_key)->isEqual(refusedKey.get()); }
+    void concludeDragOperationDidFinish(FormContainerView*) override { calls.push_back("finished"); }
+
+    bool byPasteboard = false;
+    bool byObjectIDs = false;
+    bool decides = false;
+    Ref<Object> refusedKey;
+    std::vector<std::string> calls;
+};
+
+DEFINE_CLASS(RecordingDropHandler, Object, c.adopts<FormContainerViewDragAndDropHandler>(););
+
 // The carrier of a form component, holding the container view element of the form description.
 class ContainerCarrierView : public View, public FormComponentCarrier {
     OBJECT_CLASS(ContainerCarrierView)
@@ -219,4 +246,107 @@ TEST_F(FormContainerViewTest, CarrierTitlesShowTextNumberAndDateColumnsAndImages
     Ref<Object> documentIcon = association->containerViewImageForItem(view.get(), article);
     ASSERT_TRUE(as<Image>(documentIcon.get()));
     EXPECT_EQ(as<Image>(documentIcon.get())->size().width, 32);
+}
+
+// A handler that concludes drops by its types, or by the object ids of its entities, does so in
+// place of the view's own rules.
+TEST_F(FormContainerViewTest, AHandlerConcludesDropsInPlaceOfTheViewsOwnRules)
+{
+    runSQL(*file, "INSERT INTO TEST_CUSTOMER (ID, NAME) VALUES (1, 'Anna');");
+    showArticles();
+    auto handler = make<RecordingDropHandler>();
+    container->setDragAndDropHandler(handler.get());
+    ASSERT_TRUE(FileManager::defaultManager().createFileAtPath(*(folder / "letter.txt"), Data::withString("Dear Anna").get()));
+    Ref<Object> customer(context->objectWithPrimaryKey(Number::numberWithInt(1).get(), *text("Test_Customer")).get());
+    ASSERT_TRUE(customer);
+    auto pasteboard = freshPasteboard();
+    Ref<String> customerType = text("ObjektoTest_CustomerPboardType");
+    pasteboard->declareTypes(*Array::withObjects({text("HandlerType"), text(PasteboardType::Filenames), customerType}), nullptr);
+    pasteboard->setPropertyList(Array::withObjects({folder / "letter.txt"}).get(), *text(PasteboardType::Filenames));
+    pasteboard->setData(archivedObjectIDsOfObjects(*Array::withObjects({customer})).get(), *customerType);
+
+    handler->byPasteboard = true;
+    container->concludeDragOperation(dropInfo(*pasteboard, makePoint(300, 250)).get());
+    EXPECT_EQ(handler->calls, (std::vector<std::string> {"type HandlerType", "finished"}));
+    handler->calls.clear();
+    handler->byPasteboard = false;
+    handler->byObjectIDs = true;
+    container->concludeDragOperation(dropInfo(*pasteboard, makePoint(300, 250)).get());
+    EXPECT_EQ(handler->calls, (std::vector<std::string> {"ids Test_Customer 1", "finished"}));
+    EXPECT_EQ(articles->allObjects().count(), 0u) << "the dropped file made no object";
+
+    handler->calls.clear();
+    handler->byObjectIDs = false;
+    container->concludeDragOperation(dropInfo(*pasteboard, makePoint(300, 250)).get());
+    EXPECT_EQ(articles->allObjects().count(), 1u) << "without a concluding handler the view's rules take the file";
+}
+
+// A handler that decides on objects gets each dropped object of the entity and only the accepted
+// ones are inserted, without selecting them.
+TEST_F(FormContainerViewTest, AHandlerThatDecidesLetsOnlyAcceptedObjectsIn)
+{
+    storeArticles({1, 2, 3});
+    showArticles();
+    Ref<Array> dropped = Array::withObjects({Ref<Object>(articles->allObjects().objectAtIndex(1)), Ref<Object>(articles->allObjects().objectAtIndex(2))});
+    articles->removeObjects(*dropped);
+    articles->selectObject(articles->allObjects().objectAtIndex(0));
+    endOfEvent();
+    auto handler = make<RecordingDropHandler>();
+    handler->decides = true;
+    handler->refusedKey = Number::numberWithInt(3);
+    container->setDragAndDropHandler(handler.get());
+    auto pasteboard = freshPasteboard();
+    Ref<String> type = text("ObjektoTest_ArticlePboardType");
+    pasteboard->declareTypes(*Array::withObjects({type}), nullptr);
+    pasteboard->setData(archivedObjectIDsOfObjects(*dropped).get(), *type);
+
+    container->concludeDragOperation(dropInfo(*pasteboard, makePoint(390, 290)).get());
+    EXPECT_EQ(keysOf(&articles->allObjects()), (std::vector<long long> {1, 2}));
+    EXPECT_EQ(keysOf(articles->selectedObjects().get()), (std::vector<long long> {1}));
+}
+
+// Objects of the entity the items care for become new items that refer to them, once per dropped
+// object not referred to yet.
+TEST_F(FormContainerViewTest, DroppedCaredForObjectsBecomeNewItemsReferringToThem)
+{
+    article->setCareRelationshipName(text("customer").get());
+    runSQL(*file, "INSERT INTO TEST_CUSTOMER (ID, NAME) VALUES (1, 'Anna'); INSERT INTO TEST_CUSTOMER (ID, NAME) VALUES (2, 'Ben');"
+                  "INSERT INTO TEST_ARTICLE (ID, NAME, CUSTOMERID) VALUES (1, 'for Anna', 1);");
+    showArticles();
+    Ref<Array> customers = fetch("Test_Customer");
+    ASSERT_EQ(customers->count(), 2u);
+    EXPECT_EQ(textsOf(*container->acceptedCarePboardTypes()), (std::vector<std::string> {"ObjektoTest_CustomerPboardType"}));
+    auto pasteboard = freshPasteboard();
+    Ref<String> type = text("ObjektoTest_CustomerPboardType");
+    pasteboard->declareTypes(*Array::withObjects({type}), nullptr);
+    pasteboard->setData(archivedObjectIDsOfObjects(*customers).get(), *type);
+
+    container->concludeDragOperation(dropInfo(*pasteboard, makePoint(390, 290)).get());
+    ASSERT_EQ(articles->allObjects().count(), 2u);
+    Object* added = articles->allObjects().objectAtIndex(1);
+    EXPECT_EQ(nilForNull(added->valueForKey("customer"_key)).get(), customers->objectAtIndex(1));
+    EXPECT_EQ(articles->selectedObject(), added);
+}
+
+// Dragging items out writes them first and hands their paths to the file names type; an item that
+// cannot be written stops the drag.
+TEST_F(FormContainerViewTest, DraggingItemsOutWritesThemAndGivesTheirPaths)
+{
+    storeFiles({{1, {"'a.txt'", "X'61'"}}, {2, {"'b.txt'", "X'62'"}}, {3, {"'..'", "X'63'"}}});
+    showArticles();
+    container->selectItemAtIndex(0, false);
+    container->selectItemAtIndex(1, true);
+    ASSERT_TRUE(container->beginDragOperationInContainerView(container.get()));
+    auto pasteboard = freshPasteboard();
+    Ref<String> filenames = text(PasteboardType::Filenames);
+    pasteboard->declareTypes(*Array::withObjects({filenames}), nullptr);
+    container->pasteboardProvideDataForTypes(pasteboard.get(), Array::withObjects({filenames}).get());
+    Ref<Array> paths(as<Array>(pasteboard->propertyListForType(*filenames).get()));
+    ASSERT_TRUE(paths);
+    ASSERT_EQ(paths->count(), 2u);
+    EXPECT_EQ(fileText(*as<String>(paths->objectAtIndex(0))), "a");
+    EXPECT_EQ(fileText(*as<String>(paths->objectAtIndex(1))), "b");
+
+    container->selectItemAtIndex(2, true);
+    EXPECT_FALSE(container->beginDragOperationInContainerView(container.get()));
 }

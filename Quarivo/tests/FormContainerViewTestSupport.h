@@ -203,7 +203,7 @@ protected:
         return Pasteboard::pasteboardWithName(*String::withUTF8("FormContainerViewTest" + std::to_string(++counter)));
     }
 
-    Data* storedFile(Object* item) const { return as<Data>(nilForNull(item->valueForKey("photo"_key)).get()); }
+    Ref<Data> storedFile(Object* item) const { return Ref<Data>(as<Data>(nilForNull(item->valueForKey("photo"_key)).get())); }
 
     struct Question {
         std::string title;
