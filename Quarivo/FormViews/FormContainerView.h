@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-class FileWrapper;
 class OVEntity;
 
 // The icon view of forms, above all for stored files. Files dropped from the desktop become

@@ -148,7 +148,8 @@ void FormContainerView::openItem(Object* item, uint64_t modifierFlags)
         }
     }
     if (!writeItemToDisk(item)) {
-        if (tookLock && !(opened_->find(item) && opened_->find(item)->wrapper))
+        // Nothing opened, so nothing holds the lock taken for it.
+        if (tookLock)
             as<OVObject>(item)->unlock();
         Application::beep();
         return;

@@ -12,6 +12,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Application/Workspace.h"
+#include "Quarivo/FormViews/FormContainerView.h"
 #include "Quarivo/FormViews/FormDesignMode.h"
 
 DEFINE_CLASS(MyContainerViewAssociation, FBContainerViewAssociation, );
@@ -76,10 +77,9 @@ Ref<Object> MyContainerViewAssociation::containerViewImageForItem(FBContainerVie
         return nullptr;
     if (element && element->usesCustomImage())
         return element->imageKey() ? nilForNull(item->valueForKeyPath(*element->imageKey())) : nullptr;
-    std::optional<Selector> nameKeySelector = Selector::existing("nameKey");
-    if (view && nameKeySelector && view->respondsToSelector(*nameKeySelector)) {
-        Ref<String> nameKey(as<String>(nilForNull(view->perform(*nameKeySelector)).get()));
-        Ref<String> name(nameKey ? as<String>(nilForNull(item->valueForKeyPath(*nameKey)).get()) : nullptr);
+    auto* formView = as<FormContainerView>(view);
+    if (String* nameKey = formView ? formView->nameKey() : nullptr) {
+        Ref<String> name(as<String>(nilForNull(item->valueForKeyPath(*nameKey)).get()));
         Ref<String> type = name ? name->pathExtension() : nullptr;
         if (type && type->length() > 0)
             if (Ref<Image> icon = Workspace::iconForFileType(*type))

@@ -204,10 +204,11 @@ TEST_F(FormContainerViewTest, LeftViewRightViewAndHitItemDescribeTheDrop)
     EXPECT_EQ(container->hitItem(), nullptr);
     EXPECT_EQ(container->draggingSourceOperationMask(), DragOperationLink);
 
-    View& hit = itemView(1);
-    Point middle = makePoint(hit.frame().origin.x + hit.frame().size.width / 2, hit.frame().origin.y + hit.frame().size.height / 2);
-    container->concludeDragOperation(dropInfo(*pasteboard, middle).get());
-    EXPECT_EQ(container->hitItem(), container->itemViewOfSubview(&hit)->item());
+    // The drop reloads the view: its item views are new, its items the same.
+    const Rect hit = itemView(1).frame();
+    Ref<Object> hitItem(itemAt(1));
+    container->concludeDragOperation(dropInfo(*pasteboard, makePoint(hit.origin.x + hit.size.width / 2, hit.origin.y + hit.size.height / 2)).get());
+    EXPECT_EQ(container->hitItem(), hitItem.get());
     EXPECT_EQ(container->leftView(), nullptr);
     EXPECT_EQ(container->rightView(), nullptr);
 }

@@ -142,6 +142,8 @@ TEST_F(FormContainerViewTest, StoredNamesBecomeFileNamesInTheItemsOwnFolder)
     }
     doubleClickItem(6);
     EXPECT_EQ(container->pathForItem(itemAt(6))->lastPathComponent()->utf8(), "letters");
+    EXPECT_EQ(rowsInFile(*file, "SELECT PRIMKEY FROM OBJECTLOCKING ORDER BY PRIMKEY"), (std::vector<std::vector<std::string>> {{"1"}, {"7"}}))
+        << "an item that could not be opened keeps no lock";
 }
 
 // Another user's lock asks with the holder's name; the default answer writes nothing, the other

@@ -56,7 +56,7 @@ public:
     bool writeToFile(const String& path, bool atomically, bool updateFilenames, std::string* error = nullptr);
 
 private:
-    // What the file system said of a file or folder when it was last read or written.
+    // What the file system said of a file or folder when it was read.
     struct Stamp {
         bool isDirectory = false;
         uint64_t device = 0;
