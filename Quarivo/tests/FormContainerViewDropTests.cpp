@@ -6,6 +6,9 @@
 #include "Appterra/Desktop/Associations/FBObjectIDPasteboard.h"
 #include "Baserik/Archiving/SRSerializer.h"
 #include "Desivo/Elements/UIContainerViewElement.h"
+#include "Facetta/ContainerViews/GSMarkupTagContainerView.h"
+#include "Facetta/Markup/GSMarkupCarrier.h"
+#include "Facetta/Markup/GSMarkupLoading.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Graphics/Images/Image.h"
@@ -350,4 +353,21 @@ TEST_F(FormContainerViewTest, DraggingItemsOutWritesThemAndGivesTheirPaths)
 
     container->selectItemAtIndex(2, true);
     EXPECT_FALSE(container->beginDragOperationInContainerView(container.get()));
+}
+
+// In this process the markup's "containerView" makes a form container view with the file keys of
+// its attributes, whose double clicks go to the tag.
+TEST(FormContainerViewMarkup, TheContainerViewTagMakesAFormContainerViewWithItsFileKeys)
+{
+    ensureQuarivo();
+    Ref<GSMarkupCarrier> carrier = loadGSMarkupFromStringTable(
+        *text(R"(<gsmarkup><objects><containerView id="files" nameKey="fileName" blobKey="contents"/></objects><connectors/></gsmarkup>)"), nullptr,
+        nullptr);
+    ASSERT_TRUE(carrier);
+    auto* view = as<FormContainerView>(carrier->platformObjectForKey(text("files").get()));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->nameKey()->utf8(), "fileName");
+    EXPECT_EQ(view->blobKey()->utf8(), "contents");
+    EXPECT_TRUE(as<GSMarkupTagContainerView>(view->target()));
+    carrier->shutdown();
 }
