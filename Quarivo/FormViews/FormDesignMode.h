@@ -1,5 +1,6 @@
 #pragma once
 
+class UIElement;
 class View;
 
 // What the window of a carrier form answers: YES while its form is being designed. The views of
@@ -25,6 +26,9 @@ public:
 class FormComponentCarrier {
 public:
     virtual ~FormComponentCarrier() = default;
+
+    // The element of the form description the carrier shows; nil when it has none.
+    virtual UIElement* componentElement() const { return nullptr; }
 };
 
 // Whether the view's window is a carrier form window in design mode; NO without a window.

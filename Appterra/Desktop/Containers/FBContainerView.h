@@ -71,14 +71,14 @@ public:
     // Nil restores the default; the enclosing scroll view takes the same colour.
     void setBackgroundColor(Color* color);
     // Nil: the view's pboardTypes.
-    Ref<Array> acceptedPboardTypes() const;
+    virtual Ref<Array> acceptedPboardTypes() const;
     void setAcceptedPboardTypes(Array* types);
 
     bool draggingEnabled() const { return draggingEnabled_; }
     void setDraggingEnabled(bool enabled) { draggingEnabled_ = enabled; }
     // Kept for the form engine's container views; drops follow the drop handler.
     bool droppingEnabled() const { return droppingEnabled_; }
-    void setDroppingEnabled(bool enabled) { droppingEnabled_ = enabled; }
+    virtual void setDroppingEnabled(bool enabled) { droppingEnabled_ = enabled; }
     bool allowsEmptySelection() const { return allowsEmptySelection_; }
     void setAllowsEmptySelection(bool allows) { allowsEmptySelection_ = allows; }
     bool allowsMultipleSelection() const { return allowsMultipleSelection_; }
@@ -120,7 +120,7 @@ public:
     size_t numberOfSelectedItems() const;
 
     // Deleting, after confirmation, through the delegate.
-    void deleteItems(Object* sender);
+    virtual void deleteItems(Object* sender);
     // Called with the selected items just before the delegate deletes; subclasses act on it.
     virtual void willDeleteItems(Array* items) {}
 

@@ -5,6 +5,7 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
 
+#include <cstdint>
 #include <string>
 
 // A file or a folder of files held in memory, written to disk as a whole.
@@ -22,6 +23,26 @@ public:
     // nil for a file.
     Dictionary* fileWrappers() const noexcept { return children_.get(); }
 
+    // The file or folder at the path, read whole; symbolic links and special files inside a folder
+    // are left out. Nil when the path names no readable file or folder.
+    static Ref<FileWrapper> fileWrapperWithPath(const String& path);
+    // Whether what is at the path is no longer what this wrapper was read from:
+    // the kinds, sizes, modification times and file numbers differ, or a folder's entries do.
+    // Reads no file contents. YES for a wrapper that was not read from disk.
+    bool needsToBeUpdatedFromPath(const String& path) const;
+
+    // The file or the whole folder as one piece of data ("fwrp", version 1, then the tree: a
+    // kind byte, 0 for a file with its length and contents, 1 for a folder with its count and per
+    // entry the name's length, the name in UTF-8 and the entry's tree; numbers unsigned 32-bit
+    // little-endian, entries in name order).
+    Ref<Data> serializedRepresentation() const;
+    // The wrapper such data holds; nil for anything else. Reading is bounded for outside data:
+    // lengths inside the data, at most MaxSerializedEntries entries and MaxSerializedDepth
+    // levels, names plain (not empty, ".", "..", no "/" and no NUL).
+    static Ref<FileWrapper> fileWrapperWithSerializedRepresentation(const Data& data);
+    static constexpr unsigned MaxSerializedEntries = 100000;
+    static constexpr unsigned MaxSerializedDepth = 64;
+
     // The name it was last written under; nil before.
     String* filename() const noexcept { return filename_.get(); }
     void setFilename(const String* filename) { filename_ = const_cast<String*>(filename); }
@@ -35,9 +56,23 @@ public:
     bool writeToFile(const String& path, bool atomically, bool updateFilenames, std::string* error = nullptr);
 
 private:
+    // What the file system said of a file or folder when it was read.
+    struct Stamp {
+        bool isDirectory = false;
+        uint64_t device = 0;
+        uint64_t fileNumber = 0;
+        uint64_t size = 0;
+        int64_t modifiedNanoseconds = 0;
+        bool operator==(const Stamp&) const = default;
+    };
     bool writeTree(const std::string& path, bool updateFilenames, const String* name, std::string* error);
+    static Ref<FileWrapper> readTree(const std::string& path, unsigned depth);
+    bool treeNeedsUpdate(const std::string& path) const;
+    void stampTree(const std::string& path);
 
     Ref<Data> contents_;
     Ref<Dictionary> children_;
     Ref<String> filename_;
+    Stamp stamp_;
+    bool stamped_ = false;
 };
