@@ -5,9 +5,7 @@
 
 #include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/Errors/SRErrorManager.h"
-#include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Entavo/Objects/OVObject.h"
-#include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -17,25 +15,11 @@
 #include "Quarivo/FormViews/FormContainerViewHandlers.h"
 #include "Quarivo/FormViews/FormContainerViewOpenedItems.h"
 #include "Quarivo/FormViews/OpenedItemFolders.h"
+#include "Quarivo/FormViews/Quarivo.h"
 
 #include <sys/stat.h>
 
 namespace {
-
-const String& quarivoKey()
-{
-    static const Ref<String> key = String::withUTF8("Quarivo");
-    return *key;
-}
-
-// A text of the engine's resources in the user's language; the key itself without one.
-Ref<String> quarivoText(const char* key)
-{
-    Ref<String> keyText = String::withUTF8(key);
-    Ref<Bundle> bundle = resourcesBundleForKey(quarivoKey());
-    Ref<String> text = bundle ? localizedStringForKey(*bundle, *keyText, keyText.get()) : nullptr;
-    return text ? text : keyText;
-}
 
 bool existsAtPath(const String& path)
 {
@@ -66,7 +50,7 @@ Ref<String> FormContainerView::directoryForItem(Object* item)
         return entry->folder;
     Ref<String> folder = makeOpenedItemFolder();
     if (!folder) {
-        SRErrorManager::errorCode(11, quarivoKey());
+        SRErrorManager::errorCode(11, Quarivo::projectKey());
         return nullptr;
     }
     opened_->entries.push_back({Ref<Object>(item), folder, nullptr, nullptr, false});
@@ -128,7 +112,7 @@ void FormContainerView::openItem(Object* item, uint64_t modifierFlags)
     Ref<Object> keptItem(item);
     Ref<Object> access = accessHandler_.get();
     if (auto* handler = accessHandlerOf(access.get()); handler && !handler->shouldOpenItem(item)) {
-        SRErrorManager::errorCode(8, quarivoKey());
+        SRErrorManager::errorCode(8, Quarivo::projectKey());
         return;
     }
     OpenedItems::Entry* existing = opened_->find(item);
@@ -139,9 +123,9 @@ void FormContainerView::openItem(Object* item, uint64_t modifierFlags)
         Ref<String> holder;
         tookLock = object->lock(&holder);
         if (!tookLock) {
-            Ref<String> question = String::format(quarivoText("10")->utf8(), holder);
+            Ref<String> question = String::format(Quarivo::text("10")->utf8(), holder);
             // The default answer leaves the item closed.
-            if (SRAlertPanel::runAlertPanel(*quarivoText("Attention"), *question, *quarivoText("No"), *quarivoText("Yes"))
+            if (SRAlertPanel::runAlertPanel(*Quarivo::text("Attention"), *question, *Quarivo::text("No"), *Quarivo::text("Yes"))
                 == SRAlertPanel::Answer::DefaultButton)
                 return;
             readOnly = true;
@@ -165,7 +149,7 @@ void FormContainerView::openItem(Object* item, uint64_t modifierFlags)
         if (!handler || handler->shouldModifyItem(item))
             startWatching(*item);
         else
-            SRErrorManager::errorCode(9, quarivoKey());
+            SRErrorManager::errorCode(9, Quarivo::projectKey());
     }
     if (modifierFlags & ControlKeyMask) {
         Workspace::revealFile(*path);
@@ -179,8 +163,8 @@ bool FormContainerView::openerAllows(const String& path) const
 {
     if (!openedItemMayRunCode(path))
         return true;
-    Ref<String> question = String::format(quarivoText("OpenProgram")->utf8(), path.lastPathComponent());
-    return SRAlertPanel::runAlertPanel(*quarivoText("Attention"), *question, *quarivoText("No"), *quarivoText("Yes"))
+    Ref<String> question = String::format(Quarivo::text("OpenProgram")->utf8(), path.lastPathComponent());
+    return SRAlertPanel::runAlertPanel(*Quarivo::text("Attention"), *question, *Quarivo::text("No"), *Quarivo::text("Yes"))
         == SRAlertPanel::Answer::AlternateButton;
 }
 
@@ -273,7 +257,7 @@ void FormContainerView::deleteItems(Object* sender)
         for (const Ref<Object>& item : *selected) {
             if (handler->shouldDeleteItem(item.get()))
                 continue;
-            SRErrorManager::errorCode(7, quarivoKey());
+            SRErrorManager::errorCode(7, Quarivo::projectKey());
             return;
         }
     }

@@ -8,7 +8,6 @@
 #include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -19,7 +18,6 @@
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Facetta/Tables/GSMarkupTagTableView.h"
-#include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -38,6 +36,7 @@
 #include "Quarivo/FormViews/DraggedFilesPromiseManager.h"
 #include "Quarivo/FormViews/FormDesignMode.h"
 #include "Quarivo/FormViews/FormTableViewIntermediates.h"
+#include "Quarivo/FormViews/Quarivo.h"
 
 #include <cmath>
 #include <cstdint>
@@ -134,15 +133,9 @@ bool performIfAnswered(Object* receiver, const Selector& selector, Object* argum
     return true;
 }
 
-Ref<String> quarivoText(const char* ident) { return SRErrorManager::messageForErrorIdent(*String::withUTF8(ident), *"Quarivo"_s); }
-
-Ref<String> quarivoMessage(int code) { return SRErrorManager::messageForErrorCode(code, *"Quarivo"_s); }
-
 Ref<Image> quarivoTIFFImageNamed(const char* name)
 {
-    Ref<Bundle> bundle = resourcesBundleForKey(*"Quarivo"_s);
-    Ref<String> path = bundle ? bundle->pathForResource(*String::withUTF8(name), &*"tiff"_s) : nullptr;
-    Ref<Image> image = path ? Image::imageWithContentsOfFile(*path) : nullptr;
+    Ref<Image> image = Quarivo::tiffImageNamed(name);
     if (!image)
         SRLog("The form engine's drag image %s is missing", name);
     return image ? image : Image::imageWithSize(Size {32, 32});
@@ -351,7 +344,7 @@ void FormTableView::deleteSelection(Object* sender)
     Ref<Object> deleter(delegate());
     if (allowsDeletion() && answersYes(deleter.get(), Selector("isDeleteEnabled"))) {
         if (confirmDeletion()) {
-            auto answer = SRAlertPanel::runAlertPanel(*quarivoText("Warning"), *quarivoText("ReallyDelete"), *quarivoText("No"), *quarivoText("Yes"));
+            auto answer = SRAlertPanel::runAlertPanel(*Quarivo::text("Warning"), *Quarivo::text("ReallyDelete"), *Quarivo::text("No"), *Quarivo::text("Yes"));
             if (answer == SRAlertPanel::Answer::DefaultButton)
                 return;
         }
@@ -707,7 +700,7 @@ bool FormTableView::insertOwnObjects(Pasteboard& pasteboard)
         Ref<Array> objectIDs = objectIDsFromDroppedArchive(pasteboard.dataForType(text).get());
         Ref<Array> objects = objectIDs ? objectsForObjectIDsFetchingOnce(*context, *objectIDs) : nullptr;
         if (!objects || objects->count() == 0) {
-            SRAlertPanel::runAlertPanel(*ProcessInfo::processInfo().processName(), *quarivoMessage(14), *quarivoText("Ok"), *""_s);
+            SRAlertPanel::runAlertPanel(*ProcessInfo::processInfo().processName(), *Quarivo::message(14), *Quarivo::text("Ok"), *""_s);
             continue;
         }
         if (handlerAnswers(FormTableViewHandlerFiltersObjects)) {

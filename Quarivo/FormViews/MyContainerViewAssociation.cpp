@@ -2,9 +2,7 @@
 
 #include "Appterra/Desktop/Containers/FBContainerView.h"
 #include "Baserik/Formatters/FBFormatter.h"
-#include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Desivo/Elements/UIContainerViewElement.h"
-#include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
@@ -14,6 +12,7 @@
 #include "Platform/Gui/Application/Workspace.h"
 #include "Quarivo/FormViews/FormContainerView.h"
 #include "Quarivo/FormViews/FormDesignMode.h"
+#include "Quarivo/FormViews/Quarivo.h"
 
 DEFINE_CLASS(MyContainerViewAssociation, FBContainerViewAssociation, );
 
@@ -94,10 +93,7 @@ Image* MyContainerViewAssociation::sharedImage(const UIContainerViewElement* ele
         return image_.get();
     if (Data* data = element ? element->imageData() : nullptr)
         image_ = Image::imageWithData(*data);
-    if (!image_) {
-        Ref<Bundle> resources = resourcesBundleForKey("Quarivo"_key);
-        Ref<String> path = resources ? resources->pathForResource("DocumentIcon"_key, &"tiff"_key) : nullptr;
-        image_ = path ? Image::imageWithContentsOfFile(*path) : nullptr;
-    }
+    if (!image_)
+        image_ = Quarivo::tiffImageNamed("DocumentIcon");
     return image_.get();
 }

@@ -2,6 +2,9 @@
 
 #include "Platform/Core/Runtime/Class.h"
 
+class Image;
+class String;
+
 // The form engine's own class. Its name is the project key under which the engine's messages and
 // images are looked up.
 class Quarivo : public Object {
@@ -13,4 +16,12 @@ public:
     // markup tags' platform classes in this process. The application calls it at launch, after
     // those of Appterra and Facetta.
     static void initialize_Quarivo();
+
+    // The project key "Quarivo" of the engine's messages and resources.
+    static const String& projectKey();
+    // A text of the engine's resources in the user's language, by its key or message number.
+    static Ref<String> text(const char* key);
+    static Ref<String> message(int code);
+    // A TIFF image of the engine's resources; nil when it is missing.
+    static Ref<Image> tiffImageNamed(const char* name);
 };

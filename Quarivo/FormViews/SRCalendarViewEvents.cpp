@@ -3,9 +3,7 @@
 
 #include "Quarivo/FormViews/SRCalendarView.h"
 
-#include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Entavo/Identities/OVObjectID.h"
-#include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -16,6 +14,7 @@
 #include "Platform/Gui/Events/Event.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/FormViews/Quarivo.h"
 #include "Quarivo/FormViews/SRCalendarViewDataSourceProtocol.h"
 
 #include <cmath>
@@ -29,11 +28,7 @@ constexpr const char* duplicatedEntriesType = "OVObjectsDuplicatedPboardType";
 Ref<Image> calendarDragImage()
 {
     static Ref<Image> image = [] {
-        Ref<Image> found;
-        if (Ref<Bundle> bundle = resourcesBundleForKey(*"Quarivo"_s)) {
-            if (Ref<String> path = bundle->pathForResource(*"SingleObject"_s, &*"tiff"_s))
-                found = Image::imageWithContentsOfFile(*path);
-        }
+        Ref<Image> found = Quarivo::tiffImageNamed("SingleObject");
         return found ? found : Image::imageWithSize(Size {32, 32});
     }();
     return image;
