@@ -10,6 +10,7 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Pasteboard/Dragging.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -123,4 +124,47 @@ void DraggedFilesPromiseManager::cleanup()
 {
     cancelRetry();
     dropDirectory_ = nullptr;
+}
+
+PromisedFilesDrop::PromisedFilesDrop(PromisedMailsReceiver& receiver) : receiver_(receiver) {}
+
+PromisedFilesDrop::~PromisedFilesDrop() = default;
+
+bool PromisedFilesDrop::promisesFiles(const Pasteboard& pasteboard)
+{
+    return pasteboard.availableTypeFromArray(*Array::withObjects({String::withUTF8(PasteboardType::FilesPromise)})) != nullptr;
+}
+
+bool PromisedFilesDrop::performDragOperation(DraggingInfo* info)
+{
+    if (!manager_)
+        manager_ = make<DraggedFilesPromiseManager>();
+    return manager_->performDragOperation(info);
+}
+
+void PromisedFilesDrop::concludeDragOperation(Pasteboard& pasteboard)
+{
+    Ref<String> content = pasteboard.stringForType(*String::withUTF8("com.apple.pasteboard.promised-file-content-type"));
+    if (!manager_ || !content || !content->isEqualToString(String::withUTF8("com.apple.mail.email").get()))
+        return;
+    observation_ = std::make_unique<ObserverToken>(NotificationCenter::defaultCenter().observe(
+        &DraggedFilesPromiseManagerReceivedSendDicNotificationName, manager_.get(), [this](Notification& notification) { filesReceived(&notification); }));
+}
+
+void PromisedFilesDrop::draggingEnded()
+{
+    if (Ref<DraggedFilesPromiseManager> manager = manager_)
+        manager->draggingEnded();
+}
+
+void PromisedFilesDrop::filesReceived(Notification* notification)
+{
+    // The receiver may let go of this drop's view: nothing of it is used after the call.
+    observation_ = nullptr;
+    Ref<DraggedFilesPromiseManager> manager = std::move(manager_);
+    Ref<Dictionary> mails = notification ? notification->userInfo() : nullptr;
+    if (mails && mails->count() > 0)
+        receiver_.promisedMailsReceived(*mails);
+    if (manager)
+        manager->cleanup();
 }

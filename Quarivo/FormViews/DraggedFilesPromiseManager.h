@@ -3,9 +3,14 @@
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
 
+#include <memory>
+
 class Array;
 class Dictionary;
 class DraggingInfo;
+class Notification;
+class ObserverToken;
+class Pasteboard;
 class String;
 class Timer;
 
@@ -55,3 +60,38 @@ private:
 
 // Object: the manager; user info: file path to file data.
 DECLARE_NOTIFICATION_NAME(DraggedFilesPromiseManagerReceivedSendDicNotificationName);
+
+// What a view that takes drops of promised files is told when promised mails arrived.
+class PromisedMailsReceiver {
+public:
+    virtual ~PromisedMailsReceiver() = default;
+    // Path to data of the mails; told only when some arrived.
+    virtual void promisedMailsReceived(Dictionary& mails) {}
+};
+
+// A view's side of drops of promised files: the manager made for a drop and, when the promised
+// files are mails, the wait for them until they reach the receiver. The view that is the receiver
+// holds it; main thread only.
+class PromisedFilesDrop {
+public:
+    explicit PromisedFilesDrop(PromisedMailsReceiver& receiver);
+    ~PromisedFilesDrop();
+
+    // Whether the drag promises files instead of carrying them.
+    static bool promisesFiles(const Pasteboard& pasteboard);
+    // Makes the manager on first use and lets it take the drop.
+    bool performDragOperation(DraggingInfo* info);
+    // When the promised files are mails, waits for the manager to find them.
+    void concludeDragOperation(Pasteboard& pasteboard);
+    void draggingEnded();
+    // The manager found the files: the receiver gets them (when there are any), then the manager
+    // forgets its folder and goes.
+    void filesReceived(Notification* notification);
+
+    DraggedFilesPromiseManager* manager() const { return manager_.get(); }
+
+private:
+    PromisedMailsReceiver& receiver_;
+    Ref<DraggedFilesPromiseManager> manager_;
+    std::unique_ptr<ObserverToken> observation_;
+};

@@ -29,7 +29,8 @@ DEFINE_CLASS(FormContainerView, FBContainerView,
     c.method("itemDoubleClicked:event:", &FormContainerView::itemDoubleClickedEvent);
     c.method("checkForChanges", &FormContainerView::checkForChanges);
     c.method("unlockItems", &FormContainerView::unlockItems);
-    c.method("powerdown", &FormContainerView::powerdown););
+    c.method("powerdown", &FormContainerView::powerdown);
+    c.method("draggedFilesPromiseManagerReceived:", &FormContainerView::draggedFilesPromiseManagerReceived););
 
 namespace {
 

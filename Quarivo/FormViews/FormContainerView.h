@@ -2,6 +2,7 @@
 
 #include "Appterra/Desktop/Containers/FBContainerView.h"
 #include "Appterra/Desktop/Containers/FBContainerViewProtocols.h"
+#include "Quarivo/FormViews/DraggedFilesPromiseManager.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,8 @@ class OVEntity;
 // Ownership: the view keeps the opened items (folder, last read file and timer each) and the item
 // views beside the last drop point (they outlive the reload that follows the drop); its
 // drag-and-drop and access handlers are back links, like its delegate. Main thread only.
-class FormContainerView : public FBContainerView, public FBContainerViewDoubleClickTarget, public FBContainerViewDragHandlerProtocol, public DraggingSource {
+class FormContainerView : public FBContainerView, public FBContainerViewDoubleClickTarget, public FBContainerViewDragHandlerProtocol, public DraggingSource,
+                          private PromisedMailsReceiver {
     OBJECT_CLASS(FormContainerView)
 public:
     FormContainerView();
@@ -56,6 +58,10 @@ public:
     bool prepareForDragOperation(DraggingInfo*) override { return true; }
     bool performDragOperation(DraggingInfo* info) override;
     void concludeDragOperation(DraggingInfo* info) override;
+    void draggingEnded(DraggingInfo* info) override;
+    // Promised mails arrived: the handler gets them.
+    void draggedFilesPromiseManagerReceived(Notification* notification);
+    DraggedFilesPromiseManager* promiseManager() const { return promisedFiles_.manager(); }
     // Where and how the last drop came: the item views left and right of the drop point (none
     // when it hit an item), the item hit, the drag's operation mask.
     View* leftView() const { return leftView_.get(); }
@@ -104,6 +110,7 @@ private:
     bool concludeDropThroughHandler(Pasteboard& pasteboard);
     void startWatching(Object& item);
     bool openerAllows(const String& path) const;
+    void promisedMailsReceived(Dictionary& mails) override;
 
     Ref<String> blobKey_;
     Ref<String> nameKey_;
@@ -114,4 +121,5 @@ private:
     WeakRef<Object> accessHandler_;
     Ref<Object> hitItem_;
     uint64_t draggingSourceOperationMask_ = 0;
+    PromisedFilesDrop promisedFiles_ {*this};
 };

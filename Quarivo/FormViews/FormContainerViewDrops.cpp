@@ -81,6 +81,8 @@ bool FormContainerView::performDragOperation(DraggingInfo* info)
     Pasteboard* pasteboard = info ? info->draggingPasteboard() : nullptr;
     if (!pasteboard)
         return false;
+    if (PromisedFilesDrop::promisesFiles(*pasteboard))
+        return promisedFiles_.performDragOperation(info);
     Ref<Array> types = pasteboard->types();
     // A stored file of the system is an object, not a file: it does not become the blob of another.
     if (blobKey_ && types->containsObject(String::withUTF8("ObjektoFilePboardType").get()))
@@ -123,6 +125,7 @@ void FormContainerView::concludeDragOperation(DraggingInfo* info)
     Ref<FormContainerView> kept(this);
     Ref<Pasteboard> keptPasteboard(pasteboard);
     recordDropPosition(*info);
+    promisedFiles_.concludeDragOperation(*pasteboard);
     Ref<Object> handlerObject = dragAndDropHandler_.get();
     FormContainerViewDragAndDropHandler* handler = dropHandlerOf(handlerObject.get());
     Ref<OVDisplayGroup> group(displayGroup());
@@ -147,6 +150,24 @@ void FormContainerView::concludeDragOperation(DraggingInfo* info)
     if (handler)
         handler->concludeDragOperationDidFinish(this);
     reloadData();
+}
+
+void FormContainerView::draggingEnded(DraggingInfo*)
+{
+    promisedFiles_.draggingEnded();
+}
+
+void FormContainerView::draggedFilesPromiseManagerReceived(Notification* notification)
+{
+    promisedFiles_.filesReceived(notification);
+}
+
+void FormContainerView::promisedMailsReceived(Dictionary& mails)
+{
+    Ref<FormContainerView> kept(this);
+    Ref<Object> handlerObject = dragAndDropHandler_.get();
+    if (FormContainerViewDragAndDropHandler* handler = dropHandlerOf(handlerObject.get()))
+        handler->containerViewReceiveDroppedMails(this, &mails);
 }
 
 bool FormContainerView::concludeDropThroughHandler(Pasteboard& pasteboard)

@@ -33,7 +33,6 @@
 #include "Platform/Gui/Events/Event.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Windows/Window.h"
-#include "Quarivo/FormViews/DraggedFilesPromiseManager.h"
 #include "Quarivo/FormViews/FormDesignMode.h"
 #include "Quarivo/FormViews/FormTableViewIntermediates.h"
 #include "Quarivo/FormViews/Quarivo.h"
@@ -73,7 +72,6 @@ const char* const OVDicsPboardType = "OVDicsPboardType";
 const char* const SRMapPresentableObjectPboardType = "SRMapPresentableObjectPboardType";
 const char* const SRArchivedObjectsPboardType = "SRArchivedObjectsPboardType";
 const char* const PromisedFileContentType = "com.apple.pasteboard.promised-file-content-type";
-const char* const MailContentType = "com.apple.mail.email";
 const char* const FormTableDatabaseEntityName = "TXDatabase";
 const char* const FormTableRootEntityName = "TXObject";
 
@@ -599,11 +597,8 @@ bool FormTableView::performDragOperation(DraggingInfo* info)
     Pasteboard* pasteboard = info ? info->draggingPasteboard() : nullptr;
     if (!pasteboard)
         return false;
-    if (pasteboardHolds(*pasteboard, *typeText(PasteboardType::FilesPromise))) {
-        if (!promiseManager_)
-            promiseManager_ = make<DraggedFilesPromiseManager>();
-        return promiseManager_->performDragOperation(info);
-    }
+    if (PromisedFilesDrop::promisesFiles(*pasteboard))
+        return promisedFiles_.performDragOperation(info);
     const bool fromThisProcess = info->draggingSource() != nullptr;
     Ref<Array> accepted = fromThisProcess ? pboardTypes() : typesTakenFromOtherProcesses();
     if (!sharesType(*pasteboard->types(), *accepted)) {
@@ -628,15 +623,7 @@ void FormTableView::concludeDragOperation(DraggingInfo* info)
         return;
     Ref<FormTableView> keep(this);
     Ref<Object> keepHandler(handler_.get());
-    Ref<String> content = pasteboard->stringForType(*typeText(PromisedFileContentType));
-    if (promiseManager_ && content && content->isEqualToString(typeText(MailContentType).get())) {
-        WeakRef<FormTableView> weak(this);
-        promiseObservation_ = std::make_unique<ObserverToken>(NotificationCenter::defaultCenter().observe(
-            &DraggedFilesPromiseManagerReceivedSendDicNotificationName, promiseManager_.get(), [weak](Notification& notification) {
-                if (Ref<FormTableView> view = weak.strong())
-                    view->draggedFilesPromiseManagerReceived(&notification);
-            }));
-    }
+    promisedFiles_.concludeDragOperation(*pasteboard);
     selectDropRow(*info);
     // Object identities of other processes name other entities: only the handler's own types are
     // read from their drops.
@@ -785,19 +772,19 @@ void FormTableView::insertCareObjectsOfObjectsType(Pasteboard& pasteboard)
 
 void FormTableView::draggingEnded(DraggingInfo*)
 {
-    if (Ref<DraggedFilesPromiseManager> manager = promiseManager_)
-        manager->draggingEnded();
+    promisedFiles_.draggingEnded();
 }
 
 void FormTableView::draggedFilesPromiseManagerReceived(Notification* notification)
 {
+    promisedFiles_.filesReceived(notification);
+}
+
+void FormTableView::promisedMailsReceived(Dictionary& mails)
+{
     Ref<FormTableView> keep(this);
-    promiseObservation_ = nullptr;
-    Dictionary* mails = notification ? notification->userInfo().get() : nullptr;
-    if (FormTableViewDragAndDropHandler* answering = handler(); answering && mails && mails->count() > 0) {
+    if (FormTableViewDragAndDropHandler* answering = handler()) {
         Ref<Object> keepHandler(handler_.get());
-        answering->tableViewReceiveDroppedMails(this, mails);
+        answering->tableViewReceiveDroppedMails(this, &mails);
     }
-    if (Ref<DraggedFilesPromiseManager> manager = std::move(promiseManager_))
-        manager->cleanup();
 }

@@ -3,16 +3,13 @@
 #include "Facetta/Tables/GSTableView.h"
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/WeakRef.h"
-
-#include <memory>
+#include "Quarivo/FormViews/DraggedFilesPromiseManager.h"
 
 class Dictionary;
-class DraggedFilesPromiseManager;
 class FormTableView;
 class GSMarkupTagTableView;
 class Notification;
 class Number;
-class ObserverToken;
 class OVDisplayGroup;
 class OVEntity;
 class OVModel;
@@ -108,7 +105,7 @@ public:
 //
 // Ownership: the handler is a back link (the form's controller owns the form); the promise
 // manager is the view's own until the promised files arrived. Main thread only.
-class FormTableView : public GSTableView {
+class FormTableView : public GSTableView, private PromisedMailsReceiver {
     OBJECT_CLASS(FormTableView)
 public:
     FormTableView();
@@ -165,7 +162,7 @@ public:
     void concludeDragOperation(DraggingInfo* info) override;
     void draggingEnded(DraggingInfo* info) override;
     void draggedFilesPromiseManagerReceived(Notification* notification);
-    DraggedFilesPromiseManager* promiseManager() const { return promiseManager_.get(); }
+    DraggedFilesPromiseManager* promiseManager() const { return promisedFiles_.manager(); }
 
 private:
     FormTableViewDragAndDropHandler* handler() const;
@@ -183,9 +180,10 @@ private:
     bool insertCareIntermediates(Pasteboard& pasteboard);
     void insertCareObjectsOfObjectsType(Pasteboard& pasteboard);
 
+    void promisedMailsReceived(Dictionary& mails) override;
+
     WeakRef<Object> handler_;
-    Ref<DraggedFilesPromiseManager> promiseManager_;
-    std::unique_ptr<ObserverToken> promiseObservation_;
+    PromisedFilesDrop promisedFiles_ {*this};
 };
 
 // With the view's display group as object, just before rows are dragged out.
