@@ -34,6 +34,14 @@ public:
     // written under.
     bool writeToFile(const String& path, bool atomically, bool updateFilenames, std::string* error = nullptr);
 
+    // The wrapper with its name and everything it holds as one block of data, the form in which
+    // wrappers are stored in a value; withSerializedRepresentation reads it back.
+    Ref<Data> serializedRepresentation() const;
+    // nil for data that is no stored wrapper or is damaged. Stored data comes from outside: a
+    // child named "", ".", "..", or with a "/" or NUL in its name, makes the data damaged, so that
+    // writing the wrapper never leaves its folder.
+    static Ref<FileWrapper> withSerializedRepresentation(const Data& data);
+
 private:
     bool writeTree(const std::string& path, bool updateFilenames, const String* name, std::string* error);
 
