@@ -16,6 +16,7 @@
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Lists/Browser.h"
 #include "Platform/Gui/Lists/ComboBoxCell.h"
+#include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Text/TextView.h"
 #include "Quarivo/FormViews/FormDesignMode.h"
 

@@ -4,6 +4,7 @@
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Core/Values/Value.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/ControlTextEditingDelegate.h"
@@ -398,8 +399,9 @@ TEST_F(FormControlTest, AButtonClickCommitsTheFieldsEditingBeforeItsAction)
 
         ASSERT_EQ(witness->actions, 1);
         EXPECT_EQ(!witness->stillEditing, test.editEnds);
-        if (test.editEnds)
+        if (test.editEnds) {
             EXPECT_EQ(witness->takenText, "X") << "the typed text replaced the field's, selected as it took the focus";
+        }
         field->removeFromSuperview();
         test.button->removeFromSuperview();
     }
@@ -423,4 +425,21 @@ TEST(FormComboCell, AnOptionClickIsAnnouncedToTheViewWithTheCellsOrigin)
     EXPECT_EQ(view->points[0].y, 17);
     Ref<Object> copied = cell->copy();
     EXPECT_NE(as<FormComboCell>(copied.get()), nullptr) << "copies of the cell (one per row) stay form combo cells";
+}
+
+// A plain form view is a white area; a text view is drawn white while the form is designed.
+TEST_F(FormControlTest, FormViewsDrawWhiteAreas)
+{
+    auto plain = make<FormView>(makeRect(20, 20, 60, 40));
+    auto text = make<FormTextView>(makeRect(120, 20, 60, 40));
+    carrier->addSubview(*plain);
+    carrier->addSubview(*text);
+    window->designing = true;
+    for (View* view : {static_cast<View*>(plain.get()), static_cast<View*>(text.get())}) {
+        Ref<BitmapImageRep> bitmap = view->bitmapImageRepForCachingDisplayInRect(view->bounds());
+        view->cacheDisplayInRect(view->bounds(), *bitmap);
+        Ref<Color> middle = bitmap->colorAtX(30, 20);
+        const std::vector<double> components {middle->redComponent(), middle->greenComponent(), middle->blueComponent(), middle->alphaComponent()};
+        EXPECT_EQ(components, std::vector<double>(4, 1.0)) << view->className();
+    }
 }

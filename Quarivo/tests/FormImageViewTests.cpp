@@ -10,6 +10,7 @@
 #include "Facetta/Markup/GSMarkupDocument.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Platform/Core/Files/FileWrapper.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Application/Workspace.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
@@ -322,8 +323,9 @@ TEST_F(FormImageViewTest, StoredWrappersOpenUnderTheirNameAndProgramsOnlyAfterAs
             clickView(2);
 
             ASSERT_EQ(questions.size(), test.asks ? 1u : 0u);
-            if (test.asks)
+            if (test.asks) {
                 EXPECT_NE(questions[0].find(std::string(" ") + test.writtenName + " "), std::string::npos) << questions[0];
+            }
             const bool opens = !test.asks || given == SRAlertPanel::Answer::AlternateButton;
             ASSERT_EQ(launcher.calls.size(), opens ? 1u : 0u);
             if (!opens)
@@ -356,8 +358,9 @@ TEST_F(FormImageViewTest, DraggingTheValueOutOffersAPrivatelyWrittenFile)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         association->bindAspect(&"value"_key, articles.get(), text(test.key).get());
-        if (test.value)
+        if (test.value) {
             ASSERT_TRUE(articles->setSelectedObjectValue(test.value.get(), *text("photo")));
+        }
         endOfEvent();
         CapturedFileDrag captured;
 
@@ -372,8 +375,9 @@ TEST_F(FormImageViewTest, DraggingTheValueOutOffersAPrivatelyWrittenFile)
         ASSERT_EQ(captured.drags, 1);
         EXPECT_TRUE(captured.path.ends_with(test.writtenSuffix)) << captured.path;
         expectPrivatelyWritten(captured.path);
-        if (test.writtenSuffix == std::string(".tiff"))
+        if (test.writtenSuffix == std::string(".tiff")) {
             EXPECT_NE(Image::imageWithContentsOfFile(*String::withUTF8(captured.path)), nullptr) << "the file is the image";
+        }
     }
     EXPECT_TRUE(launcher.calls.empty()) << "dragging opens nothing";
 }
