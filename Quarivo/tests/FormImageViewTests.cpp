@@ -404,8 +404,9 @@ TEST_F(FormImageViewTest, InDesignModeClicksGoToTheCarrierAndTheFocusStaysAway)
     EXPECT_TRUE(view->acceptsFirstMouse(nullptr));
 }
 
-// The three views of the family behave alike; the map view keeps the target it is given, the web
-// view has none, so its double clicks send nothing. In this process the markup tags make them.
+// The three views of the family behave alike; the map view has a target (the image association that
+// binds it, or the one it is given), the web view none, so its double clicks send nothing. In this
+// process the markup tags make them.
 TEST(FormImageFamily, TheMapAndWebViewsActAsTheImageViewAndReplaceTheTagsViews)
 {
     ensureQuarivo();
@@ -417,6 +418,13 @@ TEST(FormImageFamily, TheMapAndWebViewsActAsTheImageViewAndReplaceTheTagsViews)
     carrier->addSubview(*map);
     carrier->addSubview(*web);
     auto target = make<ControlDoubleTarget>();
+    {
+        auto association = FBAssociation::associationWithObject<FBImageAssociation>(map.get());
+        association->establishConnection();
+        EXPECT_EQ(map->target(), association.get()) << "the image association binding a map view is its target";
+        association->breakConnection();
+        EXPECT_EQ(map->target(), nullptr);
+    }
     map->setTarget(target.get());
     for (FormImageFamily* family : {static_cast<FormImageFamily*>(map.get()), static_cast<FormImageFamily*>(web.get())})
         family->setDoubleAction(Selector("inspect:"));
