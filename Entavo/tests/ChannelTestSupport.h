@@ -29,27 +29,34 @@ public:
     Ref<String> path;
 };
 
-// The home folder (HOME) moved to the path for the life of the object.
-class ScopedHome {
+// An environment variable set to the value for the life of the object.
+class ScopedEnvironmentVariable {
 public:
-    explicit ScopedHome(const String& path)
+    ScopedEnvironmentVariable(const char* name, const String& value) : name_(name)
     {
-        if (const char* home = std::getenv("HOME"))
-            previous_ = home;
-        setenv("HOME", path.utf8().c_str(), 1);
+        if (const char* previous = std::getenv(name))
+            previous_ = previous;
+        setenv(name, value.utf8().c_str(), 1);
     }
-    ~ScopedHome()
+    ~ScopedEnvironmentVariable()
     {
         if (previous_)
-            setenv("HOME", previous_->c_str(), 1);
+            setenv(name_.c_str(), previous_->c_str(), 1);
         else
-            unsetenv("HOME");
+            unsetenv(name_.c_str());
     }
-    ScopedHome(const ScopedHome&) = delete;
-    ScopedHome& operator=(const ScopedHome&) = delete;
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
 
 private:
+    std::string name_;
     std::optional<std::string> previous_;
+};
+
+// The home folder (HOME) moved to the path for the life of the object.
+class ScopedHome : public ScopedEnvironmentVariable {
+public:
+    explicit ScopedHome(const String& path) : ScopedEnvironmentVariable("HOME", path) {}
 };
 
 // The names of the transaction notifications of one channel, in order, and the last user info.

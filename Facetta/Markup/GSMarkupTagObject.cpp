@@ -225,14 +225,16 @@ void GSMarkupTagObject::replaceDefaultPlatformClass(const Class& tagClass, const
 
 const Class* GSMarkupTagObject::platformObjectAlloc()
 {
+    // The family is the tag's own default class, also where this process replaced the default.
+    const Class* familyClass = defaultPlatformObjectClass();
     const Class* defaultClass = replacedDefaultClass(objectClass());
     if (!defaultClass)
-        defaultClass = defaultPlatformObjectClass();
+        defaultClass = familyClass;
     Ref<String> className = useInstanceOfAttribute() ? valueForAttribute("instanceOf") : nullptr;
     if (!className)
         return defaultClass;
     const Class* named = Class::named(className->utf8());
-    if (named && named->hasFactory() && (!defaultClass || named->isSubclassOf(*defaultClass)))
+    if (named && named->hasFactory() && (!familyClass || named->isSubclassOf(*familyClass)))
         return named;
     SRLog("instanceOf %@ of %@ names no class of its kind; making %@", className.get(), this,
         defaultClass ? String::withUTF8(defaultClass->name()).get() : nullptr);

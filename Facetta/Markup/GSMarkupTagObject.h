@@ -48,7 +48,7 @@ public:
     // Makes `platformClass` the default platform class of every tag of exactly `tagClass` in this
     // process, in place of the tag's own: a running form's views replace the engine's. The class
     // must be of the tag's own default family (a subclass made by a factory), else it is refused
-    // with a log line.
+    // with a log line; "instanceOf" still chooses among the whole family.
     static void replaceDefaultPlatformClass(const Class& tagClass, const Class& platformClass);
     // Whether "instanceOf" may choose the platform object's class.
     virtual bool useInstanceOfAttribute() const { return true; }

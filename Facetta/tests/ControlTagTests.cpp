@@ -69,6 +69,8 @@ TEST_F(ControlTags, AReplacedDefaultClassIsMadeInPlaceOfTheTagsOwn)
     const Class& tagClass = GSMarkupTagControl::staticClass();
     GSMarkupTagObject::replaceDefaultPlatformClass(tagClass, Button::staticClass());
     EXPECT_EQ(controlTag("<button/>")->platformObject()->objectClass().name(), "Button");
+    EXPECT_EQ(controlTag("<button instanceOf=\"PopUpButton\"/>")->platformObject()->objectClass().name(), "PopUpButton")
+        << "a class of the tag's own family, also beside the replaced default";
     {
         LogCapture log;
         GSMarkupTagObject::replaceDefaultPlatformClass(tagClass, Menu::staticClass());

@@ -109,7 +109,6 @@ private:
     void dropCaredForObjects(OVDisplayGroup& group, Pasteboard& pasteboard);
     bool concludeDropThroughHandler(Pasteboard& pasteboard);
     void startWatching(Object& item);
-    bool openerAllows(const String& path) const;
     void promisedMailsReceived(Dictionary& mails) override;
 
     Ref<String> blobKey_;

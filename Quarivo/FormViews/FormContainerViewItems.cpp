@@ -14,6 +14,7 @@
 #include "Platform/Gui/Events/Event.h"
 #include "Quarivo/FormViews/FormContainerViewHandlers.h"
 #include "Quarivo/FormViews/FormContainerViewOpenedItems.h"
+#include "Quarivo/FormViews/FormWrittenFiles.h"
 #include "Quarivo/FormViews/OpenedItemFolders.h"
 #include "Quarivo/FormViews/Quarivo.h"
 
@@ -81,7 +82,7 @@ bool FormContainerView::writeItemToDisk(Object* item)
     if (!data)
         return false;
     bool written = false;
-    if (Ref<FileWrapper> folder = FileWrapper::fileWrapperWithSerializedRepresentation(*data))
+    if (Ref<FileWrapper> folder = FileWrapper::withSerializedRepresentation(*data))
         written = folder->writeToFile(*path, true, true);
     else
         written = data->writeToFile(*path, true);
@@ -155,17 +156,7 @@ void FormContainerView::openItem(Object* item, uint64_t modifierFlags)
         Workspace::revealFile(*path);
         return;
     }
-    if (openerAllows(*path))
-        Workspace::openFile(*path);
-}
-
-bool FormContainerView::openerAllows(const String& path) const
-{
-    if (!openedItemMayRunCode(path))
-        return true;
-    Ref<String> question = String::format(Quarivo::text("OpenProgram")->utf8(), path.lastPathComponent());
-    return SRAlertPanel::runAlertPanel(*Quarivo::text("Attention"), *question, *Quarivo::text("No"), *Quarivo::text("Yes"))
-        == SRAlertPanel::Answer::AlternateButton;
+    openWrittenFile(*path);
 }
 
 void FormContainerView::startWatching(Object& item)

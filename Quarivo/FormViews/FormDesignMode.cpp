@@ -16,3 +16,9 @@ View* componentCarrierOfView(const View& view)
             return superview;
     return nullptr;
 }
+
+void passClickToComponentCarrier(const View& view, Event* event)
+{
+    if (Ref<View> carrier = componentCarrierOfView(view))
+        carrier->mouseDown(event);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+class Event;
 class UIElement;
 class View;
 
@@ -36,3 +37,6 @@ bool isInDesignMode(const View& view);
 // The nearest superview that carries a form component (the view itself not counted); nil when
 // the view sits in no carrier.
 View* componentCarrierOfView(const View& view);
+// Hands a click on the view to its component carrier, as a click in design mode goes; nothing when
+// the view sits in no carrier.
+void passClickToComponentCarrier(const View& view, Event* event);

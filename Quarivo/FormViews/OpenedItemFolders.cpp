@@ -117,25 +117,6 @@ Ref<String> safeOpenedItemFileName(const String* storedName)
     return String::withUTF8(name);
 }
 
-bool openedItemMayRunCode(const String& path)
-{
-    static constexpr std::array<std::string_view, 22> codeExtensions {"desktop", "sh", "bash", "zsh", "csh", "ksh", "fish", "command",
-        "run", "bin", "appimage", "exe", "com", "bat", "cmd", "msi", "jar", "py", "pl", "rb", "php", "js"};
-    const std::string file = path.utf8();
-    const std::string name = file.substr(file.find_last_of('/') + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) {
-        const std::string extension = lowercase(name.substr(dot + 1));
-        if (std::find(codeExtensions.begin(), codeExtensions.end(), extension) != codeExtensions.end())
-            return true;
-    }
-    std::ifstream stream(file, std::ios::binary);
-    std::array<char, 4> head {};
-    stream.read(head.data(), head.size());
-    const std::string_view start(head.data(), static_cast<size_t>(stream.gcount()));
-    return start.starts_with("#!") || start == std::string_view("\x7f" "ELF", 4);
-}
-
 void setOpenedItemReadOnly(const String& path, bool readOnly)
 {
     const fs::perm_options option = readOnly ? fs::perm_options::remove : fs::perm_options::add;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Where the form container views put the files of the items they open: one folder per user in
+// Where the form views put the files they write for the desktop or a drag: one folder per user in
 // the temporary folder ("Tessarine-<user id>", mode 0700, refused when it is a link or belongs to
 // someone else), and in it a folder of its own for each opened item (0700, named by a unique
 // string). The folders this process made and did not remove yet are removed when the process
@@ -10,7 +10,7 @@
 
 class String;
 
-// A new private folder for one item; nil when the user's folder or the item's folder cannot be
+// A new private folder for one item or written file; nil when the user's folder or the item's folder cannot be
 // made.
 Ref<String> makeOpenedItemFolder();
 // Removes the folder with all it holds (made writable first, so that read-only copies go too).
@@ -19,10 +19,6 @@ void removeOpenedItemFolder(const String& folder);
 // The file name an item is written under: the last component of its stored name. Nil for a name
 // that is empty, ".", "..", "/" or holds control characters.
 Ref<String> safeOpenedItemFileName(const String* storedName);
-
-// Whether opening the file could run code: a program or script by its extension (".desktop"
-// included), or contents that start like an executable ("#!", ELF).
-bool openedItemMayRunCode(const String& path);
 
 // Makes the file, or every file in the folder, read-only (or writable again for the owner).
 void setOpenedItemReadOnly(const String& path, bool readOnly);

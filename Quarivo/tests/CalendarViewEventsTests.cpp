@@ -40,7 +40,7 @@ struct Posted {
     std::string modifiers;
 };
 
-std::string textOf(const Dictionary& info, const char* key)
+std::string postedText(const Dictionary& info, const char* key)
 {
     Object* value = info.objectForKey(key);
     if (auto* date = as<Date>(value))
@@ -61,9 +61,9 @@ public:
                  &SRCalendarViewEventDraggedNotification, &SRCalendarViewEventDuplicatedNotification}) {
             tokens_.push_back(NotificationCenter::defaultCenter().observe(name, &view, [this](Notification& note) {
                 const Dictionary& info = *note.userInfo();
-                Posted posted {note.name()->utf8(), textOf(info, "representedObject"), textOf(info, "date"), ""};
+                Posted posted {note.name()->utf8(), postedText(info, "representedObject"), postedText(info, "date"), ""};
                 for (const char* key : {"shiftPressed", "controlPressed", "commandPressed"})
-                    posted.modifiers += (posted.modifiers.empty() ? "" : " ") + textOf(info, key);
+                    posted.modifiers += (posted.modifiers.empty() ? "" : " ") + postedText(info, key);
                 notes.push_back(posted);
             }));
         }

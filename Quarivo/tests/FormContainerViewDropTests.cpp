@@ -104,7 +104,7 @@ TEST_F(FormContainerViewTest, DroppedFilesAndFoldersBecomeObjectsNamedByTheirLas
     EXPECT_EQ(letter->valueForKey("name"_key)->description()->utf8(), "letter.txt");
     EXPECT_TRUE(storedFile(letter)->isEqual(Data::withString("Dear Anna").get()));
     EXPECT_EQ(album->valueForKey("name"_key)->description()->utf8(), "Album");
-    Ref<FileWrapper> stored = FileWrapper::fileWrapperWithSerializedRepresentation(*storedFile(album));
+    Ref<FileWrapper> stored = FileWrapper::withSerializedRepresentation(*storedFile(album));
     ASSERT_TRUE(stored && stored->isDirectory());
     auto* inner = as<FileWrapper>(stored->fileWrappers()->objectForKey("inner"));
     ASSERT_TRUE(inner);

@@ -13,8 +13,8 @@
 #include "Baserik/Errors/SRAlertPanel.h"
 #include "Entavo/tests/ChannelTestSupport.h"
 #include "Platform/Core/Files/FileWrapper.h"
-#include "Platform/Gui/Application/Workspace.h"
 #include "Platform/Gui/Containers/ScrollView.h"
+#include "Platform/Gui/tests/WorkspaceTestSupport.h"
 #include "Quarivo/FormViews/FormContainerView.h"
 #include "Quarivo/FormViews/FormContainerViewHandlers.h"
 #include "Quarivo/tests/FormViewsTestSupport.h"
@@ -48,20 +48,6 @@ public:
 
 private:
     std::optional<std::string> previous_;
-};
-
-class RecordingLauncher : public WorkspaceLauncher {
-public:
-    bool launch(const std::string& program, const std::vector<std::string>& arguments) override
-    {
-        launches.push_back({program, arguments});
-        return true;
-    }
-    struct Launch {
-        std::string program;
-        std::vector<std::string> arguments;
-    };
-    std::vector<Launch> launches;
 };
 
 // An access handler refusing what it is told, counting what it is asked.

@@ -47,8 +47,8 @@ TEST_F(FormContainerViewTest, DoubleClickingTwiceWritesOnceAndKeepsOneTimer)
     EXPECT_EQ(modeOf(*String::withUTF8(userFolder())), 0700u);
     EXPECT_EQ(modeOf(*path->stringByDeletingLastPathComponent()), 0700u);
     EXPECT_EQ(modeOf(*path) & 0111, 0u) << "written files never get an execute bit";
-    ASSERT_EQ(launcher.launches.size(), 1u);
-    EXPECT_EQ(launcher.launches[0].arguments, std::vector<std::string> {path->utf8()});
+    ASSERT_EQ(launcher.calls.size(), 1u);
+    EXPECT_EQ(launcher.calls[0].second, std::vector<std::string> {path->utf8()});
     EXPECT_TRUE(container->isWatchedItem(item));
 
     // The file the user works on is not overwritten by the second double click.
@@ -56,7 +56,7 @@ TEST_F(FormContainerViewTest, DoubleClickingTwiceWritesOnceAndKeepsOneTimer)
     doubleClickItem(0);
     EXPECT_EQ(fileText(*path), "edited");
     EXPECT_EQ(container->pathForItem(item)->utf8(), path->utf8()) << "one folder per item";
-    EXPECT_EQ(launcher.launches.size(), 2u);
+    EXPECT_EQ(launcher.calls.size(), 2u);
 
     // One timer: the checks (each asks whether the item may change) come two seconds apart, not
     // in pairs.
@@ -110,11 +110,11 @@ TEST_F(FormContainerViewTest, AnArchivedFolderIsWrittenAndReadBackAsAFolder)
 
     ASSERT_TRUE(Data::withString("sea")->writeToFile(*path->stringByAppendingPathComponent(*text("sub/c.txt")), false));
     ASSERT_TRUE(runUntil([&] {
-        Ref<FileWrapper> stored = FileWrapper::fileWrapperWithSerializedRepresentation(*storedFile(item));
+        Ref<FileWrapper> stored = FileWrapper::withSerializedRepresentation(*storedFile(item));
         auto* sub = stored ? as<FileWrapper>(stored->fileWrappers()->objectForKey("sub")) : nullptr;
         return sub && sub->fileWrappers()->objectForKey("c.txt");
     }, 6));
-    Ref<FileWrapper> stored = FileWrapper::fileWrapperWithSerializedRepresentation(*storedFile(item));
+    Ref<FileWrapper> stored = FileWrapper::withSerializedRepresentation(*storedFile(item));
     EXPECT_EQ(stored->fileWrappers()->count(), 2u);
 }
 
@@ -134,10 +134,10 @@ TEST_F(FormContainerViewTest, StoredNamesBecomeFileNamesInTheItemsOwnFolder)
 
     for (size_t index = 1; index <= 5; ++index) {
         const unsigned long beeps = Application::beepCount();
-        const size_t launches = launcher.launches.size();
+        const size_t launches = launcher.calls.size();
         doubleClickItem(index);
         EXPECT_EQ(Application::beepCount(), beeps + 1) << "item " << index;
-        EXPECT_EQ(launcher.launches.size(), launches) << "item " << index;
+        EXPECT_EQ(launcher.calls.size(), launches) << "item " << index;
         EXPECT_FALSE(container->isOpenedItem(itemAt(index))) << "item " << index;
     }
     doubleClickItem(6);
@@ -163,7 +163,7 @@ TEST_F(FormContainerViewTest, ALockHeldByAnnaAsksWithHerName)
     EXPECT_EQ(questions[0].defaultButton, "No");
     EXPECT_EQ(questions[0].alternateButton, "Yes");
     EXPECT_FALSE(container->isOpenedItem(itemAt(0)));
-    EXPECT_TRUE(launcher.launches.empty());
+    EXPECT_TRUE(launcher.calls.empty());
     EXPECT_EQ(fileText(*container->pathForItem(itemAt(0))), "<none>");
 
     answer = SRAlertPanel::Answer::AlternateButton;
@@ -172,7 +172,7 @@ TEST_F(FormContainerViewTest, ALockHeldByAnnaAsksWithHerName)
     EXPECT_EQ(fileText(*path), "plan");
     EXPECT_EQ(modeOf(*path) & 0222, 0u) << "a read-only copy";
     EXPECT_FALSE(container->isWatchedItem(itemAt(0)));
-    EXPECT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(launcher.calls.size(), 1u);
 }
 
 // The access handler's refusals: opening (error 8), changing (error 9: opened, not watched).
@@ -195,7 +195,7 @@ TEST_F(FormContainerViewTest, TheAccessHandlerMayForbidOpeningOrChanging)
     EXPECT_EQ(errors.text(), "You may not change this item: the file is opened, but changes to it are not stored.");
     EXPECT_TRUE(container->isOpenedItem(itemAt(1)));
     EXPECT_FALSE(container->isWatchedItem(itemAt(1)));
-    EXPECT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(launcher.calls.size(), 1u);
 }
 
 // Control reveals the file instead of opening it; a file that can run code is opened only after
@@ -206,18 +206,18 @@ TEST_F(FormContainerViewTest, ControlRevealsAndProgramsAreOpenedOnlyWhenConfirme
         {3, {"'run'", "X'23212F62696E2F7368'"}}});
     showArticles();
     doubleClickItem(0, Qt::MetaModifier);
-    ASSERT_EQ(launcher.launches.size(), 1u);
-    EXPECT_EQ(launcher.launches[0].arguments, std::vector<std::string> {container->directoryForItem(itemAt(0))->utf8()});
+    ASSERT_EQ(launcher.calls.size(), 1u);
+    EXPECT_EQ(launcher.calls[0].second, std::vector<std::string> {container->directoryForItem(itemAt(0))->utf8()});
 
     for (size_t index : {1u, 2u}) {
-        const size_t launches = launcher.launches.size();
+        const size_t launches = launcher.calls.size();
         answer = SRAlertPanel::Answer::DefaultButton;
         container->openItem(itemAt(index), 0);
-        EXPECT_EQ(launcher.launches.size(), launches) << "item " << index;
+        EXPECT_EQ(launcher.calls.size(), launches) << "item " << index;
         EXPECT_EQ(modeOf(*container->pathForItem(itemAt(index))) & 0111, 0u);
         answer = SRAlertPanel::Answer::AlternateButton;
         container->openItem(itemAt(index), 0);
-        EXPECT_EQ(launcher.launches.size(), launches + 1) << "item " << index;
+        EXPECT_EQ(launcher.calls.size(), launches + 1) << "item " << index;
     }
     EXPECT_EQ(questions.size(), 4u);
 }

@@ -4,6 +4,11 @@
 #include "Facetta/Desktop/Facetta.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Quarivo/FormViews/Quarivo.h"
+#include "Platform/Gui/Private/QtGui.h"
+#include "Platform/Gui/tests/GuiTestSupport.h"
+
+#include <QWidget>
+#include <QWindow>
 
 DEFINE_CLASS(DesignModeTestWindow, Window, c.adopts<FormDesignModeWindow>(););
 DEFINE_CLASS(ComponentCarrierTestView, View, );
@@ -17,4 +22,13 @@ void ensureQuarivo()
         return true;
     }();
     (void)initialised;
+}
+
+Ref<DesignModeTestWindow> makeShownDesignModeWindow(Rect contentRect)
+{
+    auto window = make<DesignModeTestWindow>(contentRect, TitledWindowMask | ClosableWindowMask);
+    window->makeKeyAndOrderFront(nullptr);
+    QWidget* top = topLevelWidgetOfWindow(*window);
+    runUntil([&] { return top->windowHandle() && top->windowHandle()->isExposed(); });
+    return window;
 }

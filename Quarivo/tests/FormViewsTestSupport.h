@@ -23,6 +23,10 @@ public:
     int clicks = 0;
 };
 
+// A titled design-mode test window with that content rectangle, made key and shown (exposed); it
+// answers data mode until told otherwise.
+Ref<DesignModeTestWindow> makeShownDesignModeWindow(Rect contentRect);
+
 // Registers the kit's, the markup engine's and the form engine's resources and the form views, once
 // per test program (the application is made before the tests run).
 void ensureQuarivo();

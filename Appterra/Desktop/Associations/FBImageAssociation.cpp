@@ -19,6 +19,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
+#include "Platform/Gui/Controls/Control.h"
 #include "Platform/Gui/Controls/ImageView.h"
 #include "Platform/Gui/Pasteboard/Dragging.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
@@ -103,17 +104,19 @@ Image* FBImageAssociation::previewImage()
 void FBImageAssociation::establishConnection()
 {
     FBAssociation::establishConnection();
-    if (auto* view = as<ImageView>(displayObject())) {
-        view->setTarget(this);
-        view->setAction(std::nullopt);
+    // Any control it binds (a form's map view too) has the association as target.
+    if (auto* control = as<Control>(displayObject())) {
+        control->setTarget(this);
+        control->setAction(std::nullopt);
     }
 }
 
 void FBImageAssociation::breakConnection()
 {
     keepAliveUntilEndOfEvent();
+    if (auto* control = as<Control>(displayObject()))
+        control->setTarget(nullptr);
     if (auto* view = as<ImageView>(displayObject())) {
-        view->setTarget(nullptr);
         view->setImage(nullptr);
         view->setEditable(true);
     }

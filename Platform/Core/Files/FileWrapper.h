@@ -31,17 +31,6 @@ public:
     // Reads no file contents. YES for a wrapper that was not read from disk.
     bool needsToBeUpdatedFromPath(const String& path) const;
 
-    // The file or the whole folder as one piece of data ("fwrp", version 1, then the tree: a
-    // kind byte, 0 for a file with its length and contents, 1 for a folder with its count and per
-    // entry the name's length, the name in UTF-8 and the entry's tree; numbers unsigned 32-bit
-    // little-endian, entries in name order).
-    Ref<Data> serializedRepresentation() const;
-    // The wrapper such data holds; nil for anything else. Reading is bounded for outside data:
-    // lengths inside the data, at most MaxSerializedEntries entries and MaxSerializedDepth
-    // levels, names plain (not empty, ".", "..", no "/" and no NUL).
-    static Ref<FileWrapper> fileWrapperWithSerializedRepresentation(const Data& data);
-    static constexpr unsigned MaxSerializedEntries = 100000;
-    static constexpr unsigned MaxSerializedDepth = 64;
 
     // The name it was last written under; nil before.
     String* filename() const noexcept { return filename_.get(); }
@@ -54,6 +43,16 @@ public:
     // tells where the rest was left. With updateFilenames the wrappers take the names they were
     // written under.
     bool writeToFile(const String& path, bool atomically, bool updateFilenames, std::string* error = nullptr);
+
+    // The wrapper with its name and everything it holds as one block of data, the form in which
+    // wrappers are stored in a value; withSerializedRepresentation reads it back.
+    Ref<Data> serializedRepresentation() const;
+    // nil for data that is no stored wrapper or is damaged. Stored data comes from outside: a
+    // child named "", ".", "..", or with a "/" or NUL in its name, makes the data damaged, so that
+    // writing the wrapper never leaves its folder.
+    static Ref<FileWrapper> withSerializedRepresentation(const Data& data);
+    // Folders nested deeper are neither read from disk nor from stored data.
+    static constexpr unsigned MaxFolderDepth = 64;
 
 private:
     // What the file system said of a file or folder when it was read.

@@ -1,12 +1,10 @@
-// Reading a wrapper from disk, telling whether the disk changed since, and the wrapper as one
-// piece of data.
+// Reading a wrapper from disk and telling whether the disk changed since.
 
 #include "Platform/Core/Files/FileWrapper.h"
 
 #include "Platform/Core/Collections/Array.h"
 
 #include <algorithm>
-#include <cstring>
 #include <dirent.h>
 #include <optional>
 #include <string_view>
@@ -15,17 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::string_view serializedMagic = "fwrp";
-constexpr uint8_t serializedVersion = 1;
-constexpr uint8_t fileKind = 0;
-constexpr uint8_t folderKind = 1;
-
-bool isPlainName(std::string_view name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
-        && name.find('\0') == std::string_view::npos;
-}
 
 bool isFileOrFolder(const std::string& folderPath, const dirent& entry)
 {
@@ -65,100 +52,6 @@ std::vector<std::pair<std::string, FileWrapper*>> sortedChildren(const Dictionar
     return sorted;
 }
 
-void appendWord(std::vector<uint8_t>& out, uint32_t word)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(word >> shift));
-}
-
-void appendTree(std::vector<uint8_t>& out, const FileWrapper& wrapper)
-{
-    if (const Data* contents = wrapper.regularFileContents()) {
-        out.push_back(fileKind);
-        appendWord(out, static_cast<uint32_t>(contents->length()));
-        out.insert(out.end(), contents->bytes(), contents->bytes() + contents->length());
-        return;
-    }
-    out.push_back(folderKind);
-    const auto children = sortedChildren(*wrapper.fileWrappers());
-    appendWord(out, static_cast<uint32_t>(children.size()));
-    for (const auto& [name, child] : children) {
-        appendWord(out, static_cast<uint32_t>(name.size()));
-        out.insert(out.end(), name.begin(), name.end());
-        appendTree(out, *child);
-    }
-}
-
-// Reads the tree of a serialized wrapper; every read checks the bounds and fails instead of
-// reading past the data.
-class SerializedTreeReader {
-public:
-    explicit SerializedTreeReader(const Data& data) : bytes_(data.bytes()), length_(data.length()) {}
-
-    Ref<FileWrapper> read()
-    {
-        if (length_ < serializedMagic.size() + 1 || std::memcmp(bytes_, serializedMagic.data(), serializedMagic.size()) != 0)
-            return nullptr;
-        offset_ = serializedMagic.size();
-        if (bytes_[offset_++] != serializedVersion)
-            return nullptr;
-        Ref<FileWrapper> tree = readTree(0);
-        return offset_ == length_ ? tree : nullptr;
-    }
-
-private:
-    bool readWord(uint32_t& word)
-    {
-        if (length_ - offset_ < 4)
-            return false;
-        word = 0;
-        for (int index = 0; index < 4; ++index)
-            word |= static_cast<uint32_t>(bytes_[offset_ + index]) << (8 * index);
-        offset_ += 4;
-        return true;
-    }
-
-    bool readBytes(uint32_t count, const uint8_t*& start)
-    {
-        if (length_ - offset_ < count)
-            return false;
-        start = bytes_ + offset_;
-        offset_ += count;
-        return true;
-    }
-
-    Ref<FileWrapper> readTree(unsigned depth)
-    {
-        if (depth > FileWrapper::MaxSerializedDepth || offset_ >= length_)
-            return nullptr;
-        const uint8_t kind = bytes_[offset_++];
-        uint32_t count = 0;
-        const uint8_t* start = nullptr;
-        if (kind == fileKind)
-            return readWord(count) && readBytes(count, start) ? FileWrapper::regularFileWithContents(*Data::withBytes(start, count)) : nullptr;
-        if (kind != folderKind || !readWord(count))
-            return nullptr;
-        std::vector<Dictionary::Entry> children;
-        for (uint32_t index = 0; index < count; ++index) {
-            uint32_t nameLength = 0;
-            if (++entries_ > FileWrapper::MaxSerializedEntries || !readWord(nameLength) || !readBytes(nameLength, start))
-                return nullptr;
-            std::string_view name(reinterpret_cast<const char*>(start), nameLength);
-            Ref<String> nameText = isPlainName(name) ? String::withUTF8(name) : nullptr;
-            Ref<FileWrapper> child = nameText ? readTree(depth + 1) : nullptr;
-            if (!child)
-                return nullptr;
-            children.emplace_back(std::move(nameText), std::move(child));
-        }
-        return FileWrapper::directoryWithFileWrappers(*Dictionary::withEntries(children));
-    }
-
-    const uint8_t* bytes_;
-    size_t length_;
-    size_t offset_ = 0;
-    unsigned entries_ = 0;
-};
-
 } // namespace
 
 Ref<FileWrapper> FileWrapper::fileWrapperWithPath(const String& path)
@@ -169,7 +62,7 @@ Ref<FileWrapper> FileWrapper::fileWrapperWithPath(const String& path)
 Ref<FileWrapper> FileWrapper::readTree(const std::string& path, unsigned depth)
 {
     struct stat status {};
-    if (depth > MaxSerializedDepth || lstat(path.c_str(), &status) != 0)
+    if (depth > MaxFolderDepth || lstat(path.c_str(), &status) != 0)
         return nullptr;
     Ref<FileWrapper> wrapper;
     if (S_ISREG(status.st_mode)) {
@@ -229,17 +122,4 @@ bool FileWrapper::treeNeedsUpdate(const std::string& path) const
         if ((*names)[index] != children[index].first || children[index].second->treeNeedsUpdate(path + "/" + children[index].first))
             return true;
     return false;
-}
-
-Ref<Data> FileWrapper::serializedRepresentation() const
-{
-    std::vector<uint8_t> out(serializedMagic.begin(), serializedMagic.end());
-    out.push_back(serializedVersion);
-    appendTree(out, *this);
-    return Data::withBytes(std::move(out));
-}
-
-Ref<FileWrapper> FileWrapper::fileWrapperWithSerializedRepresentation(const Data& data)
-{
-    return SerializedTreeReader(data).read();
 }

@@ -73,53 +73,16 @@ TEST_F(FileWrapperFolder, AFolderIsReadWholeAndSurvivesSerialization)
     EXPECT_EQ(folder->fileWrappers()->count(), 2u) << "links are left out";
     EXPECT_EQ(folder->filename()->utf8(), "Report");
 
-    Ref<FileWrapper> copy = FileWrapper::fileWrapperWithSerializedRepresentation(*folder->serializedRepresentation());
+    Ref<FileWrapper> copy = FileWrapper::withSerializedRepresentation(*folder->serializedRepresentation());
     ASSERT_TRUE(copy);
     EXPECT_TRUE(contentsOf(*copy, {"a.txt"})->isEqual(Data::withString("ay").get()));
     EXPECT_TRUE(contentsOf(*copy, {"sub", "b.txt"})->isEqual(Data::withString("bee").get()));
     EXPECT_TRUE(copy->serializedRepresentation()->isEqual(folder->serializedRepresentation().get()));
 
-    Ref<FileWrapper> file = FileWrapper::fileWrapperWithSerializedRepresentation(*FileWrapper::regularFileWithContents(*Data::withString(""))->serializedRepresentation());
+    Ref<FileWrapper> file = FileWrapper::withSerializedRepresentation(*FileWrapper::regularFileWithContents(*Data::withString(""))->serializedRepresentation());
     ASSERT_TRUE(file && file->isRegularFile());
     EXPECT_EQ(file->regularFileContents()->length(), 0u);
     EXPECT_FALSE(FileWrapper::fileWrapperWithPath(*path("missing")));
-}
-
-// Outside data that is no serialized wrapper, or one that would name places outside its folder,
-// reads as nothing.
-TEST(FileWrapperSerialization, DataThatIsNoWrapperReadsAsNothing)
-{
-    std::string deep = "fwrp";
-    deep.push_back(1);
-    for (unsigned level = 0; level <= FileWrapper::MaxSerializedDepth + 1; ++level) {
-        deep.push_back(1);
-        appendWord(deep, 1);
-        appendWord(deep, 1);
-        deep += "d";
-    }
-    deep.push_back(0);
-    appendWord(deep, 0);
-    const std::string good = folderOfOneEntry("note.txt");
-    struct Case {
-        const char* what;
-        std::string data;
-        bool readable;
-    };
-    const std::vector<Case> cases {
-        {"a plain folder", good, true},
-        {"another kind of data", "%PDF-1.4 and more", false},
-        {"cut short", good.substr(0, good.size() - 1), false},
-        {"trailing bytes", good + "!", false},
-        {"a length past the end", folderOfOneEntry("note.txt").replace(10, 4, std::string("\xff\xff\xff\x7f", 4)), false},
-        {"the name ..", folderOfOneEntry(".."), false},
-        {"the name .", folderOfOneEntry("."), false},
-        {"an empty name", folderOfOneEntry(""), false},
-        {"a name with a slash", folderOfOneEntry("../x"), false},
-        {"a name with a NUL", folderOfOneEntry(std::string("a\0b", 3)), false},
-        {"folders nested too deep", deep, false},
-    };
-    for (const Case& each : cases)
-        EXPECT_EQ(static_cast<bool>(FileWrapper::fileWrapperWithSerializedRepresentation(*Data::withString(each.data))), each.readable) << each.what;
 }
 
 // What changed on disk is told by the files' status alone: a rewritten file, a new entry, a

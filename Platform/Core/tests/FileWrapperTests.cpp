@@ -169,4 +169,72 @@ TEST_F(AtomicFolderWrite, FilesAndFoldersReplaceEachOther)
     EXPECT_EQ(names.size(), 2u) << "nothing is left beside the document and the plain file";
 }
 
+// A stored folder comes back with its names, contents and nesting; a stored file keeps the name
+// it was written under.
+TEST(FileWrapperSerialization, AStoredWrapperReadsBackAsItWas)
+{
+    auto note = FileWrapper::regularFileWithContents(*Data::withString(std::string("no\0te", 5)));
+    auto inner = FileWrapper::directoryWithFileWrappers(*Dictionary::withEntries({{"note.txt"_s, note}}));
+    auto empty = FileWrapper::directoryWithFileWrappers(*Dictionary::dictionary());
+    auto folder = FileWrapper::directoryWithFileWrappers(*Dictionary::withEntries({{"inner"_s, inner}, {"empty"_s, empty}}));
+    folder->setFilename(String::withUTF8("Bericht.folder").get());
+
+    Ref<FileWrapper> back = FileWrapper::withSerializedRepresentation(*folder->serializedRepresentation());
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(back->isDirectory());
+    EXPECT_EQ(back->filename()->utf8(), "Bericht.folder");
+    ASSERT_EQ(back->fileWrappers()->count(), 2u);
+    auto* backEmpty = as<FileWrapper>(back->fileWrappers()->objectForKey("empty"));
+    ASSERT_NE(backEmpty, nullptr);
+    EXPECT_EQ(backEmpty->fileWrappers()->count(), 0u);
+    auto* backInner = as<FileWrapper>(back->fileWrappers()->objectForKey("inner"));
+    ASSERT_NE(backInner, nullptr);
+    auto* backNote = as<FileWrapper>(backInner->fileWrappers()->objectForKey("note.txt"));
+    ASSERT_NE(backNote, nullptr);
+    ASSERT_TRUE(backNote->isRegularFile());
+    EXPECT_TRUE(backNote->regularFileContents()->isEqual(note->regularFileContents()));
+
+    auto file = FileWrapper::regularFileWithContents(*Data::withString("%PDF-1.4"));
+    Ref<FileWrapper> backFile = FileWrapper::withSerializedRepresentation(*file->serializedRepresentation());
+    ASSERT_NE(backFile, nullptr);
+    EXPECT_EQ(backFile->filename(), nullptr) << "a wrapper never written has no name";
+}
+
+// Stored data is read with every length checked: cut short, with bytes after the end, of another
+// kind, or naming a child that would leave its folder, it is refused as a whole.
+TEST(FileWrapperSerialization, DamagedOrUnsafeDataIsNoWrapper)
+{
+    auto note = FileWrapper::regularFileWithContents(*Data::withString("note"));
+    auto stored = [&](const char* childName) {
+        auto folder = FileWrapper::directoryWithFileWrappers(*Dictionary::withEntries({{String::withUTF8(childName), note}}));
+        std::string bytes(reinterpret_cast<const char*>(folder->serializedRepresentation()->bytes()),
+            folder->serializedRepresentation()->length());
+        return bytes;
+    };
+    const std::string good = stored("note.txt");
+    ASSERT_NE(FileWrapper::withSerializedRepresentation(*Data::withString(good)), nullptr);
+
+    std::vector<std::string> refused {good.substr(0, good.size() - 1), good + "x", "TSWRAP01", "%PDF-1.4 not a wrapper",
+        "", stored(".."), stored("."), stored("../escape"), stored("a/b"), stored("")};
+    // A child whose name holds a NUL, built by hand since the name above stops at it.
+    std::string nul = good;
+    nul.replace(nul.find("note.txt"), 8, std::string("note\0txt", 8));
+    refused.push_back(nul);
+    std::string huge = good;
+    huge[huge.size() - 12] = '\xff';
+    refused.push_back(huge);
+    for (const auto& bytes : refused)
+        EXPECT_EQ(FileWrapper::withSerializedRepresentation(*Data::withString(bytes)), nullptr) << bytes.size() << " bytes";
+
+    // Folders "a" in "a" in ..., the innermost holding an empty file.
+    auto nested = [](int levels) {
+        std::string bytes = "TSWRAP01";
+        for (int level = 0; level < levels; ++level)
+            bytes += std::string("D\0\0\0\0\1\0\0\0\1\0\0\0a", 14);
+        return bytes + std::string("F\0\0\0\0\0\0\0\0\0\0\0\0", 13);
+    };
+    EXPECT_NE(FileWrapper::withSerializedRepresentation(*Data::withString(nested(3))), nullptr);
+    EXPECT_EQ(FileWrapper::withSerializedRepresentation(*Data::withString(nested(100))), nullptr) << "folders nested past any use";
+}
+
 } // namespace

@@ -21,7 +21,7 @@ DEFINE_CLASS(Cell, Object,
 DEFINE_CLASS(ActionCell, Cell, c.keyAccessor("tag", &ActionCell::tag););
 DEFINE_CLASS(TextFieldCell, ActionCell);
 DEFINE_CLASS(ButtonCell, ActionCell);
-DEFINE_CLASS(ImageCell, Cell);
+DEFINE_CLASS(ImageCell, ActionCell);
 
 Cell::Cell() = default;
 

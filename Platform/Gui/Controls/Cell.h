@@ -260,11 +260,12 @@ enum ImageScaling : int {
     ScaleNone = 2,
 };
 
-// The cell of an image view: the image scaled into the frame and aligned.
-class ImageCell : public Cell {
+// The cell of an image view: the image scaled into the frame and aligned. It keeps a target and an
+// action as the cells of other controls do, so that an image view has a target (its association).
+class ImageCell : public ActionCell {
     OBJECT_CLASS(ImageCell)
 public:
-    using Cell::Cell;
+    using ActionCell::ActionCell;
 
     int imageScaling() const { return imageScaling_; }
     void setImageScaling(int scaling) { imageScaling_ = scaling; }

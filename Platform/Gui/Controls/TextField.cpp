@@ -231,8 +231,9 @@ void TextField::nativeTextEdited()
     if (!currentEditor())
         attachFieldEditor();
     if (!editing_) {
-        bool mayBegin = true;
-        if (ControlTextEditingDelegate* delegate = textEditingDelegate()) {
+        bool mayBegin = textShouldBeginEditing();
+        ControlTextEditingDelegate* delegate = mayBegin ? textEditingDelegate() : nullptr;
+        if (delegate) {
             Ref<Object> keepDelegate(this->delegate());
             runCatchingExceptions(*keepDelegate, "control:textShouldBeginEditing:",
                 [&] { mayBegin = delegate->controlTextShouldBeginEditing(this, currentEditor()); });

@@ -59,6 +59,8 @@ protected:
     void cellChanged() override;
     void nativeViewMade() override { cellChanged(); }
     virtual bool isSecure() const { return false; }
+    // Asked before the delegate when the person starts typing: NO refuses the typing with a beep.
+    virtual bool textShouldBeginEditing() { return true; }
 
 private:
     bool usesLineEditor() const;

@@ -1,21 +1,10 @@
 #include "Platform/Gui/Application/Workspace.h"
+#include "Platform/Gui/tests/WorkspaceTestSupport.h"
 #include "Platform/Core/Values/String.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Records what the workspace would start and answers as told.
-class RecordingLauncher final : public WorkspaceLauncher {
-public:
-    bool launch(const std::string& program, const std::vector<std::string>& arguments) override
-    {
-        calls.push_back({program, arguments});
-        return answer;
-    }
-    std::vector<std::pair<std::string, std::vector<std::string>>> calls;
-    bool answer = true;
-};
 
 class WorkspaceLaunching : public ::testing::Test {
 protected:
