@@ -1,0 +1,106 @@
+#pragma once
+
+// The ground of the form window tests: a temporary SQLite file with the meta rows of the
+// application "Shop" and its module "Contacts" (companies with a viewer form, partners derived
+// from companies, persons tied to companies through a many-to-many property whose link rows are
+// cared for by their company, stored files, the menu forms "F-COMPANIES" and "F-PERSONS"), logged
+// on through an application context with the application loaded, and the services of the
+// application controller and the object browser that the tests watch.
+
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+#include "Entavo/Objects/OVCustomClassProtocol.h"
+#include "Quarivo/FormWindows/FormWindowServices.h"
+#include "Quarivo/FormWindows/NativeSuperController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class Entavo;
+class FBMarkupController;
+class OVApplicationContext;
+class OVDatabaseConnection;
+class UIForm;
+
+// The business controller of the form "F-COMPANIES": it counts the approvals aimed at the window
+// and the saves it is told of, and may refuse the close.
+class CompaniesTestController : public NativeSuperController {
+    OBJECT_CLASS(CompaniesTestController)
+public:
+    void approve(Object*) { ++approvals; }
+    void prepareForSave() { ++savesPrepared; }
+    bool windowShouldClose(Object*) { ++closeQuestions; return !refuseClose; }
+    int approvals = 0;
+    int savesPrepared = 0;
+    int closeQuestions = 0;
+    bool refuseClose = false;
+};
+
+// The custom logic of companies: a company named "Refused" cannot be saved.
+class Contacts_Company : public OVCustomClassProtocol {
+    OBJECT_CLASS(Contacts_Company)
+public:
+    std::shared_ptr<Exception> validateForSave(OVObject& object) override;
+};
+
+// A desktop item of a stored file that notes what it is asked.
+class RecordingFileItem : public Object, public FormDesktopItem {
+    OBJECT_CLASS(RecordingFileItem)
+public:
+    void setServiceProvider(Object* provider) override { serviceProvider = provider; }
+    void doubleClicked() override { ++opened; }
+    void shutdown() override { ++shutdowns; }
+    Object* serviceProvider = nullptr;
+    int opened = 0;
+    int shutdowns = 0;
+};
+
+// The application delegate, object browser and service provider, as far as the tests need them:
+// they answer the test's application context, grants and file items, and note every call.
+class RecordingFormServices : public FormApplicationServices, public EnterpriseObjectServiceProtocol {
+public:
+    OVApplicationContext* applicationContext() override { return context; }
+    Ref<Array> formIntermediates() override { return grants; }
+    Object* boxDic() override { return boxes.get(); }
+    FBWindowController* openViewerForObjectID(OVObjectID& objectID, String* viewerIdent) override;
+    FBWindowController* openViewerForObjectIDThroughDesktop(OVObjectID& objectID, String* viewerIdent) override;
+    Ref<Object> fileItemWithObjectID(OVObjectID& objectID) override;
+    EnterpriseObjectServiceProtocol* serviceProvider() override { return this; }
+    bool startApplicationForEntityName(const String& entityName) override;
+
+    OVApplicationContext* context = nullptr;
+    Ref<Array> grants;
+    Ref<Object> boxes;
+    bool fileItemsExist = true;
+    std::vector<std::string> calls;
+    std::vector<Ref<RecordingFileItem>> fileItems;
+};
+
+class FormWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    OVApplicationContext& applicationContext() const;
+    // Rows written through the application context and saved.
+    Ref<OVObject> insertObject(const char* entityName, const char* name);
+    void save();
+    // The link row of the person in the company's members.
+    Ref<OVObject> membershipOf(OVObject& company, OVObject& person);
+    // The stored form row of the identifier ("F-COMPANIES", "F-PERSONS").
+    Ref<OVObject> formRow(const char* identifier);
+    Ref<UIForm> formOfRow(const char* identifier);
+    // A window of the form on a new form context over the application context; shut down at the
+    // end of the test.
+    Ref<FBMarkupController> openForm(const char* identifier);
+    // A window of the form on the application context itself (shared), like the desktop's.
+    Ref<FBMarkupController> openSharedForm(const char* identifier);
+    Ref<FBMarkupController> keep(Ref<FBMarkupController> controller);
+
+    ScratchFolder folder;
+    Ref<String> file;
+    Ref<OVDatabaseConnection> connection;
+    RecordingFormServices services;
+    std::vector<Ref<FBMarkupController>> windows;
+};
