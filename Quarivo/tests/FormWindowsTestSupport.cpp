@@ -3,6 +3,7 @@
 #include "Desivo/Forms/UIForm.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
+#include "Entavo/EditingContexts/OVChangeTicketTraffic.h"
 #include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/MetaObjects/TXCategory.h"
@@ -17,7 +18,17 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/FormWindows/FormRows.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/RunLoop/Timer.h"
 #include "Quarivo/tests/FormViewsTestSupport.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 DEFINE_CLASS(RecordingFileItem, Object, );
 DEFINE_CLASS(CompaniesTestController, NativeSuperController,
@@ -116,7 +127,122 @@ void buildContacts(OVDatabaseEditingContext& context)
     }
 }
 
+QPushButton* visibleButtonTitled(const std::string& title)
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        if (button && button->isVisible() && button->text() == QString::fromStdString(title))
+            return button;
+    }
+    return nullptr;
+}
+
+// The thread held by HeldTicketThread: it ends once it was asked to stop and the test let it.
+class HeldTraffic : public OVChangeTicketTraffic {
+    OBJECT_CLASS(HeldTraffic)
+public:
+    HeldTraffic()
+        : thread_([this] {
+            std::unique_lock lock(mutex_);
+            ended_.wait(lock, [this] { return stopRequested_ && released_; });
+            running_ = false;
+        })
+    {
+    }
+    ~HeldTraffic() override
+    {
+        release();
+        thread_.join();
+    }
+    void queueRegistration(Dictionary&) override {}
+    void queueImport(Dictionary&) override {}
+    void stop() override
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+        ended_.notify_all();
+    }
+    bool isRunning() const override { return running_; }
+    bool ticketEqualUDPReflection() const override { return false; }
+    size_t queuedRegistrations() const override { return 0; }
+    size_t queuedImports() const override { return 0; }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        ended_.notify_all();
+    }
+    bool stopRequested()
+    {
+        std::lock_guard lock(mutex_);
+        return stopRequested_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool stopRequested_ = false;
+    bool released_ = false;
+    std::atomic<bool> running_ {true};
+    std::thread thread_;
+};
+
+Ref<HeldTraffic>& heldTraffic()
+{
+    static Ref<HeldTraffic> traffic;
+    return traffic;
+}
+
+OVChangeTicketTraffic::Factory previousTrafficFactory = nullptr;
+
 } // namespace
+
+DEFINE_CLASS(HeldTraffic, OVChangeTicketTraffic, );
+
+AlertAnswers::AlertAnswers()
+    : timer(make<Timer>(0.05, true, [this](Timer&) {
+        const std::string title = pending.empty() ? "Cancel" : pending.front();
+        QPushButton* button = visibleButtonTitled(title);
+        if (!button)
+            return;
+        ++shown;
+        if (pending.empty())
+            ++unexpected;
+        else
+            pending.erase(pending.begin());
+        button->click();
+    }))
+{
+    RunLoop::main().addTimer(*timer, ModalPanelRunLoopMode);
+}
+
+AlertAnswers::~AlertAnswers() { timer->invalidate(); }
+
+HeldTicketThread::HeldTicketThread()
+{
+    previousTrafficFactory = OVChangeTicketTraffic::factory();
+    OVChangeTicketTraffic::setFactory([](OVEditingContext&) -> Ref<OVChangeTicketTraffic> {
+        heldTraffic() = make<HeldTraffic>();
+        return heldTraffic();
+    });
+}
+
+HeldTicketThread::~HeldTicketThread()
+{
+    letEnd();
+    OVChangeTicketTraffic::setFactory(previousTrafficFactory);
+    heldTraffic() = nullptr;
+}
+
+void HeldTicketThread::letEnd()
+{
+    if (heldTraffic())
+        heldTraffic()->release();
+}
+
+bool HeldTicketThread::stopRequested() const { return heldTraffic() && heldTraffic()->stopRequested(); }
+
+bool HeldTicketThread::ended() const { return !heldTraffic() || !heldTraffic()->isRunning(); }
 
 FBWindowController* RecordingFormServices::openViewerForObjectID(OVObjectID& objectID, String* viewerIdent)
 {

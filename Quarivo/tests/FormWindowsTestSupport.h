@@ -15,9 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <functional>
 #include <vector>
 
-class Entavo;
+class Timer;
 class FBMarkupController;
 class OVApplicationContext;
 class OVDatabaseConnection;
@@ -75,6 +76,32 @@ public:
     bool fileItemsExist = true;
     std::vector<std::string> calls;
     std::vector<Ref<RecordingFileItem>> fileItems;
+};
+
+// Answers the modal alerts of the window layer with the buttons given, in order, and counts the
+// alerts; an alert beyond the answers given is cancelled ("Cancel") and counted as unexpected.
+class AlertAnswers {
+public:
+    AlertAnswers();
+    ~AlertAnswers();
+    void answer(std::vector<std::string> titles) { pending = std::move(titles); }
+    int shown = 0;
+    int unexpected = 0;
+
+private:
+    Ref<Timer> timer;
+    std::vector<std::string> pending;
+};
+
+// A ticket thread of a form context that, once asked to stop, keeps running until the test lets
+// it end: the form then waits behind it. Installed as the process's factory while it lives.
+class HeldTicketThread {
+public:
+    HeldTicketThread();
+    ~HeldTicketThread();
+    void letEnd();
+    bool stopRequested() const;
+    bool ended() const;
 };
 
 class FormWindowsTest : public ::testing::Test {
