@@ -77,6 +77,15 @@ const char* personsForm = R"({
     connections = ({ kind = Value; owner = 2; target = 1; aspect = value; outlet = name; });
 })";
 
+// Every company in a table; a double click opens the selected company's viewer.
+const char* directoryForm = R"({
+    identifier = F-DIRECTORY; name = Directory; title = Directory;
+    displayGroups = ({ identifier = 1; entityName = Contacts_Company; fetchOnLoad = 1; });
+    elements = ({ identifier = 5; kind = TableView; rect = "0,0,300,100"; columns = ({ key = name; label = Name; }); },
+                { identifier = 9; kind = Box; boxType = 2; elements = (5); });
+    connections = ({ kind = TableView; owner = 5; target = 1; aspect = displayGroup; });
+})";
+
 Ref<Dictionary> shopConnection(const String& file)
 {
     return connectionDictionary({{"databaseName", text("Shop").get()}, {"pathToDatabase", &file}, {"userName", text("root").get()},
@@ -117,7 +126,8 @@ void buildContacts(OVDatabaseEditingContext& context)
     company->addObjectToBothSidesOfRelationshipWithKey(viewer.get(), *"boxes"_s);
     contacts->addObjectToBothSidesOfRelationshipWithKey(viewer.get(), *"boxes"_s);
 
-    for (auto [identifier, menuName, description] : {std::tuple {"F-COMPANIES", "Companies", companiesForm}, {"F-PERSONS", "Persons", personsForm}}) {
+    for (auto [identifier, menuName, description] : {std::tuple {"F-COMPANIES", "Companies", companiesForm}, {"F-PERSONS", "Persons", personsForm},
+             {"F-DIRECTORY", "Directory", directoryForm}}) {
         auto form = TXBase::insertRow(context, "TXForm");
         setValue(*form, "name", text(menuName));
         setValue(*form, "identifier", text(identifier));
