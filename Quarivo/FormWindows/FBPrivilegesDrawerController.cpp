@@ -87,6 +87,11 @@ Ref<FBPrivilegesDrawerController> FBPrivilegesDrawerController::initWithDisplayG
     return controller;
 }
 
+Button* FBPrivilegesDrawerController::privilegeSwitch(int index) const { return switches_[index].get(); }
+TextField* FBPrivilegesDrawerController::ownerField() const { return ownerField_.get(); }
+TextField* FBPrivilegesDrawerController::groupField() const { return groupField_.get(); }
+TextField* FBPrivilegesDrawerController::classField() const { return classField_.get(); }
+
 void FBPrivilegesDrawerController::setPrivilegeSwitch(int index, Object* button) { switches_[index] = as<Button>(button); }
 void FBPrivilegesDrawerController::setOwnerField(Object* field) { ownerField_ = as<TextField>(field); }
 void FBPrivilegesDrawerController::setGroupField(Object* field) { groupField_ = as<TextField>(field); }

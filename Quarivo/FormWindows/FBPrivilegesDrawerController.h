@@ -35,11 +35,11 @@ public:
     // Outlets of the permissions form, by switch index: owner read, update, delete, then group,
     // then others.
     static constexpr int numberOfSwitches = 9;
-    Button* privilegeSwitch(int index) const { return switches_[index].get(); }
+    Button* privilegeSwitch(int index) const;
     void setPrivilegeSwitch(int index, Object* button);
-    TextField* ownerField() const { return ownerField_.get(); }
-    TextField* groupField() const { return groupField_.get(); }
-    TextField* classField() const { return classField_.get(); }
+    TextField* ownerField() const;
+    TextField* groupField() const;
+    TextField* classField() const;
     void setOwnerField(Object* field);
     void setGroupField(Object* field);
     void setClassField(Object* field);
