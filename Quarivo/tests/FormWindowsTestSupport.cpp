@@ -2,6 +2,7 @@
 
 #include "Desivo/Forms/UIForm.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/EditingContexts/OVChangeTicketTraffic.h"
 #include "Entavo/FormContexts/OVFormContext.h"
@@ -294,17 +295,42 @@ void FormWindowsTest::SetUp()
         first->saveChanges();
         endOfEvent();
     }
-    OVDatabaseConnection::setContextClass(OVApplicationContext::staticClass());
-    connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), false);
-    OVDatabaseConnection::setContextClass(OVDatabaseEditingContext::staticClass());
+    connection = logOnAs("root");
     ASSERT_TRUE(connection);
-    auto* context = connection->editingContext();
-    context->loadApplication(text("Shop").get());
-    ASSERT_TRUE(context->synchronizeSchema());
-    context->setAccessMode(0);
-    endOfEvent();
     services.context = &applicationContext();
     setFormApplicationServices(&services);
+}
+
+Ref<OVDatabaseConnection> FormWindowsTest::logOnAs(const char* user)
+{
+    if (connection) {
+        OVDatabaseChannel* channel = connection->editingContext()->masterChannel();
+        channel->createUser(*text(user));
+        if (channel->hasTransaction())
+            channel->commitAndNotify(false);
+    }
+    ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+    auto dictionary = MutableDictionary::withDictionary(*shopConnection(*file));
+    dictionary->setObjectForKey(text(user).get(), "userName");
+    OVDatabaseConnection::setContextClass(OVApplicationContext::staticClass());
+    auto logged = OVDatabaseConnection::connectionWithConnectionDictionary(*dictionary, false);
+    OVDatabaseConnection::setContextClass(OVDatabaseEditingContext::staticClass());
+    if (!logged)
+        return nullptr;
+    auto* context = logged->editingContext();
+    context->loadApplication(text("Shop").get());
+    EXPECT_TRUE(context->synchronizeSchema());
+    context->setAccessMode(0);
+    endOfEvent();
+    return logged;
+}
+
+Ref<OVObject> FormWindowsTest::grant(const char* formIdentifier, int accessLevel)
+{
+    auto row = TXBase::insertRow(applicationContext(), "TXForm_users");
+    row->takeValueForKey(formRow(formIdentifier).get(), &"txform"_key);
+    row->takeValueForKey(Number::numberWithInt(accessLevel).get(), &"accesslevel"_key);
+    return row;
 }
 
 void FormWindowsTest::TearDown()

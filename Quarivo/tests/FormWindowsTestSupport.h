@@ -124,6 +124,11 @@ protected:
     // A window of the form on the application context itself (shared), like the desktop's.
     Ref<FBMarkupController> openSharedForm(const char* identifier);
     Ref<FBMarkupController> keep(Ref<FBMarkupController> controller);
+    // A grant of the form to the user with the access level (a TXForm_users row, not saved).
+    Ref<OVObject> grant(const char* formIdentifier, int accessLevel);
+    // A connection of another user (made a user of the database first), with the application
+    // loaded through an application context.
+    Ref<OVDatabaseConnection> logOnAs(const char* user);
 
     ScratchFolder folder;
     Ref<String> file;
