@@ -188,6 +188,8 @@ void FBMarkupController::stopObservingEditingContext()
 
 // Accessors.
 
+OVDisplayGroup* FBMarkupController::anchorDisplayGroup() const { return anchorDisplayGroup_.get(); }
+
 Object* FBMarkupController::filesOwner() const { return carrier_ ? carrier_->filesOwner() : nullptr; }
 
 void FBMarkupController::setIdentifier(const String* identifier) { identifier_ = identifier ? String::withCharacters(identifier->characters()) : nullptr; }

@@ -55,7 +55,7 @@ public:
     static Ref<FBMarkupController> initWithModel(OVModel* model, const String* applicationName, UIForm& form);
 
     GSMarkupCarrier* markupCarrier() const { return carrier_.get(); }
-    OVDisplayGroup* anchorDisplayGroup() const { return anchorDisplayGroup_.get(); }
+    OVDisplayGroup* anchorDisplayGroup() const;
     // The form's business controller; nil when the form has none.
     Object* filesOwner() const;
     Ref<String> identifier() const override { return identifier_; }

@@ -19,6 +19,7 @@
 #include "Quarivo/FormWindows/FormWindowTexts.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Panels/Drawer.h"
+#include "Platform/Gui/Windows/Panel.h"
 
 namespace {
 

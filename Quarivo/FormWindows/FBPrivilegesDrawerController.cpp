@@ -11,6 +11,7 @@
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Panels/Drawer.h"
 #include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/Panel.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Core/Values/Null.h"
 

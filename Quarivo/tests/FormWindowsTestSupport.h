@@ -8,6 +8,8 @@
 // application controller and the object browser that the tests watch.
 
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+#include "Desivo/Forms/UIForm.h"
+#include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/Objects/OVCustomClassProtocol.h"
 #include "Quarivo/FormWindows/FormWindowServices.h"
 #include "Quarivo/FormWindows/NativeSuperController.h"
@@ -21,8 +23,6 @@
 class Timer;
 class FBMarkupController;
 class OVApplicationContext;
-class OVDatabaseConnection;
-class UIForm;
 
 // The business controller of the form "F-COMPANIES": it counts the approvals aimed at the window
 // and the saves it is told of, and may refuse the close.

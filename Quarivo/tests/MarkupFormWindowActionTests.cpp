@@ -16,6 +16,7 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Panels/Drawer.h"
+#include "Platform/Gui/Windows/Panel.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/FormWindows/FBPrivilegesDrawerController.h"
