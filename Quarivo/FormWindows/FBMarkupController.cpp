@@ -3,6 +3,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Desivo/Forms/UIForm.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Identities/OVObjectID.h"
@@ -18,11 +19,10 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormWindows/FBPrivilegesDrawerController.h"
-#include "Entavo/DisplayGroups/OVDataSource.h"
-#include "Platform/Core/Values/Null.h"
 
 DEFINE_NOTIFICATION_NAME(FBMarkupControllerBookmarkObjectNotification);
 DEFINE_NOTIFICATION_NAME(FBMarkupControllerExtractFileNotification);

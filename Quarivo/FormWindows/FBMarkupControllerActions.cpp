@@ -12,14 +12,14 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Panels/Drawer.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Platform/Gui/Windows/Panel.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormWindows/FBPrivilegesDrawerController.h"
 #include "Quarivo/FormWindows/FormWindowTexts.h"
-#include "Platform/Core/Values/Null.h"
-#include "Platform/Gui/Panels/Drawer.h"
-#include "Platform/Gui/Windows/Panel.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/FormWindows/FBPrivilegesDrawerController.h"
 #include "Quarivo/FormWindows/FormWindowTexts.h"
 
 namespace {
@@ -159,6 +160,8 @@ void FBMarkupController::shutdown()
         window->close();
     }
     enterpriseObjectDic_ = nullptr;
+    if (privilegesDrawerController_)
+        privilegesDrawerController_->shutdown();
     if (Ref<GSMarkupCarrier> carrier = std::move(carrier_))
         carrier->shutdown();
     setMainWin(nullptr);

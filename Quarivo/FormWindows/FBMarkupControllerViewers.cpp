@@ -4,7 +4,6 @@
 
 #include "Quarivo/FormWindows/FBMarkupController.h"
 
-#include "Baserik/Logging/SRLog.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Desivo/Forms/UIForm.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
@@ -16,11 +15,9 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
-#include "Platform/Core/PropertyLists/PropertyList.h"
-#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Quarivo/FormWindows/FormRows.h"
-#include "Platform/Core/Values/Null.h"
 
 namespace {
 

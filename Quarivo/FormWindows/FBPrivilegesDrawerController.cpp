@@ -6,6 +6,7 @@
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/TextField.h"
@@ -13,7 +14,6 @@
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Panel.h"
 #include "Platform/Gui/Windows/Window.h"
-#include "Platform/Core/Values/Null.h"
 
 namespace {
 
@@ -127,3 +127,10 @@ void FBPrivilegesDrawerController::grabProperties()
 }
 
 void FBPrivilegesDrawerController::objectDidChange(Notification*) { displayProperties(); }
+
+void FBPrivilegesDrawerController::shutdown()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (drawer_)
+        drawer_->close(nullptr);
+}

@@ -31,6 +31,8 @@ public:
     // The switches' action: stores the value they show on the selected object.
     void grabProperties();
     void objectDidChange(Notification* notification);
+    // Stops observing the group and closes the drawer; the window calls it when it ends.
+    void shutdown();
 
     // Outlets of the permissions form, by switch index: owner read, update, delete, then group,
     // then others.

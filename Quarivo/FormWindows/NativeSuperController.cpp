@@ -8,12 +8,12 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/FormWindows/FormRows.h"
 #include "Quarivo/FormWindows/FormWindowServices.h"
-#include "Platform/Core/Values/Null.h"
 
 namespace {
 

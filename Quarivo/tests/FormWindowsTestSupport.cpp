@@ -1,8 +1,8 @@
 #include "Quarivo/tests/FormWindowsTestSupport.h"
 
 #include "Desivo/Forms/UIForm.h"
-#include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/EditingContexts/OVChangeTicketTraffic.h"
 #include "Entavo/FormContexts/OVFormContext.h"
@@ -15,12 +15,12 @@
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Model/OVRelationship.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/FormWindows/FormRows.h"
-#include "Platform/Core/RunLoop/RunLoop.h"
-#include "Platform/Core/RunLoop/Timer.h"
 #include "Quarivo/tests/FormViewsTestSupport.h"
 
 #include <QApplication>
@@ -35,6 +35,7 @@ DEFINE_CLASS(RecordingFileItem, Object, );
 DEFINE_CLASS(CompaniesTestController, NativeSuperController,
     c.method("approve:", &CompaniesTestController::approve);
     c.method("prepareForSave", &CompaniesTestController::prepareForSave);
+    c.method("preparePlugInMenuForWindowController:", &CompaniesTestController::preparePlugInMenuForWindowController);
     c.method("windowShouldClose:", &CompaniesTestController::windowShouldClose););
 DEFINE_CLASS(Contacts_Company, OVCustomClassProtocol);
 
@@ -279,7 +280,12 @@ Ref<Object> RecordingFormServices::fileItemWithObjectID(OVObjectID& objectID)
 bool RecordingFormServices::startApplicationForEntityName(const String& entityName)
 {
     calls.push_back("startApplication " + entityName.utf8());
-    return false;
+    return editorsStart;
+}
+
+FormEditorApplication* RecordingFormServices::editorApplicationConnectionForEntityName(const String& entityName)
+{
+    return editorRuns ? &editor : nullptr;
 }
 
 void FormWindowsTest::SetUp()

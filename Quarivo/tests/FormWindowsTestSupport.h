@@ -7,10 +7,11 @@
 // on through an application context with the application loaded, and the services of the
 // application controller and the object browser that the tests watch.
 
-#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Desivo/Forms/UIForm.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/Objects/OVCustomClassProtocol.h"
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+#include "Platform/Graphics/Images/Image.h"
 #include "Quarivo/FormWindows/FormWindowServices.h"
 #include "Quarivo/FormWindows/NativeSuperController.h"
 
@@ -20,6 +21,7 @@
 #include <functional>
 #include <vector>
 
+class Image;
 class Timer;
 class FBMarkupController;
 class OVApplicationContext;
@@ -31,9 +33,11 @@ class CompaniesTestController : public NativeSuperController {
 public:
     void approve(Object*) { ++approvals; }
     void prepareForSave() { ++savesPrepared; }
+    void preparePlugInMenuForWindowController(Object*) { ++menusPrepared; }
     bool windowShouldClose(Object*) { ++closeQuestions; return !refuseClose; }
     int approvals = 0;
     int savesPrepared = 0;
+    int menusPrepared = 0;
     int closeQuestions = 0;
     bool refuseClose = false;
 };
@@ -57,6 +61,13 @@ public:
     int shutdowns = 0;
 };
 
+// A running editor application that notes the objects it is given.
+class RecordingEditor : public FormEditorApplication {
+public:
+    void editObjectWithObjectIDRepresentation(const String& representation) override { edited.push_back(representation.utf8()); }
+    std::vector<std::string> edited;
+};
+
 // The application delegate, object browser and service provider, as far as the tests need them:
 // they answer the test's application context, grants and file items, and note every call.
 class RecordingFormServices : public FormApplicationServices, public EnterpriseObjectServiceProtocol {
@@ -69,11 +80,18 @@ public:
     Ref<Object> fileItemWithObjectID(OVObjectID& objectID) override;
     EnterpriseObjectServiceProtocol* serviceProvider() override { return this; }
     bool startApplicationForEntityName(const String& entityName) override;
+    FormEditorApplication* editorApplicationConnectionForEntityName(const String& entityName) override;
+    Ref<Image> enterpriseObjectImage() override { return itemImage; }
 
     OVApplicationContext* context = nullptr;
     Ref<Array> grants;
     Ref<Object> boxes;
     bool fileItemsExist = true;
+    // Editor applications start when asked and run once started.
+    bool editorsStart = false;
+    bool editorRuns = false;
+    RecordingEditor editor;
+    Ref<Image> itemImage;
     std::vector<std::string> calls;
     std::vector<Ref<RecordingFileItem>> fileItems;
 };

@@ -16,8 +16,8 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Panels/Drawer.h"
-#include "Platform/Gui/Windows/Panel.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Platform/Gui/Windows/Panel.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/FormWindows/FBPrivilegesDrawerController.h"
 
@@ -72,6 +72,9 @@ TEST_F(MarkupFormWindowActionTest, BookmarksAndResubmissionsNameTheShownObject)
     ASSERT_EQ(bookmarks.size(), 1u) << "a bookmark without selection is still posted";
     EXPECT_FALSE(bookmarks[0]->userInfo());
     EXPECT_TRUE(postedBy(ObjectBrowserViewOpenResubmitNotification, "submitObject:").empty()) << "no resubmission without object";
+    auto extractions = postedBy(FBMarkupControllerExtractFileNotification, "extractFile:");
+    ASSERT_EQ(extractions.size(), 1u);
+    EXPECT_FALSE(extractions[0]->userInfo());
 }
 
 // 09:00 fourteen days after the day, by the calendar of the date's time zone, also when the clock

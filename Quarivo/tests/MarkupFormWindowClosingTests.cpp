@@ -77,6 +77,7 @@ TEST_F(MarkupFormWindowClosingTest, AnotherWindowOfTheFormClosesUnaskedAndLeaves
     editCompany(*window);
     auto* controller = as<CompaniesTestController>(window->filesOwner());
     ASSERT_TRUE(controller);
+    EXPECT_GE(controller->menusPrepared, 1) << "the controller prepares its menu when the window becomes key";
     AlertAnswers alerts;
     auto panel = makeShownWindow(Rect {0, 0, 200, 100});
     EXPECT_TRUE(window->windowShouldClose(panel.get()));

@@ -9,6 +9,7 @@
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/FormContexts/OVObjectProxy.h"
+#include "Entavo/Model/OVModel.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Gui/Controls/Button.h"
@@ -75,6 +76,8 @@ TEST_F(MarkupFormWindowTest, AFormOnItsOwnContextIsEditedUntilSavedOrRevertedAnd
     EXPECT_TRUE(window->isDocumentEdited()) << "a failed save keeps the mark";
     EXPECT_NE(output.find("A company needs its real name"), std::string::npos) << output;
     EXPECT_EQ(nameInApplicationContext(*company), "Acme Ltd");
+    ASSERT_TRUE(window->localFormManager()) << "the refused object's viewer is opened";
+    EXPECT_EQ(window->localFormManager()->numberOfWindowControllers(), 1u);
 }
 
 // The window answers what it has itself and what the business controller answers; anything else
@@ -95,6 +98,25 @@ TEST_F(MarkupFormWindowTest, AnActionAimedAtTheWindowReachesTheBusinessControlle
     EXPECT_FALSE(window->respondsToSelector(Selector("noSuchAction:")));
     EXPECT_THROW(window->perform(Selector("noSuchAction:"), {Ref<Object>()}), UnrecognizedSelectorException);
     EXPECT_EQ(controller->approvals, 1);
+}
+
+// A window for a model makes its own database context, which loads the application named.
+TEST_F(MarkupFormWindowTest, AWindowForAModelLoadsTheApplicationInAContextOfItsOwn)
+{
+    insertObject("Contacts_Person", "Carl");
+    save();
+    auto model = OVModel::createObjectStoreModel();
+    model->setValuesFromConnectionDic(*applicationContext().model()->connectionDictionary());
+    auto form = formOfRow("F-PERSONS");
+    ASSERT_TRUE(form);
+    auto window = keep(FBMarkupController::initWithModel(model.get(), text("Shop").get(), *form));
+    ASSERT_TRUE(window);
+    EXPECT_NE(window->editingContext(), &applicationContext());
+    EXPECT_FALSE(window->editingContext()->isFormContext());
+    auto* persons = as<OVDisplayGroup>(window->markupCarrier()->platformObjectForKey(&"1"_key));
+    ASSERT_TRUE(persons);
+    ASSERT_EQ(persons->displayedObjects().count(), 1u);
+    EXPECT_EQ(textOfValue(as<OVObject>(persons->displayedObjects().objectAtIndex(0))->valueForKey("name"_key).get()), "Carl");
 }
 
 TEST_F(MarkupFormWindowTest, NoWindowWithoutContextOrModel)

@@ -9,6 +9,8 @@
 #include "Entavo/Identities/OVObjectID.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Facetta/Tables/GSMarkupTagTableView.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
@@ -67,6 +69,32 @@ TEST_F(MarkupFormWindowViewerTest, AnObjectOpensTheViewerOfItsClassChainOrOfItsC
     }
     EXPECT_EQ(opener->localFormManager()->numberOfWindowControllers(), 3u) << "one viewer per object opened";
     EXPECT_TRUE(services.calls.empty());
+}
+
+// Without title-bar proxy icon a viewer shows the item image as its window icon.
+TEST_F(MarkupFormWindowViewerTest, AViewersWindowIconIsTheItemImage)
+{
+    services.itemImage = make<Image>(BitmapImageRep::imageRepWithPixelsWide(16, 16, true));
+    FBWindowController* viewer = opener->openViewerForObject(acme.get(), nullptr, false);
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->mainWin()->icon(), services.itemImage.get());
+    EXPECT_FALSE(opener->mainWin()->icon()) << "a window without anchor group shows no object";
+}
+
+TEST_F(MarkupFormWindowViewerTest, AStartedEditorApplicationGetsTheObjectOnceItRegisters)
+{
+    services.editorsStart = true;
+    EXPECT_FALSE(opener->openViewerForObject(carl.get(), nullptr, false));
+    EXPECT_TRUE(services.editor.edited.empty());
+    services.editorRuns = true;
+    NotificationCenter::defaultCenter().postNotificationName(EditorApplicationDidRegisterPortNotification, nullptr);
+    const std::string representation = carl->objectID()->externalRepresentationWithEditingContext(&applicationContext())->utf8();
+    EXPECT_EQ(services.editor.edited, std::vector<std::string> {representation});
+    NotificationCenter::defaultCenter().postNotificationName(EditorApplicationDidRegisterPortNotification, nullptr);
+    EXPECT_EQ(services.editor.edited.size(), 1u) << "the window waits for one registration only";
+
+    opener->openViewerForObject(carl.get(), nullptr, false);
+    EXPECT_EQ(services.editor.edited.size(), 2u) << "a running editor gets the object at once";
 }
 
 TEST_F(MarkupFormWindowViewerTest, DoubleClicksOpenOneViewerPerObjectAndTheViewersCloseWithTheirOpener)
