@@ -19,6 +19,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Windows/Window.h"
@@ -81,6 +82,7 @@ FBMarkupController::~FBMarkupController()
 Ref<FBMarkupController> FBMarkupController::initWithEditingContext(OVEditingContext* context, bool shared, UIForm& form, bool border,
     OVDisplayGroup* anchorDisplayGroup)
 {
+    assertMainThread();
     if (!context)
         return nullptr;
     auto controller = make<FBMarkupController>();
@@ -125,6 +127,7 @@ Ref<FBMarkupController> FBMarkupController::initWithSessionController(FBSessionC
 
 Ref<FBMarkupController> FBMarkupController::initWithModel(OVModel* model, const String* applicationName, UIForm& form)
 {
+    assertMainThread();
     Ref<OVEditingContext> context = model ? OVEditingContext::createEditingContextForModel(model) : nullptr;
     if (!context)
         return nullptr;

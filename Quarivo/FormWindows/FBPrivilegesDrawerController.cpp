@@ -6,6 +6,7 @@
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Controls/Button.h"
@@ -72,6 +73,7 @@ FBPrivilegesDrawerController::~FBPrivilegesDrawerController()
 
 Ref<FBPrivilegesDrawerController> FBPrivilegesDrawerController::initWithDisplayGroup(OVDisplayGroup& displayGroup)
 {
+    assertMainThread();
     auto controller = make<FBPrivilegesDrawerController>();
     controller->displayGroup_ = &displayGroup;
     displayGroup.setObserveObjects(true);

@@ -8,6 +8,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
@@ -107,6 +108,7 @@ Object* NativeSuperController::filesOwnerForIdentifier(const String& identifier,
 
 Ref<FBWindowController> NativeSuperController::createWindowControllerForIdentifierUserInfo(String* identifier, Dictionary* userInfo)
 {
+    assertMainThread();
     FormApplicationServices& services = formApplicationServices();
     OVApplicationContext* applicationContext = services.applicationContext();
     if (!identifier || !applicationContext)

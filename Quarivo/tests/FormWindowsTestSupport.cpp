@@ -31,15 +31,15 @@
 #include <mutex>
 #include <thread>
 
-DEFINE_CLASS(RecordingFileItem, Object, );
+DEFINE_CLASS(FormWindowsFileItem, Object, );
 DEFINE_CLASS(CompaniesTestController, NativeSuperController,
     c.method("approve:", &CompaniesTestController::approve);
     c.method("prepareForSave", &CompaniesTestController::prepareForSave);
     c.method("preparePlugInMenuForWindowController:", &CompaniesTestController::preparePlugInMenuForWindowController);
     c.method("windowShouldClose:", &CompaniesTestController::windowShouldClose););
-DEFINE_CLASS(Contacts_Company, OVCustomClassProtocol);
+DEFINE_CLASS(Contacts_Firm, OVCustomClassProtocol);
 
-std::shared_ptr<Exception> Contacts_Company::validateForSave(OVObject& object)
+std::shared_ptr<Exception> Contacts_Firm::validateForSave(OVObject& object)
 {
     if (textOfValue(object.valueForKey("name"_key).get()) != "Refused")
         return nullptr;
@@ -51,7 +51,7 @@ namespace {
 // The viewer of companies: the name of the one object shown.
 const char* companyViewerForm = R"({
     identifier = V-COMPANY; name = CompanyViewer; title = Company;
-    anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
+    anchorDisplayGroup = { identifier = 1; entityName = Contacts_Firm; };
     elements = ({ identifier = 2; kind = Value; rect = "0,0,200,22"; label = "Name:"; },
                 { identifier = 9; kind = Box; boxType = 2; elements = (2); });
     connections = ({ kind = Value; owner = 2; target = 1; aspect = value; outlet = name; });
@@ -63,7 +63,7 @@ const char* companiesForm = R"({
     identifier = F-COMPANIES; name = Companies; title = Companies;
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 3; className = CompaniesTestController; });
-    displayGroups = ({ identifier = 1; entityName = Contacts_Company; fetchOnLoad = 1; });
+    displayGroups = ({ identifier = 1; entityName = Contacts_Firm; fetchOnLoad = 1; });
     elements = ({ identifier = 2; kind = Value; rect = "0,0,200,22"; label = "Name:"; },
                 { identifier = 4; kind = Button; rect = "0,30,100,22"; title = Approve; },
                 { identifier = 9; kind = Box; boxType = 2; elements = (2, 4); });
@@ -82,7 +82,7 @@ const char* personsForm = R"({
 // Every company in a table; a double click opens the selected company's viewer.
 const char* directoryForm = R"({
     identifier = F-DIRECTORY; name = Directory; title = Directory;
-    displayGroups = ({ identifier = 1; entityName = Contacts_Company; fetchOnLoad = 1; });
+    displayGroups = ({ identifier = 1; entityName = Contacts_Firm; fetchOnLoad = 1; });
     elements = ({ identifier = 5; kind = TableView; rect = "0,0,300,100"; columns = ({ key = name; label = Name; }); },
                 { identifier = 9; kind = Box; boxType = 2; elements = (5); });
     connections = ({ kind = TableView; owner = 5; target = 1; aspect = displayGroup; });
@@ -101,7 +101,7 @@ void buildContacts(OVDatabaseEditingContext& context)
     auto application = context.createApplication(*text("Shop"));
     auto contacts = context.createModule(*text("Contacts"));
     context.addModuleToApplication(*contacts, *application);
-    auto company = context.createClass(*text("Company"), *contacts);
+    auto company = context.createClass(*text("Firm"), *contacts);
     auto partner = context.createSubclass(*text("Partner"), *company, *contacts);
     auto person = context.createClass(*text("Person"), *contacts);
     auto file = context.createClass(*text("File"), *contacts);
@@ -150,10 +150,10 @@ QPushButton* visibleButtonTitled(const std::string& title)
 }
 
 // The thread held by HeldTicketThread: it ends once it was asked to stop and the test let it.
-class HeldTraffic : public OVChangeTicketTraffic {
-    OBJECT_CLASS(HeldTraffic)
+class FormWindowsHeldTraffic : public OVChangeTicketTraffic {
+    OBJECT_CLASS(FormWindowsHeldTraffic)
 public:
-    HeldTraffic()
+    FormWindowsHeldTraffic()
         : thread_([this] {
             std::unique_lock lock(mutex_);
             ended_.wait(lock, [this] { return stopRequested_ && released_; });
@@ -161,7 +161,7 @@ public:
         })
     {
     }
-    ~HeldTraffic() override
+    ~FormWindowsHeldTraffic() override
     {
         release();
         thread_.join();
@@ -199,9 +199,9 @@ private:
     std::thread thread_;
 };
 
-Ref<HeldTraffic>& heldTraffic()
+Ref<FormWindowsHeldTraffic>& heldTraffic()
 {
-    static Ref<HeldTraffic> traffic;
+    static Ref<FormWindowsHeldTraffic> traffic;
     return traffic;
 }
 
@@ -209,7 +209,7 @@ OVChangeTicketTraffic::Factory previousTrafficFactory = nullptr;
 
 } // namespace
 
-DEFINE_CLASS(HeldTraffic, OVChangeTicketTraffic, );
+DEFINE_CLASS(FormWindowsHeldTraffic, OVChangeTicketTraffic, );
 
 AlertAnswers::AlertAnswers()
     : timer(make<Timer>(0.05, true, [this](Timer&) {
@@ -234,7 +234,7 @@ HeldTicketThread::HeldTicketThread()
 {
     previousTrafficFactory = OVChangeTicketTraffic::factory();
     OVChangeTicketTraffic::setFactory([](OVEditingContext&) -> Ref<OVChangeTicketTraffic> {
-        heldTraffic() = make<HeldTraffic>();
+        heldTraffic() = make<FormWindowsHeldTraffic>();
         return heldTraffic();
     });
 }
@@ -273,7 +273,7 @@ Ref<Object> RecordingFormServices::fileItemWithObjectID(OVObjectID& objectID)
     calls.push_back("fileItem " + objectID.stringRepresentation()->utf8());
     if (!fileItemsExist)
         return nullptr;
-    fileItems.push_back(make<RecordingFileItem>());
+    fileItems.push_back(make<FormWindowsFileItem>());
     return fileItems.back();
 }
 

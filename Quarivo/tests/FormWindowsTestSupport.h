@@ -1,11 +1,12 @@
 #pragma once
 
 // The ground of the form window tests: a temporary SQLite file with the meta rows of the
-// application "Shop" and its module "Contacts" (companies with a viewer form, partners derived
-// from companies, persons tied to companies through a many-to-many property whose link rows are
-// cared for by their company, stored files, the menu forms "F-COMPANIES" and "F-PERSONS"), logged
-// on through an application context with the application loaded, and the services of the
-// application controller and the object browser that the tests watch.
+// application "Shop" and its module "Contacts" (companies of the class "Firm" with a viewer form,
+// partners derived from them, persons tied to companies through a many-to-many property whose
+// link rows are cared for by their company, stored files, the menu forms "F-COMPANIES",
+// "F-PERSONS" and "F-DIRECTORY"), logged on through an application context with the application
+// loaded, and the services of the application controller and the object browser that the tests
+// watch.
 
 #include "Desivo/Forms/UIForm.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
@@ -43,15 +44,15 @@ public:
 };
 
 // The custom logic of companies: a company named "Refused" cannot be saved.
-class Contacts_Company : public OVCustomClassProtocol {
-    OBJECT_CLASS(Contacts_Company)
+class Contacts_Firm : public OVCustomClassProtocol {
+    OBJECT_CLASS(Contacts_Firm)
 public:
     std::shared_ptr<Exception> validateForSave(OVObject& object) override;
 };
 
 // A desktop item of a stored file that notes what it is asked.
-class RecordingFileItem : public Object, public FormDesktopItem {
-    OBJECT_CLASS(RecordingFileItem)
+class FormWindowsFileItem : public Object, public FormDesktopItem {
+    OBJECT_CLASS(FormWindowsFileItem)
 public:
     void setServiceProvider(Object* provider) override { serviceProvider = provider; }
     void doubleClicked() override { ++opened; }
@@ -93,7 +94,7 @@ public:
     RecordingEditor editor;
     Ref<Image> itemImage;
     std::vector<std::string> calls;
-    std::vector<Ref<RecordingFileItem>> fileItems;
+    std::vector<Ref<FormWindowsFileItem>> fileItems;
 };
 
 // Answers the modal alerts of the window layer with the buttons given, in order, and counts the

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         FormWindowsTest::SetUp();
-        acme = insertObject("Contacts_Company", "Acme");
+        acme = insertObject("Contacts_Firm", "Acme");
         save();
         opener = openSharedForm("F-PERSONS");
         ASSERT_TRUE(opener);
@@ -146,7 +146,8 @@ TEST_F(MarkupFormWindowActionTest, ThePrivilegesDrawerShowsAMissingValueAsAllAnd
         TextField* field;
         const char* shown;
     };
-    for (const auto& [field, shown] : {Field {drawer->ownerField(), "ROOT"}, Field {drawer->groupField(), ""}, Field {drawer->classField(), "Company"}}) {
+    const Field fields[] = {{drawer->ownerField(), "ROOT"}, {drawer->groupField(), ""}, {drawer->classField(), "Firm"}};
+    for (const auto& [field, shown] : fields) {
         ASSERT_TRUE(field);
         EXPECT_EQ(textOfValue(field->stringValue().get()), shown);
     }

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         FormWindowsTest::SetUp();
-        insertObject("Contacts_Company", "Acme");
+        insertObject("Contacts_Firm", "Acme");
         save();
     }
 

@@ -34,7 +34,7 @@ protected:
 
 TEST_F(MarkupFormWindowTest, AFormOnItsOwnContextIsEditedUntilSavedOrRevertedAndKeepsTheMarkWhenTheSaveFails)
 {
-    insertObject("Contacts_Company", "Acme");
+    insertObject("Contacts_Firm", "Acme");
     save();
     auto window = openForm("F-COMPANIES");
     ASSERT_TRUE(window);

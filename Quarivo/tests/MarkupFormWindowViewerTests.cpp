@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         FormWindowsTest::SetUp();
-        acme = insertObject("Contacts_Company", "Acme");
+        acme = insertObject("Contacts_Firm", "Acme");
         partner = insertObject("Contacts_Partner", "Beta");
         carl = insertObject("Contacts_Person", "Carl");
         save();
