@@ -119,6 +119,24 @@ TEST_F(MarkupFormWindowTest, AWindowForAModelLoadsTheApplicationInAContextOfItsO
     EXPECT_EQ(textOfValue(as<OVObject>(persons->displayedObjects().objectAtIndex(0))->valueForKey("name"_key).get()), "Carl");
 }
 
+TEST_F(MarkupFormWindowTest, ANewContextReplacesTheOldOneWhichIsShutDown)
+{
+    auto window = openForm("F-PERSONS");
+    ASSERT_TRUE(window);
+    Ref<OVEditingContext> old(window->editingContext());
+    auto replacement = OVFormContext::formContextWithApplicationContext(applicationContext());
+    window->replaceEditingContext(replacement.get());
+    EXPECT_TRUE(old->hasBeenShutdown());
+    EXPECT_EQ(window->editingContext(), replacement.get());
+
+    Ref<OVObject> person = replacement->createObjectForEntity(applicationContext().model()->entityNamed(*text("Contacts_Person")).get());
+    ASSERT_TRUE(person && replacement->insertObject(*person));
+    person->takeValueForKey(text("Dora").get(), &"name"_key);
+    EXPECT_TRUE(window->isDocumentEdited()) << "the window follows the new context";
+    EXPECT_TRUE(window->save());
+    EXPECT_FALSE(window->isDocumentEdited());
+}
+
 TEST_F(MarkupFormWindowTest, NoWindowWithoutContextOrModel)
 {
     auto form = formOfRow("F-PERSONS");
