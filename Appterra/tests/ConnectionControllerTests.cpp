@@ -17,9 +17,11 @@
 #include "Platform/Core/Values/Date.h"
 
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -117,12 +119,29 @@ TEST_F(ConnectionControllerTest, AToolLogsOnOnceWithTheGivenCredentialsAndReadsT
 
 TEST_F(ConnectionControllerTest, TheModelCacheIsReadUnlessTheStoredModelIsNewerAndTheConnectionAsksForIt)
 {
-    auto resources = Bundle::mainBundle().resourcePath();
-    bool resourcesWereThere = FileManager::defaultManager().fileExistsAtPath(*resources);
-    auto cacheFolder = resources->stringByAppendingPathComponent(*"Cache"_s);
+    // Every test process of the build shares the main bundle, and processes of this program run
+    // side by side: this one's cache file carries a process name of its own, and only that file goes.
+    // The main bundle is found from the program's own name, so it is asked before the name changes.
+    auto cacheFolder = Bundle::mainBundle().resourcePath()->stringByAppendingPathComponent(*"Cache"_s);
     ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*cacheFolder, true));
-    auto removeCache = ScopeGuard([&] { FileManager::defaultManager().removeItemAtPath(*(resourcesWereThere ? cacheFolder : resources)); });
+    std::vector<std::string> arguments;
+    auto givenArguments = ProcessInfo::processInfo().arguments();
+    for (const auto& argument : *givenArguments)
+        arguments.push_back(static_cast<String*>(argument.get())->utf8());
+    const std::string ownName = "CacheReader-" + std::to_string(::getpid());
+    const char* ownArguments[] = {ownName.c_str()};
+    ProcessInfo::setArguments(1, ownArguments);
+    auto restoreName = ScopeGuard([&] {
+        std::vector<const char*> given;
+        for (const auto& argument : arguments)
+            given.push_back(argument.c_str());
+        ProcessInfo::setArguments(int(given.size()), given.data());
+    });
     auto cacheFile = cacheFolder->stringByAppendingPathComponent(*String::format("%@.orvanta", ProcessInfo::processInfo().processName()));
+    auto removeCache = ScopeGuard([&] {
+        FileManager::defaultManager().removeItemAtPath(*cacheFile);
+        ::rmdir(cacheFolder->utf8().c_str()); // only when no other process keeps a cache there
+    });
     auto writeCache = [&](const std::string& contents, double secondsAfterStoredModel) {
         std::ofstream(cacheFile->utf8()) << contents;
         double when = storedDate->timeIntervalSince1970() + secondsAfterStoredModel;

@@ -255,6 +255,61 @@ TEST_P(MetaControllerTest, APasswordChangeTheServerRefusesIsReportedAndChangesNo
     EXPECT_TRUE(logOn("bert", "own", false)) << "a user still sets its own password";
 }
 
+// A user's default group is read back by its name from any connection, cleared without a group
+// and gone with its group; a user other than the system user sets only its own, and a refusal is
+// reported instead of answered as done.
+TEST_P(MetaControllerTest, ADefaultGroupIsReadBackClearedAndGoneWithItsGroup)
+{
+    auto root = logOn("root", "");
+    ASSERT_TRUE(root) << output;
+    auto groupOf = [](FBMetaController& controller, const char* user) { return textOfValue(controller.defaultGroupForUser(*text(user)).get()); };
+    const std::string none = textOfValue(nullptr);
+    if (!isFrontBase()) {
+        // An SQLite file keeps no groups: the statement fails and says so.
+        EXPECT_FALSE(root->setDefaultGroup(&*"STAFF"_s, *"ROOT"_s));
+        EXPECT_NE(output.find("ALTER USER"), std::string::npos) << output;
+        EXPECT_EQ(groupOf(*root, "ROOT"), none);
+        return;
+    }
+    auto system = logOn("_SYSTEM", "");
+    ASSERT_TRUE(system) << output;
+    ASSERT_TRUE(system->addGroup(*"STAFF"_s) && system->addGroup(*"SALES"_s)) << output;
+    ASSERT_TRUE(system->addUser(*"bert"_s) && system->setPassword(*"bert"_s, *"BERT"_s)) << output;
+    EXPECT_EQ(groupOf(*system, "BERT"), none);
+    ASSERT_TRUE(system->setDefaultGroup(&*"STAFF"_s, *"BERT"_s)) << output;
+    EXPECT_EQ(groupOf(*root, "BERT"), "STAFF");
+
+    auto bert = logOn("bert", "bert", false);
+    ASSERT_TRUE(bert) << output;
+    EXPECT_TRUE(bert->setDefaultGroup(&*"SALES"_s, *"BERT"_s)) << output;
+    EXPECT_EQ(groupOf(*system, "BERT"), "SALES");
+    struct Case {
+        FBMetaController* controller;
+        const char* group;
+        const char* user;
+        const char* said;
+    };
+    const Case refused[] = {
+        {bert.get(), "SALES", "ROOT", "Only _SYSTEM may set the default group of another user"},
+        {bert.get(), nullptr, "ROOT", "Only _SYSTEM may set the default group of another user"},
+        {system.get(), "NOBODY", "BERT", "No such group: NOBODY"},
+        {system.get(), "STAFF", "NOBODY", "No such user: NOBODY"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.group ? c.group : "no group") + " for " + c.user);
+        output.clear();
+        EXPECT_FALSE(c.controller->setDefaultGroup(c.group ? text(c.group).get() : nullptr, *text(c.user)));
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    }
+    EXPECT_EQ(groupOf(*system, "BERT"), "SALES");
+    EXPECT_EQ(groupOf(*system, "ROOT"), none);
+
+    ASSERT_TRUE(system->setDefaultGroup(nullptr, *"BERT"_s)) << output;
+    EXPECT_EQ(groupOf(*bert, "BERT"), none);
+    ASSERT_TRUE(system->setDefaultGroup(&*"STAFF"_s, *"BERT"_s) && system->removeGroup(*"STAFF"_s)) << output;
+    EXPECT_EQ(groupOf(*bert, "BERT"), none);
+}
+
 namespace {
 
 // The meta controller on a fresh SQLite file only.

@@ -2,11 +2,15 @@
 #include "Baserik/tests/LogCapture.h"
 #include "Facetta/Desktop/GSMarkupBundleLoading.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
+#include "Facetta/Windows/GSWindow.h"
+#include "Facetta/tests/ConnectorTestSupport.h"
 #include "Facetta/tests/MarkupSpyTestSupport.h"
 #include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/TextField.h"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +75,33 @@ TEST_F(BundleLoading, FormDescriptionsLoadFromResourcesAndModelFiles)
             EXPECT_TRUE(as<Spy>(carrier->filesOwner()));
         }
     }
+}
+
+// The form's connections reach the owner passed to the loader: its registered outlets are set,
+// weakly, an outlet its class does not register is refused, the button's action reaches its
+// operation, and the form's window knows the owner.
+TEST_F(BundleLoading, AFormDescriptionFillsTheOwnersOutletsByName)
+{
+    auto owner = make<ConnectorTestOwner>();
+    LogCapture log;
+    Ref<GSMarkupCarrier> carrier = loadSmibNamed(*"OwnerOutlets"_s, owner.get());
+    ASSERT_TRUE(carrier);
+    auto* nameField = as<TextField>(carrier->platformObjectForKey("1"_s.get()));
+    ASSERT_TRUE(nameField);
+    EXPECT_EQ(owner->nameField(), nameField);
+    EXPECT_TRUE(log.containsText("Failure: controllerObject")) << "noteField is no outlet of the owner's class";
+    EXPECT_TRUE(log.containsText("key noteField"));
+    auto* window = as<GSWindow>(carrier->rootWindow());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->filesOwner(), owner.get());
+
+    auto* button = as<Button>(carrier->platformObjectForKey("3"_s.get()));
+    ASSERT_TRUE(button);
+    button->performClick(nullptr);
+    ASSERT_EQ(owner->received.size(), 1u);
+    EXPECT_EQ(owner->received[0].get(), button) << "an action without argument passes its control";
+
+    carrier->shutdown();
+    carrier = nullptr;
+    EXPECT_FALSE(owner->nameField()) << "the owner does not keep the form's field";
 }

@@ -45,9 +45,10 @@ void OVFrontBaseDatabaseChannel::customizeModel(OVModel& model)
         return;
     user->setIsViewEntity(true);
     user->setExternalName("INFORMATION_SCHEMA.USERS"_s.get());
-    for (const char* relationship : {"defaultGroup", "groups", "group_Users"})
+    // The server's user list shows each user's default group by its key; the groups of a user are
+    // reached through the membership view instead.
+    for (const char* relationship : {"groups", "group_Users"})
         user->removeRelationship(*String::withUTF8(relationship));
-    user->removeAttribute(*"defaultGroupId"_s);
 }
 
 Ref<String> OVFrontBaseDatabaseChannel::currentUser()

@@ -241,7 +241,7 @@ FBOutlineItem* FBOutlineViewAssociation::parentForItem(FBOutlineItem* item) cons
     OutlineView* outline = outlineView();
     if (!item || item == rootItem_.get() || !outline || outline->rowForItem(item) < 0)
         return nullptr;
-    FBOutlineItem* candidate = nodeOf(outline->parentForItem(item));
+    FBOutlineItem* candidate = nodeOf(outline->parentForItem(item).get());
     if (!candidate || !candidate->children())
         return nullptr;
     return candidate->children()->indexOfObjectIdenticalTo(item) != NotFound ? candidate : nullptr;

@@ -20,6 +20,7 @@
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Range.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Application/Application.h"
@@ -403,6 +404,48 @@ TEST_F(AdministrationTest, AGroupIsAddedOnceAndTakesMembersChosenInThePanel)
     ASSERT_TRUE(members.removeButton().isEnabled());
     members.removeButton().performClick(nullptr);
     EXPECT_EQ(namesOf(manager->metaController()->membersOfGroup(*"STAFF"_s).get(), "username"), std::vector<std::string> {});
+}
+
+// The group chosen in the users page's pop-up is the selected user's default group: the same
+// window and one opened again show it for that user and the empty title for another; the empty
+// title clears it.
+TEST_F(AdministrationTest, TheDefaultGroupChosenInThePopUpIsShownWhenTheWindowIsOpenedAgain)
+{
+    {
+        auto system = make<FBMetaController>();
+        ASSERT_TRUE(system->initWithConnectionDic(*frontBaseConnectionDictionary(database, "_SYSTEM", ""), text("_SYSTEM").get(), text("").get(), nullptr));
+        ASSERT_TRUE(system->addGroup(*"STAFF"_s) && system->addGroup(*"SALES"_s)) << messages;
+    }
+    messages.clear();
+    auto titleShownFor = [this](DBCUserController& users, const char* user) {
+        users.tableView().selectRow(rowShowing(users.tableView(), users, user), false);
+        return textOfValue(users.popUp().titleOfSelectedItem().get());
+    };
+    auto choose = [](DBCUserController& users, const char* title) {
+        const size_t index = users.popUp().indexOfItemWithTitle(*text(title));
+        ASSERT_NE(index, NotFound) << title;
+        users.popUp().nativeChose(index);
+    };
+    DatabaseManager* first = administer("_SYSTEM", "");
+    ASSERT_TRUE(first);
+    auto& users = page<DBCUserController>(*first, 0);
+    EXPECT_EQ(titleShownFor(users, "ANNA"), "");
+    ASSERT_TRUE(users.popUp().isEnabled());
+    choose(users, "SALES");
+    EXPECT_EQ(alerts + messages, "");
+    EXPECT_EQ(titleShownFor(users, "ROOT"), "");
+    EXPECT_EQ(titleShownFor(users, "ANNA"), "SALES") << "the window that set it reads it again";
+    first->mainWin().orderOut(nullptr);
+
+    DatabaseManager* second = administer("_SYSTEM", "");
+    ASSERT_TRUE(second);
+    auto& reopened = page<DBCUserController>(*second, 0);
+    EXPECT_EQ(titleShownFor(reopened, "ANNA"), "SALES");
+    EXPECT_EQ(titleShownFor(reopened, "ROOT"), "");
+    EXPECT_EQ(titleShownFor(reopened, "ANNA"), "SALES");
+    choose(reopened, "");
+    EXPECT_EQ(textOfValue(second->metaController()->defaultGroupForUser(*"ANNA"_s).get()), textOfValue(nullptr));
+    EXPECT_EQ(alerts + messages, "");
 }
 
 TEST_F(AdministrationTest, AnotherUserCannotAddAndSeesOnlyItsOwnPrivilegesEnabled)

@@ -111,10 +111,13 @@ private:
     Ref<FBMetaData> setSessionAuthorization(const std::string& user, const std::string* password);
     Ref<FBMetaData> createUser(const std::string& user);
     Ref<FBMetaData> dropUser(const std::string& user);
-    // Sets a column of the user's row; only the system user changes other users.
-    Ref<FBMetaData> updateUser(const std::string& user, const char* column, const std::string& value, const char* what);
+    // The failure of a session that may not change what of another user.
+    Ref<FBMetaData> otherUserRefused(const char* what);
+    // Sets a column of the user's row (NULL for a nil value); the callers check the rights.
+    Ref<FBMetaData> updateUser(const std::string& user, const char* column, const std::string* value);
     Ref<FBMetaData> alterPassword(const std::string& user, const std::string& digest);
     Ref<FBMetaData> setDefaultSchema(const std::string& schema, const std::string& user);
+    Ref<FBMetaData> setDefaultGroup(const std::vector<fbstatement::Token>& tokens, const std::string& user, const std::string& group);
     // Groups, their members and the default row privileges (FBSessionGroups.cpp); nil for any
     // other statement.
     Ref<FBMetaData> runGroupStatement(const std::vector<fbstatement::Token>& tokens, const std::vector<std::string>& words);

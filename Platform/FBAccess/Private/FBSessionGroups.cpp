@@ -128,7 +128,7 @@ Ref<FBMetaData> ServerSession::setDefaultPrivileges(const std::vector<fbstatemen
         user = fbstatement::nameOf(tokens[solid[rest + 1]]);
     }
     if (!administers() && user_ != user && sessionUser_ != user)
-        return failure("Only " + std::string(SystemUser) + " may set the default privileges of another user");
+        return otherUserRefused("set the default privileges");
     std::string serverTable = fbstatement::rewrite(table, [](std::string_view) { return std::string(); });
     std::string error;
     if (!beginIfNeeded(&error))

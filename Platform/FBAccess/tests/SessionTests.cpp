@@ -3,7 +3,35 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
+
+// A statement the library refuses, run on the connection, and a part of the error it answers.
+struct RefusedStatement {
+    FBDatabaseConnection* connection;
+    const char* statement;
+    const char* error;
+};
+
+void expectRefused(const std::vector<RefusedStatement>& cases)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_NE(errorsOf(*c.connection->executeDirectSQL(*utf8Text(c.statement))).find(c.error), std::string::npos);
+        c.connection->rollback();
+    }
+}
+
+// A session of ROOT (no password) on the database.
+Ref<FBDatabaseConnection> rootSession(const std::string& database)
+{
+    auto root = connectionTo(database);
+    if (root)
+        EXPECT_FALSE(root->createSession(nullptr, *utf8Text("ROOT"), *String::string(), nullptr)->errorsFound());
+    return root;
+}
 
 TEST(FBSession, FreshDatabaseKnowsOnlyTheSystemUserUntilRootIsCreated)
 {
@@ -127,15 +155,9 @@ TEST(FBSession, GroupsMembersAndDefaultPrivilegesAreKeptAndShownInTheLibrarysVie
     runEach(*system, {"ALTER TABLE ARTICLE SET DEFAULT PRIVILEGES () USER \"ROOT\"", "COMMIT"});
     EXPECT_EQ(rowsOf(*system, maskQuery), (std::vector<std::vector<std::string>> {{"ARTICLE", "0"}}));
 
-    auto root = connectionTo(database);
+    auto root = rootSession(database);
     ASSERT_TRUE(root);
-    ASSERT_FALSE(root->createSession(nullptr, *utf8Text("ROOT"), *String::string(), nullptr)->errorsFound());
-    struct Case {
-        FBDatabaseConnection* connection;
-        const char* statement;
-        const char* error;
-    };
-    const Case cases[] = {
+    expectRefused({
         {system.get(), "CREATE GROUP \"STAFF\"", "duplicate key"},
         {system.get(), "CREATE GROUP \"A'B\"", "Invalid group name: A'B"},
         {system.get(), "DROP GROUP \"NOBODY\"", "No such group: NOBODY"},
@@ -148,12 +170,7 @@ TEST(FBSession, GroupsMembersAndDefaultPrivilegesAreKeptAndShownInTheLibrarysVie
         {root.get(), "CREATE GROUP \"CLERKS\"", "Only _SYSTEM may change groups"},
         {root.get(), "ALTER GROUP \"STAFF\" DROP USER \"ROOT\"", "Only _SYSTEM may change groups"},
         {root.get(), "ALTER TABLE ARTICLE SET DEFAULT PRIVILEGES (USER=SELECT) USER \"_SYSTEM\"", "Only _SYSTEM may set the default privileges"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.statement);
-        EXPECT_NE(errorsOf(*c.connection->executeDirectSQL(*utf8Text(c.statement))).find(c.error), std::string::npos);
-        c.connection->rollback();
-    }
+    });
     // A user sets its own; dropping a group takes its members along.
     runEach(*root, {"ALTER TABLE ARTICLE SET DEFAULT PRIVILEGES (*=SELECT) USER \"ROOT\"", "COMMIT"});
     EXPECT_EQ(rowsOf(*system, maskQuery), (std::vector<std::vector<std::string>> {{"ARTICLE", "64"}}));
@@ -161,4 +178,65 @@ TEST(FBSession, GroupsMembersAndDefaultPrivilegesAreKeptAndShownInTheLibrarysVie
     EXPECT_EQ(rowsOf(*system, "SELECT COUNT(*) FROM INFORMATION_SCHEMA.GROUP_USERS"), (std::vector<std::vector<std::string>> {{"0"}}));
 }
 
+TEST(FBSession, AUsersDefaultGroupIsShownAsItsGroupsKeyUntilClearedOrDropped)
+{
+    ASSERT_POSTGRES_CLUSTER();
+    std::string database;
+    auto system = rootSessionOnFreshDatabase("defaultgroup", &database);
+    ASSERT_TRUE(system);
+    run(*system, "SET SESSION AUTHORIZATION '_SYSTEM'");
+    runEach(*system, {"CREATE USER CLERK", "CREATE GROUP \"STAFF\"", "CREATE GROUP \"SALES\"", "COMMIT",
+                         "ALTER USER \"ROOT\" SET DEFAULT GROUP \"STAFF\";", "ALTER USER CLERK SET DEFAULT GROUP SALES", "COMMIT"});
+    const std::string defaults = "SELECT u.USER_NAME, g.GROUPNAME FROM INFORMATION_SCHEMA.USERS u "
+                                 "LEFT JOIN INFORMATION_SCHEMA.GROUPS g ON g.GROUPID = u.DEFAULTGROUP_ID ORDER BY u.USERID";
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(rowsOf(*system, defaults), (Rows {{"_SYSTEM", "NULL"}, {"ROOT", "STAFF"}, {"CLERK", "SALES"}}));
+
+    auto root = rootSession(database);
+    ASSERT_TRUE(root);
+    expectRefused({
+        {system.get(), "ALTER USER \"ROOT\" SET DEFAULT GROUP \"NOBODY\"", "No such group: NOBODY"},
+        {system.get(), "ALTER USER \"ROOT\" SET DEFAULT GROUP \"NULL\"", "No such group: NULL"},
+        {system.get(), "ALTER USER \"ROOT\" SET DEFAULT GROUP \"A'B\"", "Invalid group name: A'B"},
+        {system.get(), "ALTER USER \"ROOT\" SET DEFAULT GROUP STAFF, SALES", "takes a user and one group name"},
+        {system.get(), "ALTER USER \"NOBODY\" SET DEFAULT GROUP \"STAFF\"", "No such user: NOBODY"},
+        {root.get(), "ALTER USER CLERK SET DEFAULT GROUP STAFF", "Only _SYSTEM may set the default group of another user"},
+        {root.get(), "ALTER USER CLERK SET DEFAULT GROUP NULL", "Only _SYSTEM may set the default group of another user"},
+    });
+    EXPECT_EQ(rowsOf(*system, defaults), (Rows {{"_SYSTEM", "NULL"}, {"ROOT", "STAFF"}, {"CLERK", "SALES"}}));
+
+    // A user sets its own; NULL clears it; a dropped group is nobody's default group any more.
+    runEach(*root, {"ALTER USER ROOT SET DEFAULT GROUP SALES", "COMMIT"});
+    runEach(*system, {"ALTER USER CLERK SET DEFAULT GROUP NULL", "COMMIT"});
+    EXPECT_EQ(rowsOf(*system, defaults), (Rows {{"_SYSTEM", "NULL"}, {"ROOT", "SALES"}, {"CLERK", "NULL"}}));
+    runEach(*system, {"DROP GROUP \"SALES\" CASCADE", "COMMIT", "CREATE GROUP \"SALES\"", "COMMIT"});
+    EXPECT_EQ(rowsOf(*system, defaults), (Rows {{"_SYSTEM", "NULL"}, {"ROOT", "NULL"}, {"CLERK", "NULL"}}));
+}
+
+TEST(FBSession, ADatabaseMadeBeforeDefaultGroupsGainsThemWithItsNextSession)
+{
+    ASSERT_POSTGRES_CLUSTER();
+    std::string database;
+    auto older = rootSessionOnFreshDatabase("olderbooks", &database);
+    ASSERT_TRUE(older);
+    // The bookkeeping as a library without default groups left it.
+    runEach(*older, {"CREATE GROUP \"STAFF\"", "DROP VIEW \"INFORMATION_SCHEMA\".\"USERS\"",
+                        "ALTER TABLE \"_FBACCESS\".\"USERS\" DROP COLUMN \"DEFAULT_GROUP\"",
+                        "CREATE VIEW \"INFORMATION_SCHEMA\".\"USERS\" AS SELECT \"USER_NAME\", \"USER_ID\" AS \"USERID\", "
+                        "CAST(NULL AS varchar) AS \"PASSWORD\", CAST(NULL AS integer) AS \"DEFAULTGROUP_ID\" FROM \"_FBACCESS\".\"USERS\"",
+                        "COMMIT"});
+    run(*older, "SET SESSION AUTHORIZATION '_SYSTEM'");
+    EXPECT_FALSE(errorsOf(*older->executeDirectSQL(*utf8Text("ALTER USER ROOT SET DEFAULT GROUP STAFF"))).empty());
+    older->rollback();
+
+    auto system = connectionTo(database);
+    ASSERT_TRUE(system);
+    ASSERT_FALSE(system->createSession(nullptr, *utf8Text("_SYSTEM"), *String::string(), nullptr)->errorsFound());
+    runEach(*system, {"ALTER USER ROOT SET DEFAULT GROUP STAFF", "COMMIT"});
+    EXPECT_EQ(rowsOf(*system, "SELECT g.GROUPNAME FROM INFORMATION_SCHEMA.USERS u JOIN INFORMATION_SCHEMA.GROUPS g "
+                              "ON g.GROUPID = u.DEFAULTGROUP_ID WHERE u.USER_NAME = 'ROOT'"),
+        (std::vector<std::vector<std::string>> {{"STAFF"}}));
+}
+
 } // namespace
+

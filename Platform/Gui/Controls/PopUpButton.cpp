@@ -51,6 +51,8 @@ PopUpButton::PopUpButton(Rect frame, bool pullsDown)
 
 PopUpButton::~PopUpButton() = default;
 
+Menu& PopUpButton::menu() const { return *menu_; }
+
 void PopUpButton::setPullsDown(bool pullsDown)
 {
     pullsDown_ = pullsDown;

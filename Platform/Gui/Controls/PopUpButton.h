@@ -19,7 +19,7 @@ public:
 
     bool pullsDown() const { return pullsDown_; }
     void setPullsDown(bool pullsDown);
-    Menu& menu() const { return *menu_; }
+    Menu& menu() const;
     void addItemWithTitle(const String& title);
     void addItemsWithTitles(const std::vector<Ref<String>>& titles);
     void insertItemWithTitle(const String& title, size_t index);

@@ -13,6 +13,7 @@
 #include "Platform/Gui/Lists/TableViewDataSource.h"
 
 #include <algorithm>
+#include <map>
 
 DEFINE_CLASS(OutlineView, TableView,
     c.method("itemAtRow:", &OutlineView::itemAtRow);
@@ -81,11 +82,12 @@ void OutlineView::setIndentationPerLevel(double indentation)
 
 // The tree.
 
-void OutlineView::appendChildRows(Object* item, int level, std::vector<Row>& rows)
+std::vector<OutlineView::Row> OutlineView::childRowsOf(Object* item, int level)
 {
+    std::vector<Row> children;
     OutlineViewDataSource* source = outlineDataSource();
     if (!source || level > deepestOutlineLevel)
-        return;
+        return children;
     Ref<Object> keepSource(outlineDataSource_.get());
     long count = 0;
     runCatchingExceptions(*keepSource, "outlineView:numberOfChildrenOfItem:", [&] { count = source->outlineViewNumberOfChildrenOfItem(this, item); });
@@ -96,9 +98,19 @@ void OutlineView::appendChildRows(Object* item, int level, std::vector<Row>& row
             continue;
         bool expandable = false;
         runCatchingExceptions(*keepSource, "outlineView:isItemExpandable:", [&] { expandable = source->outlineViewIsItemExpandable(this, child.get()); });
-        rows.push_back(Row {child, level, expandable});
-        if (expandable && isItemExpanded(child.get()))
-            appendChildRows(child.get(), level + 1, rows);
+        children.push_back(Row {child, level, expandable});
+    }
+    return children;
+}
+
+void OutlineView::appendChildRows(Object* item, int level, std::vector<Row>& rows)
+{
+    for (Row& child : childRowsOf(item, level)) {
+        Ref<Object> shown = child.item;
+        bool expanded = child.expandable && isItemExpanded(shown.get());
+        rows.push_back(std::move(child));
+        if (expanded)
+            appendChildRows(shown.get(), level + 1, rows);
     }
 }
 
@@ -159,15 +171,50 @@ int OutlineView::levelForItem(const Object* item) const
     return levelForRow(rowForItem(item));
 }
 
-Object* OutlineView::parentForItem(const Object* item) const
+// The items whose children were asked for, kept until the search ends.
+struct OutlineView::SearchedItems {
+    std::map<const Object*, Ref<Object>> items;
+};
+
+Ref<Object> OutlineView::parentForItem(const Object* item)
 {
-    long row = rowForItem(item);
-    if (row < 0)
+    if (!item)
         return nullptr;
-    int level = rows_[static_cast<size_t>(row)].level;
-    for (long above = row - 1; above >= 0; --above) {
-        if (rows_[static_cast<size_t>(above)].level < level)
-            return rows_[static_cast<size_t>(above)].item.get();
+    if (long row = rowForItem(item); row >= 0) {
+        int level = rows_[static_cast<size_t>(row)].level;
+        for (long above = row - 1; above >= 0; --above) {
+            if (rows_[static_cast<size_t>(above)].level < level)
+                return rows_[static_cast<size_t>(above)].item;
+        }
+        return nullptr;
+    }
+    // Every item not shown is a descendant of a shown item that is collapsed.
+    Ref<OutlineView> keep(this);
+    const std::vector<Row> shown = rows_;
+    SearchedItems searched;
+    for (const Row& row : shown) {
+        if (!row.expandable || isItemExpanded(row.item.get()))
+            continue;
+        if (Ref<Object> parent = parentBelowCollapsedItem(item, row, searched))
+            return parent;
+    }
+    return nullptr;
+}
+
+Ref<Object> OutlineView::parentBelowCollapsedItem(const Object* item, const Row& collapsed, SearchedItems& searched)
+{
+    if (!searched.items.emplace(collapsed.item.get(), collapsed.item).second)
+        return nullptr;
+    const std::vector<Row> children = childRowsOf(collapsed.item.get(), collapsed.level + 1);
+    for (const Row& child : children) {
+        if (child.item.get() == item)
+            return collapsed.item;
+    }
+    for (const Row& child : children) {
+        if (!child.expandable)
+            continue;
+        if (Ref<Object> parent = parentBelowCollapsedItem(item, child, searched))
+            return parent;
     }
     return nullptr;
 }
@@ -419,11 +466,11 @@ unsigned OutlineView::validateDropAtPoint(DraggingInfo& info, Point point)
         if (within >= stride / 4 && within <= stride * 3 / 4) {
             setDropItemDropChildIndex(item, -1);
         } else {
-            Object* parent = parentForItem(item);
+            Ref<Object> parent = parentForItem(item);
             long index = 0;
-            for (long above = rowForItem(parent) + 1; above < row; ++above)
+            for (long above = rowForItem(parent.get()) + 1; above < row; ++above)
                 index += levelForRow(above) == levelForRow(row) ? 1 : 0;
-            setDropItemDropChildIndex(parent, within < stride / 4 ? index : index + 1);
+            setDropItemDropChildIndex(parent.get(), within < stride / 4 ? index : index + 1);
         }
     }
     unsigned answer = DragOperationNone;

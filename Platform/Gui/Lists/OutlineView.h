@@ -39,8 +39,10 @@ public:
     long rowForItem(const Object* item) const;
     int levelForRow(long row) const;
     int levelForItem(const Object* item) const;
-    // The item whose children hold the item; nil at the top level and for items not shown.
-    Object* parentForItem(const Object* item) const;
+    // The item whose children hold the item; nil at the top level and for items not in the tree.
+    // An item not shown (below a collapsed item) is looked for by asking the data source for the
+    // children of the collapsed items.
+    Ref<Object> parentForItem(const Object* item);
     bool isExpandable(Object* item);
     bool isItemExpanded(const Object* item) const;
     // Expands the item (and with children all its descendants) when it is expandable and the
@@ -80,6 +82,12 @@ private:
     // The rows of the item's shown children (of the expanded ones among them too), asked of the
     // data source.
     void appendChildRows(Object* item, int level, std::vector<Row>& rows);
+    // The item's children as the data source gives them, each at the level.
+    std::vector<Row> childRowsOf(Object* item, int level);
+    // The parent of the item among the descendants of the collapsed item; each item is asked for
+    // its children once (a tree that loops ends).
+    struct SearchedItems;
+    Ref<Object> parentBelowCollapsedItem(const Object* item, const Row& collapsed, SearchedItems& searched);
     void replaceRows(std::vector<Row> rows);
     long lastDescendantRow(long row) const;
 

@@ -44,6 +44,12 @@ public:
     Object* outlineViewObjectValueForTableColumnByItem(OutlineView*, TableColumn*, Object* item) override { return item; }
 
     void forgetLastChild() { lastChild_ = nullptr; }
+    // The item kept for the name, shown or not; nil before the outline asked for it.
+    Object* keptItem(const std::string& name) const
+    {
+        auto found = kept_.find(name);
+        return found == kept_.end() ? nullptr : found->second.get();
+    }
 
 private:
     Ref<Object> lastChild_;
@@ -166,4 +172,30 @@ TEST(OutlineViews, ARedrawDrawsTheKeptItemsWithoutAskingForChildren)
     list.outline->display();
     EXPECT_EQ(list.tree->childQuestions, questions);
     EXPECT_EQ(NameTree::nameOf(list.outline->itemAtRow(1)), "a1") << "the outline keeps the items the source let go";
+}
+
+TEST(OutlineViews, TheParentOfAnItemNotShownIsFoundBelowTheCollapsedItems)
+{
+    OutlineWindow list;
+    list.outline->expandItem(list.item("a"));
+    list.outline->expandItem(list.item("a1"));
+    Object* a1x = list.item("a1x");
+    list.outline->collapseItem(list.item("a"));
+    ASSERT_EQ(list.outline->rowForItem(a1x), -1);
+
+    EXPECT_EQ(list.outline->parentForItem(a1x), list.tree->keptItem("a1")) << "two levels below the collapsed a";
+    EXPECT_EQ(list.outline->parentForItem(list.tree->keptItem("a2")), list.item("a"));
+    EXPECT_EQ(list.outline->parentForItem(list.item("b")), nullptr) << "a top-level item has none";
+    auto stranger = "a1x"_s;
+    EXPECT_EQ(list.outline->parentForItem(stranger.get()), nullptr) << "an item the tree does not hold has none";
+    EXPECT_EQ(list.shownRows(), (std::vector<std::string> {"a@0", "b@0"})) << "looking shows nothing";
+
+    // A tree that holds its own ancestor: the search asks each item once and ends.
+    list.tree->children["a1x"] = {"a"};
+    list.tree->children["b"] = {"b1"};
+    list.outline->reloadData();
+    int questions = list.tree->childQuestions;
+    EXPECT_EQ(list.outline->parentForItem(stranger.get()), nullptr);
+    EXPECT_LE(list.tree->childQuestions - questions, 8);
+    EXPECT_EQ(list.outline->parentForItem(list.tree->keptItem("b1")), list.item("b"));
 }
