@@ -33,7 +33,10 @@ const std::set<std::string> addedByLaterLayers = {
     // What a markup load tells the form controllers of the business bundle (GSMarkupTagObject,
     // GSMarkupCarrier).
     "powerdown",
-    "setFormController:",
+    // What a form's window asks its business controller before it saves and when it becomes key
+    // (FBMarkupController; the form controllers).
+    "prepareForSave",
+    "preparePlugInMenuForWindowController:",
     // What a table asks its target on a Control-Shift double click (the form controllers).
     "performControlShiftDoubleActions",
     // What a markup tab view tells the controller of a page that goes and comes (the form

@@ -7,6 +7,9 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Value.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
+#include "Platform/Graphics/Images/Image.h"
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/FieldEditor.h"
@@ -17,6 +20,9 @@
 #include "Platform/Gui/Windows/WindowNative.h"
 
 #include <QCursor>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QPalette>
 
 DEFINE_NOTIFICATION_NAME_TEXT(WindowDidBecomeKeyNotification, "NSWindowDidBecomeKeyNotification");
@@ -160,6 +166,18 @@ void Window::setTitle(const String& title)
 {
     title_ = String::withCharacters(title.characters());
     native_->top->setWindowTitle(qtString(title));
+}
+
+void Window::setIcon(Image* image)
+{
+    icon_ = image;
+    QIcon icon;
+    if (Ref<Data> data = image ? image->bitmap().representationUsingType(BitmapImageFileType::PNG, nullptr) : nullptr) {
+        QImage picture = QImage::fromData(reinterpret_cast<const uchar*>(data->bytes()), static_cast<int>(data->length()));
+        if (!picture.isNull())
+            icon = QIcon(QPixmap::fromImage(picture));
+    }
+    native_->top->setWindowIcon(icon);
 }
 
 void Window::setBackgroundColor(Color* color)

@@ -8,6 +8,7 @@
 
 class Color;
 class FieldEditor;
+class Image;
 class Notification;
 class String;
 class View;
@@ -69,6 +70,9 @@ public:
     void setTitle(const String& title);
     Color* backgroundColor() const { return backgroundColor_.get(); }
     void setBackgroundColor(Color* color);
+    // The picture the desktop shows for the window (title bar, task list); nil for the default.
+    Image* icon() const { return icon_.get(); }
+    void setIcon(Image* image);
 
     View* contentView() const { return contentView_.get(); }
     void setContentView(View* view);
@@ -159,6 +163,7 @@ private:
     Ref<String> title_;
     Ref<String> autosaveName_;
     Ref<Color> backgroundColor_;
+    Ref<Image> icon_;
     Ref<FieldEditor> fieldEditor_;
     bool visible_ = false;
     bool releasedWhenClosed_ = true;

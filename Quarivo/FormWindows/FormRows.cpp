@@ -1,0 +1,28 @@
+#include "Quarivo/FormWindows/FormRows.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Desivo/Forms/UIForm.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/PropertyLists/PropertyList.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Null.h"
+
+Ref<UIForm> formFromRow(OVObject& row)
+{
+    Ref<Object> stored = nilForNull(row.valueForKey("propertyList"_key));
+    try {
+        Ref<Object> propertyList;
+        if (auto* text = as<String>(stored.get()))
+            propertyList = PropertyList::propertyListFromString(*text);
+        else if (auto* data = as<Data>(stored.get()))
+            propertyList = PropertyList::propertyListFromData(*data);
+        if (auto* description = as<Dictionary>(propertyList.get()))
+            return UIForm::formWithPropertyList(*description);
+        SRLog("%@ holds no form description", &row);
+    } catch (const Exception& exception) {
+        SRLog("The form description of %@ could not be read: %s", &row, exception.reason().c_str());
+    }
+    return nullptr;
+}
