@@ -46,11 +46,6 @@ DEFINE_CLASS(FBMarkupController, FBWindowController,
     c.keySetter("setMainWin:", &setMainWinOutlet);
     c.keyAccessor("editingContext", &markupEditingContext);
     c.keyAccessor("filesOwner", &markupFilesOwner);
-    c.method("save:", +[](FBMarkupController& self, Object*) {
-        if (Window* window = self.mainWin())
-            window->makeFirstResponder(nullptr);
-        self.save();
-    });
     c.method("performWindowClose", &FBMarkupController::performWindowClose);
     c.method("storeDidChange:", &FBMarkupController::storeDidChange);
     c.method("storeDidSave:", &FBMarkupController::storeDidSave);

@@ -68,7 +68,7 @@ public:
     Object* formManager() const { return formManager_.get(); }
     void setWindowManager(Object* windowManager) override;
     SRFormManager* localFormManager() const { return localFormManager_.get(); }
-    bool save();
+    bool save() override;
 
     // Viewers. nil for an argument that is no OVObject.
     FBWindowController* openViewerForObject(Object* object, String* viewerIdent, bool objectBrowserBased);

@@ -94,6 +94,25 @@ TEST_F(MarkupFormWindowClosingTest, AnotherWindowOfTheFormClosesUnaskedAndLeaves
 }
 
 // Retries go on without limit behind the thread; once the wait is long, the person is told, once.
+// "Save" in the close question saves as the window's own save does: the business controller
+// prepares it first.
+TEST_F(MarkupFormWindowClosingTest, SaveInTheCloseQuestionLetsTheControllerPrepareTheSave)
+{
+    auto window = shownCompanies();
+    ASSERT_TRUE(window);
+    Ref<CompaniesTestController> controller(as<CompaniesTestController>(window->filesOwner()));
+    ASSERT_TRUE(controller) << "kept beyond the close, which lets the form go";
+    editCompany(*window);
+    AlertAnswers alerts;
+    alerts.answer({"Save"});
+
+    window->mainWin()->performClose(nullptr);
+    EXPECT_EQ(alerts.shown, 1);
+    EXPECT_EQ(controller->savesPrepared, 1);
+    EXPECT_TRUE(window->gotCloseWindow());
+    EXPECT_EQ(alerts.unexpected, 0);
+}
+
 TEST_F(MarkupFormWindowClosingTest, BehindARunningThreadTheFirstRetryAsksAgainAndLaterOnesDoNot)
 {
     HeldTicketThread thread;

@@ -52,8 +52,9 @@ public:
     void enableWindowClose() { windowCloseEnabled_ = true; }
     bool isWindowCloseEnabled() const { return windowCloseEnabled_; }
 
-    // Saves the editing context; NO, with the reason output, when that raises.
-    bool save();
+    // Saves the editing context; NO, with the reason output, when that raises. Every save of the
+    // window comes here (the action, the close question), so subclasses prepare it in one place.
+    virtual bool save();
     void saveAction(Object* sender);
     void revertAction(Object* sender);
 
