@@ -1,4 +1,5 @@
 #include "Quarivo/tests/FormTableViewTestSupport.h"
+#include "Quarivo/tests/PromisedFilesTestSupport.h"
 
 #include "Quarivo/FormViews/DraggedFilesPromiseManager.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -14,33 +15,6 @@
 #include <map>
 
 namespace {
-
-// Promises the names; the test writes the files into the folder it was given.
-class MailSource : public Object, public DraggingSource {
-    OBJECT_CLASS(MailSource)
-public:
-    std::vector<std::string> promised;
-    // Written at once, when the destination asks.
-    std::map<std::string, std::string> writtenAtOnce;
-    Ref<String> folder;
-
-    Array* namesOfPromisedFilesDroppedAtDestination(String* folderPath) override
-    {
-        folder = Ref<String>(folderPath);
-        for (const auto& [name, content] : writtenAtOnce)
-            std::ofstream(folderPath->utf8() + "/" + name) << content;
-        Array::Elements names;
-        for (const auto& name : promised)
-            names.push_back(text(name.c_str()));
-        names_ = Array::withElements(std::move(names));
-        return names_.get();
-    }
-
-    void write(const std::string& name, const std::string& content) const { std::ofstream(folder->utf8() + "/" + name) << content; }
-
-private:
-    Ref<Array> names_;
-};
 
 // File name to content of each posting of the manager.
 class ReceivedFiles {
@@ -62,19 +36,6 @@ private:
     ObserverToken token_;
 };
 
-Ref<Pasteboard> promisePasteboard(bool mail)
-{
-    auto pasteboard = Pasteboard::pasteboardWithName(*text(PasteboardName::Drag));
-    Array::Elements types {text(PasteboardType::FilesPromise)};
-    if (mail)
-        types.push_back(text("com.apple.pasteboard.promised-file-content-type"));
-    pasteboard->declareTypes(*Array::withElements(types), nullptr);
-    pasteboard->setPropertyList(Array::withObjects({text("eml")}).get(), *text(PasteboardType::FilesPromise));
-    if (mail)
-        pasteboard->setString(*text("com.apple.mail.email"), *text("com.apple.pasteboard.promised-file-content-type"));
-    return pasteboard;
-}
-
 struct PromisedDrop {
     Ref<MailSource> source = make<MailSource>();
     Ref<DraggedFilesPromiseManager> manager = make<DraggedFilesPromiseManager>();
@@ -94,6 +55,20 @@ struct PromisedDrop {
 } // namespace
 
 DEFINE_CLASS(MailSource, Object, c.adopts<DraggingSource>(););
+
+Ref<Pasteboard> promisePasteboard(bool mail)
+{
+    auto pasteboard = Pasteboard::pasteboardWithName(*String::withUTF8(PasteboardName::Drag));
+    Array::Elements types {String::withUTF8(PasteboardType::FilesPromise)};
+    if (mail)
+        types.push_back(String::withUTF8("com.apple.pasteboard.promised-file-content-type"));
+    pasteboard->declareTypes(*Array::withElements(types), nullptr);
+    pasteboard->setPropertyList(Array::withObjects({String::withUTF8("eml")}).get(), *String::withUTF8(PasteboardType::FilesPromise));
+    if (mail)
+        pasteboard->setString(*String::withUTF8("com.apple.mail.email"), *String::withUTF8("com.apple.pasteboard.promised-file-content-type"));
+    return pasteboard;
+}
+
 
 TEST(DraggedFilesPromise, TheFilesArePostedFromAPrivateFolderByNameOrAllWhenOneIsMissing)
 {

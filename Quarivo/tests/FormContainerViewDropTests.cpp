@@ -2,6 +2,7 @@
 // refused stored-file objects, the drop position, and the titles and images of carrier forms.
 
 #include "Quarivo/tests/FormContainerViewTestSupport.h"
+#include "Quarivo/tests/PromisedFilesTestSupport.h"
 
 #include "Appterra/Desktop/Associations/FBObjectIDPasteboard.h"
 #include "Baserik/Archiving/SRSerializer.h"
@@ -17,6 +18,8 @@
 #include "Quarivo/FormViews/MyContainerViewAssociation.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -49,6 +52,10 @@ public:
     bool answersAcceptObject() override { return decides; }
     bool acceptObjectContainerView(Object* object, FormContainerView*) override { return !object->valueForKey("id"_key)->isEqual(refusedKey.get()); }
     void concludeDragOperationDidFinish(FormContainerView*) override { calls.push_back("finished"); }
+    void containerViewReceiveDroppedMails(FormContainerView*, Dictionary* mailsByPath) override
+    {
+        calls.push_back("mails " + std::to_string(mailsByPath->count()));
+    }
 
     bool byPasteboard = false;
     bool byObjectIDs = false;
@@ -370,4 +377,29 @@ TEST(FormContainerViewMarkup, TheContainerViewTagMakesAFormContainerViewWithItsF
     EXPECT_EQ(view->blobKey()->utf8(), "contents");
     EXPECT_TRUE(as<GSMarkupTagContainerView>(view->target()));
     carrier->shutdown();
+}
+
+// Promised mails dropped on the view are taken by the handler once they arrived; none becomes an
+// item of the view.
+TEST_F(FormContainerViewTest, PromisedMailsReachTheHandlerOnceTheyArrived)
+{
+    storeArticles({1});
+    showArticles();
+    auto handler = make<RecordingDropHandler>();
+    container->setDragAndDropHandler(handler.get());
+    auto source = make<MailSource>();
+    source->promised = {"mail.eml"};
+    source->writtenAtOnce = {{"mail.eml", "Subject: hello"}};
+    Ref<Pasteboard> pasteboard = promisePasteboard(true);
+    auto info = make<DraggingInfo>(*pasteboard, source.get(), DragOperationCopy, window);
+
+    ASSERT_TRUE(container->performDragOperation(info.get()));
+    ASSERT_TRUE(container->promiseManager());
+    container->concludeDragOperation(info.get());
+    container->draggingEnded(info.get());
+    EXPECT_TRUE(runUntil([&] { return container->promiseManager() == nullptr; }, 5));
+    EXPECT_EQ(handler->calls, (std::vector<std::string> {"finished", "mails 1"}));
+    EXPECT_EQ(articles->allObjects().count(), 1u) << "a mail becomes no item";
+    ASSERT_TRUE(source->folder);
+    std::filesystem::remove_all(source->folder->utf8());
 }
