@@ -163,7 +163,7 @@ public:
     }
     ~FormWindowsHeldTraffic() override
     {
-        release();
+        letEnd();
         thread_.join();
     }
     void queueRegistration(Dictionary&) override {}
@@ -178,7 +178,8 @@ public:
     bool ticketEqualUDPReflection() const override { return false; }
     size_t queuedRegistrations() const override { return 0; }
     size_t queuedImports() const override { return 0; }
-    void release()
+    // Not "release": a reference to the object calls that name to let go of it.
+    void letEnd()
     {
         std::lock_guard lock(mutex_);
         released_ = true;
@@ -249,7 +250,7 @@ HeldTicketThread::~HeldTicketThread()
 void HeldTicketThread::letEnd()
 {
     if (heldTraffic())
-        heldTraffic()->release();
+        heldTraffic()->letEnd();
 }
 
 bool HeldTicketThread::stopRequested() const { return heldTraffic() && heldTraffic()->stopRequested(); }

@@ -135,12 +135,12 @@ TEST_F(MarkupFormWindowViewerTest, WithoutViewerAStoredFileOpensItsFileAndOtherO
 {
     auto file = insertObject("Contacts_File", "contract.pdf");
     save();
-    String* unknownViewer = text("noSuchViewer").get();
-    EXPECT_FALSE(opener->openViewerForObject(file.get(), unknownViewer, false)) << "no window for a stored file";
+    Ref<String> unknownViewer = text("noSuchViewer");
+    EXPECT_FALSE(opener->openViewerForObject(file.get(), unknownViewer.get(), false)) << "no window for a stored file";
     ASSERT_EQ(services.fileItems.size(), 1u);
     EXPECT_EQ(services.fileItems[0]->opened, 1);
     EXPECT_EQ(services.fileItems[0]->serviceProvider, opener.get()) << "the window serves its desktop items";
-    opener->openViewerForObject(file.get(), unknownViewer, false);
+    opener->openViewerForObject(file.get(), unknownViewer.get(), false);
     EXPECT_EQ(services.fileItems.size(), 1u) << "one desktop item per file";
     EXPECT_EQ(services.fileItems[0]->opened, 2);
     EXPECT_EQ(opener->localFormManager()->numberOfWindowControllers(), 0u);
