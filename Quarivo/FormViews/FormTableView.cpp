@@ -66,7 +66,6 @@ DEFINE_CLASS(FormTableView, GSTableView,
 
 namespace {
 
-const char* const OVObjectsPboardType = "OVObjectsPboardType";
 const char* const OVRemoteObjectsPboardType = "OVRemoteObjectsPboardType";
 const char* const OVDicsPboardType = "OVDicsPboardType";
 const char* const SRMapPresentableObjectPboardType = "SRMapPresentableObjectPboardType";
@@ -87,19 +86,6 @@ void appendTypesOfEntityAndSubEntities(MutableArray& types, const OVEntity& enti
 {
     for (const auto& each : entity.allSubEntitiesIncludingSelf())
         appendUnlessPresent(types, *FormTableView::pboardTypeForEntity(each.get()));
-}
-
-bool pasteboardHolds(const Pasteboard& pasteboard, const String& type)
-{
-    return pasteboard.availableTypeFromArray(*Array::withObjects({Ref<String>(const_cast<String*>(&type))})) != nullptr;
-}
-
-bool sharesType(const Array& held, const Array& accepted)
-{
-    for (const Ref<Object>& type : held)
-        if (accepted.containsObject(type.get()))
-            return true;
-    return false;
 }
 
 // The modified double-click keys of the notification, "YES" for each key held.
@@ -256,7 +242,7 @@ Ref<Array> FormTableView::pboardTypes() const
     for (const Ref<Array>& group : {acceptedOwnPboardTypes(), acceptedCarePboardTypes(), acceptedHandlerPboardTypes()})
         for (const Ref<Object>& type : *group)
             types->addObject(type.get());
-    for (const char* type : {OVObjectsPboardType, OVRemoteObjectsPboardType, PromisedFileContentType, PasteboardType::FilesPromise})
+    for (const char* type : {FormTableView::ObjectsPboardType, OVRemoteObjectsPboardType, PromisedFileContentType, PasteboardType::FilesPromise})
         appendUnlessPresent(*types, *typeText(type));
     return types;
 }
@@ -271,7 +257,7 @@ Ref<Array> FormTableView::typesTakenFromOtherProcesses() const
     Ref<Array> handlerEntities = acceptedEntitiesInTableView(const_cast<FormTableView*>(this), own ? own->model() : nullptr);
     for (const Ref<Object>& each : *handlerEntities)
         local->addObject(pboardTypeForEntity(static_cast<OVEntity*>(each.get())).get());
-    local->addObject(typeText(OVObjectsPboardType).get());
+    local->addObject(typeText(FormTableView::ObjectsPboardType).get());
     auto taken = MutableArray::array();
     const Ref<Array> accepted = pboardTypes();
     for (const Ref<Object>& type : *accepted)
@@ -527,7 +513,7 @@ bool FormTableView::writeSelectedRowsToPasteboard(Pasteboard& pasteboard)
     if (dictionaries)
         writers.emplace_back(typeText(OVDicsPboardType), [&](const String& type) { pasteboard.setPropertyList(rowArray.get(), type); });
     if (lastObject)
-        writers.emplace_back(typeText(OVObjectsPboardType),
+        writers.emplace_back(typeText(FormTableView::ObjectsPboardType),
             [&](const String& type) { pasteboard.setPropertyList(Array::withElements(objectTexts).get(), type); });
     if (Ref<String> entityType = pboardType())
         writers.emplace_back(entityType, [&](const String& type) {
@@ -573,218 +559,3 @@ bool FormTableView::writeSelectedRowsToPasteboard(Pasteboard& pasteboard)
 }
 
 // Dropping in.
-
-unsigned FormTableView::tableViewValidateDropProposedRowProposedDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation)
-{
-    if (FormTableViewDragAndDropHandler* answering = handler()) {
-        Ref<Object> keep(handler_.get());
-        return answering->tableViewValidateDropProposedRowProposedDropOperation(tableView, info, row, operation);
-    }
-    return DragOperationCopy | DragOperationLink | DragOperationGeneric | DragOperationPrivate;
-}
-
-bool FormTableView::tableViewAcceptDropRowDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation)
-{
-    if (FormTableViewDragAndDropHandler* answering = handler()) {
-        Ref<Object> keep(handler_.get());
-        return answering->tableViewAcceptDropRowDropOperation(tableView, info, row, operation);
-    }
-    return true;
-}
-
-bool FormTableView::performDragOperation(DraggingInfo* info)
-{
-    Pasteboard* pasteboard = info ? info->draggingPasteboard() : nullptr;
-    if (!pasteboard)
-        return false;
-    if (PromisedFilesDrop::promisesFiles(*pasteboard))
-        return promisedFiles_.performDragOperation(info);
-    const bool fromThisProcess = info->draggingSource() != nullptr;
-    Ref<Array> accepted = fromThisProcess ? pboardTypes() : typesTakenFromOtherProcesses();
-    if (!sharesType(*pasteboard->types(), *accepted)) {
-        if (!fromThisProcess)
-            SRLog("%@ refuses a drop of another process's objects", this);
-        return false;
-    }
-    return GSTableView::performDragOperation(info);
-}
-
-void FormTableView::selectDropRow(DraggingInfo& info)
-{
-    const long row = rowAtPoint(convertPointFromView(info.draggingLocation(), nullptr));
-    if (row >= 0 && row < numberOfRows() && !isRowSelected(row))
-        selectRow(row, false);
-}
-
-void FormTableView::concludeDragOperation(DraggingInfo* info)
-{
-    Ref<Pasteboard> pasteboard(info ? info->draggingPasteboard() : nullptr);
-    if (!pasteboard)
-        return;
-    Ref<FormTableView> keep(this);
-    Ref<Object> keepHandler(handler_.get());
-    promisedFiles_.concludeDragOperation(*pasteboard);
-    selectDropRow(*info);
-    // Object identities of other processes name other entities: only the handler's own types are
-    // read from their drops.
-    const bool fromThisProcess = info->draggingSource() != nullptr;
-    if (!concludeByType(*pasteboard) && fromThisProcess && !concludeByEntity(*pasteboard))
-        concludeByOwnRules(*pasteboard);
-    if (FormTableViewDragAndDropHandler* answering = handler())
-        answering->concludeDragOperationDidFinish(this);
-}
-
-bool FormTableView::concludeByType(Pasteboard& pasteboard)
-{
-    FormTableViewDragAndDropHandler* answering = handler();
-    Ref<Array> types = answering ? answering->acceptedPboardTypesInTableView(this) : nullptr;
-    if (!types || !handlerAnswers(FormTableViewHandlerConcludesByType))
-        return false;
-    for (const Ref<Object>& type : *types)
-        if (auto* text = as<String>(type.get()))
-            answering->tableViewConcludeDragWithPasteboardForPboardType(this, &pasteboard, text);
-    return true;
-}
-
-bool FormTableView::concludeByEntity(Pasteboard& pasteboard)
-{
-    FormTableViewDragAndDropHandler* answering = handler();
-    if (!answering || !handlerAnswers(FormTableViewHandlerConcludesByEntity) || !answering->acceptedEntityNamesInTableView(this))
-        return false;
-    OVEntity* own = entity();
-    const Ref<Array> entities = acceptedEntitiesInTableView(this, own ? own->model() : nullptr);
-    for (const Ref<Object>& each : *entities) {
-        auto* accepted = static_cast<OVEntity*>(each.get());
-        Ref<String> type = pboardTypeForEntity(accepted);
-        if (!pasteboardHolds(pasteboard, *type))
-            continue;
-        if (Ref<Array> objectIDs = objectIDsFromDroppedArchive(pasteboard.dataForType(*type).get()))
-            answering->tableViewConcludeDragWithObjectIDsForEntiytName(this, objectIDs.get(), accepted->name().get());
-    }
-    return true;
-}
-
-void FormTableView::concludeByOwnRules(Pasteboard& pasteboard)
-{
-    bool handled = insertOwnObjects(pasteboard);
-    handled = insertCareIntermediates(pasteboard) || handled;
-    if (!handled)
-        insertCareObjectsOfObjectsType(pasteboard);
-}
-
-bool FormTableView::insertOwnObjects(Pasteboard& pasteboard)
-{
-    Ref<OVDisplayGroup> group(displayGroup());
-    OVEditingContext* context = group && group->dataSource() ? group->dataSource()->editingContext() : nullptr;
-    if (!context)
-        return false;
-    bool handled = false;
-    const Ref<Array> ownTypes = acceptedOwnPboardTypes();
-    for (const Ref<Object>& type : *ownTypes) {
-        const auto& text = static_cast<const String&>(*type);
-        if (!pasteboardHolds(pasteboard, text))
-            continue;
-        Ref<Array> objectIDs = objectIDsFromDroppedArchive(pasteboard.dataForType(text).get());
-        Ref<Array> objects = objectIDs ? objectsForObjectIDsFetchingOnce(*context, *objectIDs) : nullptr;
-        if (!objects || objects->count() == 0) {
-            SRAlertPanel::runAlertPanel(*ProcessInfo::processInfo().processName(), *Quarivo::message(14), *Quarivo::text("Ok"), *""_s);
-            continue;
-        }
-        if (handlerAnswers(FormTableViewHandlerFiltersObjects)) {
-            auto acceptedObjects = MutableArray::array();
-            for (const Ref<Object>& object : *objects)
-                if (handler()->acceptObjectTableView(object.get(), this))
-                    acceptedObjects->addObject(object.get());
-            group->insertObjects(*acceptedObjects, false);
-            handled = true;
-        } else if (static_cast<OVObject*>(objects->lastObject())->isKindOfEntity(entity())) {
-            group->insertObjects(*objects, true);
-            handled = true;
-        }
-    }
-    return handled;
-}
-
-bool FormTableView::insertCareIntermediates(Pasteboard& pasteboard)
-{
-    Ref<OVDisplayGroup> group(displayGroup());
-    Ref<OVRelationship> care(careRelationship());
-    OVEditingContext* context = group && group->dataSource() ? group->dataSource()->editingContext() : nullptr;
-    if (!context || !care)
-        return false;
-    bool handled = false;
-    const Ref<Array> careTypes = acceptedCarePboardTypes();
-    for (const Ref<Object>& type : *careTypes) {
-        const auto& text = static_cast<const String&>(*type);
-        if (!pasteboardHolds(pasteboard, text))
-            continue;
-        Ref<Array> objectIDs = objectIDsFromDroppedArchive(pasteboard.dataForType(text).get());
-        Ref<Array> objects = objectIDs ? objectsForObjectIDsFetchingOnce(*context, *objectIDs) : nullptr;
-        FormTableViewIntermediates intermediates(*group, *care);
-        auto collected = MutableArray::array();
-        for (const Ref<Object>& element : objects ? objects->elements() : Array::Elements {}) {
-            auto& object = static_cast<OVObject&>(*element);
-            Ref<OVObject> intermediate = intermediates.heldIntermediate(object);
-            if (!intermediate) {
-                intermediate = intermediates.storedIntermediate(object, *objects);
-                if (!intermediate) {
-                    if (handlerAnswers(FormTableViewHandlerFiltersObjects) && !handler()->acceptObjectTableView(&object, this))
-                        continue;
-                    intermediate = intermediates.newIntermediate(object);
-                }
-                if (!intermediate)
-                    continue;
-                collected->addObject(intermediate.get());
-                group->insertObjects(*Array::withObjects({intermediate}), false);
-                intermediates.noteHeld(object, *intermediate);
-            }
-            if (FormTableViewDragAndDropHandler* answering = handler())
-                answering->touchedIntermediateTableView(intermediate.get(), this);
-        }
-        group->selectObjects(*collected);
-        handled = true;
-    }
-    return handled;
-}
-
-void FormTableView::insertCareObjectsOfObjectsType(Pasteboard& pasteboard)
-{
-    Ref<OVDisplayGroup> group(displayGroup());
-    Ref<OVRelationship> care(careRelationship());
-    OVEditingContext* context = group && group->dataSource() ? group->dataSource()->editingContext() : nullptr;
-    OVEntity* destination = care ? care->destinationEntity() : nullptr;
-    if (!context || !destination)
-        return;
-    Ref<Object> texts = pasteboard.propertyListForType(*typeText(OVObjectsPboardType));
-    auto* list = as<Array>(texts.get());
-    FormTableViewIntermediates intermediates(*group, *care);
-    for (const Ref<Object>& element : list ? list->elements() : Array::Elements {}) {
-        Ref<OVObjectID> objectID = OVObjectID::objectIDWithStringRepresentation(as<String>(element.get()));
-        Ref<OVObject> object = objectID ? context->objectForObjectID(*objectID) : nullptr;
-        if (!object || !object->isKindOfEntity(destination) || intermediates.heldIntermediate(*object))
-            continue;
-        if (Ref<OVObject> intermediate = intermediates.newIntermediate(*object)) {
-            group->insertObjects(*Array::withObjects({intermediate}), false);
-            intermediates.noteHeld(*object, *intermediate);
-        }
-    }
-}
-
-void FormTableView::draggingEnded(DraggingInfo*)
-{
-    promisedFiles_.draggingEnded();
-}
-
-void FormTableView::draggedFilesPromiseManagerReceived(Notification* notification)
-{
-    promisedFiles_.filesReceived(notification);
-}
-
-void FormTableView::promisedMailsReceived(Dictionary& mails)
-{
-    Ref<FormTableView> keep(this);
-    if (FormTableViewDragAndDropHandler* answering = handler()) {
-        Ref<Object> keepHandler(handler_.get());
-        answering->tableViewReceiveDroppedMails(this, &mails);
-    }
-}

@@ -108,6 +108,9 @@ public:
 class FormTableView : public GSTableView, private PromisedMailsReceiver {
     OBJECT_CLASS(FormTableView)
 public:
+    // The type of dragged objects: a property list of their identities' texts.
+    static constexpr const char* ObjectsPboardType = "OVObjectsPboardType";
+
     FormTableView();
     explicit FormTableView(Rect frame);
     ~FormTableView() override;
