@@ -128,14 +128,17 @@ Ref<Object> GSContainerViewAssociation::containerViewImageForItem(FBContainerVie
         return nullptr;
     if (Ref<String> imageKey = keyOfView(*view, "imageKey"))
         return nilForNull(item->valueForKeyPath(*imageKey));
-    if (Ref<String> nameKey = keyOfView(*view, "nameKey")) {
-        auto* name = as<String>(nilForNull(item->valueForKeyPath(*nameKey)).get());
-        Ref<String> type = name ? name->pathExtension() : nullptr;
-        if (type && type->length() > 0)
-            if (Ref<Image> icon = Workspace::iconForFileType(*type))
-                return icon;
-    }
+    if (Ref<String> nameKey = keyOfView(*view, "nameKey"))
+        if (Ref<Image> icon = fileTypeIconOfItem(*item, *nameKey))
+            return icon;
     return Ref<Object>(defaultImage());
+}
+
+Ref<Image> GSContainerViewAssociation::fileTypeIconOfItem(Object& item, const String& nameKey)
+{
+    Ref<String> name(as<String>(nilForNull(item.valueForKeyPath(nameKey)).get()));
+    Ref<String> type = name ? name->pathExtension() : nullptr;
+    return type && type->length() > 0 ? Workspace::iconForFileType(*type) : nullptr;
 }
 
 Image* GSContainerViewAssociation::defaultImage()

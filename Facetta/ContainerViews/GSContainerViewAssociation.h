@@ -29,6 +29,10 @@ public:
     Ref<String> containerViewTitleForItem(FBContainerView* view, Object* item) override;
     Ref<Object> containerViewImageForItem(FBContainerView* view, Object* item) override;
 
+    // The desktop's icon for the file type of the name the item holds under the key (its
+    // extension); nil when the name has none or the desktop has no icon.
+    static Ref<Image> fileTypeIconOfItem(Object& item, const String& nameKey);
+
 private:
     Image* defaultImage();
 

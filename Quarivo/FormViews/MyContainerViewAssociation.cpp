@@ -3,13 +3,13 @@
 #include "Appterra/Desktop/Containers/FBContainerView.h"
 #include "Baserik/Formatters/FBFormatter.h"
 #include "Desivo/Elements/UIContainerViewElement.h"
+#include "Facetta/ContainerViews/GSContainerViewAssociation.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Graphics/Images/Image.h"
-#include "Platform/Gui/Application/Workspace.h"
 #include "Quarivo/FormViews/FormContainerView.h"
 #include "Quarivo/FormViews/FormDesignMode.h"
 #include "Quarivo/FormViews/Quarivo.h"
@@ -77,13 +77,9 @@ Ref<Object> MyContainerViewAssociation::containerViewImageForItem(FBContainerVie
     if (element && element->usesCustomImage())
         return element->imageKey() ? nilForNull(item->valueForKeyPath(*element->imageKey())) : nullptr;
     auto* formView = as<FormContainerView>(view);
-    if (String* nameKey = formView ? formView->nameKey() : nullptr) {
-        Ref<String> name(as<String>(nilForNull(item->valueForKeyPath(*nameKey)).get()));
-        Ref<String> type = name ? name->pathExtension() : nullptr;
-        if (type && type->length() > 0)
-            if (Ref<Image> icon = Workspace::iconForFileType(*type))
-                return icon;
-    }
+    if (String* nameKey = formView ? formView->nameKey() : nullptr)
+        if (Ref<Image> icon = GSContainerViewAssociation::fileTypeIconOfItem(*item, *nameKey))
+            return icon;
     return Ref<Object>(sharedImage(element));
 }
 
