@@ -2,24 +2,11 @@
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
-#include "Facetta/ContainerViews/GSMarkupTagContainerView.h"
-#include "Facetta/Controls/GSMarkupTagValueViews.h"
 #include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Graphics/Images/Image.h"
-#include "Quarivo/FormViews/FormContainerView.h"
-#include "Quarivo/FormViews/FormImageViews.h"
 
 DEFINE_CLASS(Quarivo, Object, );
-
-void Quarivo::initialize_Quarivo()
-{
-    registerResourcesBundleForKey(projectKey());
-    GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagContainerView::staticClass(), FormContainerView::staticClass());
-    GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagImageView::staticClass(), FormImageView::staticClass());
-    GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagMapView::staticClass(), FormMapView::staticClass());
-    GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagWebView::staticClass(), FormWebView::staticClass());
-}
 
 const String& Quarivo::projectKey()
 {

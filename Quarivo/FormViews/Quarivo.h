@@ -12,9 +12,10 @@ class Quarivo : public Object {
 public:
     Quarivo() = delete;
 
-    // Registers the engine's resources bundle under the key "Quarivo" and makes the form views the
-    // markup tags' platform classes in this process. The application calls it at launch, after
-    // those of Appterra and Facetta.
+    // Registers the engine's resources bundle under the key "Quarivo" and sets up every layer of
+    // the library in this process (the form views as the markup tags' platform classes). The
+    // application calls it at launch, after those of Appterra and Facetta. It is defined with the
+    // application controller (Quarivo/Application), the top of the library.
     static void initialize_Quarivo();
 
     // The project key "Quarivo" of the engine's messages and resources.

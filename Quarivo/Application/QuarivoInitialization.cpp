@@ -1,0 +1,16 @@
+#include "Quarivo/FormViews/Quarivo.h"
+
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Facetta/ContainerViews/GSMarkupTagContainerView.h"
+#include "Facetta/Controls/GSMarkupTagValueViews.h"
+#include "Quarivo/FormViews/FormContainerView.h"
+#include "Quarivo/FormViews/FormImageViews.h"
+
+void Quarivo::initialize_Quarivo()
+{
+    registerResourcesBundleForKey(projectKey());
+    GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagContainerView::staticClass(), FormContainerView::staticClass());
+    GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagImageView::staticClass(), FormImageView::staticClass());
+    GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagMapView::staticClass(), FormMapView::staticClass());
+    GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagWebView::staticClass(), FormWebView::staticClass());
+}
