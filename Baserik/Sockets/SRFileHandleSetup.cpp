@@ -61,8 +61,8 @@ bool setBlocking(int socket, bool blocking)
     return fcntl(socket, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
 }
 
-// The server bind address setting as an IPv4 address; false (logged) when it is none.
-// The given dotted IPv4 address, else the setting's.
+// The given dotted IPv4 address, else the server bind address setting, as an IPv4 address; false
+// (logged) when it is none.
 bool serverBindAddress(const String* given, in_addr& address)
 {
     const std::string text = given ? given->utf8() : SRSocketSettings::serverBindAddress()->utf8();

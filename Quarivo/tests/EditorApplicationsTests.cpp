@@ -5,6 +5,7 @@
 
 #include "FormWindowsTestSupport.h"
 
+#include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Baserik/tests/SocketTestSupport.h"
@@ -126,6 +127,20 @@ TEST_F(EditorApplicationsTest, AProgramStartedTwiceRunsOnceAndRegistersWithItsTo
     ASSERT_TRUE(port);
     EXPECT_EQ(port->intValue(), registrations[0].port);
     EXPECT_EQ(recorded(), std::vector<std::string> {"registration answered"});
+}
+
+// Another loopback address reaches a server bound to every address, not this one.
+TEST_F(EditorApplicationsTest, TheServerListensOnTheLoopbackAddressOnly)
+{
+    ScopedUserDefault everyAddress("SRServerBindAddress", "0.0.0.0"_s);
+    const int port = applications->objectBrowserPort();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(applications->objectBrowserPort(), port) << "made once";
+    EXPECT_TRUE(SRConnection::initWithPort(port, *"127.0.0.1"_s));
+    EXPECT_FALSE(SRConnection::initWithPort(port, *"127.0.0.2"_s));
+    auto everywhere = SRConnection::initWithPort(0);
+    ASSERT_TRUE(everywhere);
+    EXPECT_TRUE(SRConnection::initWithPort(everywhere->port(), *"127.0.0.2"_s)) << "the loopback range reaches a server on every address";
 }
 
 TEST_F(EditorApplicationsTest, RegistrationsWithoutTheTokenOfAStartedProgramAreRefused)

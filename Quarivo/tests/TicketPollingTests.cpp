@@ -176,7 +176,7 @@ TEST_F(TicketPollingTest, PollingDisabledByTheDefaultsStartsNothing)
     EXPECT_TRUE(posted.empty());
 }
 
-TEST_F(TicketPollingTest, DisablingEndsTheSeriesAndTheLastOwnerCancelsThePendingPoll)
+TEST_F(TicketPollingTest, DisablingEndsTheSeriesAndNothingPollsOnceTheObjectWent)
 {
     ScopedUserDefault pollingSetting("UDP_POLLING", "YES"_s);
     polling->udpBroadCastingEnabled(nullptr);
