@@ -37,6 +37,8 @@ namespace {
 
 constexpr size_t ReceivedTicketsKept = 10;
 constexpr int DefaultMulticastPort = 9933;
+// Set while the application controller polls the change-ticket service itself.
+bool applicationPollsTickets = false;
 
 // The IPv4 addresses the host name resolves to.
 void appendAddressesOf(const String* host, std::vector<std::string>& addresses)
@@ -161,9 +163,17 @@ void OVApplicationContext::udpBroadCastingEnabled(Notification*)
     auto& center = NotificationCenter::defaultCenter();
     center.removeObserver(this, &OVObjectsGotModifiedExternallyNotification, nullptr);
     center.addObserver(this, Selector("_handleReceivedNotification:"), &OVObjectsGotModifiedExternallyNotification, nullptr);
+    if (applicationPollsTickets)
+        return;
     if (!poller_)
         poller_ = make<OVTicketPoller>();
     poller_->start();
+}
+
+void OVApplicationContext::setApplicationPollsTickets(bool polls)
+{
+    assertMainThread();
+    applicationPollsTickets = polls;
 }
 
 void OVApplicationContext::udpBroadCastingDisabled(Notification*)

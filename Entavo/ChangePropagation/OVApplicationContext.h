@@ -12,7 +12,7 @@ class SRFileHandle;
 // (OVDatabaseConnection::setContextClass) and the parent of the form contexts. Besides what every
 // database context does, it learns of other clients' saves, by multicast datagrams of the
 // change-ticket service or, with polling configured (UDP_POLLING "YES..." and UDP_SERVICE_HOST),
-// from its ticket poller, and turns each new ticket into one OVObjectsGotModifiedNotification,
+// from its ticket poller (or the application's), and turns each new ticket into one OVObjectsGotModifiedNotification,
 // which every database context answers with an import job. Tickets wait while the context has
 // uncommitted changes of its own. It copies the defaults stored in the database into the user's
 // defaults at creation, and counts its form contexts and which of them hold unsaved changes.
@@ -29,6 +29,10 @@ public:
     // The meta entities whose rows the model import at log-on matches by "identification".
     static const Dictionary& uniqueDic();
     static bool udpPollingEnabled();
+    // Whether the application polls the service itself (the application controller's polling):
+    // then contexts in polling mode only take the tickets it posts and run no poller of their own,
+    // so each ticket is posted once. Main thread only.
+    static void setApplicationPollsTickets(bool polls);
 
     bool initWithModel(OVModel* model, bool connect, bool createSchema = false, bool suppressUDPRequest = false) override;
     using OVDatabaseEditingContext::initWithModel;

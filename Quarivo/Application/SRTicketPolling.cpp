@@ -21,9 +21,13 @@ const Selector& pollSelector()
 
 } // namespace
 
-SRTicketPolling::SRTicketPolling() : poller_(make<OVTicketPoller>()) {}
+SRTicketPolling::SRTicketPolling() : poller_(make<OVTicketPoller>()) { OVApplicationContext::setApplicationPollsTickets(true); }
 
-SRTicketPolling::~SRTicketPolling() { cancelPreviousPerformRequestsWithTarget(*this); }
+SRTicketPolling::~SRTicketPolling()
+{
+    cancelPreviousPerformRequestsWithTarget(*this);
+    OVApplicationContext::setApplicationPollsTickets(false);
+}
 
 void SRTicketPolling::udpBroadCastingEnabled(Notification*)
 {
