@@ -2,6 +2,7 @@
 // windows.
 
 #include "Quarivo/Panels/GetObjectNameController.h"
+#include "Quarivo/Panels/SRAccessoryBox.h"
 #include "Quarivo/Panels/SRAssistancePanelController.h"
 #include "Quarivo/tests/FormViewsTestSupport.h"
 #include "Quarivo/tests/PanelsTestSupport.h"
@@ -23,6 +24,8 @@
 #include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Text/TextView.h"
+#include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -180,4 +183,19 @@ TEST(HintPanel, TurningTheAssistantOffStoresNoAndClosesThePanel)
     auto stored = SRUserDefaults::withFile(*SRUserDefaults::processFilePath());
     EXPECT_EQ(text(stored->objectForKey(*"AssistantEnabled"_s)), "NO") << "the settings file is written";
     EXPECT_FALSE(hint) << "the panel closed";
+}
+
+TEST(AccessoryBox, ItsContentFillsTheBoxWhenItIsDrawn)
+{
+    ensureQuarivo();
+    auto window = makeShownWindow(makeRect(100, 100, 300, 200));
+    auto box = make<SRAccessoryBox>();
+    box->setFrame(makeRect(10, 10, 200, 120));
+    auto content = make<View>(makeRect(0, 0, 50, 50));
+    box->setContentView(content.get());
+    window->contentView()->addSubview(*box);
+    EXPECT_NE(content->frame(), box->bounds()) << "the box alone places its content inside its border";
+    box->display();
+    EXPECT_EQ(content->frame(), box->bounds());
+    window->orderOut(nullptr);
 }

@@ -122,13 +122,17 @@ ConnectController::ConnectController() : connectionDic_(MutableDictionary::dicti
 
 void ConnectController::buildPanel()
 {
-    for (Ref<TextField>* field : {&hostNameField_, &useLabel_, &databaseNamePortField_, &adaptorNameField_})
-        *field = nullptr;
     panel_ = nullptr;
     userNameComboBox_ = nullptr;
-    userPasswordField_ = databasePasswordField_ = nullptr;
+    userPasswordField_ = nullptr;
+    hostNameField_ = nullptr;
     usePopUp_ = nullptr;
-    okButton_ = cancelButton_ = nullptr;
+    useLabel_ = nullptr;
+    databaseNamePortField_ = nullptr;
+    databasePasswordField_ = nullptr;
+    adaptorNameField_ = nullptr;
+    okButton_ = nullptr;
+    cancelButton_ = nullptr;
     markupDocument_ = connectMarkupConstruction ? connectMarkupConstruction(*this) : nullptr;
     bool outletsSet = panel_ && userNameComboBox_ && userPasswordField_ && hostNameField_ && usePopUp_ && useLabel_ && databaseNamePortField_
         && databasePasswordField_ && adaptorNameField_ && okButton_ && cancelButton_;
