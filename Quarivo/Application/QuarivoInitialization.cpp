@@ -5,6 +5,7 @@
 #include "Facetta/Controls/GSMarkupTagValueViews.h"
 #include "Quarivo/FormViews/FormContainerView.h"
 #include "Quarivo/FormViews/FormImageViews.h"
+#include "Quarivo/Panels/MarkupKitPanels.h"
 
 void Quarivo::initialize_Quarivo()
 {
@@ -13,4 +14,5 @@ void Quarivo::initialize_Quarivo()
     GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagImageView::staticClass(), FormImageView::staticClass());
     GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagMapView::staticClass(), FormMapView::staticClass());
     GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagWebView::staticClass(), FormWebView::staticClass());
+    installMarkupPanels();
 }

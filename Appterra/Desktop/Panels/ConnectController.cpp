@@ -21,6 +21,17 @@
 
 DEFINE_CLASS(ConnectController, Object,
     c.adopts<FBLogOnPanel>();
+    c.keySetter("setPanel:", &setPanelOutlet<ConnectController, Window, &ConnectController::panel_>);
+    c.keySetter("setUserNameComboBox:", &setPanelOutlet<ConnectController, ComboBox, &ConnectController::userNameComboBox_>);
+    c.keySetter("setUserPasswordField:", &setPanelOutlet<ConnectController, SecureTextField, &ConnectController::userPasswordField_>);
+    c.keySetter("setHostNameField:", &setPanelOutlet<ConnectController, TextField, &ConnectController::hostNameField_>);
+    c.keySetter("setUsePopUp:", &setPanelOutlet<ConnectController, PopUpButton, &ConnectController::usePopUp_>);
+    c.keySetter("setUseLabel:", &setPanelOutlet<ConnectController, TextField, &ConnectController::useLabel_>);
+    c.keySetter("setDatabaseNamePortField:", &setPanelOutlet<ConnectController, TextField, &ConnectController::databaseNamePortField_>);
+    c.keySetter("setDatabasePasswordField:", &setPanelOutlet<ConnectController, SecureTextField, &ConnectController::databasePasswordField_>);
+    c.keySetter("setAdaptorNameField:", &setPanelOutlet<ConnectController, TextField, &ConnectController::adaptorNameField_>);
+    c.keySetter("setOkButton:", &setPanelOutlet<ConnectController, Button, &ConnectController::okButton_>);
+    c.keySetter("setCancelButton:", &setPanelOutlet<ConnectController, Button, &ConnectController::cancelButton_>);
     c.method("setDefaultUser:", &ConnectController::setDefaultUser);
     c.method("seedFieldsWithValues", &ConnectController::seedFieldsWithValues);
     c.method("updateLabel", &ConnectController::updateLabel);
@@ -29,6 +40,9 @@ DEFINE_CLASS(ConnectController, Object,
     c.method("abortModal:", &ConnectController::abortModal););
 
 namespace {
+
+ConnectController* sharedConnectController = nullptr;
+ConnectController::MarkupConstruction connectMarkupConstruction = nullptr;
 
 Ref<String>& forcedDatabasePassword()
 {
@@ -86,8 +100,17 @@ ConnectController& ConnectController::controller()
 {
     assertMainThread();
     // Keeps its creator's reference for the life of the process.
-    static ConnectController* shared = new ConnectController();
-    return *shared;
+    if (!sharedConnectController)
+        sharedConnectController = new ConnectController();
+    return *sharedConnectController;
+}
+
+void ConnectController::setMarkupConstruction(MarkupConstruction construction)
+{
+    assertMainThread();
+    connectMarkupConstruction = construction;
+    if (sharedConnectController)
+        sharedConnectController->buildPanel();
 }
 
 void ConnectController::forceDatabasePassword(const String* password)
@@ -95,7 +118,34 @@ void ConnectController::forceDatabasePassword(const String* password)
     forcedDatabasePassword() = password ? as<String>(password->copy()) : nullptr;
 }
 
-ConnectController::ConnectController() : connectionDic_(MutableDictionary::dictionary())
+ConnectController::ConnectController() : connectionDic_(MutableDictionary::dictionary()) { buildPanel(); }
+
+void ConnectController::buildPanel()
+{
+    panel_ = nullptr;
+    userNameComboBox_ = nullptr;
+    userPasswordField_ = nullptr;
+    hostNameField_ = nullptr;
+    usePopUp_ = nullptr;
+    useLabel_ = nullptr;
+    databaseNamePortField_ = nullptr;
+    databasePasswordField_ = nullptr;
+    adaptorNameField_ = nullptr;
+    okButton_ = nullptr;
+    cancelButton_ = nullptr;
+    markupDocument_ = connectMarkupConstruction ? connectMarkupConstruction(*this) : nullptr;
+    bool outletsSet = panel_ && userNameComboBox_ && userPasswordField_ && hostNameField_ && usePopUp_ && useLabel_ && databaseNamePortField_
+        && databasePasswordField_ && adaptorNameField_ && okButton_ && cancelButton_;
+    if (!keepsMarkupPanel(markupDocument_, outletsSet, "log-on panel"))
+        buildPanelInCode();
+    // Return in the user name, the password or the database password confirms like OK.
+    for (Control* field : std::initializer_list<Control*> {userNameComboBox_.get(), userPasswordField_.get(), databasePasswordField_.get()}) {
+        field->setTarget(this);
+        field->setAction(Selector("stopModal:"));
+    }
+}
+
+void ConnectController::buildPanelInCode()
 {
     panel_ = make<Panel>(makeRect(0, 0, 450, 250), TitledWindowMask);
     panel_->setTitle(*"Connect"_s);
@@ -104,8 +154,8 @@ ConnectController::ConnectController() : connectionDic_(MutableDictionary::dicti
     const std::pair<const char*, double> captions[] = {{"User:", 210}, {"Password:", 180}, {"Host:", 150}, {"Database Password:", 60}, {"Adaptor:", 30}};
     for (const auto& [caption, y] : captions)
         content.addSubview(*makePanelLabel(caption, makeRect(10, y, 185, 22)));
-    userNameComboBox_ = makeConnectField<ComboBox>(makeRect(200, 210, 235, 24), *this, "stopModal:");
-    userPasswordField_ = makeConnectField<SecureTextField>(makeRect(200, 180, 235, 22), *this, "stopModal:");
+    userNameComboBox_ = makeConnectField<ComboBox>(makeRect(200, 210, 235, 24), *this, nullptr);
+    userPasswordField_ = makeConnectField<SecureTextField>(makeRect(200, 180, 235, 22), *this, nullptr);
     hostNameField_ = makeConnectField<TextField>(makeRect(200, 150, 235, 22), *this, nullptr);
     usePopUp_ = make<PopUpButton>(makeRect(10, 120, 185, 24), false);
     const char* uses[] = {"Database Name", "Port", "Filesystem Path"};
@@ -117,7 +167,7 @@ ConnectController::ConnectController() : connectionDic_(MutableDictionary::dicti
     usePopUp_->setAction(Selector("usePopUpClicked:"));
     useLabel_ = makePanelLabel("Database Name", makeRect(200, 100, 235, 16));
     databaseNamePortField_ = makeConnectField<TextField>(makeRect(200, 120, 235, 22), *this, nullptr);
-    databasePasswordField_ = makeConnectField<SecureTextField>(makeRect(200, 60, 235, 22), *this, "stopModal:");
+    databasePasswordField_ = makeConnectField<SecureTextField>(makeRect(200, 60, 235, 22), *this, nullptr);
     adaptorNameField_ = makeConnectField<TextField>(makeRect(200, 30, 235, 22), *this, nullptr);
     cancelButton_ = makeConnectField<Button>(makeRect(265, 2, 80, 26), *this, "abortModal:");
     cancelButton_->setTitle(*"Cancel"_s);
@@ -132,7 +182,7 @@ ConnectController::ConnectController() : connectionDic_(MutableDictionary::dicti
 
 ConnectController::~ConnectController() = default;
 
-Panel& ConnectController::panel() const { return *panel_; }
+Window& ConnectController::panel() const { return *panel_; }
 ComboBox& ConnectController::userNameComboBox() const { return *userNameComboBox_; }
 SecureTextField& ConnectController::userPasswordField() const { return *userPasswordField_; }
 TextField& ConnectController::hostNameField() const { return *hostNameField_; }

@@ -5,25 +5,30 @@
 
 class ComboBox;
 class MutableDictionary;
-class Panel;
 class PopUpButton;
 class SecureTextField;
 class TextField;
 class Button;
+class Window;
 
 // The modal log-on panel: user name (with the names confirmed before, kept in the defaults
 // "users" and "lastUser"), password, host, database name or port or file path, database password
 // and adaptor. It only collects values. One per process (controller); installed as the kit's
 // log-on panel by the library's initialisation. Passwords never reach the defaults.
 //
-// The window is built in code with the outlets its markup document would connect. Main thread
-// only.
+// The window comes from the markup construction that a library able to load markup installs
+// (setMarkupConstruction); without one it is built in code with the same outlets. Main thread only.
 class ConnectController : public Object, public FBLogOnPanel {
     OBJECT_CLASS(ConnectController)
 public:
     static ConnectController& controller();
     // A database password answered whatever the field holds; nil clears it.
     static void forceDatabasePassword(const String* password);
+    // Loads the panel's markup document with the controller as owner, which sets the outlets by
+    // name, and answers the loaded document; the controller keeps it as long as the panel.
+    using MarkupConstruction = Ref<Object> (*)(ConnectController& controller);
+    // The shared panel, when made already, is built again through the construction.
+    static void setMarkupConstruction(MarkupConstruction construction);
 
     ConnectController();
     ~ConnectController() override;
@@ -56,7 +61,7 @@ public:
     void abortModal(Object* sender);
 
     // Outlets.
-    Panel& panel() const;
+    Window& panel() const;
     ComboBox& userNameComboBox() const;
     SecureTextField& userPasswordField() const;
     TextField& hostNameField() const;
@@ -69,9 +74,12 @@ public:
     Button& cancelButton() const;
 
 private:
+    void buildPanel();
+    void buildPanelInCode();
     int selectedUseTag() const;
 
-    Ref<Panel> panel_;
+    Ref<Object> markupDocument_;
+    Ref<Window> panel_;
     Ref<ComboBox> userNameComboBox_;
     Ref<SecureTextField> userPasswordField_;
     Ref<TextField> hostNameField_;

@@ -19,6 +19,10 @@
 DEFINE_CLASS(FBSelectDatabaseController, Object,
     c.adopts<BrowserDelegate>();
     c.adopts<ControlTextEditingDelegate>();
+    c.keySetter("setPanel:", &setPanelOutlet<FBSelectDatabaseController, Window, &FBSelectDatabaseController::panel_>);
+    c.keySetter("setHostNameField:", &setPanelOutlet<FBSelectDatabaseController, TextField, &FBSelectDatabaseController::hostNameField_>);
+    c.keySetter("setBrowser:", &setPanelOutlet<FBSelectDatabaseController, Browser, &FBSelectDatabaseController::browser_>);
+    c.keySetter("setSelectButton:", &setPanelOutlet<FBSelectDatabaseController, Button, &FBSelectDatabaseController::selectButton_>);
     c.method("addHost:", &FBSelectDatabaseController::addHost);
     c.method("removeHost:", &FBSelectDatabaseController::removeHost);
     c.method("browserHit:", &FBSelectDatabaseController::browserHit);
@@ -26,12 +30,28 @@ DEFINE_CLASS(FBSelectDatabaseController, Object,
     c.method("stopModal:", &FBSelectDatabaseController::stopModal);
     c.method("abortModal:", &FBSelectDatabaseController::abortModal););
 
+namespace {
+
+FBSelectDatabaseController* sharedDatabaseChooser = nullptr;
+FBSelectDatabaseController::MarkupConstruction chooserMarkupConstruction = nullptr;
+
+} // namespace
+
 FBSelectDatabaseController& FBSelectDatabaseController::controller()
 {
     assertMainThread();
     // Keeps its creator's reference for the life of the process.
-    static FBSelectDatabaseController* shared = new FBSelectDatabaseController();
-    return *shared;
+    if (!sharedDatabaseChooser)
+        sharedDatabaseChooser = new FBSelectDatabaseController();
+    return *sharedDatabaseChooser;
+}
+
+void FBSelectDatabaseController::setMarkupConstruction(MarkupConstruction construction)
+{
+    assertMainThread();
+    chooserMarkupConstruction = construction;
+    if (sharedDatabaseChooser)
+        sharedDatabaseChooser->buildPanel();
 }
 
 Ref<String> FBSelectDatabaseController::stringFromDatabase(const String& database, const String& adaptorName)
@@ -39,7 +59,27 @@ Ref<String> FBSelectDatabaseController::stringFromDatabase(const String& databas
     return OVHostManager::qualifiedDatabaseNameFromDatabase(database, adaptorName);
 }
 
-FBSelectDatabaseController::FBSelectDatabaseController()
+FBSelectDatabaseController::FBSelectDatabaseController() { buildPanel(); }
+
+void FBSelectDatabaseController::buildPanel()
+{
+    panel_ = nullptr;
+    hostNameField_ = nullptr;
+    browser_ = nullptr;
+    selectButton_ = nullptr;
+    markupDocument_ = chooserMarkupConstruction ? chooserMarkupConstruction(*this) : nullptr;
+    if (!keepsMarkupPanel(markupDocument_, panel_ && hostNameField_ && browser_ && selectButton_, "database chooser"))
+        buildPanelInCode();
+    browser_->setAllowsEmptySelection(false);
+    browser_->setDelegate(this);
+    browser_->setTarget(this);
+    browser_->setAction(Selector("browserHit:"));
+    browser_->setDoubleAction(Selector("browserDoubleClicked:"));
+    browser_->cellPrototype()->setFont(Font::systemFontOfSize(12.0).get());
+    hostNameField_->setDelegate(this);
+}
+
+void FBSelectDatabaseController::buildPanelInCode()
 {
     panel_ = make<Panel>(makeRect(0, 0, 480, 330), TitledWindowMask);
     panel_->setTitle(*"Select Database"_s);
@@ -48,16 +88,9 @@ FBSelectDatabaseController::FBSelectDatabaseController()
     browser_ = make<Browser>(makeRect(10, 80, 460, 240));
     browser_->setMaxVisibleColumns(2);
     browser_->setAllowsMultipleSelection(true);
-    browser_->setAllowsEmptySelection(false);
-    browser_->setDelegate(this);
-    browser_->setTarget(this);
-    browser_->setAction(Selector("browserHit:"));
-    browser_->setDoubleAction(Selector("browserDoubleClicked:"));
-    browser_->cellPrototype()->setFont(Font::systemFontOfSize(12.0).get());
     hostNameField_ = make<TextField>(makeRect(10, 46, 220, 24));
     hostNameField_->setTarget(this);
     hostNameField_->setAction(Selector("addHost:"));
-    hostNameField_->setDelegate(this);
     hostNameField_->setNextKeyView(browser_.get());
     browser_->setNextKeyView(hostNameField_.get());
     selectButton_ = makePanelButton("Select", makeRect(385, 8, 85, 28), *this, "stopModal:");

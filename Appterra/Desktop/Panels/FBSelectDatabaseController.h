@@ -7,20 +7,26 @@
 class Button;
 class Dictionary;
 class FBDatabasesManager;
-class Panel;
 class String;
 class TextField;
+class Window;
 
 // The database chooser: a browser of the monitored hosts and the databases available on the
 // chosen one ("[<adaptor>]::<database>"); the chosen databases join the monitor. Hosts are added
 // by typing a name into the host field and pressing Return or leaving the field. One per process
-// (controller), working on the shared monitor unless given another. Built in code with the outlets
-// its markup document names. Main thread only.
+// (controller), working on the shared monitor unless given another. The panel comes from the markup
+// construction that a library able to load markup installs (setMarkupConstruction); without one it
+// is built in code with the same outlets. Main thread only.
 class FBSelectDatabaseController : public Object, public BrowserDelegate, public ControlTextEditingDelegate {
     OBJECT_CLASS(FBSelectDatabaseController)
 public:
     static FBSelectDatabaseController& controller();
     static Ref<String> stringFromDatabase(const String& database, const String& adaptorName);
+    // Loads the panel with the controller as owner, which sets the outlets by name, and answers the
+    // loaded document; the controller keeps it as long as the panel.
+    using MarkupConstruction = Ref<Object> (*)(FBSelectDatabaseController& controller);
+    // The shared panel, when made already, is built again through the construction.
+    static void setMarkupConstruction(MarkupConstruction construction);
     FBSelectDatabaseController();
     ~FBSelectDatabaseController() override;
 
@@ -52,18 +58,21 @@ public:
     void browserWillDisplayCellAtRowColumn(Browser* browser, Cell* cell, long row, long column) override;
 
     // Outlets.
-    Panel& panel() const { return *panel_; }
+    Window& panel() const { return *panel_; }
     TextField& hostNameField() const { return *hostNameField_; }
     Browser& browser() const { return *browser_; }
     Button& selectButton() const { return *selectButton_; }
 
 private:
+    void buildPanel();
+    void buildPanelInCode();
     FBDatabasesManager& databasesManager() const;
     // The host selected in the first column; nil without one.
     Ref<String> selectedHost() const;
     bool runPanel();
 
-    Ref<Panel> panel_;
+    Ref<Object> markupDocument_;
+    Ref<Window> panel_;
     Ref<TextField> hostNameField_;
     Ref<Browser> browser_;
     Ref<Button> selectButton_;

@@ -1,5 +1,6 @@
 #include "Appterra/Desktop/Panels/PanelControls.h"
 
+#include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
@@ -37,4 +38,14 @@ void endModalRunOfSender(Object* sender, Window* fallback, bool stop)
         Application::sharedApplication().stopModal();
     else
         Application::sharedApplication().abortModal();
+}
+
+bool keepsMarkupPanel(Ref<Object>& document, bool outletsSet, const char* panelName)
+{
+    if (document && outletsSet)
+        return true;
+    if (document)
+        SRLog("The markup of the %s left outlets unset; the panel is built in code", panelName);
+    document = nullptr;
+    return false;
 }

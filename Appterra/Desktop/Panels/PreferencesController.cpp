@@ -1,5 +1,6 @@
 #include "Appterra/Desktop/Panels/PreferencesController.h"
 
+#include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Appterra/Desktop/Windows/FBApplication.h"
 #include "Appterra/Framework/AppterraResources.h"
 #include "Baserik/Defaults/SRUserDefaults.h"
@@ -20,6 +21,9 @@
 
 DEFINE_CLASS(PreferencesController, Object,
     c.adopts<WindowDelegate>();
+    c.keySetter("setMainWin:", &setPanelOutlet<PreferencesController, Window, &PreferencesController::mainWin_>);
+    c.keySetter("setBox:", &setPanelOutlet<PreferencesController, View, &PreferencesController::box_>);
+    c.keySetter("setPopUp:", &setPanelOutlet<PreferencesController, PopUpButton, &PreferencesController::popUp_>);
     c.method("showMainWin:", &PreferencesController::showMainWin);
     c.method("setContents:", &PreferencesController::setContents);
     c.method("setDefaults:", &PreferencesController::setDefaults);
@@ -30,6 +34,10 @@ DEFINE_CLASS(GeneralPreferencesPageController, Object, c.adopts<PreferencesPageP
 
 namespace {
 
+PreferencesController* sharedPreferencesController = nullptr;
+PreferencesController::MarkupConstruction preferencesMarkupConstruction = nullptr;
+PreferencesController::PageShowing preferencesPageShowing = nullptr;
+
 PreferencesPageProtocol& preferencesPage(const Ref<Object>& page) { return *dynamic_cast<PreferencesPageProtocol*>(page.get()); }
 
 } // namespace
@@ -38,17 +46,41 @@ PreferencesController& PreferencesController::sharedController()
 {
     assertMainThread();
     // Keeps its creator's reference for the life of the process.
-    static PreferencesController* shared = new PreferencesController();
-    return *shared;
+    if (!sharedPreferencesController)
+        sharedPreferencesController = new PreferencesController();
+    return *sharedPreferencesController;
 }
 
-PreferencesController::PreferencesController() : pages_(MutableArray::array())
+void PreferencesController::setMarkupConstruction(MarkupConstruction construction, PageShowing showPage)
+{
+    assertMainThread();
+    preferencesMarkupConstruction = construction;
+    preferencesPageShowing = showPage;
+    if (!sharedPreferencesController)
+        return;
+    sharedPreferencesController->buildWindow();
+    sharedPreferencesController->updateAfterPageModification();
+}
+
+PreferencesController::PreferencesController() : pages_(MutableArray::array()) { buildWindow(); }
+
+void PreferencesController::buildWindow()
+{
+    mainWin_ = nullptr;
+    box_ = nullptr;
+    popUp_ = nullptr;
+    markupDocument_ = preferencesMarkupConstruction ? preferencesMarkupConstruction(*this) : nullptr;
+    if (!keepsMarkupPanel(markupDocument_, mainWin_ && box_ && popUp_, "preferences window"))
+        buildWindowInCode();
+    mainWin_->setFrameAutosaveName(*"Preferences"_s);
+    mainWin_->setDelegate(this);
+}
+
+void PreferencesController::buildWindowInCode()
 {
     mainWin_ = make<Window>(makeRect(0, 0, 460, 340), TitledWindowMask | ClosableWindowMask);
     mainWin_->setTitle(*"Preferences"_s);
     mainWin_->setReleasedWhenClosed(false);
-    mainWin_->setFrameAutosaveName(*"Preferences"_s);
-    mainWin_->setDelegate(this);
     View& content = *mainWin_->contentView();
     popUp_ = make<PopUpButton>(makeRect(130, 300, 200, 26), false);
     popUp_->setTarget(this);
@@ -101,6 +133,10 @@ void PreferencesController::setContents(Object*)
     View* pageView = preferencesPage(pages_->elements()[index]).pageView();
     if (!pageView)
         return;
+    if (markupDocument_ && preferencesPageShowing) {
+        preferencesPageShowing(*this, *pageView);
+        return;
+    }
     const std::vector<Ref<View>> shown = box_->subviews();
     for (const auto& view : shown)
         view->removeFromSuperview();

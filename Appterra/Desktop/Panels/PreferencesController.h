@@ -36,12 +36,20 @@ public:
 
 // The shared preferences window: a page selector and the box that shows the selected page. Other
 // parts add their pages. Leaving the window stores what its pages show: in the user defaults and
-// in the process's settings file. Built in code with the outlets its markup document names. Main
-// thread only.
+// in the process's settings file. The window comes from the markup construction that a library able
+// to load markup installs (setMarkupConstruction); without one it is built in code with the same
+// outlets. Main thread only.
 class PreferencesController : public Object, public WindowDelegate {
     OBJECT_CLASS(PreferencesController)
 public:
     static PreferencesController& sharedController();
+    // Loads the window with the controller as owner, which sets the outlets by name, and answers the
+    // loaded document; the controller keeps it as long as the window.
+    using MarkupConstruction = Ref<Object> (*)(PreferencesController& controller);
+    // Shows the page's view in the box of the window the construction made.
+    using PageShowing = void (*)(PreferencesController& controller, View& pageView);
+    // The shared window, when made already, is built again through the construction.
+    static void setMarkupConstruction(MarkupConstruction construction, PageShowing showPage);
     PreferencesController();
     ~PreferencesController() override;
 
@@ -69,11 +77,14 @@ public:
     PopUpButton& popUp() const { return *popUp_; }
 
 private:
+    void buildWindow();
+    void buildWindowInCode();
     Ref<MutableDictionary> collectedDefaults() const;
     void tellPages(void (PreferencesPageProtocol::*message)());
     // Writes the pages' keys to the process's settings file.
     void writeDefaultsToDisk();
 
+    Ref<Object> markupDocument_;
     Ref<Window> mainWin_;
     Ref<View> box_;
     Ref<PopUpButton> popUp_;

@@ -1,5 +1,6 @@
 #include "Appterra/Desktop/Panels/ProgressIndicatorController.h"
 
+#include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Appterra/Desktop/Windows/FBApplication.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -17,18 +18,53 @@ DEFINE_NOTIFICATION_NAME(ProgressIndicatorCancelNotification);
 
 DEFINE_CLASS(ProgressIndicatorController, Object,
     c.adopts<FBProgressPanel>();
+    c.keySetter("setPanel:", &setPanelOutlet<ProgressIndicatorController, Window, &ProgressIndicatorController::panel_>);
+    c.keySetter("setIndicator:", &setPanelOutlet<ProgressIndicatorController, ProgressIndicator, &ProgressIndicatorController::indicator_>);
+    c.keySetter("setMessageField:", &setPanelOutlet<ProgressIndicatorController, TextField, &ProgressIndicatorController::messageField_>);
+    c.keySetter("setCancelButton:", &setPanelOutlet<ProgressIndicatorController, Button, &ProgressIndicatorController::cancelButton_>);
     c.method("cancelPressed:", &ProgressIndicatorController::cancelPressed);
     c.method("performAction:", &ProgressIndicatorController::performAction););
+
+namespace {
+
+ProgressIndicatorController* sharedProgressController = nullptr;
+ProgressIndicatorController::MarkupConstruction progressMarkupConstruction = nullptr;
+
+} // namespace
 
 ProgressIndicatorController& ProgressIndicatorController::sharedController()
 {
     assertMainThread();
     // Keeps its creator's reference for the life of the process.
-    static ProgressIndicatorController* shared = new ProgressIndicatorController();
-    return *shared;
+    if (!sharedProgressController)
+        sharedProgressController = new ProgressIndicatorController();
+    return *sharedProgressController;
 }
 
-ProgressIndicatorController::ProgressIndicatorController()
+void ProgressIndicatorController::setMarkupConstruction(MarkupConstruction construction)
+{
+    assertMainThread();
+    progressMarkupConstruction = construction;
+    if (sharedProgressController)
+        sharedProgressController->buildPanel();
+}
+
+ProgressIndicatorController::ProgressIndicatorController() { buildPanel(); }
+
+void ProgressIndicatorController::buildPanel()
+{
+    panel_ = nullptr;
+    indicator_ = nullptr;
+    messageField_ = nullptr;
+    cancelButton_ = nullptr;
+    markupDocument_ = progressMarkupConstruction ? progressMarkupConstruction(*this) : nullptr;
+    if (!keepsMarkupPanel(markupDocument_, panel_ && indicator_ && messageField_ && cancelButton_, "progress panel"))
+        buildPanelInCode();
+    auto cancel = SRInfoCenter::infoCenter().translationForKey("Cancel"_s.get());
+    cancelButton_->setTitle(cancel ? *cancel : *"Cancel"_s);
+}
+
+void ProgressIndicatorController::buildPanelInCode()
 {
     panel_ = make<Panel>(makeRect(0, 0, 360, 110), TitledWindowMask);
     panel_->setReleasedWhenClosed(false);
@@ -39,8 +75,6 @@ ProgressIndicatorController::ProgressIndicatorController()
     messageField_->setDrawsBackground(false);
     indicator_ = make<ProgressIndicator>(makeRect(20, 46, 320, 16));
     cancelButton_ = make<Button>(makeRect(250, 8, 90, 28));
-    auto cancel = SRInfoCenter::infoCenter().translationForKey("Cancel"_s.get());
-    cancelButton_->setTitle(cancel ? *cancel : *"Cancel"_s);
     cancelButton_->setTarget(this);
     cancelButton_->setAction(Selector("cancelPressed:"));
     content.addSubview(*messageField_);

@@ -8,20 +8,26 @@
 #include <optional>
 
 class Button;
-class Panel;
 class ProgressIndicator;
 class TextField;
+class Window;
 
 // Posted with the progress panel's controller when its Cancel button is pressed.
 DECLARE_NOTIFICATION_NAME(ProgressIndicatorCancelNotification);
 
 // The shared progress panel of long operations: a moving indicator, a message and a Cancel button
-// that posts ProgressIndicatorCancelNotification; a caller may also attach an action to it. Built
-// in code with the outlets its form description names. Main thread only.
+// that posts ProgressIndicatorCancelNotification; a caller may also attach an action to it. The
+// panel comes from the markup construction that a library able to load form descriptions installs
+// (setMarkupConstruction); without one it is built in code with the same outlets. Main thread only.
 class ProgressIndicatorController : public Object, public FBProgressPanel {
     OBJECT_CLASS(ProgressIndicatorController)
 public:
     static ProgressIndicatorController& sharedController();
+    // Loads the panel with the controller as owner, which sets the outlets by name, and answers the
+    // loaded document; the controller keeps it as long as the panel.
+    using MarkupConstruction = Ref<Object> (*)(ProgressIndicatorController& controller);
+    // The shared panel, when made already, is built again through the construction.
+    static void setMarkupConstruction(MarkupConstruction construction);
     ProgressIndicatorController();
     ~ProgressIndicatorController() override;
 
@@ -39,13 +45,17 @@ public:
     void performAction(Object* argument);
 
     // Outlets.
-    Panel& panel() const { return *panel_; }
+    Window& panel() const { return *panel_; }
     ProgressIndicator& indicator() const { return *indicator_; }
     TextField& messageField() const { return *messageField_; }
     Button& cancelButton() const { return *cancelButton_; }
 
 private:
-    Ref<Panel> panel_;
+    void buildPanel();
+    void buildPanelInCode();
+
+    Ref<Object> markupDocument_;
+    Ref<Window> panel_;
     Ref<ProgressIndicator> indicator_;
     Ref<TextField> messageField_;
     Ref<Button> cancelButton_;
