@@ -106,7 +106,7 @@ OVModel* QuarivoController::fbmodel()
 {
     if (fbmodel_)
         return fbmodel_.get();
-    auto* classes = as<Array>(obmodelPropertyList().get());
+    auto classes = as<Array>(obmodelPropertyList());
     auto obmodel = classes ? OBModel::modelWithPropertyList(*classes) : nullptr;
     try {
         fbmodel_ = obmodel ? OBModelConverter::fbmodelForOBModel(*obmodel) : nullptr;

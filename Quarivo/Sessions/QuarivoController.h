@@ -115,6 +115,9 @@ public:
     void performAdditionalSchemaPopulationTasks();
 
 private:
+    // Forgets the cached user and form rows (after writes that add or detach forms too, so that
+    // a new form is found).
+    static void dropPrivilegeRowCaches();
     // Ends a listing: the store's read transaction is rolled back.
     void endListing();
     // Saves the store; on failure rolls it back and raises again.

@@ -67,7 +67,8 @@ void QuarivoController::setUIBoxesToSchema(const Array& boxes, const String& sch
 Ref<Array> QuarivoController::boxDics()
 {
     auto dictionaries = MutableArray::array();
-    for (const auto& row : *sortedByName(*metaRows(*editingContext(), "_Box_", nullptr)))
+    auto rows = sortedByName(*metaRows(*editingContext(), "_Box_", nullptr));
+    for (const auto& row : *rows)
         dictionaries->addObject(static_cast<OVObject*>(row.get())->keyValueDic().get());
     endListing();
     return dictionaries;
@@ -82,7 +83,8 @@ Ref<Array> QuarivoController::boxDicsForUser(const String& user)
         rows = as<Array>(userRow->valueForKey(*"boxes"_s));
     auto keys = Array::withObjects({"name"_s, "identifier"_s});
     auto dictionaries = MutableArray::array();
-    for (const auto& row : rows ? *sortedByName(*rows) : *Array::array())
+    auto sorted = sortedByName(rows ? *rows : *Array::array());
+    for (const auto& row : *sorted)
         dictionaries->addObject(static_cast<OVObject*>(row.get())->keyValueDicForKeys(*keys).get());
     endListing();
     return dictionaries;

@@ -115,6 +115,7 @@ void QuarivoController::setUIFormsToSchema(const Array& forms, const String& sch
         throw;
     }
     saveOrRollBack();
+    dropPrivilegeRowCaches();
     for (const auto& [row, form] : made)
         form->setFormId(as<Number>(rowValue(*row, "formId")).get());
     for (const auto& element : forms)
@@ -163,6 +164,7 @@ void QuarivoController::setFormsDic(const Dictionary& formsDic)
         throw;
     }
     saveOrRollBack();
+    dropPrivilegeRowCaches();
 }
 
 Ref<Array> QuarivoController::formDics()

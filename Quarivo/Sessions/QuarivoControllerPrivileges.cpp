@@ -12,6 +12,7 @@
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Core/Values/Number.h"
 #include "Quarivo/FormViews/Quarivo.h"
 #include "Quarivo/Sessions/QuarivoStoreRows.h"
@@ -20,7 +21,7 @@ namespace {
 
 // User rows by name and form rows by identifier, of the store they were read from.
 struct PrivilegeRowCaches {
-    const OVEditingContext* store = nullptr;
+    WeakRef<OVEditingContext> store;
     Ref<MutableDictionary> users;
     Ref<MutableDictionary> forms;
 };
@@ -31,18 +32,17 @@ PrivilegeRowCaches& privilegeRowCaches()
     return caches;
 }
 
-void dropPrivilegeRowCaches() { privilegeRowCaches() = PrivilegeRowCaches {}; }
-
 // The cached rows of the kind, built on first use from all rows of the entity by the key.
 MutableDictionary& cachedRows(OVEditingContext& store, Ref<MutableDictionary> PrivilegeRowCaches::*kind, const char* entityName, const char* key)
 {
     auto& caches = privilegeRowCaches();
-    if (caches.store != &store)
-        caches = PrivilegeRowCaches {&store, nullptr, nullptr};
+    if (caches.store.get() != &store)
+        caches = PrivilegeRowCaches {WeakRef<OVEditingContext>(&store), nullptr, nullptr};
     Ref<MutableDictionary>& rows = caches.*kind;
     if (!rows) {
         rows = MutableDictionary::dictionary();
-        for (const auto& element : *metaRows(store, entityName, nullptr)) {
+        auto all = metaRows(store, entityName, nullptr);
+        for (const auto& element : *all) {
             if (auto name = as<String>(rowValue(*static_cast<OVObject*>(element.get()), key)))
                 rows->setObjectForKey(element.get(), *name);
         }
@@ -56,6 +56,8 @@ Ref<OVQualifier> assignmentQualifier(const String& identifier, const String& use
 }
 
 } // namespace
+
+void QuarivoController::dropPrivilegeRowCaches() { privilegeRowCaches() = PrivilegeRowCaches {}; }
 
 Ref<OVObject> QuarivoController::userWithName(const String& username)
 {
@@ -110,7 +112,8 @@ Ref<Array> QuarivoController::privilegesList()
 {
     auto orderings = Array::withObjects({SRSortOrdering::sortOrderingWithKey(*"user.username"_s, true), SRSortOrdering::sortOrderingWithKey(*"form.identifier"_s, true)});
     auto list = MutableArray::array();
-    for (const auto& element : *sortedArrayUsingSortOrderings(*metaRows(*editingContext(), "_User_Form_", nullptr), orderings.get())) {
+    auto assignments = sortedArrayUsingSortOrderings(*metaRows(*editingContext(), "_User_Form_", nullptr), orderings.get());
+    for (const auto& element : *assignments) {
         auto* assignment = static_cast<OVObject*>(element.get());
         auto entry = MutableDictionary::dictionary();
         for (const auto& [entryKey, rowKey] : {std::pair {"user", "user.username"}, {"identifier", "form.identifier"}, {"accesslevel", "accesslevel"}}) {
