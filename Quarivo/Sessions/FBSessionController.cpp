@@ -4,7 +4,6 @@
 #include "Quarivo/Sessions/FBSessionController.h"
 
 #include "Appterra/Databases/FBDatabaseController.h"
-#include "Baserik/Defaults/SRUserDefaults.h"
 #include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
@@ -13,11 +12,11 @@
 #include "Objekto/ClassModel/OBModel.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
-#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Date.h"
 #include "Quarivo/FormViews/Quarivo.h"
 #include "Quarivo/Sessions/ModelCacheFile.h"
@@ -55,7 +54,7 @@ Ref<String> FBSessionController::validateLogin(const String* username)
     return FBConnectionController::validateLogin(username);
 }
 
-bool FBSessionController::downloadModelFromDatabase() { return SRUserDefaults::userDefaults().integerForKey(*"DownloadNewOrvantaFile"_s) > 0; }
+bool FBSessionController::downloadModelFromDatabase() { return UserDefaults::standardUserDefaults().integerForKey(*"DownloadNewOrvantaFile"_s) > 0; }
 
 int32_t FBSessionController::formSelection() const
 {
@@ -247,7 +246,7 @@ bool FBSessionController::writeModel()
 {
     return alertingWrite([this] {
         QuarivoController* store = queryController();
-        return store && store->setOBModel(obmodel(), SRUserDefaults::userDefaults().integerForKey(*"allowDestruction"_s) != 0);
+        return store && store->setOBModel(obmodel(), UserDefaults::standardUserDefaults().integerForKey(*"allowDestruction"_s) != 0);
     });
 }
 
