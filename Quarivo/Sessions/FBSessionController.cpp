@@ -21,6 +21,7 @@
 #include "Quarivo/FormViews/Quarivo.h"
 #include "Quarivo/Sessions/ModelCacheFile.h"
 #include "Quarivo/Sessions/QuarivoController.h"
+#include "Quarivo/Sessions/QuarivoStoreRows.h"
 
 #include <unistd.h>
 
@@ -121,16 +122,11 @@ bool FBSessionController::takeCache(const Dictionary& cache)
     auto listed = storedUserFormDics();
     for (const auto& entry : listed ? listed->elements() : Array::Elements {}) {
         auto* identifier = as<String>(static_cast<Dictionary*>(entry.get())->objectForKey("identifier"));
-        auto* description = identifier ? as<Dictionary>(forms->objectForKey(*identifier)) : nullptr;
-        if (!description)
+        auto form = identifier ? formOfDescription(forms->objectForKey(*identifier)) : nullptr;
+        if (!form)
             continue;
-        try {
-            auto form = UIForm::formWithPropertyList(*description);
-            form->extractBoxInfo(boxes);
-            formDic_->setObjectForKey(form.get(), *identifier);
-        } catch (const Exception& exception) {
-            SRLog("The cached form %@ cannot be read: %@", identifier, String::withUTF8(exception.reason()));
-        }
+        form->extractBoxInfo(boxes);
+        formDic_->setObjectForKey(form.get(), *identifier);
     }
     updateSortedForms();
     // Set again now that the forms are loaded: the viewer forms among them are left out.

@@ -7,10 +7,10 @@
 #include "Desivo/Forms/UIForm.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
-#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Number.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/Sessions/QuarivoController.h"
+#include "Quarivo/Sessions/QuarivoStoreRows.h"
 
 namespace {
 
@@ -56,17 +56,12 @@ void FBSessionController::setBoxDicFromPropertyList(const Dictionary* descriptio
 {
     boxDic_->removeAllObjects();
     for (const auto& [identifier, description] : descriptions ? descriptions->entries() : std::vector<Dictionary::Entry> {}) {
-        auto* dictionary = as<Dictionary>(description.get());
-        if (!dictionary)
+        auto box = formOfDescription(description.get());
+        if (!box)
             continue;
-        try {
-            auto box = UIForm::formWithPropertyList(*dictionary);
-            if (setEdited)
-                box->setFormEdited(true);
-            boxDic_->setObjectForKey(box.get(), *identifier);
-        } catch (const Exception& exception) {
-            SRLog("The box %@ cannot be read: %@", identifier.get(), String::withUTF8(exception.reason()));
-        }
+        if (setEdited)
+            box->setFormEdited(true);
+        boxDic_->setObjectForKey(box.get(), *identifier);
     }
 }
 

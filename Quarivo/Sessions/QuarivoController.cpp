@@ -73,14 +73,29 @@ bool QuarivoController::initWithConnectionDic(const Dictionary& connectionDictio
 
 void QuarivoController::endListing() { editingContext()->rollback(); }
 
-void QuarivoController::saveOrRollBack()
+void QuarivoController::changeStore(FunctionRef<void()> changes)
 {
     try {
+        changes();
         editingContext()->saveChanges();
     } catch (const Exception&) {
         editingContext()->rollback();
         throw;
     }
+}
+
+void QuarivoController::changeAssignment(const char* entityName, const char* relationship, const String& identifier, const String& user, bool add)
+{
+    changeStore([&] {
+        auto userRow = lastMetaRow(*editingContext(), "_User_", keyEquals("username", user.copy()));
+        auto row = lastRowWithIdentifier(entityName, identifier);
+        if (!userRow || !row)
+            return;
+        if (add)
+            userRow->addObjectToBothSidesOfRelationshipWithKey(row.get(), *String::withUTF8(relationship));
+        else
+            userRow->removeObjectFromBothSidesOfRelationshipWithKey(row.get(), *String::withUTF8(relationship), true);
+    });
 }
 
 Ref<OVObject> QuarivoController::modelRowNamed(const String& name)
@@ -141,7 +156,8 @@ void QuarivoController::performAdditionalSchemaPopulationTasks()
         endListing();
         return;
     }
-    auto systemForms = as<Array>(system->valueForKey(*"forms"_s));
-    root->setObjectsForRelationshipWithKey(systemForms ? Array::withElements(systemForms->elements()).get() : Array::array().get(), *"forms"_s);
-    saveOrRollBack();
+    changeStore([&] {
+        auto systemForms = as<Array>(system->valueForKey(*"forms"_s));
+        root->setObjectsForRelationshipWithKey(systemForms ? Array::withElements(systemForms->elements()).get() : Array::array().get(), *"forms"_s);
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Appterra/Meta/FBMetaController.h"
+#include "Platform/Core/Support/FunctionRef.h"
 #include "Quarivo/Sessions/FormEntityReferences.h"
 
 #include <cstdint>
@@ -120,8 +121,10 @@ private:
     static void dropPrivilegeRowCaches();
     // Ends a listing: the store's read transaction is rolled back.
     void endListing();
-    // Saves the store; on failure rolls it back and raises again.
-    void saveOrRollBack();
+    // Makes the changes and saves them; on failure rolls the store back and raises again.
+    void changeStore(FunctionRef<void()> changes);
+    // Adds the last form or box row of the identifier to the user's forms or boxes, or removes it.
+    void changeAssignment(const char* entityName, const char* relationship, const String& identifier, const String& user, bool add);
     Ref<OVObject> modelRowNamed(const String& name);
     // The schema's "_Model_" row (else ROOT's, made when missing) with the date of this write.
     Ref<OVObject> modelRowForWriting(const String& schema);

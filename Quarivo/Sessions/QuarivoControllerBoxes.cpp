@@ -10,7 +10,6 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
-#include "Platform/Core/Runtime/Exception.h"
 #include "Quarivo/Sessions/QuarivoStoreRows.h"
 
 namespace {
@@ -42,7 +41,7 @@ void QuarivoController::setUIBoxes(const Array& boxes) { setUIBoxesToSchema(boxe
 
 void QuarivoController::setUIBoxesToSchema(const Array& boxes, const String& schema, bool forceWrite)
 {
-    try {
+    changeStore([&] {
         auto modelRow = modelRowForWriting(schema);
         auto unmatched = unmatchedRows(*modelRow, "boxes");
         for (const auto& element : boxes) {
@@ -57,11 +56,7 @@ void QuarivoController::setUIBoxesToSchema(const Array& boxes, const String& sch
                 row->takeValueForKey(archivedDescription(box->propertyList().get()).get(), *"propertyList"_s);
         }
         detachRows(*modelRow, "boxes", *unmatched);
-    } catch (const Exception&) {
-        editingContext()->rollback();
-        throw;
-    }
-    saveOrRollBack();
+    });
 }
 
 Ref<Array> QuarivoController::boxDics()
@@ -92,18 +87,10 @@ Ref<Array> QuarivoController::boxDicsForUser(const String& user)
 
 void QuarivoController::addBoxWithIdentifierToUser(const String& identifier, const String& user)
 {
-    auto userRow = lastMetaRow(*editingContext(), "_User_", keyEquals("username", user.copy()));
-    auto box = lastRowWithIdentifier("_Box_", identifier);
-    if (userRow && box)
-        userRow->addObjectToBothSidesOfRelationshipWithKey(box.get(), *"boxes"_s);
-    saveOrRollBack();
+    changeAssignment("_Box_", "boxes", identifier, user, true);
 }
 
 void QuarivoController::removeBoxWithIdentifierFromUser(const String& identifier, const String& user)
 {
-    auto userRow = lastMetaRow(*editingContext(), "_User_", keyEquals("username", user.copy()));
-    auto box = lastRowWithIdentifier("_Box_", identifier);
-    if (userRow && box)
-        userRow->removeObjectFromBothSidesOfRelationshipWithKey(box.get(), *"boxes"_s, true);
-    saveOrRollBack();
+    changeAssignment("_Box_", "boxes", identifier, user, false);
 }

@@ -18,20 +18,6 @@
 
 namespace {
 
-// The form of a stored description; nil when there is none or it cannot be read (logged).
-Ref<UIForm> formOfDescription(const Object* description)
-{
-    auto* dictionary = dynamic_cast<const Dictionary*>(description);
-    if (!dictionary)
-        return nullptr;
-    try {
-        return UIForm::formWithPropertyList(*dictionary);
-    } catch (const Exception& exception) {
-        SRLog("A stored form cannot be read: %@", String::withUTF8(exception.reason()));
-        return nullptr;
-    }
-}
-
 Ref<OVQualifier> formSelectionQualifier(int32_t formSelection)
 {
     switch (formSelection) {
@@ -91,7 +77,7 @@ void QuarivoController::setUIForms(const Array& forms) { setUIFormsToSchema(form
 void QuarivoController::setUIFormsToSchema(const Array& forms, const String& schema, bool forceWrite)
 {
     std::vector<std::pair<Ref<OVObject>, Ref<UIForm>>> made;
-    try {
+    changeStore([&] {
         auto modelRow = modelRowForWriting(schema);
         auto unmatched = unmatchedRows(*modelRow, "forms");
         for (const auto& element : forms) {
@@ -110,11 +96,7 @@ void QuarivoController::setUIFormsToSchema(const Array& forms, const String& sch
                 row->takeValueForKey(archivedDescription(form->propertyList().get()).get(), *"propertyList"_s);
         }
         detachRows(*modelRow, "forms", *unmatched);
-    } catch (const Exception&) {
-        editingContext()->rollback();
-        throw;
-    }
-    saveOrRollBack();
+    });
     dropPrivilegeRowCaches();
     for (const auto& [row, form] : made)
         form->setFormId(as<Number>(rowValue(*row, "formId")).get());
@@ -143,7 +125,7 @@ void QuarivoController::setFormsDic(const Dictionary& formsDic)
         endListing();
         return;
     }
-    try {
+    changeStore([&] {
         auto unmatched = unmatchedRows(*modelRow, "forms");
         for (const auto& [key, description] : formsDic) {
             auto identifier = descriptionText(description.get(), "identifier");
@@ -159,11 +141,7 @@ void QuarivoController::setFormsDic(const Dictionary& formsDic)
             row->takeValueForKey(archivedDescription(description.get()).get(), *"propertyList"_s);
         }
         detachRows(*modelRow, "forms", *unmatched);
-    } catch (const Exception&) {
-        editingContext()->rollback();
-        throw;
-    }
-    saveOrRollBack();
+    });
     dropPrivilegeRowCaches();
 }
 

@@ -81,31 +81,24 @@ int32_t QuarivoController::levelForFormWithIdentifier(const String& identifier, 
 
 void QuarivoController::setLevel(int32_t level, const String& identifier, const String& user)
 {
-    if (auto assignment = lastMetaRow(*editingContext(), "_User_Form_", assignmentQualifier(identifier, user)))
-        assignment->takeValueForKey(Number::numberWithInt(level).get(), *"accesslevel"_s);
-    else
-        SRLog("No form %@ assigned to user %@", &identifier, &user);
-    if (!privilegesAreNeverSetForUser(user))
-        setPrivilegesForUser(user);
-    saveOrRollBack();
+    changeStore([&] {
+        if (auto assignment = lastMetaRow(*editingContext(), "_User_Form_", assignmentQualifier(identifier, user)))
+            assignment->takeValueForKey(Number::numberWithInt(level).get(), *"accesslevel"_s);
+        else
+            SRLog("No form %@ assigned to user %@", &identifier, &user);
+        if (!privilegesAreNeverSetForUser(user))
+            setPrivilegesForUser(user);
+    });
 }
 
 void QuarivoController::addFormWithIdentifierToUser(const String& identifier, const String& user)
 {
-    auto userRow = lastMetaRow(*editingContext(), "_User_", keyEquals("username", user.copy()));
-    auto form = lastRowWithIdentifier("_Form_", identifier);
-    if (userRow && form)
-        userRow->addObjectToBothSidesOfRelationshipWithKey(form.get(), *"forms"_s);
-    saveOrRollBack();
+    changeAssignment("_Form_", "forms", identifier, user, true);
 }
 
 void QuarivoController::removeFormWithIdentifierFromUser(const String& identifier, const String& user)
 {
-    auto userRow = lastMetaRow(*editingContext(), "_User_", keyEquals("username", user.copy()));
-    auto form = lastRowWithIdentifier("_Form_", identifier);
-    if (userRow && form)
-        userRow->removeObjectFromBothSidesOfRelationshipWithKey(form.get(), *"forms"_s, true);
-    saveOrRollBack();
+    changeAssignment("_Form_", "forms", identifier, user, false);
 }
 
 Ref<Array> QuarivoController::privilegesList()
@@ -128,7 +121,7 @@ Ref<Array> QuarivoController::privilegesList()
 
 void QuarivoController::setPrivilegesList(const Array& list)
 {
-    try {
+    changeStore([&] {
         auto unmatched = MutableArray::withArray(*metaRows(*editingContext(), "_User_Form_", nullptr));
         for (const auto& element : list) {
             auto* entry = as<Dictionary>(element.get());
@@ -157,18 +150,13 @@ void QuarivoController::setPrivilegesList(const Array& list)
             assignment->takeValueForKey(level ? Number::numberWithInt(integerForKey(*entry, *"accesslevel"_s)).get() : nullptr, *"accesslevel"_s);
         }
         editingContext()->deleteObjects(*unmatched);
-    } catch (const Exception&) {
-        editingContext()->rollback();
-        throw;
-    }
-    dropPrivilegeRowCaches();
-    saveOrRollBack();
+        dropPrivilegeRowCaches();
+    });
 }
 
 void QuarivoController::setPrivilegesForUsers()
 {
-    grantAllPrivilegesToPublic();
-    saveOrRollBack();
+    changeStore([this] { grantAllPrivilegesToPublic(); });
 }
 
 void QuarivoController::setPrivilegesForUser(const String& user)

@@ -1,6 +1,8 @@
 #include "Quarivo/Sessions/QuarivoStoreRows.h"
 
 #include "Baserik/Archiving/SRSerializer.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Desivo/Forms/UIForm.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
@@ -68,4 +70,17 @@ Ref<String> descriptionText(const Object* description, const char* key)
 {
     auto* dictionary = dynamic_cast<const Dictionary*>(description);
     return dictionary ? Ref<String>(as<String>(dictionary->objectForKey(key))) : nullptr;
+}
+
+Ref<UIForm> formOfDescription(const Object* description)
+{
+    auto* dictionary = dynamic_cast<const Dictionary*>(description);
+    if (!dictionary)
+        return nullptr;
+    try {
+        return UIForm::formWithPropertyList(*dictionary);
+    } catch (const Exception& exception) {
+        SRLog("A form description cannot be read: %@", String::withUTF8(exception.reason()));
+        return nullptr;
+    }
 }

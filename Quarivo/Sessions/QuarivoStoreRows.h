@@ -9,6 +9,7 @@ class Array;
 class MutableArray;
 class OVObject;
 class String;
+class UIForm;
 
 // The rows of the model row's relationship, to be matched.
 Ref<MutableArray> unmatchedRows(OVObject& modelRow, const char* relationship);
@@ -27,3 +28,5 @@ Ref<Object> storedFlag(bool flag);
 Ref<Object> rowValue(OVObject& row, const char* key);
 // The text of a description entry; nil when it is none.
 Ref<String> descriptionText(const Object* description, const char* key);
+// The form of a description; nil when it is none or cannot be read (logged).
+Ref<UIForm> formOfDescription(const Object* description);

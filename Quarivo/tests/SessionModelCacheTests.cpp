@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -26,21 +27,24 @@
 
 namespace {
 
-std::string classNamesOf(const OBModel& model)
+// Which of the two class models the session holds: the stored one or the cached one.
+std::string classModelOf(OBModel& model)
 {
-    std::string names;
-    auto list = model.propertyList();
-    for (const auto& entry : list ? list->elements() : Array::Elements {})
-        names += textOfValue(as<Dictionary>(entry.get())->objectForKey("name")) + " ";
-    return names;
+    if (model.numberOfClasses() != 1)
+        return "other";
+    return model.classWithPath(*"Customer"_s) ? "stored" : model.classWithPath(*"Cached"_s) ? "cached" : "other";
 }
 
 // The main bundle's "Cache" folder with this process's cache file, under a process name of its
-// own (test processes run side by side and share the main bundle); removed afterwards.
+// own; removed afterwards. Test processes run side by side and share the main bundle: each holds
+// a lock on the folder for its test, since a test makes it unwritable and removes it.
 class ScopedModelCacheFolder {
 public:
     ScopedModelCacheFolder()
     {
+        lockDescriptor = ::open(TEST_BINARY_DIR "/model-cache-folder.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (lockDescriptor >= 0)
+            ::flock(lockDescriptor, LOCK_EX);
         // The main bundle is found from the program's name, so it is asked before the name changes.
         folder = Bundle::mainBundle().resourcePath()->stringByAppendingPathComponent(*"Cache"_s);
         FileManager::defaultManager().createDirectoryAtPath(*folder, true);
@@ -61,6 +65,8 @@ public:
         for (const auto& argument : givenArguments)
             given.push_back(argument.c_str());
         ProcessInfo::setArguments(int(given.size()), given.data());
+        if (lockDescriptor >= 0)
+            ::close(lockDescriptor);
     }
 
     bool exists() const { return FileManager::defaultManager().fileExistsAtPath(*file); }
@@ -111,6 +117,7 @@ private:
 
     std::vector<std::string> givenArguments;
     std::string ownName;
+    int lockDescriptor = -1;
 };
 
 class SessionTest : public FormStoreTest {
@@ -169,7 +176,7 @@ TEST_F(SessionTest, WithoutCacheTheSessionDownloadsAndWritesTheCache)
     EXPECT_EQ(session->queryController()->className(), "QuarivoController");
     ASSERT_TRUE(session->readModel());
 
-    EXPECT_EQ(classNamesOf(session->obmodel()), "Customer ");
+    EXPECT_EQ(classModelOf(session->obmodel()), "stored");
     EXPECT_EQ(namesOfForms(session->sortedForms()), (std::vector<std::string> {"Customers", "Orders", "Viewer"}));
     EXPECT_EQ(valuesOfKey(session->userForms(), "name"), (std::vector<std::string> {"Customers", "Orders"})) << "no viewer forms";
     EXPECT_EQ(session->boxDic().count(), 1u);
@@ -192,7 +199,7 @@ TEST_F(SessionTest, WithoutCacheTheSessionDownloadsAndWritesTheCache)
     // The next session reads that cache; without forms shown it takes the boxes only.
     auto boxesOnly = openSession(false);
     ASSERT_TRUE(boxesOnly->readModel());
-    EXPECT_EQ(classNamesOf(boxesOnly->obmodel()), "Customer ");
+    EXPECT_EQ(classModelOf(boxesOnly->obmodel()), "stored");
     EXPECT_TRUE(boxesOnly->sortedForms().isEmpty());
     EXPECT_EQ(boxesOnly->boxDic().count(), 1u);
 }
@@ -208,12 +215,12 @@ TEST_F(SessionTest, ACacheIsReadUnlessUnusableOrOutdatedWithDownloadsAllowed)
         const char* classes;
     };
     const Case cases[] = {
-        {"an older cache, downloads not allowed", cacheContents(), -3600, "0", false, "Cached "},
-        {"an older cache, downloads allowed", cacheContents(), -3600, "1", false, "Customer "},
-        {"a newer cache, downloads allowed", cacheContents(), 3600, "1", false, "Cached "},
-        {"a model row without date", cacheContents(), -3600, "1", true, "Cached "},
-        {"a newer cache without forms", cacheContents(false), 3600, "0", false, "Customer "},
-        {"a newer cache of another database", cacheContents(true, "Elsewhere"), 3600, "0", false, "Customer "},
+        {"an older cache, downloads not allowed", cacheContents(), -3600, "0", false, "cached"},
+        {"an older cache, downloads allowed", cacheContents(), -3600, "1", false, "stored"},
+        {"a newer cache, downloads allowed", cacheContents(), 3600, "1", false, "cached"},
+        {"a model row without date", cacheContents(), -3600, "1", true, "cached"},
+        {"a newer cache without forms", cacheContents(false), 3600, "0", false, "stored"},
+        {"a newer cache of another database", cacheContents(true, "Elsewhere"), 3600, "0", false, "stored"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,8 +231,8 @@ TEST_F(SessionTest, ACacheIsReadUnlessUnusableOrOutdatedWithDownloadsAllowed)
         auto session = openSession();
         ASSERT_TRUE(session);
         ASSERT_TRUE(session->readModel());
-        EXPECT_EQ(classNamesOf(session->obmodel()), c.classes);
-        const bool fromCache = std::string(c.classes) == "Cached ";
+        EXPECT_EQ(classModelOf(session->obmodel()), c.classes);
+        const bool fromCache = std::string(c.classes) == "cached";
         const std::vector<std::string> cachedForms {"Orders (cached)"}, storedForms {"Customers", "Orders", "Viewer"};
         EXPECT_EQ(namesOfForms(session->sortedForms()), fromCache ? cachedForms : storedForms);
         auto now = cache.contents();
@@ -242,7 +249,7 @@ TEST_F(SessionTest, AnUnwritableCacheFolderIsNeverWritten)
         GTEST_SKIP() << "the cache folder cannot be made unwritable here";
     auto session = openSession();
     ASSERT_TRUE(session->readModel());
-    EXPECT_EQ(classNamesOf(session->obmodel()), "Customer ");
+    EXPECT_EQ(classModelOf(session->obmodel()), "stored");
     EXPECT_FALSE(cache.exists());
 
     // An outdated cache is used as it is.
@@ -252,7 +259,7 @@ TEST_F(SessionTest, AnUnwritableCacheFolderIsNeverWritten)
     ASSERT_TRUE(cache.makeUnwritable());
     auto outdated = openSession();
     ASSERT_TRUE(outdated->readModel());
-    EXPECT_EQ(classNamesOf(outdated->obmodel()), "Cached ");
+    EXPECT_EQ(classModelOf(outdated->obmodel()), "cached");
     EXPECT_TRUE(cache.contents()->isEqual(before.get()));
 }
 
