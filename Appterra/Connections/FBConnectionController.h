@@ -4,8 +4,8 @@
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/String.h"
 
-class FBDatabaseController;
 class Array;
+class FBDatabaseController;
 class FBMetaController;
 class MutableArray;
 class MutableDictionary;

@@ -110,7 +110,7 @@ void FBSessionController::forgetForms()
     sortedUIForms_->removeAllObjects();
 }
 
-bool FBSessionController::takeCache(const Dictionary& cache)
+void FBSessionController::takeCache(const Dictionary& cache)
 {
     auto* forms = as<Dictionary>(cache.objectForKey("formDic"));
     auto* boxes = as<Dictionary>(cache.objectForKey("boxDic"));
@@ -118,7 +118,7 @@ bool FBSessionController::takeCache(const Dictionary& cache)
     forgetForms();
     removeAllWindowControllers();
     if (!showForms_)
-        return true;
+        return;
     auto listed = storedUserFormDics();
     for (const auto& entry : listed ? listed->elements() : Array::Elements {}) {
         auto* identifier = as<String>(static_cast<Dictionary*>(entry.get())->objectForKey("identifier"));
@@ -129,9 +129,8 @@ bool FBSessionController::takeCache(const Dictionary& cache)
         formDic_->setObjectForKey(form.get(), *identifier);
     }
     updateSortedForms();
-    // Set again now that the forms are loaded: the viewer forms among them are left out.
+    // Set once the forms are loaded, so that the viewer forms among them are left out.
     setUserFormDics(listed.get());
-    return true;
 }
 
 Ref<Object> FBSessionController::downloadForms()

@@ -31,7 +31,6 @@ class UIForm;
 class FBSessionController : public FBConnectionController, public FBSessionControllerProtocol {
     OBJECT_CLASS(FBSessionController)
 public:
-    // Form selections (QuarivoController's).
     FBSessionController();
     ~FBSessionController() override;
 
@@ -114,7 +113,7 @@ public:
 
 private:
     // Reading steps (FBSessionController.cpp).
-    bool takeCache(const Dictionary& cache);
+    void takeCache(const Dictionary& cache);
     Ref<Object> downloadForms();
     void writeCache(const String& cacheFile, const Object* obmodel);
     void forgetForms();

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 class Array;
-class Data;
 class Dictionary;
 class OVModel;
 class OVObject;

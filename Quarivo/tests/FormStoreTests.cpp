@@ -207,3 +207,18 @@ TEST_F(FormStoreTest, TheStoredClassModelIsConvertedOnceUntilInvalidated)
     ASSERT_TRUE(store->fbmodel());
     EXPECT_TRUE(store->fbmodel()->entityNamed(*"Supplier"_s));
 }
+
+TEST_F(FormStoreTest, TheSystemModelsFormsBecomeRootsWhenBothModelsExist)
+{
+    store->performAdditionalSchemaPopulationTasks();
+    EXPECT_TRUE(store->uiforms()->isEmpty()) << "without a _SYSTEM model nothing changes";
+
+    store->setUIForms(*Array::withObjects({formNamed("Orders", "Sales")}));
+    runInFile(*(folder / "Forms.sqlite"), "INSERT INTO META__MODEL_ (MODELID, NAME) VALUES (1000, '_SYSTEM')");
+    store->editingContext()->refetch();
+    store->setUIFormsToSchema(*Array::withObjects({formNamed("Letters", "Office")}), *"_SYSTEM"_s, false);
+    EXPECT_EQ(namesOfForms(*store->uiformsFromSchema(*"_SYSTEM"_s)), (std::vector<std::string> {"Letters"}));
+
+    store->performAdditionalSchemaPopulationTasks();
+    EXPECT_EQ(namesOfForms(*store->uiforms()), (std::vector<std::string> {"Letters"}));
+}
