@@ -43,10 +43,6 @@ DEFINE_CLASS(FBConnectionController, Object,
 
 namespace {
 
-// The model cache file "<process>.orvanta" in the main bundle's "Cache" folder; nil without the
-// folder.
-Ref<String> modelCacheFolder() { return Bundle::mainBundle().pathForResource(*"Cache"_s, nullptr); }
-
 // The modification time of the file a path leads to (links followed); nil when it has none.
 Ref<Date> modificationDateFollowingLinks(const String& path)
 {
@@ -182,11 +178,19 @@ void FBConnectionController::createMetaController()
         metaController_ = created;
 }
 
+Ref<String> FBConnectionController::modelCacheFolder() { return Bundle::mainBundle().pathForResource(*"Cache"_s, nullptr); }
+
+Ref<String> FBConnectionController::modelCacheFile()
+{
+    auto folder = modelCacheFolder();
+    return folder ? folder->stringByAppendingPathComponent(*String::format("%@.orvanta", ProcessInfo::processInfo().processName())) : nullptr;
+}
+
 bool FBConnectionController::readModel()
 {
     Ref<Object> propertyList;
     auto folder = modelCacheFolder();
-    auto cacheFile = folder ? folder->stringByAppendingPathComponent(*String::format("%@.orvanta", ProcessInfo::processInfo().processName())) : nullptr;
+    auto cacheFile = modelCacheFile();
     auto cached = cacheFile ? cachedModelPropertyList(*cacheFile) : nullptr;
     if (cacheFile && !cached && ::access(cacheFile->utf8().c_str(), F_OK) == 0) {
         appterraResourcesBundle();
@@ -288,6 +292,8 @@ void FBConnectionController::removeAllWindowControllers()
 }
 
 size_t FBConnectionController::numberOfWindowControllers() const { return windowControllers_->count(); }
+
+const Array& FBConnectionController::windowControllers() const { return *windowControllers_; }
 
 bool FBConnectionController::windowShouldClose(Object* sender)
 {

@@ -4,6 +4,7 @@
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/String.h"
 
+class Array;
 class FBDatabaseController;
 class FBMetaController;
 class MutableArray;
@@ -67,6 +68,12 @@ public:
     // The database controller's dictionary with this connection's credentials written into it.
     MutableDictionary& connectionDictionary() const;
 
+    // The main bundle's resource folder "Cache" of the model cache files; nil in a deployment
+    // without one, which never caches.
+    static Ref<String> modelCacheFolder();
+    // The model cache file "<process>.orvanta" in that folder; nil without the folder.
+    static Ref<String> modelCacheFile();
+
     // Replaces the meta controller with one of metaControllerClassName logged on with the
     // connection's credentials; none when that refuses or names no class.
     void createMetaController();
@@ -75,11 +82,11 @@ public:
     // resource folder, or from the database when there is no cache file, when the stored model is
     // newer and downloadModelFromDatabase agrees. A cache file without "obmodel" counts as absent
     // (error 1 of "Appterra"). Always YES.
-    bool readModel();
+    virtual bool readModel();
     // NO, changing nothing, when the file holds no "obmodel".
     bool readFromFile(const String& path);
     // Brings the database in line with the class model (no destruction).
-    bool writeModel();
+    virtual bool writeModel();
     // The object model converted from the class model, kept until the class model changes; nil,
     // with the reason in the error manager, when it cannot be converted.
     OVModel* fbmodel();
@@ -92,6 +99,7 @@ public:
     void removeWindowController(Object* windowController) override;
     void removeAllWindowControllers();
     size_t numberOfWindowControllers() const;
+    const Array& windowControllers() const;
 
     // The delegate operations of the connection's own window: it closes only when every window
     // opened on the connection agrees, and the connection shuts down after it closed.

@@ -47,8 +47,9 @@ public:
     // NO with the reasons output or in the error manager's buffer; nothing is left behind.
     bool initWithConnectionDic(const Dictionary& connectionDictionary, const String* username, const String* password,
         const String* databasePassword, const String& modelName, bool allowSchemaModification);
-    // The same on the model "Meta" with the class-wide allow setting.
-    bool initWithConnectionDic(const Dictionary& connectionDictionary, const String* username, const String* password,
+    // The same on the model "Meta" with the class-wide allow setting; subclasses on a model of
+    // their own override it (connections make their meta controller through it by class name).
+    virtual bool initWithConnectionDic(const Dictionary& connectionDictionary, const String* username, const String* password,
         const String* databasePassword);
 
     // Connection ---------------------------------------------------------------------------------
