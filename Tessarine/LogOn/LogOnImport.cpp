@@ -70,7 +70,8 @@ int writeDescriptions(OVObject& application, const String* formsPath)
     if (!descriptions)
         return 0;
     int written = 0;
-    for (const auto& module : as<Array>(rowValue(application, "modules"))->elements()) {
+    auto modules = as<Array>(rowValue(application, "modules"));
+    for (const auto& module : modules ? modules->elements() : Array::Elements {}) {
         auto& moduleRow = static_cast<OVObject&>(*module);
         for (const char* kind : {"forms", "boxes"}) {
             auto presentations = as<Array>(rowValue(moduleRow, kind));
@@ -89,13 +90,16 @@ Ref<OVObject> insertNamedRow(OVEditingContext& context, const char* entityName, 
     return row;
 }
 
-// The group's entries of the relationship name the target already.
-bool groupHolds(OVObject& group, const char* entries, const char* targetKey, OVObject& target)
+// An entry of the entity ties the group to the target already. The group has no list of its form
+// and box entries; each entry names its group.
+bool groupHolds(OVEditingContext& context, OVObject& group, const char* entryEntity, const char* targetKey, OVObject& target)
 {
-    auto held = as<Array>(rowValue(group, entries));
-    for (const auto& entry : held ? held->elements() : Array::Elements {})
-        if (rowValue(static_cast<OVObject&>(*entry), targetKey).get() == &target)
+    auto entries = TXBase::fetchRows(context, entryEntity, nullptr);
+    for (const auto& element : entries->elements()) {
+        auto& entry = static_cast<OVObject&>(*element);
+        if (rowValue(entry, "txgroup").get() == &group && rowValue(entry, targetKey).get() == &target)
             return true;
+    }
     return false;
 }
 
@@ -109,18 +113,18 @@ Ref<Array> rowsOfDocumentModules(OVEditingContext& context, const char* entityNa
 
 void grantDocumentForms(OVEditingContext& context, OVObject* group)
 {
-    for (const auto& object : rowsOfDocumentModules(context, "TXForm", "backTo_TXModule_forms.name")->elements()) {
+    auto forms = rowsOfDocumentModules(context, "TXForm", "backTo_TXModule_forms.name");
+    for (const auto& object : forms->elements()) {
         auto& form = static_cast<OVObject&>(*object);
         auto menuGroupName = rowValue(form, "defaultMenuGroup");
         if (!isFilledText(menuGroupName.get()) || !isFilledText(rowValue(form, "menuName").get()))
             continue;
-        if (group && groupHolds(*group, "txgroup_forms", "txform", form))
+        if (group && groupHolds(context, *group, "TXGroup_forms", "txform", form))
             continue;
         auto entry = TXBase::insertRow(context, "TXGroup_forms");
         entry->takeValueForKey(&form, importText("txform").get());
         entry->takeValueForKey(Number::numberWithInt(2).get(), importText("accesslevel").get());
-        if (group)
-            group->addObjectToBothSidesOfRelationshipWithKey(entry.get(), *importText("txgroup_forms"));
+        entry->takeValueForKey(group, importText("txgroup").get());
         auto menuGroup = context.objectForEntityName(*importText("TXMenuGroup"), *importText("name"), menuGroupName.get());
         if (!menuGroup)
             menuGroup = insertNamedRow(context, "TXMenuGroup", menuGroupName.get());
@@ -130,14 +134,14 @@ void grantDocumentForms(OVEditingContext& context, OVObject* group)
 
 void grantDocumentBoxes(OVEditingContext& context, OVObject* group)
 {
-    for (const auto& object : rowsOfDocumentModules(context, "TXBox", "backTo_TXModule_boxes.name")->elements()) {
+    auto boxes = rowsOfDocumentModules(context, "TXBox", "backTo_TXModule_boxes.name");
+    for (const auto& object : boxes->elements()) {
         auto& box = static_cast<OVObject&>(*object);
-        if (group && groupHolds(*group, "txgroup_boxes", "txbox", box))
+        if (group && groupHolds(context, *group, "TXGroup_boxes", "txbox", box))
             continue;
         auto entry = TXBase::insertRow(context, "TXGroup_boxes");
         entry->takeValueForKey(&box, importText("txbox").get());
-        if (group)
-            group->addObjectToBothSidesOfRelationshipWithKey(entry.get(), *importText("txgroup_boxes"));
+        entry->takeValueForKey(group, importText("txgroup").get());
     }
 }
 
@@ -155,7 +159,8 @@ Ref<OVObject> defaultGroup(OVEditingContext& context)
 
 Ref<OVObject> groupAll(OVEditingContext& context)
 {
-    for (const auto& group : TXBase::fetchRows(context, "TXGroup", nullptr)->elements())
+    auto groups = TXBase::fetchRows(context, "TXGroup", nullptr);
+    for (const auto& group : groups->elements())
         if (isEqual(rowValue(static_cast<OVObject&>(*group), "name").get(), importText("All").get()))
             return Ref<OVObject>(static_cast<OVObject*>(group.get()));
     return insertNamedRow(context, "TXGroup", importText("All").get());

@@ -1,7 +1,9 @@
 #include "Tessarine/LogOn/LogOnImport.h"
 
 #include "Baserik/Strings/SRStringExtension.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/MetaObjects/TXBase.h"
+#include "Entavo/MetaObjects/TXModule.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
 
@@ -78,4 +80,113 @@ TEST_F(LogOnImportTest, ASecondImportDuplicatesNothingAndRewritesNoForm)
     EXPECT_TRUE(second.applicationImported);
     EXPECT_EQ(second.descriptionsWritten, 0);
     EXPECT_EQ(importedRows(*file), first);
+}
+
+namespace {
+
+Ref<OVObject> insertForm(OVDatabaseEditingContext& context, TXModule& module, const char* name, const char* menuName, const char* menuGroup)
+{
+    auto form = TXBase::insertRow(context, "TXForm");
+    form->takeValueForKey(text(name).get(), text("name").get());
+    form->takeValueForKey(text(menuName).get(), text("menuName").get());
+    form->takeValueForKey(text(menuGroup).get(), text("defaultMenuGroup").get());
+    module.addObjectToBothSidesOfRelationshipWithKey(form.get(), *text("forms"));
+    return form;
+}
+
+void insertBox(OVDatabaseEditingContext& context, TXModule& module, const char* name)
+{
+    auto box = TXBase::insertRow(context, "TXBox");
+    box->takeValueForKey(text(name).get(), text("name").get());
+    module.addObjectToBothSidesOfRelationshipWithKey(box.get(), *text("boxes"));
+}
+
+} // namespace
+
+// Forms with a menu name and group and every box of the document and schematic modules go to the
+// only group, once; forms of other modules do not.
+TEST_F(LogOnImportTest, TheDefaultGroupGetsTheDocumentAndSchematicFormsAndBoxesOnce)
+{
+    {
+        auto root = logOn("ROOT", true);
+        ASSERT_TRUE(root);
+        auto& context = *root->editingContext();
+        auto documents = context.createModule(*text("SDM"));
+        auto schematics = context.createModule(*text("Schematics"));
+        auto other = context.createModule(*text("Contacts"));
+        insertForm(context, *documents, "Texts", "Texts", "Writing");
+        insertForm(context, *documents, "Hidden", "", "Writing");
+        insertForm(context, *schematics, "Circuits", "Circuits", "Documents");
+        insertForm(context, *other, "Companies", "Companies", "Contacts");
+        insertBox(context, *documents, "Sections");
+        insertBox(context, *schematics, "Parts");
+        insertBox(context, *other, "Addresses");
+        context.saveChanges();
+    }
+    const FileRows granted {{"All", "Circuits", "2", "Documents"}, {"All", "Texts", "2", "Writing"}};
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        auto root = logOn("ROOT");
+        ASSERT_TRUE(root);
+        LogOnImport::importResources(*root->editingContext(), {});
+        EXPECT_EQ(rowsInFile(*file, "SELECT G.NAME, F.NAME, E.ACCESSLEVEL, M.NAME FROM TXGROUP_FORMS E JOIN TXGROUP G ON G.TXGROUPID = E.TXGROUPID "
+                                    "JOIN TXFORM F ON F.TXFORMID = E.TXFORMID JOIN TXMENUGROUP M ON M.TXMENUGROUPID = E.MENUGROUPID ORDER BY F.NAME"),
+            granted);
+        EXPECT_EQ(rowsInFile(*file, "SELECT G.NAME, B.NAME FROM TXGROUP_BOXES E JOIN TXGROUP G ON G.TXGROUPID = E.TXGROUPID "
+                                    "JOIN TXBOX B ON B.TXBOXID = E.TXBOXID ORDER BY B.NAME"),
+            (FileRows {{"All", "Parts"}, {"All", "Sections"}}));
+        EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXMENUGROUP ORDER BY NAME"), (FileRows {{"Documents"}, {"Writing"}}));
+    }
+}
+
+// SQLite keeps user names in capitals, so "root" logs on as the super user ROOT.
+TEST_F(LogOnImportTest, AUserWithoutGroupJoinsAllMadeWhenMissingAndSuperUsersJoinNothing)
+{
+    struct Case {
+        const char* user;
+        const char* otherGroup; // a group the database has before, or nullptr
+        bool alreadyInOtherGroup;
+        FileRows memberships;
+    };
+    const Case cases[] = {
+        {"clerk", nullptr, false, {{"All", "CLERK"}}},
+        {"clerk", "Sales", false, {{"All", "CLERK"}}},
+        {"clerk", "Sales", true, {{"Sales", "CLERK"}}},
+        {"root", nullptr, false, {}},
+        {"SYSADMIN", nullptr, false, {}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.user) + (test.otherGroup ? " with another group" : ""));
+        ScratchFolder caseFolder;
+        file = caseFolder / "Tessarine.sqlite";
+        {
+            auto root = logOn("ROOT", true);
+            ASSERT_TRUE(root);
+            OVDatabaseChannel* channel = root->editingContext()->masterChannel();
+            channel->createUser(*text(test.user));
+            if (channel->hasTransaction())
+                channel->commitAndNotify(false);
+        }
+        if (test.otherGroup) {
+            auto root = logOn("ROOT");
+            ASSERT_TRUE(root);
+            auto& context = *root->editingContext();
+            auto group = TXBase::insertRow(context, "TXGroup");
+            group->takeValueForKey(text(test.otherGroup).get(), text("name").get());
+            if (test.alreadyInOtherGroup) {
+                auto entry = TXBase::insertRow(context, "TXGroup_users");
+                group->addObjectToBothSidesOfRelationshipWithKey(entry.get(), *text("txgroup_users"));
+                auto user = context.userForUserName(*text(test.user));
+                ASSERT_TRUE(user);
+                entry->takeValueForKey(user.get(), text("_user_").get());
+            }
+            context.saveChanges();
+        }
+        auto connection = logOn(test.user);
+        ASSERT_TRUE(connection);
+        EXPECT_TRUE(LogOnImport::putUserIntoGroup(*connection->editingContext()));
+        EXPECT_EQ(rowsInFile(*file, "SELECT G.NAME, U.USER_NAME FROM TXGROUP_USERS E JOIN TXGROUP G ON G.TXGROUPID = E.TXGROUPID "
+                                    "JOIN META_USERS U ON U.USERID = E.USER_ID"),
+            test.memberships);
+    }
 }
