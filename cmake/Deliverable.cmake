@@ -83,39 +83,34 @@ endfunction()
 # bundles folder of the build's root prefix (testroot/Library/Bundles), where the message tables
 # and templates are looked up by project, language and name.
 function(install_deliverable_resources name)
-  set(resources ${CMAKE_CURRENT_SOURCE_DIR}/Resources)
-  file(GLOB_RECURSE resource_files CONFIGURE_DEPENDS ${resources}/*)
-  if(NOT resource_files)
-    return()
-  endif()
-  set(bundle ${PROJECT_BINARY_DIR}/testroot/Library/Bundles/${name}Resources.bundle/Resources)
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}Resources.stamp)
-  add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -E remove_directory ${bundle}
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${resources} ${bundle}
-    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${resource_files}
-    COMMENT "Laying out ${name}Resources.bundle")
-  add_custom_target(${name}Resources ALL DEPENDS ${stamp})
-  add_dependencies(${name} ${name}Resources)
+  lay_out_resources(${name} ${PROJECT_BINARY_DIR}/testroot/Library/Bundles/${name}Resources.bundle/Resources
+    ${name}Resources "${name}Resources.bundle")
 endfunction()
 
 # The application's folder "<Name>.app" in the build's bin folder, where its program is built (the
 # main bundle is the folder of the running program): the deliverable's Resources/ folder becomes the
 # main bundle's resources.
 function(install_application_resources name)
+  lay_out_resources(${name} ${PROJECT_BINARY_DIR}/bin/${name}.app/Resources ${name}App "${name}.app")
+endfunction()
+
+# Copies the deliverable's Resources/ folder to the folder whenever a resource changes, through the
+# target that the deliverable depends on; nothing when it has no resources.
+function(lay_out_resources name folder target shown)
   set(resources ${CMAKE_CURRENT_SOURCE_DIR}/Resources)
   file(GLOB_RECURSE resource_files CONFIGURE_DEPENDS ${resources}/*)
-  set(folder ${PROJECT_BINARY_DIR}/bin/${name}.app/Resources)
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}App.stamp)
+  if(NOT resource_files)
+    return()
+  endif()
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E remove_directory ${folder}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${resources} ${folder}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${resource_files}
-    COMMENT "Laying out ${name}.app")
-  add_custom_target(${name}App ALL DEPENDS ${stamp})
-  add_dependencies(${name} ${name}App)
+    COMMENT "Laying out ${shown}")
+  add_custom_target(${target} ALL DEPENDS ${stamp})
+  add_dependencies(${name} ${target})
 endfunction()
 
 # add_deliverable_tests(Name [link...] [PROPERTIES property value...]): the deliverable's GoogleTest

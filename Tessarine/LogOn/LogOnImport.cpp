@@ -191,7 +191,7 @@ void LogOnImport::synchronizeSchema(OVModel& model)
     auto copy = OVModel::modelWithPropertyList(*model.propertyList());
     auto context = make<OVDatabaseEditingContext>();
     if (!copy || !context->initWithModel(copy.get(), true)) {
-        SRErrorManager::outputMessage(*importText("The database could not be opened to bring its tables up to the model"));
+        SRLog("The database of %@ could not be opened to bring its tables up to the model", &model);
         context->shutdown();
         return;
     }

@@ -4,6 +4,7 @@
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/MetaObjects/TXBase.h"
 #include "Entavo/MetaObjects/TXModule.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
 
@@ -38,9 +39,11 @@ class LogOnImportTest : public TessarineDatabaseTest {};
 
 TEST_F(LogOnImportTest, AFreshFileGetsTheMetaTablesTheDemoApplicationItsTableAndTheDefaultGroups)
 {
+    UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(1).get(), *text("forceUpdate"));
     auto result = importAsRoot(applicationResourcePaths());
     EXPECT_TRUE(result.applicationImported);
     EXPECT_EQ(result.descriptionsWritten, 1) << "the model carries no description: the form resource brings it";
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(*text("forceUpdate")));
 
     EXPECT_EQ(rowsInFile(*file, "SELECT USER_NAME FROM META_USERS"), (FileRows {{"ROOT"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME, MENUNAME, DEFAULTMENUGROUP FROM TXFORM"), (FileRows {{"Persons", "Persons", "Demo"}}));

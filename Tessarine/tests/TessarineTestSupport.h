@@ -44,7 +44,8 @@ protected:
     }
 
     // What a ROOT log-on with a requested update runs: the import on the log-on's context, then the
-    // schema of the imported model on a context of its own once the log-on is given up.
+    // schema of the imported model on a context of its own once the log-on is given up, and the
+    // request is forgotten.
     LogOnImport::Result importAsRoot(const LogOnResourcePaths& paths)
     {
         auto connection = logOn("ROOT", true);
@@ -57,6 +58,7 @@ protected:
         endOfEvent();
         ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
         LogOnImport::synchronizeSchema(*model);
+        LogOnImport::forgetForceUpdate();
         return result;
     }
 
