@@ -48,6 +48,7 @@ struct DemoTranslation {
     const char* german;
 };
 
+// The texts of the demo form and of the main menu.
 constexpr DemoTranslation demoTranslations[] = {
     {"Demo", "Demo", "Demo"},
     {"Persons", "Persons", "Personen"},
@@ -55,6 +56,27 @@ constexpr DemoTranslation demoTranslations[] = {
     {"City", "City", "Ort"},
     {"Insert", "Insert", "Neu"},
     {"Save", "Save", "Sichern"},
+    {"About Tessarine", "About Tessarine", "Über Tessarine"},
+    {"Quit Tessarine", "Quit Tessarine", "Tessarine beenden"},
+    {"Database", "Database", "Datenbank"},
+    {"Log On", "Log On", "Anmelden"},
+    {"New SQLite Database", "New SQLite Database", "Neue SQLite-Datenbank"},
+    {"Databases", "Databases", "Datenbanken"},
+    {"Revert", "Revert", "Zurücksetzen"},
+    {"Edit", "Edit", "Bearbeiten"},
+    {"Cut", "Cut", "Ausschneiden"},
+    {"Copy", "Copy", "Kopieren"},
+    {"Paste", "Paste", "Einsetzen"},
+    {"Select All", "Select All", "Alles auswählen"},
+    {"Forms", "Forms", "Formulare"},
+    {"Documents", "Documents", "Dokumente"},
+    {"Create Document", "Create Document", "Dokument anlegen"},
+    {"Create Book", "Create Book", "Buch anlegen"},
+    {"Open Document", "Open Document", "Dokument öffnen"},
+    {"Palette", "Palette", "Palette"},
+    {"Help", "Help", "Hilfe"},
+    {"Enable Assistant", "Enable Assistant", "Assistent einschalten"},
+    {"Window", "Window", "Fenster"},
 };
 
 Ref<String> demoText(const char* text) { return String::withUTF8(text); }

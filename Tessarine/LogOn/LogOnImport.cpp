@@ -2,7 +2,6 @@
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Baserik/Strings/SRStringExtension.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
@@ -29,6 +28,9 @@ const char* const documentModules[] = {"SDM", "Schematics"};
 
 Ref<String> importText(const char* text) { return String::withUTF8(text); }
 
+// The resources are UTF-8 text; a file that is not is skipped like a missing one.
+Ref<String> resourceText(const String* path) { return path ? String::withContentsOfFile(*path, StringEncoding::UTF8) : nullptr; }
+
 Ref<Object> rowValue(OVObject& row, const char* keyPath) { return nilForNull(row.valueForKeyPath(*importText(keyPath))); }
 
 bool isFilledText(Object* value)
@@ -39,7 +41,7 @@ bool isFilledText(Object* value)
 
 Ref<Array> importXMLResource(OVEditingContext& context, const String* path)
 {
-    auto text = path ? stringWithContentsOfFile(*path, false) : nullptr;
+    auto text = resourceText(path);
     if (!text)
         return nullptr;
     const bool exportedAll = TXClassDescription::exportImportAll();
@@ -60,7 +62,7 @@ int writeDescription(OVObject& presentation, const Dictionary& descriptions)
 
 int writeDescriptions(OVObject& application, const String* formsPath)
 {
-    auto text = formsPath ? stringWithContentsOfFile(*formsPath, false) : nullptr;
+    auto text = resourceText(formsPath);
     Ref<Dictionary> descriptions;
     try {
         descriptions = text ? as<Dictionary>(PropertyList::propertyListFromString(*text)) : nullptr;

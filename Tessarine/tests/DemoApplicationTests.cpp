@@ -1,6 +1,5 @@
 #include "Tessarine/Demo/DemoApplication.h"
 
-#include "Baserik/Strings/SRStringExtension.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
 
 #include <cstdlib>
@@ -22,7 +21,7 @@ TEST_F(DemoApplication, TheCommittedResourcesAreWhatTheGeneratorWrites)
         if (std::getenv("TESSARINE_REGENERATE_GOLDEN")) {
             ASSERT_TRUE(written->writeToFile(*path, true, StringEncoding::UTF8));
         }
-        auto committed = stringWithContentsOfFile(*path, false);
+        auto committed = String::withContentsOfFile(*path, StringEncoding::UTF8);
         ASSERT_TRUE(committed) << path->utf8() << " is missing";
         EXPECT_EQ(committed->utf8(), written->utf8());
     }

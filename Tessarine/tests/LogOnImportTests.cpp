@@ -1,9 +1,9 @@
 #include "Tessarine/LogOn/LogOnImport.h"
 
-#include "Baserik/Strings/SRStringExtension.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/MetaObjects/TXBase.h"
 #include "Entavo/MetaObjects/TXModule.h"
+#include "Entavo/MetaObjects/TXSourceRows.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
@@ -29,7 +29,7 @@ FileRows importedRows(const String& file)
 
 std::string committedFormDescription()
 {
-    auto forms = as<Dictionary>(PropertyList::propertyListFromString(*stringWithContentsOfFile(*applicationResource("GUI.plist"), false)));
+    auto forms = as<Dictionary>(PropertyList::propertyListFromString(*String::withContentsOfFile(*applicationResource("GUI.plist"), StringEncoding::UTF8)));
     return textOfValue(forms->objectForKey("DEMO-PERSONS"));
 }
 
@@ -60,6 +60,9 @@ TEST_F(LogOnImportTest, AFreshFileGetsTheMetaTablesTheDemoApplicationItsTableAnd
     auto forms = TXBase::fetchRows(*connection->editingContext(), "TXForm", nullptr);
     ASSERT_EQ(forms->count(), 1u);
     EXPECT_EQ(textOfValue(static_cast<OVObject*>(forms->objectAtIndex(0))->valueForKey(*text("propertyList")).get()), committedFormDescription());
+    auto german = TXTranslation::translationDicForLanguage(*text("German"), *connection->editingContext());
+    ASSERT_TRUE(german);
+    EXPECT_EQ(textOfValue(german->objectForKey("Open Document")), "Dokument öffnen") << "the resources are read as UTF-8";
 }
 
 // The description in the file changes; the next import writes it, the one after finds it equal.

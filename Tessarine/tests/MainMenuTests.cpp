@@ -1,4 +1,3 @@
-#include "Baserik/Strings/SRStringExtension.h"
 #include "Facetta/Desktop/GSMarkupBundleLoading.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -40,7 +39,7 @@ DEFINE_CLASS(MainMenuOwner, Object, c.keySetter("setFormMenu:", &MainMenuOwner::
 
 TEST(MainMenu, TheMenuBarHoldsTheFormsMenuForItsOwnerAnEmptyPlugInMenuAndTheCommands)
 {
-    auto markup = stringWithContentsOfFile(*applicationResource("MainMenu-OSX.gsmarkup"), false);
+    auto markup = String::withContentsOfFile(*applicationResource("MainMenu-OSX.gsmarkup"), StringEncoding::UTF8);
     ASSERT_TRUE(markup);
     auto owner = make<MainMenuOwner>();
     auto carrier = loadGSMarkupFromString(*markup, owner.get());
