@@ -196,3 +196,20 @@ TEST_F(LogOnImportTest, AUserWithoutGroupJoinsAllMadeWhenMissingAndSuperUsersJoi
             test.memberships);
     }
 }
+
+// A model the import refuses (a class where modules belong) leaves nothing of itself; the other
+// steps still run.
+TEST_F(LogOnImportTest, ARefusedModelKeepsNothingWhileTheOtherStepsRun)
+{
+    auto paths = applicationResourcePaths();
+    paths.model = folder / "Model.xml";
+    ASSERT_TRUE(text("<TXApplication id=\"1\"><name>Broken</name><modules><TXClass id=\"2\"><name>Stray</name></TXClass></modules></TXApplication>")
+                    ->writeToFile(*paths.model, true, StringEncoding::UTF8));
+    CollectedErrors errors;
+    auto result = importAsRoot(paths);
+    EXPECT_FALSE(result.applicationImported);
+    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXAPPLICATION"), (FileRows {{"0"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXCLASS WHERE NAME = 'Stray'"), (FileRows {{"0"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXGROUP"), (FileRows {{"All"}}));
+}
