@@ -26,6 +26,7 @@ const SRProtocol& clientAppManagementProtocol()
 {
     static const SRProtocol& protocol = SRProtocol::define("ClientAppManagementProtocol", {
         SRProtocol::method<void(Ref<Number>, Ref<String>)>("registerPort:forApplicationIdentifier:"),
+        SRProtocol::method<void(Ref<Number>, Ref<String>, Ref<String>)>("registerPort:forApplicationIdentifier:token:"),
     });
     return protocol;
 }
@@ -58,9 +59,11 @@ SRConnection::~SRConnection()
         handle_->closeFile();
 }
 
-Ref<SRConnection> SRConnection::initWithPort(int port, int ticketLength)
+Ref<SRConnection> SRConnection::initWithPort(int port, int ticketLength) { return initWithPortAtAddress(port, nullptr, ticketLength); }
+
+Ref<SRConnection> SRConnection::initWithPortAtAddress(int port, const String* address, int ticketLength)
 {
-    auto handle = SRFileHandle::initAsServerAtAddress(nullptr, port);
+    auto handle = SRFileHandle::initAsServerAtAddress(address, port);
     if (!handle)
         return nullptr;
     Ref<SRConnection> connection = adopt(new SRConnection());
@@ -72,10 +75,10 @@ Ref<SRConnection> SRConnection::initWithPort(int port, int ticketLength)
     return connection;
 }
 
-Ref<SRConnection> SRConnection::createConnectionForObject(Ref<Object> object, const SRProtocol* protocol, int& port)
+Ref<SRConnection> SRConnection::createConnectionForObject(Ref<Object> object, const SRProtocol* protocol, int& port, const String* address)
 {
     for (int candidate = FirstServerPort; candidate <= LastServerPort; ++candidate) {
-        if (auto connection = initWithPort(candidate)) {
+        if (auto connection = initWithPortAtAddress(candidate, address)) {
             connection->setRootObject(std::move(object), protocol);
             port = candidate;
             return connection;
@@ -84,7 +87,8 @@ Ref<SRConnection> SRConnection::createConnectionForObject(Ref<Object> object, co
     return nullptr;
 }
 
-Ref<SRConnection> SRConnection::registerProcessAtPort(int port, const String& host, const String& identifier, Ref<Object> controller, const SRProtocol* controllerProtocol)
+Ref<SRConnection> SRConnection::registerProcessAtPort(int port, const String& host, const String& identifier, Ref<Object> controller,
+    const SRProtocol* controllerProtocol, const String* token)
 {
     int ownPort = 0;
     auto server = createConnectionForObject(std::move(controller), controllerProtocol, ownPort);
@@ -97,6 +101,11 @@ Ref<SRConnection> SRConnection::registerProcessAtPort(int port, const String& ho
         return server;
     }
     application->setProtocolForProxy(&clientAppManagementProtocol());
+    if (token) {
+        static const Selector registerPortWithToken("registerPort:forApplicationIdentifier:token:");
+        application->forwardInvocation(registerPortWithToken, {Number::numberWithInt(ownPort), identifier.copy(), token->copy()});
+        return server;
+    }
     static const Selector registerPort("registerPort:forApplicationIdentifier:");
     application->forwardInvocation(registerPort, {Number::numberWithInt(ownPort), identifier.copy()});
     return server;

@@ -17,7 +17,8 @@ class SRProxy;
 DECLARE_NOTIFICATION_NAME(SRClientDidDisconnectNotification);
 
 // How an editor application tells the application which port serves it:
-// registerPort:forApplicationIdentifier: (port number, application path).
+// registerPort:forApplicationIdentifier: (port number, application path) and, for an application
+// that was handed a one-time token when it was started, registerPort:forApplicationIdentifier:token:.
 const SRProtocol& clientAppManagementProtocol();
 
 // One end of remote messaging. A server connection offers one root object, under a protocol, on a
@@ -42,14 +43,19 @@ public:
     // handles. It serves at most the connection limit of clients at a time and turns further ones
     // away.
     static Ref<SRConnection> initWithPort(int port, int ticketLength = 0);
+    // The same on the given address instead of the server bind address.
+    static Ref<SRConnection> initWithPortAtAddress(int port, const String* address, int ticketLength = 0);
     // A server on the first port from 10000 upward that can be bound, offering the object under
-    // the protocol; the port number goes to port. nil when no port is free.
-    static Ref<SRConnection> createConnectionForObject(Ref<Object> object, const SRProtocol* protocol, int& port);
+    // the protocol; the port number goes to port. nil when no port is free. It listens on the
+    // address given, else on the server bind address.
+    static Ref<SRConnection> createConnectionForObject(Ref<Object> object, const SRProtocol* protocol, int& port, const String* address = nullptr);
     // Serves the controller as createConnectionForObject does, then tells the application at host
-    // and port through its root proxy (registerPort:forApplicationIdentifier: of
-    // ClientAppManagementProtocol) the new port and the identifier. Answers the server connection,
-    // nil when none could be created; the application's exceptions reach the caller.
-    static Ref<SRConnection> registerProcessAtPort(int port, const String& host, const String& identifier, Ref<Object> controller, const SRProtocol* controllerProtocol);
+    // and port through its root proxy (ClientAppManagementProtocol) the new port and the
+    // identifier, with the token when one is given (registerPort:forApplicationIdentifier:token:).
+    // Answers the server connection, nil when none could be created; the application's exceptions
+    // reach the caller.
+    static Ref<SRConnection> registerProcessAtPort(int port, const String& host, const String& identifier, Ref<Object> controller,
+        const SRProtocol* controllerProtocol, const String* token = nullptr);
 
     // A client connected to host ("localhost" means 127.0.0.1) and port; nil when no connection
     // can be made.

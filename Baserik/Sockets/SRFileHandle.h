@@ -61,8 +61,8 @@ public:
     SRFileHandle() = default;
     ~SRFileHandle() override;
 
-    // Listens on the port (UDP sockets only bind). The address argument is not used: servers bind
-    // to SRSocketSettings::serverBindAddress(). reusePort sets address reuse.
+    // Listens on the port (UDP sockets only bind) at the dotted IPv4 address, nil meaning
+    // SRSocketSettings::serverBindAddress(). reusePort sets address reuse.
     static Ref<SRFileHandle> initAsServerAtAddress(const String* address, int port, int type = TCP, bool reusePort = true);
     // Connects to the host (nil or empty: "localhost"), trying each resolved address for one
     // second. The timeout becomes the handle's timeout.

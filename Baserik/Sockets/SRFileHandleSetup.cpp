@@ -61,13 +61,14 @@ bool setBlocking(int socket, bool blocking)
     return fcntl(socket, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
 }
 
-// The server bind address setting as an IPv4 address; false (logged) when it is none.
-bool bindAddressSetting(in_addr& address)
+// The given dotted IPv4 address, else the server bind address setting, as an IPv4 address; false
+// (logged) when it is none.
+bool serverBindAddress(const String* given, in_addr& address)
 {
-    auto text = SRSocketSettings::serverBindAddress();
-    if (inet_pton(AF_INET, text->utf8().c_str(), &address) == 1)
+    const std::string text = given ? given->utf8() : SRSocketSettings::serverBindAddress()->utf8();
+    if (inet_pton(AF_INET, text.c_str(), &address) == 1)
         return true;
-    SRLog("The server bind address '%@' is no IPv4 address", text);
+    SRLog("The server bind address '%s' is no IPv4 address", text.c_str());
     return false;
 }
 
@@ -148,11 +149,11 @@ void reportSenderFailure(const char* step, const String* group, int port, bool w
 
 } // namespace
 
-Ref<SRFileHandle> SRFileHandle::initAsServerAtAddress(const String* /*address*/, int port, int type, bool reusePort)
+Ref<SRFileHandle> SRFileHandle::initAsServerAtAddress(const String* address, int port, int type, bool reusePort)
 {
     int socketType = socketTypeFor(type);
     in_addr bindAddress;
-    if (socketType < 0 || !isPortNumber(port) || !bindAddressSetting(bindAddress))
+    if (socketType < 0 || !isPortNumber(port) || !serverBindAddress(address, bindAddress))
         return nullptr;
     int protocol = type == TCP ? IPPROTO_TCP : IPPROTO_UDP;
     int socket = ::socket(AF_INET, socketType | SOCK_CLOEXEC, protocol);
@@ -162,11 +163,11 @@ Ref<SRFileHandle> SRFileHandle::initAsServerAtAddress(const String* /*address*/,
     }
     if (reusePort)
         setReuseAddress(socket);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr = bindAddress;
-    if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
+    sockaddr_in socketAddress {};
+    socketAddress.sin_family = AF_INET;
+    socketAddress.sin_port = htons(static_cast<uint16_t>(port));
+    socketAddress.sin_addr = bindAddress;
+    if (bind(socket, reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress) < 0) {
         SRLog("Socket could not be bound!");
         ::close(socket);
         return nullptr;

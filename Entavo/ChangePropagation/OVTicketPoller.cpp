@@ -21,15 +21,6 @@ DEFINE_CLASS(OVTicketPoller, Object);
 
 namespace {
 
-constexpr double DefaultPollingInterval = 5;
-
-double pollingInterval()
-{
-    auto text = settingString("UDP_POLLING_INTERVAL", nullptr);
-    const double seconds = text ? text->doubleValue() : DefaultPollingInterval;
-    return seconds > 0 ? seconds : DefaultPollingInterval;
-}
-
 // The service's tickets with their entity names; nil when it cannot be asked.
 Ref<Dictionary> ticketsOfService()
 {
@@ -57,6 +48,14 @@ Ref<Dictionary> ticketsOfService()
 } // namespace
 
 OVTicketPoller::~OVTicketPoller() { stop(); }
+
+double OVTicketPoller::pollingInterval()
+{
+    constexpr double DefaultPollingInterval = 5;
+    auto text = settingString("UDP_POLLING_INTERVAL", nullptr);
+    const double seconds = text ? text->doubleValue() : DefaultPollingInterval;
+    return seconds > 0 ? seconds : DefaultPollingInterval;
+}
 
 void OVTicketPoller::start()
 {
@@ -86,8 +85,12 @@ void OVTicketPoller::pollUDPTickets()
         return;
     for (const auto& [ticket, entityNames] : *answer) {
         auto* names = as<Array>(entityNames.get());
-        if (!names || names->isEmpty() || (previousAnswer_ && previousAnswer_->objectForKey(*ticket)))
+        if (!names || (previousAnswer_ && previousAnswer_->objectForKey(*ticket)))
             continue;
+        if (names->isEmpty()) {
+            SRLog("The change ticket %@ names no entity", ticket.get());
+            continue;
+        }
         NotificationCenter::defaultCenter().postNotificationName(OVObjectsGotModifiedExternallyNotification, nullptr,
             Dictionary::withEntries({{ticket, entityNames}}).get());
     }

@@ -6,7 +6,7 @@
 // Run: ServicesBench --benchmark_filter=Propagation --benchmark_counters_tabular=true
 
 #include "OVSQLiteBundle/bench/BenchSupport.h"
-#include "Services/tests/ServiceProcess.h"
+#include "Baserik/tests/ServiceProcess.h"
 #include "Services/tests/TicketTestModel.h"
 
 #include "Baserik/RemoteMessaging/SRProxy.h"

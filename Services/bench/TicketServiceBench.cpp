@@ -1,7 +1,7 @@
 // Remote calls to the change-ticket service program per second, beside a bare TCP ping-pong on
 // the loopback address. Run: ServicesBench --benchmark_counters_tabular=true
 
-#include "Services/tests/ServiceProcess.h"
+#include "Baserik/tests/ServiceProcess.h"
 
 #include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"

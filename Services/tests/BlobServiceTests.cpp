@@ -1,6 +1,6 @@
 // The blob-service client against the blob service program.
 
-#include "ServiceProcess.h"
+#include "Baserik/tests/ServiceProcess.h"
 
 #include "Baserik/tests/SocketTestSupport.h"
 #include "Entavo/ChangePropagation/SRBlobServiceClient.h"

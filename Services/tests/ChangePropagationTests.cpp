@@ -3,7 +3,7 @@
 // group over them and must see A's changes, by polling and by multicast; A's own tickets leave
 // its values alone.
 
-#include "ServiceProcess.h"
+#include "Baserik/tests/ServiceProcess.h"
 #include "TicketTestModel.h"
 
 #include "Baserik/Archiving/SRSerializer.h"

@@ -2,7 +2,7 @@
 // service's folder with the lights of the statuses the service reports, and the unknown light
 // while the service is gone.
 
-#include "Services/tests/ServiceProcess.h"
+#include "Baserik/tests/ServiceProcess.h"
 
 #include "Appterra/Databases/DatabaseWaiting.h"
 #include "Appterra/Databases/FBDatabaseController.h"

@@ -1,4 +1,4 @@
-#include "Services/tests/ServiceProcess.h"
+#include "Baserik/tests/ServiceProcess.h"
 
 #include "Appterra/Connections/FBConnectionController.h"
 #include "Appterra/Databases/DatabaseWaiting.h"

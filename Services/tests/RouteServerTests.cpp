@@ -1,4 +1,4 @@
-#include "ServiceProcess.h"
+#include "Baserik/tests/ServiceProcess.h"
 
 #include "Baserik/tests/SocketTestSupport.h"
 #include "Mapestra/RouteClient/SRESMRouteRequest.h"

@@ -1,7 +1,7 @@
 // Idle and silent clients cannot shut real clients out of a service: a new client at the limit is
 // served by closing an idle one, and a connection without a complete request is dropped soon.
 
-#include "ServiceProcess.h"
+#include "Baserik/tests/ServiceProcess.h"
 
 #include "Baserik/RemoteMessaging/SRProxy.h"
 #include "Baserik/tests/SocketTestSupport.h"

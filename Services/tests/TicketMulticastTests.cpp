@@ -1,6 +1,6 @@
 // The change-ticket service multicasts each registered save.
 
-#include "ServiceProcess.h"
+#include "Baserik/tests/ServiceProcess.h"
 
 #include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/RemoteMessaging/SRConnection.h"

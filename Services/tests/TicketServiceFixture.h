@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceProcess.h"
+#include "Baserik/tests/ServiceProcess.h"
 
 #include "Baserik/RemoteMessaging/SRProxy.h"
 #include "Baserik/tests/SocketTestSupport.h"

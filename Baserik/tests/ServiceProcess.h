@@ -1,8 +1,8 @@
 #pragma once
 
-// A service program started for one test or benchmark as a child process, on 127.0.0.1 and a
-// free port, over a fresh folder of its own; ended (and its folder removed) with it. Why it did not
-// start goes to standard error.
+// A server program (a service program of Services, or one given its own command line) started for
+// one test or benchmark as a child process, on 127.0.0.1 and a free port, over a fresh folder of
+// its own; ended (and its folder removed) with it. Why it did not start goes to standard error.
 
 #include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Platform/Core/Collections/Array.h"
