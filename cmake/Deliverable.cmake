@@ -1,8 +1,11 @@
-# add_deliverable(Name [MODULE] [EXCLUDE folder...] LINKS ...): one shared library (or a dlopen-ed
-# MODULE) from every .cpp below the deliverable's folder, except its tests/, bench/ and fuzz/
-# folders and the folders excluded (the parts of a deliverable built as a library of their own).
+# add_deliverable(Name [MODULE [BUNDLE_FOLDER folder]] [APPLICATION] [EXCLUDE folder...] LINKS ...):
+# one shared library (or a dlopen-ed MODULE) from every .cpp below the deliverable's folder, except
+# its tests/, bench/ and fuzz/ folders and the folders excluded (the parts of a deliverable built as
+# a library of their own, or an application's program entry). A MODULE is laid out in the bundles
+# folder unless BUNDLE_FOLDER names another folder of the root prefix; the library of an APPLICATION
+# lays out its resources as the application folder's (install_application_resources).
 function(add_deliverable name)
-  cmake_parse_arguments(ARG "MODULE" "" "LINKS;PRIVATE_LINKS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "MODULE;APPLICATION" "BUNDLE_FOLDER" "LINKS;PRIVATE_LINKS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/(tests|bench|fuzz)/")
   foreach(folder ${ARG_EXCLUDE})
@@ -19,17 +22,23 @@ function(add_deliverable name)
   target_link_options(${name} PRIVATE LINKER:-z,defs)
   expose_deliverable_headers(${name})
   if(ARG_MODULE)
-    install_plugin_bundle(${name})
+    if(NOT ARG_BUNDLE_FOLDER)
+      set(ARG_BUNDLE_FOLDER Library/Bundles)
+    endif()
+    install_plugin_bundle(${name} ${ARG_BUNDLE_FOLDER})
+  elseif(ARG_APPLICATION)
+    install_application_resources(${name})
   else()
     install_deliverable_resources(${name})
   endif()
 endfunction()
 
-# A plug-in is its own bundle "<Name>.bundle" in the bundles folder of the build's root prefix
-# (testroot/Library/Bundles): the module "<Name>.so" and the deliverable's Resources/ folder.
-function(install_plugin_bundle name)
+# A plug-in is its own bundle "<Name>.bundle" in a folder of the build's root prefix (the bundles
+# folder testroot/Library/Bundles, where the adaptor manager looks): the module "<Name>.so" and the
+# deliverable's Resources/ folder.
+function(install_plugin_bundle name folder)
   set_target_properties(${name} PROPERTIES PREFIX "")
-  set(bundle ${PROJECT_BINARY_DIR}/testroot/Library/Bundles/${name}.bundle)
+  set(bundle ${PROJECT_BINARY_DIR}/testroot/${folder}/${name}.bundle)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${bundle}/${name}.so)
@@ -74,21 +83,34 @@ endfunction()
 # bundles folder of the build's root prefix (testroot/Library/Bundles), where the message tables
 # and templates are looked up by project, language and name.
 function(install_deliverable_resources name)
+  lay_out_resources(${name} ${PROJECT_BINARY_DIR}/testroot/Library/Bundles/${name}Resources.bundle/Resources
+    ${name}Resources "${name}Resources.bundle")
+endfunction()
+
+# The application's folder "<Name>.app" in the build's bin folder, where its program is built (the
+# main bundle is the folder of the running program): the deliverable's Resources/ folder becomes the
+# main bundle's resources.
+function(install_application_resources name)
+  lay_out_resources(${name} ${PROJECT_BINARY_DIR}/bin/${name}.app/Resources ${name}App "${name}.app")
+endfunction()
+
+# Copies the deliverable's Resources/ folder to the folder whenever a resource changes, through the
+# target that the deliverable depends on; nothing when it has no resources.
+function(lay_out_resources name folder target shown)
   set(resources ${CMAKE_CURRENT_SOURCE_DIR}/Resources)
   file(GLOB_RECURSE resource_files CONFIGURE_DEPENDS ${resources}/*)
   if(NOT resource_files)
     return()
   endif()
-  set(bundle ${PROJECT_BINARY_DIR}/testroot/Library/Bundles/${name}Resources.bundle/Resources)
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}Resources.stamp)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.stamp)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -E remove_directory ${bundle}
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${resources} ${bundle}
+    COMMAND ${CMAKE_COMMAND} -E remove_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${resources} ${folder}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${resource_files}
-    COMMENT "Laying out ${name}Resources.bundle")
-  add_custom_target(${name}Resources ALL DEPENDS ${stamp})
-  add_dependencies(${name} ${name}Resources)
+    COMMENT "Laying out ${shown}")
+  add_custom_target(${target} ALL DEPENDS ${stamp})
+  add_dependencies(${name} ${target})
 endfunction()
 
 # add_deliverable_tests(Name [link...] [PROPERTIES property value...]): the deliverable's GoogleTest

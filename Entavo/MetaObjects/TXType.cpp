@@ -64,5 +64,8 @@ void TXType::createBaseAndMetaTypesInEditingContext(OVEditingContext& context)
         if (!row)
             return;
         row->takeValueForKey(name.get(), &"name"_key);
+        // The same identity in every database, so that properties imported from another database
+        // find their base type there instead of bringing a second one.
+        row->forceValue(name.get(), &"identification"_key);
     }
 }

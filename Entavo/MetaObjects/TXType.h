@@ -17,6 +17,7 @@ public:
 
     // The type row of the class: among the objects in the context first, else fetched.
     static Ref<OVObject> typeForClass(OVObject& txclass, OVEditingContext& context);
-    // Inserts a row without "classId" for each base and meta type name that no such row has.
+    // Inserts a row without "classId" for each base and meta type name that no such row has; its
+    // identification is the name.
     static void createBaseAndMetaTypesInEditingContext(OVEditingContext& context);
 };

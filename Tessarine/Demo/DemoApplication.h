@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Ref.h"
+
+class OVDatabaseEditingContext;
+class String;
+
+// The texts of the three resources a ROOT log-on imports into a database: the application model
+// as object XML ("Model.xml"), the form descriptions by form identifier ("GUI.plist") and the
+// translations as object XML ("Translation.xml").
+struct ApplicationResourceTexts {
+    Ref<String> model;
+    Ref<String> forms;
+    Ref<String> translations;
+};
+
+// The demo application the program ships: the application "Tessarine" with the module "Demo", its
+// class "Person" (name and city) and the form "Persons" in the menu group "Demo" (a table and two
+// fields on one display group, with Insert and Save). Builds its meta rows in the context (a ROOT
+// context on a database with the meta tables), saves them and writes the resource texts. Every row
+// carries a fixed identification, so the texts are the same for every database they are made in
+// and a second import finds the rows of the first.
+ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& context);

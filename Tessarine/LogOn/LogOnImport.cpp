@@ -1,0 +1,234 @@
+#include "Tessarine/LogOn/LogOnImport.h"
+
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/Exchange/OVObjectXMLExchange.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
+#include "Entavo/MetaObjects/TXBase.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/PropertyLists/PropertyList.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
+
+namespace {
+
+// The modules whose forms and boxes every user of the default group gets.
+const char* const documentModules[] = {"SDM", "Schematics"};
+
+Ref<String> importText(const char* text) { return String::withUTF8(text); }
+
+// The resources are UTF-8 text; a file that is not is skipped like a missing one.
+Ref<String> resourceText(const String* path) { return path ? String::withContentsOfFile(*path, StringEncoding::UTF8) : nullptr; }
+
+Ref<Object> rowValue(OVObject& row, const char* keyPath) { return nilForNull(row.valueForKeyPath(*importText(keyPath))); }
+
+bool isFilledText(Object* value)
+{
+    auto* text = as<String>(value);
+    return text && text->length() > 0;
+}
+
+Ref<Array> importXMLResource(OVEditingContext& context, const String* path)
+{
+    auto text = resourceText(path);
+    if (!text)
+        return nullptr;
+    const bool exportedAll = TXClassDescription::exportImportAll();
+    TXClassDescription::setExportImportAll(false);
+    ScopeGuard restore([&] { TXClassDescription::setExportImportAll(exportedAll); });
+    return OVObjectXMLExchange::objectsFromXMLRepresentation(*text, context, 2, nullptr, nullptr, &OVApplicationContext::uniqueDic());
+}
+
+int writeDescription(OVObject& presentation, const Dictionary& descriptions)
+{
+    auto* identifier = as<String>(rowValue(presentation, "identifier").get());
+    auto* description = identifier ? as<String>(descriptions.objectForKey(*identifier)) : nullptr;
+    if (!description || isEqual(rowValue(presentation, "propertyList").get(), description))
+        return 0;
+    presentation.takeValueForKey(description, importText("propertyList").get());
+    return 1;
+}
+
+int writeDescriptions(OVObject& application, const String* formsPath)
+{
+    auto text = resourceText(formsPath);
+    Ref<Dictionary> descriptions;
+    try {
+        descriptions = text ? as<Dictionary>(PropertyList::propertyListFromString(*text)) : nullptr;
+    } catch (const Exception& exception) {
+        SRLog("The form resource %@ is no property list: %@", formsPath, exception.reason());
+    }
+    if (!descriptions)
+        return 0;
+    int written = 0;
+    auto modules = as<Array>(rowValue(application, "modules"));
+    for (const auto& module : modules ? modules->elements() : Array::Elements {}) {
+        auto& moduleRow = static_cast<OVObject&>(*module);
+        for (const char* kind : {"forms", "boxes"}) {
+            auto presentations = as<Array>(rowValue(moduleRow, kind));
+            for (const auto& presentation : presentations ? presentations->elements() : Array::Elements {})
+                written += writeDescription(static_cast<OVObject&>(*presentation), *descriptions);
+        }
+    }
+    return written;
+}
+
+Ref<OVObject> insertNamedRow(OVEditingContext& context, const char* entityName, Object* name)
+{
+    auto row = TXBase::insertRow(context, entityName);
+    if (row)
+        row->takeValueForKey(name, importText("name").get());
+    return row;
+}
+
+// An entry of the entity ties the group to the target already. The group has no list of its form
+// and box entries; each entry names its group.
+bool groupHolds(OVEditingContext& context, OVObject& group, const char* entryEntity, const char* targetKey, OVObject& target)
+{
+    auto entries = TXBase::fetchRows(context, entryEntity, nullptr);
+    for (const auto& element : entries->elements()) {
+        auto& entry = static_cast<OVObject&>(*element);
+        if (rowValue(entry, "txgroup").get() == &group && rowValue(entry, targetKey).get() == &target)
+            return true;
+    }
+    return false;
+}
+
+Ref<Array> rowsOfDocumentModules(OVEditingContext& context, const char* entityName, const char* moduleKey)
+{
+    auto names = MutableArray::array();
+    for (const char* module : documentModules)
+        names->addObject(importText(module).get());
+    return TXBase::fetchRows(context, entityName, OVInQualifier::qualifierWithKey(*importText(moduleKey), names));
+}
+
+void grantDocumentForms(OVEditingContext& context, OVObject* group)
+{
+    auto forms = rowsOfDocumentModules(context, "TXForm", "backTo_TXModule_forms.name");
+    for (const auto& object : forms->elements()) {
+        auto& form = static_cast<OVObject&>(*object);
+        auto menuGroupName = rowValue(form, "defaultMenuGroup");
+        if (!isFilledText(menuGroupName.get()) || !isFilledText(rowValue(form, "menuName").get()))
+            continue;
+        if (group && groupHolds(context, *group, "TXGroup_forms", "txform", form))
+            continue;
+        auto entry = TXBase::insertRow(context, "TXGroup_forms");
+        entry->takeValueForKey(&form, importText("txform").get());
+        entry->takeValueForKey(Number::numberWithInt(2).get(), importText("accesslevel").get());
+        entry->takeValueForKey(group, importText("txgroup").get());
+        auto menuGroup = context.objectForEntityName(*importText("TXMenuGroup"), *importText("name"), menuGroupName.get());
+        if (!menuGroup)
+            menuGroup = insertNamedRow(context, "TXMenuGroup", menuGroupName.get());
+        entry->takeValueForKey(menuGroup.get(), importText("menuGroup").get());
+    }
+}
+
+void grantDocumentBoxes(OVEditingContext& context, OVObject* group)
+{
+    auto boxes = rowsOfDocumentModules(context, "TXBox", "backTo_TXModule_boxes.name");
+    for (const auto& object : boxes->elements()) {
+        auto& box = static_cast<OVObject&>(*object);
+        if (group && groupHolds(context, *group, "TXGroup_boxes", "txbox", box))
+            continue;
+        auto entry = TXBase::insertRow(context, "TXGroup_boxes");
+        entry->takeValueForKey(&box, importText("txbox").get());
+        entry->takeValueForKey(group, importText("txgroup").get());
+    }
+}
+
+// With more than one group none is the default: the entries are made, and reach no group.
+Ref<OVObject> defaultGroup(OVEditingContext& context)
+{
+    auto groups = TXBase::fetchRows(context, "TXGroup", nullptr);
+    if (groups->count() == 1)
+        return Ref<OVObject>(static_cast<OVObject*>(groups->objectAtIndex(0)));
+    if (groups->count() > 1)
+        return nullptr;
+    insertNamedRow(context, "TXMenuGroup", importText("Documents").get());
+    return insertNamedRow(context, "TXGroup", importText("All").get());
+}
+
+Ref<OVObject> groupAll(OVEditingContext& context)
+{
+    auto groups = TXBase::fetchRows(context, "TXGroup", nullptr);
+    for (const auto& group : groups->elements())
+        if (isEqual(rowValue(static_cast<OVObject&>(*group), "name").get(), importText("All").get()))
+            return Ref<OVObject>(static_cast<OVObject*>(group.get()));
+    return insertNamedRow(context, "TXGroup", importText("All").get());
+}
+
+} // namespace
+
+LogOnImport::Result LogOnImport::importResources(OVEditingContext& context, const LogOnResourcePaths& paths)
+{
+    Result result;
+    auto imported = importXMLResource(context, paths.model.get());
+    auto* application = imported && imported->count() > 0 ? as<OVObject>(imported->lastObject()) : nullptr;
+    result.applicationImported = application != nullptr;
+    if (application)
+        result.descriptionsWritten = writeDescriptions(*application, paths.forms.get());
+    importXMLResource(context, paths.translations.get());
+    context.saveChanges();
+
+    auto group = defaultGroup(context);
+    grantDocumentForms(context, group.get());
+    grantDocumentBoxes(context, group.get());
+    context.saveChanges();
+    return result;
+}
+
+void LogOnImport::synchronizeSchema(OVModel& model)
+{
+    auto copy = OVModel::modelWithPropertyList(*model.propertyList());
+    auto context = make<OVDatabaseEditingContext>();
+    if (!copy || !context->initWithModel(copy.get(), true)) {
+        SRLog("The database of %@ could not be opened to bring its tables up to the model", &model);
+        context->shutdown();
+        return;
+    }
+    context->loadAllAvailableModules();
+    ScopeGuard shutDown([&] { context->shutdown(); });
+    OVDatabaseChannel::setVersatile(true);
+    ScopeGuard plain([] { OVDatabaseChannel::setVersatile(false); });
+    try {
+        if (!context->synchronizeSchema())
+            SRLog("The tables of %@ could not be brought up to the model", context->databaseIdentifierString());
+    } catch (const Exception& exception) {
+        SRErrorManager::outputMessage(*String::withUTF8(exception.reason()));
+    }
+}
+
+void LogOnImport::forgetForceUpdate() { UserDefaults::standardUserDefaults().removeObjectForKey(*importText("forceUpdate")); }
+
+bool LogOnImport::putUserIntoGroup(OVEditingContext& context)
+{
+    auto user = context.currentUser();
+    auto* userName = user ? as<String>(rowValue(*user, "username").get()) : nullptr;
+    if (!user || (userName && context.isSuperUser(*userName)))
+        return true;
+    auto groups = as<Array>(rowValue(*user, "backTo_TXGroup_users_txgroup_users"));
+    if (groups && groups->count() > 0)
+        return true;
+    auto group = groupAll(context);
+    auto entry = context.createObjectForEntity(context.entityNamed(*importText("TXGroup_users"), false).get());
+    group->addObjectToBothSidesOfRelationshipWithKey(entry.get(), *importText("txgroup_users"));
+    entry->takeValueForKey(user.get(), importText("_user_").get());
+    try {
+        context.saveChanges();
+    } catch (const Exception& exception) {
+        SRErrorManager::reportException(exception);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The ground of the application's tests: a fresh SQLite file in a scratch folder, log-ons to it
+// through the adaptor plug-in (as ROOT with the meta tables made, or as another user) and the
+// application's resource files.
+
+#include "Baserik/tests/ScopedUserDefault.h"
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
+#include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+#include "Tessarine/LogOn/LogOnImport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The resource of the application's Resources folder in the source tree.
+inline Ref<String> applicationResource(const char* name) { return String::withUTF8(std::string(TESSARINE_RESOURCES_DIR "/") + name); }
+
+inline LogOnResourcePaths applicationResourcePaths()
+{
+    return {applicationResource("Model.xml"), applicationResource("GUI.plist"), applicationResource("Translation.xml")};
+}
+
+class TessarineDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadSQLiteAdaptor();
+        file = folder / "Tessarine.sqlite";
+    }
+
+    // A log-on through an application context; with the schema update the meta tables, types and
+    // the database's root entry are made first.
+    Ref<OVDatabaseConnection> logOn(const char* user, bool updateSchema = false)
+    {
+        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+        auto dictionary = connectionDictionary({{"databaseName", text("Tessarine").get()}, {"pathToDatabase", file.get()},
+            {"userName", text(user).get()}, {"password", text("").get()}});
+        OVDatabaseConnection::setContextClass(OVApplicationContext::staticClass());
+        auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*dictionary, updateSchema);
+        OVDatabaseConnection::setContextClass(OVDatabaseEditingContext::staticClass());
+        return connection;
+    }
+
+    // What a ROOT log-on with a requested update runs: the import on the log-on's context, then the
+    // schema of the imported model on a context of its own once the log-on is given up, and the
+    // request is forgotten.
+    LogOnImport::Result importAsRoot(const LogOnResourcePaths& paths)
+    {
+        auto connection = logOn("ROOT", true);
+        EXPECT_TRUE(connection);
+        if (!connection)
+            return {};
+        auto result = LogOnImport::importResources(*connection->editingContext(), paths);
+        Ref<OVModel> model = connection->editingContext()->model();
+        connection = nullptr;
+        endOfEvent();
+        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+        LogOnImport::synchronizeSchema(*model);
+        LogOnImport::forgetForceUpdate();
+        return result;
+    }
+
+    ScratchFolder folder;
+    Ref<String> file;
+};
