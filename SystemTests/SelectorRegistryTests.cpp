@@ -43,6 +43,14 @@ const std::set<std::string> addedByLaterLayers = {
     // controllers and the carrier forms' contents).
     "pageDidResignKey",
     "pageDidBecomeKey",
+    // What a session asks of the designer's form window (FBFormController) that it opens for a
+    // form of fixed size, and tells its windows after a save (FBSessionController).
+    "initWithSessionController:",
+    "setAccesslevel:",
+    "postponeSettingOfForm",
+    "setForm:",
+    "form",
+    "modelDidSave",
 };
 
 } // namespace
