@@ -122,6 +122,8 @@ private:
     OVDisplayGroup& groupFormDisplayGroup(OVEditingContext& context);
     OVDisplayGroup& userFormDisplayGroup(OVEditingContext& context);
     void openStartupForms();
+    // Gives a form window the form manager and shows it.
+    void showFormController(FBWindowController& controller);
 
     Ref<Menu> formMenu_;
     Ref<MutableArray> applicationConnections_;

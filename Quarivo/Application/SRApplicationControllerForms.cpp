@@ -102,10 +102,13 @@ void SRApplicationController::openForm(Object* sender)
         return;
     Menu* group = item->menu();
     auto windowTitle = String::format("%@ %@", group ? group->title().get() : nullptr, item->title().get());
-    FBWindowController* controller = formManager_->controllerForFormWithIdentifier(identifier, nullptr, true, windowTitle.get());
-    if (!controller)
-        return;
-    if (auto* markupController = as<FBMarkupController>(controller))
+    if (FBWindowController* controller = formManager_->controllerForFormWithIdentifier(identifier, nullptr, true, windowTitle.get()))
+        showFormController(*controller);
+}
+
+void SRApplicationController::showFormController(FBWindowController& controller)
+{
+    if (auto* markupController = as<FBMarkupController>(&controller))
         markupController->setFormManager(formManager_.get());
-    controller->showMainWin();
+    controller.showMainWin();
 }

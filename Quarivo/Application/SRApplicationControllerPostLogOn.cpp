@@ -72,10 +72,8 @@ void SRApplicationController::openStartupForms()
         auto* identifier = formItem ? as<String>(formItem->representedObject()) : nullptr;
         if (!identifier)
             continue;
-        if (FBWindowController* controller = formManager_->controllerForFormWithIdentifier(identifier)) {
-            controller->perform(Selector("setFormManager:"), std::vector<Ref<Object>> {Ref<Object>(formManager_.get())});
-            controller->showMainWin();
-        }
+        if (FBWindowController* controller = formManager_->controllerForFormWithIdentifier(identifier))
+            showFormController(*controller);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "Quarivo/Application/SRAutologinFile.h"
 
 #include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/Values/String.h"
+#include "Quarivo/FormViews/Quarivo.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -27,7 +29,9 @@ std::vector<std::string> autologinFields(std::string_view line, std::string_view
 
 void ignoreAutologinFile(const String& path, const char* reason)
 {
-    SRErrorManager::outputMessage(*String::format("The autologin file %@ is ignored: %s.", &path, reason));
+    SRLog("The autologin file %@ is ignored: %s", &path, reason);
+    auto message = SRErrorManager::messageForErrorIdent(*"AutologinFileIgnored"_s, Quarivo::projectKey());
+    SRErrorManager::outputMessage(*message->stringByReplacingOccurrencesOfString(*"%@"_s, path));
 }
 
 } // namespace

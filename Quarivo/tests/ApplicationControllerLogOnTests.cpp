@@ -75,6 +75,7 @@ TEST_F(ApplicationControllerTest, AnAutologinFileOthersMayReadIsIgnoredAndItsPas
         panel->runs = 0;
         controller->logOnWithConnectionDictionary(*connectionDictionary());
         EXPECT_TRUE(log.containsText("is ignored: others than its owner may access it")) << std::oct << mode;
+        EXPECT_TRUE(log.containsText("only you may read and write (mode 0600)")) << "the user's message";
         EXPECT_EQ(panel->runs, 1) << "the panel is shown instead, and cancelled";
         EXPECT_FALSE(controller->databaseConnection());
     }
