@@ -29,9 +29,10 @@ class Timer;
 // connections. It installs itself as the form windows' application services while it lives.
 // Main thread only.
 //
-// Not here yet: ticket polling and editor applications (their own classes), posAsUser: (needs
-// the shared input panel), bundlePath and the resizable-forms switch of the session controller
-// (the store), application:openFile: and openFile: (log-off and quitting).
+// Not here yet: ticket polling and editor applications (SRTicketPolling and SREditorApplications,
+// which it is to own, forwarding the UDP notifications and the editor services to them),
+// posAsUser: (needs the shared input panel), bundlePath and the resizable-forms switch of the
+// session controller (the store), application:openFile: and openFile: (log-off and quitting).
 class SRApplicationController : public Object,
                                 public ApplicationDelegate,
                                 public SRFormManagerClientProtocol,
@@ -134,6 +135,5 @@ private:
     Ref<OVDisplayGroup> intermediateUserFormDisplayGroup_;
     Ref<SRFormManager> formManager_;
     Ref<MutableDictionary> boxDic_;
-    Ref<Object> submissionsController_;
     Ref<Timer> timer_;
 };

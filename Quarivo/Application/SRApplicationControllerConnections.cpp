@@ -3,7 +3,6 @@
 #include "Quarivo/Application/SRApplicationController.h"
 
 #include "Appterra/Connections/FBLogOnPanel.h"
-#include "Appterra/Framework/FBProgressPanel.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
@@ -11,10 +10,10 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
-#include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Null.h"
 #include "Quarivo/Application/SRApplicationConnection.h"
+#include "Quarivo/Application/SRApplicationControllerSupport.h"
 #include "Quarivo/Application/SRLaterParts.h"
 #include "Quarivo/FormViews/Quarivo.h"
 
@@ -55,7 +54,7 @@ SRApplicationConnection* SRApplicationController::createConnectionForDatabaseCon
     auto restoreContextClass = ScopeGuard([&] { OVDatabaseConnection::setContextClass(previousContextClass); });
     OVDatabaseConnection::setContextClass(OVApplicationContext::staticClass());
 
-    const bool isWardeno = ProcessInfo::processInfo().processName()->hasPrefix(*"Wardeno"_s);
+    const bool isWardeno = isWardenoProcess();
     Ref<SRApplicationConnection> connection;
     while (!connection) {
         if (!panel->runModal())
@@ -67,18 +66,13 @@ SRApplicationConnection* SRApplicationController::createConnectionForDatabaseCon
         setConnectionValue(*dictionary, "readOnlyServer", defaults.stringForKey(*"readOnlyServer"_s));
         setConnectionValue(*dictionary, "readOnlyDatabase", defaults.stringForKey(*"readOnlyDatabase"_s));
         SRErrorManager::clear();
-        if (FBProgressPanel* progress = progressPanel()) {
-            progress->setTitle("Login"_s.get());
-            progress->setMessageDisplay(SRErrorManager::messageForErrorCode(35, Quarivo::projectKey()).get(), true);
-            progress->orderFront();
-        }
+        showApplicationProgress(35, "Login");
         if (application || isWardeno) {
             connection = SRApplicationConnection::initWithConnectionDictionary(*dictionary);
             if (connection)
                 applicationConnections_->addObject(connection.get());
         }
-        if (FBProgressPanel* progress = progressPanel())
-            progress->hide();
+        hideApplicationProgress();
     }
 
     // The first log-on of the process without a main one loads the application on the new context.
@@ -89,8 +83,7 @@ SRApplicationConnection* SRApplicationController::createConnectionForDatabaseCon
             prepareMenuForUser(context->currentUser().get());
         if (databaseConnection_ || oldStyleEditingContext_)
             deleteFileAccesses();
-        if (FBProgressPanel* progress = progressPanel())
-            progress->hide();
+        hideApplicationProgress();
         context->commit();
         // A new (not shared) desktop on the context opens here once the object browser exists.
         laterPartIsPresent("ObjectBrowserController");

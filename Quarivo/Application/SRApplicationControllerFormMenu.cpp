@@ -3,9 +3,7 @@
 #include "Quarivo/Application/SRApplicationController.h"
 
 #include "Appterra/Desktop/Interface/NSMenuExtension.h"
-#include "Appterra/Framework/FBProgressPanel.h"
 #include "Baserik/Dates/SRSortOrdering.h"
-#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Desivo/Access/UIAuthenticator.h"
@@ -24,7 +22,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
-#include "Quarivo/FormViews/Quarivo.h"
+#include "Quarivo/Application/SRApplicationControllerSupport.h"
 
 #include <algorithm>
 #include <limits>
@@ -41,12 +39,7 @@ struct FormMenuGroup {
     std::vector<Ref<OVObject>> entries;
 };
 
-Ref<Object> menuValue(Object* object, const char* keyPath)
-{
-    return object ? nilForNull(object->valueForKeyPath(*String::withUTF8(keyPath))) : nullptr;
-}
-
-Ref<String> menuText(Object* object, const char* keyPath) { return Ref<String>(as<String>(menuValue(object, keyPath).get())); }
+Ref<String> menuText(Object* object, const char* keyPath) { return Ref<String>(as<String>(applicationValue(object, keyPath).get())); }
 
 Ref<Array> fetchMenuRows(OVEditingContext& context, const char* entityName, Ref<OVQualifier> qualifier, const char* detailKey = nullptr,
     const Array* sortOrderings = nullptr)
@@ -69,13 +62,15 @@ FormMenuGroup& menuGroupNamed(std::vector<FormMenuGroup>& groups, const String* 
     for (auto& group : groups)
         if (group.name == name || (group.name && name && group.name->isEqualToString(name)))
             return group;
-    groups.push_back({Ref<String>(const_cast<String*>(name))});
+    FormMenuGroup group;
+    group.name = Ref<String>(const_cast<String*>(name));
+    groups.push_back(std::move(group));
     return groups.back();
 }
 
 std::string menuKeyText(Object* object, const char* keyPath)
 {
-    auto value = menuValue(object, keyPath);
+    auto value = applicationValue(object, keyPath);
     return value ? descriptionOf(value.get())->utf8() : std::string();
 }
 
@@ -98,14 +93,14 @@ void addFormItems(Menu& submenu, std::vector<Ref<OVObject>> forms, Object* targe
             title = String::format("%@ (%@)", title.get(), menuText(form.get(), "backTo_TXModule_forms.name").get());
         auto item = make<MenuItem>(title ? *title : *"?"_s, Selector("openForm:"), *""_s);
         item->setTarget(target);
-        item->setRepresentedObject(menuValue(form.get(), "identifier").get());
+        item->setRepresentedObject(applicationValue(form.get(), "identifier").get());
         submenu.addItem(*item);
     }
 }
 
 bool isGroupIntermediate(OVObject& intermediate)
 {
-    auto key = menuValue(&intermediate, "txgroup_formsId");
+    auto key = applicationValue(&intermediate, "txgroup_formsId");
     auto* number = as<Number>(key.get());
     return number ? number->doubleValue() != 0 : key != nullptr;
 }
@@ -115,18 +110,18 @@ void addFormGroupsToMenu(Menu& formMenu, const std::vector<FormMenuGroup>& group
 {
     for (size_t index = 0; index < groups.size(); ++index) {
         const auto& group = groups[index];
-        const String& title = group.name ? *group.name : *""_s;
+        Ref<String> title = group.name ? group.name : ""_s;
         MenuItem* groupItem = nullptr;
         if (index == 0) {
-            setFirstMenuItemTitle(formMenu, title, Selector("openForm:"), *""_s, target);
+            setFirstMenuItemTitle(formMenu, *title, Selector("openForm:"), *""_s, target);
             groupItem = formMenu.itemAtIndex(0);
         } else {
-            auto item = make<MenuItem>(title, Selector("openForm:"), *""_s);
+            auto item = make<MenuItem>(*title, Selector("openForm:"), *""_s);
             item->setTarget(target);
             formMenu.addItem(*item);
             groupItem = item.get();
         }
-        auto submenu = make<Menu>(title);
+        auto submenu = make<Menu>(*title);
         addFormItems(*submenu, group.entries, target);
         groupItem->setSubmenu(submenu.get());
     }
@@ -159,8 +154,7 @@ void SRApplicationController::prepareMenuForUser(OVObject* user)
     OVEditingContext& context = *databaseConnection_->editingContext();
     const bool groupFormsExist = fetchMenuRows(context, "TXGroup_forms", nullptr)->count() > 0;
 
-    if (FBProgressPanel* panel = progressPanel())
-        panel->setMessageDisplay(SRErrorManager::messageForErrorCode(38, Quarivo::projectKey()).get(), true);
+    showApplicationProgress(38);
     unregisterBoxes();
 
     Ref<Array> boxes;
@@ -169,12 +163,12 @@ void SRApplicationController::prepareMenuForUser(OVObject* user)
         Ref<OVQualifier> userRestriction;
         if (!isRoot) {
             auto groupIds = MutableArray::array();
-            auto memberships = menuValue(user, "backTo_TXGroup_users_txgroup_users");
+            auto memberships = applicationValue(user, "backTo_TXGroup_users_txgroup_users");
             for (const auto& membership : as<Array>(memberships.get()) ? as<Array>(memberships.get())->elements() : Array::Elements {})
-                if (auto groupId = menuValue(membership.get(), "txgroupId"))
+                if (auto groupId = applicationValue(membership.get(), "txgroupId"))
                     groupIds->addObject(groupId.get());
             groupRestriction = OVInQualifier::qualifierWithKey(*"txgroupId"_s, groupIds);
-            userRestriction = OVKeyValueQualifier::qualifierWithKey(*"user_Id"_s, Selector("isEqualTo:"), menuValue(user, "userId"));
+            userRestriction = OVKeyValueQualifier::qualifierWithKey(*"user_Id"_s, Selector("isEqualTo:"), applicationValue(user, "userId"));
         }
         OVDisplayGroup& groupForms = groupFormDisplayGroup(context);
         groupForms.dataSource()->setAuxiliaryQualifier(groupRestriction.get());
@@ -223,11 +217,11 @@ void SRApplicationController::registerBoxes(const Array& boxes)
         }
         if (auto name = menuText(box, "name"))
             info->setObjectForKey(name.get(), "name");
-        if (auto boxId = menuValue(box, "txboxId"))
+        if (auto boxId = applicationValue(box, "txboxId"))
             info->setObjectForKey(boxId.get(), "txboxId");
-        if (auto moduleId = menuValue(box, "backTo_TXModule_boxes.txmoduleId"))
+        if (auto moduleId = applicationValue(box, "backTo_TXModule_boxes.txmoduleId"))
             info->setObjectForKey(moduleId.get(), "txmoduleId");
-        auto identifier = menuValue(box, "identifier");
+        auto identifier = applicationValue(box, "identifier");
         if (!identifier)
             continue;
         boxDic_->setObjectForKey(info.get(), *identifier);
@@ -269,14 +263,14 @@ void SRApplicationController::updateFormMenu(bool groupFormsExist)
         auto intermediates = formIntermediates();
         for (const auto& element : intermediates->elements()) {
             auto* intermediate = as<OVObject>(element.get());
-            auto form = Ref<OVObject>(as<OVObject>(menuValue(intermediate, "txform").get()));
+            auto form = Ref<OVObject>(as<OVObject>(applicationValue(intermediate, "txform").get()));
             if (!form)
                 continue;
-            auto menuGroup = menuValue(intermediate, "txform.menuGroup");
+            auto menuGroup = applicationValue(intermediate, "txform.menuGroup");
             if (!menuGroup)
-                menuGroup = menuValue(intermediate, "menuGroup");
+                menuGroup = applicationValue(intermediate, "menuGroup");
             auto& group = menuGroupNamed(groups, menuGroupName(menuText(menuGroup.get(), "name").get(), *form).get());
-            auto sortIndex = menuValue(menuGroup.get(), "sortIndex");
+            auto sortIndex = applicationValue(menuGroup.get(), "sortIndex");
             if (group.entries.empty() && as<Number>(sortIndex.get()))
                 group.sortIndex = as<Number>(sortIndex.get())->doubleValue();
             auto identifier = menuKeyText(form.get(), "identifier");
@@ -290,7 +284,7 @@ void SRApplicationController::updateFormMenu(bool groupFormsExist)
         std::stable_sort(groups.begin(), groups.end(), [](const FormMenuGroup& left, const FormMenuGroup& right) { return left.sortIndex < right.sortIndex; });
         for (auto& group : groups)
             for (auto& entry : group.entries)
-                entry = Ref<OVObject>(as<OVObject>(menuValue(entry.get(), "txform").get()));
+                entry = Ref<OVObject>(as<OVObject>(applicationValue(entry.get(), "txform").get()));
     } else {
         auto byName = MutableArray::array();
         byName->addObject(SRSortOrdering::sortOrderingWithKey(*"name"_s, true).get());

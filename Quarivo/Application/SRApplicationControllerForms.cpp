@@ -14,26 +14,22 @@
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/Application/SRApplicationControllerSupport.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/FormWindows/FormRows.h"
 
 namespace {
 
-Ref<Object> formKeyValue(Object* object, const char* keyPath)
-{
-    return object ? nilForNull(object->valueForKeyPath(*String::withUTF8(keyPath))) : nullptr;
-}
-
 bool formKeyEquals(Object* object, const char* keyPath, const String& text)
 {
-    auto* value = as<String>(formKeyValue(object, keyPath).get());
-    return value && value->isEqualToString(&text);
+    auto value = applicationValue(object, keyPath);
+    return as<String>(value.get()) && as<String>(value.get())->isEqualToString(&text);
 }
 
 int accessLevelOf(Object* intermediate)
 {
-    auto* level = as<Number>(formKeyValue(intermediate, "accesslevel").get());
-    return level ? level->intValue() : 0;
+    auto level = applicationValue(intermediate, "accesslevel");
+    return as<Number>(level.get()) ? as<Number>(level.get())->intValue() : 0;
 }
 
 Ref<FBWindowController> refuseForm()
@@ -49,8 +45,8 @@ Ref<FBWindowController> SRApplicationController::createWindowControllerForIdenti
     OVApplicationContext* context = applicationContext();
     if (!identifier || !context)
         return refuseForm();
-    auto userName = as<String>(formKeyValue(context->currentUser().get(), "username").get());
-    const bool isRoot = userName && userName->uppercaseString()->isEqualToString("ROOT"_s.get());
+    auto userName = applicationValue(context->currentUser().get(), "username");
+    const bool isRoot = as<String>(userName.get()) && as<String>(userName.get())->uppercaseString()->isEqualToString("ROOT"_s.get());
 
     Ref<OVObject> form;
     Ref<Object> title;
@@ -62,7 +58,7 @@ Ref<FBWindowController> SRApplicationController::createWindowControllerForIdenti
             if (formKeyEquals(intermediate.get(), "txform.identifier", *identifier) && (!best || accessLevelOf(intermediate.get()) >= accessLevelOf(best)))
                 best = intermediate.get();
         if (best) {
-            form = Ref<OVObject>(as<OVObject>(formKeyValue(best, "txform").get()));
+            form = Ref<OVObject>(as<OVObject>(applicationValue(best, "txform").get()));
             accessLevel = accessLevelOf(best);
         }
     } else if (isRoot) {
@@ -71,13 +67,13 @@ Ref<FBWindowController> SRApplicationController::createWindowControllerForIdenti
     }
     if (!form)
         return refuseForm();
-    title = formKeyValue(form.get(), "menuName");
+    title = applicationValue(form.get(), "menuName");
 
     auto description = formFromRow(*form);
     if (!description)
         return refuseForm();
     description->extractBoxInfo(boxDic());
-    description->setModulePrefix(as<String>(formKeyValue(form.get(), "backTo_TXModule_forms.name").get()));
+    description->setModulePrefix(as<String>(applicationValue(form.get(), "backTo_TXModule_forms.name").get()));
     if (auto windowTitle = userInfo ? nilForNull(userInfo->objectForKey("windowTitle")) : nullptr)
         title = windowTitle;
 

@@ -5,8 +5,6 @@
 #include "Appterra/Desktop/Framework/AppterraDesktop.h"
 #include "Appterra/Desktop/Panels/PreferencesController.h"
 #include "Appterra/Framework/Appterra.h"
-#include "Appterra/Framework/FBProgressPanel.h"
-#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Locating/SRLocateRequest.h"
 #include "Baserik/Maps/SRMapRequest.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
@@ -21,6 +19,7 @@
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Number.h"
+#include "Quarivo/Application/SRApplicationControllerSupport.h"
 #include "Quarivo/Application/SRLaterParts.h"
 #include "Quarivo/FormViews/Quarivo.h"
 
@@ -110,19 +109,10 @@ void SRApplicationController::applicationDidFinishLaunching()
 
 void SRApplicationController::startingRepClientSleep(Notification*)
 {
-    FBProgressPanel* panel = progressPanel();
-    if (!panel)
-        return;
-    panel->setTitle("Replication"_s.get());
-    panel->setMessageDisplay(SRErrorManager::messageForErrorCode(33, Quarivo::projectKey()).get(), true);
-    panel->orderFront();
+    showApplicationProgress(33, "Replication");
 }
 
-void SRApplicationController::stoppingRepClientSleep(Notification*)
-{
-    if (FBProgressPanel* panel = progressPanel())
-        panel->hide();
-}
+void SRApplicationController::stoppingRepClientSleep(Notification*) { hideApplicationProgress(); }
 
 void SRApplicationController::logOn(Object*)
 {

@@ -7,7 +7,6 @@
 #include "Appterra/Connections/FBLogOnPanel.h"
 #include "Appterra/Databases/FBDatabaseController.h"
 #include "Appterra/Desktop/Panels/SRRunAlertPanel.h"
-#include "Appterra/Framework/FBProgressPanel.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
@@ -25,6 +24,7 @@
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Quarivo/Application/SRApplicationControllerSupport.h"
 #include "Quarivo/Application/SRAutologinFile.h"
 #include "Quarivo/FormViews/Quarivo.h"
 
@@ -35,23 +35,6 @@ namespace {
 unsigned failedLogOnAttemptCount = 0;
 
 Ref<String> quarivoMessage(int code) { return SRErrorManager::messageForErrorCode(code, Quarivo::projectKey()); }
-
-void showLogOnProgress(int code, const char* title = nullptr)
-{
-    FBProgressPanel* panel = progressPanel();
-    if (!panel)
-        return;
-    if (title)
-        panel->setTitle(String::withUTF8(title).get());
-    panel->setMessageDisplay(quarivoMessage(code).get(), true);
-    panel->orderFront();
-}
-
-void hideLogOnProgress()
-{
-    if (FBProgressPanel* panel = progressPanel())
-        panel->hide();
-}
 
 Ref<String> logOnText(const Dictionary& dictionary, const char* key) { return Ref<String>(as<String>(nilForNull(dictionary.objectForKey(key)))); }
 
@@ -68,8 +51,6 @@ Ref<Dictionary> attemptDictionary(const Dictionary& connectionDictionary, const 
 }
 
 AutologinCredentials panelCredentials(FBLogOnPanel& panel) { return {panel.username(), panel.password(), panel.databasePassword()}; }
-
-bool isWardenoProcess() { return ProcessInfo::processInfo().processName()->hasPrefix(*"Wardeno"_s); }
 
 } // namespace
 
@@ -97,7 +78,7 @@ void SRApplicationController::prepareLogOnPanel(FBLogOnPanel& panel, const Dicti
 
 bool SRApplicationController::loginAttemptFailed()
 {
-    hideLogOnProgress();
+    hideApplicationProgress();
     return shouldContinueAfterLoginAttemptsFailed(++failedLogOnAttemptCount);
 }
 
@@ -126,7 +107,7 @@ void SRApplicationController::logOnWithConnectionDictionary(const Dictionary& co
         for (bool fromPanel = !autologin;; fromPanel = true) {
             auto attempt = attemptDictionary(connectionDictionary, fromPanel ? panelCredentials(*panel) : *autologin);
             SRErrorManager::clear();
-            showLogOnProgress(35, "Login");
+            showApplicationProgress(35, "Login");
             OVDatabaseConnection::setContextClass(OVApplicationContext::staticClass());
 
             if (!application && !isWardenoProcess()) {
@@ -139,7 +120,7 @@ void SRApplicationController::logOnWithConnectionDictionary(const Dictionary& co
                 if (!loginAttemptFailed())
                     return;
             } else if (!databaseConnection_) {
-                hideLogOnProgress();
+                hideApplicationProgress();
                 auto buffered = SRErrorManager::message();
                 SRErrorManager::outputMessage(buffered && buffered->length() > 0 ? *buffered : *"No databaseConnection"_s);
             } else {
@@ -150,7 +131,7 @@ void SRApplicationController::logOnWithConnectionDictionary(const Dictionary& co
                 break;
         }
     } catch (const Exception& exception) {
-        hideLogOnProgress();
+        hideApplicationProgress();
         SRRunAlertPanel(ProcessInfo::processInfo().processName().get(), String::withUTF8(exception.reason()).get(), quarivoMessage(39).get(),
             nullptr, nullptr);
     }
@@ -176,7 +157,7 @@ SRApplicationController::OldStyleResult SRApplicationController::logOnWithoutApp
     auto context = make<OVDatabaseEditingContext>();
     if (context->initWithModel(model, true))
         oldStyleEditingContext_ = context;
-    hideLogOnProgress();
+    hideApplicationProgress();
     return oldStyleEditingContext_ ? OldStyleResult::Done : OldStyleResult::Retry;
 }
 
@@ -185,7 +166,7 @@ void SRApplicationController::loadApplicationIntoContext(OVDatabaseEditingContex
     loadClasses();
     context.setPreloadMetaObjects(true);
     context.loadApplication(application);
-    showLogOnProgress(37);
+    showApplicationProgress(37);
     auto language = UserDefaults::standardUserDefaults().stringForKey(*"language"_s);
     SRInfoCenter::infoCenter().setLanguageDic(TXTranslation::translationDicForLanguage(language ? *language : *"English"_s, context).get());
     if (boxDic_)
@@ -201,7 +182,7 @@ void SRApplicationController::completeLogOn(OVDatabaseEditingContext& context, c
     if (application)
         prepareMenuForUser(context.currentUser().get());
     deleteFileAccesses();
-    hideLogOnProgress();
+    hideApplicationProgress();
     context.commit();
     performLogOnExtensionsWithEditingContext(context);
 }

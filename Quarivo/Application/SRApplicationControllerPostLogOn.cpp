@@ -43,8 +43,7 @@ void SRApplicationController::performLogOnExtensionsWithEditingContext(OVEditing
     // object browser exists.
     laterPartIsPresent("ObjectBrowserController");
     openStartupForms();
-    // A new resubmissions window on the context replaces the last one once it exists.
-    laterPartIsPresent("SRSubmissionsController");
+    // A new resubmissions window on the context replaces the last one here once it exists.
     checkSubmissions();
     if (timer_)
         timer_->invalidate();
@@ -56,7 +55,8 @@ void SRApplicationController::performLogOnExtensionsWithEditingContext(OVEditing
 
 void SRApplicationController::openStartupForms()
 {
-    auto* entries = as<Array>(UserDefaults::standardUserDefaults().objectForKey(*"startupArray"_s).get());
+    auto startupArray = UserDefaults::standardUserDefaults().objectForKey(*"startupArray"_s);
+    auto* entries = as<Array>(startupArray.get());
     if (!entries || !formMenu_)
         return;
     for (const auto& element : entries->elements()) {
@@ -79,10 +79,11 @@ void SRApplicationController::openStartupForms()
 
 void SRApplicationController::checkSubmissions()
 {
-    // The due resubmissions are announced (at most once an hour each) once the resubmissions
-    // window exists.
-    if (UserDefaults::standardUserDefaults().boolForKey(*"suppressSubmissions"_s) || !submissionsController_)
+    if (UserDefaults::standardUserDefaults().boolForKey(*"suppressSubmissions"_s))
         return;
+    // The due resubmissions of the resubmissions window are announced here (each at most once an
+    // hour) once that window exists.
+    laterPartIsPresent("SRSubmissionsController");
 }
 
 void SRApplicationController::deleteFileAccesses()
@@ -101,7 +102,8 @@ void SRApplicationController::deleteFileAccesses()
         OVAndQualifier::qualifierWithQualifierArray(*qualifiers), nullptr);
     auto fileAccesses = context->objectsWithFetchSpecification(*specification);
     for (const auto& element : fileAccesses->elements()) {
-        auto* fileId = as<Number>(nilForNull(element->valueForKey(*"fileId"_s)).get());
+        auto fileIdValue = element->valueForKey(*"fileId"_s);
+        auto* fileId = as<Number>(fileIdValue.get());
         if (fileId && !SRBlobServiceClient::defaultManager().releasePathWithFileId(*fileId, *userName))
             SRLog("The check-out of file %@ could not be released", fileId);
     }
