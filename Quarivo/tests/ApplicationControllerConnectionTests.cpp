@@ -32,11 +32,8 @@ TEST_F(ApplicationControllerTest, WithoutApplicationNameTheLogOnReadsTheStoredCl
 
 TEST_F(ApplicationControllerTest, ASecondLogOnThroughADatabaseControllerGivesAWorkingApplicationConnection)
 {
-    // The panel names the database, not its file: the file lies in the user's database folder.
-    ScopedUserDefault homeBased("SQLiteHomeBased", "YES"_s);
-    auto databases = folder / "Library/SQLite/Databases";
-    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*databases, true));
-    file = databases->stringByAppendingPathComponent(*"Test"_s);
+    // The panel names the database, not its file.
+    placeFileInDatabaseFolder();
     buildTestApplication(false);
 
     auto databaseController = MutableDictionary::dictionary();

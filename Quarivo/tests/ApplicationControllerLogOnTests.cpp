@@ -1,10 +1,19 @@
 // The application controller's log-on loop on an SQLite file: autologin files, the connect panel,
 // the failed-attempt hook, refused and repeated log-ons.
 
+#include "Appterra/Databases/FBExecPasswordPanel.h"
+#include "Appterra/Framework/FBProgressPanel.h"
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Locating/SRLocateRequest.h"
+#include "Baserik/Maps/SRMapRequest.h"
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Baserik/Routing/SRRouteRequest.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Facetta/Tables/GSMarkupTagTableColumn.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Quarivo/Application/SRAutologinFile.h"
 #include "Quarivo/tests/ApplicationControllerTestSupport.h"
 
@@ -144,4 +153,52 @@ TEST_F(ApplicationControllerTest, AnEmptyApplicationNameIsRefusedWithoutAnAttemp
     EXPECT_EQ(panel->runs, 0);
     EXPECT_FALSE(controller->databaseConnection());
     EXPECT_TRUE(log.containsText("No application is named")) << "message 57";
+}
+
+TEST_F(ApplicationControllerTest, TheLaunchSetsItsDefaultsAndServerTypesAndLogsOnAtOnceWithAnAutologinFile)
+{
+    // The log-on of the launch takes the database from the defaults.
+    placeFileInDatabaseFolder();
+    buildTestApplication(false);
+    ScopedUserDefault adaptor("adaptorName", "SQLite"_s);
+    ScopedUserDefault database("database", "Test"_s);
+    // The launch installs the kit's connect panel, which a failed attempt must not run here.
+    controller->attemptsAllowed = 0;
+    auto reinstall = ScopeGuard([&] { setLogOnPanel(panel.get()); });
+    const int mapType = SRMapRequest::serverType(), routeType = SRRouteRequest::serverType(), locateType = SRLocateRequest::serverType();
+    auto restore = ScopeGuard([&] {
+        SRMapRequest::setServerType(mapType);
+        SRRouteRequest::setServerType(routeType);
+        SRLocateRequest::setServerType(locateType);
+        GSMarkupTagTableColumn::setConstrainColumnWidth(false);
+        setUserLanguage(0);
+        // The desktop's panels and alerts that the launch installed.
+        setProgressPanel(nullptr);
+        setExecPasswordPanel(nullptr);
+        SRErrorManager::setOutputStep(nullptr);
+    });
+    ScopedUserDefault written[] = {{"DownloadNewOrvantaFile", nullptr}, {"OSM_USEVECTOR", nullptr}, {"MapServer", "PTV"_s}, {"broadcastUDP", nullptr}};
+    ScopedUserDefault routeServer("RouteServer", "Mapsolute 3"_s);
+    ScopedUserDefault locateServer("LocateServer", "PTV xLocate"_s);
+    ScopedUserDefault constrain("ConstrainColumnWidth", "YES please"_s);
+    ScopedUserDefault language("language", "German"_s);
+    SRMapRequest::setServerType(0);
+    SRRouteRequest::setServerType(3);
+    SRLocateRequest::setServerType(1);
+    writeAutologinFile(*(folder / ".orvanta_autologin"), "ROOT,", 0600);
+
+    controller->applicationDidFinishLaunching(nullptr);
+    auto& defaults = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(defaults.integerForKey(*"DownloadNewOrvantaFile"_s), 1);
+    EXPECT_EQ(textOfValue(defaults.stringForKey(*"OSM_USEVECTOR"_s).get()), "YES");
+    EXPECT_EQ(textOfValue(defaults.stringForKey(*"MapServer"_s).get()), "OSM") << "set at every launch";
+    EXPECT_TRUE(defaults.boolForKey(*"broadcastUDP"_s));
+    EXPECT_EQ(SRMapRequest::serverType(), 3);
+    EXPECT_EQ(SRRouteRequest::serverType(), 1);
+    EXPECT_EQ(SRLocateRequest::serverType(), 0);
+    EXPECT_TRUE(GSMarkupTagTableColumn::constrainColumnWidth());
+    EXPECT_EQ(userLanguage(), 1);
+    ASSERT_TRUE(controller->databaseConnection()) << "the autologin file logs on at once";
+    EXPECT_EQ(textOfValue(context().currentUser()->valueForKey(*"username"_s).get()), "ROOT");
+    EXPECT_EQ(menuTitles().size(), 2u);
 }

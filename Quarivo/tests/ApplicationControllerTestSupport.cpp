@@ -197,6 +197,14 @@ MenuItem* ApplicationControllerTest::formItem(const char* group, const char* tit
     return groupItem && groupItem->submenu() ? groupItem->submenu()->itemWithTitle(*String::withUTF8(title)) : nullptr;
 }
 
+void ApplicationControllerTest::placeFileInDatabaseFolder()
+{
+    homeBasedDatabases.emplace("SQLiteHomeBased", "YES"_s);
+    auto databases = folder / "Library/SQLite/Databases";
+    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*databases, true));
+    file = databases->stringByAppendingPathComponent(*"Test"_s);
+}
+
 OVDatabaseEditingContext& ApplicationControllerTest::context() const
 {
     return *static_cast<OVDatabaseEditingContext*>(controller->editingContext());

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,9 @@ protected:
     // The menu item of the form titled so in the group titled so; nil when there is none.
     MenuItem* formItem(const char* group, const char* title) const;
     OVDatabaseEditingContext& context() const;
+    // Moves the file to come into the user's database folder, where a log-on that names only the
+    // database "Test" finds it.
+    void placeFileInDatabaseFolder();
 
     ScratchFolder folder;
     ScopedHome home {*folder.path};
@@ -89,6 +93,7 @@ protected:
     ScopedUserDefault application {"application", "Test"_s};
     ScopedUserDefault submissions {"suppressSubmissions", "YES"_s};
     Ref<String> file;
+    std::optional<ScopedUserDefault> homeBasedDatabases;
     Ref<ScriptedLogOnPanel> panel;
     Ref<Menu> formMenu;
     Ref<TestApplicationController> controller;
