@@ -31,7 +31,6 @@ SRApplicationController::SRApplicationController()
     : formManager_(make<SRFormManager>())
 {
     formManager_->setFormManagerClient(this);
-    setFormApplicationServices(this);
 }
 
 SRApplicationController::~SRApplicationController()

@@ -26,7 +26,8 @@ class Timer;
 //
 // It owns its form manager (whose client it is), the connection of the log-on, the form
 // intermediates' display groups, the box dictionary, the main menu's carrier and the extra
-// connections. It installs itself as the form windows' application services while it lives.
+// connections. It installs itself as the form windows' application services at launch, until
+// it goes.
 // Main thread only.
 //
 // Not here yet: ticket polling and editor applications (SRTicketPolling and SREditorApplications,
@@ -96,8 +97,9 @@ public:
     // Action of every form item.
     void openForm(Object* sender);
 
-    // Extra connections (SRApplicationControllerConnections.cpp): D answers hostName,
-    // databaseName and adaptorName by key. The new connection, nil when none was made.
+    // Extra connections (SRApplicationControllerConnections.cpp): the database controller is the
+    // kit's, or answers hostName, databaseName and adaptorName by key. The new connection, nil
+    // when none was made.
     SRApplicationConnection* createConnectionForDatabaseController(Object& databaseController);
     const Array* applicationConnections() const;
 

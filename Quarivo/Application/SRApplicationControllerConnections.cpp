@@ -3,6 +3,7 @@
 #include "Quarivo/Application/SRApplicationController.h"
 
 #include "Appterra/Connections/FBLogOnPanel.h"
+#include "Appterra/Databases/FBDatabaseController.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
@@ -17,6 +18,8 @@
 #include "Quarivo/Application/SRLaterParts.h"
 #include "Quarivo/FormViews/Quarivo.h"
 
+#include <string_view>
+
 namespace {
 
 void setConnectionValue(MutableDictionary& dictionary, const char* key, Ref<Object> value)
@@ -25,8 +28,18 @@ void setConnectionValue(MutableDictionary& dictionary, const char* key, Ref<Obje
         dictionary.setObjectForKey(value.get(), key);
 }
 
+// The kit's database controller names host and database "host" and "database"; other objects
+// answer the keys of a connection dictionary.
 Ref<Object> databaseControllerValue(Object& databaseController, const char* key)
 {
+    if (auto* kitController = as<FBDatabaseController>(&databaseController)) {
+        const std::string_view name(key);
+        if (name == "hostName")
+            return kitController->host();
+        if (name == "databaseName")
+            return kitController->database();
+        return kitController->adaptorName();
+    }
     return nilForNull(databaseController.valueForKey(*String::withUTF8(key)));
 }
 

@@ -85,6 +85,7 @@ void SRApplicationController::applicationDidFinishLaunching()
     Facetta::initialize_Facetta();
     Quarivo::initialize_Quarivo();
 
+    setFormApplicationServices(this);
     registerPreferencesPages();
     PreferencesController::sharedController().registerDefaults();
     // The column inspector of fetch specification carriers, and the session controller's

@@ -1,5 +1,6 @@
 // Log-ons without application model and extra database connections of the application controller.
 
+#include "Appterra/Databases/FBDatabaseController.h"
 #include "Appterra/tests/ShopDatabaseTestSupport.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
@@ -36,13 +37,13 @@ TEST_F(ApplicationControllerTest, ASecondLogOnThroughADatabaseControllerGivesAWo
     placeFileInDatabaseFolder();
     buildTestApplication(false);
 
-    auto databaseController = MutableDictionary::dictionary();
-    databaseController->setObjectForKey("Test"_s.get(), "databaseName");
-    databaseController->setObjectForKey("SQLite"_s.get(), "adaptorName");
+    auto databaseController = make<FBDatabaseController>();
+    databaseController->initWithHost(nullptr, text("Test").get(), nullptr, text("SQLite").get(), false);
     panel->script({{"NOBODY", ""}, {"ROOT", ""}});
     SRApplicationConnection* connection = controller->createConnectionForDatabaseController(*databaseController);
     ASSERT_TRUE(connection);
     EXPECT_EQ(panel->runs, 2) << "the panel comes back until a connection exists";
+    EXPECT_EQ(textOfValue(panel->presetDatabase.get()), "Test");
     ASSERT_TRUE(as<OVApplicationContext>(connection->editingContext()));
     auto forms = connection->editingContext()->objectsWithFetchSpecification(
         *OVFetchSpecification::fetchSpecificationWithEntityName(String::withUTF8("TXForm").get(), nullptr, nullptr));

@@ -201,4 +201,9 @@ TEST_F(ApplicationControllerTest, TheLaunchSetsItsDefaultsAndServerTypesAndLogsO
     ASSERT_TRUE(controller->databaseConnection()) << "the autologin file logs on at once";
     EXPECT_EQ(textOfValue(context().currentUser()->valueForKey(*"username"_s).get()), "ROOT");
     EXPECT_EQ(menuTitles().size(), 2u);
+
+    EXPECT_EQ(formApplicationServices().applicationContext(), controller->applicationContext()) << "the form windows' services";
+    EXPECT_EQ(formApplicationServices().formIntermediates()->count(), 0u) << "no group forms";
+    controller = nullptr;
+    EXPECT_FALSE(formApplicationServices().applicationContext()) << "removed when the controller goes";
 }
