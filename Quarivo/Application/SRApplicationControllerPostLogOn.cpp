@@ -20,6 +20,8 @@
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Quarivo/Application/SRLaterParts.h"
 
+#include <cstdlib>
+
 namespace {
 
 constexpr double submissionCheckInterval = 300;
