@@ -63,6 +63,10 @@ public:
     virtual void performLogOnExtensionsWithEditingContext(OVEditingContext& context);
     // The window of a menu form (SRApplicationControllerForms.cpp).
     Ref<FBWindowController> createWindowControllerForIdentifierUserInfo(String* identifier, Dictionary* userInfo) override;
+    Ref<FBWindowController> createWindowControllerForIdentifier(String* identifier) override
+    {
+        return createWindowControllerForIdentifierUserInfo(identifier, nullptr);
+    }
 
     // Menu action and autologin: logs on with the connection dictionary of the defaults.
     void logOn(Object* sender);

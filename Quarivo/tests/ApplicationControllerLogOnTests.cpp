@@ -16,6 +16,7 @@
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Quarivo/Application/SRAutologinFile.h"
 #include "Quarivo/tests/ApplicationControllerTestSupport.h"
+#include "Quarivo/tests/FormWindowsTestSupport.h"
 
 #include <sys/stat.h>
 
@@ -142,6 +143,20 @@ TEST_F(ApplicationControllerTest, WithTheBaseHookAMissingConnectionIsToldAndTheP
     EXPECT_TRUE(controller->askedCounts.empty());
     EXPECT_EQ(SRApplicationController::failedLogOnAttempts(), 0u) << "reset by the connection (was " << before << ")";
     EXPECT_TRUE(controller->databaseConnection());
+}
+
+TEST_F(ApplicationControllerTest, AnExceptionEndsTheLogOnWithOneAlert)
+{
+    buildTestApplication(false);
+    controller->raisesOnConnect = true;
+    AlertAnswers alerts;
+    alerts.answer({"OK"});
+    panel->script({{"ROOT", ""}, {"ROOT", ""}});
+    controller->logOnWithConnectionDictionary(*connectionDictionary());
+    EXPECT_EQ(alerts.shown, 1);
+    EXPECT_EQ(alerts.unexpected, 0);
+    EXPECT_EQ(panel->runs, 1) << "no further attempt";
+    EXPECT_FALSE(controller->databaseConnection());
 }
 
 TEST_F(ApplicationControllerTest, AnEmptyApplicationNameIsRefusedWithoutAnAttempt)

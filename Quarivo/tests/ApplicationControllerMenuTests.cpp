@@ -58,6 +58,11 @@ TEST_F(ApplicationControllerTest, WithoutGroupFormsEveryFormIsListedUnderItsDefa
     EXPECT_EQ(window->formManager(), &controller->formManager());
     controller->openForm(formItem("Sales", "Customers"));
     EXPECT_EQ(controller->formManager().numberOfWindowControllers(), 1u) << "an open form comes forward";
+
+    auto hidden = controller->createWindowControllerForIdentifier(text("F-HIDDEN").get());
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->mainWin()->title()->utf8(), "Hidden") << "titled by its menu name";
+    hidden->shutdown();
 }
 
 TEST_F(ApplicationControllerTest, GroupFormsGiveTheUserHisFormsOnceAtTheHighestLevelInSortIndexOrder)

@@ -8,6 +8,7 @@
 #include "Appterra/Connections/FBLogOnPanel.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Entavo/tests/ChannelTestSupport.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "Quarivo/Application/SRApplicationController.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,8 @@ class TestApplicationController : public SRApplicationController {
 public:
     bool createDatabaseConnectionWithConnectionDic(const Dictionary& connectionDictionary) override
     {
+        if (raisesOnConnect)
+            throw Exception("OVConnectionException", "The server went away");
         bool answer = SRApplicationController::createDatabaseConnectionWithConnectionDic(connectionDictionary);
         return keepsBaseAnswer ? answer : databaseConnection() != nullptr;
     }
@@ -64,6 +67,7 @@ public:
     std::vector<unsigned> askedCounts;
     unsigned attemptsAllowed = 1000;
     bool keepsBaseAnswer = false;
+    bool raisesOnConnect = false;
 };
 
 class ApplicationControllerTest : public ::testing::Test {
