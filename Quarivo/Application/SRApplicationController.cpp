@@ -14,23 +14,44 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Quarivo/Application/SRApplicationConnection.h"
+#include "Quarivo/Application/SREditorApplications.h"
+#include "Quarivo/Application/SRTicketPolling.h"
 
 DEFINE_CLASS(SRApplicationController, Object,
     c.adopts<ApplicationDelegate>();
     c.adopts<SRFormManagerClientProtocol>();
+    c.adopts<ClientAppManagementProtocol>();
     c.method("applicationDidFinishLaunching",
         static_cast<void (SRApplicationController::*)()>(&SRApplicationController::applicationDidFinishLaunching));
     c.keySetter("setFormMenu:", &SRApplicationController::setFormMenu);
     c.method("logOn:", &SRApplicationController::logOn);
     c.method("openForm:", &SRApplicationController::openForm);
+    c.method("posAsUser:", &SRApplicationController::posAsUser);
+    c.method("udpBroadCastingEnabled:", &SRApplicationController::udpBroadCastingEnabled);
+    c.method("udpBroadCastingDisabled:", &SRApplicationController::udpBroadCastingDisabled);
+    c.method("pollUDPTickets", &SRApplicationController::pollUDPTickets);
     c.method("checkSubmissions", &SRApplicationController::checkSubmissions);
     c.method("startingRepClientSleep:", &SRApplicationController::startingRepClientSleep);
     c.method("stoppingRepClientSleep:", &SRApplicationController::stoppingRepClientSleep););
 
+namespace {
+
+OVEditingContext* editingContextOfController(Object& controller)
+{
+    return static_cast<SRApplicationController&>(controller).editingContext();
+}
+
+} // namespace
+
 SRApplicationController::SRApplicationController()
     : formManager_(make<SRFormManager>())
+    , ticketPolling_(make<SRTicketPolling>())
+    , editorApplications_(make<SREditorApplications>(*this, &editingContextOfController))
 {
     formManager_->setFormManagerClient(this);
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, Selector("udpBroadCastingEnabled:"), &UDPBroadCastingEnabledNotification, nullptr);
+    center.addObserver(this, Selector("udpBroadCastingDisabled:"), &UDPBroadCastingDisabledNotification, nullptr);
 }
 
 SRApplicationController::~SRApplicationController()

@@ -2,6 +2,7 @@
 
 #include "Appterra/Desktop/Windows/SRFormManager.h"
 #include "Platform/Gui/Application/ApplicationDelegate.h"
+#include "Quarivo/Application/ClientAppManagementProtocol.h"
 #include "Quarivo/FormWindows/FormWindowServices.h"
 
 class Array;
@@ -11,11 +12,14 @@ class Menu;
 class MutableArray;
 class MutableDictionary;
 class Notification;
+class Number;
 class OVDatabaseConnection;
 class OVDatabaseEditingContext;
 class OVDisplayGroup;
 class OVObject;
 class SRApplicationConnection;
+class SREditorApplications;
+class SRTicketPolling;
 class Timer;
 
 // The application delegate of the desktop programs: launches the application, logs the user on
@@ -25,20 +29,18 @@ class Timer;
 // overrides the hooks.
 //
 // It owns its form manager (whose client it is), the connection of the log-on, the form
-// intermediates' display groups, the box dictionary, the main menu's carrier and the extra
-// connections. It installs itself as the form windows' application services at launch, until
-// it goes.
+// intermediates' display groups, the box dictionary, the main menu's carrier, the extra
+// connections, the ticket polling and the editor applications (both outlive a log-off). It
+// installs itself as the form windows' application services at launch, until it goes.
 // Main thread only.
 //
-// Not here yet: ticket polling and editor applications (SRTicketPolling and SREditorApplications,
-// which it is to own, forwarding the UDP notifications and the editor services to them),
-// posAsUser: (needs the shared input panel), bundlePath and the resizable-forms switch of the
-// session controller (the store), application:openFile: and openFile: (log-off and quitting).
+// Not here yet: application:openFile: and openFile: (log-off and quitting).
 class SRApplicationController : public Object,
                                 public ApplicationDelegate,
                                 public SRFormManagerClientProtocol,
                                 public EnterpriseObjectServiceProtocol,
-                                public FormApplicationServices {
+                                public FormApplicationServices,
+                                public ClientAppManagementProtocol {
     OBJECT_CLASS(SRApplicationController)
 public:
     SRApplicationController();
@@ -100,6 +102,8 @@ public:
     void updateFormMenu(bool groupFormsExist);
     // Action of every form item.
     void openForm(Object* sender);
+    // Menu action: the form menu as another user sees it; only for a power user.
+    void posAsUser(Object* sender);
 
     // Extra connections (SRApplicationControllerConnections.cpp): the database controller is the
     // kit's, or answers hostName, databaseName and adaptorName by key. The new connection, nil
@@ -110,6 +114,24 @@ public:
     // What the form windows ask.
     OVApplicationContext* applicationContext() override;
     EnterpriseObjectServiceProtocol* serviceProvider() override { return this; }
+
+    // Change-ticket polling and editor applications (SRApplicationControllerServices.cpp), passed
+    // on to the objects that do them.
+    void udpBroadCastingEnabled(Notification* notification);
+    void udpBroadCastingDisabled(Notification* notification);
+    void pollUDPTickets();
+    int objectBrowserPort();
+    Ref<String> applicationPathForEntityName(const String& entityName) const;
+    bool startApplicationForEntityName(const String& entityName) override;
+    void registerPort(Number* port, String* identifier, String* token) override;
+    Ref<Number> editorApplicationPortForEntityName(const String& entityName) const;
+    FormEditorApplication* editorApplicationConnectionForEntityName(const String& entityName) override;
+    SRTicketPolling& ticketPolling() const { return *ticketPolling_; }
+    SREditorApplications& editorApplications() const { return *editorApplications_; }
+
+    // The folder of the model cache files: the main bundle's "Cache" resource folder; nil when
+    // there is none.
+    static Ref<String> bundlePath();
 
 protected:
     // The connection of the log-on; a subclass that overrides
@@ -142,4 +164,6 @@ private:
     Ref<SRFormManager> formManager_;
     Ref<MutableDictionary> boxDic_;
     Ref<Timer> timer_;
+    Ref<SRTicketPolling> ticketPolling_;
+    Ref<SREditorApplications> editorApplications_;
 };

@@ -15,7 +15,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Quarivo/Application/SRApplicationConnection.h"
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
-#include "Quarivo/Application/SRLaterParts.h"
+#include "Quarivo/Application/SRLaterCollaborators.h"
 #include "Quarivo/FormViews/Quarivo.h"
 
 #include <string_view>
@@ -99,7 +99,7 @@ SRApplicationConnection* SRApplicationController::createConnectionForDatabaseCon
         hideApplicationProgress();
         context->commit();
         // A new (not shared) desktop on the context opens here once the object browser exists.
-        laterPartIsPresent("ObjectBrowserController");
+        laterCollaboratorIsPresent("ObjectBrowserController");
     }
     return connection.get();
 }

@@ -4,6 +4,7 @@
 
 #include "Appterra/Desktop/Interface/NSMenuExtension.h"
 #include "Baserik/Dates/SRSortOrdering.h"
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Desivo/Access/UIAuthenticator.h"
@@ -20,9 +21,12 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
+#include "Quarivo/FormViews/Quarivo.h"
+#include "Quarivo/Panels/GetObjectNameController.h"
 
 #include <algorithm>
 #include <limits>
@@ -295,4 +299,23 @@ void SRApplicationController::updateFormMenu(bool groupFormsExist)
         }
     }
     addFormGroupsToMenu(*formMenu_, groups, this);
+}
+
+void SRApplicationController::posAsUser(Object*)
+{
+    OVEditingContext* context = editingContext();
+    auto userName = context ? context->currentUserName() : nullptr;
+    if (!userName || !context->isPowerUser(*userName)) {
+        Application::beep();
+        return;
+    }
+    auto entered = as<String>(GetObjectNameController::controller().runWithTitle(Quarivo::text("Pos as User").get()));
+    if (!entered)
+        return;
+    if (auto user = context->userForUserName(*entered)) {
+        prepareMenuForUser(user.get());
+        return;
+    }
+    Application::beep();
+    SRErrorManager::outputMessage(*String::format("Benutzer %@ existiert nicht!", entered.get()));
 }

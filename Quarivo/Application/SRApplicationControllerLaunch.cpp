@@ -20,8 +20,9 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Number.h"
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
-#include "Quarivo/Application/SRLaterParts.h"
+#include "Quarivo/Application/SRLaterCollaborators.h"
 #include "Quarivo/FormViews/Quarivo.h"
+#include "Quarivo/Sessions/FBSessionController.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void SRApplicationController::registerPreferencesPages()
 {
     // The pages are added from their classes' shared controllers once those classes exist.
     for (const char* page : {"SRConnectionPreferencesPageController", "SREnvironmentPreferencesPageController", "SRStartupPreferencesPageController"})
-        laterPartIsPresent(page);
+        laterCollaboratorIsPresent(page);
 }
 
 void SRApplicationController::applicationDidFinishLaunching()
@@ -88,11 +89,12 @@ void SRApplicationController::applicationDidFinishLaunching()
     setFormApplicationServices(this);
     registerPreferencesPages();
     PreferencesController::sharedController().registerDefaults();
-    // The column inspector of fetch specification carriers, and the session controller's
-    // resizable-forms switch, are set here once the inspector and the store exist.
-    laterPartIsPresent("SRInspectorController");
+    // The column inspector of fetch specification carriers is registered here once the inspector
+    // exists.
+    laterCollaboratorIsPresent("SRInspectorController");
+    FBSessionController::setResizableFormsOnly(true);
     // The controller becomes the service provider of desktop object items once they exist.
-    laterPartIsPresent("EnterpriseObject");
+    laterCollaboratorIsPresent("EnterpriseObject");
 
     setLaunchDefaults();
     chooseServerTypes();

@@ -18,7 +18,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
-#include "Quarivo/Application/SRLaterParts.h"
+#include "Quarivo/Application/SRLaterCollaborators.h"
 
 #include <cstdlib>
 
@@ -43,7 +43,7 @@ void SRApplicationController::performLogOnExtensionsWithEditingContext(OVEditing
 {
     // The shared desktop (minimised when "minimizeObjectBrowser" is set) opens here once the
     // object browser exists.
-    laterPartIsPresent("ObjectBrowserController");
+    laterCollaboratorIsPresent("ObjectBrowserController");
     openStartupForms();
     // A new resubmissions window on the context replaces the last one here once it exists.
     checkSubmissions();
@@ -85,7 +85,7 @@ void SRApplicationController::checkSubmissions()
         return;
     // The due resubmissions of the resubmissions window are announced here (each at most once an
     // hour) once that window exists.
-    laterPartIsPresent("SRSubmissionsController");
+    laterCollaboratorIsPresent("SRSubmissionsController");
 }
 
 void SRApplicationController::deleteFileAccesses()

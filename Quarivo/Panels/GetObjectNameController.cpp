@@ -127,3 +127,11 @@ Ref<Object> GetObjectNameController::runWithTitle(const String* title, Object* n
 
 void GetObjectNameController::stopModal() { endModalRunOfSender(nullptr, mainWin(), true); }
 void GetObjectNameController::abortModal() { endModalRunOfSender(nullptr, mainWin(), false); }
+
+TextField* GetObjectNameController::nameField() const { return nameField_.get(); }
+
+TextField* GetObjectNameController::labelField() const { return labelField_.get(); }
+
+GSPanel* GetObjectNameController::mainWin() const { return mainWin_.get(); }
+
+Button* GetObjectNameController::okButton() const { return okButton_.get(); }

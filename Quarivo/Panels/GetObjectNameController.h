@@ -38,10 +38,10 @@ public:
     void abortModal();
 
     // Outlets.
-    TextField* nameField() const { return nameField_.get(); }
-    TextField* labelField() const { return labelField_.get(); }
-    GSPanel* mainWin() const { return mainWin_.get(); }
-    Button* okButton() const { return okButton_.get(); }
+    TextField* nameField() const;
+    TextField* labelField() const;
+    GSPanel* mainWin() const;
+    Button* okButton() const;
 
 private:
     void loadPanel();

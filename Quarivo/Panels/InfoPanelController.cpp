@@ -66,3 +66,7 @@ void InfoPanelController::hide()
     if (mainWin_)
         mainWin_->close();
 }
+
+TextView* InfoPanelController::textView() const { return textView_.get(); }
+
+GSPanel* InfoPanelController::mainWin() const { return mainWin_.get(); }

@@ -27,8 +27,8 @@ public:
     void hide();
 
     // Outlets.
-    TextView* textView() const { return textView_.get(); }
-    GSPanel* mainWin() const { return mainWin_.get(); }
+    TextView* textView() const;
+    GSPanel* mainWin() const;
 
 private:
     void loadPanel();

@@ -106,3 +106,11 @@ void SRAssistancePanelController::windowWillClose(Notification*)
     // The window keeps this delegate alive until the notification is delivered.
     ownReference_ = nullptr;
 }
+
+GSTextView* SRAssistancePanelController::textView() const { return textView_.get(); }
+
+GSImageView* SRAssistancePanelController::iconView() const { return iconView_.get(); }
+
+GSTextField* SRAssistancePanelController::labelField() const { return labelField_.get(); }
+
+Window* SRAssistancePanelController::mainWin() const { return mainWin_.get(); }

@@ -39,10 +39,10 @@ public:
     void windowWillClose(Notification* notification) override;
 
     // Outlets.
-    GSTextView* textView() const { return textView_.get(); }
-    GSImageView* iconView() const { return iconView_.get(); }
-    GSTextField* labelField() const { return labelField_.get(); }
-    Window* mainWin() const { return mainWin_.get(); }
+    GSTextView* textView() const;
+    GSImageView* iconView() const;
+    GSTextField* labelField() const;
+    Window* mainWin() const;
 
 private:
     bool loadPanel();

@@ -15,6 +15,7 @@
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Quarivo/Application/SRAutologinFile.h"
+#include "Quarivo/Sessions/FBSessionController.h"
 #include "Quarivo/tests/ApplicationControllerTestSupport.h"
 #include "Quarivo/tests/FormWindowsTestSupport.h"
 
@@ -186,6 +187,7 @@ TEST_F(ApplicationControllerTest, TheLaunchSetsItsDefaultsAndServerTypesAndLogsO
         SRRouteRequest::setServerType(routeType);
         SRLocateRequest::setServerType(locateType);
         GSMarkupTagTableColumn::setConstrainColumnWidth(false);
+        FBSessionController::setResizableFormsOnly(false);
         setUserLanguage(0);
         // The desktop's panels and alerts that the launch installed.
         setProgressPanel(nullptr);
@@ -212,6 +214,7 @@ TEST_F(ApplicationControllerTest, TheLaunchSetsItsDefaultsAndServerTypesAndLogsO
     EXPECT_EQ(SRRouteRequest::serverType(), 1);
     EXPECT_EQ(SRLocateRequest::serverType(), 0);
     EXPECT_TRUE(GSMarkupTagTableColumn::constrainColumnWidth());
+    EXPECT_TRUE(FBSessionController::resizableFormsOnly()) << "sessions load only resizable forms";
     EXPECT_EQ(userLanguage(), 1);
     ASSERT_TRUE(controller->databaseConnection()) << "the autologin file logs on at once";
     EXPECT_EQ(textOfValue(context().currentUser()->valueForKey(*"username"_s).get()), "ROOT");

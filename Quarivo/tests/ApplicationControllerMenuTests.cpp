@@ -12,6 +12,7 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/tests/ApplicationControllerTestSupport.h"
+#include "Quarivo/tests/PanelsTestSupport.h"
 
 namespace {
 
@@ -124,4 +125,43 @@ TEST_F(ApplicationControllerTest, ActiveStartupEntriesOpenTheirFormsAfterTheLogO
     auto* orders = controller->formManager().controllerForFormWithIdentifier(text("F-ORDERS").get(), nullptr, false);
     ASSERT_TRUE(orders);
     EXPECT_TRUE(orders->mainWin()->isVisible());
+}
+
+// A power user sees the menu as another user would; the name comes from the shared input panel.
+TEST_F(ApplicationControllerTest, APowerUserViewsTheMenuAsAnotherUser)
+{
+    buildTestApplication(true);
+    logOnAs("ROOT");
+    ASSERT_EQ(menuTitles(), (Titles {"Admin: List (A), List (B)", "Sales: Orders"}));
+
+    auto posAs = [&](const char* name) {
+        auto& panel = GetObjectNameController::controller();
+        ModalAnswer answer([&] {
+            typeIntoNameField(panel, name);
+            pressKey(*panel.mainWin(), Qt::Key_Return);
+        });
+        controller->posAsUser(nullptr);
+    };
+    LogCapture log;
+    const auto beeps = Application::beepCount();
+    posAs("NOBODY");
+    EXPECT_EQ(Application::beepCount(), beeps + 1);
+    EXPECT_TRUE(log.containsText("Benutzer NOBODY existiert nicht!"));
+    EXPECT_EQ(menuTitles(), (Titles {"Admin: List (A), List (B)", "Sales: Orders"})) << "an unknown user changes nothing";
+
+    posAs("GUEST");
+    EXPECT_EQ(menuTitles(), (Titles {""})) << "a user without forms sees only the placeholder";
+    EXPECT_EQ(controller->formIntermediates()->count(), 0u);
+    posAs("CLERK");
+    EXPECT_EQ(menuTitles(), (Titles {"Admin: List (A), List (B)", "Sales: Orders"}));
+}
+
+TEST_F(ApplicationControllerTest, OnlyAPowerUserMayViewTheMenuAsAnotherUser)
+{
+    buildTestApplication(true);
+    logOnAs("CLERK");
+    const auto beeps = Application::beepCount();
+    controller->posAsUser(nullptr);
+    EXPECT_EQ(Application::beepCount(), beeps + 1) << "no panel, a beep";
+    EXPECT_EQ(menuTitles(), (Titles {"Admin: List (A), List (B)", "Sales: Orders"}));
 }

@@ -87,6 +87,7 @@ void ApplicationControllerTest::buildTestApplication(bool withGroupForms)
     ASSERT_TRUE(setup);
     OVDatabaseEditingContext& rows = *setup->editingContext();
     rows.masterChannel()->createUser(*"CLERK"_s);
+    rows.masterChannel()->createUser(*"GUEST"_s);
     if (rows.masterChannel()->hasTransaction())
         rows.masterChannel()->commitAndNotify(false);
 

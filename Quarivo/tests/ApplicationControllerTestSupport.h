@@ -2,8 +2,8 @@
 
 // The ground of the application controller's tests: a temporary SQLite file with the meta rows of
 // the application "Test" (modules A and B, forms, menu groups with a sort index, boxes, a group
-// "Staff" with the user CLERK), a scripted log-on panel installed as the kit's panel, and a
-// controller whose failed-attempt hook notes what it is asked.
+// "Staff" with the user CLERK, a user GUEST without groups), a scripted log-on panel installed as
+// the kit's panel, and a controller whose failed-attempt hook notes what it is asked.
 
 #include "Appterra/Connections/FBLogOnPanel.h"
 #include "Baserik/tests/ScopedUserDefault.h"

@@ -2,13 +2,16 @@
 
 // Modal runs of the shared panels, answered from inside the run as a person would.
 
+#include "Facetta/Windows/GSWindow.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
+#include "Quarivo/Panels/GetObjectNameController.h"
 
 #include <functional>
 
@@ -45,3 +48,11 @@ private:
     Ref<Timer> answer_;
     Ref<Timer> safety_;
 };
+
+// Types the text into the input panel's field as a person would.
+inline void typeIntoNameField(GetObjectNameController& panel, const char* text)
+{
+    panel.mainWin()->makeFirstResponder(panel.nameField());
+    postText(*panel.mainWin(), QString::fromUtf8(text));
+    deliverPostedInput();
+}

@@ -56,13 +56,6 @@ GetObjectNameController& inputPanel()
     return panel;
 }
 
-void typeIntoNameField(GetObjectNameController& panel, const char* text)
-{
-    panel.mainWin()->makeFirstResponder(panel.nameField());
-    postText(*panel.mainWin(), QString::fromUtf8(text));
-    deliverPostedInput();
-}
-
 } // namespace
 
 TEST(InputPanel, AnswersTheEnteredValueTheNullObjectForAnEmptyNumberOrDateAndNilForCancel)

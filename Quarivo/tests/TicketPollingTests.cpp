@@ -7,6 +7,7 @@
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Baserik/tests/ServiceProcess.h"
 #include "Baserik/tests/SocketTestSupport.h"
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/ChangePropagation/OVTicketPoller.h"
 #include "Entavo/ChangePropagation/OVUDPMultiThreading.h"
 #include "Entavo/ChangePropagation/ZanterServiceProtocol.h"
@@ -192,6 +193,29 @@ TEST_F(TicketPollingTest, DisablingEndsTheSeriesAndNothingPollsOnceTheObjectWent
     polling = nullptr;
     runMainLoopFor(0.5);
     EXPECT_TRUE(posted.empty()) << "a poll of a polling object that went";
+}
+
+// Both the application and the application context answer the enabling notification; while the
+// application polls, a context in polling mode only takes what the application posts, so each
+// ticket is posted once. Without the application's polling the context polls itself.
+TEST_F(TicketPollingTest, AnApplicationContextRunsNoPollerOfItsOwnWhileTheApplicationPolls)
+{
+    ScopedUserDefault pollingSetting("UDP_POLLING", "YES"_s);
+    const auto ticket = registerSave({"Test_Note"});
+    auto context = make<OVApplicationContext>();
+    context->udpBroadCastingEnabled(nullptr);
+    polling->udpBroadCastingEnabled(nullptr);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !posted.empty(); }, 10));
+    runMainLoopFor(0.5);
+    EXPECT_EQ(posted.size(), 1u) << "only the application polled";
+
+    polling->udpBroadCastingDisabled(nullptr);
+    polling = nullptr;
+    posted.clear();
+    context->udpBroadCastingEnabled(nullptr);
+    EXPECT_TRUE(runMainLoopUntil([&] { return !posted.empty(); }, 10)) << "without the application the context polls";
+    EXPECT_EQ(posted, (std::vector<TicketReport> {TicketReport {{ticket, {"Test_Note"}}}}));
+    context->udpBroadCastingDisabled(nullptr);
 }
 
 } // namespace

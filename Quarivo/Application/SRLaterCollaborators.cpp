@@ -1,4 +1,4 @@
-#include "Quarivo/Application/SRLaterParts.h"
+#include "Quarivo/Application/SRLaterCollaborators.h"
 
 #include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/Runtime/Class.h"
@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-bool laterPartIsPresent(const char* className)
+bool laterCollaboratorIsPresent(const char* className)
 {
     if (Class::named(className))
         return true;
