@@ -1,0 +1,139 @@
+#pragma once
+
+#include "Appterra/Desktop/Windows/SRFormManager.h"
+#include "Platform/Gui/Application/ApplicationDelegate.h"
+#include "Quarivo/FormWindows/FormWindowServices.h"
+
+class Array;
+class FBLogOnPanel;
+class GSMarkupCarrier;
+class Menu;
+class MutableArray;
+class MutableDictionary;
+class Notification;
+class OVDatabaseConnection;
+class OVDatabaseEditingContext;
+class OVDisplayGroup;
+class OVObject;
+class SRApplicationConnection;
+class Timer;
+
+// The application delegate of the desktop programs: launches the application, logs the user on
+// (the connect panel, an autologin file, the failed-attempt count), loads the business bundle,
+// the application's object model and translations, builds the user's form menu and boxes and
+// makes the windows of forms for its form manager. The application executable subclasses it and
+// overrides the hooks.
+//
+// It owns its form manager (whose client it is), the connection of the log-on, the form
+// intermediates' display groups, the box dictionary, the main menu's carrier and the extra
+// connections. It installs itself as the form windows' application services while it lives.
+// Main thread only.
+//
+// Not here yet: ticket polling and editor applications (SRTicketPolling and SREditorApplications,
+// which it is to own, forwarding the UDP notifications and the editor services to them),
+// posAsUser: (needs the shared input panel), bundlePath and the resizable-forms switch of the
+// session controller (the store), application:openFile: and openFile: (log-off and quitting).
+class SRApplicationController : public Object,
+                                public ApplicationDelegate,
+                                public SRFormManagerClientProtocol,
+                                public EnterpriseObjectServiceProtocol,
+                                public FormApplicationServices {
+    OBJECT_CLASS(SRApplicationController)
+public:
+    SRApplicationController();
+    ~SRApplicationController() override;
+
+    // Hooks (SRApplicationControllerLaunch.cpp, SRApplicationControllerLogOn.cpp).
+    // ".orvanta_autologin" in the home folder when it exists, else nil.
+    virtual Ref<String> authPath();
+    virtual void registerPreferencesPages();
+    virtual Ref<String> defaultDatabaseUser();
+    virtual Ref<String> forcedUser() { return nullptr; }
+    // The launch sequence; the platform's applicationDidFinishLaunching: forwards to it.
+    virtual void applicationDidFinishLaunching();
+    void applicationDidFinishLaunching(Notification* notification) override { applicationDidFinishLaunching(); }
+    // The log-on loop.
+    virtual void logOnWithConnectionDictionary(const Dictionary& connectionDictionary);
+    // YES when the attempt may count as done; the loop then looks at databaseConnection.
+    virtual bool createDatabaseConnectionWithConnectionDic(const Dictionary& connectionDictionary);
+    // YES shows the connect panel again, NO ends the log-on.
+    virtual bool shouldContinueAfterLoginAttemptsFailed(unsigned failedAttempts) { return true; }
+    // Desktop, start-up forms, resubmissions (SRApplicationControllerPostLogOn.cpp).
+    virtual void performLogOnExtensionsWithEditingContext(OVEditingContext& context);
+    // The window of a menu form (SRApplicationControllerForms.cpp).
+    Ref<FBWindowController> createWindowControllerForIdentifierUserInfo(String* identifier, Dictionary* userInfo) override;
+
+    // Menu action and autologin: logs on with the connection dictionary of the defaults.
+    void logOn(Object* sender);
+    // The application context of the log-on: the connection's, else the one of a log-on without
+    // application model; raises InternalInconsistencyException when only extra connections exist.
+    OVEditingContext* editingContext() const override;
+    void loadClasses();
+    bool tryToLoadBundleFromPath(const String& path);
+    void deleteFileAccesses();
+    void checkSubmissions();
+    SRFormManager& formManager() const { return *formManager_; }
+    Menu* formMenu() const { return formMenu_.get(); }
+    void setFormMenu(Menu* menu);
+    Object* boxDic() override;
+    void setMarkupCarrier(GSMarkupCarrier* carrier);
+    void startingRepClientSleep(Notification* notification);
+    void stoppingRepClientSleep(Notification* notification);
+    OVDatabaseConnection* databaseConnection() const { return databaseConnection_.get(); }
+    OVDatabaseEditingContext* oldStyleEditingContext() const { return oldStyleEditingContext_.get(); }
+    bool bundleLoaded() const noexcept { return bundleLoaded_; }
+    // The failed log-on attempts of this process since the last successful connection.
+    static unsigned failedLogOnAttempts();
+
+    // Form menu and boxes (SRApplicationControllerFormMenu.cpp).
+    // nil means ROOT.
+    void prepareMenuForUser(OVObject* user);
+    void registerBoxes(const Array& boxes);
+    void unregisterBoxes();
+    // The group intermediates followed by the user intermediates.
+    Ref<Array> formIntermediates() override;
+    void updateFormMenu(bool groupFormsExist);
+    // Action of every form item.
+    void openForm(Object* sender);
+
+    // Extra connections (SRApplicationControllerConnections.cpp): D answers hostName,
+    // databaseName and adaptorName by key. The new connection, nil when none was made.
+    SRApplicationConnection* createConnectionForDatabaseController(Object& databaseController);
+    const Array* applicationConnections() const;
+
+    // What the form windows ask.
+    OVApplicationContext* applicationContext() override;
+    EnterpriseObjectServiceProtocol* serviceProvider() override { return this; }
+
+protected:
+    // The connection of the log-on; a subclass that overrides
+    // createDatabaseConnectionWithConnectionDic writes it directly.
+    Ref<OVDatabaseConnection> databaseConnection_;
+
+private:
+    // The log-on loop's parts (SRApplicationControllerLogOn.cpp).
+    void prepareLogOnPanel(FBLogOnPanel& panel, const Dictionary& connectionDictionary);
+    // NO when the log-on ended and the loop must return at once.
+    bool loginAttemptFailed();
+    enum class OldStyleResult { Done, Failed, Retry, NoDatabase };
+    OldStyleResult logOnWithoutApplicationModel(const Dictionary& connectionDictionary);
+    void completeLogOn(OVDatabaseEditingContext& context, const String* application);
+    void loadApplicationIntoContext(OVDatabaseEditingContext& context, const String* application);
+    // The menu's display groups, made on first use.
+    OVDisplayGroup& groupFormDisplayGroup(OVEditingContext& context);
+    OVDisplayGroup& userFormDisplayGroup(OVEditingContext& context);
+    void openStartupForms();
+    // Gives a form window the form manager and shows it.
+    void showFormController(FBWindowController& controller);
+
+    Ref<Menu> formMenu_;
+    Ref<MutableArray> applicationConnections_;
+    Ref<OVDatabaseEditingContext> oldStyleEditingContext_;
+    bool bundleLoaded_ = false;
+    Ref<GSMarkupCarrier> markupCarrier_;
+    Ref<OVDisplayGroup> intermediateGroupFormDisplayGroup_;
+    Ref<OVDisplayGroup> intermediateUserFormDisplayGroup_;
+    Ref<SRFormManager> formManager_;
+    Ref<MutableDictionary> boxDic_;
+    Ref<Timer> timer_;
+};

@@ -1,0 +1,128 @@
+// The launch sequence and the log-on from the defaults.
+
+#include "Quarivo/Application/SRApplicationController.h"
+
+#include "Appterra/Desktop/Framework/AppterraDesktop.h"
+#include "Appterra/Desktop/Panels/PreferencesController.h"
+#include "Appterra/Framework/Appterra.h"
+#include "Baserik/Locating/SRLocateRequest.h"
+#include "Baserik/Maps/SRMapRequest.h"
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Baserik/Routing/SRRouteRequest.h"
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/Framework/Entavo.h"
+#include "Facetta/Desktop/Facetta.h"
+#include "Facetta/Tables/GSMarkupTagTableColumn.h"
+#include "Objekto/Framework/Objekto.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Values/Number.h"
+#include "Quarivo/Application/SRApplicationControllerSupport.h"
+#include "Quarivo/Application/SRLaterParts.h"
+#include "Quarivo/FormViews/Quarivo.h"
+
+namespace {
+
+bool defaultHasPrefix(const char* key, const char* prefix)
+{
+    auto value = UserDefaults::standardUserDefaults().stringForKey(*String::withUTF8(key));
+    return value && value->hasPrefix(*String::withUTF8(prefix));
+}
+
+// Map, route and locate servers by the defaults; the map server is always the built-in one.
+void chooseServerTypes()
+{
+    SRMapRequest::setServerType(defaultHasPrefix("MapServer", "PTV") ? 0 : 3);
+    if (defaultHasPrefix("RouteServer", "PTV"))
+        SRRouteRequest::setServerType(0);
+    else if (defaultHasPrefix("RouteServer", "Mapsolute"))
+        SRRouteRequest::setServerType(1);
+    if (defaultHasPrefix("LocateServer", "PTV"))
+        SRLocateRequest::setServerType(0);
+    else if (defaultHasPrefix("LocateServer", "Mapsolute"))
+        SRLocateRequest::setServerType(1);
+}
+
+void setLaunchDefaults()
+{
+    auto& defaults = UserDefaults::standardUserDefaults();
+    if (!defaults.objectForKey(*"DownloadNewOrvantaFile"_s))
+        defaults.setObjectForKey(Number::numberWithInt(1).get(), *"DownloadNewOrvantaFile"_s);
+    if (!defaults.stringForKey(*"OSM_USEVECTOR"_s))
+        defaults.setObjectForKey("YES"_s.get(), *"OSM_USEVECTOR"_s);
+    defaults.setObjectForKey("OSM"_s.get(), *"MapServer"_s);
+}
+
+} // namespace
+
+Ref<String> SRApplicationController::authPath()
+{
+    auto path = FileManager::defaultManager().homeDirectory()->stringByAppendingPathComponent(*".orvanta_autologin"_s);
+    return FileManager::defaultManager().fileExistsAtPath(*path) ? path : nullptr;
+}
+
+Ref<String> SRApplicationController::defaultDatabaseUser() { return "ROOT"_s; }
+
+void SRApplicationController::registerPreferencesPages()
+{
+    // The pages are added from their classes' shared controllers once those classes exist.
+    for (const char* page : {"SRConnectionPreferencesPageController", "SREnvironmentPreferencesPageController", "SRStartupPreferencesPageController"})
+        laterPartIsPresent(page);
+}
+
+void SRApplicationController::applicationDidFinishLaunching()
+{
+    auto& defaults = UserDefaults::standardUserDefaults();
+    auto language = defaults.stringForKey(*"language"_s);
+    setUserLanguage(language && language->isEqualToString("German"_s.get()) ? 1 : 0);
+
+    Entavo::initialize_Entavo();
+    Objekto::initialize_Objekto();
+    Appterra::initialize_Appterra();
+    AppterraDesktop::initialize_AppterraDesktop();
+    Facetta::initialize_Facetta();
+    Quarivo::initialize_Quarivo();
+
+    registerPreferencesPages();
+    PreferencesController::sharedController().registerDefaults();
+    // The column inspector of fetch specification carriers, and the session controller's
+    // resizable-forms switch, are set here once the inspector and the store exist.
+    laterPartIsPresent("SRInspectorController");
+    // The controller becomes the service provider of desktop object items once they exist.
+    laterPartIsPresent("EnterpriseObject");
+
+    setLaunchDefaults();
+    chooseServerTypes();
+    GSMarkupTagTableColumn::setConstrainColumnWidth(defaultHasPrefix("ConstrainColumnWidth", "YES"));
+    defaults.setObjectForKey(Number::numberWithBool(true).get(), *"broadcastUDP"_s);
+
+    auto application = defaults.stringForKey(*"application"_s);
+    if (authPath() && application && application->length() > 0)
+        logOn(nullptr);
+
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, Selector("startingRepClientSleep:"), &OVStartingRepClientSleepNotification, nullptr);
+    center.addObserver(this, Selector("stoppingRepClientSleep:"), &OVStoppingRepClientSleepNotification, nullptr);
+}
+
+void SRApplicationController::startingRepClientSleep(Notification*)
+{
+    showApplicationProgress(33, "Replication");
+}
+
+void SRApplicationController::stoppingRepClientSleep(Notification*) { hideApplicationProgress(); }
+
+void SRApplicationController::logOn(Object*)
+{
+    auto& defaults = UserDefaults::standardUserDefaults();
+    auto dictionary = MutableDictionary::dictionary();
+    auto adaptorName = defaults.stringForKey(*"adaptorName"_s);
+    dictionary->setObjectForKey(adaptorName && adaptorName->length() > 0 ? adaptorName.get() : "FrontBase"_s.get(), "adaptorName");
+    for (auto [defaultKey, dictionaryKey] : {std::pair {"host", "hostName"}, {"database", "databaseName"}, {"application", "application"},
+             {"readOnlyServer", "readOnlyServer"}, {"readOnlyDatabase", "readOnlyDatabase"}})
+        if (auto value = defaults.stringForKey(*String::withUTF8(defaultKey)))
+            dictionary->setObjectForKey(value.get(), dictionaryKey);
+    logOnWithConnectionDictionary(*dictionary);
+}
