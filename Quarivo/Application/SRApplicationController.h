@@ -100,12 +100,16 @@ public:
     // databaseName and adaptorName by key. The new connection, nil when none was made.
     SRApplicationConnection* createConnectionForDatabaseController(Object& databaseController);
     const Array* applicationConnections() const;
+    // Adds a connection made elsewhere (a database file opened by the program) to the extra ones.
+    void addApplicationConnection(SRApplicationConnection& connection);
 
     // What the form windows ask.
     OVApplicationContext* applicationContext() override;
     EnterpriseObjectServiceProtocol* serviceProvider() override { return this; }
 
 protected:
+    // Business bundle, object model, translations and an empty box dictionary for the context.
+    void loadApplicationIntoContext(OVDatabaseEditingContext& context, const String* application);
     // The connection of the log-on; a subclass that overrides
     // createDatabaseConnectionWithConnectionDic writes it directly.
     Ref<OVDatabaseConnection> databaseConnection_;
@@ -118,7 +122,6 @@ private:
     enum class OldStyleResult { Done, Failed, Retry, NoDatabase };
     OldStyleResult logOnWithoutApplicationModel(const Dictionary& connectionDictionary);
     void completeLogOn(OVDatabaseEditingContext& context, const String* application);
-    void loadApplicationIntoContext(OVDatabaseEditingContext& context, const String* application);
     // The menu's display groups, made on first use.
     OVDisplayGroup& groupFormDisplayGroup(OVEditingContext& context);
     OVDisplayGroup& userFormDisplayGroup(OVEditingContext& context);
