@@ -167,3 +167,28 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     EXPECT_EQ(shown[0]->displayGroup()->selectedObject(), shown[0]->displayGroup()->displayedObjects().objectAtIndex(0));
     EXPECT_EQ(fieldsIn(*form->mainWin())[0]->stringValue()->utf8(), "Ada") << "the field shows the table's selected row: one display group";
 }
+
+TEST_F(ControllerTest, EveryLaunchRewritesApplicationAndSubmissionsButKeepsTheOtherSettingsThePersonMade)
+{
+    {
+        ApplicationSettings earlier;
+        earlier.set("application", "Other"_s.get());
+        earlier.set("suppressSubmissions", "NO"_s.get());
+        earlier.set("CalligraphFont", ""_s.get());
+        earlier.set("FrontBaseVersion", "7"_s.get());
+    }
+    launch();
+    ASSERT_TRUE(controller->databaseConnection());
+    auto settings = settingsFile();
+    for (auto [key, value] : {std::pair {"application", "Tessarine"}, {"suppressSubmissions", "YES"}, {"CalligraphFont", ""},
+             {"FrontBaseVersion", "7"}, {"DataserverLookup", "NO"}, {"adaptorName", "SQLite"}, {"database", "Tessarine"}}) {
+        EXPECT_EQ(textOfValue(settings->objectForKey(key)), value) << key;
+        EXPECT_EQ(textOfValue(UserDefaults::standardUserDefaults().objectForKey(*String::withUTF8(key)).get()), value) << key;
+    }
+    EXPECT_FALSE(controller->checkedTeXInstallation()) << "the import took forceUpdate away before the check";
+
+    controller->settings().set("forceUpdate", Number::numberWithInt(1).get());
+    answers = {{"", ""}};
+    launch();
+    EXPECT_TRUE(controller->checkedTeXInstallation()) << "forceUpdate stays set when the log-on is cancelled";
+}

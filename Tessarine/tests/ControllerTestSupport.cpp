@@ -1,16 +1,21 @@
 #include "Tessarine/tests/ControllerTestSupport.h"
 
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/ComboBox.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
+
+#include <QApplication>
+#include <QLabel>
 
 #include <sqlite3.h>
 
@@ -40,6 +45,7 @@ void ControllerTest::SetUp()
 
 void ControllerTest::TearDown()
 {
+    SRErrorManager::setOutputStep(nullptr);
     responder_->invalidate();
     quit();
     for (const char* key : launchKeys)
@@ -55,7 +61,12 @@ void ControllerTest::answerModalRun()
         return;
     ConnectController& connect = ConnectController::controller();
     if (modal != &connect.panel()) {
-        ++alerts;
+        // The alert draws its texts with labels of its own.
+        std::string texts;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* label = qobject_cast<QLabel*>(widget); label && label->isVisible())
+                texts += label->text().toStdString() + "\n";
+        alerts.push_back(texts);
         pressKey(*modal, Qt::Key_Return);
         return;
     }
@@ -67,12 +78,17 @@ void ControllerTest::answerModalRun()
     Answer answer = answers.front();
     answers.pop_front();
     if (answer.userName.empty()) {
-        pressKey(*modal, Qt::Key_Escape);
+        connect.cancelButton().performClick(nullptr);
         return;
     }
     connect.userNameComboBox().setStringValue(*String::withUTF8(answer.userName));
     connect.userPasswordField().setStringValue(*String::withUTF8(answer.password));
     pressKey(*modal, Qt::Key_Return);
+}
+
+void ControllerTest::collectMessages()
+{
+    SRErrorManager::setOutputStep([this](const String& message) { messages.push_back(message.utf8()); });
 }
 
 void ControllerTest::launch()

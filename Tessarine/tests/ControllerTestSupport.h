@@ -36,6 +36,9 @@ protected:
     long long countInFile(const char* sql) const;
     // The settings file of the program in the home folder, as a dictionary (empty when none).
     Ref<Dictionary> settingsFile() const;
+    // From now on reported messages are collected in `messages` instead of shown (the launch
+    // installs the desktop's output, so this follows it).
+    void collectMessages();
     // The forms menu as "Group: item, item" lines.
     std::vector<std::string> menuTitles() const;
 
@@ -45,7 +48,9 @@ protected:
     std::deque<Answer> answers;
     // What the connect panel showed as user at each of its runs.
     std::vector<std::string> shownUsers;
-    int alerts = 0;
+    // The texts of each alert answered.
+    std::vector<std::string> alerts;
+    std::vector<std::string> messages;
     Ref<Menu> formMenu;
     Ref<Controller> controller;
 
