@@ -58,6 +58,8 @@ public:
     ApplicationSettings& settings() const { return *settings_; }
 
 private:
+    // A log-on happened (the extra connections of opened files do not count).
+    bool isLoggedOn() const { return databaseConnection() || oldStyleEditingContext(); }
     void checkTeXInstallation();
     void showAssistant(const char* messageText, int informativeMessage);
     void importApplicationResources(const Dictionary& connectionDictionary);

@@ -84,9 +84,9 @@ void Controller::openFile(String* path)
         openSQLiteFile(*path);
         return;
     }
-    if (!editingContext())
+    if (!isLoggedOn())
         logOn(nullptr);
-    if (!editingContext())
+    if (!isLoggedOn())
         return;
     if (isFileKind(*kind, "tsrl"))
         openLinkFile(*path);
@@ -100,19 +100,24 @@ void Controller::openSQLiteFile(String& path)
     dictionary->setObjectForKey("SQLite"_s.get(), "adaptorName");
     dictionary->setObjectForKey(&path, "pathToDatabase");
     dictionary->setObjectForKey(&path, "databaseName");
+    // The file's own users decide: it is opened as the user of the log-on (before one as the
+    // default user), without password, so a file whose user has a password refuses.
+    auto userName = isLoggedOn() ? editingContext()->currentUserName() : defaultDatabaseUser();
+    if (userName)
+        dictionary->setObjectForKey(userName.get(), "userName");
     auto connection = SRApplicationConnection::initWithConnectionDictionary(*dictionary);
     if (!connection)
         return;
     addApplicationConnection(*connection);
-    auto* context = as<OVDatabaseEditingContext>(connection->editingContext());
-    if (boxDic() || !context)
+    auto* fileContext = as<OVDatabaseEditingContext>(connection->editingContext());
+    if (boxDic() || !fileContext)
         return;
     auto application = UserDefaults::standardUserDefaults().stringForKey(*"application"_s);
-    loadApplicationIntoContext(*context, application.get());
+    loadApplicationIntoContext(*fileContext, application.get());
     if (application)
-        prepareMenuForUser(context->currentUser().get());
+        prepareMenuForUser(fileContext->currentUser().get());
     hideApplicationProgress();
-    context->commit();
+    fileContext->commit();
     // Its own desktop opens here once the object browser exists.
     laterPartIsPresent("ObjectBrowserController");
 }
@@ -182,21 +187,21 @@ bool Controller::createSQLiteDatabase(const String& path)
 
 void Controller::createDocument(Object*)
 {
-    if (!editingContext())
+    if (!isLoggedOn())
         logOn(nullptr);
     partIsPresentOrBeep("SDMDocumentController");
 }
 
 void Controller::createBook(Object*)
 {
-    if (!editingContext())
+    if (!isLoggedOn())
         logOn(nullptr);
     partIsPresentOrBeep("SDMDocumentController");
 }
 
 void Controller::openDocument(Object*)
 {
-    if (!editingContext())
+    if (!isLoggedOn())
         logOn(nullptr);
     partIsPresentOrBeep("SDMDocumentManagerController");
 }

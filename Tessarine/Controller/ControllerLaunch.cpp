@@ -113,7 +113,7 @@ void Controller::applicationDidFinishLaunching()
     SRApplicationController::applicationDidFinishLaunching();
     // Without an autologin file the connect panel comes at once: before a log-on the program has
     // no window whose menu bar could offer "Log On".
-    if (!editingContext())
+    if (!isLoggedOn())
         logOn(nullptr);
 
     SRFormManager::sharedManager().setFormManagerClient(this);

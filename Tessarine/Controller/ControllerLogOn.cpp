@@ -65,7 +65,7 @@ void Controller::logOnWithConnectionDictionary(const Dictionary& connectionDicti
         reportApplicationMessage(2);
     SRApplicationController::logOnWithConnectionDictionary(connectionDictionary);
     // The formula realm is seeded with the context here once it exists.
-    if (editingContext())
+    if (isLoggedOn())
         laterPartIsPresent("SDMRealmManager");
 }
 
