@@ -125,6 +125,8 @@ void Controller::performLogOnExtensionsWithEditingContext(OVEditingContext& cont
     for (const char* key : {"users", "lastUser"})
         settings().set(key, UserDefaults::standardUserDefaults().objectForKey(*String::withUTF8(key)).get());
     context.commit();
+    // Before the start-up forms, which then come in front of it and take the keyboard.
+    showMainWindow();
     SRApplicationController::performLogOnExtensionsWithEditingContext(context);
     if (auto* databaseContext = as<OVDatabaseEditingContext>(&context)) {
         const Class* expressions = databaseContext->databaseChannel() ? databaseContext->databaseChannel()->expressionClass() : nullptr;
@@ -132,7 +134,6 @@ void Controller::performLogOnExtensionsWithEditingContext(OVEditingContext& cont
             OVEditingContext::setSuppressObjectRefetchInWillChange(true);
     }
     SRLog("Log-on done; schema check performed in this process: %s", performedSchemaCheck_ ? "YES" : "NO");
-    showMainWindow();
     auto assistant = UserDefaults::standardUserDefaults().stringForKey(*"AssistantEnabled"_s);
     if (assistant && assistant->isEqualToString("YES"_s.get()))
         showAssistant("Creating Documents", 8);
