@@ -3,6 +3,7 @@
 #include "Quarivo/Application/SRApplicationController.h"
 
 class ApplicationSettings;
+class OVHostChannel;
 
 // The application delegate of the program: the application controller with the program's launch
 // defaults and TeX check (ControllerLaunch.cpp), its log-on additions — the schema update and
@@ -21,7 +22,6 @@ public:
 
     // Launch (ControllerLaunch.cpp).
     void applicationDidFinishLaunching() override;
-    void registerPreferencesPages() override;
     void orderFrontAboutPanel();
     // Whether a TeX installation was asked about at this launch: only with forceUpdate set.
     bool checkedTeXInstallation() const noexcept { return checkedTeXInstallation_; }
@@ -58,6 +58,9 @@ public:
     ApplicationSettings& settings() const { return *settings_; }
 
 private:
+    // A host channel of the SQLite adaptor (loaded when needed); nil when there is none.
+    static Ref<OVHostChannel> sqliteHostChannel();
+    static bool defaultSQLiteDatabaseIsMissing();
     // A log-on happened (the extra connections of opened files do not count).
     bool isLoggedOn() const { return databaseConnection() || oldStyleEditingContext(); }
     void checkTeXInstallation();

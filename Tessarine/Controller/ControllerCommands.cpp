@@ -167,14 +167,20 @@ void Controller::newSQLiteDatabase(Object*)
     createSQLiteDatabase(*panel->filename());
 }
 
+Ref<OVHostChannel> Controller::sqliteHostChannel()
+{
+    const Class* channelClass = OVHostChannel::hostChannelClassForClassName(*"OVSQLiteHostChannel"_s);
+    auto instance = channelClass ? channelClass->createInstance() : nullptr;
+    return Ref<OVHostChannel>(as<OVHostChannel>(instance.get()));
+}
+
 bool Controller::createSQLiteDatabase(const String& path)
 {
     if (FileManager::defaultManager().fileExistsAtPath(path)) {
         Application::beep();
         return false;
     }
-    const Class* channelClass = OVHostChannel::hostChannelClassForClassName(*"OVSQLiteHostChannel"_s);
-    auto channel = channelClass ? Ref<OVHostChannel>(as<OVHostChannel>(channelClass->createInstance().get())) : nullptr;
+    auto channel = sqliteHostChannel();
     if (channel)
         channel->perform(Selector("initWithDatabasePath:"), {Ref<Object>(String::withCharacters(path.characters()))});
     if (!channel || !channel->createDatabaseNamed(*""_s)) {

@@ -36,19 +36,6 @@ namespace {
 
 Ref<String> launchDefault(const char* key) { return UserDefaults::standardUserDefaults().stringForKey(*String::withUTF8(key)); }
 
-// The local database the defaults name is missing: the first ROOT log-on is to make its tables
-// and import the application.
-bool defaultSQLiteDatabaseIsMissing()
-{
-    auto adaptor = launchDefault("adaptorName");
-    auto database = launchDefault("database");
-    if (!adaptor || !adaptor->isEqualToString("SQLite"_s.get()) || !database || database->length() == 0)
-        return false;
-    const Class* channelClass = OVHostChannel::hostChannelClassForClassName(*"OVSQLiteHostChannel"_s);
-    auto channel = channelClass ? Ref<OVHostChannel>(as<OVHostChannel>(channelClass->createInstance().get())) : nullptr;
-    return channel && channel->initWithHostName(*"127.0.0.1"_s) && channel->statusForDatabaseNamed(*database) < 0;
-}
-
 // Schema changes of an existing database run only when the person agrees, after reading them;
 // "Cancel" is the default. Those of the database this start made need nobody's agreement.
 void installSchemaConfirmation(const bool& databaseMadeInThisStart)
@@ -75,6 +62,18 @@ Controller::~Controller()
     OVDatabaseChannel::setSchemaConfirmation(nullptr);
     if (mainWindow_)
         mainWindow_->orderOut(nullptr);
+}
+
+// The local database the defaults name is missing: the first ROOT log-on is to make its tables
+// and import the application.
+bool Controller::defaultSQLiteDatabaseIsMissing()
+{
+    auto adaptor = launchDefault("adaptorName");
+    auto database = launchDefault("database");
+    if (!adaptor || !adaptor->isEqualToString("SQLite"_s.get()) || !database || database->length() == 0)
+        return false;
+    auto channel = sqliteHostChannel();
+    return channel && channel->initWithHostName(*"127.0.0.1"_s) && channel->statusForDatabaseNamed(*database) < 0;
 }
 
 void Controller::applicationDidFinishLaunching()
@@ -120,15 +119,9 @@ void Controller::applicationDidFinishLaunching()
     OVEditingContext::setUDPBroadcastingEnabled(false);
     if (UserDefaults::standardUserDefaults().boolForKey(*"forceUpdate"_s))
         checkTeXInstallation();
-    auto assistant = launchDefault("AssistantEnabled");
-    if (assistant && assistant->isEqualToString("YES"_s.get()))
+    // The settings file gives "YES" back as a boolean.
+    if (UserDefaults::standardUserDefaults().boolForKey(*"AssistantEnabled"_s))
         showAssistant("Log into the database", 7);
-}
-
-void Controller::registerPreferencesPages()
-{
-    // The connection page's application name is fixed once the page exists.
-    SRApplicationController::registerPreferencesPages();
 }
 
 // Nothing is downloaded or installed: the person is told which package brings pdflatex.

@@ -87,6 +87,9 @@ bool Controller::createDatabaseConnectionWithConnectionDic(const Dictionary& con
     }
     if ((updateRequested || changes) && isROOT)
         importApplicationResources(connectionDictionary);
+    // The connection after the schema update may fail like any other.
+    if (!databaseConnection_)
+        return false;
     if (!LogOnImport::putUserIntoGroup(*editingContext()))
         SRLog("The user could not be put into a group");
     return true;
@@ -134,7 +137,6 @@ void Controller::performLogOnExtensionsWithEditingContext(OVEditingContext& cont
             OVEditingContext::setSuppressObjectRefetchInWillChange(true);
     }
     SRLog("Log-on done; schema check performed in this process: %s", performedSchemaCheck_ ? "YES" : "NO");
-    auto assistant = UserDefaults::standardUserDefaults().stringForKey(*"AssistantEnabled"_s);
-    if (assistant && assistant->isEqualToString("YES"_s.get()))
+    if (UserDefaults::standardUserDefaults().boolForKey(*"AssistantEnabled"_s))
         showAssistant("Creating Documents", 8);
 }

@@ -122,7 +122,12 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     EXPECT_EQ(textOfValue(settingsFile()->objectForKey("lastUser")), "ROOT");
     EXPECT_TRUE(controller->mainWindow() && controller->mainWindow()->isVisible()) << "a window carries the menu bar";
 
-    EXPECT_EQ(menuTitles(), (std::vector<std::string> {"Demo: Persons"}));
+    ASSERT_EQ(formMenu->numberOfItems(), 1u);
+    Menu* demo = formMenu->itemAtIndex(0)->submenu();
+    EXPECT_EQ(formMenu->itemAtIndex(0)->title()->utf8(), "Demo");
+    ASSERT_TRUE(demo);
+    ASSERT_EQ(demo->numberOfItems(), 1u);
+    EXPECT_EQ(demo->itemAtIndex(0)->title()->utf8(), "Persons");
     FBMarkupController* form = openPersons();
     ASSERT_TRUE(form);
     Window& window = *form->mainWin();

@@ -9,7 +9,6 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/ComboBox.h"
 #include "Platform/Gui/Controls/TextField.h"
-#include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
@@ -128,19 +127,4 @@ Ref<Dictionary> ControllerTest::settingsFile() const
     auto settings = data ? PropertyList::propertyListFromData(*data) : nullptr;
     auto* dictionary = as<Dictionary>(settings.get());
     return dictionary ? Ref<Dictionary>(dictionary) : Dictionary::dictionary();
-}
-
-std::vector<std::string> ControllerTest::menuTitles() const
-{
-    std::vector<std::string> titles;
-    for (const auto& group : formMenu->itemArray()) {
-        std::string line = group->title()->utf8();
-        if (Menu* submenu = group->submenu()) {
-            line += ":";
-            for (const auto& item : submenu->itemArray())
-                line += " " + item->title()->utf8() + (&item == &submenu->itemArray().back() ? "" : ",");
-        }
-        titles.push_back(line);
-    }
-    return titles;
 }

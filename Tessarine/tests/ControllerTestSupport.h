@@ -39,8 +39,6 @@ protected:
     // From now on reported messages are collected in `messages` instead of shown (the launch
     // installs the desktop's output, so this follows it).
     void collectMessages();
-    // The forms menu as "Group: item, item" lines.
-    std::vector<std::string> menuTitles() const;
 
     ScratchFolder folder;
     std::optional<ScopedHome> home;
