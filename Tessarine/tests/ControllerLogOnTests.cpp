@@ -9,7 +9,7 @@
 
 namespace {
 
-bool forceUpdateIsSet() { return UserDefaults::standardUserDefaults().boolForKey(*"forceUpdate"_s); }
+bool forceUpdateIsArmed() { return UserDefaults::standardUserDefaults().boolForKey(*"forceUpdate"_s); }
 
 } // namespace
 
@@ -32,7 +32,7 @@ TEST_F(ControllerTest, ThreeRefusedLogOnsPassSilentlyTheFourthOffersToResetTheDe
     auto settings = settingsFile();
     EXPECT_EQ(settings->count(), 1u) << "every setting is gone but forceUpdate";
     EXPECT_EQ(textOfValue(settings->objectForKey("forceUpdate")), "1");
-    EXPECT_TRUE(forceUpdateIsSet());
+    EXPECT_TRUE(forceUpdateIsArmed());
     EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(*"startupArray"_s));
 }
 
@@ -45,7 +45,7 @@ TEST_F(ControllerTest, ARefusedUserLeavesForceUpdateUnsetADatabaseWithoutTablesS
     launch();
     EXPECT_FALSE(controller->databaseConnection());
     EXPECT_EQ(shownUsers.size(), 3u) << "the first start's, the refused and the cancelled run";
-    EXPECT_FALSE(forceUpdateIsSet());
+    EXPECT_FALSE(forceUpdateIsArmed());
     EXPECT_FALSE(settingsFile()->objectForKey("forceUpdate"));
     quit();
 
@@ -58,6 +58,6 @@ TEST_F(ControllerTest, ARefusedUserLeavesForceUpdateUnsetADatabaseWithoutTablesS
     answers = {{"ROOT", ""}, {"", ""}};
     launch();
     EXPECT_FALSE(controller->databaseConnection());
-    EXPECT_TRUE(forceUpdateIsSet());
+    EXPECT_TRUE(forceUpdateIsArmed());
     EXPECT_EQ(textOfValue(settingsFile()->objectForKey("forceUpdate")), "1");
 }
