@@ -110,6 +110,8 @@ public:
     // when none was made.
     SRApplicationConnection* createConnectionForDatabaseController(Object& databaseController);
     const Array* applicationConnections() const;
+    // Adds a connection made elsewhere (a database file opened by the program) to the extra ones.
+    void addApplicationConnection(SRApplicationConnection& connection);
 
     // What the form windows ask.
     OVApplicationContext* applicationContext() override;
@@ -134,6 +136,8 @@ public:
     static Ref<String> bundlePath();
 
 protected:
+    // Business bundle, object model, translations and an empty box dictionary for the context.
+    void loadApplicationIntoContext(OVDatabaseEditingContext& context, const String* application);
     // The connection of the log-on; a subclass that overrides
     // createDatabaseConnectionWithConnectionDic writes it directly.
     Ref<OVDatabaseConnection> databaseConnection_;
@@ -146,7 +150,6 @@ private:
     enum class OldStyleResult { Done, Failed, Retry, NoDatabase };
     OldStyleResult logOnWithoutApplicationModel(const Dictionary& connectionDictionary);
     void completeLogOn(OVDatabaseEditingContext& context, const String* application);
-    void loadApplicationIntoContext(OVDatabaseEditingContext& context, const String* application);
     // The menu's display groups, made on first use.
     OVDisplayGroup& groupFormDisplayGroup(OVEditingContext& context);
     OVDisplayGroup& userFormDisplayGroup(OVEditingContext& context);

@@ -45,6 +45,13 @@ Ref<Object> databaseControllerValue(Object& databaseController, const char* key)
 
 } // namespace
 
+void SRApplicationController::addApplicationConnection(SRApplicationConnection& connection)
+{
+    if (!applicationConnections_)
+        applicationConnections_ = MutableArray::array();
+    applicationConnections_->addObject(&connection);
+}
+
 SRApplicationConnection* SRApplicationController::createConnectionForDatabaseController(Object& databaseController)
 {
     if (!applicationConnections_)

@@ -37,7 +37,7 @@ constexpr const char* demoPersonsForm = R"({
         { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
         { kind = Value; owner = 3; target = 1; aspect = value; outlet = name; },
         { kind = Value; owner = 4; target = 1; aspect = value; outlet = city; },
-        { kind = Action; owner = 5; target = 1; aspect = action; outlet = "insert:"; },
+        { kind = Action; owner = 5; target = 1; aspect = action; outlet = "@insert"; },
         { kind = Action; owner = 6; target = -2; aspect = action; outlet = "save:"; }
     );
 })";

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Quarivo/Application/SRApplicationController.h"
+
+class ApplicationSettings;
+class OVHostChannel;
+
+// The application delegate of the program: the application controller with the program's launch
+// defaults and TeX check (ControllerLaunch.cpp), its log-on additions — the schema update and
+// import of the demo application as ROOT, the default group, the reset offer after repeated
+// failures (ControllerLogOn.cpp) — and the menu commands and files it opens itself
+// (ControllerCommands.cpp). Main thread only.
+//
+// The document framework, the formula realm, the object browser and the preferences pages are not
+// built yet: their commands and steps are reached by class name and, while absent, beep or are
+// skipped with a log line.
+class Controller : public SRApplicationController {
+    OBJECT_CLASS(Controller)
+public:
+    Controller();
+    ~Controller() override;
+
+    // Launch (ControllerLaunch.cpp).
+    void applicationDidFinishLaunching() override;
+    void orderFrontAboutPanel();
+    // Whether a TeX installation was asked about at this launch: only with forceUpdate set.
+    bool checkedTeXInstallation() const noexcept { return checkedTeXInstallation_; }
+
+    // Log-on (ControllerLogOn.cpp).
+    // ".tessarine_autologin" in the home folder when it exists, else nil.
+    Ref<String> authPath() override;
+    Ref<String> defaultDatabaseUser() override;
+    void logOnWithConnectionDictionary(const Dictionary& connectionDictionary) override;
+    bool createDatabaseConnectionWithConnectionDic(const Dictionary& connectionDictionary) override;
+    bool shouldContinueAfterLoginAttemptsFailed(unsigned failedAttempts) override;
+    void performLogOnExtensionsWithEditingContext(OVEditingContext& context) override;
+    // YES once a log-on of this process ran the schema update and import.
+    bool performedSchemaCheck() const noexcept { return performedSchemaCheck_; }
+
+    // Files and commands (ControllerCommands.cpp).
+    // YES for "tsrlite", "tsrl" and "tsrd" in any case; openFile: follows 0.1 s later.
+    bool applicationOpenFile(Object* application, String* path);
+    void openFile(String* path);
+    Ref<FBWindowController> createWindowControllerForIdentifierUserInfo(String* identifier, Dictionary* userInfo) override;
+    void newSQLiteDatabase(Object* sender);
+    // Makes the SQLite file; a beep and NO when something is at the path or it cannot be made.
+    bool createSQLiteDatabase(const String& path);
+    void createDocument(Object* sender);
+    void createBook(Object* sender);
+    void openDocument(Object* sender);
+    void showListView(Object* sender);
+    void showPalette(Object* sender);
+    void enableAssistant(Object* sender);
+    // The main window that carries the menu bar after a log-on until the desktop exists.
+    Window* mainWindow() const { return mainWindow_.get(); }
+
+    // The program's persistent settings ("SRUserDefaults_<process name>" in the home folder).
+    ApplicationSettings& settings() const { return *settings_; }
+
+private:
+    // A host channel of the SQLite adaptor (loaded when needed); nil when there is none.
+    static Ref<OVHostChannel> sqliteHostChannel();
+    static bool defaultSQLiteDatabaseIsMissing();
+    // A log-on happened (the extra connections of opened files do not count).
+    bool isLoggedOn() const { return databaseConnection() || oldStyleEditingContext(); }
+    void checkTeXInstallation();
+    void showAssistant(const char* messageText, int informativeMessage);
+    void importApplicationResources(const Dictionary& connectionDictionary);
+    void openSQLiteFile(String& path);
+    void openLinkFile(String& path);
+    void showMainWindow();
+
+    std::unique_ptr<ApplicationSettings> settings_;
+    bool performedSchemaCheck_ = false;
+    bool checkedTeXInstallation_ = false;
+    // The database of the defaults was missing at launch: its schema needs no confirmation.
+    bool databaseMadeInThisStart_ = false;
+    Ref<Window> mainWindow_;
+};

@@ -1,0 +1,142 @@
+// The program's log-on additions: its autologin file, the schema update and import of the
+// application as ROOT while forceUpdate is set, the user's group, the reset offer after repeated
+// failures and the SQLite setting after log-on.
+
+#include "Tessarine/Controller/Controller.h"
+
+#include "Appterra/Desktop/Panels/SRRunAlertPanel.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Baserik/Translations/SRInfoCenter.h"
+#include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/Model/OVModel.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+#include "Quarivo/Application/SRLaterParts.h"
+#include "Tessarine/Controller/ApplicationSettings.h"
+#include "Tessarine/Controller/ControllerMessages.h"
+#include "Tessarine/LogOn/LogOnImport.h"
+
+namespace {
+
+constexpr unsigned silentFailedAttempts = 3;
+
+bool forceUpdateIsSet() { return UserDefaults::standardUserDefaults().boolForKey(*"forceUpdate"_s); }
+
+bool logsOnAsROOT(const Dictionary& connectionDictionary)
+{
+    auto* user = as<String>(nilForNull(connectionDictionary.objectForKey("userName")));
+    return user && user->isEqualToString("ROOT"_s.get());
+}
+
+// The database has no tables yet (or not those of the users): a refused password is no reason to
+// update the schema, this is.
+bool databaseLacksSchema(const Dictionary& connectionDictionary)
+{
+    auto channel = OVDatabaseChannel::createChannelWithConnectionDic(connectionDictionary, false);
+    return channel && !channel->userTableExists();
+}
+
+Ref<String> translated(const char* text)
+{
+    auto key = String::withUTF8(text);
+    auto translation = SRInfoCenter::infoCenter().translationForKey(key.get());
+    return translation ? translation : key;
+}
+
+} // namespace
+
+Ref<String> Controller::authPath()
+{
+    auto path = FileManager::defaultManager().homeDirectory()->stringByAppendingPathComponent(*".tessarine_autologin"_s);
+    return FileManager::defaultManager().fileExistsAtPath(*path) ? path : nullptr;
+}
+
+Ref<String> Controller::defaultDatabaseUser() { return "ROOT"_s; }
+
+void Controller::logOnWithConnectionDictionary(const Dictionary& connectionDictionary)
+{
+    if (forceUpdateIsSet())
+        reportApplicationMessage(2);
+    SRApplicationController::logOnWithConnectionDictionary(connectionDictionary);
+    // The formula realm is seeded with the context here once it exists.
+    if (isLoggedOn())
+        laterPartIsPresent("SDMRealmManager");
+}
+
+bool Controller::createDatabaseConnectionWithConnectionDic(const Dictionary& connectionDictionary)
+{
+    const bool isROOT = logsOnAsROOT(connectionDictionary);
+    const bool updateRequested = forceUpdateIsSet() && isROOT;
+    bool changes = false;
+    databaseConnection_ = make<OVDatabaseConnection>();
+    if (!databaseConnection_->initWithConnectionDictionary(connectionDictionary, updateRequested, &changes))
+        databaseConnection_ = nullptr;
+    if (!databaseConnection_) {
+        if (!updateRequested) {
+            reportApplicationMessage(12);
+            if (databaseLacksSchema(connectionDictionary))
+                settings().set("forceUpdate", Number::numberWithInt(1).get());
+        }
+        return false;
+    }
+    if ((updateRequested || changes) && isROOT)
+        importApplicationResources(connectionDictionary);
+    // The connection after the schema update may fail like any other.
+    if (!databaseConnection_)
+        return false;
+    if (!LogOnImport::putUserIntoGroup(*editingContext()))
+        SRLog("The user could not be put into a group");
+    return true;
+}
+
+void Controller::importApplicationResources(const Dictionary& connectionDictionary)
+{
+    performedSchemaCheck_ = true;
+    const LogOnResourcePaths paths {pathForResource(*"Model"_s, &*"xml"_s), pathForResource(*"GUI"_s, &*"plist"_s),
+        pathForResource(*"Translation"_s, &*"xml"_s)};
+    LogOnImport::importResources(*editingContext(), paths);
+    Ref<OVModel> model = editingContext()->model();
+    databaseConnection_ = nullptr;
+    LogOnImport::synchronizeSchema(*model);
+    databaseConnection_ = OVDatabaseConnection::connectionWithConnectionDictionary(connectionDictionary, false);
+    settings().remove("forceUpdate");
+    SRLog("The schema of the database was checked and the application imported");
+}
+
+bool Controller::shouldContinueAfterLoginAttemptsFailed(unsigned failedAttempts)
+{
+    if (failedAttempts <= silentFailedAttempts)
+        return true;
+    auto message = String::format(applicationMessage(10)->utf8(), failedAttempts);
+    long answer = SRRunAlertPanel(message.get(), &*"We recommend to reset the defaults!"_s, translated("Yes").get(), translated("No").get(), nullptr);
+    if (answer != 1)
+        return true;
+    settings().removeAll();
+    settings().set("forceUpdate", Number::numberWithInt(1).get());
+    return false;
+}
+
+void Controller::performLogOnExtensionsWithEditingContext(OVEditingContext& context)
+{
+    // The user names the connect panel remembers outlive the process.
+    for (const char* key : {"users", "lastUser"})
+        settings().set(key, UserDefaults::standardUserDefaults().objectForKey(*String::withUTF8(key)).get());
+    context.commit();
+    // Before the start-up forms, which then come in front of it and take the keyboard.
+    showMainWindow();
+    SRApplicationController::performLogOnExtensionsWithEditingContext(context);
+    if (auto* databaseContext = as<OVDatabaseEditingContext>(&context)) {
+        const Class* expressions = databaseContext->databaseChannel() ? databaseContext->databaseChannel()->expressionClass() : nullptr;
+        if (expressions && std::string_view(expressions->name()).find("SQLite") != std::string_view::npos)
+            OVEditingContext::setSuppressObjectRefetchInWillChange(true);
+    }
+    SRLog("Log-on done; schema check performed in this process: %s", performedSchemaCheck_ ? "YES" : "NO");
+    if (UserDefaults::standardUserDefaults().boolForKey(*"AssistantEnabled"_s))
+        showAssistant("Creating Documents", 8);
+}

@@ -1,0 +1,19 @@
+// The program: the application with its controller as delegate, the main menu from markup, and
+// the event loop. Paths given as arguments are opened as files handed to the application.
+
+#include "Facetta/Desktop/GSMarkupBundleLoading.h"
+#include "Facetta/Markup/GSMarkupCarrier.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Tessarine/Controller/Controller.h"
+
+int main(int argc, char** argv)
+{
+    Application& application = Application::sharedApplication();
+    auto controller = make<Controller>();
+    application.setDelegate(controller.get());
+    controller->setMarkupCarrier(loadGSMarkupNamed(*"MainMenu-OSX"_s, controller.get()).get());
+    for (int index = 1; index < argc; ++index)
+        controller->applicationOpenFile(&application, String::withUTF8(argv[index]).get());
+    application.run();
+    return 0;
+}

@@ -1,0 +1,157 @@
+// The files the program opens by extension and its new-database command, after a log-on.
+
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Model/OVModel.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/tests/GuiTestSupport.h"
+#include "Tessarine/tests/ControllerTestSupport.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class ControllerFilesTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        launch();
+        ASSERT_TRUE(controller->databaseConnection());
+        collectMessages();
+    }
+
+    // A link file with the three connection keys and an object identity that names no object.
+    Ref<String> linkFile(const char* host, const char* port, const char* database)
+    {
+        auto path = folder / (std::string("link-") + std::to_string(++links_) + ".tsrl").c_str();
+        std::ofstream(path->utf8()) << "{ hostName = \"" << host << "\"; port = \"" << port << "\"; databaseName = \"" << database
+                                    << "\"; objectIDRepresentation = \"no identity\"; }";
+        return path;
+    }
+
+    bool reportedLinkElsewhere() const
+    {
+        return std::any_of(messages.begin(), messages.end(), [](const std::string& message) { return message.starts_with("The link points"); });
+    }
+
+private:
+    int links_ = 0;
+};
+
+} // namespace
+
+TEST_F(ControllerFilesTest, FilesAreAcceptedByTheirExtensionInAnyCaseAndOpenedATenthOfASecondLater)
+{
+    struct Case {
+        const char* name;
+        bool accepted;
+    };
+    for (const Case& each : {Case {"Notes.TSRD", true}, Case {"Notes.tsrd", true}, Case {"Link.Tsrl", true}, Case {"Shop.tsrlite", true},
+             Case {"Notes.txt", false}, Case {"Notes.sdm", false}, Case {"tsrd", false}})
+        EXPECT_EQ(controller->applicationOpenFile(nullptr, (folder / each.name).get()), each.accepted) << each.name;
+    // What those scheduled is done before the next is timed.
+    runUntil([] { return false; }, 0.3);
+
+    // A document file opens in a window of the document framework, which is not built: a beep.
+    const unsigned long beeps = Application::beepCount();
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(controller->applicationOpenFile(nullptr, (folder / "Report.TSRD").get()));
+    EXPECT_EQ(Application::beepCount(), beeps) << "not at once";
+    ASSERT_TRUE(runUntil([&] { return Application::beepCount() > beeps; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(90));
+}
+
+TEST_F(ControllerFilesTest, ALinkOpensWhenHostAndPortOrDatabaseMatchTheLogOnElseItIsReportedWithTheLinksDatabase)
+{
+    // The local database has no host name: no link matches it.
+    controller->openFile(linkFile("", "", "Tessarine").get());
+    EXPECT_TRUE(reportedLinkElsewhere());
+
+    auto connection = controller->editingContext()->model()->connectionDictionary();
+    connection->setObjectForKey(text("db-host").get(), "hostName");
+    connection->setObjectForKey(text("20000").get(), "port");
+    connection->setObjectForKey(text("Tessarine").get(), "databaseName");
+    struct Case {
+        const char* host;
+        const char* port;
+        const char* database;
+        const char* reported; // message 4, or "" when the link opens
+    };
+    const Case cases[] = {
+        {"db-host", "9", "Tessarine", ""},
+        {"db-host", "20000", "Other", ""},
+        {"db-host", "", "Other", "The link points into the database Other on db-host, not into the database you are logged on to."},
+        {"elsewhere", "20000", "Tessarine", "The link points into the database 20000 on elsewhere, not into the database you are logged on to."},
+    };
+    for (const Case& each : cases) {
+        messages.clear();
+        const unsigned long beeps = Application::beepCount();
+        controller->openFile(linkFile(each.host, each.port, each.database).get());
+        EXPECT_EQ(messages.empty() ? "" : messages.back(), each.reported) << each.host << " " << each.port << " " << each.database;
+        EXPECT_EQ(Application::beepCount(), beeps + 1) << "an identity that names no object beeps as well";
+    }
+    messages.clear();
+    controller->openFile(linkFile("db-host", "20000", "Tessarine").get());
+    controller->openFile((folder / "missing.tsrl").get());
+    EXPECT_EQ(messages.size(), 1u) << "an unreadable link is reported like one into another database";
+}
+
+TEST_F(ControllerFilesTest, ANewDatabaseIsAnSQLiteFileAndAnExistingPathIsLeftAlone)
+{
+    auto existing = folder / "kept.tsrlite";
+    std::ofstream(existing->utf8()) << "kept";
+    const unsigned long beeps = Application::beepCount();
+    EXPECT_FALSE(controller->createSQLiteDatabase(*existing));
+    EXPECT_EQ(Application::beepCount(), beeps + 1);
+    std::ifstream kept(existing->utf8());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+
+    auto made = folder / "made.tsrlite";
+    ASSERT_TRUE(controller->createSQLiteDatabase(*made));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(made->utf8().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "The database " + made->utf8() + " was created. Open it to log on to it.");
+}
+
+TEST_F(ControllerFilesTest, ALocalDatabaseOpenedAfterTheLogOnOnlyAddsAConnection)
+{
+    auto copy = folder / "copy.tsrlite";
+    std::filesystem::copy_file(databaseFile()->utf8(), copy->utf8());
+    const size_t windows = Application::sharedApplication().windows().size();
+    controller->openFile(copy.get());
+    ASSERT_TRUE(controller->applicationConnections());
+    EXPECT_EQ(controller->applicationConnections()->count(), 1u);
+    EXPECT_EQ(Application::sharedApplication().windows().size(), windows);
+
+    controller->openFile((folder / "missing.tsrlite").get());
+    EXPECT_EQ(controller->applicationConnections()->count(), 1u) << "a file that cannot be opened adds nothing";
+}
+
+TEST_F(ControllerTest, ALocalDatabaseOpenedBeforeAnyLogOnLoadsTheApplicationOnItsConnection)
+{
+    launch();
+    ASSERT_TRUE(controller->databaseConnection());
+    auto copy = folder / "copy.tsrlite";
+    std::filesystem::copy_file(databaseFile()->utf8(), copy->utf8());
+    answers = {{"", ""}};
+    launch();
+    ASSERT_FALSE(controller->databaseConnection());
+    EXPECT_FALSE(controller->boxDic());
+
+    controller->openFile(copy.get());
+    ASSERT_TRUE(controller->applicationConnections());
+    EXPECT_EQ(controller->applicationConnections()->count(), 1u);
+    EXPECT_TRUE(controller->boxDic()) << "the application is loaded as by a log-on";
+    EXPECT_TRUE(controller->bundleLoaded());
+    controller->openFile(copy.get());
+    EXPECT_EQ(controller->applicationConnections()->count(), 2u) << "a second file only adds its connection";
+}

@@ -1,0 +1,63 @@
+// Refused log-ons of the program: the reset offer after the third, and when forceUpdate is armed.
+
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Values/Number.h"
+#include "Tessarine/Controller/ApplicationSettings.h"
+#include "Tessarine/tests/ControllerTestSupport.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+bool forceUpdateIsArmed() { return UserDefaults::standardUserDefaults().boolForKey(*"forceUpdate"_s); }
+
+} // namespace
+
+TEST_F(ControllerTest, ThreeRefusedLogOnsPassSilentlyTheFourthOffersToResetTheDefaults)
+{
+    launch();
+    ASSERT_TRUE(controller->databaseConnection()) << "the first start makes the database";
+    controller->settings().set("startupArray", Array::array().get());
+    quit();
+
+    answers = {{"NOBODY", ""}, {"NOBODY", ""}, {"NOBODY", ""}, {"NOBODY", ""}, {"ROOT", ""}};
+    shownUsers.clear();
+    launch();
+    EXPECT_EQ(shownUsers.size(), 4u) << "\"Yes\" ends the log-on: the panel does not come a fifth time";
+    EXPECT_FALSE(controller->databaseConnection());
+    ASSERT_EQ(alerts.size(), 1u) << "the first three failures ask nothing";
+    EXPECT_NE(alerts[0].find("Logging on failed 4 times."), std::string::npos) << alerts[0];
+    EXPECT_NE(alerts[0].find("We recommend to reset the defaults!"), std::string::npos) << alerts[0];
+
+    auto settings = settingsFile();
+    EXPECT_EQ(settings->count(), 1u) << "every setting is gone but forceUpdate";
+    EXPECT_EQ(textOfValue(settings->objectForKey("forceUpdate")), "1");
+    EXPECT_TRUE(forceUpdateIsArmed());
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(*"startupArray"_s));
+}
+
+TEST_F(ControllerTest, ARefusedUserLeavesForceUpdateUnsetADatabaseWithoutTablesSetsIt)
+{
+    launch();
+    ASSERT_TRUE(controller->databaseConnection());
+    quit();
+    answers = {{"NOBODY", ""}, {"", ""}};
+    launch();
+    EXPECT_FALSE(controller->databaseConnection());
+    EXPECT_EQ(shownUsers.size(), 3u) << "the first start's, the refused and the cancelled run";
+    EXPECT_FALSE(forceUpdateIsArmed());
+    EXPECT_FALSE(settingsFile()->objectForKey("forceUpdate"));
+    quit();
+
+    // A file without tables: it exists, so the start arms nothing, but logging on to it does.
+    ASSERT_EQ(std::remove(databaseFile()->utf8().c_str()), 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(databaseFile()->utf8().c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE unrelated (x INTEGER)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    answers = {{"ROOT", ""}, {"", ""}};
+    launch();
+    EXPECT_FALSE(controller->databaseConnection());
+    EXPECT_TRUE(forceUpdateIsArmed());
+    EXPECT_EQ(textOfValue(settingsFile()->objectForKey("forceUpdate")), "1");
+}
