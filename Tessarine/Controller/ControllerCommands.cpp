@@ -20,7 +20,7 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/Application/SRApplicationConnection.h"
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
-#include "Quarivo/Application/SRLaterParts.h"
+#include "Quarivo/Application/SRLaterCollaborators.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"
 
@@ -35,7 +35,7 @@ bool isFileKind(const String& kind, const char* name) { return kind.isEqualToStr
 // A step of a part that is not built yet: it beeps and logs once.
 bool partIsPresentOrBeep(const char* className)
 {
-    if (laterPartIsPresent(className))
+    if (laterCollaboratorIsPresent(className))
         return true;
     Application::beep();
     return false;
@@ -119,7 +119,7 @@ void Controller::openSQLiteFile(String& path)
     hideApplicationProgress();
     fileContext->commit();
     // Its own desktop opens here once the object browser exists.
-    laterPartIsPresent("ObjectBrowserController");
+    laterCollaboratorIsPresent("ObjectBrowserController");
 }
 
 void Controller::openLinkFile(String& path)

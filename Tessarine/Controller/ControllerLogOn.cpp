@@ -17,7 +17,7 @@
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
-#include "Quarivo/Application/SRLaterParts.h"
+#include "Quarivo/Application/SRLaterCollaborators.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"
 #include "Tessarine/LogOn/LogOnImport.h"
@@ -66,7 +66,7 @@ void Controller::logOnWithConnectionDictionary(const Dictionary& connectionDicti
     SRApplicationController::logOnWithConnectionDictionary(connectionDictionary);
     // The formula realm is seeded with the context here once it exists.
     if (isLoggedOn())
-        laterPartIsPresent("SDMRealmManager");
+        laterCollaboratorIsPresent("SDMRealmManager");
 }
 
 bool Controller::createDatabaseConnectionWithConnectionDic(const Dictionary& connectionDictionary)
