@@ -7,6 +7,9 @@
 
 #include <QFont>
 
+#include <algorithm>
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -14,7 +17,10 @@ QFont qtFontForFont(const Font& font)
 {
     const QRawFont& raw = font.instance().raw;
     QFont qtFont(raw.familyName());
-    qtFont.setPointSizeF(font.pointSize());
+    // A point of the layout is a logical pixel, as the text is measured (Font keeps its raw font
+    // at that pixel size): a point size would draw a third larger on a 96 dpi screen than the
+    // layout made room for.
+    qtFont.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pointSize()))));
     // Faces loaded from a file may not report their style; the system's names say it.
     std::string name = font.fontName()->utf8();
     bool boldName = name.find("Bold") != std::string::npos;
@@ -24,12 +30,19 @@ QFont qtFontForFont(const Font& font)
     return qtFont;
 }
 
+QFont qtPointSizedFontForFont(const Font& font)
+{
+    QFont qtFont = qtFontForFont(font);
+    qtFont.setPointSizeF(font.pointSize());
+    return qtFont;
+}
+
 Ref<Font> fontForQtFont(const QFont& qtFont)
 {
     QString family = qtFont.family();
     bool bold = qtFont.weight() >= QFont::DemiBold;
     bool italic = qtFont.style() != QFont::StyleNormal;
-    double size = qtFont.pointSizeF() > 0 ? qtFont.pointSizeF() : 12;
+    double size = qtFont.pointSizeF() > 0 ? qtFont.pointSizeF() : qtFont.pixelSize() > 0 ? qtFont.pixelSize() : 12;
     // The system's own name of the face when it has one, so that its styles are found by suffix.
     std::u16string base = family.toStdU16String();
     for (const char* systemName : {"Helvetica", "Courier", "Georgia", "Monaco", "Verdana"}) {

@@ -61,7 +61,7 @@ void FontPanel::setPanelFont(Font* font, bool isMultiple)
         return;
     auto* dialog = chooserOf<QFontDialog>(*chooserView_);
     QSignalBlocker blocker(dialog);
-    dialog->setCurrentFont(qtFontForFont(*font));
+    dialog->setCurrentFont(qtPointSizedFontForFont(*font));
 }
 
 Ref<Font> FontPanel::panelFont() const

@@ -1,11 +1,15 @@
 #include "ControlsTestSupport.h"
 #include "GuiTestSupport.h"
 
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Formatters/DateFormatter.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Bridge/QtFontBridge.h"
+#include "Platform/Graphics/Fonts/Font.h"
+#include "Platform/Graphics/Fonts/StringDrawing.h"
 #include "Platform/Gui/Controls/ControlTextEditingDelegate.h"
 #include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Controls/TextField.h"
@@ -13,6 +17,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -201,4 +207,29 @@ TEST(TextFields, ASecureFieldsTextReachesNoDescriptionOrPasteboard)
     deliverPostedInput();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "before") << "cutting does not copy";
     window->close();
+}
+
+// A field sized to its text holds the text as drawn: it is measured in its own font, and drawn
+// with one logical pixel per point whatever the resolution of the screen (on a 96 dpi screen a
+// font sized in points would draw a third wider than measured).
+TEST(TextFields, TextIsMeasuredInTheFieldsFontAsWideAsItIsDrawnAtAnyResolution)
+{
+    auto field = make<TextField>(Rect {0, 0, 10, 10});
+    field->setStringValue(*"Name"_s);
+    field->setFont(Font::systemFontOfSize(12).get());
+    const double small = field->cell()->cellSize().width;
+    field->setFont(Font::systemFontOfSize(24).get());
+    const double large = field->cell()->cellSize().width;
+    EXPECT_GT(large, small * 1.6) << "the cell measures in its own font";
+
+    Ref<Font> font = Font::systemFontOfSize(13);
+    const auto attributes = Dictionary::withEntries({{String::withUTF8(FontAttributeName), font}});
+    const double measured = sizeWithAttributes(*"Name Street City"_s, attributes.get()).width;
+    for (int dpi : {72, 96, 144}) {
+        QImage device(10, 10, QImage::Format_ARGB32);
+        device.setDotsPerMeterX(static_cast<int>(dpi / 0.0254));
+        device.setDotsPerMeterY(static_cast<int>(dpi / 0.0254));
+        const double drawn = QFontMetricsF(qtFontForFont(*font), &device).horizontalAdvance("Name Street City");
+        EXPECT_NEAR(drawn, measured, measured * 0.05) << dpi << " dpi";
+    }
 }

@@ -130,7 +130,7 @@ TEST(TextViews, AFontChosenInTheFontPanelReachesTheFirstResponderTextView)
     auto* dialog = dynamic_cast<EmbeddedWidgetView*>(panel.contentView())->widget()->findChild<QFontDialog*>();
     ASSERT_NE(dialog, nullptr);
     Ref<Font> chosen = Font::fontWithName(*"Helvetica-Bold"_s, 18);
-    dialog->setCurrentFont(qtFontForFont(*chosen));
+    dialog->setCurrentFont(qtPointSizedFontForFont(*chosen));
     auto* font = as<Font>(text.textView->textStorage().attributeAtIndex(*String::withUTF8(FontAttributeName), 0, nullptr));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->pointSize(), 18);
