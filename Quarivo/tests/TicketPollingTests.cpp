@@ -11,6 +11,8 @@
 #include "Entavo/ChangePropagation/OVTicketPoller.h"
 #include "Entavo/ChangePropagation/OVUDPMultiThreading.h"
 #include "Entavo/ChangePropagation/ZanterServiceProtocol.h"
+#include "Entavo/tests/ChannelTestSupport.h"
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Values/Number.h"
@@ -201,8 +203,20 @@ TEST_F(TicketPollingTest, DisablingEndsTheSeriesAndNothingPollsOnceTheObjectWent
 TEST_F(TicketPollingTest, AnApplicationContextRunsNoPollerOfItsOwnWhileTheApplicationPolls)
 {
     ScopedUserDefault pollingSetting("UDP_POLLING", "YES"_s);
-    const auto ticket = registerSave({"Test_Note"});
+    ScratchFolder folder;
+    loadSQLiteAdaptor();
+    auto file = folder / "Shop.sqlite";
+    auto model = shopModel();
+    model->setValuesFromConnectionDic(*connectionDictionary(
+        {{"databaseName", text("Shop").get()}, {"pathToDatabase", file.get()}, {"userName", text("root").get()}, {"password", text("").get()}}));
     auto context = make<OVApplicationContext>();
+    {
+        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+        ASSERT_TRUE(context->initWithModel(model.get(), true, true));
+    }
+    endOfEvent();
+
+    const auto ticket = registerSave({"Test_Article"});
     context->udpBroadCastingEnabled(nullptr);
     polling->udpBroadCastingEnabled(nullptr);
     ASSERT_TRUE(runMainLoopUntil([&] { return !posted.empty(); }, 10));
@@ -214,8 +228,10 @@ TEST_F(TicketPollingTest, AnApplicationContextRunsNoPollerOfItsOwnWhileTheApplic
     posted.clear();
     context->udpBroadCastingEnabled(nullptr);
     EXPECT_TRUE(runMainLoopUntil([&] { return !posted.empty(); }, 10)) << "without the application the context polls";
-    EXPECT_EQ(posted, (std::vector<TicketReport> {TicketReport {{ticket, {"Test_Note"}}}}));
+    EXPECT_EQ(posted, (std::vector<TicketReport> {TicketReport {{ticket, {"Test_Article"}}}}));
     context->udpBroadCastingDisabled(nullptr);
+    context->shutdown();
+    endOfEvent();
 }
 
 } // namespace
