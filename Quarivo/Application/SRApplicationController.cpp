@@ -87,3 +87,12 @@ OVEditingContext* SRApplicationController::editingContext() const
 }
 
 OVApplicationContext* SRApplicationController::applicationContext() { return as<OVApplicationContext>(editingContext()); }
+
+OVEditingContext* SRApplicationController::menuContext() const
+{
+    if (databaseConnection_)
+        return databaseConnection_->editingContext();
+    if (applicationConnections_ && applicationConnections_->count() > 0)
+        return as<SRApplicationConnection>(applicationConnections_->objectAtIndex(0))->editingContext();
+    return nullptr;
+}

@@ -143,6 +143,10 @@ protected:
     Ref<OVDatabaseConnection> databaseConnection_;
 
 private:
+    // The context whose application the form menu, the opening of menu forms and the check-out
+    // clean-up serve: the log-on's, else that of the first extra connection (a database opened
+    // before any log-on); nil when neither exists.
+    OVEditingContext* menuContext() const;
     // The log-on loop's parts (SRApplicationControllerLogOn.cpp).
     void prepareLogOnPanel(FBLogOnPanel& panel, const Dictionary& connectionDictionary);
     // NO when the log-on ended and the loop must return at once.

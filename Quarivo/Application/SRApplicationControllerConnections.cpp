@@ -101,8 +101,7 @@ SRApplicationConnection* SRApplicationController::createConnectionForDatabaseCon
         loadApplicationIntoContext(*context, application.get());
         if (application && application->length() > 0)
             prepareMenuForUser(context->currentUser().get());
-        if (databaseConnection_ || oldStyleEditingContext_)
-            deleteFileAccesses();
+        deleteFileAccesses();
         hideApplicationProgress();
         context->commit();
         // A new (not shared) desktop on the context opens here once the object browser exists.

@@ -149,13 +149,14 @@ OVDisplayGroup& SRApplicationController::userFormDisplayGroup(OVEditingContext& 
 
 void SRApplicationController::prepareMenuForUser(OVObject* user)
 {
-    if (!databaseConnection_) {
+    OVEditingContext* menuRows = menuContext();
+    if (!menuRows) {
         updateFormMenu(false);
         return;
     }
     auto userName = menuText(user, "username");
     const bool isRoot = !user || (userName && userName->isEqualToString("ROOT"_s.get()));
-    OVEditingContext& context = *databaseConnection_->editingContext();
+    OVEditingContext& context = *menuRows;
     const bool groupFormsExist = fetchMenuRows(context, "TXGroup_forms", nullptr)->count() > 0;
 
     showApplicationProgress(38);
@@ -259,7 +260,8 @@ void SRApplicationController::updateFormMenu(bool groupFormsExist)
     formMenu_->addItem(*placeholder);
     if (formMenu_->numberOfItems() > 1)
         formMenu_->removeItem(*formMenu_->itemAtIndex(0));
-    if (!databaseConnection_)
+    OVEditingContext* context = menuContext();
+    if (!context)
         return;
 
     std::vector<FormMenuGroup> groups;
@@ -292,7 +294,7 @@ void SRApplicationController::updateFormMenu(bool groupFormsExist)
     } else {
         auto byName = MutableArray::array();
         byName->addObject(SRSortOrdering::sortOrderingWithKey(*"name"_s, true).get());
-        auto forms = fetchMenuRows(*databaseConnection_->editingContext(), "TXForm", nullptr, nullptr, byName.get());
+        auto forms = fetchMenuRows(*context, "TXForm", nullptr, nullptr, byName.get());
         for (const auto& element : forms->elements()) {
             auto* form = as<OVObject>(element.get());
             menuGroupNamed(groups, menuGroupName(menuText(form, "defaultMenuGroup").get(), *form).get()).entries.push_back(Ref<OVObject>(form));
@@ -303,7 +305,7 @@ void SRApplicationController::updateFormMenu(bool groupFormsExist)
 
 void SRApplicationController::posAsUser(Object*)
 {
-    OVEditingContext* context = editingContext();
+    OVEditingContext* context = menuContext();
     auto userName = context ? context->currentUserName() : nullptr;
     if (!userName || !context->isPowerUser(*userName)) {
         Application::beep();

@@ -42,7 +42,7 @@ Ref<FBWindowController> refuseForm()
 
 Ref<FBWindowController> SRApplicationController::createWindowControllerForIdentifierUserInfo(String* identifier, Dictionary* userInfo)
 {
-    OVApplicationContext* context = applicationContext();
+    auto* context = as<OVApplicationContext>(menuContext());
     if (!identifier || !context)
         return refuseForm();
     auto userName = applicationValue(context->currentUser().get(), "username");

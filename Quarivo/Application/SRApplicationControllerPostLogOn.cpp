@@ -90,7 +90,7 @@ void SRApplicationController::checkSubmissions()
 
 void SRApplicationController::deleteFileAccesses()
 {
-    OVEditingContext* context = editingContext();
+    OVEditingContext* context = menuContext();
     if (!context || !context->model() || !context->model()->entityNamed(*"Contacts_FileAccess"_s))
         return;
     auto user = context->currentUser();

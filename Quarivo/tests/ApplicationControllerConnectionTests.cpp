@@ -5,12 +5,14 @@
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/Model/OVModel.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Quarivo/Application/SRApplicationConnection.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/tests/ApplicationControllerTestSupport.h"
 
 TEST_F(ApplicationControllerTest, WithoutApplicationNameTheLogOnReadsTheStoredClassModelIntoAnOldStyleContext)
@@ -54,9 +56,15 @@ TEST_F(ApplicationControllerTest, ASecondLogOnThroughADatabaseControllerGivesAWo
     auto application = as<OVDatabaseEditingContext>(connection->editingContext())->loadedApplication();
     EXPECT_EQ(textOfValue(application ? application->valueForKey(*"name"_s).get() : nullptr), "Test");
     ASSERT_TRUE(as<Dictionary>(controller->boxDic()));
-    EXPECT_EQ(as<Dictionary>(controller->boxDic())->count(), 0u) << "the boxes are the main connection's";
-    ASSERT_EQ(formMenu->numberOfItems(), 1u) << "without a main connection the menu keeps its placeholder";
-    EXPECT_FALSE(formMenu->itemAtIndex(0)->isEnabled());
+    EXPECT_EQ(as<Dictionary>(controller->boxDic())->count(), 2u) << "the boxes of the database opened first";
+    EXPECT_EQ(menuTitles(), (std::vector<std::string> {"Sales: Customers, Orders", "Admin: Hidden, List (A), List (B)"}))
+        << "without a main connection the menu serves the database opened first";
+    auto orders = controller->createWindowControllerForIdentifier(text("F-ORDERS").get());
+    ASSERT_TRUE(orders) << "its forms open";
+    auto* formContext = as<OVFormContext>(orders->editingContext());
+    ASSERT_TRUE(formContext);
+    EXPECT_EQ(formContext->applicationContext(), connection->editingContext());
+    orders->shutdown();
     EXPECT_THROW(controller->editingContext(), InternalInconsistencyException);
 
     panel->script({{"ROOT", ""}});

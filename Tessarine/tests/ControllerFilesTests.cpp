@@ -5,6 +5,8 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Menus/Menu.h"
+#include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 
@@ -152,6 +154,9 @@ TEST_F(ControllerTest, ALocalDatabaseOpenedBeforeAnyLogOnLoadsTheApplicationOnIt
     EXPECT_EQ(controller->applicationConnections()->count(), 1u);
     EXPECT_TRUE(controller->boxDic()) << "the application is loaded as by a log-on";
     EXPECT_TRUE(controller->bundleLoaded());
+    MenuItem* demo = formMenu->itemWithTitle(*"Demo"_s);
+    ASSERT_TRUE(demo && demo->submenu()) << "the forms menu serves the file's database";
+    EXPECT_TRUE(demo->submenu()->itemWithTitle(*"Persons"_s));
     controller->openFile(copy.get());
     EXPECT_EQ(controller->applicationConnections()->count(), 2u) << "a second file only adds its connection";
 }
