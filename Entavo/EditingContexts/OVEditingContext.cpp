@@ -90,6 +90,9 @@ OVEditingContext::OVEditingContext()
 OVEditingContext::~OVEditingContext()
 {
     cancelPreviousPerformRequestsWithTarget(*this);
+    // A context let go of without shutdown must not stay registered: the centre would deliver the
+    // next change notification to freed memory.
+    NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 Ref<OVEditingContext> OVEditingContext::createEditingContextForModel(OVModel* model)
