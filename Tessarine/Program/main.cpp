@@ -1,14 +1,18 @@
-// The program: the application with its controller as delegate, the main menu from markup, and
+// The program: the application with its icon and its controller as delegate, the main menu from markup, and
 // the event loop. Paths given as arguments are opened as files handed to the application.
 
 #include "Facetta/Desktop/GSMarkupBundleLoading.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Tessarine/Controller/Controller.h"
 
 int main(int argc, char** argv)
 {
     Application& application = Application::sharedApplication();
+    if (auto icon = Image::imageNamed(*String::format("%@.tiff", ProcessInfo::processInfo().processName().get())))
+        application.setApplicationIconImage(icon.get());
     auto controller = make<Controller>();
     application.setDelegate(controller.get());
     controller->setMarkupCarrier(loadGSMarkupNamed(*"MainMenu-OSX"_s, controller.get()).get());

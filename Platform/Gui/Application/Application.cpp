@@ -104,6 +104,12 @@ void Application::setDelegate(Object* delegate)
     delegate_ = delegate;
 }
 
+void Application::setApplicationIconImage(Image* image)
+{
+    applicationIconImage_ = image;
+    QApplication::setWindowIcon(qtIconForImage(image));
+}
+
 void Application::setMainMenu(Menu* menu)
 {
     mainMenu_ = menu;

@@ -10,6 +10,7 @@
 
 class ApplicationDelegate;
 class Event;
+class Image;
 class Key;
 class Menu;
 class Selector;
@@ -51,6 +52,10 @@ public:
     Object* delegate() const { return delegate_.get(); }
     // The delegate must adopt ApplicationDelegate; another object is refused with a log line.
     void setDelegate(Object* delegate);
+
+    // The application's icon: every window without an icon of its own shows it.
+    Image* applicationIconImage() const { return applicationIconImage_.get(); }
+    void setApplicationIconImage(Image* image);
 
     // The main menu; main-capable windows show it as their menu bar.
     Menu* mainMenu() const { return mainMenu_.get(); }
@@ -122,6 +127,7 @@ private:
 
     WeakRef<Object> delegate_;
     Ref<Menu> mainMenu_;
+    Ref<Image> applicationIconImage_;
     Ref<Menu> windowsMenu_;
     Ref<Menu> servicesMenu_;
     WeakRef<Window> keyWindow_;

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+class Image;
+class QIcon;
 class QMenuBar;
 class String;
 class QWindow;
@@ -101,6 +103,8 @@ QtApplication& ensureQtApplication();
 std::unique_ptr<RunLoopBackend> makeQtRunLoopBackend(std::function<bool()> dispatchPending);
 
 // Texts: both sides count UTF-16 code units.
+// The image as a Qt icon; an empty icon for nil or an unreadable image.
+QIcon qtIconForImage(Image* image);
 QString qtString(const String& text);
 QString qtString(const String* text);
 Ref<String> stringFromQt(const QString& text);

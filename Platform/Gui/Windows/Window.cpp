@@ -168,16 +168,20 @@ void Window::setTitle(const String& title)
     native_->top->setWindowTitle(qtString(title));
 }
 
-void Window::setIcon(Image* image)
+QIcon qtIconForImage(Image* image)
 {
-    icon_ = image;
-    QIcon icon;
     if (Ref<Data> data = image ? image->bitmap().representationUsingType(BitmapImageFileType::PNG, nullptr) : nullptr) {
         QImage picture = QImage::fromData(reinterpret_cast<const uchar*>(data->bytes()), static_cast<int>(data->length()));
         if (!picture.isNull())
-            icon = QIcon(QPixmap::fromImage(picture));
+            return QIcon(QPixmap::fromImage(picture));
     }
-    native_->top->setWindowIcon(icon);
+    return QIcon();
+}
+
+void Window::setIcon(Image* image)
+{
+    icon_ = image;
+    native_->top->setWindowIcon(qtIconForImage(image));
 }
 
 void Window::setBackgroundColor(Color* color)

@@ -3,11 +3,15 @@
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Application/ApplicationDelegate.h"
 #include "Platform/Gui/Application/Cursor.h"
+#include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
+
+#include <QIcon>
 
 #include <gtest/gtest.h>
 
@@ -79,4 +83,18 @@ TEST(ApplicationRun, CursorRectanglesSetTheCursorUnderThePointer)
     deliverPostedInput();
     EXPECT_EQ(&Cursor::currentCursor(), &Cursor::arrowCursor());
     window->close();
+}
+
+// The application's icon stands for every window that has none of its own.
+TEST(ApplicationIcon, IsShownByWindowsWithoutAnIconOfTheirOwn)
+{
+    Application& application = Application::sharedApplication();
+    Ref<Image> icon = Image::imageWithSize(Size {16, 16});
+    application.setApplicationIconImage(icon.get());
+    EXPECT_EQ(application.applicationIconImage(), icon.get());
+    auto window = make<Window>(makeRect(0, 0, 100, 100), TitledWindowMask);
+    ASSERT_FALSE(topLevelWidgetOfWindow(*window)->windowIcon().isNull()) << "the application's icon";
+
+    application.setApplicationIconImage(nullptr);
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
 }
