@@ -26,7 +26,7 @@ constexpr const char* demoPersonsForm = R"({
     identifier = DEMO-PERSONS; name = Persons; title = Persons; size = "380,290";
     displayGroups = ({ identifier = 1; entityName = Demo_Person; fetchOnLoad = 1; });
     elements = (
-        { identifier = 2; kind = TableView; rect = "0,0,360,180"; columns = ({ key = name; label = Name; }, { key = city; label = City; }); },
+        { identifier = 2; kind = TableView; rect = "0,0,360,180"; columns = ({ key = name; label = Name; width = 170; }, { key = city; label = City; width = 170; }); },
         { identifier = 3; kind = Value; rect = "0,190,360,22"; label = "Name:"; },
         { identifier = 4; kind = Value; rect = "0,220,360,22"; label = "City:"; },
         { identifier = 5; kind = Button; rect = "0,250,100,24"; title = Insert; },
