@@ -1,11 +1,11 @@
-# add_deliverable(Name [MODULE [BUNDLE_FOLDER folder]] [APPLICATION] [EXCLUDE folder...] LINKS ...):
+# add_deliverable(Name [MODULE] [APPLICATION] [EXCLUDE folder...] LINKS ...):
 # one shared library (or a dlopen-ed MODULE) from every .cpp below the deliverable's folder, except
 # its tests/, bench/ and fuzz/ folders and the folders excluded (the parts of a deliverable built as
 # a library of their own, or an application's program entry). A MODULE is laid out in the bundles
-# folder unless BUNDLE_FOLDER names another folder of the root prefix; the library of an APPLICATION
-# lays out its resources as the application folder's (install_application_resources).
+# folder; the library of an APPLICATION lays out its resources as the application folder's
+# (install_application_resources).
 function(add_deliverable name)
-  cmake_parse_arguments(ARG "MODULE;APPLICATION" "BUNDLE_FOLDER" "LINKS;PRIVATE_LINKS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "MODULE;APPLICATION" "" "LINKS;PRIVATE_LINKS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/(tests|bench|fuzz)/")
   foreach(folder ${ARG_EXCLUDE})
@@ -22,10 +22,7 @@ function(add_deliverable name)
   target_link_options(${name} PRIVATE LINKER:-z,defs)
   expose_deliverable_headers(${name})
   if(ARG_MODULE)
-    if(NOT ARG_BUNDLE_FOLDER)
-      set(ARG_BUNDLE_FOLDER Library/Bundles)
-    endif()
-    install_plugin_bundle(${name} ${ARG_BUNDLE_FOLDER})
+    install_plugin_bundle(${name})
   elseif(ARG_APPLICATION)
     install_application_resources(${name})
   else()
@@ -33,12 +30,12 @@ function(add_deliverable name)
   endif()
 endfunction()
 
-# A plug-in is its own bundle "<Name>.bundle" in a folder of the build's root prefix (the bundles
-# folder testroot/Library/Bundles, where the adaptor manager looks): the module "<Name>.so" and the
-# deliverable's Resources/ folder.
-function(install_plugin_bundle name folder)
+# A plug-in is its own bundle "<Name>.bundle" in the bundles folder of the build's root prefix
+# (testroot/Library/Bundles, where the adaptor manager and the business bundle's loading look): the
+# module "<Name>.so" and the deliverable's Resources/ folder.
+function(install_plugin_bundle name)
   set_target_properties(${name} PROPERTIES PREFIX "")
-  set(bundle ${PROJECT_BINARY_DIR}/testroot/${folder}/${name}.bundle)
+  set(bundle ${PROJECT_BINARY_DIR}/testroot/Library/Bundles/${name}.bundle)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${bundle}/${name}.so)

@@ -112,6 +112,10 @@ public:
     // makes one; saved together.
     bool setTranslationDics(const Array& translations);
 
+protected:
+    // Ends the read transaction of a lookup unless unsaved work is pending.
+    void endRead();
+
 private:
     // The fresh-database roads of the creation; each answers the connection's context or nil.
     Ref<OVDatabaseEditingContext> bringUpFreshFrontBaseDatabase(OVModel& model);
@@ -123,8 +127,6 @@ private:
     // Runs the statements the function builds (names checked there) as direct SQL and commits;
     // NO when building or a statement fails (logged, or reported when `report`).
     bool runAdministration(FunctionRef<Ref<Array>()> statements, bool report);
-    // Ends the read transaction of a lookup unless unsaved work is pending.
-    void endRead();
 
     Ref<OVDatabaseEditingContext> editingContext_;
     Ref<String> user_;

@@ -34,8 +34,6 @@ namespace {
 
 unsigned failedLogOnAttemptCount = 0;
 
-Ref<String> quarivoMessage(int code) { return SRErrorManager::messageForErrorCode(code, Quarivo::projectKey()); }
-
 Ref<String> logOnText(const Dictionary& dictionary, const char* key) { return Ref<String>(as<String>(nilForNull(dictionary.objectForKey(key)))); }
 
 Ref<Dictionary> attemptDictionary(const Dictionary& connectionDictionary, const AutologinCredentials& credentials)
@@ -132,7 +130,7 @@ void SRApplicationController::logOnWithConnectionDictionary(const Dictionary& co
         }
     } catch (const Exception& exception) {
         hideApplicationProgress();
-        SRRunAlertPanel(ProcessInfo::processInfo().processName().get(), String::withUTF8(exception.reason()).get(), quarivoMessage(39).get(),
+        SRRunAlertPanel(ProcessInfo::processInfo().processName().get(), String::withUTF8(exception.reason()).get(), Quarivo::message(39).get(),
             nullptr, nullptr);
     }
     OVEditingContext::setUDPBroadcastingEnabled(UserDefaults::standardUserDefaults().boolForKey(*"broadcastUDP"_s));
@@ -197,7 +195,7 @@ void SRApplicationController::loadClasses()
         return;
     if (tryToLoadBundleFromPath(*ProcessInfo::pathUnderRoot(*"/Library/Bundles"_s)->stringByAppendingPathComponent(*bundleName)))
         return;
-    auto message = quarivoMessage(34)->stringByReplacingOccurrencesOfString(*"%@"_s, *bundleName);
+    auto message = Quarivo::message(34)->stringByReplacingOccurrencesOfString(*"%@"_s, *bundleName);
     SRErrorManager::outputMessage(*message);
     Application::sharedApplication().terminate(nullptr);
 }

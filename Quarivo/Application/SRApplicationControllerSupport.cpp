@@ -1,7 +1,6 @@
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
 
 #include "Appterra/Framework/FBProgressPanel.h"
-#include "Baserik/Errors/SRErrorManager.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/String.h"
@@ -19,7 +18,7 @@ void showApplicationProgress(int code, const char* title)
         return;
     if (title)
         panel->setTitle(String::withUTF8(title).get());
-    panel->setMessageDisplay(SRErrorManager::messageForErrorCode(code, Quarivo::projectKey()).get(), true);
+    panel->setMessageDisplay(Quarivo::message(code).get(), true);
     panel->orderFront();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Values/String.h"
 #include "Quarivo/FormViews/Quarivo.h"
 
@@ -11,21 +12,8 @@
 #include <unistd.h>
 
 #include <string_view>
-#include <vector>
 
 namespace {
-
-std::vector<std::string> autologinFields(std::string_view line, std::string_view separator)
-{
-    std::vector<std::string> fields;
-    for (size_t start = 0;;) {
-        size_t end = line.find(separator, start);
-        fields.emplace_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos)
-            return fields;
-        start = end + separator.size();
-    }
-}
 
 void ignoreAutologinFile(const String& path, const char* reason)
 {
@@ -38,18 +26,17 @@ void ignoreAutologinFile(const String& path, const char* reason)
 
 AutologinCredentials autologinCredentialsFromText(const std::string& text)
 {
-    std::string_view line(text);
-    line = line.substr(0, line.find('\n'));
-    auto fields = autologinFields(line, ", ");
-    if (fields.size() < 2)
-        fields = autologinFields(line, ",");
+    auto line = String::withUTF8(std::string_view(text).substr(0, text.find('\n')));
+    auto fields = line->componentsSeparatedByString(*", "_s);
+    if (fields->count() < 2)
+        fields = line->componentsSeparatedByString(*","_s);
     AutologinCredentials credentials;
-    if (fields.size() < 2)
+    if (fields->count() < 2)
         return credentials;
-    credentials.userName = String::withUTF8(fields[0]);
-    credentials.password = String::withUTF8(fields[1]);
-    if (fields.size() == 3)
-        credentials.databasePassword = String::withUTF8(fields[2]);
+    credentials.userName = as<String>(fields->objectAtIndex(0));
+    credentials.password = as<String>(fields->objectAtIndex(1));
+    if (fields->count() == 3)
+        credentials.databasePassword = as<String>(fields->objectAtIndex(2));
     return credentials;
 }
 

@@ -67,11 +67,9 @@ bool QuarivoController::initWithConnectionDic(const Dictionary& connectionDictio
     if (!username || !username->uppercaseString()->isEqualToASCII("ROOT"))
         boxEntries = metaRows(*editingContext(), "_User_Box_", keyEquals("user.username", username ? username->copy() : nullptr));
     UIAuthenticator::sharedAuthenticator().setUserBoxEntries(boxEntries.get());
-    endListing();
+    endRead();
     return true;
 }
-
-void QuarivoController::endListing() { editingContext()->rollback(); }
 
 void QuarivoController::changeStore(FunctionRef<void()> changes)
 {
@@ -153,7 +151,7 @@ void QuarivoController::performAdditionalSchemaPopulationTasks()
     auto system = modelRowNamed(*"_SYSTEM"_s);
     auto root = modelRowNamed(*"ROOT"_s);
     if (!system || !root) {
-        endListing();
+        endRead();
         return;
     }
     changeStore([&] {

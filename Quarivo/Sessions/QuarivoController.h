@@ -118,8 +118,6 @@ private:
     // Forgets the cached user and form rows (after writes that add or detach forms too, so that
     // a new form is found).
     static void dropPrivilegeRowCaches();
-    // Ends a listing: the store's read transaction is rolled back.
-    void endListing();
     // Makes the changes and saves them; on failure rolls the store back and raises again.
     void changeStore(FunctionRef<void()> changes);
     // Adds the last form or box row of the identifier to the user's forms or boxes, or removes it.

@@ -33,7 +33,7 @@ Ref<Dictionary> QuarivoController::boxDic()
         if (identifier && description)
             descriptions->setObjectForKey(description.get(), *identifier);
     }
-    endListing();
+    endRead();
     return descriptions;
 }
 
@@ -65,7 +65,7 @@ Ref<Array> QuarivoController::boxDics()
     auto rows = sortedByName(*metaRows(*editingContext(), "_Box_", nullptr));
     for (const auto& row : *rows)
         dictionaries->addObject(static_cast<OVObject*>(row.get())->keyValueDic().get());
-    endListing();
+    endRead();
     return dictionaries;
 }
 
@@ -81,7 +81,7 @@ Ref<Array> QuarivoController::boxDicsForUser(const String& user)
     auto sorted = sortedByName(rows ? *rows : *Array::array());
     for (const auto& row : *sorted)
         dictionaries->addObject(static_cast<OVObject*>(row.get())->keyValueDicForKeys(*keys).get());
-    endListing();
+    endRead();
     return dictionaries;
 }
 

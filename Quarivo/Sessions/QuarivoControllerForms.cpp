@@ -68,7 +68,7 @@ Ref<Array> QuarivoController::uiformsFromSchema(const String& schema)
         form->setIsWebForm(webForm && webForm->intValue() > 0);
         forms->addObject(form.get());
     }
-    endListing();
+    endRead();
     return forms;
 }
 
@@ -114,7 +114,7 @@ Ref<Dictionary> QuarivoController::formsDic()
         if (auto identifier = descriptionText(description.get(), "identifier"))
             descriptions->setObjectForKey(description.get(), *identifier);
     }
-    endListing();
+    endRead();
     return descriptions;
 }
 
@@ -122,7 +122,7 @@ void QuarivoController::setFormsDic(const Dictionary& formsDic)
 {
     auto modelRow = modelRowNamed(*"ROOT"_s);
     if (!modelRow) {
-        endListing();
+        endRead();
         return;
     }
     changeStore([&] {
@@ -149,7 +149,7 @@ Ref<Array> QuarivoController::formDics()
 {
     auto rows = metaRows(*editingContext(), "_Form_", nullptr);
     auto dictionaries = valueDictionariesOfRows(*sortedByGroupAndName(*rows), nullptr);
-    endListing();
+    endRead();
     return dictionaries;
 }
 
@@ -164,7 +164,7 @@ Ref<Array> QuarivoController::formDicsForUser(const String& user, int32_t formSe
     }
     auto keys = Array::withObjects({"name"_s, "group"_s, "identifier"_s, "isWebForm"_s});
     auto dictionaries = valueDictionariesOfRows(rows ? *sortedByGroupAndName(*rows) : *Array::array(), keys.get());
-    endListing();
+    endRead();
     return dictionaries;
 }
 
@@ -172,6 +172,6 @@ Ref<UIForm> QuarivoController::formForIdentifier(const String& identifier)
 {
     auto row = lastRowWithIdentifier("_Form_", identifier);
     auto description = row ? propertyListForPropertyListData(rowValue(*row, "propertyList").get()) : nullptr;
-    endListing();
+    endRead();
     return formOfDescription(description.get());
 }

@@ -75,7 +75,7 @@ int32_t QuarivoController::levelForFormWithIdentifier(const String& identifier, 
         return 2;
     auto assignment = lastMetaRow(*editingContext(), "_User_Form_", assignmentQualifier(identifier, user));
     auto level = assignment ? as<Number>(rowValue(*assignment, "accesslevel")) : nullptr;
-    endListing();
+    endRead();
     return level ? level->intValue() : 0;
 }
 
@@ -115,7 +115,7 @@ Ref<Array> QuarivoController::privilegesList()
         }
         list->addObject(entry.get());
     }
-    endListing();
+    endRead();
     return list;
 }
 

@@ -21,6 +21,8 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
+#include <unordered_set>
+
 namespace {
 
 // The modules whose forms and boxes every user of the default group gets.
@@ -92,17 +94,20 @@ Ref<OVObject> insertNamedRow(OVEditingContext& context, const char* entityName, 
     return row;
 }
 
-// An entry of the entity ties the group to the target already. The group has no list of its form
-// and box entries; each entry names its group.
-bool groupHolds(OVEditingContext& context, OVObject& group, const char* entryEntity, const char* targetKey, OVObject& target)
+// The targets the group's entries of the entity tie it to already, read once per pass. The group
+// has no list of its form and box entries; each entry names its group.
+std::unordered_set<const Object*> heldTargets(OVEditingContext& context, OVObject* group, const char* entryEntity, const char* targetKey)
 {
+    std::unordered_set<const Object*> held;
+    if (!group)
+        return held;
     auto entries = TXBase::fetchRows(context, entryEntity, nullptr);
     for (const auto& element : entries->elements()) {
         auto& entry = static_cast<OVObject&>(*element);
-        if (rowValue(entry, "txgroup").get() == &group && rowValue(entry, targetKey).get() == &target)
-            return true;
+        if (rowValue(entry, "txgroup").get() == group)
+            held.insert(rowValue(entry, targetKey).get());
     }
-    return false;
+    return held;
 }
 
 Ref<Array> rowsOfDocumentModules(OVEditingContext& context, const char* entityName, const char* moduleKey)
@@ -116,12 +121,13 @@ Ref<Array> rowsOfDocumentModules(OVEditingContext& context, const char* entityNa
 void grantDocumentForms(OVEditingContext& context, OVObject* group)
 {
     auto forms = rowsOfDocumentModules(context, "TXForm", "backTo_TXModule_forms.name");
+    const auto held = heldTargets(context, group, "TXGroup_forms", "txform");
     for (const auto& object : forms->elements()) {
         auto& form = static_cast<OVObject&>(*object);
         auto menuGroupName = rowValue(form, "defaultMenuGroup");
         if (!isFilledText(menuGroupName.get()) || !isFilledText(rowValue(form, "menuName").get()))
             continue;
-        if (group && groupHolds(context, *group, "TXGroup_forms", "txform", form))
+        if (held.contains(&form))
             continue;
         auto entry = TXBase::insertRow(context, "TXGroup_forms");
         entry->takeValueForKey(&form, importText("txform").get());
@@ -137,9 +143,10 @@ void grantDocumentForms(OVEditingContext& context, OVObject* group)
 void grantDocumentBoxes(OVEditingContext& context, OVObject* group)
 {
     auto boxes = rowsOfDocumentModules(context, "TXBox", "backTo_TXModule_boxes.name");
+    const auto held = heldTargets(context, group, "TXGroup_boxes", "txbox");
     for (const auto& object : boxes->elements()) {
         auto& box = static_cast<OVObject&>(*object);
-        if (group && groupHolds(context, *group, "TXGroup_boxes", "txbox", box))
+        if (held.contains(&box))
             continue;
         auto entry = TXBase::insertRow(context, "TXGroup_boxes");
         entry->takeValueForKey(&box, importText("txbox").get());

@@ -7,6 +7,7 @@
 #include "Appterra/Desktop/Panels/ConnectController.h"
 #include "Baserik/Logging/SRLogSink.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Entavo/tests/ChannelTestSupport.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
@@ -19,8 +20,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
 namespace {
 
@@ -31,22 +30,9 @@ const bool benchOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 double secondsBetween(BenchClock::time_point from, BenchClock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
 // A fresh home folder while it lives; the program's database is made in it at the first start.
-class BenchHome {
-public:
-    BenchHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessarine-bench-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-        setenv("HOME", path_.c_str(), 1);
-    }
-    ~BenchHome()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-private:
-    std::string path_;
+struct BenchHome {
+    ScratchFolder folder;
+    ScopedHome home {*folder.path};
 };
 
 struct LaunchTimes {
