@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -165,6 +167,31 @@ TEST_F(RouteRequestHandling, ASegmentThatThrowsAnswersItsFailure)
     runClient([&] { response = routeRequestThrough({pointNear(*map, syntheticTownNode(0, 1, 0), 0, 0), near(1), near(2)})->executeRequest(); });
     ASSERT_TRUE(response);
     EXPECT_EQ(errorOf(response.get()), "The route segment 1 failed: no memory left");
+}
+
+TEST_F(RouteRequestHandling, ASegmentBeyondTheTimeLimitEndsTheWait)
+{
+    // Every segment after the first waits until the test ends; the request answers when the time
+    // limit is up.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto controller = folder->controller();
+    controller->setSegmentSearch([released](VIZRouteServerController& copy, const VIZKnote& first, const VIZKnote& second, uint32_t optimization,
+                                     const SRVehicleProfile& profile) -> VIZRouteSearchResult {
+        if (first.node && first.node->publicID() != syntheticTownNode(0, 1, 0)) {
+            released.wait();
+            return {nullptr, "released"_s, nullptr};
+        }
+        return copy.calculatePair(first, second, optimization, profile);
+    });
+    ScopedUserDefault limit("VIZRouteSegmentTimeLimit", Number::numberWithInt(1));
+    const auto started = std::chrono::steady_clock::now();
+    auto response = responseOf(*controller, *routeRequestThrough({pointNear(*map, syntheticTownNode(0, 1, 0), 0, 0), near(1), near(2)}));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    release.set_value();
+    EXPECT_EQ(errorOf(response.get()), "Only 1 of 2 route segments were found within 1 seconds");
+    EXPECT_GE(waited, std::chrono::seconds(1));
+    EXPECT_LT(waited, std::chrono::seconds(20)) << "the request does not wait for the segment";
 }
 
 TEST(RouteRequestClient, ServerAddressPortAndDefaultOptimization)
