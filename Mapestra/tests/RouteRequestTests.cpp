@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,6 +129,35 @@ TEST_F(RouteRequestHandling, TwoPointsOnOneKnoteMakeAStraightLine)
     const float straight = VIZNode::distanceBetweenPoint(first, second);
     EXPECT_EQ(response->distanceToDrive()->floatValue(), straight);
     EXPECT_EQ(response->timeToDrive()->floatValue(), straight / 10);
+}
+
+TEST_F(RouteRequestHandling, APointOnAStreetBetweenJunctionsSnapsToTheNearerOneAlongIt)
+{
+    // Row 1 of a town is a street with junctions at columns 0 and 3 only.
+    auto controller = folder->controller();
+    for (const auto& [column, knoteColumn] : {std::pair {1, 0}, std::pair {2, 3}}) {
+        SCOPED_TRACE("column " + std::to_string(column));
+        const Point point = pointNear(*map, syntheticTownNode(5, 1, column), 0.00001, 0.00001);
+        std::vector<Point> walked;
+        const int step = knoteColumn > column ? 1 : -1;
+        for (int along = column; along != knoteColumn + step; along += step)
+            walked.push_back(pointNear(*map, syntheticTownNode(5, 1, along), 0, 0));
+        for (bool forward : {true, false}) {
+            std::vector<Point> points;
+            const VIZKnote knote = controller->knoteForPoint(point, &points, forward, SRVehicleProfile::PKWProfile());
+            ASSERT_TRUE(knote);
+            EXPECT_EQ(knote.node->publicID(), syntheticTownNode(5, 1, knoteColumn));
+            // From the street's node nearest to the point to the knote; backward the other way.
+            std::vector<Point> expected = walked;
+            if (!forward)
+                std::reverse(expected.begin(), expected.end());
+            ASSERT_EQ(points.size(), expected.size()) << (forward ? "forward" : "backward");
+            for (size_t index = 0; index < points.size(); ++index) {
+                EXPECT_NEAR(points[index].x, expected[index].x, 1e-5) << index;
+                EXPECT_NEAR(points[index].y, expected[index].y, 1e-5) << index;
+            }
+        }
+    }
 }
 
 TEST_F(RouteRequestHandling, VehiclesAndOptimizationsOutsideTheirRange)

@@ -159,6 +159,23 @@ TEST_F(RouteSearchOnNetwork, AnAnswerKeepsItsTilesWhenTheCacheDropsThem)
     EXPECT_EQ(found.resultPath->nodeArray(), nodes);
 }
 
+TEST_F(RouteSearchOnNetwork, TheHyperLayerOfAKeyWithoutHyperTileFileIsItsRouteTile)
+{
+    auto controller = network->controller();
+    const VIZKnote knote = knoteOf(*controller, *map, syntheticTownNode(0, 0, 0));
+    ASSERT_TRUE(knote);
+    const Ref<String> key = knote.tile->mapTileKey();
+    ASSERT_FALSE(FileManager::defaultManager().fileExistsAtPath(*network->routeFolder()->stringByAppendingPathComponent(*String::format("%@.hntf", key.get()))));
+    EXPECT_EQ(controller->routeTileForKey(key.get(), true), knote.tile);
+    // Also when the route tile is not cached yet: it is read once, as the route tile.
+    auto fresh = network->controller();
+    Ref<VIZRouteTile> asked = fresh->routeTileForKey(key.get(), true);
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(asked->isHyperRouteTile());
+    EXPECT_EQ(fresh->routeTileForKey(key.get(), false), asked);
+    EXPECT_EQ(fresh->routeTileForKey(nullptr, true), nullptr);
+}
+
 TEST_F(RouteSearchOnNetwork, TheTruckKeepsOffTheLowBridgeAndTheWeakRoad)
 {
     // Town 1 to town 2 is one road over the 3.8 m bridge; town 1 up to town 7 is limited to 7.5 t.
