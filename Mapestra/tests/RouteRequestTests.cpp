@@ -225,6 +225,23 @@ TEST_F(RouteRequestHandling, ASegmentBeyondTheTimeLimitEndsTheWait)
     EXPECT_LT(waited, std::chrono::seconds(20)) << "the request does not wait for the segment";
 }
 
+TEST_F(RouteRequestHandling, TheServerLeavesEdgeQuestionsUnansweredAndGoesOnServing)
+{
+    LoopbackRootServer server(folder->controller(), vizRouteServerProtocol());
+    ScopedUserDefault host("OSM_SERVER", "127.0.0.1"_s);
+    ScopedUserDefault port("OSM_ROUTE_PORT", Number::numberWithInt(server.port()));
+    Ref<Object> edges = "not asked"_s;
+    Ref<SRRouteResponse> response;
+    runClient([&] {
+        auto request = as<SRESMRouteRequest>(routeRequestThrough({near(0), near(1)}));
+        edges = request->showEdgesForRect(Rect {{8.5, 49.1}, {0.01, 0.01}});
+        response = request->executeRequest();
+    });
+    EXPECT_EQ(edges, nullptr);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(errorOf(response.get()), "");
+}
+
 TEST(RouteRequestClient, ServerAddressPortAndDefaultOptimization)
 {
     SRRouteRequest::setServerType(3);
