@@ -5,6 +5,7 @@
 #include "Baserik/tests/SocketTestSupport.h"
 #include "Mapestra/RouteServer/VIZRouteServerMaster.h"
 #include "Mapestra/Tiles/VIZRect.h"
+#include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
@@ -150,7 +151,8 @@ TEST_F(RouteServerCommandTest, AKnoteWithoutEdgesIsRepairedOnceAndItsTileRebuilt
     std::string rect = fineTile->utf8();
     rect[rect.find('_')] = ',';
     const std::vector<std::vector<std::string>> expected {
-        {runs.empty() ? "" : runs[0][0], "0", "rewriteTiles:" + dataPath->utf8() + "@" + rect + ",0.01,0.01", configPath->utf8()}};
+        {Bundle::mainBundle().bundlePath()->stringByAppendingPathComponent(*"RouteServer"_s)->utf8(), "0",
+            "rewriteTiles:" + dataPath->utf8() + "@" + rect + ",0.01,0.01", configPath->utf8()}};
     EXPECT_EQ(runs, expected) << "the rebuild of the knote's tile starts with this server's data folder and configuration";
 }
 
