@@ -1,8 +1,12 @@
 #include "Mapestra/RouteTiles/VIZRouteTile.h"
 #include "Mapestra/RouteTiles/VIZRouteTileContent.h"
 
+#include "Baserik/Formatters/FBNumberFormatter.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <cmath>
 
 DEFINE_CLASS(VIZRouteTile, VIZTile);
 DEFINE_CLASS(VIZHyperRouteTile, VIZRouteTile);
@@ -59,6 +63,26 @@ const Array& VIZRouteTile::nodeKeys()
     static const Ref<Array> keys = Array::withObjects({"x"_s, "y"_s, "publicID"_s, "nodeId"_s});
     return *keys;
 }
+
+namespace {
+
+Ref<String> squareKeyOfCorner(double x, double y)
+{
+    auto text = [](double value) { return FBNumberFormatter::stringForNumber(Number::numberWithFloat(static_cast<float>(value)).get(), 3); };
+    return String::format("%@_%@", text(x), text(y));
+}
+
+} // namespace
+
+Ref<String> VIZRouteTile::keyForPoint(Point point, double size)
+{
+    // The small addition keeps a coordinate on a border, such as 8.6 / 0.1 = 85.99999999999999, in
+    // the square it starts.
+    auto corner = [size](double coordinate) { return std::floor(coordinate / size + 0.0000001) * size; };
+    return squareKeyOfCorner(corner(point.x), corner(point.y));
+}
+
+Ref<String> VIZRouteTile::keyForRect(const Rect& rect) { return squareKeyOfCorner(rect.origin.x, rect.origin.y); }
 
 Ref<VIZHyperRouteTile> VIZHyperRouteTile::hyperRouteTileWithKey(const String& key)
 {

@@ -74,6 +74,12 @@ public:
 
     // The node properties of the text form: "x", "y", "publicID", "nodeId".
     static const Array& nodeKeys();
+    // Keys of squares of any size: "x_y" of the lower-left corner of the square of the size that
+    // holds the point (floor(coordinate / size) × size), or of the rectangle's origin, each in single
+    // precision with three decimals ("8.500_49.100"). Route tiles themselves are keyed by their map
+    // tile keys ("8.5_49.1").
+    static Ref<String> keyForPoint(Point point, double size);
+    static Ref<String> keyForRect(const Rect& rect);
 
     // The tile's state, known to the files that implement the tile (VIZRouteTileContent.h).
     struct Content;

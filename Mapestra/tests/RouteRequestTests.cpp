@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,6 +131,35 @@ TEST_F(RouteRequestHandling, TwoPointsOnOneKnoteMakeAStraightLine)
     EXPECT_EQ(response->timeToDrive()->floatValue(), straight / 10);
 }
 
+TEST_F(RouteRequestHandling, APointOnAStreetBetweenJunctionsSnapsToTheNearerOneAlongIt)
+{
+    // Row 1 of a town is a street with junctions at columns 0 and 3 only.
+    auto controller = folder->controller();
+    for (const auto& [column, knoteColumn] : {std::pair {1, 0}, std::pair {2, 3}}) {
+        SCOPED_TRACE("column " + std::to_string(column));
+        const Point point = pointNear(*map, syntheticTownNode(5, 1, column), 0.00001, 0.00001);
+        std::vector<Point> walked;
+        const int step = knoteColumn > column ? 1 : -1;
+        for (int along = column; along != knoteColumn + step; along += step)
+            walked.push_back(pointNear(*map, syntheticTownNode(5, 1, along), 0, 0));
+        for (bool forward : {true, false}) {
+            std::vector<Point> points;
+            const VIZKnote knote = controller->knoteForPoint(point, &points, forward, SRVehicleProfile::PKWProfile());
+            ASSERT_TRUE(knote);
+            EXPECT_EQ(knote.node->publicID(), syntheticTownNode(5, 1, knoteColumn));
+            // From the street's node nearest to the point to the knote; backward the other way.
+            std::vector<Point> expected = walked;
+            if (!forward)
+                std::reverse(expected.begin(), expected.end());
+            ASSERT_EQ(points.size(), expected.size()) << (forward ? "forward" : "backward");
+            for (size_t index = 0; index < points.size(); ++index) {
+                EXPECT_NEAR(points[index].x, expected[index].x, 1e-5) << index;
+                EXPECT_NEAR(points[index].y, expected[index].y, 1e-5) << index;
+            }
+        }
+    }
+}
+
 TEST_F(RouteRequestHandling, VehiclesAndOptimizationsOutsideTheirRange)
 {
     // From town 1 to town 2 the car takes the low bridge; an unknown vehicle kind routes as the
@@ -165,6 +198,48 @@ TEST_F(RouteRequestHandling, ASegmentThatThrowsAnswersItsFailure)
     runClient([&] { response = routeRequestThrough({pointNear(*map, syntheticTownNode(0, 1, 0), 0, 0), near(1), near(2)})->executeRequest(); });
     ASSERT_TRUE(response);
     EXPECT_EQ(errorOf(response.get()), "The route segment 1 failed: no memory left");
+}
+
+TEST_F(RouteRequestHandling, ASegmentBeyondTheTimeLimitEndsTheWait)
+{
+    // Every segment after the first waits until the test ends; the request answers when the time
+    // limit is up.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto controller = folder->controller();
+    controller->setSegmentSearch([released](VIZRouteServerController& copy, const VIZKnote& first, const VIZKnote& second, uint32_t optimization,
+                                     const SRVehicleProfile& profile) -> VIZRouteSearchResult {
+        if (first.node && first.node->publicID() != syntheticTownNode(0, 1, 0)) {
+            released.wait();
+            return {nullptr, "released"_s, nullptr};
+        }
+        return copy.calculatePair(first, second, optimization, profile);
+    });
+    ScopedUserDefault limit("VIZRouteSegmentTimeLimit", Number::numberWithInt(1));
+    const auto started = std::chrono::steady_clock::now();
+    auto response = responseOf(*controller, *routeRequestThrough({pointNear(*map, syntheticTownNode(0, 1, 0), 0, 0), near(1), near(2)}));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    release.set_value();
+    EXPECT_EQ(errorOf(response.get()), "Only 1 of 2 route segments were found within 1 seconds");
+    EXPECT_GE(waited, std::chrono::seconds(1));
+    EXPECT_LT(waited, std::chrono::seconds(20)) << "the request does not wait for the segment";
+}
+
+TEST_F(RouteRequestHandling, TheServerLeavesEdgeQuestionsUnansweredAndGoesOnServing)
+{
+    LoopbackRootServer server(folder->controller(), vizRouteServerProtocol());
+    ScopedUserDefault host("OSM_SERVER", "127.0.0.1"_s);
+    ScopedUserDefault port("OSM_ROUTE_PORT", Number::numberWithInt(server.port()));
+    Ref<Object> edges = "not asked"_s;
+    Ref<SRRouteResponse> response;
+    runClient([&] {
+        auto request = as<SRESMRouteRequest>(routeRequestThrough({near(0), near(1)}));
+        edges = request->showEdgesForRect(Rect {{8.5, 49.1}, {0.01, 0.01}});
+        response = request->executeRequest();
+    });
+    EXPECT_EQ(edges, nullptr);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(errorOf(response.get()), "");
 }
 
 TEST(RouteRequestClient, ServerAddressPortAndDefaultOptimization)

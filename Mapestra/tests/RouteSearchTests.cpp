@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,6 +129,51 @@ TEST_F(RouteSearchOnNetwork, RoutesAreDrivableAndNeverCheaperThanTheExactRoute)
         }
     }
     std::printf("worst ratio of found to exact cost: %.4f\n", worst);
+}
+
+TEST_F(RouteSearchOnNetwork, AnAnswerKeepsItsTilesWhenTheCacheDropsThem)
+{
+    auto controller = network->controller();
+    VIZRouteSearchResult found;
+    Ref<String> firstKey;
+    {
+        const VIZKnote from = knoteOf(*controller, *map, syntheticTownNode(0, 0, 0));
+        const VIZKnote to = knoteOf(*controller, *map, syntheticTownNode(79, 1, 0));
+        ASSERT_TRUE(from && to);
+        firstKey = from.tile->mapTileKey();
+        found = controller->calculatePair(from, to, 31, SRVehicleProfile::PKWProfile());
+    }
+    ASSERT_TRUE(found.resultPath);
+    const std::vector<Point> points = found.resultPath->pointArray();
+    const std::vector<VIZNode*> nodes = found.resultPath->nodeArray();
+    // Every node of the route belongs to a tile the answer holds.
+    for (const VIZNode* node : nodes) {
+        const bool held = std::any_of(found.arena->tiles.begin(), found.arena->tiles.end(),
+            [node](const Ref<VIZRouteTile>& tile) { return tile && tile->nodeForNodeId(node->primaryKey()) == node; });
+        EXPECT_TRUE(held) << node->description()->utf8();
+    }
+    controller->routeServerMaster().collectGarbageKeepTiles(0);
+    controller->routeServerMaster().unloadTileForKey(*firstKey);
+    EXPECT_FALSE(controller->routeServerMaster().routeTileForKey(*firstKey, false));
+    EXPECT_EQ(found.resultPath->pointArray(), points);
+    EXPECT_EQ(found.resultPath->nodeArray(), nodes);
+}
+
+TEST_F(RouteSearchOnNetwork, TheHyperLayerOfAKeyWithoutHyperTileFileIsItsRouteTile)
+{
+    auto controller = network->controller();
+    const VIZKnote knote = knoteOf(*controller, *map, syntheticTownNode(0, 0, 0));
+    ASSERT_TRUE(knote);
+    const Ref<String> key = knote.tile->mapTileKey();
+    ASSERT_FALSE(FileManager::defaultManager().fileExistsAtPath(*network->routeFolder()->stringByAppendingPathComponent(*String::format("%@.hntf", key.get()))));
+    EXPECT_EQ(controller->routeTileForKey(key.get(), true), knote.tile);
+    // Also when the route tile is not cached yet: it is read once, as the route tile.
+    auto fresh = network->controller();
+    Ref<VIZRouteTile> asked = fresh->routeTileForKey(key.get(), true);
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(asked->isHyperRouteTile());
+    EXPECT_EQ(fresh->routeTileForKey(key.get(), false), asked);
+    EXPECT_EQ(fresh->routeTileForKey(nullptr, true), nullptr);
 }
 
 TEST_F(RouteSearchOnNetwork, TheTruckKeepsOffTheLowBridgeAndTheWeakRoad)
@@ -376,6 +423,41 @@ TEST_F(RouteSearchEdgeCases, StartsThatCannotBeLeftAndStartsWithoutEdges)
     ASSERT_TRUE(none.errorMessage);
     EXPECT_EQ(none.errorMessage->utf8(), "firstNode " + lonely->description()->utf8() + " has no startEdges!");
     EXPECT_EQ(controller->calculatePair({}, tile.knote(target), 31, SRVehicleProfile::PKWProfile()).errorMessage->utf8().rfind("Cannot start with firstNode", 0), 0U);
+}
+
+TEST_F(RouteSearchEdgeCases, ARestartKeepsTheTrucksProfile)
+{
+    // The start can be left only under a 3.8 m bridge. Its neighbour reaches the target directly
+    // under another such bridge, or by a detour.
+    VIZNode* neighbour = tile.node(tileCentre);
+    VIZNode* target = tile.node(offset(tileCentre, 1, 0));
+    VIZNode* detour = tile.node(offset(tileCentre, 0.5, 0.6));
+    VIZNode* start = tile.node(offset(tileCentre, 0, 0.05));
+    tile.street(*neighbour, *tile.node(offset(tileCentre, -0.5, 0)));
+    tile.street(*neighbour, *detour);
+    tile.street(*detour, *target);
+    for (auto [from, to] : {std::pair {neighbour, target}, std::pair {target, neighbour}, std::pair {start, neighbour}, std::pair {start, detour}})
+        tile.edge(*from, *to, VIZNode::distanceBetweenVIZNode(from, to)).setMaxheight(3.8f);
+    auto underABridge = [](const VIZRoutePath& route) {
+        for (const VIZRoutePath* step : stepsOf(route)) {
+            if (step->edge()->maxheight() > 0)
+                return true;
+        }
+        return false;
+    };
+
+    const VIZRouteSearchResult car = controller->calculatePair(tile.knote(start), tile.knote(target), 31, SRVehicleProfile::PKWProfile());
+    ASSERT_TRUE(car.resultPath);
+    EXPECT_EQ(car.resultPath->firstNode(), start);
+    EXPECT_TRUE(underABridge(*car.resultPath));
+
+    controller->setRetryCounter(0);
+    const VIZRouteSearchResult truck = controller->calculatePair(tile.knote(start), tile.knote(target), 31, SRVehicleProfile::LKW40tProfile());
+    ASSERT_TRUE(truck.resultPath) << (truck.errorMessage ? truck.errorMessage->utf8() : "");
+    EXPECT_EQ(controller->retryCounter(), 1U);
+    EXPECT_EQ(truck.resultPath->firstNode(), neighbour);
+    EXPECT_EQ(truck.resultPath->lastNode(), target);
+    EXPECT_FALSE(underABridge(*truck.resultPath)) << "the restarted search still plans for the truck";
 }
 
 TEST(RoutePaths, DisablingAPathDisablesItsSubtreeOnly)

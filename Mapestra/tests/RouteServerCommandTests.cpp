@@ -2,17 +2,22 @@
 #include "Mapestra/tests/RouteRequestTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
+#include "Baserik/tests/SocketTestSupport.h"
 #include "Mapestra/RouteServer/VIZRouteServerMaster.h"
 #include "Mapestra/Tiles/VIZRect.h"
+#include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +103,57 @@ TEST_F(RouteServerCommandTest, CheckingRowsAndCleaningEdges)
     context->refetch();
     EXPECT_EQ(fetch("Edge", OVKeyIsNullQualifier::qualifierWithKey(*"stopNodeId"_s))->count(), 0U);
     EXPECT_EQ(fetch("Edge")->count(), edges) << "the highways' edges stay";
+}
+
+TEST_F(RouteServerCommandTest, AKnoteWithoutEdgesIsRepairedOnceAndItsTileRebuilt)
+{
+    // A junction whose row has no edges yet, as a route tile built too early knows it.
+    const int64_t junction = syntheticTownNode(0, 1, 0);
+    auto byPublicID = OVKeyValueQualifier::qualifierWithKey(*"publicID"_s, Selector("isEqualTo:"), Number::numberWithLongLong(junction));
+    Ref<Node> row = as<Node>(fetch("Node", byPublicID)->objectAtIndex(0));
+    const auto nodeId = as<Number>(row->valueForKey("nodeId"_key))->unsignedIntValue();
+    auto edgesOfRow = [&] {
+        return fetch("Edge", OVKeyValueQualifier::qualifierWithKey(*"startNodeId"_s, Selector("isEqualTo:"), Number::numberWithUnsignedInt(nodeId)))->count();
+    };
+    ASSERT_EQ(edgesOfRow(), 0U);
+    const Ref<String> fineTile = as<String>(row->valueForKey("fineTile"_key));
+    ASSERT_TRUE(fineTile);
+    auto tile = VIZRouteTile::routeTileWithKey(*fineTile);
+    auto lonely = std::make_unique<VIZNode>(row->point());
+    lonely->setPublicID(junction);
+    lonely->setPrimaryKey(nodeId);
+    const VIZKnote start {tile->insertVIZNode(std::move(lonely)), tile};
+    const VIZKnote target {tile->insertVIZNode(std::make_unique<VIZNode>(Point {row->point().x + 0.01, row->point().y})), tile};
+
+    auto controller = VIZRouteServerController::initWithOption(*String::format("serve:%@", dataPath.get()), configPath.get(), *master);
+    ASSERT_TRUE(controller);
+    std::vector<std::vector<std::string>> runs;
+    master->setProgramRunner([&runs](const String& program, const Array& arguments) {
+        std::vector<std::string>& run = runs.emplace_back(1, program.utf8());
+        for (const auto& argument : arguments.elements())
+            run.push_back(as<String>(argument.get())->utf8());
+    });
+    LogCapture log;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const VIZRouteSearchResult found = controller->calculatePair(start, target, 31, SRVehicleProfile::PKWProfile());
+        ASSERT_TRUE(found.errorMessage);
+        EXPECT_EQ(found.errorMessage->utf8(), "firstNode " + start.node->description()->utf8() + " has no startEdges!");
+    }
+    // The repairs run on the main thread in the order they were asked for.
+    bool bothRan = false;
+    RunLoop::performOnMainThread([&bothRan] { bothRan = true; }, false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return bothRan; }, 30));
+
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& line) { return line.find("vorher ") != std::string::npos; }), 1)
+        << "a knote is repaired once per controller";
+    context->refetch();
+    EXPECT_GT(edgesOfRow(), 0U) << "the row has its edges now";
+    std::string rect = fineTile->utf8();
+    rect[rect.find('_')] = ',';
+    const std::vector<std::vector<std::string>> expected {
+        {Bundle::mainBundle().bundlePath()->stringByAppendingPathComponent(*"RouteServer"_s)->utf8(), "0",
+            "rewriteTiles:" + dataPath->utf8() + "@" + rect + ",0.01,0.01", configPath->utf8()}};
+    EXPECT_EQ(runs, expected) << "the rebuild of the knote's tile starts with this server's data folder and configuration";
 }
 
 TEST(RouteServerWarmUp, BigTextTilesAndTheRoutesBetweenPostalCodes)

@@ -2,6 +2,7 @@
 #include "Mapestra/tests/SyntheticRouteGraphSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
+#include "Baserik/tests/ScopedUserDefault.h"
 #include "Mapestra/Entities/Node.h"
 #include "Mapestra/RouteTiles/VIZRouteTile.h"
 #include "Platform/Core/Files/FileManager.h"
@@ -217,6 +218,24 @@ TEST(RouteTileFile, TextPathsAreWrittenAsBinaryPaths)
     EXPECT_FALSE(fileExists(*(folder / "9.0_49.0.ntf"))) << "an empty tile writes nothing";
     EXPECT_TRUE(log.contains("ATTENTION: data is empty"));
     EXPECT_FALSE(tile->writeToPath(*(folder / "missing/8.5_49.1.ntf")));
+}
+
+TEST(RouteTileKeys, SquaresOfAnySizeAreKeyedByTheirCornerWithThreeDecimals)
+{
+    // German number texts elsewhere in the process change nothing.
+    ScopedUserDefault separator("NSDecimalSeparator", ","_s);
+    const std::tuple<Point, double, const char*> points[] = {
+        {{8.55, 49.15}, 0.1, "8.500_49.100"},
+        {{8.6, 49.2}, 0.1, "8.600_49.200"}, // on the border: the square it starts
+        {{-8.55, -0.05}, 0.1, "-8.600_-0.100"},
+        {{8.55, 49.15}, 2.0, "8.000_48.000"},
+        {{8.55, 49.15}, 0.01, "8.550_49.150"},
+        {{0.00049, 0.0}, 0.001, "0.000_0.000"},
+    };
+    for (const auto& [point, size, key] : points)
+        EXPECT_EQ(VIZRouteTile::keyForPoint(point, size)->utf8(), key) << point.x << " " << point.y << " size " << size;
+    EXPECT_EQ(VIZRouteTile::keyForRect(Rect {{8.5, 49.1}, {0.01, 0.01}})->utf8(), "8.500_49.100");
+    EXPECT_EQ(VIZRouteTile::keyForRect(Rect {{-0.1234, 33.9996}, {2, 2}})->utf8(), "-0.123_34.000") << "the origin in single precision, rounded";
 }
 
 TEST(RouteTileText, SectionsOfNodesAndEdges)
