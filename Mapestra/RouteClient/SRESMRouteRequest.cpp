@@ -72,11 +72,18 @@ uint32_t SRESMRouteRequest::defaultOSMOptimization()
     }
     auto* dictionary = as<Dictionary>(contents.get());
     Object* value = dictionary ? dictionary->objectForKey("defaultOptimization") : nullptr;
+    int optimization;
     if (auto* number = as<Number>(value))
-        return static_cast<uint32_t>(number->intValue());
-    if (auto* text = as<String>(value))
-        return static_cast<uint32_t>(text->intValue());
-    return builtInOptimization;
+        optimization = number->intValue();
+    else if (auto* text = as<String>(value))
+        optimization = text->intValue();
+    else
+        return builtInOptimization;
+    if (optimization < 0) {
+        SRLog("/etc/OSMService.conf: defaultOptimization %d is negative; %u is used", optimization, builtInOptimization);
+        return builtInOptimization;
+    }
+    return static_cast<uint32_t>(optimization);
 }
 
 Ref<SRRouteResponse> SRESMRouteRequest::executeRequest()

@@ -248,9 +248,9 @@ Ref<Data> VIZRouteServerController::serializedRouteResponseForSerializedRouteReq
         table->registerResult(0, searchedSegment(*this, 0, knotes[0], knotes[1], optimization, profile));
     }
 
-    const int timeLimit = settingInteger("VIZRouteSegmentTimeLimit", 240);
+    const int timeLimit = std::max(settingInteger("VIZRouteSegmentTimeLimit", 240), 1);
     std::unique_lock lock(table->lock);
-    if (!table->changed.wait_for(lock, std::chrono::seconds(std::max(timeLimit, 1)), [&] { return table->results.size() == count - 1; })) {
+    if (!table->changed.wait_for(lock, std::chrono::seconds(timeLimit), [&] { return table->results.size() == count - 1; })) {
         const auto answered = static_cast<int>(table->results.size());
         lock.unlock();
         return errorResponse(String::format("Only %d of %d route segments were found within %d seconds", answered, static_cast<int>(count - 1), timeLimit));

@@ -266,6 +266,8 @@ TEST(RouteRequestClient, ServerAddressPortAndDefaultOptimization)
     EXPECT_EQ(SRRouteRequest::create()->optimization(), 100U);
     Data::withString("{ other = 1; }")->writeToFile(*(root / "etc/OSMService.conf"), true);
     EXPECT_EQ(SRRouteRequest::create()->optimization(), 31U) << "without the key";
+    Data::withString("{ defaultOptimization = -5; }")->writeToFile(*(root / "etc/OSMService.conf"), true);
+    EXPECT_EQ(SRRouteRequest::create()->optimization(), 31U) << "a negative value";
     ProcessInfo::setRootPrefix(*savedRoot);
 }
 
