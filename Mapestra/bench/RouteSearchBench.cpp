@@ -212,7 +212,12 @@ struct BenchNetwork {
             nodeIds[id] = nodeId;
         }
         std::fclose(file);
-        return complete && !points.empty();
+        if (complete && !points.empty())
+            return true;
+        tileFiles.clear();
+        points.clear();
+        nodeIds.clear();
+        return false;
     }
 
     std::map<std::string, Ref<VIZRouteTile>> readRouteTiles() const
