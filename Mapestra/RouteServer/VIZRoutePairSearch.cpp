@@ -60,8 +60,13 @@ public:
             const float penalty = paths[index]->penalty();
             ranking_.push_back({std::isnan(penalty) ? std::numeric_limits<float>::infinity() : penalty, static_cast<uint32_t>(index)});
         }
+        // Penalty and arrival order the candidates totally, so selecting the kept ones and then
+        // sorting only those gives what a partial sort gives, without its heap.
         const size_t kept = std::min(limit, ranking_.size());
-        std::partial_sort(ranking_.begin(), ranking_.begin() + static_cast<std::ptrdiff_t>(kept), ranking_.end());
+        const auto keptEnd = ranking_.begin() + static_cast<std::ptrdiff_t>(kept);
+        if (kept < ranking_.size())
+            std::nth_element(ranking_.begin(), keptEnd, ranking_.end());
+        std::sort(ranking_.begin(), keptEnd);
         selected_.clear();
         for (size_t rank = 0; rank < kept; ++rank)
             selected_.push_back(paths[ranking_[rank].second]);
@@ -73,13 +78,18 @@ private:
     std::vector<VIZRoutePath*> selected_;
 };
 
-// The paths ahead of the one being extended whose end node, and then that node's list of
-// edges, are asked for: the loads of later paths overlap the work on this one.
+// The paths ahead of the one being extended that are asked for, then their end nodes, those nodes'
+// lists of edges and the edges themselves: each load is under way some paths before it is needed,
+// so the loads of later paths overlap the work on this one.
+constexpr size_t pathPrefetchDistance = 16;
 constexpr size_t nodePrefetchDistance = 8;
 constexpr size_t edgeListPrefetchDistance = 4;
+constexpr size_t edgePrefetchDistance = 2;
 
 void prefetchAhead(const std::vector<VIZRoutePath*>& frontier, size_t index)
 {
+    if (index + pathPrefetchDistance < frontier.size())
+        __builtin_prefetch(frontier[index + pathPrefetchDistance]);
     if (index + nodePrefetchDistance < frontier.size()) {
         if (const VIZNode* end = frontier[index + nodePrefetchDistance]->lastNode())
             __builtin_prefetch(end);
@@ -87,6 +97,12 @@ void prefetchAhead(const std::vector<VIZRoutePath*>& frontier, size_t index)
     if (index + edgeListPrefetchDistance < frontier.size()) {
         if (const VIZNode* end = frontier[index + edgeListPrefetchDistance]->lastNode())
             __builtin_prefetch(end->startEdges().data());
+    }
+    if (index + edgePrefetchDistance < frontier.size()) {
+        if (const VIZNode* end = frontier[index + edgePrefetchDistance]->lastNode()) {
+            for (const VIZEdge* edge : end->startEdges())
+                __builtin_prefetch(edge);
+        }
     }
 }
 

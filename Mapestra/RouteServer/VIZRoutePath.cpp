@@ -154,13 +154,13 @@ void VIZRoutePath::calculateCostsWithEdgeDrivingTime(float edgeDrivingTime)
 
 void VIZRoutePath::calculateDistanceToTarget(const VIZNode& target, const SRVehicleProfile& profile)
 {
-    calculateDistanceToTarget(target, edge_ ? edge_->drivingTime(profile) : 0);
+    calculateDistanceToTarget(target, VIZNode::cosineOfLatitude(target.point()), edge_ ? edge_->drivingTime(profile) : 0);
 }
 
-void VIZRoutePath::calculateDistanceToTarget(const VIZNode& target, float edgeDrivingTime)
+void VIZRoutePath::calculateDistanceToTarget(const VIZNode& target, double targetCosine, float edgeDrivingTime)
 {
     if (const VIZNode* end = lastNode()) {
-        distanceToTarget_ = VIZNode::distanceBetweenVIZNode(end, &target);
+        distanceToTarget_ = VIZNode::distanceBetweenPoint(end->point(), target.point(), targetCosine);
     } else {
         SRLog("Failure in calculateDistanceToTarget ...");
         SRLog("stopNode really should exist here. Check edges of %@", edge_ && edge_->startNode() ? edge_->startNode()->description() : nullptr);

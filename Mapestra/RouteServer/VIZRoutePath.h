@@ -70,7 +70,9 @@ public:
     // The distance from the last node to the target (999999 without last node, logged), the count
     // of steps that came closer and of edges, then the costs.
     void calculateDistanceToTarget(const VIZNode& target, const SRVehicleProfile& profile);
-    void calculateDistanceToTarget(const VIZNode& target, float edgeDrivingTime);
+    // The same with the edge's driving time and the cosine of the target's latitude
+    // (VIZNode::cosineOfLatitude) known already.
+    void calculateDistanceToTarget(const VIZNode& target, double targetCosine, float edgeDrivingTime);
     // 2.2 × distanceToTarget / D + 2.2 × components / approaching + o × drivingTime / (D / 50)
     // + (1 − o) × km / D, with D the straight distance from origin to target.
     void calculatePenaltyWithDistanceBetweenOriginAndTarget(float distance);

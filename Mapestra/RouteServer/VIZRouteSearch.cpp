@@ -71,9 +71,17 @@ VIZNode* VIZRouteSearch::stopNodeForEdge(VIZEdge* edge, bool hyperLayer)
     if (VIZNode* known = hyper ? edge->hyperStopNode() : edge->stopNode())
         return known;
     const auto edgeKey = reinterpret_cast<uintptr_t>(edge);
-    if (VIZNode** found = endsInOtherTiles_[hyper ? 1 : 0].find(edgeKey))
-        return *found;
     const bool askedHyper = hyper;
+    auto& remembered = endsNotKeptByEdge_[askedHyper ? 1 : 0];
+    if (VIZNode** found = remembered.find(edgeKey))
+        return *found;
+    // What the edge does not answer for this layer by itself is remembered: looking it up again
+    // would parse its destIdent, find the tile and probe it on every visit.
+    auto remember = [&](VIZNode* node) {
+        if ((askedHyper ? edge->hyperStopNode() : edge->stopNode()) != node)
+            remembered[edgeKey] = node;
+        return node;
+    };
     Ref<String> key = edge->keyForDestTileTryHard();
     const std::optional<uint32_t> id = edge->idOfDestNodeTryHard();
     VIZNode* node = nullptr;
@@ -83,7 +91,7 @@ VIZNode* VIZRouteSearch::stopNodeForEdge(VIZEdge* edge, bool hyperLayer)
         node = tile ? tile->nodeForNodeId(*id) : nullptr;
         if (hyper && !node) {
             if (VIZNode* stop = edge->stopNode())
-                return stop;
+                return remember(stop);
             tile = tileForKey(*key, false);
             node = tile ? tile->nodeForNodeId(*id) : nullptr;
             hyper = false;
@@ -98,11 +106,9 @@ VIZNode* VIZRouteSearch::stopNodeForEdge(VIZEdge* edge, bool hyperLayer)
     // Only an end in the edge's own tile is kept in the shared edge; an end in another tile is
     // reached through that tile, which may be dropped from the cache while this edge lives on.
     const bool ownTile = start && start->hasPrimaryKey() && tile->nodeForNodeId(start->primaryKey()) == start;
-    if (!ownTile) {
-        endsInOtherTiles_[askedHyper ? 1 : 0][edgeKey] = node;
-        return node;
-    }
-    return hyper && tile->isHyperRouteTile() ? edge->resolveHyperStopNode(node) : edge->resolveStopNode(node);
+    if (!ownTile)
+        return remember(node);
+    return remember(hyper && tile->isHyperRouteTile() ? edge->resolveHyperStopNode(node) : edge->resolveStopNode(node));
 }
 
 void VIZRouteSearch::registerRoutePath(VIZRoutePath& path, const VIZNode* node)
@@ -124,6 +130,15 @@ VIZRoutePath* VIZRouteSearch::enabledOrForgotten(VIZRoutePath*& registered)
     if (registered && registered->isDisabled())
         registered = nullptr;
     return registered;
+}
+
+double VIZRouteSearch::cosineOfLatitude(const VIZNode& target)
+{
+    if (&target != cosineTarget_) {
+        cosineTarget_ = &target;
+        targetCosine_ = VIZNode::cosineOfLatitude(target.point());
+    }
+    return targetCosine_;
 }
 
 void VIZRouteSearch::prefetchExtensionsOf(const VIZNode& node) const
@@ -199,7 +214,7 @@ void VIZRouteSearch::generateExtensions(VIZRoutePath& path, const VIZNode* targe
         extensions.push_back(&extension);
         slot = &extension;
         if (target)
-            extension.calculateDistanceToTarget(*target, edgeTime);
+            extension.calculateDistanceToTarget(*target, cosineOfLatitude(*target), edgeTime);
         else
             extension.calculateCostsWithEdgeDrivingTime(edgeTime);
     }

@@ -61,6 +61,8 @@ public:
 private:
     Ref<VIZRouteTile> tileForKey(const String& key, bool hyperTile);
     void prefetchExtensionsOf(const VIZNode& node) const;
+    // The target's VIZNode::cosineOfLatitude, kept for the target last asked for.
+    double cosineOfLatitude(const VIZNode& target);
     // The registered path when it is enabled; a disabled one is taken out of the table.
     static VIZRoutePath* enabledOrForgotten(VIZRoutePath*& registered);
 
@@ -69,8 +71,11 @@ private:
     std::shared_ptr<VIZRouteSearchArena> arena_;
     // Node primary key → the path registered there; a path taken out leaves nullptr.
     VIZFlatIndex<uint32_t, VIZRoutePath*> table_;
-    // Edge → its end node in another tile, per layer, as this search resolved it.
-    VIZFlatIndex<uintptr_t, VIZNode*> endsInOtherTiles_[2];
+    // Edge → its end node, per layer, where the edge does not keep it for that layer: an end in
+    // another tile, or on the hyper layer the normal end of a hyper edge of a route tile.
+    VIZFlatIndex<uintptr_t, VIZNode*> endsNotKeptByEdge_[2];
+    const VIZNode* cosineTarget_ = nullptr;
+    double targetCosine_ = 0;
     // The tiles looked up so far by key, per layer; nil where none exists.
     std::unordered_map<std::string, Ref<VIZRouteTile>> tiles_[2];
 };

@@ -67,9 +67,13 @@ void VIZNode::releaseStartEdges() noexcept
     ownsStartEdgeList_ = false;
 }
 
-float VIZNode::distanceBetweenPoint(Point point1, Point point2)
+float VIZNode::distanceBetweenPoint(Point point1, Point point2) { return distanceBetweenPoint(point1, point2, cosineOfLatitude(point2)); }
+
+double VIZNode::cosineOfLatitude(Point point) { return std::cos(point.y / 180 * nodeDistancePi); }
+
+float VIZNode::distanceBetweenPoint(Point point1, Point point2, double cosineOfLatitude2)
 {
-    const double dx = (point2.x - point1.x) * earthRadiusKm / 180 * nodeDistancePi * std::cos(point2.y / 180 * nodeDistancePi);
+    const double dx = (point2.x - point1.x) * earthRadiusKm / 180 * nodeDistancePi * cosineOfLatitude2;
     const double dy = (point2.y - point1.y) * earthRadiusKm / 180 * nodeDistancePi;
     return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }

@@ -39,6 +39,10 @@ public:
     // The route engine's one distance in km: the flat-earth distance with the longitude scaled at
     // the second point's latitude (so it is not symmetric), earth radius 6420.7 km.
     static float distanceBetweenPoint(Point point1, Point point2);
+    // The same with the cosine of the second point's latitude given: searches measure many
+    // distances to one target and work its cosine out once.
+    static float distanceBetweenPoint(Point point1, Point point2, double cosineOfLatitude2);
+    static double cosineOfLatitude(Point point);
     // 100000000 when either node is missing.
     static float distanceBetweenVIZNode(const VIZNode* node1, const VIZNode* node2);
     // Store the distance from the node into distanceToDestination, a scratch value of searches.

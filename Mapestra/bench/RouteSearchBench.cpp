@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -109,37 +110,43 @@ struct Query {
 };
 
 // A network of towns × towns towns written as route and hyper route tiles, with its reference
-// graph for the car and its queries.
+// graph for the car and its queries. With TESSARINE_ROUTE_BENCH_NETWORKS naming a folder, each
+// network is kept there ("towns-N") and later runs read it instead of building it again.
 struct BenchNetwork {
-    explicit BenchNetwork(int towns) : folder(std::make_unique<ScratchFolder>())
+    explicit BenchNetwork(int towns)
     {
+        const double spacing = std::max(0.05, (benchGrid - 1) * 0.002 + 0.03);
+        const double townKm = spacing * kmPerDegreeOfLongitude();
+        for (double km : queryKm)
+            queries.push_back(queriesOfLength(towns, km, townKm));
+        const char* kept = std::getenv("TESSARINE_ROUTE_BENCH_NETWORKS");
+        if (kept) {
+            folderPath = String::format("%s/towns-%d", kept, towns);
+            if (readKeptFacts()) {
+                std::fprintf(stderr, "read the kept network of %d × %d towns from %s\n", towns, towns, folderPath->utf8().c_str());
+                reference = std::make_unique<ReferenceRouteGraph>(readRouteTiles(), SRVehicleProfile::PKWProfile());
+                reverse = std::make_unique<ReverseArcs>(*reference);
+                return;
+            }
+            FileManager::defaultManager().createDirectoryAtPath(*folderPath, true);
+        } else {
+            scratch = std::make_unique<ScratchFolder>();
+            folderPath = scratch->path;
+        }
         std::fprintf(stderr, "building a network of %d × %d towns ...\n", towns, towns);
         const SyntheticMap map = generateSyntheticRoadNetwork(23, towns, towns, benchGrid);
         const SyntheticRouteGraph graph(map);
         junctions = graph.numberOfJunctions();
-        auto routeFolder = *folder / "RouteNet";
+        auto routeFolder = folderPath->stringByAppendingPathComponent(*"RouteNet"_s);
         FileManager::defaultManager().createDirectoryAtPath(*routeFolder, true);
         graph.writeRouteTiles(routeFolder->utf8());
         for (const std::string& key : graph.tileKeys())
             tileFiles.push_back(routeFolder->stringByAppendingPathComponent(*String::format("%s.ntf", key.c_str())));
-        const double spacing = std::max(0.05, (benchGrid - 1) * 0.002 + 0.03);
         const double side = towns * spacing + 0.2;
-        VIZRouteServerController::initWithOption(*String::format("writeHyperTiles:%@@7.9,48.9,%f,%f", folder->path.get(), side, side),
-            VIZMapServerConfiguration::withPath(folder->path), nullptr, *make<VIZRouteServerMaster>());
+        VIZRouteServerController::initWithOption(*String::format("writeHyperTiles:%@@7.9,48.9,%f,%f", folderPath.get(), side, side),
+            VIZMapServerConfiguration::withPath(folderPath), nullptr, *make<VIZRouteServerMaster>());
         reference = std::make_unique<ReferenceRouteGraph>(graph.routeTiles(), SRVehicleProfile::PKWProfile());
         reverse = std::make_unique<ReverseArcs>(*reference);
-        // Eight queries per length along rows of towns, the columns apart that make the length.
-        const double townKm = spacing * kmPerDegreeOfLongitude();
-        for (double km : queryKm) {
-            const int apart = std::max(1, static_cast<int>(km / townKm + 0.5)) + (km >= 100 ? 1 : 0);
-            std::vector<Query> list;
-            for (int index = 0; index < 8; ++index) {
-                const int row = (index * 7 + 3) % towns;
-                const int column = (index * 5) % std::max(1, towns - apart);
-                list.push_back({syntheticTownNode(row * towns + column, 1, 0), syntheticTownNode(row * towns + column + apart, 1, 0)});
-            }
-            queries.push_back(std::move(list));
-        }
         for (const auto& list : queries) {
             for (const Query& query : list) {
                 for (int64_t id : {query.from, query.to}) {
@@ -149,15 +156,88 @@ struct BenchNetwork {
                 }
             }
         }
+        if (kept)
+            writeKeptFacts();
         std::fprintf(stderr, "... %zu route graph nodes in %zu tiles\n", junctions, tileFiles.size());
+    }
+
+    // Eight queries along rows of towns, the columns apart that make the length.
+    static std::vector<Query> queriesOfLength(int towns, double km, double townKm)
+    {
+        const int apart = std::max(1, static_cast<int>(km / townKm + 0.5)) + (km >= 100 ? 1 : 0);
+        std::vector<Query> list;
+        for (int index = 0; index < 8; ++index) {
+            const int row = (index * 7 + 3) % towns;
+            const int column = (index * 5) % std::max(1, towns - apart);
+            list.push_back({syntheticTownNode(row * towns + column, 1, 0), syntheticTownNode(row * towns + column + apart, 1, 0)});
+        }
+        return list;
+    }
+
+    // What a kept network needs beside its tiles: the node count, the tile files and the queries'
+    // node ids and points, written last so that a network cut off while building is built again.
+    Ref<String> keptFactsPath() const { return folderPath->stringByAppendingPathComponent(*"network.txt"_s); }
+
+    void writeKeptFacts() const
+    {
+        std::FILE* file = std::fopen(keptFactsPath()->utf8().c_str(), "w");
+        if (!file)
+            return;
+        std::fprintf(file, "%zu %zu\n", junctions, tileFiles.size());
+        for (const auto& path : tileFiles)
+            std::fprintf(file, "%s\n", path->lastPathComponent()->utf8().c_str());
+        for (const auto& [id, point] : points)
+            std::fprintf(file, "%lld %u %.9g %.9g\n", static_cast<long long>(id), nodeIds.at(id), point.x, point.y);
+        std::fclose(file);
+    }
+
+    bool readKeptFacts()
+    {
+        std::FILE* file = std::fopen(keptFactsPath()->utf8().c_str(), "r");
+        if (!file)
+            return false;
+        size_t files = 0;
+        bool complete = std::fscanf(file, "%zu %zu", &junctions, &files) == 2;
+        auto routeFolder = folderPath->stringByAppendingPathComponent(*"RouteNet"_s);
+        char name[256];
+        for (size_t index = 0; complete && index < files; ++index) {
+            complete = std::fscanf(file, "%255s", name) == 1;
+            tileFiles.push_back(routeFolder->stringByAppendingPathComponent(*String::withUTF8(name)));
+        }
+        long long id = 0;
+        uint32_t nodeId = 0;
+        float x = 0, y = 0;
+        while (complete && std::fscanf(file, "%lld %u %f %f", &id, &nodeId, &x, &y) == 4) {
+            points[id] = Point {x, y};
+            nodeIds[id] = nodeId;
+        }
+        std::fclose(file);
+        if (complete && !points.empty())
+            return true;
+        tileFiles.clear();
+        points.clear();
+        nodeIds.clear();
+        return false;
+    }
+
+    std::map<std::string, Ref<VIZRouteTile>> readRouteTiles() const
+    {
+        std::map<std::string, Ref<VIZRouteTile>> tiles;
+        for (const auto& path : tileFiles) {
+            auto key = path->lastPathComponent()->stringByDeletingPathExtension();
+            auto tile = VIZRouteTile::routeTileWithKey(*key);
+            tile->setFileData(*Data::withContentsOfFile(*path));
+            tiles.emplace(key->utf8(), tile);
+        }
+        return tiles;
     }
 
     static double kmPerDegreeOfLongitude() { return 6420.7 / 180 * 3.141592654 * std::cos(49.0 / 180 * 3.141592654); }
 
     Ref<VIZRouteServerController> controller() const
     {
-        auto option = String::format("serve:%@", folder->path.get());
-        return VIZRouteServerController::initWithOption(*option, VIZMapServerConfiguration::withPath(folder->path), nullptr, *make<VIZRouteServerMaster>());
+        auto option = String::format("serve:%@", folderPath.get());
+        return VIZRouteServerController::initWithOption(*option, VIZMapServerConfiguration::withPath(folderPath), nullptr, *make<VIZRouteServerMaster>());
     }
 
     VIZKnote knote(VIZRouteServerController& controller, int64_t publicID) const
@@ -167,7 +247,8 @@ struct BenchNetwork {
         return {tile ? tile->nodeForNodeID(publicID) : nullptr, tile};
     }
 
-    std::unique_ptr<ScratchFolder> folder;
+    std::unique_ptr<ScratchFolder> scratch;
+    Ref<String> folderPath;
     size_t junctions = 0;
     std::vector<Ref<String>> tileFiles;
     std::unique_ptr<ReferenceRouteGraph> reference;
