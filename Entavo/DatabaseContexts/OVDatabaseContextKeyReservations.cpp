@@ -105,7 +105,8 @@ namespace {
 constexpr uint64_t LargestGapInCheckedRange = 32;
 
 // The keys of the root table's rows the condition selects, added to `stored`.
-void addStoredKeys(OVDatabaseChannel& channel, OVEntity& root, const String& keyName, Ref<OVQualifier> condition, std::unordered_set<int64_t>& stored)
+void addStoredKeys(OVDatabaseChannel& channel, OVEntity& root, const String& keyName, Ref<OVQualifier> condition,
+    std::unordered_set<int64_t>& stored)
 {
     auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(root.name().get(), std::move(condition), nullptr);
     auto select = channel.selectStatementForFetchSpecification(*specification, root);
@@ -128,14 +129,16 @@ Ref<OVQualifier> keyBetween(const String& keyName, int64_t low, int64_t high)
 
 // The keys among `keys` that rows of the root table hold: runs of close keys by range, at most
 // twice as many rows read as keys checked; the other keys by IN lists of KeysPerCheck.
-std::unordered_set<int64_t> storedKeysAmong(OVDatabaseChannel& channel, OVEntity& root, const String& keyName, const std::vector<Ref<Object>>& keys)
+std::unordered_set<int64_t> storedKeysAmong(OVDatabaseChannel& channel, OVEntity& root, const String& keyName,
+    const std::vector<Ref<Object>>& keys)
 {
     std::vector<int64_t> numbers;
+    numbers.reserve(keys.size());
     auto listed = MutableArray::array();
     for (const auto& key : keys) {
         if (auto* number = as<Number>(key.get()))
             numbers.push_back(number->longLongValue());
-        else
+        else if (key)
             listed->addObject(key.get());
     }
     std::sort(numbers.begin(), numbers.end());
@@ -143,7 +146,8 @@ std::unordered_set<int64_t> storedKeysAmong(OVDatabaseChannel& channel, OVEntity
     std::unordered_set<int64_t> stored;
     for (size_t first = 0; first < numbers.size();) {
         size_t end = first + 1;
-        while (end < numbers.size() && static_cast<uint64_t>(numbers[end]) - static_cast<uint64_t>(numbers[end - 1]) <= LargestGapInCheckedRange)
+        while (end < numbers.size()
+            && static_cast<uint64_t>(numbers[end]) - static_cast<uint64_t>(numbers[end - 1]) <= LargestGapInCheckedRange)
             ++end;
         const uint64_t width = static_cast<uint64_t>(numbers[end - 1]) - static_cast<uint64_t>(numbers[first]);
         if (width < 2 * (end - first))
@@ -155,7 +159,8 @@ std::unordered_set<int64_t> storedKeysAmong(OVDatabaseChannel& channel, OVEntity
     }
     for (size_t start = 0; start < listed->count(); start += KeysPerCheck) {
         const size_t end = std::min(listed->count(), start + KeysPerCheck);
-        Array::Elements part(listed->elements().begin() + static_cast<std::ptrdiff_t>(start), listed->elements().begin() + static_cast<std::ptrdiff_t>(end));
+        const auto elements = listed->elements().begin();
+        Array::Elements part(elements + static_cast<std::ptrdiff_t>(start), elements + static_cast<std::ptrdiff_t>(end));
         addStoredKeys(channel, root, keyName, OVInQualifier::qualifierWithKey(keyName, Array::withElements(std::move(part))), stored);
     }
     return stored;
@@ -168,10 +173,10 @@ Ref<Array> OVDatabaseEditingContext::insertedObjectsWithTakenKeys()
 {
     // Each object's key is read once; whether an entity's root table is checked, once per entity.
     struct Inserted {
-        OVObject* object;
-        Ref<Object> key;
+        std::vector<OVObject*> objects;
+        std::vector<Ref<Object>> keys;
     };
-    std::vector<std::pair<OVEntity*, std::vector<Inserted>>> byRoot;
+    std::vector<std::pair<OVEntity*, Inserted>> byRoot;
     std::unordered_map<const OVEntity*, OVEntity*> checkedRootOf;
     for (const auto& [objectID, element] : *insertedObjects_) {
         auto* object = static_cast<OVObject*>(element.get());
@@ -186,22 +191,23 @@ Ref<Array> OVDatabaseEditingContext::insertedObjectsWithTakenKeys()
         if (!root)
             continue;
         auto group = std::find_if(byRoot.begin(), byRoot.end(), [&](const auto& entry) { return entry.first == root; });
-        if (group == byRoot.end())
+        if (group == byRoot.end()) {
             group = byRoot.insert(byRoot.end(), {root, {}});
-        group->second.push_back({object, object->primaryKey()});
+            group->second.objects.reserve(insertedObjects_->count());
+            group->second.keys.reserve(insertedObjects_->count());
+        }
+        group->second.objects.push_back(object);
+        group->second.keys.push_back(object->primaryKey());
     }
     auto taken = MutableArray::array();
     OVDatabaseChannel* channel = databaseChannel();
-    for (const auto& [root, objects] : byRoot) {
-        std::vector<Ref<Object>> keys;
-        keys.reserve(objects.size());
-        for (const auto& inserted : objects)
-            if (inserted.key)
-                keys.push_back(inserted.key);
-        const auto stored = storedKeysAmong(*channel, *root, *root->primaryKeyAttributeName(), keys);
-        for (const auto& inserted : objects)
-            if (auto* key = as<Number>(inserted.key.get()); key && stored.count(key->longLongValue()))
-                taken->addObject(inserted.object);
+    for (const auto& [root, inserted] : byRoot) {
+        const auto stored = storedKeysAmong(*channel, *root, *root->primaryKeyAttributeName(), inserted.keys);
+        if (stored.empty())
+            continue;
+        for (size_t index = 0; index < inserted.objects.size(); ++index)
+            if (auto* key = as<Number>(inserted.keys[index].get()); key && stored.count(key->longLongValue()))
+                taken->addObject(inserted.objects[index]);
     }
     return taken;
 }
