@@ -128,10 +128,13 @@ Ref<OVQualifier> keyBetween(const String& keyName, int64_t low, int64_t high)
 }
 
 // The keys among `keys` that rows of the root table hold: runs of close keys by range, at most
-// twice as many rows read as keys checked; the other keys by IN lists of KeysPerCheck.
+// twice as many rows read as keys checked; the other keys by IN lists of KeysPerCheck. Ranges only
+// over an integer column: a key column of text would compare them as texts and miss keys.
 std::unordered_set<int64_t> storedKeysAmong(OVDatabaseChannel& channel, OVEntity& root, const String& keyName,
     const std::vector<Ref<Object>>& keys)
 {
+    const Ref<OVAttribute> keyAttribute = root.primaryKeyAttribute();
+    const bool byRange = keyAttribute && keyAttribute->isIntegerObject();
     std::vector<int64_t> numbers;
     numbers.reserve(keys.size());
     auto listed = MutableArray::array();
@@ -150,7 +153,7 @@ std::unordered_set<int64_t> storedKeysAmong(OVDatabaseChannel& channel, OVEntity
             && static_cast<uint64_t>(numbers[end]) - static_cast<uint64_t>(numbers[end - 1]) <= LargestGapInCheckedRange)
             ++end;
         const uint64_t width = static_cast<uint64_t>(numbers[end - 1]) - static_cast<uint64_t>(numbers[first]);
-        if (width < 2 * (end - first))
+        if (byRange && width < 2 * (end - first))
             addStoredKeys(channel, root, keyName, keyBetween(keyName, numbers[first], numbers[end - 1]), stored);
         else
             for (size_t index = first; index < end; ++index)
