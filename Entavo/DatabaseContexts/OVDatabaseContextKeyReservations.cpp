@@ -16,10 +16,12 @@
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
 #include "Entavo/SQL/OVSQLExpression.h"
+#include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -96,16 +98,88 @@ void OVDatabaseEditingContext::dropKeyBlocksOfEndedTransaction()
             block.next = block.last + 1;
 }
 
-// The inserted objects whose keys rows of the database hold already (another writer took them):
-// one select per root table and group of keys.
+namespace {
+
+// Keys this close together are checked by one range select (keys come from reserved blocks, so a
+// save's new keys mostly lie side by side); a wider gap starts another range.
+constexpr uint64_t LargestGapInCheckedRange = 32;
+
+// The keys of the root table's rows the condition selects, added to `stored`.
+void addStoredKeys(OVDatabaseChannel& channel, OVEntity& root, const String& keyName, Ref<OVQualifier> condition,
+    std::unordered_set<int64_t>& stored)
+{
+    auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(root.name().get(), std::move(condition), nullptr);
+    auto select = channel.selectStatementForFetchSpecification(*specification, root);
+    Ref<String> message;
+    auto rows = select ? channel.fetchRowDictionariesWithSQLExpression(*select, &message) : nullptr;
+    if (!rows)
+        throw SQLException(message && message->length() ? message->utf8() : "The keys of the new objects could not be checked.");
+    for (const auto& row : *rows)
+        if (auto* key = as<Number>(static_cast<Dictionary*>(row.get())->objectForKey(keyName)))
+            stored.insert(key->longLongValue());
+}
+
+Ref<OVQualifier> keyBetween(const String& keyName, int64_t low, int64_t high)
+{
+    return OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects({
+        OVKeyValueQualifier::qualifierWithKey(keyName, Selector("isGreaterThanOrEqualTo:"), Number::numberWithLongLong(low)),
+        OVKeyValueQualifier::qualifierWithKey(keyName, Selector("isLessThanOrEqualTo:"), Number::numberWithLongLong(high)),
+    }));
+}
+
+// The keys among `keys` that rows of the root table hold: runs of close keys by range, at most
+// twice as many rows read as keys checked; the other keys by IN lists of KeysPerCheck. Ranges only
+// over an integer column: a key column of text would compare them as texts and miss keys.
+std::unordered_set<int64_t> storedKeysAmong(OVDatabaseChannel& channel, OVEntity& root, const String& keyName,
+    const std::vector<Ref<Object>>& keys)
+{
+    const Ref<OVAttribute> keyAttribute = root.primaryKeyAttribute();
+    const bool byRange = keyAttribute && keyAttribute->isIntegerObject();
+    std::vector<int64_t> numbers;
+    numbers.reserve(keys.size());
+    auto listed = MutableArray::array();
+    for (const auto& key : keys) {
+        if (auto* number = as<Number>(key.get()))
+            numbers.push_back(number->longLongValue());
+        else if (key)
+            listed->addObject(key.get());
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::unordered_set<int64_t> stored;
+    for (size_t first = 0; first < numbers.size();) {
+        size_t end = first + 1;
+        while (end < numbers.size()
+            && static_cast<uint64_t>(numbers[end]) - static_cast<uint64_t>(numbers[end - 1]) <= LargestGapInCheckedRange)
+            ++end;
+        const uint64_t width = static_cast<uint64_t>(numbers[end - 1]) - static_cast<uint64_t>(numbers[first]);
+        if (byRange && width < 2 * (end - first))
+            addStoredKeys(channel, root, keyName, keyBetween(keyName, numbers[first], numbers[end - 1]), stored);
+        else
+            for (size_t index = first; index < end; ++index)
+                listed->addObject(Number::numberWithLongLong(numbers[index]).get());
+        first = end;
+    }
+    for (size_t start = 0; start < listed->count(); start += KeysPerCheck) {
+        const size_t end = std::min(listed->count(), start + KeysPerCheck);
+        const auto elements = listed->elements().begin();
+        Array::Elements part(elements + static_cast<std::ptrdiff_t>(start), elements + static_cast<std::ptrdiff_t>(end));
+        addStoredKeys(channel, root, keyName, OVInQualifier::qualifierWithKey(keyName, Array::withElements(std::move(part))), stored);
+    }
+    return stored;
+}
+
+} // namespace
+
+// The inserted objects whose keys rows of the database hold already (another writer took them).
 Ref<Array> OVDatabaseEditingContext::insertedObjectsWithTakenKeys()
 {
     // Each object's key is read once; whether an entity's root table is checked, once per entity.
     struct Inserted {
-        OVObject* object;
-        Ref<Object> key;
+        std::vector<OVObject*> objects;
+        std::vector<Ref<Object>> keys;
     };
-    std::vector<std::pair<OVEntity*, std::vector<Inserted>>> byRoot;
+    std::vector<std::pair<OVEntity*, Inserted>> byRoot;
     std::unordered_map<const OVEntity*, OVEntity*> checkedRootOf;
     for (const auto& [objectID, element] : *insertedObjects_) {
         auto* object = static_cast<OVObject*>(element.get());
@@ -120,34 +194,23 @@ Ref<Array> OVDatabaseEditingContext::insertedObjectsWithTakenKeys()
         if (!root)
             continue;
         auto group = std::find_if(byRoot.begin(), byRoot.end(), [&](const auto& entry) { return entry.first == root; });
-        if (group == byRoot.end())
+        if (group == byRoot.end()) {
             group = byRoot.insert(byRoot.end(), {root, {}});
-        group->second.push_back({object, object->primaryKey()});
+            group->second.objects.reserve(insertedObjects_->count());
+            group->second.keys.reserve(insertedObjects_->count());
+        }
+        group->second.objects.push_back(object);
+        group->second.keys.push_back(object->primaryKey());
     }
     auto taken = MutableArray::array();
     OVDatabaseChannel* channel = databaseChannel();
-    for (const auto& [root, objects] : byRoot) {
-        const Ref<String> keyName = root->primaryKeyAttributeName();
-        for (size_t start = 0; start < objects.size(); start += KeysPerCheck) {
-            const size_t end = std::min(objects.size(), start + KeysPerCheck);
-            auto keys = MutableArray::array();
-            for (size_t index = start; index < end; ++index)
-                keys->addObject(objects[index].key.get());
-            auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(root->name().get(),
-                OVInQualifier::qualifierWithKey(*keyName, keys), nullptr);
-            auto select = channel->selectStatementForFetchSpecification(*specification, *root);
-            Ref<String> message;
-            auto rows = select ? channel->fetchRowDictionariesWithSQLExpression(*select, &message) : nullptr;
-            if (!rows)
-                throw SQLException(message && message->length() ? message->utf8() : "The keys of the new objects could not be checked.");
-            std::unordered_set<int64_t> stored;
-            for (const auto& row : *rows)
-                if (auto* key = as<Number>(static_cast<Dictionary*>(row.get())->objectForKey(*keyName)))
-                    stored.insert(key->longLongValue());
-            for (size_t index = start; index < end; ++index)
-                if (auto* key = as<Number>(objects[index].key.get()); key && stored.count(key->longLongValue()))
-                    taken->addObject(objects[index].object);
-        }
+    for (const auto& [root, inserted] : byRoot) {
+        const auto stored = storedKeysAmong(*channel, *root, *root->primaryKeyAttributeName(), inserted.keys);
+        if (stored.empty())
+            continue;
+        for (size_t index = 0; index < inserted.objects.size(); ++index)
+            if (auto* key = as<Number>(inserted.keys[index].get()); key && stored.count(key->longLongValue()))
+                taken->addObject(inserted.objects[index]);
     }
     return taken;
 }

@@ -384,6 +384,14 @@ void OVDatabaseEditingContext::didCommitSave()
     // context starts new ones.
     const bool handsOver = udpBroadcastingEnabled();
     const Ref<MutableArray> inserted = handsOver ? MutableArray::array() : nullptr;
+    // The registry grows once per class, not object by object.
+    std::unordered_map<int32_t, size_t> insertedPerClass;
+    for (const auto& [objectID, object] : *insertedObjects_)
+        ++insertedPerClass[static_cast<OVObjectID*>(objectID.get())->identifier()];
+    for (const auto& [identifier, count] : insertedPerClass) {
+        auto& byKey = registry_[identifier];
+        byKey.reserve(byKey.size() + count);
+    }
     for (const auto& [objectID, object] : *insertedObjects_) {
         if (inserted)
             inserted->addObject(object.get());

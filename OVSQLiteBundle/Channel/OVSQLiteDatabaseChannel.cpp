@@ -61,6 +61,9 @@ constexpr size_t IdleStatementLimit = 256;
 
 struct OVSQLiteDatabaseChannel::IdleStatements {
     std::unordered_map<std::string_view, sqlite3_stmt*> byText;
+    // The statement returned last, kept apart from byText: a save runs one text row after row, and
+    // taking it back needs only a comparison of its text.
+    sqlite3_stmt* lastReturned = nullptr;
     // The parameter positions of every statement not finalized yet, found at its first binding.
     std::unordered_map<sqlite3_stmt*, std::vector<int>> parameterPositions;
 
@@ -94,6 +97,10 @@ OVSQLiteDatabaseChannel::~OVSQLiteDatabaseChannel() { closeConnection(); }
 
 sqlite3_stmt* OVSQLiteDatabaseChannel::preparedStatement(std::string_view text)
 {
+    if (sqlite3_stmt* last = idleStatements_->lastReturned; last && sqlite3_sql(last) && text == sqlite3_sql(last)) {
+        idleStatements_->lastReturned = nullptr;
+        return last;
+    }
     auto& idle = idleStatements_->byText;
     if (auto found = idle.find(text); found != idle.end()) {
         sqlite3_stmt* statement = found->second;
@@ -114,6 +121,9 @@ void OVSQLiteDatabaseChannel::returnStatement(sqlite3_stmt* statement)
         return;
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
+    statement = std::exchange(idleStatements_->lastReturned, statement);
+    if (!statement)
+        return;
     auto& idle = idleStatements_->byText;
     const char* text = sqlite3_sql(statement);
     if (!text || idle.size() >= IdleStatementLimit || !idle.emplace(std::string_view(text), statement).second)
@@ -125,6 +135,7 @@ void OVSQLiteDatabaseChannel::finalizeIdleStatements()
     for (const auto& [text, statement] : idleStatements_->byText)
         sqlite3_finalize(statement);
     idleStatements_->byText.clear();
+    sqlite3_finalize(std::exchange(idleStatements_->lastReturned, nullptr));
     idleStatements_->parameterPositions.clear();
 }
 

@@ -45,7 +45,10 @@ constexpr StoredTextEscape storedTextEscapes[] = {{u'\'', u"#39;"}, {u'"', u"#34
 Ref<String> escapedText(const String& text)
 {
     const std::u16string& characters = text.characters();
-    if (characters.find_first_of(u"'\"\u00DF") == std::u16string::npos)
+    // Every text written is scanned, most twice (the row's stored form, then the bound value): each
+    // character is compared with the three directly.
+    const auto needsEscape = [](char16_t character) { return character == u'\'' || character == u'"' || character == u'\u00DF'; };
+    if (std::none_of(characters.begin(), characters.end(), needsEscape))
         return Ref<String>(const_cast<String*>(&text));
     std::u16string escaped;
     escaped.reserve(characters.size() + 8);

@@ -11,6 +11,7 @@
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -403,6 +404,50 @@ TEST_F(DatabaseSavingTest, AKeyAnotherWriterTookIsDrawnAgainAtTheSave)
         << "the line follows its article";
     EXPECT_EQ(articleIn(*context, static_cast<int>(drawn)), inserted);
     EXPECT_FALSE(context->hasChanges());
+}
+
+// The new keys are checked by range where they lie close together and by list where they are
+// spread out; either way only a key of the save's own that another writer took is drawn again, not
+// one whose neighbour in the range another writer holds.
+TEST_F(DatabaseSavingTest, OnlyTheNewKeysAnotherWriterTookAreDrawnAgainWhetherCloseTogetherOrSpreadOut)
+{
+    for (const int keptEvery : {1, 3}) {
+        SCOPED_TRACE(keptEvery);
+        const std::string mine = "Mine " + std::to_string(keptEvery);
+        std::vector<Ref<OVObject>> kept;
+        std::vector<long long> keys;
+        std::vector<long long> left;
+        for (int count = 0; count < 30; ++count) {
+            auto article = newArticle();
+            const long long key = as<Number>(article->primaryKey())->longLongValue();
+            // A dense run loses one key in its middle, a spread-out one all but every third.
+            if (keptEvery == 1 ? count == 14 : count % keptEvery != 0) {
+                ASSERT_TRUE(context->deleteObject(*article));
+                left.push_back(key);
+                continue;
+            }
+            article->takeValueForKey(String::withUTF8(mine).get(), text("name").get());
+            kept.push_back(article);
+            keys.push_back(key);
+        }
+        const long long taken = keys[5];
+        runSQL(*file, "INSERT INTO TEST_ARTICLE (ID, NAME) VALUES (" + std::to_string(taken) + ", 'Theirs'), (" + std::to_string(left.front())
+                + ", 'Theirs')");
+
+        EXPECT_NO_THROW(context->saveChanges());
+        for (size_t index = 0; index < kept.size(); ++index) {
+            const long long now = as<Number>(kept[index]->primaryKey())->longLongValue();
+            if (keys[index] == taken) {
+                EXPECT_EQ(std::find(keys.begin(), keys.end(), now), keys.end()) << "the taken key is drawn again";
+            } else {
+                EXPECT_EQ(now, keys[index]);
+            }
+        }
+        const std::string countMine = "SELECT COUNT(*) FROM TEST_ARTICLE WHERE NAME = '" + mine + "'";
+        EXPECT_EQ(rowsInFile(*file, countMine.c_str()), (std::vector<std::vector<std::string>> {{std::to_string(kept.size())}}));
+        const std::string theirs = "SELECT NAME FROM TEST_ARTICLE WHERE ID IN (" + std::to_string(taken) + ", " + std::to_string(left.front()) + ")";
+        EXPECT_EQ(rowsInFile(*file, theirs.c_str()), (std::vector<std::vector<std::string>> {{"Theirs"}, {"Theirs"}}));
+    }
 }
 
 TEST_F(DatabaseSavingTest, ASaveWaitsForAnotherWritersLockInsteadOfFailing)
