@@ -225,14 +225,14 @@ void SRArchiver::encodeObject(const Object* object)
 void SRArchiver::appendIdent(uint32_t identifier)
 {
     char ident[16];
-    const char* end = putTextAndNumber(ident, identText_.empty() ? "" : ",", identifier);
+    const char* end = putTextAndNumber(ident, identText_.empty() ? std::string_view() : std::string_view(","), identifier);
     identText_.append(ident, static_cast<size_t>(end - ident));
 }
 
 void SRArchiver::appendContentEntry(uint32_t classIndex, uint32_t identifier, int64_t length)
 {
     char entry[80];
-    char* end = putTextAndNumber(entry, contentText_.empty() ? "{c=" : ",{c=", classIndex);
+    char* end = putTextAndNumber(entry, contentText_.empty() ? std::string_view("{c=") : std::string_view(",{c="), classIndex);
     end = putTextAndNumber(end, ";i=", identifier);
     if (length >= 0)
         end = putTextAndNumber(end, ";l=", static_cast<uint64_t>(length));
