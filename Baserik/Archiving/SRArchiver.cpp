@@ -22,6 +22,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -61,19 +63,63 @@ void appendBytes(std::vector<uint8_t>& stream, std::string_view bytes)
     stream.insert(stream.end(), start, start + bytes.size());
 }
 
-void appendNumber(std::string& text, int64_t number)
+// Writes the text and the number's digits at `out`; answers the end. An entry is put together
+// this way in a buffer and appended at once: appending its pieces one by one costs more than
+// writing them.
+char* putTextAndNumber(char* out, std::string_view text, uint64_t number)
 {
-    const fmt::format_int digits(number);
-    text.append(digits.data(), digits.size());
+    out = std::copy(text.begin(), text.end(), out);
+    return std::to_chars(out, out + 20, number).ptr;
 }
 
-uint64_t identityHash(const Object* object) { return reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull; }
+// Where the search for an object starts in an identity table of 2^bits slots. The objects on one
+// page of memory start in one stretch of 256 slots, each at its address's place within the page,
+// so that the objects of an archive (mostly made one after the other) are looked up in a few cache
+// lines instead of one line each; a hash of the page spreads the stretches over the table.
+size_t homeSlot(const Object* object, unsigned bits)
+{
+    const auto address = reinterpret_cast<uintptr_t>(object);
+    const uint64_t pageHash = (address >> 12) * 0x9E3779B97F4A7C15ull;
+    return ((pageHash >> (64 - bits)) + ((address >> 4) & 255)) & ((size_t(1) << bits) - 1);
+}
+
+// Tells objects starting at the same slot apart without reading their entries.
+uint32_t identityTag(const Object* object) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object) >> 4); }
+
+// Working buffers beyond this many bytes in all are let go with their archiver instead of being kept.
+constexpr size_t LargestSpareBuffers = 64 * 1024 * 1024;
 
 } // namespace
 
-// Room for a small message at once, instead of growing each stream step by step.
+// Writing a large archive touches tens of megabytes of working memory; the allocator hands such
+// blocks back to the system when they are freed, so every archive would fault all of it in afresh,
+// which costs more than the writing itself. Kept for the next archiver on the thread, the buffers
+// stay warm; an identity table too large for the last archive is let go, so that a small archive
+// after a large one does not empty a large table.
+struct SRArchiver::SpareBuffers {
+    decltype(objects_) objects;
+    decltype(identitySlots_) identitySlots;
+    std::string identText;
+    std::string contentText;
+    std::vector<uint8_t> dataStream;
+
+    size_t bytes() const
+    {
+        return objects.capacity() * sizeof(objects[0]) + identitySlots.capacity() * sizeof(IdentitySlot)
+            + identText.capacity() + contentText.capacity() + dataStream.capacity();
+    }
+};
+
+SRArchiver::SpareBuffers& SRArchiver::spareBuffers()
+{
+    thread_local SpareBuffers spare;
+    return spare;
+}
+
 SRArchiver::SRArchiver()
 {
+    takeSpareBuffers();
+    // Room for a small message at once, instead of growing each stream step by step.
     objects_.reserve(ScannedObjects);
     classNames_.reserve(4);
     identText_.reserve(64);
@@ -81,7 +127,36 @@ SRArchiver::SRArchiver()
     dataStream_.reserve(256);
 }
 
-SRArchiver::~SRArchiver() = default;
+SRArchiver::~SRArchiver() { leaveSpareBuffers(); }
+
+void SRArchiver::takeSpareBuffers()
+{
+    SpareBuffers& spare = spareBuffers();
+    objects_.swap(spare.objects);
+    identitySlots_.swap(spare.identitySlots);
+    identText_.swap(spare.identText);
+    contentText_.swap(spare.contentText);
+    dataStream_.swap(spare.dataStream);
+    identitySlotBits_ = identitySlots_.empty() ? 0 : static_cast<unsigned>(std::countr_zero(identitySlots_.size()));
+}
+
+// An archiver written inside another one leaves its buffers first; the outer one's replace them
+// when they are larger.
+void SRArchiver::leaveSpareBuffers()
+{
+    if (identitySlots_.size() > 8 * std::max(objects_.size(), ScannedObjects))
+        identitySlots_ = {};
+    else
+        std::fill(identitySlots_.begin(), identitySlots_.end(), IdentitySlot {});
+    objects_.clear();
+    identText_.clear();
+    contentText_.clear();
+    dataStream_.clear();
+    SpareBuffers& spare = spareBuffers();
+    SpareBuffers mine {std::move(objects_), std::move(identitySlots_), std::move(identText_), std::move(contentText_), std::move(dataStream_)};
+    if (mine.bytes() <= LargestSpareBuffers && mine.bytes() > spare.bytes())
+        spare = std::move(mine);
+}
 
 void SRArchiver::encodeObject(const Object* object)
 {
@@ -149,24 +224,20 @@ void SRArchiver::encodeObject(const Object* object)
 
 void SRArchiver::appendIdent(uint32_t identifier)
 {
-    if (!identText_.empty())
-        identText_ += ',';
-    appendNumber(identText_, identifier);
+    char ident[16];
+    const char* end = putTextAndNumber(ident, identText_.empty() ? std::string_view() : std::string_view(","), identifier);
+    identText_.append(ident, static_cast<size_t>(end - ident));
 }
 
 void SRArchiver::appendContentEntry(uint32_t classIndex, uint32_t identifier, int64_t length)
 {
-    if (!contentText_.empty())
-        contentText_ += ',';
-    contentText_ += "{c=";
-    appendNumber(contentText_, classIndex);
-    contentText_ += ";i=";
-    appendNumber(contentText_, identifier);
-    if (length >= 0) {
-        contentText_ += ";l=";
-        appendNumber(contentText_, length);
-    }
-    contentText_ += ";}";
+    char entry[80];
+    char* end = putTextAndNumber(entry, contentText_.empty() ? std::string_view("{c=") : std::string_view(",{c="), classIndex);
+    end = putTextAndNumber(end, ";i=", identifier);
+    if (length >= 0)
+        end = putTextAndNumber(end, ";l=", static_cast<uint64_t>(length));
+    end = std::copy_n(";}", 2, end);
+    contentText_.append(entry, static_cast<size_t>(end - entry));
 }
 
 std::optional<uint32_t> SRArchiver::identifierOf(const Object* object) const
@@ -178,10 +249,9 @@ std::optional<uint32_t> SRArchiver::identifierOf(const Object* object) const
         }
         return std::nullopt;
     }
-    const uint64_t hash = identityHash(object);
-    const auto tag = static_cast<uint32_t>(hash);
+    const uint32_t tag = identityTag(object);
     const size_t mask = identitySlots_.size() - 1;
-    for (size_t slot = hash >> (64 - identitySlotBits_);; slot = (slot + 1) & mask) {
+    for (size_t slot = homeSlot(object, identitySlotBits_);; slot = (slot + 1) & mask) {
         const IdentitySlot& entry = identitySlots_[slot];
         if (!entry.placePlusOne)
             return std::nullopt;
@@ -193,7 +263,7 @@ std::optional<uint32_t> SRArchiver::identifierOf(const Object* object) const
 void SRArchiver::remember(const Object* object, uint32_t identifier)
 {
     objects_.emplace_back(object, identifier);
-    if (objects_.size() <= ScannedObjects)
+    if (identitySlots_.empty() && objects_.size() <= ScannedObjects)
         return;
     if (objects_.size() * 2 <= identitySlots_.size()) {
         fileIdentity(object, objects_.size() - 1);
@@ -207,12 +277,11 @@ void SRArchiver::remember(const Object* object, uint32_t identifier)
 
 void SRArchiver::fileIdentity(const Object* object, size_t place)
 {
-    const uint64_t hash = identityHash(object);
     const size_t mask = identitySlots_.size() - 1;
-    size_t slot = hash >> (64 - identitySlotBits_);
+    size_t slot = homeSlot(object, identitySlotBits_);
     while (identitySlots_[slot].placePlusOne)
         slot = (slot + 1) & mask;
-    identitySlots_[slot] = {static_cast<uint32_t>(place + 1), static_cast<uint32_t>(hash)};
+    identitySlots_[slot] = {static_cast<uint32_t>(place + 1), identityTag(object)};
 }
 
 SRArchiver::ArchivedKind SRArchiver::archivedKind(const Object& object)

@@ -20,7 +20,8 @@ class String;
 // object met again only repeats its identifier, so shared objects stay shared. Scalars are written
 // as strings of their text. Objects that cannot be archived are written as missing, with a warning
 // in the log; a platform collection that contains itself raises SRArchiveException. The archiver
-// keeps every written object alive until it goes, so identities stay unique. One thread at a time.
+// keeps every written object alive until it goes, so identities stay unique. Its working buffers
+// pass, emptied, to the next archiver on the same thread. One thread at a time.
 class SRArchiver : public Object {
     OBJECT_CLASS(SRArchiver)
 public:
@@ -67,6 +68,12 @@ public:
     Ref<Data> serializedRepresentation() const;
 
 private:
+    // The emptied working buffers of the last archiver on a thread, kept for the next one.
+    struct SpareBuffers;
+    static SpareBuffers& spareBuffers();
+    void takeSpareBuffers();
+    void leaveSpareBuffers();
+
     // How objects of one C++ type are written; made once per type and thread.
     struct ArchivedKind {
         enum class Bytes : uint8_t { None, String, Data, Number };
@@ -95,7 +102,7 @@ private:
     std::vector<std::pair<Ref<const Object>, uint32_t>> objects_;
     // identToIndexDic: the place in objects_ of each object by its address, in a table of open
     // addressing filled only once there are too many objects for a scan of objects_ to be quicker,
-    // and doubled at half load. A slot holds the place plus one (0: empty) and bits of the address's
+    // and doubled at half load; a table taken over from the last archiver is filled from the start. A slot holds the place plus one (0: empty) and bits of the address's
     // hash, so that looking for a new object seldom reads objects_.
     struct IdentitySlot {
         uint32_t placePlusOne = 0;

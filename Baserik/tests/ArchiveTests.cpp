@@ -37,6 +37,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -106,8 +107,28 @@ public:
     void initWithArchiver(SRUnarchiver& unarchiver) override { unarchiver.decodeInt(); }
 };
 
+// Writes its content as an archive of its own, inside the archive being written.
+class ArchiveTestEnvelope : public Object, public SRArchivingProtocol {
+    OBJECT_CLASS(ArchiveTestEnvelope)
+public:
+    Ref<Object> content;
+
+    void encodeWithArchiver(SRArchiver& archiver) const override
+    {
+        SRArchiver inner;
+        inner.encodeObject(content);
+        archiver.encodeData(inner.serializedRepresentation().get());
+    }
+    void initWithArchiver(SRUnarchiver& unarchiver) override
+    {
+        if (Ref<Data> archive = unarchiver.decodeData())
+            content = SRUnarchiver::unarchiverWithSerializedRepresentation(*archive)->decodeObject();
+    }
+};
+
 } // namespace
 
+DEFINE_CLASS(ArchiveTestEnvelope, Object, c.archivable(););
 DEFINE_CLASS(ArchiveTestNode, Object, c.archivable(););
 DEFINE_CLASS(ArchiveTestPlain, Object);
 DEFINE_CLASS(ArchiveTestUnregistered, Object);
@@ -709,6 +730,54 @@ TEST(ArchiveWriter, RefusesObjectsNestedBeyondTheReadersLimit)
     Ref<Object> deepest = roundTrip(nest(SRUnarchiver::MaximumNestingDepth).get());
     EXPECT_TRUE(equalObjects(deepest, nest(SRUnarchiver::MaximumNestingDepth)));
     EXPECT_THROW(SRSerializer::serializedObject(nest(SRUnarchiver::MaximumNestingDepth + 1).get()), SRArchiveException);
+}
+
+// An archiver hands its emptied buffers and identity table to the next one on its thread. Whatever
+// came before, an archive is the one a thread that never archived writes: large archives (whose
+// identity table is kept), a small one after them (which lets the table go), objects at the
+// addresses of the last archive's freed ones, and an archive written inside another.
+TEST(ArchiveWriter, ArchivesWrittenOneAfterAnotherAreThoseOfAFreshThread)
+{
+    // Each string twice, so that the second meeting must find the first in the identity table.
+    const auto stringsTwice = [](int count, const char* prefix) {
+        Array::Elements strings;
+        for (int index = 0; index < count; ++index)
+            strings.push_back(String::withUTF8(fmt::format("{}{}", prefix, index)));
+        Array::Elements twice = strings;
+        twice.insert(twice.end(), strings.begin(), strings.end());
+        return Array::withElements(std::move(twice));
+    };
+    const auto envelope = [&stringsTwice] {
+        auto outer = make<ArchiveTestEnvelope>();
+        outer->content = stringsTwice(3000, "inner ");
+        return Array::withObjects({"before"_s, outer, "after"_s});
+    };
+    const std::vector<std::function<Ref<Object>()>> graphs = {
+        [&] { return stringsTwice(5000, "large "); },
+        [&] { return stringsTwice(5000, "again "); },
+        [&] { return stringsTwice(3, "small "); },
+        envelope,
+        [&] { return stringsTwice(6000, "last "); },
+    };
+    for (size_t step = 0; step < graphs.size(); ++step) {
+        Ref<Object> graph = graphs[step]();
+        const std::string written = bytesOfData(*archiveOf([&graph](SRArchiver& a) { a.encodeObject(graph); }));
+        std::string fresh;
+        std::thread([&] { fresh = bytesOfData(*archiveOf([&graph](SRArchiver& a) { a.encodeObject(graph); })); }).join();
+        EXPECT_EQ(written, fresh) << "step " << step;
+
+        Ref<Array> read = as<Array>(unarchiverOf(*Data::withString(written))->decodeObject());
+        ASSERT_TRUE(read) << "step " << step;
+        if (auto* sent = as<ArchiveTestEnvelope>(static_cast<Array&>(*graph).objectAtIndex(1))) {
+            auto* received = as<ArchiveTestEnvelope>(read->objectAtIndex(1));
+            ASSERT_TRUE(received);
+            EXPECT_TRUE(equalObjects(received->content.get(), sent->content.get()));
+        } else {
+            EXPECT_TRUE(equalObjects(read.get(), graph.get())) << "step " << step;
+        }
+        if (step == 0)
+            EXPECT_EQ(read->objectAtIndex(0), read->objectAtIndex(5000)) << "a string written twice is read as one";
+    }
 }
 
 TEST(ArchiveReader, ReadsTheClassNamesOfOlderWriters)

@@ -137,7 +137,7 @@ void OVDisplayGroup::setObserveObjects(bool flag)
     if (flag == observeObjects_)
         return;
     observeObjects_ = flag;
-    for (const auto& object : *objects_) {
+    for (const auto& object : objectList()) {
         if (flag)
             observeObject(object.get());
         else
@@ -285,6 +285,7 @@ void OVDisplayGroup::setObjectArray(const Array* objects)
     beginNotificationCycle();
     ScopeGuard endCycle([this] { endNotificationCycle(); });
     willChange(listAndSelectionMask);
+    settleLeavingObjects();
     if (observeObjects_)
         for (const auto& object : *objects_)
             stopObservingObject(object.get());
@@ -310,28 +311,49 @@ void OVDisplayGroup::saveSelectedObjectIDs()
             selectedObjectIDs_->addObject(enterprise->objectID());
 }
 
-const Array& OVDisplayGroup::objectArray() const { return *objects_; }
+const Array& OVDisplayGroup::objectArray() const { return objectList(); }
 
-const Array& OVDisplayGroup::displayedObjects() const { return *displayedObjects_; }
+const Array& OVDisplayGroup::displayedObjects() const { return displayedList(); }
 
-size_t OVDisplayGroup::numberOfObjects() const { return objects_->count(); }
+size_t OVDisplayGroup::numberOfObjects() const { return objects_->count() - index_->leavingObjectsCount(); }
 
-size_t OVDisplayGroup::numberOfDisplayedObjects() const { return displayedObjects_->count(); }
+size_t OVDisplayGroup::numberOfDisplayedObjects() const
+{
+    return displayedObjects_->count() - index_->leavingDisplayedCount();
+}
+
+MutableArray& OVDisplayGroup::objectList() const
+{
+    settleLeavingObjects();
+    return *objects_;
+}
+
+MutableArray& OVDisplayGroup::displayedList() const
+{
+    settleLeavingObjects();
+    return *displayedObjects_;
+}
+
+void OVDisplayGroup::settleLeavingObjects() const
+{
+    if (index_->hasLeaving())
+        index_->settleLeaving(objects_->mutableElements(), displayedObjects_->mutableElements());
+}
 
 Object* OVDisplayGroup::displayedObjectAtIndex(int64_t index) const
 {
-    if (index < 0 || static_cast<size_t>(index) >= displayedObjects_->count())
+    if (index < 0 || static_cast<size_t>(index) >= numberOfDisplayedObjects())
         return nullptr;
-    return displayedObjects_->objectAtIndex(static_cast<size_t>(index));
+    return displayedList().objectAtIndex(static_cast<size_t>(index));
 }
 
 void OVDisplayGroup::updateDisplayedObjects()
 {
     index_->setSortOrderings(sortOrderings_.get());
     if (index_->sorts())
-        objects_->mutableElements() = index_->sortedFilingKeys(std::move(objects_->mutableElements()));
+        objectList().mutableElements() = index_->sortedFilingKeys(std::move(objectList().mutableElements()));
     displayUpToDate_ = true;
-    displayCandidates(filteredArrayUsingQualifier(objects_, qualifier_.get()));
+    displayCandidates(filteredArrayUsingQualifier(Ref<Array>(&objectList()), qualifier_.get()));
 }
 
 void OVDisplayGroup::displayCandidates(Ref<Array> candidates)
@@ -343,7 +365,7 @@ void OVDisplayGroup::displayCandidates(Ref<Array> candidates)
         candidates = delegate->displayGroupWillSetDisplayObjects(this, candidates.get());
     if (!candidates)
         candidates = Array::array();
-    if (candidates->elements() == displayedObjects_->elements())
+    if (candidates->elements() == displayedList().elements())
         return;
 
     willChange(listAndSelectionMask);
@@ -357,7 +379,7 @@ void OVDisplayGroup::displayAddedObjects(size_t firstAdded)
         updateDisplayedObjects();
         return;
     }
-    auto& elements = objects_->mutableElements();
+    auto& elements = objectList().mutableElements();
     const auto addedFrom = elements.begin() + static_cast<std::ptrdiff_t>(std::min(firstAdded, elements.size()));
     Array::Elements added(std::make_move_iterator(addedFrom), std::make_move_iterator(elements.end()));
     elements.erase(addedFrom, elements.end());
@@ -369,12 +391,12 @@ void OVDisplayGroup::displayAddedObjects(size_t firstAdded)
                 shown.push_back(object);
     }
     // Mostly every object is displayed: the places found in the one list serve the other.
-    auto& displayed = displayedObjects_->mutableElements();
+    auto& displayed = displayedList().mutableElements();
     const bool displayedAreTheObjects = !liveDelegate() && shown.size() == added.size() && displayed == elements;
     const auto places = index_->placesFor(elements, added);
     ObjectIndex::insertAtPlaces(elements, std::move(added), places);
     if (liveDelegate()) {
-        displayCandidates(filteredArrayUsingQualifier(objects_, qualifier_.get()));
+        displayCandidates(filteredArrayUsingQualifier(Ref<Array>(&objectList()), qualifier_.get()));
         return;
     }
     if (shown.empty())
@@ -400,7 +422,7 @@ void OVDisplayGroup::withdrawObjects(const Array& objects)
     ScopeGuard endCycle([this] { endNotificationCycle(); });
     auto previouslySelected = selectedObjects();
     auto isLeaving = [&leaving](const Ref<Object>& object) { return leaving.contains(object.get()); };
-    auto& shown = displayedObjects_->mutableElements();
+    auto& shown = displayedList().mutableElements();
     const auto firstShown = std::find_if(shown.begin(), shown.end(), isLeaving);
     const bool displayedListChanges = firstShown != shown.end();
     if (displayedListChanges)
@@ -420,7 +442,7 @@ void OVDisplayGroup::selectionFollowsDisplayedObjects(const Array& previouslySel
         selectionIndexes_ = MutableArray::withArray(*newIndexes);
     else
         selectObjects(previouslySelected);
-    if (autoSelect_ && selectionIndexes_->isEmpty() && !displayedObjects_->isEmpty())
+    if (autoSelect_ && selectionIndexes_->isEmpty() && !displayedList().isEmpty())
         selectObjectAtIndex(0);
     registerNotification(OVDisplayGroupSubjectChangedNotification);
     bool selectionChanged = selectedObjects()->elements() != previouslySelected.elements();
@@ -438,7 +460,7 @@ Ref<Array> OVDisplayGroup::indexesOfDisplayedObjects(const Array& objects) const
     // displayed list, whatever their number.
     if (objects.count() <= FewObjects) {
         for (const auto& object : objects)
-            if (auto found = index_->placeOf(displayedObjects_->elements(), object.get()); found != NotFound)
+            if (auto found = index_->placeOf(displayedList().elements(), object.get()); found != NotFound)
                 indexes->addObject(Number::numberWithLongLong(static_cast<long long>(found)).get());
         return indexes;
     }
@@ -447,7 +469,7 @@ Ref<Array> OVDisplayGroup::indexesOfDisplayedObjects(const Array& objects) const
     for (const auto& object : objects)
         positions.try_emplace(object.get(), NotFound);
     size_t position = 0;
-    for (const auto& object : *displayedObjects_) {
+    for (const auto& object : displayedList()) {
         if (auto found = positions.find(object.get()); found != positions.end() && found->second == NotFound)
             found->second = position;
         ++position;
@@ -461,17 +483,17 @@ Ref<Array> OVDisplayGroup::indexesOfDisplayedObjects(const Array& objects) const
 void OVDisplayGroup::removeObject(Object* object)
 {
     if (object)
-        removeObjectFromLists(object, index_->placeOf(displayedObjects_->elements(), object));
+        removeObjectFromLists(object, index_->placeOf(displayedList().elements(), object));
 }
 
 void OVDisplayGroup::removeObjects(const Array& objects) { removeObjectsFromLists(objects); }
 
 void OVDisplayGroup::addObjectToObjects(Object* object, size_t index)
 {
-    if (index >= objects_->count())
-        objects_->addObject(object);
+    if (index >= numberOfObjects())
+        objectList().addObject(object);
     else
-        objects_->insertObject(object, index);
+        objectList().insertObject(object, index);
     index_->add(object);
 }
 
@@ -479,23 +501,19 @@ void OVDisplayGroup::removeObjectFromLists(Object* object, size_t displayedPlace
 {
     if (!index_->contains(object))
         return;
-    Ref<Object> keep(object);
     // The displayed list mostly holds every object, at the same place.
     const auto& elements = objects_->elements();
     const size_t place = displayedPlace < elements.size() && elements[displayedPlace].get() == object
         ? displayedPlace
         : index_->placeOf(elements, object);
-    index_->remove(object);
     if (observeObjects_)
         stopObservingObject(object);
-    if (place != NotFound)
-        objects_->removeObjectAtIndex(place);
-    if (displayedPlace != NotFound)
-        displayedObjects_->removeObjectAtIndex(displayedPlace);
+    index_->markLeaving(object, place, displayedPlace);
 }
 
 void OVDisplayGroup::removeObjectsFromLists(const Array& objects, bool fromDisplayedObjects)
 {
+    settleLeavingObjects();
     bool any = false;
     for (const auto& object : objects) {
         if (index_->contains(object.get())) {
@@ -515,9 +533,9 @@ void OVDisplayGroup::removeObjectsFromLists(const Array& objects, bool fromDispl
             stopObservingObject(object.get());
     }
     auto isGone = [&gone](const Ref<Object>& object) { return gone.contains(object.get()); };
-    std::erase_if(objects_->mutableElements(), isGone);
+    std::erase_if(objectList().mutableElements(), isGone);
     if (fromDisplayedObjects)
-        std::erase_if(displayedObjects_->mutableElements(), isGone);
+        std::erase_if(displayedList().mutableElements(), isGone);
 }
 
 Ref<Array> OVDisplayGroup::objectsWithPrimaryKeys(const Array* primaryKeys)

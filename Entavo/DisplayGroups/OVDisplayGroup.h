@@ -182,13 +182,19 @@ private:
     class ObjectIndex;
 
     OVEditingContext* context() const;
+    // The lists without the objects that left them one by one since they were last read
+    // (ObjectIndex::markLeaving); every reader but the one-by-one removal goes through these.
+    MutableArray& objectList() const;
+    MutableArray& displayedList() const;
+    void settleLeavingObjects() const;
     void willChange(uint32_t mask, Dictionary* userInfo = nullptr);
     void didChange(uint32_t mask, Dictionary* userInfo = nullptr);
     void observeObject(Object* object);
     void stopObservingObject(Object* object);
     // Adds to the objects (at the end, or at the index) and to the index.
     void addObjectToObjects(Object* object, size_t index);
-    // Takes one object out of both lists and the index, found at its place by its sort key.
+    // Takes one object out of the index and marks it as leaving both lists (at the displayed place
+    // in the list as it is, with earlier leaving objects still in it).
     void removeObjectFromLists(Object* object, size_t displayedPlace);
     // One pass over the objects (and the displayed list, unless the caller derives it anew); the
     // selection is left alone.

@@ -41,7 +41,7 @@ Ref<OVRelationship> careRelationshipForObject(const OVEntity& linkingEntity, con
 
 } // namespace
 
-bool OVDisplayGroup::insert() { return insertObjectAtIndex(objects_->count()); }
+bool OVDisplayGroup::insert() { return insertObjectAtIndex(numberOfObjects()); }
 
 bool OVDisplayGroup::insertObjectAtIndex(size_t index, bool force)
 {
@@ -67,7 +67,7 @@ bool OVDisplayGroup::insertObjectAtIndex(size_t index, bool force)
 bool OVDisplayGroup::insertObject(Object* object)
 {
     auto* enterprise = as<OVObject>(object);
-    return enterprise && insertObject(*enterprise, objects_->count(), false);
+    return enterprise && insertObject(*enterprise, numberOfObjects(), false);
 }
 
 bool OVDisplayGroup::insertObject(OVObject& object, size_t index, bool force)
@@ -101,7 +101,7 @@ bool OVDisplayGroup::insertObject(OVObject& object, size_t index, bool force)
         auto destinationName = care->destinationAttribute() ? care->destinationAttribute()->name() : nullptr;
         auto linkedValue = destinationName ? object.valueForKey(*destinationName) : nullptr;
         // The link already listed: the last one that points at the object.
-        for (const auto& candidate : *objects_)
+        for (const auto& candidate : objectList())
             if (sourceName && linkedValue && ::isEqual(candidate->valueForKey(*sourceName).get(), linkedValue.get()))
                 listed = candidate.get();
     }
@@ -114,7 +114,7 @@ bool OVDisplayGroup::insertObject(OVObject& object, size_t index, bool force)
         return false;
     }
 
-    index = std::min(index, objects_->count());
+    index = std::min(index, numberOfObjects());
     if (care) {
         auto link = editingContext ? editingContext->createObjectForEntity(entity) : nullptr;
         if (!link)
@@ -128,7 +128,7 @@ bool OVDisplayGroup::insertObject(OVObject& object, size_t index, bool force)
     bool inserted = dataSource_ && dataSource_->insertObject(*static_cast<OVObject*>(target.get()), force);
     if (inserted) {
         // A sorted group places the object by its sort key, wherever it was inserted.
-        const size_t firstAdded = objects_->count();
+        const size_t firstAdded = numberOfObjects();
         const bool appended = index >= firstAdded || (displayUpToDate_ && index_->sorts());
         if (!index_->contains(target.get())) {
             addObjectToObjects(target.get(), appended ? firstAdded : index);
@@ -153,7 +153,7 @@ void OVDisplayGroup::insertObjects(const Array& objects, bool select)
         return;
     auto* editingContext = context();
     bool changed = false;
-    const size_t firstAdded = objects_->count();
+    const size_t firstAdded = numberOfObjects();
     for (const auto& element : objects) {
         if (index_->contains(element.get()))
             continue;
@@ -165,7 +165,7 @@ void OVDisplayGroup::insertObjects(const Array& objects, bool select)
             changed = true;
             break;
         }
-        addObjectToObjects(element.get(), objects_->count());
+        addObjectToObjects(element.get(), numberOfObjects());
         if (observeObjects_)
             observeObject(element.get());
         changed = true;
@@ -211,7 +211,7 @@ void OVDisplayGroup::deleteSelectionForce(bool force)
 {
     if (selectionIndexes_->isEmpty())
         return;
-    auto selected = arrayForIndexes(*displayedObjects_, *selectionIndexes_);
+    auto selected = arrayForIndexes(displayedList(), *selectionIndexes_);
     const int64_t first = static_cast<Number*>(selectionIndexes_->firstObject())->longLongValue();
     if (!force && !checkDeletePrivilegeForObjects(*selected)) {
         SRLog("%@ checkDeletePrivilegeForObjects returned NO", this);
@@ -251,7 +251,7 @@ void OVDisplayGroup::deleteObjects(const Array& objects)
 
 void OVDisplayGroup::deleteObject(Object* object, bool force)
 {
-    auto index = object && index_->contains(object) ? index_->placeOf(displayedObjects_->elements(), object) : NotFound;
+    auto index = object && index_->contains(object) ? index_->placeOf(displayedList().elements(), object) : NotFound;
     if (index != NotFound)
         deleteDisplayedObjectAtIndex(index, force);
 }
@@ -260,9 +260,9 @@ void OVDisplayGroup::deleteDisplayedObjectAtIndex(size_t index, bool force)
 {
     if (!shouldChangeSelection())
         return;
-    if (index >= displayedObjects_->count())
+    if (index >= numberOfDisplayedObjects())
         throw InvalidArgumentException("Invalid parameter not satisfying: index < [_displayedObjects count]");
-    Ref<Object> object(displayedObjects_->objectAtIndex(index));
+    Ref<Object> object(displayedList().objectAtIndex(index));
     if (!force && !checkDeletePrivilegeForObjects(*Array::withObjects({object})))
         return;
     beginNotificationCycle();
@@ -275,8 +275,8 @@ void OVDisplayGroup::deleteDisplayedObjectAtIndex(size_t index, bool force)
         removeObjectFromLists(object.get(), index);
         registerNotification(OVDisplayGroupObjectDeletedNotification);
         registerNotification(OVDisplayGroupSubjectChangedNotification);
-        if (selectedIndex() >= static_cast<int64_t>(displayedObjects_->count()))
-            selectObjectAtIndex(static_cast<int64_t>(displayedObjects_->count()) - 1);
+        if (selectedIndex() >= static_cast<int64_t>(numberOfDisplayedObjects()))
+            selectObjectAtIndex(static_cast<int64_t>(numberOfDisplayedObjects()) - 1);
     }
     didChange(listAndSelectionMask);
 }

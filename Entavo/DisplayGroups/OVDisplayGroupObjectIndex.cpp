@@ -19,6 +19,23 @@ size_t placeBetween(const Array::Elements& list, const Object* object, size_t lo
     return NotFound;
 }
 
+// Takes the elements at the places (ascending) out of the list in one pass.
+void eraseAtPlaces(Array::Elements& list, const std::vector<size_t>& places)
+{
+    if (places.empty())
+        return;
+    size_t kept = places.front();
+    size_t next = 0;
+    for (size_t index = places.front(); index < list.size(); ++index) {
+        if (next < places.size() && places[next] == index) {
+            ++next;
+            continue;
+        }
+        list[kept++] = std::move(list[index]);
+    }
+    list.resize(kept);
+}
+
 } // namespace
 
 void OVDisplayGroup::ObjectIndex::rebuild(const Array& objects)
@@ -26,6 +43,9 @@ void OVDisplayGroup::ObjectIndex::rebuild(const Array& objects)
     members_.clear();
     objectsByKey_.clear();
     unkeyed_.clear();
+    leaving_.clear();
+    leavingObjectPlaces_.clear();
+    leavingDisplayedPlaces_.clear();
     members_.reserve(objects.count());
     for (const auto& object : objects)
         add(object.get());
@@ -44,18 +64,63 @@ void OVDisplayGroup::ObjectIndex::add(Object* object)
         unkeyed_.push_back(enterprise);
 }
 
+bool OVDisplayGroup::ObjectIndex::contains(const Object* object) const
+{
+    auto found = members_.find(object);
+    return found != members_.end() && !found->second.leaving;
+}
+
 void OVDisplayGroup::ObjectIndex::remove(const Object* object)
 {
     auto found = members_.find(object);
     if (found == members_.end())
         return;
-    if (const auto& key = found->second.primaryKey) {
+    forgetKeyOf(object, found->second);
+    members_.erase(found);
+}
+
+void OVDisplayGroup::ObjectIndex::forgetKeyOf(const Object* object, const Member& member)
+{
+    if (const auto& key = member.primaryKey) {
         if (auto filed = objectsByKey_.find(key); filed != objectsByKey_.end() && filed->second == object)
             objectsByKey_.erase(filed);
     } else {
         std::erase(unkeyed_, object);
     }
-    members_.erase(found);
+}
+
+void OVDisplayGroup::ObjectIndex::markLeaving(const Object* object, size_t placeInObjects, size_t placeInDisplayed)
+{
+    auto found = members_.find(object);
+    if (found == members_.end() || found->second.leaving)
+        return;
+    forgetKeyOf(object, found->second);
+    found->second.leaving = true;
+    leaving_.push_back(object);
+    if (placeInObjects != NotFound)
+        leavingObjectPlaces_.push_back(placeInObjects);
+    if (placeInDisplayed != NotFound)
+        leavingDisplayedPlaces_.insert(
+            std::upper_bound(leavingDisplayedPlaces_.begin(), leavingDisplayedPlaces_.end(), placeInDisplayed), placeInDisplayed);
+}
+
+size_t OVDisplayGroup::ObjectIndex::displayedPlaceWithoutLeaving(size_t place) const
+{
+    return place - static_cast<size_t>(std::lower_bound(leavingDisplayedPlaces_.begin(), leavingDisplayedPlaces_.end(), place) - leavingDisplayedPlaces_.begin());
+}
+
+void OVDisplayGroup::ObjectIndex::settleLeaving(Array::Elements& objects, Array::Elements& displayed)
+{
+    if (leaving_.empty())
+        return;
+    std::sort(leavingObjectPlaces_.begin(), leavingObjectPlaces_.end());
+    eraseAtPlaces(objects, leavingObjectPlaces_);
+    eraseAtPlaces(displayed, leavingDisplayedPlaces_);
+    for (const Object* object : leaving_)
+        members_.erase(object);
+    leaving_.clear();
+    leavingObjectPlaces_.clear();
+    leavingDisplayedPlaces_.clear();
 }
 
 void OVDisplayGroup::ObjectIndex::keyUnkeyedObjects()

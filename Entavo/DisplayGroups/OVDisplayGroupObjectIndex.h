@@ -26,8 +26,21 @@ public:
     void rebuild(const Array& objects);
     void add(Object* object);
     void remove(const Object* object);
-    bool contains(const Object* object) const { return members_.contains(object); }
+    bool contains(const Object* object) const;
     OVObject* objectWithPrimaryKey(Object* primaryKey);
+
+    // An object taken out one at a time leaves the index at once but stays at its places in the
+    // group's lists, with its sort key, until the lists are next read: a batch of such removals
+    // then costs one pass over the lists instead of moving their tails once per object. The
+    // places are those in the lists as they are (with the leaving objects still in them).
+    void markLeaving(const Object* object, size_t placeInObjects, size_t placeInDisplayed);
+    bool hasLeaving() const noexcept { return !leaving_.empty(); }
+    size_t leavingObjectsCount() const noexcept { return leavingObjectPlaces_.size(); }
+    size_t leavingDisplayedCount() const noexcept { return leavingDisplayedPlaces_.size(); }
+    // The place in the displayed list once the leaving objects are gone.
+    size_t displayedPlaceWithoutLeaving(size_t place) const;
+    // Takes the leaving objects out of the lists.
+    void settleLeaving(Array::Elements& objects, Array::Elements& displayed);
 
     // A new sorter; filed sort keys are forgotten.
     void setSortOrderings(const Array* sortOrderings);
@@ -51,8 +64,11 @@ private:
         SRSorter::Key sortKey;
         // NO until the member is sorted or merged.
         bool sortKeyFiled = false;
+        // Taken out, kept only for its sort key until the lists let go of it.
+        bool leaving = false;
     };
     void keyUnkeyedObjects();
+    void forgetKeyOf(const Object* object, const Member& member);
     const SRSorter::Key& sortKeyOf(const Object* object) const;
     // The first place in [from, end) of the ordered list whose element comes after the key.
     size_t placeAfterEquals(const Array::Elements& list, const SRSorter::Key& key, size_t from) const;
@@ -60,6 +76,10 @@ private:
     std::unordered_map<const Object*, Member> members_;
     std::unordered_map<Ref<Object>, OVObject*, ObjectKeyHash, ObjectKeyEqual> objectsByKey_;
     std::vector<OVObject*> unkeyed_;
+    std::vector<const Object*> leaving_;
+    std::vector<size_t> leavingObjectPlaces_;
+    // Kept in order, for displayedPlaceWithoutLeaving.
+    std::vector<size_t> leavingDisplayedPlaces_;
     SRSorter sorter_ {nullptr};
     // What an object without a filed key sorts by: no values.
     SRSorter::Key unfiledKey_;

@@ -81,7 +81,7 @@ void OVDisplayGroup::subjectChanged()
         return;
     auto selected = master->selectedObjects();
     dataSource_->qualifyWithObject(selected->count() == 1 ? as<OVObject>(selected->firstObject()) : nullptr);
-    if (fetchOnLoad_ || !displayedObjects_->isEmpty())
+    if (fetchOnLoad_ || !displayedList().isEmpty())
         fetch();
 }
 
@@ -107,16 +107,18 @@ void OVDisplayGroup::editingContextDidDeleteObject(OVObject* object)
         return;
     if (observeObjects_)
         stopObservingObject(object);
-    const size_t position = index_->placeOf(displayedObjects_->elements(), object);
-    Ref<OVObject> keep(object);
-    if (position == NotFound) {
+    // Found in the displayed list as it is, with the objects deleted before it still in it, so
+    // that a run of deletions does not pass over the list once per object.
+    const size_t place = index_->placeOf(displayedObjects_->elements(), object);
+    if (place == NotFound) {
         // Hidden by the qualifier or the delegate: it leaves the objects, so that deriving the
         // list anew cannot show it again; nothing displayed changes.
         removeObjectFromLists(object, NotFound);
         return;
     }
+    const size_t position = index_->displayedPlaceWithoutLeaving(place);
     willChange(listAndSelectionMask);
-    removeObjectFromLists(object, position);
+    removeObjectFromLists(object, place);
     // The other selected objects keep their selection, one place up when they followed the
     // deleted one: selectObjects with them, without looking for them in the list.
     auto stillSelected = MutableArray::array();
@@ -130,7 +132,7 @@ void OVDisplayGroup::editingContextDidDeleteObject(OVObject* object)
         scrollSelectedRowsToVisible();
     } else {
         // The selection passes to the object that followed the deleted one.
-        const auto displayed = static_cast<int64_t>(displayedObjects_->count());
+        const auto displayed = static_cast<int64_t>(numberOfDisplayedObjects());
         if (selectedIndex() >= displayed)
             selectObjectAtIndex(displayed - 1);
         if (selectedIndex() < 0)
@@ -161,7 +163,7 @@ void OVDisplayGroup::redisplayObjectsWithPrimaryKeys(const Array& primaryKeys, O
     bool displayed = false;
     for (const auto& key : primaryKeys) {
         auto* object = objectWithPrimaryKey(key.get());
-        if (object && index_->placeOf(displayedObjects_->elements(), object) != NotFound) {
+        if (object && index_->placeOf(displayedList().elements(), object) != NotFound) {
             displayed = true;
             break;
         }

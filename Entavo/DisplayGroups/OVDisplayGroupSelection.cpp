@@ -57,7 +57,7 @@ bool OVDisplayGroup::setSelectionIndexes(const Array& indexes, bool fireNotifica
         return false;
     beginNotificationCycle();
     ScopeGuard endCycle([this] { endNotificationCycle(); });
-    const auto displayed = static_cast<int64_t>(displayedObjects_->count());
+    const auto displayed = static_cast<int64_t>(numberOfDisplayedObjects());
     bool allValid = true;
     auto cleaned = MutableArray::array();
     for (const auto& element : indexes) {
@@ -86,7 +86,7 @@ bool OVDisplayGroup::setSelectionIndexes(const Array& indexes, bool fireNotifica
 
 bool OVDisplayGroup::validateSelection()
 {
-    const auto displayed = static_cast<int64_t>(displayedObjects_->count());
+    const auto displayed = static_cast<int64_t>(numberOfDisplayedObjects());
     const size_t before = selectionIndexes_->count();
     std::erase_if(selectionIndexes_->mutableElements(),
         [displayed](const Ref<Object>& number) { return selectionIndexValue(number.get()) >= displayed; });
@@ -100,14 +100,14 @@ bool OVDisplayGroup::validateSelection()
 
 bool OVDisplayGroup::selectObjectAtIndex(int64_t index)
 {
-    if (index < 0 || index >= static_cast<int64_t>(displayedObjects_->count()))
+    if (index < 0 || index >= static_cast<int64_t>(numberOfDisplayedObjects()))
         return clearSelection();
     return setSelectionIndexes(*Array::withObjects({selectionIndexNumber(index)}));
 }
 
 bool OVDisplayGroup::selectObject(Object* object)
 {
-    auto index = object ? index_->placeOf(displayedObjects_->elements(), object) : NotFound;
+    auto index = object ? index_->placeOf(displayedList().elements(), object) : NotFound;
     if (index == NotFound)
         return clearSelection();
     return selectObjectAtIndex(static_cast<int64_t>(index));
@@ -122,7 +122,7 @@ void OVDisplayGroup::selectObjects(const Array& objects)
 void OVDisplayGroup::selectAll()
 {
     auto all = MutableArray::array();
-    for (size_t index = 0; index < displayedObjects_->count(); ++index)
+    for (size_t index = 0; index < numberOfDisplayedObjects(); ++index)
         all->addObject(selectionIndexNumber(static_cast<int64_t>(index)).get());
     setSelectionIndexes(*all);
 }
@@ -132,7 +132,7 @@ bool OVDisplayGroup::clearSelection() { return setSelectionIndexes(*Array::array
 bool OVDisplayGroup::selectNext()
 {
     const int64_t selected = selectedIndex();
-    if (selected >= static_cast<int64_t>(displayedObjects_->count()) - 1)
+    if (selected >= static_cast<int64_t>(numberOfDisplayedObjects()) - 1)
         return false;
     return selectObjectAtIndex(selected < 0 ? 0 : selected + 1);
 }
@@ -149,7 +149,7 @@ void OVDisplayGroup::selectObjectWithObjectID(const OVObjectID& objectID, bool f
 {
     auto* editingContext = context();
     auto object = editingContext ? editingContext->objectForObjectID(objectID) : nullptr;
-    if (object && fetch && displayedObjects_->indexOfObjectIdenticalTo(object.get()) == NotFound)
+    if (object && fetch && displayedList().indexOfObjectIdenticalTo(object.get()) == NotFound)
         insertObject(object.get());
     selectObject(object.get());
 }

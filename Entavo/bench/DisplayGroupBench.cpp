@@ -110,6 +110,8 @@ void deleteOneThousandReportedOneByOne(benchmark::State& state)
     runBatches(state, [&gone](OVDisplayGroup& group, GroupBenchInvoices&) {
         for (const auto& invoice : *gone)
             group.editingContextDidDeleteObject(static_cast<OVObject*>(invoice.get()));
+        // Reading the list takes the deleted objects out of it, if that waited.
+        benchmark::DoNotOptimize(group.displayedObjects().count());
     });
 }
 

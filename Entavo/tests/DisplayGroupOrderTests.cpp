@@ -154,6 +154,45 @@ TEST_P(DisplayGroupOrderTest, InsertsAndDeletesKeepTheOrderOfAFullSort)
     }
 }
 
+// Deletions the context reports one by one leave the lists and the selection as they leave a
+// group that is read after each of them, however many come before the next read.
+TEST_P(DisplayGroupOrderTest, ARunOfReportedDeletionsEndsAsDeletionsReadOneByOne)
+{
+    auto readEachTime = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("Test_Invoice"), fixture.context.get());
+    readEachTime->setSortOrderings(sortOrderings.get());
+    readEachTime->setQualifier(qualifier.get());
+    readEachTime->fetch();
+    for (int index = 0; index < 30; ++index) {
+        auto invoice = newInvoice();
+        arrived.push_back(invoice);
+        group->insertObject(*invoice, 0, true);
+        readEachTime->insertObject(*invoice, 0, true);
+    }
+    StepSequence steps;
+    for (int run = 0; run < 12 && !arrived.empty(); ++run) {
+        if (const auto shown = group->numberOfDisplayedObjects(); shown > 0) {
+            const auto selected = static_cast<int64_t>(steps.next(static_cast<unsigned>(shown)));
+            group->selectObjectAtIndex(selected);
+            readEachTime->selectObjectAtIndex(selected);
+        }
+        for (unsigned count = 1 + steps.next(5); count > 0 && !arrived.empty(); --count) {
+            Ref<OVObject> gone(pick(steps));
+            forget(gone.get());
+            fixture.context->deleteObjectForce(*gone, true);
+            readEachTime->displayedObjects();
+            EXPECT_EQ(group->numberOfDisplayedObjects(), readEachTime->numberOfDisplayedObjects());
+            EXPECT_EQ(group->selectedIndex(), readEachTime->selectedIndex());
+        }
+        const std::string step = "run " + std::to_string(run);
+        EXPECT_EQ(group->selectionIndexes()->elements().size(), readEachTime->selectionIndexes()->elements().size()) << step;
+        EXPECT_EQ(group->selectedObject(), readEachTime->selectedObject()) << step;
+        EXPECT_EQ(group->displayedObjects().elements(), readEachTime->displayedObjects().elements()) << step;
+        expectTheOrderOfAFullSort(step);
+        if (HasFailure())
+            return;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Orderings, DisplayGroupOrderTest,
     ::testing::Values(OrderCase {"ByNumber", {{"number", true}}, false}, OrderCase {"ByNumberDescending", {{"number", false}}, false},
         OrderCase {"ByNoteThenNumber", {{"note", true}, {"number", false}}, false},
