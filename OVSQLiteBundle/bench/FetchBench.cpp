@@ -117,7 +117,7 @@ void BM_ChannelRowDictionaries(benchmark::State& state)
 }
 
 // Every row becomes a registered object of a fresh context, fetch ident, awakening and the
-// ascending order by key included.
+// ascending order by key included. Freeing the objects afterwards is no part of the fetch.
 void BM_ContextFirstFetch(benchmark::State& state)
 {
     auto& database = ArticleDatabase::shared();
@@ -132,6 +132,8 @@ void BM_ContextFirstFetch(benchmark::State& state)
         state.PauseTiming();
         context->autoRollback();
         context->shutdown();
+        objects = nullptr;
+        context = nullptr;
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * RowCount);
