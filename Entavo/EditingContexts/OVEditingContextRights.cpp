@@ -49,7 +49,7 @@ bool isUserOfKind(const String& userName, const String& settingKey, std::initial
 std::optional<int32_t> protectingPrivileges(OVObject& object)
 {
     auto privileges = nilForNull(object.valueForKey("privileges"_key));
-    if (!privileges || !object.isKindOfEntityNamed(*"TXObject"_s))
+    if (!privileges || !object.isKindOfEntityNamed("TXObject"_key))
         return std::nullopt;
     auto* number = as<Number>(privileges.get());
     auto* text = number ? nullptr : as<String>(privileges.get());
@@ -81,9 +81,9 @@ bool groupBitGrants(int32_t privileges, int32_t mask, OVObject& object, OVObject
 // The level of the object's file or folder privilege rows, none for other entities.
 std::optional<int> fileAccesslevel(OVObject& object, OVObject* user)
 {
-    if (object.isKindOfEntityNamed(*"Contacts_FileFolder"_s))
+    if (object.isKindOfEntityNamed("Contacts_FileFolder"_key))
         return SRBlobManager::accesslevelForFileFolder(object, user);
-    if (object.isKindOfEntityNamed(*"Contacts_File"_s))
+    if (object.isKindOfEntityNamed("Contacts_File"_key))
         return SRBlobManager::accesslevelForFile(object, user);
     return std::nullopt;
 }
@@ -144,7 +144,7 @@ bool OVEditingContext::updateAccessGranted(OVObject& object, OVObject* user, boo
     if (auto level = fileAccesslevel(object, user)) {
         if (*level > 0)
             return true;
-    } else if (deep && user && object.isKindOfEntityNamed(*"Contacts_Event"_s)) {
+    } else if (deep && user && object.isKindOfEntityNamed("Contacts_Event"_key)) {
         auto employee = employeeOfUser(*this, *user);
         auto colleagues = employee ? as<Array>(employee->valueForKey("backTo_Employee_intimateEmployees"_key)) : nullptr;
         for (const auto& colleague : colleagues ? colleagues->elements() : Array::Elements {}) {

@@ -86,6 +86,9 @@ public:
     // every attribute and relationship name is interned. The answer stays valid until the entity
     // resolves another key or the model changes: keep a copy across anything that may.
     const OVKeyResolution& resolutionForKey(const String& key) const;
+    // The resolution of the key the entity resolved last when the key is that same interned key
+    // and the model has not changed since; nullptr otherwise. Valid as resolutionForKey's answer.
+    const OVKeyResolution* lastResolutionOf(const String& key) const noexcept;
     // The attribute names by value slot. A name keeps its slot for the entity's life, so rows
     // stay valid when the model changes; slots of names that are no longer attributes stay empty.
     const std::vector<const Key*>& valueSlotKeys() const;

@@ -1,6 +1,5 @@
 #include "Entavo/Model/OVEntitySlots.h"
 
-#include "Entavo/Model/OVModelGeneration.h"
 #include "Platform/Core/Runtime/Key.h"
 
 namespace {
@@ -40,6 +39,11 @@ const OVKeyResolution& OVEntity::resolutionForKey(const String& key) const
     return slots_->resolve(*this, key);
 }
 
+const OVKeyResolution* OVEntity::lastResolutionOf(const String& key) const noexcept
+{
+    return slots_ ? slots_->lastIfKey(key) : nullptr;
+}
+
 const std::vector<const Key*>& OVEntity::valueSlotKeys() const
 {
     if (!slots_)
@@ -57,9 +61,8 @@ const std::vector<const Key*>& OVEntity::carrierSlotKeys() const
 const OVKeyResolution& OVEntitySlots::resolve(const OVEntity& entity, const String& text)
 {
     static const OVKeyResolution none;
-    // An interned key lives as long as the process, so no other text can have its address.
-    if (&text == lastKey_ && checkedAt_ == OVModelGeneration::current())
-        return last_;
+    if (const OVKeyResolution* last = lastIfKey(text))
+        return *last;
     refreshIfStale(entity);
     // Every attribute and relationship name is interned by now: a text that is no key names none.
     const Key* key = Key::existing(text);

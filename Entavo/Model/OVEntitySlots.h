@@ -3,6 +3,7 @@
 // Private to Entavo/Model: the storage side of OVEntity.
 
 #include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModelGeneration.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -16,6 +17,11 @@ class OVEntitySlots {
 public:
     // Valid until the next resolve or the next change of the model.
     const OVKeyResolution& resolve(const OVEntity& entity, const String& text);
+    // An interned key lives as long as the process, so no other text can have its address.
+    const OVKeyResolution* lastIfKey(const String& text) const noexcept
+    {
+        return &text == lastKey_ && checkedAt_ == OVModelGeneration::current() ? &last_ : nullptr;
+    }
     const std::vector<const Key*>& valueKeys(const OVEntity& entity);
     const std::vector<const Key*>& carrierKeys(const OVEntity& entity);
 

@@ -505,6 +505,7 @@ private:
     // nullptr for keys outside the snapshot or without one.
     Object* snapshotValueForKey(const String& key) const;
     // The read steps after the key's form is settled (OVObjectValues.cpp).
+    Object* storedValueOfLastResolvedKey(const String& key);
     Ref<Object> valueForPlainKey(const String& key, FBFormatter* formatter);
     Ref<Object> attributeValue(const OVKeyResolution& resolution, const String& key);
     OVRelationCarrier* relationCarrierForResolution(const OVKeyResolution& resolution, const String& key, bool shouldHaveOne);

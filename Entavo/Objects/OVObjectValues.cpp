@@ -147,6 +147,8 @@ Ref<String> rolesString(OVObject& object)
 
 Ref<Object> OVObject::ownValueForKey(const String& requestedKey)
 {
+    if (Object* stored = storedValueOfLastResolvedKey(requestedKey))
+        return Null::isNull(stored) ? nullptr : Ref<Object>(stored);
     if (Key::kindOf(requestedKey) == Key::Kind::Plain) {
         // The length first: the comparison is a call into another library, made on every read.
         constexpr std::string_view rolesStringKey = "rolesString";
@@ -172,6 +174,25 @@ Ref<Object> OVObject::ownValueForKey(const String& requestedKey)
         break;
     }
     return valueForPlainKey(requestedKey, nullptr);
+}
+
+// The read of one key over many objects: when the key is the one the entity resolved last and
+// names a stored attribute that nothing earlier in the resolution order answers for (a plain key,
+// no assumption in force, no large value to import, no remote blob), the row's value; nullptr
+// sends the read the whole way.
+Object* OVObject::storedValueOfLastResolvedKey(const String& key)
+{
+    const OVKeyResolution* resolution = entity_ ? entity_->lastResolutionOf(key) : nullptr;
+    constexpr uint8_t checkedTraits = OVKeyResolution::Concrete | OVKeyResolution::LargeValue | OVKeyResolution::RemoteBlob;
+    if (!resolution || !resolution->attribute || (resolution->traits & checkedTraits) != OVKeyResolution::Concrete)
+        return nullptr;
+    // The entity remembers interned keys only, so the key's form needs no look at its text.
+    if (static_cast<const Key&>(key).kind() != Key::Kind::Plain || &key == &"rolesString"_key || !assumptions().empty())
+        return nullptr;
+    // Loading resolves other keys: the slot is taken first.
+    const uint32_t slot = resolution->valueSlot;
+    loadRowIfInvalid(false);
+    return rowValue(slot);
 }
 
 // The resolution order after the key's form: assumed value, attribute, relationship, registered

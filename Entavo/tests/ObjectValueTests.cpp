@@ -4,9 +4,11 @@
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
+#include "Platform/Core/Values/Null.h"
 
 #include <gtest/gtest.h>
 
@@ -349,4 +351,31 @@ TEST(ObjectValues, RolesStringJoinsTheTranslatedRolesInClassOrder)
     fixture.invoice->setTXClass(row.get());
     auto invoice = fixture.insert("Test_Invoice");
     EXPECT_EQ(describeValue(invoice->valueForKey(*text("rolesString"))), "Kunde, Supplier");
+}
+
+// Reads of one interned key over several objects take the entity's remembered resolution; each
+// object still answers its own value, and an assumption, a stored null or a change of the model
+// is seen as the full resolution order sees it.
+TEST(ObjectValues, RepeatedReadsOfOneKeyAnswerEachObjectsOwnValue)
+{
+    ObjectFixture fixture;
+    auto first = fixture.insert("Test_Invoice", {{"note", text("first")}});
+    auto second = fixture.insert("Test_Invoice", {{"note", text("second")}});
+    const Key& note = "note"_key;
+    EXPECT_EQ(describeValue(first->valueForKey(note)), "first");
+    EXPECT_EQ(describeValue(second->valueForKey(note)), "second");
+
+    second->assumeValue(text("assumed").get(), &note);
+    EXPECT_EQ(describeValue(second->valueForKey(note)), "assumed");
+    EXPECT_EQ(describeValue(first->valueForKey(note)), "first");
+    second->discardAssumptionForProperty(note);
+    EXPECT_EQ(describeValue(second->valueForKey(note)), "second");
+
+    first->takeStoredValueForKey(Null::null(), note);
+    EXPECT_EQ(describeValue(first->valueForKey(note)), "(nil)");
+    EXPECT_EQ(describeValue(second->valueForKey(note)), "second");
+
+    // Once "note" is no attribute, the row's value is out of reach of the key.
+    fixture.model->entityNamed(*text("Test_Invoice"))->removeAttribute(note);
+    EXPECT_EQ(describeValue(second->valueForKey(note)), "(nil)");
 }

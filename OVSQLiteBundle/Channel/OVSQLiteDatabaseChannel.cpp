@@ -383,8 +383,13 @@ bool OVSQLiteDatabaseChannel::fetchDecodedRows(const OVSelectListRecord& record,
                 }
             }
             rows.values.push_back(readColumn(statement, static_cast<int>(column), form, *attribute));
-            if (comparesHeld && column == keyColumn)
+            if (comparesHeld && column == keyColumn) {
                 rowIsHeld = rows.held->selectRowWithKey(rows.values.back().get());
+                // The held key too, so that the refresh finds every held value unchanged by address.
+                Object* heldKey = rowIsHeld ? rows.held->heldValue(0) : nullptr;
+                if (heldKey && columnHolds(statement, static_cast<int>(column), form, *heldKey))
+                    rows.values.back() = Ref<Object>(heldKey);
+            }
         }
     }
     if (result != SQLITE_DONE)

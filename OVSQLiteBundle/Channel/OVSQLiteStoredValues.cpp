@@ -13,8 +13,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -167,6 +169,16 @@ bool holdsInteger(const Object& held, sqlite3_int64 value)
     return number.objCType() == type && number.longLongValue() == value;
 }
 
+// What storedColumnValue answers for a stored real: the same bits, so that a refresh still takes
+// a sign change of zero or another NaN.
+bool holdsDouble(const Object& held, double value)
+{
+    if (&held.objectClass() != &Number::staticClass())
+        return false;
+    const auto& number = static_cast<const Number&>(held);
+    return number.objCType() == TypeCode::Double && std::bit_cast<uint64_t>(number.doubleValue()) == std::bit_cast<uint64_t>(value);
+}
+
 // A non-empty text: what storedColumnValue (readColumn for texts: `escaped`) answers for it.
 bool holdsStoredText(const Object& held, std::string_view stored, bool escaped)
 {
@@ -254,6 +266,8 @@ bool OVSQLiteDatabaseChannel::columnHolds(sqlite3_stmt* statement, int column, R
     case ReadForm::Text:
         if (type == SQLITE_INTEGER)
             return holdsInteger(held, sqlite3_column_int64(statement, column));
+        if (type == SQLITE_FLOAT)
+            return holdsDouble(held, sqlite3_column_double(statement, column));
         if (type == SQLITE_TEXT)
             return holdsStoredText(held, columnText(statement, column), form == ReadForm::Text);
         return false;

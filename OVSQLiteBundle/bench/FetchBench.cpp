@@ -1,10 +1,10 @@
-// Fetching 10,000 rows of a 10-column entity through the SQLite channel into row dictionaries
-// (statement built by the adaptor's expression class, values bound and read, each value converted
-// by the adaptor: texts unescaped, money parsed, dates made) and through a database editing context
-// into registered objects (a first fetch that creates them, a second one that refreshes them),
-// beside a bare sqlite3_step loop that reads the same statement's columns from the same file into
-// plain C++ values. Then reading a stored attribute of the fetched objects by its key, beside the
-// read of one value of a ref-counted row per object.
+// Fetching 10,000 rows (and 200,000, for the cost per row) of a 10-column entity through the
+// SQLite channel into row dictionaries (statement built by the adaptor's expression class, values
+// bound and read, each value converted by the adaptor: texts unescaped, money parsed, dates made)
+// and through a database editing context into registered objects (a first fetch that creates them,
+// a second one that refreshes them), beside a bare sqlite3_step loop that reads the same
+// statement's columns from the same file into plain C++ values. Then reading a stored attribute of
+// the fetched objects by its key, beside the read of one value of a ref-counted row per object.
 
 #include "Entavo/Adaptors/OVAdaptorManager.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
@@ -22,6 +22,8 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -29,10 +31,13 @@
 namespace {
 
 constexpr int RowCount = 10000;
+// The fetches again over this many rows: the cost per row should not grow with the rows.
+constexpr int LargeRowCount = 200000;
 
-// A database file with the articles, and a channel on it; made once for all benchmarks.
+// A database file with the articles, and a channel on it; made once per row count for all
+// benchmarks.
 struct ArticleDatabase {
-    ArticleDatabase() : database("Articles.sqlite"), file(database.file)
+    explicit ArticleDatabase(int rows) : database("Articles.sqlite"), file(database.file), rowCount(rows)
     {
         model = make<OVModel>();
         article = addBenchEntity(*model, "Test_Article", "TEST_ARTICLE",
@@ -67,10 +72,13 @@ struct ArticleDatabase {
         return context;
     }
 
-    static ArticleDatabase& shared()
+    static ArticleDatabase& withRows(int rows)
     {
-        static ArticleDatabase database;
-        return database;
+        static std::map<int, std::unique_ptr<ArticleDatabase>> databases;
+        auto& database = databases[rows];
+        if (!database)
+            database = std::make_unique<ArticleDatabase>(rows);
+        return *database;
     }
 
     // The rows as the system writes them: texts with stored-text escapes, money as formatter texts.
@@ -82,7 +90,7 @@ struct ArticleDatabase {
             "CREATE TABLE TEST_ARTICLE (ID INTEGER PRIMARY KEY, NAME TEXT, CODE TEXT, NOTE TEXT, PRICE TEXT, STOCK INTEGER, "
             "WEIGHT REAL, DELIVERED INTEGER, CHANGED INTEGER, COUNT INTEGER); BEGIN",
             nullptr, nullptr, nullptr);
-        for (long long row = 1; row <= RowCount; ++row) {
+        for (long long row = 1; row <= rowCount; ++row) {
             auto insert = fmt::format("INSERT INTO TEST_ARTICLE VALUES ({0}, 'Article {0} of O#39;Brien', 'A-{0}', "
                                       "'Delivered in boxes of {1}, stacked on pallets', '{2}.{3:02}', {1}, {4}.5, {5}, {6}, {7})",
                 row, row % 97, row * 3, row % 100, row % 40, 1700000000 + row * 86400, 1700000000 + row * 61, row % 7);
@@ -99,66 +107,69 @@ struct ArticleDatabase {
     Ref<OVEntity> article;
     Ref<OVDatabaseChannel> channel;
     std::string statement;
+    int rowCount;
 };
 
 void BM_ChannelRowDictionaries(benchmark::State& state)
 {
-    auto& database = ArticleDatabase::shared();
+    auto& database = ArticleDatabase::withRows(static_cast<int>(state.range(0)));
     auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(database.article->name().get(), nullptr, nullptr);
     for (auto _ : state) {
         auto select = database.channel->selectStatementForFetchSpecification(*everything, *database.article);
         auto rows = database.channel->fetchRowDictionariesWithSQLExpression(*select, nullptr);
-        if (!rows || rows->count() != RowCount)
+        if (!rows || rows->count() != static_cast<size_t>(database.rowCount))
             state.SkipWithError("the channel did not fetch every row");
         benchmark::DoNotOptimize(rows.get());
         database.channel->rollbackAndNotify(false);
     }
-    state.SetItemsProcessed(state.iterations() * RowCount);
+    state.SetItemsProcessed(state.iterations() * database.rowCount);
 }
 
 // Every row becomes a registered object of a fresh context, fetch ident, awakening and the
-// ascending order by key included.
+// ascending order by key included. Freeing the objects afterwards is no part of the fetch.
 void BM_ContextFirstFetch(benchmark::State& state)
 {
-    auto& database = ArticleDatabase::shared();
+    auto& database = ArticleDatabase::withRows(static_cast<int>(state.range(0)));
     auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(database.article->name().get(), nullptr, nullptr);
     for (auto _ : state) {
         state.PauseTiming();
         auto context = database.newContext();
         state.ResumeTiming();
         auto objects = context->objectsWithFetchSpecification(*everything);
-        if (!objects || objects->count() != RowCount)
+        if (!objects || objects->count() != static_cast<size_t>(database.rowCount))
             state.SkipWithError("the context did not fetch every row");
         state.PauseTiming();
         context->autoRollback();
         context->shutdown();
+        objects = nullptr;
+        context = nullptr;
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * RowCount);
+    state.SetItemsProcessed(state.iterations() * database.rowCount);
 }
 
 // The same rows again: each refreshes the object registered for it.
 void BM_ContextSecondFetch(benchmark::State& state)
 {
-    auto& database = ArticleDatabase::shared();
+    auto& database = ArticleDatabase::withRows(static_cast<int>(state.range(0)));
     auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(database.article->name().get(), nullptr, nullptr);
     auto context = database.newContext();
     auto first = context->objectsWithFetchSpecification(*everything);
     context->autoRollback();
     for (auto _ : state) {
         auto objects = context->objectsWithFetchSpecification(*everything);
-        if (!objects || objects->count() != RowCount || objects->objectAtIndex(0) != first->objectAtIndex(0))
+        if (!objects || objects->count() != static_cast<size_t>(database.rowCount) || objects->objectAtIndex(0) != first->objectAtIndex(0))
             state.SkipWithError("the context did not refresh every registered object");
         context->autoRollback();
     }
     context->shutdown();
-    state.SetItemsProcessed(state.iterations() * RowCount);
+    state.SetItemsProcessed(state.iterations() * database.rowCount);
 }
 
 // Each column read by its type into a plain value, as little as reading a row can be.
 void BM_BareStepLoop(benchmark::State& state)
 {
-    auto& database = ArticleDatabase::shared();
+    auto& database = ArticleDatabase::withRows(static_cast<int>(state.range(0)));
     sqlite3* db = nullptr;
     sqlite3_open_v2(database.file->utf8().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     for (auto _ : state) {
@@ -187,18 +198,18 @@ void BM_BareStepLoop(benchmark::State& state)
             }
         }
         sqlite3_finalize(statement);
-        if (rows != RowCount)
+        if (rows != database.rowCount)
             state.SkipWithError("the loop did not read every row");
         benchmark::DoNotOptimize(sum);
     }
     sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * RowCount);
+    state.SetItemsProcessed(state.iterations() * database.rowCount);
 }
 
 // Each iteration reads the name of the next of the first n fetched articles.
 void BM_StoredAttributeRead(benchmark::State& state)
 {
-    auto& database = ArticleDatabase::shared();
+    auto& database = ArticleDatabase::withRows(RowCount);
     auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(database.article->name().get(), nullptr, nullptr);
     auto context = database.newContext();
     auto objects = context->objectsWithFetchSpecification(*everything);
@@ -237,9 +248,9 @@ void BM_RefCountedRowRead(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ChannelRowDictionaries)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ContextFirstFetch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ContextSecondFetch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareStepLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChannelRowDictionaries)->Arg(RowCount)->Arg(LargeRowCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContextFirstFetch)->Arg(RowCount)->Arg(LargeRowCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContextSecondFetch)->Arg(RowCount)->Arg(LargeRowCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStepLoop)->Arg(RowCount)->Arg(LargeRowCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoredAttributeRead)->Arg(1000)->Arg(RowCount);
 BENCHMARK(BM_RefCountedRowRead)->Arg(1000)->Arg(RowCount);

@@ -22,6 +22,17 @@ public:
     Ref<String> entityNameWithModulePrefix() const override { return text("Test_Article"); }
 };
 
+// One transaction of the statement of each case (given the case and its row number, from 1), then
+// the further statements.
+template <class Case, size_t Count, class Statement>
+std::string inOneTransaction(const Case (&cases)[Count], Statement statement, const std::string& further = "")
+{
+    std::string sql = "BEGIN;";
+    for (size_t index = 0; index < Count; ++index)
+        sql += statement(cases[index], std::to_string(index + 1));
+    return sql + further + "COMMIT;";
+}
+
 } // namespace
 
 // Fetching.
@@ -192,11 +203,10 @@ TEST_F(DatabaseContextTest, ARefreshKeepsTheValuesThatStillEqualTheRowAndTakesEv
         {"'#39; #39;'", "'#39; #39;'", "' '"},
         {"'same'", "NULL", nullptr},
     };
-    std::string sql = "BEGIN;";
-    for (size_t index = 0; index < std::size(cases); ++index)
-        sql += "INSERT INTO TEST_ARTICLE (ID, NAME, STOCK, DELIVERED) VALUES (" + std::to_string(index + 1) + ", " + cases[index].before
-            + ", " + std::to_string(2147483647 + index) + ", 86400);";
-    runSQL(*file, sql + "COMMIT;");
+    runSQL(*file, inOneTransaction(cases, [](const Case& each, const std::string& row) {
+        return "INSERT INTO TEST_ARTICLE (ID, NAME, STOCK, DELIVERED) VALUES (" + row + ", " + each.before + ", "
+            + std::to_string(2147483646 + std::stoll(row)) + ", 86400);";
+    }));
     auto objects = fetch("Test_Article");
     ASSERT_EQ(objects->count(), std::size(cases));
     std::vector<Ref<Object>> names;
@@ -204,10 +214,12 @@ TEST_F(DatabaseContextTest, ARefreshKeepsTheValuesThatStillEqualTheRowAndTakesEv
         names.push_back(object->valueForKey(*text("name")));
     endOfEvent();
 
-    sql = "BEGIN;";
-    for (size_t index = 0; index < std::size(cases); ++index)
-        sql += "UPDATE TEST_ARTICLE SET NAME = " + std::string(cases[index].after) + " WHERE ID = " + std::to_string(index + 1) + ";";
-    runSQL(*file, sql + "UPDATE TEST_ARTICLE SET STOCK = STOCK + 1 WHERE ID % 2 = 0; UPDATE TEST_ARTICLE SET DELIVERED = 86401 WHERE ID = 1; COMMIT;");
+    runSQL(*file, inOneTransaction(
+                      cases,
+                      [](const Case& each, const std::string& row) {
+                          return "UPDATE TEST_ARTICLE SET NAME = " + std::string(each.after) + " WHERE ID = " + row + ";";
+                      },
+                      "UPDATE TEST_ARTICLE SET STOCK = STOCK + 1 WHERE ID % 2 = 0; UPDATE TEST_ARTICLE SET DELIVERED = 86401 WHERE ID = 1;"));
     auto again = fetch("Test_Article");
     ASSERT_EQ(again->count(), std::size(cases));
     for (size_t index = 0; index < std::size(cases); ++index) {
@@ -224,6 +236,48 @@ TEST_F(DatabaseContextTest, ARefreshKeepsTheValuesThatStillEqualTheRowAndTakesEv
         auto delivered = as<Date>(object->valueForKey(*text("delivered")));
         ASSERT_TRUE(delivered);
         EXPECT_EQ(delivered->timeIntervalSince1970(), index == 0 ? 86401.0 : 86400.0) << "row " << index + 1;
+    }
+}
+
+// A stored real keeps the held number while the column holds the same double, and any other
+// double, one unit in the last place away included, replaces it.
+TEST_F(DatabaseContextTest, ARefreshKeepsAHeldRealOnlyWhileTheColumnHoldsTheSameDouble)
+{
+    struct Case {
+        const char* before;
+        const char* after;
+        double expected;
+    };
+    const Case cases[] = {
+        {"2.5", "2.5", 2.5},
+        {"2.5", "2.75", 2.75},
+        {"0.1", "0.1", 0.1},
+        {"0.1", "0.10000000000000002", 0.10000000000000002},
+        {"1e-300", "1e-300", 1e-300},
+        {"-7.25", "7.25", 7.25},
+    };
+    runSQL(*file, inOneTransaction(cases, [](const Case& each, const std::string& row) {
+        return "INSERT INTO TEST_ARTICLE (ID, WEIGHT) VALUES (" + row + ", " + each.before + ");";
+    }));
+    auto objects = fetch("Test_Article");
+    ASSERT_EQ(objects->count(), std::size(cases));
+    std::vector<Ref<Object>> weights;
+    for (const auto& object : *objects)
+        weights.push_back(object->valueForKey(*text("weight")));
+    endOfEvent();
+
+    runSQL(*file, inOneTransaction(cases, [](const Case& each, const std::string& row) {
+        return "UPDATE TEST_ARTICLE SET WEIGHT = " + std::string(each.after) + " WHERE ID = " + row + ";";
+    }));
+    auto again = fetch("Test_Article");
+    ASSERT_EQ(again->count(), std::size(cases));
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const Case& each = cases[index];
+        auto weight = as<Number>(again->objectAtIndex(index)->valueForKey(*text("weight")));
+        ASSERT_TRUE(weight) << "row " << index + 1;
+        EXPECT_EQ(weight->doubleValue(), each.expected) << "row " << index + 1;
+        EXPECT_EQ(weight.get() == weights[index].get(), std::string_view(each.before) == each.after)
+            << "row " << index + 1 << ": the held number stays exactly while the column still holds it";
     }
 }
 
