@@ -775,8 +775,9 @@ TEST(ArchiveWriter, ArchivesWrittenOneAfterAnotherAreThoseOfAFreshThread)
         } else {
             EXPECT_TRUE(equalObjects(read.get(), graph.get())) << "step " << step;
         }
-        if (step == 0)
+        if (step == 0) {
             EXPECT_EQ(read->objectAtIndex(0), read->objectAtIndex(5000)) << "a string written twice is read as one";
+        }
     }
 }
 
