@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -75,12 +74,6 @@ std::string userFolder()
     if ((status.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0)
         return {};
     return folder;
-}
-
-std::string lowercase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
-    return text;
 }
 
 } // namespace

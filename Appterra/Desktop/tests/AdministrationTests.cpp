@@ -57,8 +57,6 @@ std::vector<std::string> namesOf(const Array* rows, const char* key)
     return names;
 }
 
-bool contains(const std::vector<std::string>& names, const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); }
-
 // The row of the table whose "username" column shows the name; -1 when none does.
 long rowShowing(TableView& table, TableViewDataSource& rows, const char* name)
 {
