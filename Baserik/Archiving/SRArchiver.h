@@ -102,8 +102,9 @@ private:
     std::vector<std::pair<Ref<const Object>, uint32_t>> objects_;
     // identToIndexDic: the place in objects_ of each object by its address, in a table of open
     // addressing filled only once there are too many objects for a scan of objects_ to be quicker,
-    // and doubled at half load; a table taken over from the last archiver is filled from the start. A slot holds the place plus one (0: empty) and bits of the address's
-    // hash, so that looking for a new object seldom reads objects_.
+    // and doubled at half load; a table taken over from the last archiver is filled from the start.
+    // A slot holds the place plus one (0: empty) and bits of the address, so that looking for a new
+    // object seldom reads objects_.
     struct IdentitySlot {
         uint32_t placePlusOne = 0;
         uint32_t tag = 0;
