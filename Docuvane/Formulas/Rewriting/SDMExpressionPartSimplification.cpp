@@ -101,7 +101,7 @@ std::u16string operandsApplied(const std::u16string& text, bool integrating, siz
     return combinedOperands(*application, std::move(operands)) + application->rest;
 }
 
-std::u16string folded(std::u16string text)
+std::u16string withNumbersFolded(std::u16string text)
 {
     text = convertingUp(text);
     text = minusCNConversion(text);
@@ -122,7 +122,7 @@ std::u16string rulesApplied(std::u16string_view text, bool integrating, size_t d
     prepared = plusCNSimplification(prepared);
     prepared = convertingUp(prepared);
     prepared = replacedEverywhere(operandsApplied(prepared, integrating, depth), u"<partialdiff/>", u"<diff/>");
-    std::u16string rewritten = folded(rewrittenNode(prepared, integrating));
+    std::u16string rewritten = withNumbersFolded(rewrittenNode(prepared, integrating));
     if (rewritten == prepared)
         return rewritten;
     return operandsApplied(rewritten, integrating, depth);
