@@ -39,6 +39,9 @@ public:
     // The rectangle enclosing every glyph of the font drawn at one baseline origin; all zero for a
     // font the platform does not supply.
     virtual Rect boundingRectForFont(const SDMFont& font) const = 0;
+    // The height of the middle of the font's minus sign above the baseline: the math axis, on
+    // which fraction bars and other centred parts sit.
+    virtual double axisHeight(const SDMFont& font) const = 0;
 
     // The metrics layout uses now: the real fonts unless replaced.
     static const SDMFontMetrics& current();
