@@ -1,6 +1,6 @@
 // Fuzz target of text tiles, the line form map tiles are exported and imported in: the tile read
 // from the text builds its node lists as a loader thread does and is written as a map tile file,
-// and that file read and written again is the same.
+// which read and written again stays the same.
 
 #include "FuzzTargetSupport.h"
 #include "Mapestra/Tiles/VIZMapTile.h"
@@ -29,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tile->setFileContentsInBackground(String::withUTF8(fuzzInputText(data, size)));
         if (!tile->waitUntilLoaded(60))
             fuzzFault("a text tile was not loaded within a minute");
-        auto written = writtenMapTile(*tile);
+        // The text may give one node id two places; a tile file keeps one node per id, so the file
+        // written from the text is read as the tile file form takes it, and from there on stays.
+        auto reread = emptyMapTile();
+        reread->setFileData(*Data::withString(writtenMapTile(*tile)));
+        auto written = writtenMapTile(*reread);
         auto again = emptyMapTile();
         again->setFileData(*Data::withString(written));
         requireStableRoundTrip("A map tile written from a text tile", written, writtenMapTile(*again));
