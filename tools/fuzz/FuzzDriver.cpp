@@ -9,15 +9,17 @@
 //
 // CORPUS names folders (every file in them is an input) or single files. Without -seed the seed
 // is 1, so a run is repeatable; the seed is printed. -runs=-1 runs until -max_total_time seconds
-// have passed. The input of a fault is written to P "crash-<hash>"; an input slower than 100 ms
-// per kilobyte (at least 100 ms) is reported, and written to P "slow-<hash>" when P is given, without stopping the
-// run: how long an input takes depends on the machine's load, which a test must not.
+// have passed. The input of a fault is written to P "crash-<hash>". An input that takes more than
+// 100 ms of processor time per kilobyte (at least 100 ms) is reported, and written to P
+// "slow-<hash>" when P is given, without stopping the run: a test must not depend on the speed of
+// the machine it runs on.
 
 #include <sanitizer/common_interface_defs.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -99,9 +101,10 @@ Timing timing;
 void runOne(const Input& input)
 {
     currentInput = &input;
-    auto start = std::chrono::steady_clock::now();
+    // Processor time, which other programs on a busy machine do not lengthen.
+    std::clock_t start = std::clock();
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-    double milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double milliseconds = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     currentInput = nullptr;
     if (milliseconds > timing.slowestMilliseconds) {
         timing.slowestMilliseconds = milliseconds;

@@ -33,13 +33,30 @@ void readRefusingQuietly(Reading&& reading)
     }
 }
 
+// The bytes as a text shows them: line breaks and printable characters as they are, any other
+// byte as \xNN.
+inline std::string printableBytes(const std::string& bytes)
+{
+    std::string shown;
+    for (unsigned char character : bytes) {
+        if (character == '\n' || (character >= 0x20 && character < 0x7F) || character >= 0x80) {
+            shown += static_cast<char>(character);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", character);
+            shown += escaped;
+        }
+    }
+    return shown;
+}
+
 // Stops the run when what was written, read back and written again differs from the first text.
 inline void requireStableRoundTrip(std::string_view what, const std::string& first, const std::string& second)
 {
     if (first == second)
         return;
     std::fprintf(stderr, "%.*s written, read back and written again differs:\n--- first\n%s\n--- second\n%s\n", static_cast<int>(what.size()),
-        what.data(), first.c_str(), second.c_str());
+        what.data(), printableBytes(first).c_str(), printableBytes(second).c_str());
     std::abort();
 }
 
