@@ -6,6 +6,8 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/Windows/WindowNative.h"
 
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QWindow>
 
 #include <cstdlib>
@@ -37,6 +39,12 @@ std::string receiverName(const QObject* receiver)
     return receiver->metaObject()->className();
 }
 
+bool isMouseEventType(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick
+        || type == QEvent::MouseMove;
+}
+
 void logEscaped(const std::string& what, const QObject* receiver, QEvent* event)
 {
     writeLogLine("Exception " + what + " in the handling of Qt event " + std::to_string(event ? int(event->type()) : -1) + " by "
@@ -52,9 +60,10 @@ bool QtApplication::notify(QObject* receiver, QEvent* event)
     try {
         if (receiver != &runLoopObjects_ && (!receiver || receiver->parent() != &runLoopObjects_))
             ++deliveredEvents_;
-        // Input to our windows becomes events of the platform, queued and dispatched in order.
+        // Input to our windows becomes events of the platform, queued and dispatched in order,
+        // except what the menu bar and the open menus take.
         if (receiver && receiver->isWindowType() && isInputEventType(event->type())) {
-            if (Window* window = windowOfQWindow(receiver)) {
+            if (Window* window = windowOfQWindow(receiver); window && !takenByMenus(*window, *event)) {
                 Application& application = Application::sharedApplication();
                 if (Ref<Event> translated = eventFromQtEvent(*event, *window))
                     application.postEvent(*translated, false);
@@ -76,6 +85,37 @@ bool QtApplication::notify(QObject* receiver, QEvent* event)
         logEscaped("of unknown kind", receiver, event);
     }
     return false;
+}
+
+bool QtApplication::takenByMenus(Window& window, const QEvent& event)
+{
+    // An open menu takes every click and key, as the desktop's own menus do.
+    if (QApplication::activePopupWidget())
+        return true;
+    QMenuBar* bar = menuBarOfWindow(window);
+    if (!bar || !bar->isVisible())
+        return false;
+    if (!isMouseEventType(event.type()))
+        return bar->hasFocus();
+    // A press on the bar gives the bar the clicks until the button is up again; a press in the
+    // content keeps them there, also over the bar.
+    const auto& mouse = static_cast<const QMouseEvent&>(event);
+    bool overBar = bar->geometry().contains(mouse.position().toPoint());
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        menuBarPressed_ = overBar;
+        return overBar;
+    case QEvent::MouseButtonRelease: {
+        bool taken = menuBarPressed_;
+        if (mouse.buttons() == Qt::NoButton)
+            menuBarPressed_ = false;
+        return taken;
+    }
+    default:
+        // The pointer over the bar lights its titles.
+        return menuBarPressed_ || (overBar && mouse.buttons() == Qt::NoButton);
+    }
 }
 
 QtApplication& ensureQtApplication()

@@ -120,6 +120,29 @@ void Window::Native::setMenuBar(Menu* menu)
         menuBar = makeNativeMenuBar(*menu, *top);
 }
 
+void Window::Native::applyStyleMask(unsigned styleMask)
+{
+    Qt::WindowFlags flags = Qt::Window;
+    if (styleMask == BorderlessWindowMask) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (styleMask & ClosableWindowMask)
+            flags |= Qt::WindowCloseButtonHint;
+        if (styleMask & MiniaturizableWindowMask)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (styleMask & ResizableWindowMask)
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    if (top->windowFlags() == flags)
+        return;
+    // New flags take the widget off the screen.
+    bool shown = top->isVisible();
+    top->setWindowFlags(flags);
+    if (shown)
+        top->show();
+}
+
 QWidget* topLevelWidgetOfWindow(const Window& window)
 {
     return window.native().top;
