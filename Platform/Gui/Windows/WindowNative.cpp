@@ -26,9 +26,11 @@ WindowWidget::WindowWidget(Window& window) : window_(&window)
 
 void WindowWidget::closeEvent(QCloseEvent* event)
 {
-    // The window decides: its close box asks the delegate and closes through the platform.
+    // The window decides: its close box asks the delegate and closes through the platform. A
+    // desktop that shows a close button on a window that has none (some keep it always) finds it
+    // does nothing.
     event->ignore();
-    if (Ref<Window> window = window_.strong())
+    if (Ref<Window> window = window_.strong(); window && (window->styleMask() & ClosableWindowMask))
         runCatchingExceptions(*window, "performClose:", [&] { window->performClose(nullptr); });
 }
 
