@@ -102,14 +102,16 @@ Ref<Dictionary> printResourceKindWrapperDic(Object& self)
 
 namespace {
 
-Ref<String> printTemplateNameWithParts(Object& self, const String* suffix, const String* identifier, const String* kind)
+Ref<String> printTemplateNameWithParts(Object& self, const String* suffix, const String* identifier, const String* kind,
+    bool logsClimb = true)
 {
     Ref<Object> metaClassRow(printMetaClassRow(self));
     while (true) {
         auto name = printNameWithParts(*printBaseName(self, metaClassRow.get()), {identifier, kind, suffix});
         if (!metaClassRow || hasPrintTemplate(*name))
             return name;
-        SRLog("Found no tex template for name %@! We try the super class ...", name);
+        if (logsClimb)
+            SRLog("Found no tex template for name %@! We try the super class ...", name);
         auto parent = metaClassRow->valueForKey("backTo_TXClass_subClasses"_key);
         if (!parent)
             return name;
@@ -122,6 +124,11 @@ Ref<String> printTemplateNameWithParts(Object& self, const String* suffix, const
 Ref<String> printTemplateName(Object& self, const String* suffix)
 {
     return printTemplateNameWithParts(self, suffix, printResourceIdentifier(self).get(), printResourceKind(self).get());
+}
+
+bool hasPrintTemplateForObject(Object& self, const String* suffix)
+{
+    return hasPrintTemplate(*printTemplateNameWithParts(self, suffix, printResourceIdentifier(self).get(), printResourceKind(self).get(), false));
 }
 
 Ref<String> printWithSuffix(Object& self, const String* suffix) { return printWithSuffix(self, suffix, nullptr, nullptr, false, nullptr); }

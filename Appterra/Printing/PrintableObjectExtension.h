@@ -38,6 +38,8 @@ Ref<String> exportWithSuffix(Object& self, const String* suffix, const String& e
 
 // The template name that printWithSuffix prints with.
 Ref<String> printTemplateName(Object& self, const String* suffix);
+// Whether printWithSuffix finds a template for the object (quietly: a menu asks this often).
+bool hasPrintTemplateForObject(Object& self, const String* suffix);
 
 // The object's answers to the hooks.
 Ref<String> printResourceIdentifier(Object& self);

@@ -1,8 +1,9 @@
 // The actions a form's markup may aim at its window: bookmarks, resubmissions, recomputing,
-// deleting, extracting a file, the privileges drawer, and the drag of the title icon.
+// deleting, extracting a file, the privileges drawer, printing, and the drag of the title icon.
 
 #include "Quarivo/FormWindows/FBMarkupController.h"
 
+#include "Appterra/Printing/PrintableObjectExtension.h"
 #include "Baserik/Errors/SRAlertPanel.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -95,6 +96,21 @@ void FBMarkupController::showPrivileges(Object*)
         privilegesDrawerController_->drawer()->open(this);
     }
     privilegesDrawerController_->displayProperties();
+}
+
+void FBMarkupController::print(Object*)
+{
+    if (Ref<OVObject> object(selectedObject()); object && hasPrintTemplateForObject(*object, nullptr))
+        printWithSuffix(*object, nullptr);
+}
+
+bool FBMarkupController::validateMenuItem(MenuItem* item)
+{
+    if (item && item->action() == Selector("print:")) {
+        OVObject* object = selectedObject();
+        return object && hasPrintTemplateForObject(*object, nullptr);
+    }
+    return true;
 }
 
 bool FBMarkupController::windowShouldDragDocumentWithPasteboard(Window*, Pasteboard& pasteboard)
