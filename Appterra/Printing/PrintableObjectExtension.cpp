@@ -4,6 +4,7 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Entavo/FormContexts/OVObjectProxy.h"
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -16,11 +17,11 @@ Ref<Dictionary> noPrintResourceWrappers(Object&) { return nullptr; }
 
 bool isNonEmpty(const String* text) { return text && text->length() > 0; }
 
-// The meta class row of an enterprise object of exactly the object class; subclasses (meta rows
-// among them) print by their class name.
+// The meta class row of an enterprise object of exactly the object class or its stand-in in a
+// form context; subclasses (meta rows among them) print by their class name.
 Object* printMetaClassRow(Object& object)
 {
-    if (!object.isMemberOf(OVObject::staticClass()))
+    if (!object.isMemberOf(OVObject::staticClass()) && !object.isMemberOf(OVObjectProxy::staticClass()))
         return nullptr;
     TXClassDescription* metaClass = static_cast<OVObject&>(object).txclass();
     return metaClass ? &metaClass->row() : nullptr;

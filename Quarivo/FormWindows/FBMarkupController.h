@@ -88,9 +88,12 @@ public:
     void extractFile(Object* sender);
     void showPrivileges(Object* sender);
     FBPrivilegesDrawerController* privilegesDrawerController() const { return privilegesDrawerController_.get(); }
-    // The menu's Print: the selected object through its print template, as a PDF.
+    // The menu's Print: the selected object through its print template, as a PDF. The object is the
+    // anchor's selected one in a viewer, else that of the form's first display group with a
+    // selection (a list form's).
     void print(Object* sender);
-    // Print is enabled while an object with a print template is selected.
+    OVObject* printedObject() const;
+    // Print is enabled while such an object has a print template.
     bool validateMenuItem(MenuItem* item) override;
 
     // The proposed resubmission of an object: 09:00 fourteen days after the day of `now`, in its

@@ -9,6 +9,8 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Facetta/Markup/GSMarkupCarrier.h"
+#include "Facetta/Markup/GSMarkupTagObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -98,16 +100,30 @@ void FBMarkupController::showPrivileges(Object*)
     privilegesDrawerController_->displayProperties();
 }
 
+OVObject* FBMarkupController::printedObject() const
+{
+    if (OVObject* object = selectedObject())
+        return object;
+    if (!carrier_)
+        return nullptr;
+    for (const auto& tag : carrier_->tagObjects()) {
+        auto* group = as<OVDisplayGroup>(tag->platformObject());
+        if (auto* object = group ? as<OVObject>(group->selectedObject()) : nullptr)
+            return object;
+    }
+    return nullptr;
+}
+
 void FBMarkupController::print(Object*)
 {
-    if (Ref<OVObject> object(selectedObject()); object && hasPrintTemplateForObject(*object, nullptr))
+    if (Ref<OVObject> object(printedObject()); object && hasPrintTemplateForObject(*object, nullptr))
         printWithSuffix(*object, nullptr);
 }
 
 bool FBMarkupController::validateMenuItem(MenuItem* item)
 {
     if (item && item->action() == Selector("print:")) {
-        OVObject* object = selectedObject();
+        OVObject* object = printedObject();
         return object && hasPrintTemplateForObject(*object, nullptr);
     }
     return true;

@@ -125,6 +125,18 @@ void pressKey(Window& window, int qtKey)
     deliverPostedInput();
 }
 
+void pressCommandKey(Window& window, char letter)
+{
+    bool shifted = letter >= 'A' && letter <= 'Z';
+    char lower = shifted ? char(letter - 'A' + 'a') : letter;
+    Qt::KeyboardModifiers modifiers = Qt::ControlModifier | (shifted ? Qt::ShiftModifier : Qt::NoModifier);
+    // Qt gives a letter typed with Ctrl as its control character.
+    QString control(QChar(lower - 'a' + 1));
+    postKey(window, Qt::Key_A + (lower - 'a'), modifiers, control);
+    postKey(window, Qt::Key_A + (lower - 'a'), modifiers, control, true);
+    deliverPostedInput();
+}
+
 void postText(Window& window, const QString& text)
 {
     for (int index = 0; index < text.size(); ++index) {

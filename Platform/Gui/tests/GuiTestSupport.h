@@ -51,6 +51,8 @@ Qt::DropAction deliverDrop(Window& window, double x, double y, const QMimeData* 
 void deliverPostedInput();
 // Presses and releases the key and delivers both.
 void pressKey(Window& window, int qtKey);
+// The letter with the command key (Ctrl here; an upper-case letter with Shift too), delivered.
+void pressCommandKey(Window& window, char letter);
 
 // The window's menu bar and its open menus, as a person uses them. Positions are points of the
 // window's top-level widget, where the bar lies above the content.

@@ -42,16 +42,6 @@ protected:
     }
     void TearDown() override { Application::sharedApplication().setMainMenu(nullptr); }
 
-    // The key with Ctrl (with Shift for an upper-case letter), delivered.
-    static void command(Window& window, char letter)
-    {
-        bool shifted = letter >= 'A' && letter <= 'Z';
-        char lower = shifted ? char(letter - 'A' + 'a') : letter;
-        Qt::KeyboardModifiers modifiers = Qt::ControlModifier | (shifted ? Qt::ShiftModifier : Qt::NoModifier);
-        postKey(window, Qt::Key_A + (lower - 'a'), modifiers, QString(QChar(lower - 'a' + 1)));
-        postKey(window, Qt::Key_A + (lower - 'a'), modifiers, QString(QChar(lower - 'a' + 1)), true);
-        deliverPostedInput();
-    }
     // Whether the Edit menu enables the item now.
     bool enables(const char* title)
     {
@@ -101,21 +91,21 @@ TEST_F(TextCommandTest, TextCopiedInOneFieldPastesInAnotherAndTravelsThroughTheD
     postText(*fields.window, "Ada");
     deliverPostedInput();
     EXPECT_FALSE(enables("Copy")) << "nothing is selected";
-    command(*fields.window, 'a');
+    pressCommandKey(*fields.window, 'a');
     EXPECT_TRUE(enables("Copy"));
-    command(*fields.window, 'c');
+    pressCommandKey(*fields.window, 'c');
     EXPECT_EQ(clipboardText(), "Ada") << "a plain reader of the clipboard sees the text";
 
     pressKey(*fields.window, Qt::Key_Tab);
     ASSERT_EQ(fields.window->firstResponder(), fields.second.get());
-    command(*fields.window, 'v');
+    pressCommandKey(*fields.window, 'v');
     EXPECT_EQ(fields.shown(*fields.second), "Ada");
     EXPECT_TRUE(fields.second->isEditing()) << "a paste is an edit like typing";
 
     // Text another program put on the clipboard pastes too, over the selection.
     QGuiApplication::clipboard()->setText("Grace");
-    command(*fields.window, 'a');
-    command(*fields.window, 'v');
+    pressCommandKey(*fields.window, 'a');
+    pressCommandKey(*fields.window, 'v');
     EXPECT_EQ(fields.shown(*fields.second), "Grace");
     pressKey(*fields.window, Qt::Key_Tab);
     EXPECT_EQ(fields.second->stringValue()->utf8(), "Grace") << "the field took the pasted text";
@@ -131,23 +121,23 @@ TEST_F(TextCommandTest, CutEmptiesTheSelectionAndUndoAndRedoFollowTheEdits)
     deliverPostedInput();
     EXPECT_TRUE(enables("Undo"));
     EXPECT_FALSE(enables("Redo"));
-    command(*fields.window, 'a');
-    command(*fields.window, 'x');
+    pressCommandKey(*fields.window, 'a');
+    pressCommandKey(*fields.window, 'x');
     EXPECT_EQ(fields.shown(*fields.first), "");
     EXPECT_EQ(clipboardText(), "Lovelace");
     EXPECT_FALSE(enables("Cut"));
     EXPECT_FALSE(enables("Select All")) << "an empty field has nothing to select";
 
-    command(*fields.window, 'z');
+    pressCommandKey(*fields.window, 'z');
     EXPECT_EQ(fields.shown(*fields.first), "Lovelace");
     EXPECT_TRUE(enables("Redo"));
-    command(*fields.window, 'Z');
+    pressCommandKey(*fields.window, 'Z');
     EXPECT_EQ(fields.shown(*fields.first), "");
 
     // Delete removes the selection without touching the clipboard.
     postText(*fields.window, "Ada");
     deliverPostedInput();
-    command(*fields.window, 'a');
+    pressCommandKey(*fields.window, 'a');
     ASSERT_TRUE(enables("Delete"));
     edit->itemWithTitle(*"Delete"_s)->performAction();
     EXPECT_EQ(fields.shown(*fields.first), "");
@@ -162,7 +152,7 @@ TEST_F(TextCommandTest, ASecureFieldGivesNothingToTheClipboard)
     ASSERT_TRUE(window->makeFirstResponder(secret.get()));
     postText(*window, "hidden");
     deliverPostedInput();
-    command(*window, 'a');
+    pressCommandKey(*window, 'a');
     EXPECT_FALSE(enables("Copy"));
     EXPECT_FALSE(enables("Cut"));
     secret->currentEditor()->perform(Selector("copy:"), {Ref<Object>()});
@@ -178,7 +168,7 @@ TEST_F(TextCommandTest, TheKeyOfADisabledItemReachesTheField)
     postText(*fields.window, "Ada");
     deliverPostedInput();
     ASSERT_EQ(fields.first->currentEditor()->selectedRange().length, 0u);
-    command(*fields.window, 'a');
+    pressCommandKey(*fields.window, 'a');
     EXPECT_EQ(refusing->calls, 0);
     Range selected = fields.first->currentEditor()->selectedRange();
     EXPECT_EQ(selected.location, 0u);
@@ -199,19 +189,19 @@ TEST_F(TextCommandTest, ATableCellEditorCopiesCutsPastesAndUndoes)
     };
     TextField* field = editCell(1, 4);
     ASSERT_NE(field, nullptr);
-    command(*list.window, 'a');
-    command(*list.window, 'c');
+    pressCommandKey(*list.window, 'a');
+    pressCommandKey(*list.window, 'c');
     EXPECT_EQ(clipboardText(), "r4cB");
-    command(*list.window, 'x');
+    pressCommandKey(*list.window, 'x');
     EXPECT_EQ(field->displayedText()->utf8(), "");
-    command(*list.window, 'z');
+    pressCommandKey(*list.window, 'z');
     EXPECT_EQ(field->displayedText()->utf8(), "r4cB");
     pressKey(*list.window, Qt::Key_Escape);
 
     field = editCell(2, 6);
     ASSERT_NE(field, nullptr);
-    command(*list.window, 'a');
-    command(*list.window, 'v');
+    pressCommandKey(*list.window, 'a');
+    pressCommandKey(*list.window, 'v');
     pressKey(*list.window, Qt::Key_Return);
     EXPECT_EQ(list.source->edits, (std::vector<std::string> {"r4cB C 6"}));
 }
@@ -224,23 +214,23 @@ TEST_F(TextCommandTest, ATextViewCopiesCutsPastesAndUndoesOnItsStorage)
     ASSERT_TRUE(window->makeFirstResponder(textView.get()));
     postText(*window, "one");
     deliverPostedInput();
-    command(*window, 'a');
-    command(*window, 'c');
+    pressCommandKey(*window, 'a');
+    pressCommandKey(*window, 'c');
     EXPECT_EQ(clipboardText(), "one");
     textView->setSelectedRange(Range {3, 0});
-    command(*window, 'v');
+    pressCommandKey(*window, 'v');
     EXPECT_EQ(textView->string()->utf8(), "oneone") << "the storage follows the editor";
 
     textView->setSelectedRange(Range {0, 3});
-    command(*window, 'x');
+    pressCommandKey(*window, 'x');
     EXPECT_EQ(textView->string()->utf8(), "one");
-    command(*window, 'z');
+    pressCommandKey(*window, 'z');
     EXPECT_EQ(textView->string()->utf8(), "oneone");
 
     // Lines leave the view as lines.
     textView->setString(*"first\nsecond"_s);
-    command(*window, 'a');
-    command(*window, 'c');
+    pressCommandKey(*window, 'a');
+    pressCommandKey(*window, 'c');
     EXPECT_EQ(clipboardText(), "first\nsecond");
     textView->setEditable(false);
     EXPECT_TRUE(enables("Copy"));
