@@ -6,6 +6,7 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/Windows/WindowNative.h"
 
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QWindow>
@@ -43,6 +44,23 @@ bool isMouseEventType(QEvent::Type type)
 {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick
         || type == QEvent::MouseMove;
+}
+
+bool isMenuBarNavigationKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Escape:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void logEscaped(const std::string& what, const QObject* receiver, QEvent* event)
@@ -95,8 +113,18 @@ bool QtApplication::takenByMenus(Window& window, const QEvent& event)
     QMenuBar* bar = menuBarOfWindow(window);
     if (!bar || !bar->isVisible())
         return false;
-    if (!isMouseEventType(event.type()))
-        return bar->hasFocus();
+    if (!isMouseEventType(event.type())) {
+        // Escape out of a menu leaves the bar with the keyboard, its title lit, for the arrows to
+        // open the next menu; any other key ends that and is the window's, as if no menu had been
+        // open (Ctrl+Q quits).
+        if (!bar->hasFocus())
+            return false;
+        if (isMenuBarNavigationKey(static_cast<const QKeyEvent&>(event).key()))
+            return true;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::notify(bar, &escape);
+        return false;
+    }
     // A press on the bar gives the bar the clicks until the button is up again; a press in the
     // content keeps them there, also over the bar.
     const auto& mouse = static_cast<const QMouseEvent&>(event);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace {
 
 // The target of the test menus' items: counts what each action received.
@@ -55,7 +57,8 @@ protected:
         for (const char* title : {"File", "Edit"}) {
             auto menu = make<Menu>(*String::withUTF8(title));
             for (auto [itemTitle, action] : {std::pair {"First", "menuTestFirst:"}, std::pair {"Second", "menuTestSecond:"}}) {
-                auto item = make<MenuItem>(*String::withUTF8(itemTitle), Selector(action), *""_s);
+                bool hasKey = std::string_view(title) == "File" && std::string_view(itemTitle) == "First";
+                auto item = make<MenuItem>(*String::withUTF8(itemTitle), Selector(action), *String::withUTF8(hasKey ? "k" : ""));
                 item->setTarget(target.get());
                 menu->addItem(*item);
             }
@@ -118,6 +121,10 @@ TEST_F(MenuBarTest, KeysMoveThroughTheOpenMenusAndEscapeClosesThem)
     pressKey(*window, Qt::Key_Escape);
     EXPECT_TRUE(runUntil([] { return openMenu() == nullptr; }, 2));
     EXPECT_EQ(target->firsts + target->seconds, 0) << "Escape chooses nothing";
+    // The bar that keeps the keyboard after Escape lets the window's keys through.
+    pressCommandKey(*window, 'k');
+    EXPECT_EQ(target->firsts, 1);
+    target->firsts = 0;
 
     // Right goes to the next menu, Down to its items, Return chooses.
     clickAt(*window, *menuBarTitlePosition(*window, "File"));
