@@ -21,6 +21,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QAction>
 #include <QMenu>
 
 #include <algorithm>
@@ -100,17 +101,21 @@ protected:
         return true;
     }
 
-    // Presses on the menu's title, drags to the item and lets go there.
-    bool dragTo(Window& window, const char* menu, const char* item)
+    // Presses on the menu's title, drags through the items of the path (a submenu opens under the
+    // pointer) and lets go on the last.
+    bool dragTo(Window& window, std::vector<const char*> path)
     {
-        auto title = menuBarTitlePosition(window, menu);
+        auto title = menuBarTitlePosition(window, path.front());
         if (!title)
             return false;
         pressAt(window, *title);
-        if (!runUntil([&] { return openMenu() && openMenuItemPosition(window, item); }, 2))
-            return false;
-        auto target = *openMenuItemPosition(window, item);
-        moveAt(window, target, Qt::LeftButton);
+        QPointF target = *title;
+        for (size_t step = 1; step < path.size(); ++step) {
+            if (!runUntil([&] { return openMenu() && openMenuItemPosition(window, path[step]); }, 2))
+                return false;
+            target = *openMenuItemPosition(window, path[step]);
+            moveAt(window, target, Qt::LeftButton);
+        }
         releaseAt(window, target);
         endOfEvent();
         return true;
@@ -157,23 +162,39 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
         EXPECT_TRUE(runUntil([] { return openMenu() == nullptr; }, 2));
     }
 
-    // Items of every menu, chosen by click-click and by press-drag-release.
+    // An item of every menu chosen by click-click and one by press-drag-release, in the main
+    // window's bar or, for the editing commands, in that of a form with a name typed.
     ASSERT_TRUE(choose(mainWindow(), {"Tessarine", "About Tessarine"}));
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_NE(alerts[0].find("Copyright"), std::string::npos);
-    ASSERT_TRUE(dragTo(mainWindow(), "Database", "Databases"));
-    EXPECT_TRUE(windowTitled("Databases")) << "the databases window opens";
+    ASSERT_TRUE(dragTo(mainWindow(), {"Tessarine", "About Tessarine"}));
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_NE(alerts[1].find("Copyright"), std::string::npos);
+    ASSERT_TRUE(dragTo(mainWindow(), {"Database", "Databases"}));
+    Window* databases = windowTitled("Databases");
+    ASSERT_TRUE(databases) << "the databases window opens";
+    databases->close();
+    ASSERT_TRUE(choose(mainWindow(), {"Database", "Databases"}));
+    EXPECT_TRUE(windowTitled("Databases"));
     ASSERT_TRUE(choose(mainWindow(), {"Help", "Enable Assistant"}));
     EXPECT_EQ(textOfValue(settingsFile()->objectForKey("AssistantEnabled")), "YES");
-    ASSERT_TRUE(dragTo(mainWindow(), "Window", "Colors"));
+    ASSERT_TRUE(dragTo(mainWindow(), {"Help", "Enable Assistant"}));
+    ASSERT_TRUE(dragTo(mainWindow(), {"Window", "Colors"}));
     EXPECT_TRUE(ColorPanel::sharedColorPanel().isVisible());
     ColorPanel::sharedColorPanel().orderOut(nullptr);
     ASSERT_TRUE(choose(mainWindow(), {"Window", "Tessarine – ROOT"})) << "the window list";
     EXPECT_TRUE(mainWindow().isKeyWindow());
-    Window* persons = openPersons();
+    ASSERT_TRUE(dragTo(mainWindow(), {"Forms", "Demo", "Persons"}));
+    Window* persons = windowTitled("Demo Persons");
     ASSERT_TRUE(persons);
-    ASSERT_TRUE(dragTo(*persons, "Database", "Revert")) << "the form window carries the bar too";
-    EXPECT_EQ(openMenu(), nullptr);
+    persons->close();
+    persons = openPersons();
+    ASSERT_TRUE(persons) << "and by clicks";
+    clickView(*buttonIn(*persons, "Insert"));
+    clickView(*fieldsIn(*persons)[0]);
+    postText(*persons, "Ada");
+    deliverPostedInput();
+    ASSERT_TRUE(choose(*persons, {"Edit", "Select All"}));
+    ASSERT_TRUE(dragTo(*persons, {"Edit", "Copy"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Ada");
 
     // The commands of parts the program does not have yet are there, disabled.
     for (const char* item : {"Create Document", "Create Book", "Open Document", "Palette"})
@@ -182,11 +203,16 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     EXPECT_FALSE(enables("Database", "Log On"));
     EXPECT_TRUE(enables("Database", "Log Off"));
     EXPECT_TRUE(enables("Database", "View as User…")) << "ROOT is a power user";
-    // Choosing a disabled item does nothing and the menu stays open, as the desktop's menus do.
+    // Choosing a disabled item does nothing and the menu stays open, as the desktop's menus do;
+    // the PlugIn menu is empty until a window's controller fills it.
     ASSERT_TRUE(choose(mainWindow(), {"Documents", "Create Document"}));
     EXPECT_NE(openMenu(), nullptr);
-    if (QMenu* menu = openMenu())
-        menu->close();
+    pressKey(mainWindow(), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([] { return openMenu() == nullptr; }, 2));
+    clickAt(mainWindow(), *menuBarTitlePosition(mainWindow(), "PlugIn"));
+    ASSERT_TRUE(runUntil([] { return openMenu() != nullptr; }, 2));
+    EXPECT_TRUE(openMenu()->actions().isEmpty());
+    pressKey(mainWindow(), Qt::Key_Escape);
     EXPECT_EQ(Application::beepCount(), beeps) << "no item beeps";
 }
 
