@@ -365,9 +365,10 @@ void takeClipboardContents(Pasteboard& general)
     // What another program put there replaces the contents, also when it is nothing this process
     // takes: the copy before it is gone from the clipboard.
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || dynamic_cast<const PasteboardMimeData*>(data))
+    if (dynamic_cast<const PasteboardMimeData*>(data))
         return;
-    general.takeContents(*pasteboardFromMimeData(*data, true));
+    const QMimeData nothing;
+    general.takeContents(*pasteboardFromMimeData(data ? *data : nothing, true));
 }
 
 Qt::DropActions qtDropActionsForMask(unsigned mask)

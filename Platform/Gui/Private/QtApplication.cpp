@@ -111,7 +111,7 @@ bool QtApplication::takenByMenus(Window& window, const QEvent& event)
     if (QApplication::activePopupWidget())
         return true;
     QMenuBar* bar = menuBarOfWindow(window);
-    if (!bar || !bar->isVisible())
+    if (!bar || !bar->isVisible() || event.type() == QEvent::Wheel)
         return false;
     if (!isMouseEventType(event.type())) {
         // Escape out of a menu leaves the bar with the keyboard, its title lit, for the arrows to

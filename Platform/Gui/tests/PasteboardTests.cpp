@@ -137,7 +137,8 @@ TEST(Pasteboards, TheGeneralPasteboardIsTheDesktopClipboard)
     foreign->setData("application/x-tessarine-pasteboard;type=SharedType", "(1_2)");
     QGuiApplication::clipboard()->setMimeData(foreign);
     std::vector<std::string> types;
-    for (const Ref<Object>& type : *general.types())
+    Ref<Array> taken = general.types();
+    for (const Ref<Object>& type : *taken)
         types.push_back(as<String>(type.get())->utf8());
     EXPECT_EQ(types, (std::vector<std::string> {PasteboardType::String, "SharedType"}));
     EXPECT_EQ(general.stringForType(*"SharedType"_s)->utf8(), "(1_2)");
