@@ -280,7 +280,8 @@ TEST_F(MainMenuWalk, LoggingOffKeepsTheMenuBarForTheNextLogOnAndQuittingAsksForU
     EXPECT_EQ(mainWindow().title()->utf8(), "Tessarine – ROOT");
 
     // An unsaved edit: the first answer shows the form and quits nothing, the second discards.
-    Window* persons = openPersons();
+    // The window goes when it closes, so the test holds it.
+    Ref<Window> persons(openPersons());
     ASSERT_TRUE(persons);
     ASSERT_TRUE(buttonIn(*persons, "Insert"));
     clickView(*buttonIn(*persons, "Insert"));
