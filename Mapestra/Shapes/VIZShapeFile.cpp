@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -29,16 +30,50 @@ using namespace VIZShapeFileFormat;
 
 namespace {
 
-// The bytes of a part of a file; empty when they cannot be read whole.
-std::vector<uint8_t> readFileBytes(std::ifstream& file, uint64_t offset, uint64_t length)
-{
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(offset));
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length)))
-        return {};
-    return bytes;
-}
+// The bytes of a file held in memory.
+class MemoryBytes : public ByteSource {
+public:
+    explicit MemoryBytes(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    std::span<const uint8_t> bytesAt(uint64_t offset, size_t length) override
+    {
+        if (offset >= bytes_.size())
+            return {};
+        return bytes_.subspan(static_cast<size_t>(offset), std::min<size_t>(length, bytes_.size() - static_cast<size_t>(offset)));
+    }
+
+private:
+    std::span<const uint8_t> bytes_;
+};
+
+// The bytes of a file read as they are asked for, one block at a time.
+class FileBytes : public ByteSource {
+public:
+    explicit FileBytes(const std::string& path) : file_(path, std::ios::binary) {}
+    std::span<const uint8_t> bytesAt(uint64_t offset, size_t length) override
+    {
+        block_.resize(length);
+        file_.clear();
+        file_.seekg(static_cast<std::streamoff>(offset));
+        file_.read(reinterpret_cast<char*>(block_.data()), static_cast<std::streamsize>(length));
+        block_.resize(file_.gcount() > 0 ? static_cast<size_t>(file_.gcount()) : 0);
+        return block_;
+    }
+
+private:
+    std::ifstream file_;
+    std::vector<uint8_t> block_;
+};
+
+// Hands the shapes read to the file's object list.
+class ShapeTaker : public RecordVisitor {
+public:
+    explicit ShapeTaker(std::function<void(int32_t, Shape&)> take) : take_(std::move(take)) {}
+    void shapeRead(int32_t recordNumber, Shape& shape) override { take_(recordNumber, shape); }
+    void recordCutByBlock(uint64_t) override { SRLog("record cannot be fully read ..."); }
+
+private:
+    std::function<void(int32_t, Shape&)> take_;
+};
 
 int32_t truncatedCoordinate(double value)
 {
@@ -128,28 +163,16 @@ bool VIZShapeFile::loadShapeFile()
     Ref<Data> data = path_ ? Data::withContentsOfFile(*path_) : nullptr;
     if (!mayLoad(data ? data->length() : 0))
         return false;
-    const std::span<const uint8_t> bytes(data->bytes(), data->length());
+    MemoryBytes bytes({data->bytes(), data->length()});
     Header header;
     std::string problem;
-    if (!readHeader(bytes, bytes.size(), header, problem)) {
+    if (!readHeader(bytes.bytesAt(0, HeaderLength), data->length(), header, problem)) {
         SRLog("%@: %s", path_, problem.c_str());
         return false;
     }
     if (header.version != Version)
         SRLog("Version Number does not match! (%d)", header.version);
-    takeHeader(header);
-    for (uint64_t offset = HeaderLength; offset < header.fileLength;) {
-        Shape shape;
-        const Record record = readRecord(bytes.subspan(offset, header.fileLength - offset), header.fileLength - offset, shape);
-        if (record.status == RecordStatus::Bad || record.status == RecordStatus::NeedsMoreBytes) {
-            SRLog("%@: the record at byte %llu cannot be read: %s", path_, static_cast<unsigned long long>(offset), record.problem.c_str());
-            return false;
-        }
-        if (record.status == RecordStatus::Read)
-            takeShape(record.number, shape);
-        offset += record.length;
-    }
-    return true;
+    return readShapes(bytes, header, static_cast<size_t>(header.fileLength));
 }
 
 bool VIZShapeFile::loadShapeFileWithVisibleMapSection(Rect visibleMapSection, size_t blockLength)
@@ -158,11 +181,10 @@ bool VIZShapeFile::loadShapeFileWithVisibleMapSection(Rect visibleMapSection, si
     const uint64_t fileSize = path_ ? std::filesystem::file_size(path_->utf8(), error) : 0;
     if (!mayLoad(error ? 0 : fileSize))
         return false;
-    std::ifstream file(path_->utf8(), std::ios::binary);
-    const std::vector<uint8_t> headerBytes = readFileBytes(file, 0, std::min<uint64_t>(HeaderLength, fileSize));
+    FileBytes bytes(path_->utf8());
     Header header;
     std::string problem;
-    if (!readHeader(headerBytes, fileSize, header, problem)) {
+    if (!readHeader(bytes.bytesAt(0, HeaderLength), fileSize, header, problem)) {
         SRLog("%@: %s", path_, problem.c_str());
         return false;
     }
@@ -170,38 +192,19 @@ bool VIZShapeFile::loadShapeFileWithVisibleMapSection(Rect visibleMapSection, si
         SRLog("Version Number does not match!");
         return false;
     }
-    takeHeader(header);
+    const bool read = readShapes(bytes, header, blockLength);
     clippingRect_ = visibleMapSection;
-    blockLength = std::max<size_t>(blockLength, RecordHeaderLength);
-    uint64_t offset = HeaderLength;
-    while (offset < header.fileLength) {
-        std::vector<uint8_t> block = readFileBytes(file, offset, std::min<uint64_t>(blockLength, header.fileLength - offset));
-        uint64_t position = 0;
-        while (offset + position < header.fileLength) {
-            Shape shape;
-            const uint64_t left = header.fileLength - offset - position;
-            const Record record = readRecord(std::span<const uint8_t>(block).subspan(static_cast<size_t>(position)), left, shape);
-            if (record.status == RecordStatus::Bad || block.empty()) {
-                SRLog("%@: the record at byte %llu cannot be read: %s", path_, static_cast<unsigned long long>(offset + position),
-                    block.empty() ? "the file could not be read there" : record.problem.c_str());
-                return false;
-            }
-            if (record.status == RecordStatus::NeedsMoreBytes) {
-                if (position > 0) {
-                    SRLog("record cannot be fully read ...");
-                    break;
-                }
-                // Longer than a block: a block of its own length, which the file holds.
-                block = readFileBytes(file, offset, record.length);
-                continue;
-            }
-            if (record.status == RecordStatus::Read)
-                takeShape(record.number, shape);
-            position += record.length;
-        }
-        offset += position;
-    }
-    return true;
+    return read;
+}
+
+bool VIZShapeFile::readShapes(ByteSource& bytes, const Header& header, size_t blockLength)
+{
+    takeHeader(header);
+    ShapeTaker taker([this](int32_t recordNumber, Shape& shape) { takeShape(recordNumber, shape); });
+    const Outcome outcome = readRecords(bytes, header, blockLength, taker);
+    if (!outcome.complete)
+        SRLog("%@: the record at byte %llu cannot be read: %s", path_, static_cast<unsigned long long>(outcome.offset), outcome.problem.c_str());
+    return outcome.complete;
 }
 
 Point VIZShapeFile::pixelFromGPS(Point point) const

@@ -11,6 +11,7 @@ class Array;
 class MutableArray;
 class String;
 namespace VIZShapeFileFormat {
+class ByteSource;
 struct Header;
 struct Shape;
 } // namespace VIZShapeFileFormat
@@ -120,6 +121,8 @@ private:
     // NO (logged) for a file that holds nothing or while loading is suppressed.
     bool mayLoad(uint64_t fileSize) const;
     void takeHeader(const VIZShapeFileFormat::Header& header);
+    // The records after the header into the object list; NO (logged) at one that cannot be read.
+    bool readShapes(VIZShapeFileFormat::ByteSource& bytes, const VIZShapeFileFormat::Header& header, size_t blockLength);
     void takeShape(int32_t recordNumber, VIZShapeFileFormat::Shape& shape);
     // The polylines whose box meets the section, touching counts.
     std::vector<VIZShapePolyline*> polylinesMeeting(Rect section) const;

@@ -181,4 +181,42 @@ Record readRecord(std::span<const uint8_t> bytes, uint64_t fileBytesLeft, Shape&
     return record;
 }
 
+Outcome readRecords(ByteSource& source, const Header& header, size_t blockLength, RecordVisitor& visitor)
+{
+    Outcome outcome;
+    blockLength = std::max(blockLength, RecordHeaderLength);
+    uint64_t offset = HeaderLength;
+    while (offset < header.fileLength) {
+        size_t length = static_cast<size_t>(std::min<uint64_t>(blockLength, header.fileLength - offset));
+        std::span<const uint8_t> block = source.bytesAt(offset, length);
+        uint64_t position = 0;
+        while (offset + position < header.fileLength) {
+            Shape shape;
+            const Record record = readRecord(block.subspan(static_cast<size_t>(std::min<uint64_t>(position, block.size()))),
+                header.fileLength - offset - position, shape);
+            if (record.status == RecordStatus::Bad || (record.status == RecordStatus::NeedsMoreBytes && block.size() < length)) {
+                outcome.offset = offset + position;
+                outcome.problem = record.status == RecordStatus::Bad ? record.problem : "the file could not be read there";
+                return outcome;
+            }
+            if (record.status == RecordStatus::NeedsMoreBytes) {
+                if (position > 0) {
+                    visitor.recordCutByBlock(offset + position);
+                    break;
+                }
+                // Longer than a block: a block of its own length, which the file holds.
+                length = static_cast<size_t>(record.length);
+                block = source.bytesAt(offset, length);
+                continue;
+            }
+            if (record.status == RecordStatus::Read)
+                visitor.shapeRead(record.number, shape);
+            position += record.length;
+        }
+        offset += position;
+    }
+    outcome.complete = true;
+    return outcome;
+}
+
 } // namespace VIZShapeFileFormat

@@ -13,6 +13,7 @@
 #include "Platform/Core/Geometry/Geometry.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -86,5 +87,35 @@ struct Record {
 // length are left from there (at least the size of `bytes` when the record is read from a part of
 // the file).
 Record readRecord(std::span<const uint8_t> bytes, uint64_t fileBytesLeft, Shape& shape);
+
+// Where records come from: the file's bytes at an offset.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // The bytes at the offset, fewer where the file cannot be read; valid until the next call.
+    virtual std::span<const uint8_t> bytesAt(uint64_t offset, size_t length) = 0;
+};
+
+// Takes the records read.
+class RecordVisitor {
+public:
+    virtual ~RecordVisitor() = default;
+    virtual void shapeRead(int32_t recordNumber, Shape& shape) = 0;
+    // A record ran past the end of its block; the next block starts with it.
+    virtual void recordCutByBlock(uint64_t offset) {}
+};
+
+struct Outcome {
+    bool complete = false;
+    // Where the record that could not be read starts, and why.
+    uint64_t offset = 0;
+    std::string problem;
+};
+
+// Reads the records after the header in blocks of the length: a record that runs past its block
+// starts the next one, and one longer than a block is read in a block of its own length (never
+// more than the file holds). Reading ends at the header's file length or at the first record that
+// breaks a rule or cannot be read.
+Outcome readRecords(ByteSource& source, const Header& header, size_t blockLength, RecordVisitor& visitor);
 
 } // namespace VIZShapeFileFormat
