@@ -13,8 +13,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -46,12 +45,19 @@ inline bool pyshpAvailable()
     return available;
 }
 
-// A number as Python reads it back to the same double.
+// A number as Python reads it back to the same double, whatever the locale.
 inline std::string pythonNumber(double value)
 {
     char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+inline double numberOfPythonText(const std::string& text)
+{
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 inline std::string pythonParts(const ShapeParts& parts)
@@ -117,7 +123,7 @@ inline std::optional<std::vector<PyshpShape>> readShapefileWithPyshp(const std::
             lines >> x >> y;
             if (shapes.back().parts.empty())
                 shapes.back().parts.emplace_back();
-            shapes.back().parts.back().push_back({std::strtod(x.c_str(), nullptr), std::strtod(y.c_str(), nullptr)});
+            shapes.back().parts.back().push_back({numberOfPythonText(x), numberOfPythonText(y)});
         }
     }
     return shapes;
