@@ -30,21 +30,6 @@ using namespace VIZShapeFileFormat;
 
 namespace {
 
-// The bytes of a file held in memory.
-class MemoryBytes : public ByteSource {
-public:
-    explicit MemoryBytes(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    std::span<const uint8_t> bytesAt(uint64_t offset, size_t length) override
-    {
-        if (offset >= bytes_.size())
-            return {};
-        return bytes_.subspan(static_cast<size_t>(offset), std::min<size_t>(length, bytes_.size() - static_cast<size_t>(offset)));
-    }
-
-private:
-    std::span<const uint8_t> bytes_;
-};
-
 // The bytes of a file read as they are asked for, one block at a time.
 class FileBytes : public ByteSource {
 public:

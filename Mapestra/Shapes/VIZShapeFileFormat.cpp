@@ -181,6 +181,13 @@ Record readRecord(std::span<const uint8_t> bytes, uint64_t fileBytesLeft, Shape&
     return record;
 }
 
+std::span<const uint8_t> MemoryBytes::bytesAt(uint64_t offset, size_t length)
+{
+    if (offset >= bytes_.size())
+        return {};
+    return bytes_.subspan(static_cast<size_t>(offset), std::min<size_t>(length, bytes_.size() - static_cast<size_t>(offset)));
+}
+
 Outcome readRecords(ByteSource& source, const Header& header, size_t blockLength, RecordVisitor& visitor)
 {
     Outcome outcome;

@@ -96,6 +96,16 @@ public:
     virtual std::span<const uint8_t> bytesAt(uint64_t offset, size_t length) = 0;
 };
 
+// The bytes of a file held in memory.
+class MemoryBytes : public ByteSource {
+public:
+    explicit MemoryBytes(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    std::span<const uint8_t> bytesAt(uint64_t offset, size_t length) override;
+
+private:
+    std::span<const uint8_t> bytes_;
+};
+
 // Takes the records read.
 class RecordVisitor {
 public:

@@ -4,11 +4,10 @@
 // back comes out the same.
 
 #include "Mapestra/Stream/VIZFlatShapeFormat.h"
+#include "Mapestra/fuzz/FuzzRequire.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -16,20 +15,12 @@ using namespace VIZFlatShapeFormat;
 
 namespace {
 
-void require(bool condition, const char* what)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
 bool sameBits(FlatPoint a, FlatPoint b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void checkPixel(const PixelMapping& mapping, FlatPoint point)
 {
     if (auto pixel = mapping.pixel(point))
-        require(std::isfinite(pixel->x) && std::isfinite(pixel->y), "a pixel handed out is not finite");
+        fuzzRequire(std::isfinite(pixel->x) && std::isfinite(pixel->y), "a pixel handed out is not finite");
 }
 
 void checkPolyline(const PixelMapping& mapping, std::span<const uint8_t> body)
@@ -45,11 +36,11 @@ void checkPolyline(const PixelMapping& mapping, std::span<const uint8_t> body)
     std::vector<uint8_t> written;
     appendPolylineBody(written, polyline->kind, points, polyline->name, polyline->ref);
     auto again = readPolylineBody(written);
-    require(again && again->kind == polyline->kind && again->count == polyline->count && again->name == polyline->name
+    fuzzRequire(again && again->kind == polyline->kind && again->count == polyline->count && again->name == polyline->name
             && again->ref == polyline->ref,
         "a polyline body written again reads differently");
     for (uint32_t index = 0; index < polyline->count; ++index)
-        require(sameBits(again->point(index), points[index]), "a point written again reads differently");
+        fuzzRequire(sameBits(again->point(index), points[index]), "a point written again reads differently");
 }
 
 } // namespace
@@ -60,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ChunkReader reader({data, size});
     Chunk chunk {};
     while (reader.next(chunk)) {
-        require(chunk.body.data() >= data && chunk.body.data() + chunk.body.size() <= data + size, "a chunk's body lies outside the stream");
+        fuzzRequire(chunk.body.data() >= data && chunk.body.data() + chunk.body.size() <= data + size, "a chunk's body lies outside the stream");
         switch (chunk.type) {
         case PolylineChunk:
             checkPolyline(mapping, chunk.body);

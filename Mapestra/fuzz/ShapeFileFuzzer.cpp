@@ -1,13 +1,13 @@
 // Fuzz target of the shapefile reader: every input is read as the main file of a shapefile, in one
-// block as the whole load reads it and in blocks of 64 bytes as the streamed load does. Besides the sanitizers' checks: both
-// readings agree, and every polyline's parts hold its points, each part at least one.
+// block as the whole load reads it and in blocks of 64 bytes as the streamed load does. Besides
+// the sanitizers' checks: both readings agree, and every polyline's parts hold its points, each
+// part at least one.
 
 #include "Mapestra/Shapes/VIZShapeFileFormat.h"
+#include "Mapestra/fuzz/FuzzRequire.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,28 +15,6 @@
 using namespace VIZShapeFileFormat;
 
 namespace {
-
-void require(bool condition, const char* what)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-class MemoryBytes : public ByteSource {
-public:
-    explicit MemoryBytes(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    std::span<const uint8_t> bytesAt(uint64_t offset, size_t length) override
-    {
-        if (offset >= bytes_.size())
-            return {};
-        return bytes_.subspan(static_cast<size_t>(offset), std::min<size_t>(length, bytes_.size() - static_cast<size_t>(offset)));
-    }
-
-private:
-    std::span<const uint8_t> bytes_;
-};
 
 struct Reading : RecordVisitor {
     std::vector<Shape> shapes;
@@ -49,12 +27,12 @@ void checkShape(const Shape& shape)
         return;
     size_t points = 0;
     for (const auto& part : shape.polyline.parts) {
-        require(!part.empty(), "an empty part");
+        fuzzRequire(!part.empty(), "an empty part");
         points += part.size();
     }
-    require(points == static_cast<size_t>(shape.polyline.numberOfPoints), "the parts do not hold the polyline's points");
+    fuzzRequire(points == static_cast<size_t>(shape.polyline.numberOfPoints), "the parts do not hold the polyline's points");
     // Points before the first part start (or without any part) make a part of their own.
-    require(shape.polyline.parts.size() <= std::max<size_t>(static_cast<size_t>(shape.polyline.numberOfParts), 1), "more parts than announced");
+    fuzzRequire(shape.polyline.parts.size() <= std::max<size_t>(static_cast<size_t>(shape.polyline.numberOfParts), 1), "more parts than announced");
 }
 
 bool samePoint(Point a, Point b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -68,24 +46,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string problem;
     if (!readHeader(file, size, header, problem))
         return 0;
-    require(header.fileLength <= size, "the header's length exceeds the file");
+    fuzzRequire(header.fileLength <= size, "the header's length exceeds the file");
     MemoryBytes bytes(file);
     Reading whole;
     Reading blocks;
     const Outcome wholeOutcome = readRecords(bytes, header, size, whole);
     const Outcome blockOutcome = readRecords(bytes, header, 64, blocks);
-    require(wholeOutcome.complete == blockOutcome.complete && wholeOutcome.offset == blockOutcome.offset,
+    fuzzRequire(wholeOutcome.complete == blockOutcome.complete && wholeOutcome.offset == blockOutcome.offset,
         "whole and block reading disagree on success");
-    require(whole.shapes.size() == blocks.shapes.size(), "whole and block reading disagree on the shapes");
+    fuzzRequire(whole.shapes.size() == blocks.shapes.size(), "whole and block reading disagree on the shapes");
     for (size_t index = 0; index < whole.shapes.size(); ++index) {
         checkShape(whole.shapes[index]);
         const Shape& a = whole.shapes[index];
         const Shape& b = blocks.shapes[index];
-        require(a.type == b.type && samePoint(a.point, b.point) && a.polyline.parts.size() == b.polyline.parts.size(), "a shape read twice differs");
+        fuzzRequire(a.type == b.type && samePoint(a.point, b.point) && a.polyline.parts.size() == b.polyline.parts.size(), "a shape read twice differs");
         for (size_t part = 0; part < a.polyline.parts.size(); ++part) {
-            require(a.polyline.parts[part].size() == b.polyline.parts[part].size(), "a part read twice differs");
+            fuzzRequire(a.polyline.parts[part].size() == b.polyline.parts[part].size(), "a part read twice differs");
             for (size_t point = 0; point < a.polyline.parts[part].size(); ++point)
-                require(samePoint(a.polyline.parts[part][point], b.polyline.parts[part][point]), "a point read twice differs");
+                fuzzRequire(samePoint(a.polyline.parts[part][point], b.polyline.parts[part][point]), "a point read twice differs");
         }
     }
     return 0;
