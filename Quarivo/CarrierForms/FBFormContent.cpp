@@ -99,7 +99,7 @@ void FBFormContent::setForm(UIForm* form)
                 subview->removeFromSuperview();
         clearCarriers();
     }
-    updateForDesign();
+    layOutReportingFailure();
 }
 
 void FBFormContent::shutdown()

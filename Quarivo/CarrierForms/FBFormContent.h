@@ -48,7 +48,7 @@ public:
     ~FBFormContent() override;
 
     // Shows the form: a new form replaces the carriers of the old one; either way the form is laid
-    // out for design mode.
+    // out for design mode (what the layout raises is reported, as the form is opened).
     void setForm(UIForm* form);
     UIForm* form() const { return form_.get(); }
     FBFormContentView* formContentView() const { return formContentView_.get(); }

@@ -10,12 +10,19 @@
 #include "Desivo/Controllers/UIFilesOwner.h"
 #include "Desivo/DisplayGroups/UIDisplayGroup.h"
 #include "Desivo/Elements/UIBoxElement.h"
+#include "Desivo/Elements/UITabViewElement.h"
 #include "Desivo/Elements/UIValueElement.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
-#include "Platform/Graphics/Paths/BezierPath.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Graphics/Paths/BezierPath.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Quarivo/CarrierForms/CarrierFormPboardTypes.h"
 #include "Quarivo/CarrierForms/NSBezierPathExtension.h"
 #include "Quarivo/CarrierForms/NSDictionaryLocalExtension.h"
 #include "Quarivo/CarrierForms/SelectedComponentCarrier.h"
@@ -288,14 +295,19 @@ TEST(CarrierFormContent, AComponentCarrierMakesOneAssociationPerConnectionKind)
     EXPECT_EQ(noted(&NotingAssociation::stateChanges), (std::vector<size_t> {1, 1, 0})) << "nothing heard after power-down";
 }
 
-// An element kind without carrier class raises with the element's description; the form content
-// lets the user's change end in a report and leaves the layout as it was.
-TEST(CarrierFormContent, AnElementKindWithoutCarrierClassRaisesAndAChangeReportsIt)
+// An element kind without carrier class raises with the element's description. Where the user's
+// action began it ends in a report: a change notification (announced still), an opened form (laid
+// out as far as it goes), a drop (the form as it was, nothing selected later).
+TEST(CarrierFormContent, AnElementKindWithoutCarrierClassRaisesAndTheUsersActionReportsIt)
 {
     DesignSurface surface;
     auto element = surface.addElement(makeRect(10, 10, 80, 20));
     surface.content().updateForDesign();
     const Class* previous = registerElementCarrierClass(UIElement::staticClass(), nullptr);
+    ScopeGuard restore([previous] {
+        registerElementCarrierClass(UIElement::staticClass(), previous);
+        SRErrorManager::setOutputStep(nullptr);
+    });
     auto unknown = make<UIValueElement>();
     try {
         elementCarrierClass(*unknown);
@@ -310,11 +322,69 @@ TEST(CarrierFormContent, AnElementKindWithoutCarrierClassRaisesAndAChangeReports
     surface.form->addControl(unknown.get());
     PostedNotifications formChanges(FBFormDidChangeNotification);
     NotificationCenter::defaultCenter().postNotificationName(FBComponentDidChangeNotification, element.get());
-    SRErrorManager::setOutputStep(nullptr);
-    registerElementCarrierClass(UIElement::staticClass(), previous);
     EXPECT_EQ(reported, std::vector<std::string> {descriptionOf(unknown.get())->utf8()});
     EXPECT_EQ(formChanges.count(), 1u) << "the change is still announced";
     EXPECT_EQ(surface.carrierOf(element.get()).superview(), &surface.view());
+
+    auto opened = make<UIForm>();
+    auto box = make<UIBoxElement>();
+    opened->addControl(box.get());
+    opened->addControl(make<UIValueElement>().get());
+    reported.clear();
+    surface.content().setForm(opened.get());
+    EXPECT_EQ(reported.size(), 1u) << "opening the form";
+    EXPECT_NE(surface.content().componentCarrierForComponent(box.get()), nullptr) << "a box has its carrier class";
+
+    auto dropTarget = make<UIForm>();
+    box = make<UIBoxElement>();
+    dropTarget->addControl(box.get());
+    surface.content().setForm(dropTarget.get());
+    reported.clear();
+    Ref<Pasteboard> pasteboard = Pasteboard::pasteboardWithName(*"CarrierFormContentDrop"_s);
+    pasteboard->declareTypes(*Array::withObjects({String::withUTF8(CarrierFormPboardType::ValueElement)}), nullptr);
+    EXPECT_FALSE(surface.view().addElementFromPasteboard(*pasteboard, makeRect(5, 5, 40, 20), box.get()));
+    RunLoop::main().runOnce(0);
+    EXPECT_EQ(reported.size(), 1u) << "the drop";
+    EXPECT_EQ(dropTarget->numberOfElements(), 1u);
+    EXPECT_TRUE(box->elements().empty());
+    EXPECT_TRUE(surface.view().selectedObjects().empty());
+}
+
+// The content stops observing a part when its carrier goes: removed, or replaced by another form.
+TEST(CarrierFormContent, ObservationOfAPartEndsWithItsCarrier)
+{
+    DesignSurface surface;
+    auto removed = surface.addElement(makeRect(10, 10, 80, 20));
+    auto replaced = surface.addElement(makeRect(10, 40, 80, 20));
+    surface.content().updateForDesign();
+    PostedNotifications formChanges(FBFormDidChangeNotification);
+    NotificationCenter::defaultCenter().postNotificationName(FBComponentDidChangeNotification, removed.get());
+    EXPECT_EQ(formChanges.count(), 1u);
+
+    EXPECT_TRUE(surface.content().removeControl(removed.get()));
+    NotificationCenter::defaultCenter().postNotificationName(FBComponentDidChangeNotification, removed.get());
+    EXPECT_EQ(formChanges.count(), 1u) << "a removed part";
+    surface.content().setForm(make<UIForm>().get());
+    NotificationCenter::defaultCenter().postNotificationName(FBComponentDidChangeNotification, replaced.get());
+    EXPECT_EQ(formChanges.count(), 1u) << "a part of the form shown before";
+}
+
+// A carrier whose element went into a box moves onto the box's surface where it showed.
+TEST(CarrierFormContent, ACarrierGoesOntoTheSurfaceOfItsElementsBox)
+{
+    DesignSurface surface;
+    auto box = surface.addBox(makeRect(100, 50, 150, 100), UIBoxElement::row);
+    auto element = surface.addElement(makeRect(120, 80, 40, 20));
+    surface.content().updateForDesign();
+    ElementCarrier& carrier = surface.carrierOf(element.get());
+    EXPECT_EQ(surface.content().placeElementCarrierOnCorrectSuperView(carrier), nullptr) << "already where it belongs";
+
+    box->addElement(element.get());
+    FBRubberbandView* boxSurface = as<TestBoxCarrier>(&surface.carrierOf(box.get()))->contentView();
+    EXPECT_EQ(surface.content().placeElementCarrierOnCorrectSuperView(carrier), boxSurface);
+    EXPECT_EQ(carrier.superview(), boxSurface);
+    EXPECT_EQ(element->anchorRect(), makeRect(18, 28, 40, 20)) << "in the box's surface, 2 points inside the box";
+    EXPECT_EQ(surface.frameOnForm(element.get()), makeRect(120, 80, 40, 20));
 }
 
 TEST(CarrierFormContent, CorrectedBoundsAndTheFirstFreeNumberKey)
@@ -336,4 +406,62 @@ TEST(CarrierFormContent, CorrectedBoundsAndTheFirstFreeNumberKey)
             dictionary->setObjectForKey("x"_s.get(), *Number::numberWithLongLong(key));
         EXPECT_EQ(freeNumberKeyFromOne(*dictionary)->longLongValue(), c.expected);
     }
+}
+
+namespace {
+
+// A tab view carrier with one page: a form content view held by the carrier, showing its own form,
+// whose tab view item is "anchor1".
+class OnePageTabCarrier : public TestElementCarrier, public TabViewCarrierProtocol {
+    OBJECT_CLASS(OnePageTabCarrier)
+public:
+    OnePageTabCarrier() : page(make<FBFormContentView>(makeRect(0, 0, 200, 100), this)) { addSubview(*page); }
+    UITabViewElement* tabViewElement() const override { return as<UITabViewElement>(element()); }
+    size_t numberOfPages() const override { return 1; }
+    FBFormContentView* formContentViewForPageAtIndex(size_t) const override { return page.get(); }
+    Ref<String> pageIdentifierForFormContentView(const FBFormContentView& view) const override { return &view == page.get() ? "anchor1"_s : nullptr; }
+    void fetch() override { ++fetches; }
+
+    Ref<FBFormContentView> page;
+    int fetches = 0;
+};
+
+} // namespace
+
+DEFINE_CLASS(OnePageTabCarrier, TestElementCarrier, );
+
+// A tab page's anchor group is the group of the entity its page connection aims at in the form
+// around it; the page's carriers are found from there; the page is fetched with the form.
+TEST(CarrierFormContent, ATabPageTakesItsAnchorGroupFromThePageConnection)
+{
+    DesignSurface surface;
+    const Class* previous = registerElementCarrierClass(UITabViewElement::staticClass(), &OnePageTabCarrier::staticClass());
+    ScopeGuard restore([previous] { registerElementCarrierClass(UITabViewElement::staticClass(), previous); });
+    auto tabView = make<UITabViewElement>();
+    tabView->setAnchorRect(makeRect(10, 10, 200, 100));
+    surface.form->addControl(tabView.get());
+    auto persons = addDisplayGroup(*surface.form);
+    connect(*tabView, UITabViewConnection::staticClass(), persons.get(), "anchor1");
+    surface.content().updateForDesign();
+    auto entity = make<OVEntity>();
+    entity->setName(String::withUTF8("Person").get());
+    as<TestDisplayGroupCarrier>(surface.content().displayGroupCarrierForDisplayGroup(persons.get()))->shownEntity = entity;
+    auto* tabCarrier = as<OnePageTabCarrier>(&surface.carrierOf(tabView.get()));
+    ASSERT_NE(tabCarrier, nullptr);
+
+    auto pageForm = make<UIForm>();
+    FBFormContent& page = *tabCarrier->page->formContent();
+    page.setForm(pageForm.get());
+    UIDisplayGroup* anchor = pageForm->anchorDisplayGroup();
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_EQ(anchor->entityName()->utf8(), "Person");
+    ComponentCarrier* anchorCarrier = page.componentCarrierForComponent(anchor);
+    ASSERT_NE(anchorCarrier, nullptr);
+    EXPECT_EQ(surface.content().componentCarrierForComponent(anchor), nullptr);
+    EXPECT_EQ(surface.content().findComponentCarrierForComponent(anchor), anchorCarrier) << "found through the page";
+    EXPECT_EQ(tabCarrier->page->controlCarrierForControl(persons.get()), surface.content().displayGroupCarrierForDisplayGroup(persons.get()))
+        << "the page asks the form around it";
+
+    surface.content().fetch();
+    EXPECT_EQ(tabCarrier->fetches, 1);
 }

@@ -194,8 +194,8 @@ DesignSurface::DesignSurface(Size size)
 
 DesignSurface::~DesignSurface()
 {
-    window->setReleasedWhenClosed(true);
-    window->close();
+    if (window->isVisible())
+        window->close();
 }
 
 Ref<UIElement> DesignSurface::addElement(const Rect& anchor, UIBoxElement* box)
