@@ -4,13 +4,12 @@
 // controller. The carrier form window and its controller adopt these; a window that adopts neither
 // keeps no current surface and has no controller, and its surfaces still select and move carriers.
 
-#include "Platform/Core/Runtime/Ref.h"
+#include "Platform/Core/Values/String.h"
 
 class FBFormContentView;
 class FBRubberbandView;
 class OVModel;
 class Object;
-class String;
 class View;
 
 // Adopted by the window of a carrier form next to FormDesignModeWindow, which answers the mode.

@@ -4,7 +4,7 @@
 // display groups, controllers, the editing context, sub-forms and tab views. Each kind's carrier
 // class adopts its protocol next to its carrier base; the content recognises the kinds by them.
 
-#include "Platform/Core/Runtime/Ref.h"
+#include "Platform/Core/Values/String.h"
 
 class FBFormContent;
 class FBFormContentView;
@@ -13,7 +13,6 @@ class OVDisplayGroup;
 class OVEditingContext;
 class OVEntity;
 class Object;
-class String;
 class UIDisplayGroup;
 class UISubForm;
 class UITabViewElement;

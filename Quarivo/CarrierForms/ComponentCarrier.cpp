@@ -90,10 +90,9 @@ void ComponentCarrier::setSelected(bool selected)
         return;
     }
     Ref<View> surface(superview());
-    auto selectionFrame = make<SelectedComponentCarrier>(*this);
     if (!surface)
         return;
-    surface->addSubview(*selectionFrame);
+    surface->addSubview(*make<SelectedComponentCarrier>(*this));
     if (CarrierFormWindowProtocol* window = carrierFormWindowOf(*surface))
         if (auto* rubberbandView = as<FBRubberbandView>(surface.get()))
             window->setCurrentRubberbandView(rubberbandView);

@@ -2,6 +2,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Desivo/Components/UIControl.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Quarivo/CarrierForms/FBFormContentView.h"
@@ -21,6 +22,14 @@ ControlCarrier::~ControlCarrier() = default;
 void ControlCarrier::setControl(UIControl* control) { control_ = control; }
 
 Ref<String> ControlCarrier::outletRoot() const { return String::string(); }
+
+Ref<Array> ControlCarrier::outletsForMask(uint32_t mask, const String* requiredClass, const String* propertyPath) { return nullptr; }
+
+Ref<Object> ControlCarrier::receiverForConnection(UIConnection* connection) { return nullptr; }
+
+Ref<String> ControlCarrier::selectorForConnection(UIConnection* connection) { return nullptr; }
+
+Ref<Object> ControlCarrier::valueForConnection(UIConnection* connection) { return nullptr; }
 
 void ControlCarrier::notifyObservers() { NotificationCenter::defaultCenter().postNotificationName(ControlCarrierDidChangeStateNotification, this); }
 

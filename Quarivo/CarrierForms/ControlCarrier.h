@@ -43,10 +43,10 @@ public:
     virtual Ref<String> outletRoot() const;
     // The outlets offered to a connection of the aspect mask; the receiver, action and value the
     // carrier supplies for a connection aimed at it. nil in the base.
-    virtual Ref<Array> outletsForMask(uint32_t mask, const String* requiredClass, const String* propertyPath) { return nullptr; }
-    virtual Ref<Object> receiverForConnection(UIConnection* connection) { return nullptr; }
-    virtual Ref<String> selectorForConnection(UIConnection* connection) { return nullptr; }
-    virtual Ref<Object> valueForConnection(UIConnection* connection) { return nullptr; }
+    virtual Ref<Array> outletsForMask(uint32_t mask, const String* requiredClass, const String* propertyPath);
+    virtual Ref<Object> receiverForConnection(UIConnection* connection);
+    virtual Ref<String> selectorForConnection(UIConnection* connection);
+    virtual Ref<Object> valueForConnection(UIConnection* connection);
     // Posts ControlCarrierDidChangeStateNotification with the carrier.
     void notifyObservers();
 

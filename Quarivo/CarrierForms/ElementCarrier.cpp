@@ -86,8 +86,9 @@ void ElementCarrier::keyDown(Event* event)
         rect.origin = nudged(rect.origin, key);
         element->setAnchorRect(rect);
     }
-    if (FBFormContentView* contentView = formContentView())
-        contentView->formContent()->layOutAfterDesignChange();
+    FBFormContentView* contentView = formContentView();
+    if (Ref<FBFormContent> content = contentView ? contentView->formContent() : nullptr)
+        content->layOutAfterDesignChange();
 }
 
 ComparisonResult ElementCarrier::compareHorizontalPosition(const ElementCarrier& other) const

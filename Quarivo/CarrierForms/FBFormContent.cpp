@@ -74,6 +74,8 @@ FBFormContent::FBFormContent(FBFormContentView& formContentView) : formContentVi
 
 FBFormContent::~FBFormContent() { cancelPreviousPerformRequestsWithTarget(*this); }
 
+FBFormContentView* FBFormContent::formContentView() const { return formContentView_.get(); }
+
 ObserverToken FBFormContent::observeComponent(Object* part)
 {
     return NotificationCenter::defaultCenter().observe(

@@ -51,7 +51,7 @@ public:
     // out for design mode (what the layout raises is reported, as the form is opened).
     void setForm(UIForm* form);
     UIForm* form() const { return form_.get(); }
-    FBFormContentView* formContentView() const { return formContentView_.get(); }
+    FBFormContentView* formContentView() const;
     bool isPoweredUp() const { return poweredUp_; }
     OVEditingContext* editingContext() const;
     // The run-time object of the last controller carrier; nil without controllers.

@@ -22,6 +22,8 @@ FBFormContentView::FBFormContentView(Rect frame, ComponentCarrier* holdingCarrie
 
 FBFormContentView::~FBFormContentView() { releaseFormContent(); }
 
+ComponentCarrier* FBFormContentView::holdingCarrier() const { return holdingCarrier_.get(); }
+
 ComponentCarrier* FBFormContentView::componentCarrier() const { return ::componentCarrier(*this); }
 
 void FBFormContentView::releaseFormContent()

@@ -23,7 +23,7 @@ public:
     ~FBFormContentView() override;
 
     // The carrier given at creation, if it still lives; nil for a window's content view.
-    ComponentCarrier* holdingCarrier() const { return holdingCarrier_.get(); }
+    ComponentCarrier* holdingCarrier() const;
     // The holding carrier, else the nearest component carrier among the superviews.
     ComponentCarrier* componentCarrier() const;
     FBFormContent* formContent() const override { return formContent_.get(); }

@@ -95,6 +95,7 @@ void FBRubberbandView::groupSorted(const std::vector<Ref<Object>>& sorted, int32
     } catch (const Exception& exception) {
         SRErrorManager::reportException(exception);
         content->removeControl(box.get());
+        form->removeControl(box.get());
         if (enclosing)
             enclosing->addElements(elements);
         content->layOutReportingFailure();

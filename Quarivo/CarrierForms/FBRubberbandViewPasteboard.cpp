@@ -8,6 +8,7 @@
 #include "Quarivo/CarrierForms/FBRubberbandView.h"
 
 #include "Baserik/Errors/SRErrorManager.h"
+#include "Desivo/Components/UIComponent.h"
 #include "Desivo/Forms/UIForm.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"

@@ -7,6 +7,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Desivo/Components/UIElement.h"
+#include "Desivo/Forms/UIForm.h"
 #include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Geometry/RectFunctions.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -69,6 +70,35 @@ public:
 Rect carrierRect(int index) { return makeRect(10 + (index % 20) * 48, 10 + (index / 20) * 30, 40, 20); }
 
 double secondsNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Wall and processor seconds of the steps: the machine is shared, so the processor time of the
+// main thread, which does all the work, is the steadier figure.
+struct StepTimes {
+    std::vector<double> wall;
+    std::vector<double> processor;
+
+    struct Start {
+        double wall = secondsNow();
+        double processor = threadSeconds();
+    };
+    void add(const Start& start)
+    {
+        wall.push_back(secondsNow() - start.wall);
+        processor.push_back(threadSeconds() - start.processor);
+    }
+    void append(const StepTimes& other)
+    {
+        wall.insert(wall.end(), other.wall.begin(), other.wall.end());
+        processor.insert(processor.end(), other.processor.begin(), other.processor.end());
+    }
+};
 
 struct Surface {
     Ref<BenchDesignWindow> window;
@@ -110,16 +140,15 @@ struct Surface {
     }
     // Presses at the start, then drags by the step once per pass of the tracking loop, timing each
     // step with the paint it caused; releases after the steps.
-    std::vector<double> timedDragSteps(Point start, double dx, double dy)
+    StepTimes timedDragSteps(Point start, double dx, double dy)
     {
-        std::vector<double> durations;
-        double stepStart = 0;
+        StepTimes durations;
+        StepTimes::Start stepStart;
         int step = 0;
         auto driver = make<Timer>(0, true, [&](Timer& timer) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-            const double now = secondsNow();
             if (step > 0)
-                durations.push_back(now - stepStart);
+                durations.add(stepStart);
             const Point pointer = makePoint(start.x + step * dx, start.y + step * dy);
             if (step == stepsPerGesture) {
                 Application::sharedApplication().postEvent(*mouseEvent(EventType::LeftMouseUp, pointer), false);
@@ -127,11 +156,12 @@ struct Surface {
                 return;
             }
             ++step;
-            stepStart = secondsNow();
+            stepStart = StepTimes::Start {};
             Application::sharedApplication().postEvent(
                 *mouseEvent(EventType::LeftMouseDragged, makePoint(start.x + step * dx, start.y + step * dy)), false);
         });
         RunLoop::main().addTimer(*driver, EventTrackingRunLoopMode);
+        window->makeKeyAndOrderFront(nullptr);
         window->sendEvent(*mouseEvent(EventType::LeftMouseDown, start));
         driver->invalidate();
         return durations;
@@ -152,31 +182,32 @@ double percentile(std::vector<double> values, double fraction)
     return values[std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())))];
 }
 
-void reportSteps(benchmark::State& state, const std::vector<double>& durations)
+void reportSteps(benchmark::State& state, const StepTimes& durations)
 {
-    state.counters["median_ms"] = percentile(durations, 0.5) * 1000;
-    state.counters["p99_ms"] = percentile(durations, 0.99) * 1000;
-    state.counters["steps"] = static_cast<double>(durations.size());
+    state.counters["median_ms"] = percentile(durations.wall, 0.5) * 1000;
+    state.counters["p99_ms"] = percentile(durations.wall, 0.99) * 1000;
+    state.counters["cpu_median_ms"] = percentile(durations.processor, 0.5) * 1000;
+    state.counters["cpu_p99_ms"] = percentile(durations.processor, 0.99) * 1000;
+    state.counters["steps"] = static_cast<double>(durations.wall.size());
 }
 
+// Each iteration drags the selection away and back, so every iteration starts from the same place.
 void BM_DragStepOf50SelectedCarriersAmong200(benchmark::State& state)
 {
     Surface& bench = surface();
-    std::vector<double> durations;
-    bool back = false;
+    StepTimes durations;
     for (auto _ : state) {
         state.PauseTiming();
         bench.selectFirst(selectedCount);
-        const Rect first = bench.carriers[0]->controlRect();
         state.ResumeTiming();
-        const double direction = back ? -1 : 1;
-        std::vector<double> steps = bench.timedDragSteps(makePoint(first.midX(), first.midY()), direction * stepX, direction * stepY);
-        durations.insert(durations.end(), steps.begin(), steps.end());
-        back = !back;
+        for (double direction : {1.0, -1.0}) {
+            const Rect first = bench.carriers[0]->controlRect();
+            durations.append(bench.timedDragSteps(makePoint(first.midX(), first.midY()), direction * stepX, direction * stepY));
+        }
     }
     reportSteps(state, durations);
 }
-BENCHMARK(BM_DragStepOf50SelectedCarriersAmong200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragStepOf50SelectedCarriersAmong200)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The anchor: 50 bare QWidgets of the same rectangles in a window of the same size, moved by the
 // same steps, each step's repaint processed before the next.
@@ -197,22 +228,20 @@ void BM_AnchorDragStepOf50BareQWidgets(benchmark::State& state)
     }
     top.show();
     QCoreApplication::processEvents();
-    std::vector<double> durations;
-    bool back = false;
+    StepTimes durations;
     for (auto _ : state) {
-        const int direction = back ? -1 : 1;
-        for (int step = 0; step < stepsPerGesture; ++step) {
-            const double start = secondsNow();
-            for (QWidget* widget : widgets)
-                widget->move(widget->x() + direction * static_cast<int>(stepX), widget->y() + direction * static_cast<int>(stepY));
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-            durations.push_back(secondsNow() - start);
-        }
-        back = !back;
+        for (int direction : {1, -1})
+            for (int step = 0; step < stepsPerGesture; ++step) {
+                const StepTimes::Start start;
+                for (QWidget* widget : widgets)
+                    widget->move(widget->x() + direction * static_cast<int>(stepX), widget->y() + direction * static_cast<int>(stepY));
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+                durations.add(start);
+            }
     }
     reportSteps(state, durations);
 }
-BENCHMARK(BM_AnchorDragStepOf50BareQWidgets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnchorDragStepOf50BareQWidgets)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 double alwaysLater()
 {
@@ -226,22 +255,21 @@ void BM_ThrottledResizeStepRedrawingTheSurface(benchmark::State& state)
 {
     Surface& bench = surface();
     AnchorView::setClock(alwaysLater);
-    std::vector<double> durations;
-    bool back = false;
+    StepTimes durations;
     for (auto _ : state) {
         state.PauseTiming();
         bench.selectFirst(1);
         auto* frame = as<SelectedComponentCarrier>(bench.carriers[0]->superview());
-        const Rect handle = bench.view().convertRectFromView(frame->anchorViews()[3]->frame(), frame);
         state.ResumeTiming();
-        std::vector<double> steps = bench.timedDragSteps(makePoint(handle.midX(), handle.midY()), back ? -0.2 : 0.2, 0);
-        durations.insert(durations.end(), steps.begin(), steps.end());
-        back = !back;
+        for (double direction : {1.0, -1.0}) {
+            const Rect handle = bench.view().convertRectFromView(frame->anchorViews()[3]->frame(), frame);
+            durations.append(bench.timedDragSteps(makePoint(handle.midX(), handle.midY()), direction * 0.2, 0));
+        }
     }
     AnchorView::setClock(nullptr);
     reportSteps(state, durations);
 }
-BENCHMARK(BM_ThrottledResizeStepRedrawingTheSurface)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThrottledResizeStepRedrawingTheSurface)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_RubberRectangleSelecting200Carriers(benchmark::State& state)
 {
@@ -252,13 +280,14 @@ void BM_RubberRectangleSelecting200Carriers(benchmark::State& state)
         Application& application = Application::sharedApplication();
         application.postEvent(*bench.mouseEvent(EventType::LeftMouseDragged, makePoint(surfaceWidth - 2, surfaceHeight - 2)), false);
         application.postEvent(*bench.mouseEvent(EventType::LeftMouseUp, makePoint(surfaceWidth - 2, surfaceHeight - 2)), false);
+        bench.window->makeKeyAndOrderFront(nullptr);
         state.ResumeTiming();
         bench.window->sendEvent(*bench.mouseEvent(EventType::LeftMouseDown, makePoint(2, 2)));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }
     state.counters["selected"] = static_cast<double>(bench.view().selectedElementCarriers().size());
 }
-BENCHMARK(BM_RubberRectangleSelecting200Carriers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RubberRectangleSelecting200Carriers)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace
 

@@ -161,9 +161,9 @@ TEST(CarrierFormContent, TheAnchorGroupsCarrierIsFoundAndPlacedAfterTheFilesOwne
     ASSERT_TRUE(created);
     surface.content().updateForDesign();
 
-    ComponentCarrier* carrier = surface.content().componentCarrierForComponent(anchor);
+    Ref<ComponentCarrier> carrier(surface.content().componentCarrierForComponent(anchor));
     ASSERT_NE(carrier, nullptr);
-    EXPECT_EQ(surface.content().displayGroupCarrierForDisplayGroup(anchor), carrier);
+    EXPECT_EQ(surface.content().displayGroupCarrierForDisplayGroup(anchor), carrier.get());
     ControlCarrier* filesOwner = surface.content().controlCarrierForControl(surface.form->filesOwner());
     ASSERT_NE(filesOwner, nullptr);
     EXPECT_EQ(as<TestControllerCarrier>(filesOwner)->sessionController, nullptr) << "only the form's controllers get the session";

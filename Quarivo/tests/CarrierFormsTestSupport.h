@@ -8,6 +8,8 @@
 
 #include "Desivo/Components/UIElement.h"
 #include "Desivo/Forms/UIForm.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/CarrierForms/CarrierFormInspector.h"
@@ -25,8 +27,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-class OVModel;
 
 // The carrier form window as the surface sees it; keys in design mode go to the selected element
 // carrier of the current surface, as the carrier form window sends them.

@@ -107,13 +107,18 @@ TEST(CarrierOrderings, TwoHundredCarriersAtRandomPlacesSortWithoutFault)
     auto keyViews = sortedBy(carriers, &ElementCarrier::compare);
     EXPECT_EQ(identities(keyViews), identities(carriers));
 
-    // The same through the surface: the selection sorted, and the key-view loop of 200 fields.
-    DesignSurface surface(makeSize(500, 500));
-    for (const auto& carrier : carriers)
-        surface.addElement(carrier->anchorRect());
-    surface.content().updateForDesign();
-    for (const auto& carrier : surface.content().elementCarriers())
-        surface.view().selectObject(carrier.get(), true);
-    EXPECT_EQ(surface.view().selectedObjectsVerticallyAndHorizontallySorted().size(), 200u);
-    surface.content().updateForData();
+    // The same through a surface: the selection sorted, and the key-view loop of 200 fields.
+    CarrierFormStandIns standIns;
+    auto view = make<FBFormContentView>(makeRect(0, 0, 500, 500));
+    auto form = make<UIForm>();
+    for (const auto& carrier : carriers) {
+        auto element = make<UIValueElement>();
+        element->setAnchorRect(carrier->anchorRect());
+        form->addControl(element.get());
+    }
+    view->formContent()->setForm(form.get());
+    for (const auto& carrier : view->formContent()->elementCarriers())
+        view->selectObject(carrier.get(), true);
+    EXPECT_EQ(view->selectedObjectsVerticallyAndHorizontallySorted().size(), 200u);
+    view->formContent()->updateForData();
 }

@@ -7,6 +7,7 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/ObjectAssertions.h"
 #include "Desivo/Elements/UIBoxElement.h"
+#include "Desivo/Elements/UIValueElement.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
