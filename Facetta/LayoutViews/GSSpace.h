@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Facetta/Layout/GSViewSizing.h"
+#include "Facetta/LayoutViews/GSViewSizing.h"
 #include "Platform/Gui/Views/View.h"
 
 // Empty room in a box: it draws nothing and only has a minimum size. Its expandability is its

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Facetta/Layout/GSBoxView.h"
+#include "Facetta/LayoutViews/GSBoxView.h"
 
 class GSGridLayout;
 class GSGridRowLayout;

@@ -1,9 +1,9 @@
-#include "Facetta/Layout/GSBoxView.h"
+#include "Facetta/LayoutViews/GSBoxView.h"
 
 #include "Facetta/Layout/GSBoxLayout.h"
 #include "Facetta/Layout/GSBoxViewInfo.h"
 #include "Facetta/Layout/GSLayoutGeometry.h"
-#include "Facetta/Layout/GSViewLayoutContent.h"
+#include "Facetta/LayoutViews/GSViewLayoutContent.h"
 #include "Facetta/Markup/GSMarkupTagObject.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"

@@ -1,7 +1,7 @@
-#include "Facetta/Layout/GSGridViews.h"
+#include "Facetta/LayoutViews/GSGridViews.h"
 
 #include "Facetta/Layout/GSGridLayout.h"
-#include "Facetta/Layout/GSViewLayoutContent.h"
+#include "Facetta/LayoutViews/GSViewLayoutContent.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 DEFINE_CLASS(GSGridRow, GSHBox, );

@@ -1,7 +1,7 @@
-#include "Facetta/Layout/GSViewLayoutContent.h"
+#include "Facetta/LayoutViews/GSViewLayoutContent.h"
 
 #include "Baserik/Logging/SRLog.h"
-#include "Facetta/Layout/GSViewSizing.h"
+#include "Facetta/LayoutViews/GSViewSizing.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Views/View.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Facetta/Layout/GSViewSizing.h"
+#include "Facetta/LayoutViews/GSViewSizing.h"
 #include "Platform/Gui/Controls/ImageView.h"
 
 // A titled box around one client view (its content view). It is as small as its client allows

@@ -1,4 +1,4 @@
-#include "Facetta/Layout/GSViewSizing.h"
+#include "Facetta/LayoutViews/GSViewSizing.h"
 
 #include "Baserik/Logging/SRLog.h"
 #include "Facetta/Layout/GSLayoutGeometry.h"

@@ -1,4 +1,4 @@
-#include "Facetta/Layout/GSSpace.h"
+#include "Facetta/LayoutViews/GSSpace.h"
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
 

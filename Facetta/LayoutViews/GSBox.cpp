@@ -1,4 +1,4 @@
-#include "Facetta/Layout/GSBox.h"
+#include "Facetta/LayoutViews/GSBox.h"
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
