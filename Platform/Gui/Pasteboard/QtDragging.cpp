@@ -131,8 +131,10 @@ void updateLocations(Window& window, DraggingInfo& info, const QDropEvent& event
 {
     Point location = locationInWindow(window, event.position());
     Point image = location;
-    if (auto* own = dynamic_cast<const PasteboardMimeData*>(event.mimeData()))
+    if (auto* own = dynamic_cast<const PasteboardMimeData*>(event.mimeData())) {
         image = makePoint(location.x - own->hotSpot().x(), location.y - (own->imageSize().height() - own->hotSpot().y()));
+        info.setDraggedImageSize(makeSize(own->imageSize().width(), own->imageSize().height()));
+    }
     info.setLocations(location, image);
 }
 
