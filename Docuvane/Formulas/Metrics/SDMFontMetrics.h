@@ -18,7 +18,7 @@ struct SDMFont {
 // The numbers formula layout takes from fonts, in points, y upwards from the baseline. The
 // process uses the real fonts of the graphics layer; tests put fixed numbers in their place, so
 // that layout rules can be checked exactly. Glyph indexes of "Symbol" are the system's symbol
-// indexes (see the font map in docs/architecture.md). Main thread only.
+// indexes (see the font map in docs/PlatformGraphics.md). Main thread only.
 class SDMFontMetrics {
 public:
     virtual ~SDMFontMetrics() = default;
