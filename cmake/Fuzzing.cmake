@@ -1,13 +1,16 @@
-# add_fuzz_target(Name SOURCES ... INCLUDE_TARGETS ... CORPUS folder DICTIONARY file RUNS n): a
-# libFuzzer-style target (LLVMFuzzerTestOneInput) built with the address and undefined-behaviour
-# sanitizers from its own copies of the sources it tests, and a CTest test that replays its corpus
-# and n mutated inputs. With Clang the program is libFuzzer itself; with other compilers it is
-# linked with tools/fuzz/FuzzDriver.cpp, which takes the same arguments.
+# add_fuzz_target(Name SOURCES ... [INCLUDE_TARGETS ...] [LINKS ...] CORPUS folder DICTIONARY file
+# RUNS n): a libFuzzer-style target (LLVMFuzzerTestOneInput) built with the address and
+# undefined-behaviour sanitizers, and a CTest test that replays its corpus and n mutated inputs.
+# The sources it tests are either its own copies (SOURCES, INCLUDE_TARGETS) or the deliverables it
+# LINKS, which are checked by the sanitizers only in a build with TESSARINE_SANITIZERS (CI's). With
+# Clang the program is libFuzzer itself; with other compilers it is linked with
+# tools/fuzz/FuzzDriver.cpp, which takes the same arguments. tools/fuzz/run-all runs every target
+# of a build for a given time.
 function(add_fuzz_target name)
   if(NOT TESSARINE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "CORPUS;DICTIONARY;RUNS" "SOURCES;INCLUDE_TARGETS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;DICTIONARY;RUNS" "SOURCES;INCLUDE_TARGETS;LINKS" ${ARGN})
   set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     list(APPEND sanitizers -fsanitize=fuzzer)
@@ -20,6 +23,18 @@ function(add_fuzz_target name)
   # inside a vector's spare capacity.
   target_compile_options(${name} PRIVATE ${sanitizers} -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS)
   target_link_options(${name} PRIVATE ${sanitizers})
+  if(ARG_LINKS)
+    foreach(target ${ARG_LINKS})
+      deliverable_program_links(${name} ${target} links)
+      target_link_libraries(${name} PRIVATE ${links})
+    endforeach()
+    # Like the test programs, a target that links deliverables runs against the build's root
+    # prefix (resources bundles, plug-ins).
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestRoot.cpp)
+    target_compile_definitions(${name} PRIVATE TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  endif()
+  # What the targets share (FuzzTargetSupport.h).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tools/fuzz)
   foreach(target ${ARG_INCLUDE_TARGETS})
     target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${target},INTERFACE_INCLUDE_DIRECTORIES>)
   endforeach()

@@ -130,7 +130,12 @@ Ref<UIConnection> UIConnection::connectionForPropertyList(const Dictionary& reco
         return nullptr;
     }
     connection->setTarget(target.get());
-    auto* owner = as<UIComponent>(form.controlForIdentifier(*ownerIdentifier).get());
+    // A connection of the files owner in a form without a files-owner record makes the form's own
+    // files owner, which keeps the connection; a stand-in would go with this function.
+    Ref<UIControl> ownerControl = *ownerIdentifier == UIControl::filesOwnerIdentifier && !form.filesOwner()
+        ? Ref<UIControl>(form.filesOwnerCreateIfNotExists(true))
+        : form.controlForIdentifier(*ownerIdentifier);
+    auto* owner = as<UIComponent>(ownerControl.get());
     if (!owner)
         return nullptr;
     owner->addConnection(connection.get());

@@ -58,9 +58,11 @@ const Dictionary* recordOfHighestModule(const Dictionary& boxes, const Dictionar
 Ref<MutableDictionary> pageOfRecord(const Dictionary& record)
 {
     auto page = MutableDictionary::withDictionary(record);
+    // A page without its form record reads as one with an empty record, so that its form is
+    // written as it reads back.
     auto form = make<UIForm>();
-    if (auto* formRecord = as<Dictionary>(record.objectForKey(pageFormKey)))
-        form->initWithPropertyList(*formRecord);
+    auto* formRecord = as<Dictionary>(record.objectForKey(pageFormKey));
+    form->initWithPropertyList(formRecord ? *formRecord : *MutableDictionary::dictionary());
     page->setObjectForKey(form.get(), pageFormKey);
     if (auto* boxRecord = as<Dictionary>(record.objectForKey(pageBoxKey)))
         page->setObjectForKey(UIForm::formWithPropertyList(*boxRecord).get(), pageBoxKey);

@@ -166,6 +166,9 @@ void UIForm::prepareParts(String* prefix, MutableArray* connectors, MutableArray
     formPrefix_ = prefix;
     for (auto* part : parts)
         part->setFormPrefix(prefix);
+    // As reading a prefixed form does: connections to the anchor then write the same target.
+    if (anchorDisplayGroup_)
+        anchorDisplayGroup_->setFormPrefix(prefix);
     auto* replacementGroup = as<UIDisplayGroup>(replacement);
     for (auto* part : parts) {
         if (replaced && replacement) {

@@ -162,4 +162,19 @@ TEST(Connection, RecordsNameOwnerByIdentifierAndTargetByPrefixedText)
     EXPECT_THROW(UIConnection::connectionForPropertyList(*description("{ kind = Wire; owner = 1; target = 1; }"), *form), InternalInconsistencyException);
 }
 
+// A form record from the database may name the files owner as owner without a files-owner record:
+// the form makes its files owner, which keeps the connection (it was made on a stand-in that was
+// freed while the connection was added to it).
+TEST(Connection, AFilesOwnerConnectionWithoutItsRecordIsKeptByTheFormsFilesOwner)
+{
+    auto form = UIForm::formWithPropertyList(*description(R"({
+        displayGroups = ({ identifier = 1; entityName = Test_Article; });
+        connections = ({ kind = Outlet; owner = -2; target = 1; aspect = articles; });
+    })"));
+    ASSERT_TRUE(form->filesOwner());
+    ASSERT_EQ(form->filesOwner()->connections().size(), 1U);
+    EXPECT_EQ(form->filesOwner()->connections()[0]->target(), static_cast<UIControl*>(form->displayGroupForIdentifier(1)));
+    EXPECT_EQ(connectionSummary(*form->propertyList()), (std::vector<std::string> {"-2>1:articles"}));
+}
+
 } // namespace

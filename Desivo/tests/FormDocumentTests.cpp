@@ -94,6 +94,21 @@ TEST(FormDocument, FixtureReadsTheSameThroughAWrittenFileAndAsXMLWithNumbers)
     EXPECT_TRUE(UIForm::shouldKillFormDic());
 }
 
+// A form shown (its markup made, which prefixes the parts of nested forms) and then saved reads
+// back as it was saved: the anchor of a nested form is prefixed like its other parts, as reading
+// the saved prefix does, and a tab page without its form record gets the form an empty record
+// reads as.
+TEST(FormDocument, AShownFormSavedAndReadAgainSavesTheSameText)
+{
+    for (const char* fixture : {"markup/SubFormInTabPage.smib", "markup/TabViewWithBoxes.smib"}) {
+        auto form = UIForm::formWithPropertyList(*fixtureDescription(fixture));
+        form->markup();
+        auto saved = PropertyList::openStepText(form->propertyList().get());
+        auto reopened = UIForm::formWithPropertyList(*as<Dictionary>(PropertyList::propertyListFromString(*saved)));
+        EXPECT_EQ(PropertyList::openStepText(reopened->propertyList().get())->utf8(), saved->utf8()) << fixture;
+    }
+}
+
 TEST(FormDocument, SizeTextsOfOtherShapesGiveTheDefaultSize)
 {
     struct Case {

@@ -429,6 +429,38 @@ TEST_F(KeyboardEntry, ATypedMappingDropsTheSpacesOfItsArguments)
     EXPECT_EQ(utf8Of(subscripted->arguments().get()), utf8Of(Array::withObjects({"t"_s}).get()));
 }
 
+// What is typed is saved as MathML and reopened as it was: texts with markup characters are
+// escaped where they are written and decoded where they are read, and an empty matrix cell is
+// written as an empty cell (the whole formula read back as nothing before).
+TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
+{
+    struct Case {
+        const char* name;
+        std::vector<KeyPress> keys;
+        const char* saved;
+    } cases[] = {
+        {"an identifier with a less-than sign", keys({ctrl('q')}) + typed(u"a<b") + keys({returnKey}), "<ci>a&lt;b</ci>"},
+        {"an identifier holding tags", keys({ctrl('q')}) + typed(u"x</ci><ci>y") + keys({returnKey}), "<ci>x&lt;/ci&gt;&lt;ci&gt;y</ci>"},
+        {"a matrix with empty cells", keys({ctrl('x')}) + typed(u"2,2") + keys({returnKey}) + typed(u"1"),
+            "<matrix><matrixrow><cn>1</cn><mrow/></matrixrow><matrixrow><mrow/><mrow/></matrixrow></matrix>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->removeAllParts();
+        root->setCursorToIndex(0);
+        press(c.keys);
+        const std::string saved = childrenMathML();
+        EXPECT_EQ(saved, c.saved);
+        root->removeAllParts();
+        startWith(saved.c_str(), 0);
+        EXPECT_EQ(childrenMathML(), saved);
+    }
+    startWith("<ci>a&lt;b</ci>", 0);
+    auto* identifier = as<SDMTextPart>(root->partAtIndex(0));
+    ASSERT_TRUE(identifier);
+    EXPECT_EQ(identifier->contents()->utf8(), "a<b");
+}
+
 TEST_F(KeyboardEntry, ParameterStrokesBuildMatricesAndDerivatives)
 {
     struct Case {

@@ -69,6 +69,10 @@ std::optional<OnePassEnd> readElementsInOnePass(std::u16string_view text, size_t
         StartTagEnd startTag = TagScanner::readStartTagEnd(text, nameEnd);
         if (startTag.kind != StartTagEnd::Kind::Open && startTag.kind != StartTagEnd::Kind::ClosesItself)
             return std::nullopt;
+        // A "<" inside a start tag is no well-formed markup, and the scanner takes it for a tag
+        // when it balances stop tags.
+        if (startTag.attributes.find(u'<') != std::u16string_view::npos)
+            return std::nullopt;
         if (!startTag.attributes.empty())
             element.attributes = TagScanner::readAttributes(startTag.attributes);
         size_t contentsStart = startTag.end;

@@ -60,6 +60,7 @@ TEST(MarkupDocument, TheOnePassDeliversTheScannersElements)
         {"a missing stop tag", "<objects><a><b/></objects><c/>", false},
         {"crossed stop tags", "<objects><a><b></a></b></objects>", false},
         {"a blank before the name", "<objects>< a/><b/></objects>", false},
+        {"a tag inside a start tag", R"(<vbox><scroll w="3<scroll h=1">x</scroll></vbox>)", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

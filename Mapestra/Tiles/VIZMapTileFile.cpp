@@ -13,6 +13,7 @@
 #include "Mapestra/Entities/KindNode.h"
 #include "Mapestra/Entities/VIZNodeList.h"
 #include "Mapestra/Entities/Way.h"
+#include "Mapestra/Routing/VIZNode.h"
 #include "Mapestra/Tiles/VIZRecordBytes.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/Data.h"
@@ -54,6 +55,35 @@ std::vector<VIZNodeList::Entry> completeEntries(const std::string& list)
             entries.push_back(*entry);
     }
     return entries;
+}
+
+// The node entries a way writes: those of its node list text, or, for a way read from a tile file
+// (which keeps its nodes, not the text), those of its nodes.
+std::vector<VIZNodeList::Entry> entriesOfWay(Waybase& way, const String& listKey)
+{
+    auto list = stringValue(way, listKey);
+    if (list && list->length() > 0)
+        return completeEntries(list->utf8());
+    std::vector<VIZNodeList::Entry> entries;
+    for (const VIZNode* node : way.nodesArray())
+        entries.push_back({node->publicID(), static_cast<float>(node->point().x), static_cast<float>(node->point().y)});
+    return entries;
+}
+
+// The bounds a record of the way carries: those of the entries it writes (a way's nodes may be
+// fewer: points of a text tile without a node id share one node), else those of its nodes.
+VIZBounds boundsOfEntries(const Waybase& way, const std::vector<VIZNodeList::Entry>& entries)
+{
+    if (entries.empty())
+        return way.nodesRect();
+    float left = entries.front().x, right = left, bottom = entries.front().y, top = bottom;
+    for (const auto& entry : entries) {
+        left = std::min(left, entry.x);
+        right = std::max(right, entry.x);
+        bottom = std::min(bottom, entry.y);
+        top = std::max(top, entry.y);
+    }
+    return {left, bottom, right, top};
 }
 
 // Entries beyond one record's 65535 go to further records, each beginning with the last entry
@@ -100,14 +130,14 @@ void writeNamedNode(VIZRecordWriter& writer, KindNode& node)
 void writeHighway(VIZRecordWriter& writer, Highway& highway, const String& listKey)
 {
     highway.determineRectFromNodesArray();
-    auto list = stringValue(highway, listKey);
-    auto entries = completeEntries(list ? list->utf8() : std::string());
+    auto entries = entriesOfWay(highway, listKey);
+    const VIZBounds bounds = boundsOfEntries(highway, entries);
     std::string name = utf8WithinBytes(stringValue(highway, "name"_key).get(), maxTextBytes, "highway name");
     std::string ref = utf8WithinBytes(stringValue(highway, "ref"_key).get(), maxTextBytes, "highway ref");
     forEachRecordSlice(entries.size(), highway, [&](size_t begin, size_t end) {
         writer.u8(1);
         writer.u8(highway.kindCode());
-        writeBounds(writer, highway.nodesRect());
+        writeBounds(writer, bounds);
         writer.u16(static_cast<uint16_t>(end - begin));
         writer.u8(static_cast<uint8_t>(name.size()));
         writer.u8(static_cast<uint8_t>(ref.size()));
@@ -121,12 +151,13 @@ void writeHighway(VIZRecordWriter& writer, Highway& highway, const String& listK
     });
 }
 
-// The "name" of a way's info text (pairs key=value joined by "!#!").
+// The "name" of a way's info text (pairs key=value joined by "!#!"); a way read from a tile file
+// has its name without an info text.
 Ref<String> nameInInfo(Way& way)
 {
     auto info = stringValue(way, "info"_key);
     if (!info || info->length() == 0)
-        return nullptr;
+        return stringValue(way, "name"_key);
     auto values = dictionaryFromConcatenatedStringWithSeparator(*info, *"!#!"_s);
     return values ? as<String>(values->objectForKey("name")) : nullptr;
 }
@@ -134,14 +165,14 @@ Ref<String> nameInInfo(Way& way)
 void writeWay(VIZRecordWriter& writer, Way& way, const String& listKey)
 {
     way.determineRectFromNodesArray();
-    auto list = stringValue(way, listKey);
-    auto entries = completeEntries(list ? list->utf8() : std::string());
+    auto entries = entriesOfWay(way, listKey);
+    const VIZBounds bounds = boundsOfEntries(way, entries);
     auto name = nameInInfo(way);
     std::string text = utf8WithinBytes(name.get(), maxTextBytes, "way name");
     forEachRecordSlice(entries.size(), way, [&](size_t begin, size_t end) {
         writer.u8(name ? 3 : 2);
         writer.u8(way.kindCode());
-        writeBounds(writer, way.nodesRect());
+        writeBounds(writer, bounds);
         writer.u16(static_cast<uint16_t>(end - begin));
         if (name)
             writer.u8(static_cast<uint8_t>(text.size()));

@@ -200,6 +200,19 @@ TEST_F(MapTileFileTest, TheFileIsTheGoldenOneByteForByte)
     EXPECT_TRUE(written->isEqual(golden.get())) << "written " << written->length() << " bytes, golden " << golden->length();
 }
 
+// A tile read from a file writes what it read: its highways with their nodes and its ways with
+// their points and names, which a read tile holds without the node list texts a made tile has.
+TEST_F(MapTileFileTest, ATileReadFromTheGoldenFileWritesItAgain)
+{
+    auto golden = Data::withContentsOfFile(*String::withUTF8(std::string(TEST_FIXTURES_DIR) + "/8.5_50.1.ntf"));
+    ASSERT_TRUE(golden);
+    auto read = tileFromBytes(*golden);
+    ASSERT_TRUE(read->writeNewTileToDirectory(*folder.path));
+    auto written = fileBytes(*read, folder.path);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->isEqual(golden.get())) << "written " << written->length() << " bytes, golden " << golden->length();
+}
+
 TEST_F(MapTileFileTest, WhatTheWriterLeavesOut)
 {
     SyntheticMap map = smallMap();

@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -24,9 +26,9 @@ bool leavesDatabaseFolder(const String& name)
     return characters.find(u'/') != std::u16string::npos || characters.find(u"..") != std::u16string::npos;
 }
 
-} // namespace
-
-Ref<String> OVSQLiteHostChannel::defaultDatabaseDir()
+// The database folder the settings name; a folder under the home folder is made when missing, and
+// `failure` gets the reason when it cannot be.
+Ref<String> databaseFolder(std::string& failure)
 {
     if (!UserDefaults::standardUserDefaults().boolForKey(*"SQLiteHomeBased"_s))
         return ProcessInfo::pathUnderRoot(*"/Library/SQLite/Databases"_s);
@@ -34,10 +36,19 @@ Ref<String> OVSQLiteHostChannel::defaultDatabaseDir()
     auto folder = files.homeDirectory();
     for (const char* level : {"Library", "SQLite", "Databases"}) {
         folder = folder->stringByAppendingPathComponent(*String::withUTF8(level));
-        if (!files.fileExistsAtPath(*folder) && !files.createDirectoryAtPath(*folder, false))
-            return nullptr;
+        if (failure.empty() && !files.fileExistsAtPath(*folder) && !files.createDirectoryAtPath(*folder, false))
+            failure = std::strerror(errno);
     }
     return folder;
+}
+
+} // namespace
+
+Ref<String> OVSQLiteHostChannel::defaultDatabaseDir()
+{
+    std::string failure;
+    auto folder = databaseFolder(failure);
+    return failure.empty() ? folder : nullptr;
 }
 
 Ref<String> OVSQLiteHostChannel::pathForDatabaseName(const String* name)
@@ -48,12 +59,14 @@ Ref<String> OVSQLiteHostChannel::pathForDatabaseName(const String* name)
         SRLog("The database name %@ names no file of the database folder", name);
         return nullptr;
     }
-    auto folder = defaultDatabaseDir();
+    std::string failure;
+    auto folder = databaseFolder(failure);
     bool isDirectory = false;
-    if (folder && FileManager::defaultManager().fileExistsAtPath(*folder, &isDirectory) && isDirectory)
+    if (failure.empty() && FileManager::defaultManager().fileExistsAtPath(*folder, &isDirectory) && isDirectory)
         return folder->stringByAppendingPathComponent(*name);
-    auto message = SRErrorManager::messageForErrorCode(15, *"OVSQLiteBundle"_s);
-    SRErrorManager::outputMessage(*String::format(message->utf8(), folder ? folder : "/Library/SQLite/Databases"_s));
+    // The folder the settings name, with the file system's reason when it could not be made.
+    auto message = SRErrorManager::messageForErrorCode(failure.empty() ? 15 : 16, *"OVSQLiteBundle"_s);
+    SRErrorManager::outputMessage(*String::format(message->utf8(), folder, String::withUTF8(failure)));
     return nullptr;
 }
 

@@ -121,3 +121,17 @@ TEST_F(HostChannelTest, HomeBasedDatabasesLiveInTheHomeFolder)
     }
     EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*(home / "Library/SQLite/Databases/Private")));
 }
+
+// A home folder in which the database folder cannot be made is named with the file system's
+// reason, not the folder of home-less settings.
+TEST_F(HostChannelTest, AHomeFolderWithoutRoomForTheDatabaseFolderIsNamedWithTheReason)
+{
+    ScratchFolder home;
+    // Root may write anywhere: a file where the folder belongs stops even root.
+    ASSERT_TRUE(Data::withString("in the way")->writeToFile(*(home / "Library"), true));
+    ScopedHome homeMoved(*home.path);
+    ScopedUserDefault homeBased("SQLiteHomeBased", Number::numberWithBool(true).get());
+    EXPECT_FALSE(channelForName("Private"));
+    ASSERT_EQ(output.size(), 1u);
+    EXPECT_EQ(output[0], "The folder for SQLite databases " + (home / "Library/SQLite/Databases")->utf8() + " cannot be made: Not a directory.");
+}

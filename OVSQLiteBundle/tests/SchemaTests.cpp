@@ -106,3 +106,17 @@ TEST_F(SchemaTest, BaseTypesWithoutColumnTypeAreReported)
     EXPECT_FALSE(expression->columnTypeStringForAttribute(*count));
     EXPECT_TRUE(log.contains("Warning: baseType 0 not yet supported (Long)!"));
 }
+
+// A name SQLite cannot take (a column name with a double quote) fails the schema update with the
+// reason: no success is reported for a table that was not made.
+TEST_F(SchemaTest, ANameThatCannotBeQuotedFailsTheSchemaUpdate)
+{
+    auto model = articleModel();
+    typedAttribute(*model->entityNamed(*"Test_Article"_s), "quoted", "String", "QUO\"TED");
+    OVDatabaseChannel::setSchemaConfirmation([](const String&, const String&, const String&) { return true; });
+    EXPECT_FALSE(channel->updateSchemaForModel(*model, false));
+    EXPECT_FALSE(secure(*model));
+    OVDatabaseChannel::setSchemaConfirmation(nullptr);
+    EXPECT_TRUE(log.contains("The column name \"QUO\"TED\" cannot be used in SQL: it contains a double quote."));
+    EXPECT_EQ(namesInFile(*file, "table"), std::vector<std::string> {});
+}

@@ -4,15 +4,22 @@
 // address and undefined-behaviour sanitizers, which stop it at the first fault; the input that
 // caused it is printed first.
 //
-//   FuzzTarget [-runs=N] [-seed=S] [-max_len=L] [-dict=FILE] CORPUS...
+//   FuzzTarget [-runs=N] [-max_total_time=S] [-seed=S] [-max_len=L] [-dict=FILE]
+//              [-artifact_prefix=P] CORPUS...
 //
 // CORPUS names folders (every file in them is an input) or single files. Without -seed the seed
-// is 1, so a run is repeatable; the seed is printed.
+// is 1, so a run is repeatable; the seed is printed. -runs=-1 runs until -max_total_time seconds
+// have passed. The input of a fault is written to P "crash-<hash>". An input that takes more than
+// 100 ms of processor time per kilobyte (at least 100 ms) is reported, and written to P
+// "slow-<hash>" when P is given, without stopping the run: a test must not depend on the speed of
+// the machine it runs on.
 
 #include <sanitizer/common_interface_defs.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +38,26 @@ namespace {
 using Input = std::string;
 
 const Input* currentInput = nullptr;
+std::string artifactPrefix;
+long long mutatedRuns = 0;
+
+std::string inputHash(const Input& input)
+{
+    uint64_t hash = 14695981039346656037ULL;
+    for (unsigned char character : input)
+        hash = (hash ^ character) * 1099511628211ULL;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// Writes the input to the artifact prefix's file of that kind; answers its path.
+std::string writeArtifact(const char* kind, const Input& input)
+{
+    std::string path = artifactPrefix + kind + "-" + inputHash(input);
+    std::ofstream(path, std::ios::binary).write(input.data(), static_cast<std::streamsize>(input.size()));
+    return path;
+}
 
 void printInput(const Input& input)
 {
@@ -51,6 +78,7 @@ void reportCurrentInput()
     if (currentInput) {
         std::fputs("FuzzDriver: the fault above was caused by this ", stderr);
         printInput(*currentInput);
+        std::fprintf(stderr, "FuzzDriver: written to %s; %lld runs after the corpus\n", writeArtifact("crash", *currentInput).c_str(), mutatedRuns);
     }
 }
 
@@ -62,11 +90,31 @@ void reportAbort(int signalNumber)
     std::raise(signalNumber);
 }
 
+struct Timing {
+    double slowestMilliseconds = 0;
+    size_t slowestSize = 0;
+    long long slowInputs = 0;
+};
+
+Timing timing;
+
 void runOne(const Input& input)
 {
     currentInput = &input;
+    // Processor time, which other programs on a busy machine do not lengthen.
+    std::clock_t start = std::clock();
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    double milliseconds = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     currentInput = nullptr;
+    if (milliseconds > timing.slowestMilliseconds) {
+        timing.slowestMilliseconds = milliseconds;
+        timing.slowestSize = input.size();
+    }
+    if (milliseconds > 100.0 * std::max<double>(1.0, static_cast<double>(input.size()) / 1024.0)) {
+        ++timing.slowInputs;
+        std::fprintf(stderr, "FuzzDriver: slow input (%.0f ms for %zu bytes)%s%s\n", milliseconds, input.size(),
+            artifactPrefix.empty() ? "" : ", written to ", artifactPrefix.empty() ? "" : writeArtifact("slow", input).c_str());
+    }
 }
 
 Input fileContents(const std::filesystem::path& path)
@@ -193,6 +241,7 @@ bool hasPrefix(const char* argument, const char* prefix) { return std::strncmp(a
 int main(int argc, char** argv)
 {
     long long runs = 100000;
+    double maxTotalSeconds = 0;
     uint64_t seed = 1;
     size_t maxLength = 4096;
     std::vector<Input> dictionary;
@@ -201,6 +250,10 @@ int main(int argc, char** argv)
         const char* argument = argv[index];
         if (hasPrefix(argument, "-runs=")) {
             runs = std::atoll(argument + 6);
+        } else if (hasPrefix(argument, "-max_total_time=")) {
+            maxTotalSeconds = std::atof(argument + 16);
+        } else if (hasPrefix(argument, "-artifact_prefix=")) {
+            artifactPrefix = argument + 17;
         } else if (hasPrefix(argument, "-seed=")) {
             seed = std::strtoull(argument + 6, nullptr, 10);
         } else if (hasPrefix(argument, "-max_len=")) {
@@ -229,8 +282,13 @@ int main(int argc, char** argv)
     for (const Input& input : corpus)
         runOne(input);
     Mutator mutator(seed, std::move(dictionary), maxLength);
-    for (long long run = 0; run < runs; ++run)
+    auto start = std::chrono::steady_clock::now();
+    auto timeIsUp = [&] {
+        return maxTotalSeconds > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= maxTotalSeconds;
+    };
+    for (; (runs < 0 || mutatedRuns < runs) && !timeIsUp(); ++mutatedRuns)
         runOne(mutator.mutated(corpus));
-    std::fprintf(stderr, "FuzzDriver: done, no fault\n");
+    std::fprintf(stderr, "FuzzDriver: done, no fault: %lld runs after the corpus, %lld slow inputs, slowest %.1f ms (%zu bytes)\n", mutatedRuns,
+        timing.slowInputs, timing.slowestMilliseconds, timing.slowestSize);
     return 0;
 }

@@ -331,7 +331,7 @@ Ref<String> SDMDerivationPart::mathmlWithSuppressApplyForOperator(OVObject*)
         for (const SDMBoundVariable& variable : variables->bvarDics()) {
             text += u"<bvar><ci>" + variable.identifier->characters() + u"</ci>";
             if (variable.degree && variable.degree->intValue() > 1)
-                text += u"<degree><cn>" + variable.degree->characters() + u"</cn></degree>";
+                text += u"<degree><cn>" + SDMTextPart::mathmlText(*variable.degree)->characters() + u"</cn></degree>";
             text += u"</bvar>";
         }
     }

@@ -386,7 +386,8 @@ Ref<String> SDMMappingPart::mathmlWithSuppressApplyForOperator(OVObject*)
     if (subPart_)
         text += subPart_->mathml()->characters();
     else if (functionNamePart_)
-        text += SDMTextPart::identifierElement(*functionNamePart_->contents(), identifierClass_.get(), functionNamePart_->accent())->characters();
+        text += SDMTextPart::identifierElement(*SDMTextPart::mathmlText(*functionNamePart_->contents()), identifierClass_.get(), functionNamePart_->accent())
+                    ->characters();
     for (const Ref<SDMPart>& part : argumentParts_)
         text += part->mathml()->characters();
     return String::withCharacters(text + u"</apply>");

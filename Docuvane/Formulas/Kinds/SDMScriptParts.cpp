@@ -90,10 +90,10 @@ Ref<String> SDMSubPart::mathmlWithSuppressApplyForOperator(OVObject*)
     SDMExpressionPart* base = basePart();
     SDMExpressionPart* index = subPart();
     auto* baseText = as<SDMTextPart>(base->singlePart());
-    Ref<String> baseMarkup = baseText ? baseText->contents() : base->mathml();
+    Ref<String> baseMarkup = baseText ? SDMTextPart::mathmlText(*baseText->contents()) : base->mathml();
     Ref<String> indexMarkup;
     if (auto* indexText = as<SDMTextPart>(index->singlePart()))
-        indexMarkup = indexText->contents();
+        indexMarkup = SDMTextPart::mathmlText(*indexText->contents());
     else if (auto* nested = as<SDMSubPart>(index->singlePart())) {
         nested->setKind(PlainKind);
         indexMarkup = nested->mathml();

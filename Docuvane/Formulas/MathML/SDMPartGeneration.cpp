@@ -2,6 +2,7 @@
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Markup/XMLExtension.h"
 #include "Docuvane/Formulas/Kinds/SDMBlockParts.h"
 #include "Docuvane/Formulas/Kinds/SDMBracketParts.h"
 #include "Docuvane/Formulas/Kinds/SDMDerivationParts.h"
@@ -77,7 +78,7 @@ Ref<String> stringOf(std::u16string_view text) { return String::withCharacters(s
 Ref<SDMTextPart> textPart(std::u16string_view contents, int32_t kind)
 {
     auto part = make<SDMTextPart>();
-    part->setContents(*stringOf(contents));
+    part->setContents(*unquotedXMLString(*stringOf(contents)));
     part->setKind(kind);
     return part;
 }
@@ -100,6 +101,9 @@ public:
         const Node& node = document_.node(index);
         if (node.name == u"apply")
             return applyParts(node, simplify);
+        // An empty matrix cell.
+        if (node.name == u"mrow")
+            return partsOfChildren(node);
         Ref<SDMPart> part = partFor(index, simplify);
         if (!part)
             return std::nullopt;
@@ -383,7 +387,7 @@ private:
                 return std::nullopt;
             part->initWithSubPart(name, arguments);
         } else {
-            part->initWithName(*stringOf(document_.content(head)), arguments);
+            part->initWithName(*unquotedXMLString(*stringOf(document_.content(head))), arguments);
         }
         takeIdentifierAttributes(*part, head);
         if (!document_.attribute(head, u"identifierClass"))

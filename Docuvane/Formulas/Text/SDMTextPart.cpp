@@ -1,5 +1,6 @@
 #include "Docuvane/Formulas/Text/SDMTextPart.h"
 
+#include "Baserik/Markup/XMLExtension.h"
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Docuvane/Formulas/Decorations/SDMGlyphObject.h"
 #include "Docuvane/Formulas/Tables/SDMFunction.h"
@@ -202,15 +203,18 @@ Ref<String> SDMTextPart::presentationMarkup() const
     if (characters.size() < 2) {
         if (calligraph_ && characters.size() == 1)
             characters[0] = static_cast<char16_t>(characters[0] - 0x2011);
-        return String::withCharacters(std::move(characters));
+        return mathmlText(*String::withCharacters(std::move(characters)));
     }
     std::u16string name;
     std::u16string index;
     splitIdentifierIndex(*String::withCharacters(std::move(characters)), name, index);
     if (index.empty())
-        return String::withCharacters(std::move(name));
-    return String::withCharacters(u"<msub><mi>" + name + u"</mi><mi>" + index + u"</mi></msub>");
+        return mathmlText(*String::withCharacters(std::move(name)));
+    return String::withCharacters(u"<msub><mi>" + mathmlText(*String::withCharacters(std::move(name)))->characters() + u"</mi><mi>"
+        + mathmlText(*String::withCharacters(std::move(index)))->characters() + u"</mi></msub>");
 }
+
+Ref<String> SDMTextPart::mathmlText(const String& text) { return quotedXMLString(text); }
 
 Ref<String> SDMTextPart::mathmlAttributes(OVObject* identifierClass, int32_t accent)
 {
@@ -236,9 +240,9 @@ Ref<String> SDMTextPart::mathmlWithSuppressApplyForOperator(OVObject*)
     case IdentifierKind:
         return identifierElement(*presentationMarkup(), identifierClass_.get(), accent_);
     case NumberKind:
-        return String::withCharacters(u"<cn>" + contents_->characters() + u"</cn>");
+        return String::withCharacters(u"<cn>" + mathmlText(*contents_)->characters() + u"</cn>");
     case UnitKind:
-        return String::withCharacters(u"<cu>" + contents_->characters() + u"</cu>");
+        return String::withCharacters(u"<cu>" + mathmlText(*contents_)->characters() + u"</cu>");
     case OperatorKind:
         return String::string();
     default:

@@ -95,6 +95,9 @@ public:
     Ref<String> identifierClassName() override;
     // The presentation name of the MathML writer.
     Ref<String> presentationMarkup() const;
+    // A text as the content of a MathML element: "&", "<", ">" and the quotes as entities, which
+    // the formula reader decodes.
+    static Ref<String> mathmlText(const String& text);
     // The attributes of an identifier element: its class unless it is the scalar one, its accent.
     static Ref<String> mathmlAttributes(OVObject* identifierClass, int32_t accent);
     // "<ci ...>markup</ci>" with those attributes.
