@@ -11,6 +11,7 @@
 class Dictionary;
 class Highway;
 class MutableArray;
+class MutableDictionary;
 class VIZMapPresentation;
 
 // The roads, ways and named places of a section, in drawing order.

@@ -54,6 +54,15 @@ constexpr int presentationChoiceRounds = 101;
 // The approximation of pi with which sections are corrected.
 constexpr double correctionPi = 3.14;
 
+// Whether the values make a finite section of positive size; logged when they do not.
+bool isFiniteSection(float x, float y, float width, float height)
+{
+    if (std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0)
+        return true;
+    SRLog("The map request's section %@ is no section of the earth", textFromRect(makeRect(x, y, width, height)));
+    return false;
+}
+
 bool isFolder(const String& path)
 {
     bool isDirectory = false;
@@ -136,11 +145,8 @@ std::optional<VIZMapSection> VIZMapServerController::correctedSection(const Dict
     float height = values[3]->floatValue();
     const float pixelWidth = values[4]->floatValue();
     const float pixelHeight = values[5]->floatValue();
-    const bool finiteSection = std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height);
-    if (!finiteSection || !(width > 0) || !(height > 0)) {
-        SRLog("The map request's section %@ is no section of the earth", textFromRect(makeRect(x, y, width, height)));
+    if (!isFiniteSection(x, y, width, height))
         return std::nullopt;
-    }
     if (!std::isfinite(pixelWidth) || !std::isfinite(pixelHeight) || !(pixelWidth > 0) || !(pixelHeight > 0)) {
         SRLog("A picture of %f x %f pixels shows nothing", static_cast<double>(pixelWidth), static_cast<double>(pixelHeight));
         return std::nullopt;
@@ -160,13 +166,10 @@ std::optional<VIZMapSection> VIZMapServerController::correctedSection(const Dict
         x -= (corrected - width) / 2;
         width = corrected;
     }
-    const Rect section = makeRect(x, y, width, height);
-    const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height);
-    if (!finite || !(width > 0) || !(height > 0)) {
-        SRLog("The map request's section %@ is no section of the earth", textFromRect(section));
+    // A middle beyond a pole leaves no section.
+    if (!isFiniteSection(x, y, width, height))
         return std::nullopt;
-    }
-    return VIZMapSection {section, makeSize(pixelWidth, pixelHeight)};
+    return VIZMapSection {makeRect(x, y, width, height), makeSize(pixelWidth, pixelHeight)};
 }
 
 Point VIZMapServerController::pixelFromGPS(Point point) const

@@ -308,6 +308,7 @@ TEST_F(MapServerOnTowns, RequestsWithoutAPictureToMakeAnswerNil)
         {"an infinite x", mapRequestDictionary(makeRect(std::numeric_limits<double>::infinity(), 50.1, 0.05, 0.05), makeSize(400, 300)), false, false},
         {"a width of 0", mapRequestDictionary(makeRect(8.5, 50.1, 0, 0.05), makeSize(400, 300)), false, false},
         {"a section 0.00001 degrees wide", mapRequestDictionary(makeRect(8.5, 50.1, 0.00001, 0.05), makeSize(400, 300)), true, false},
+        {"a middle beyond the pole", mapRequestDictionary(makeRect(0, 80, 10, 30), makeSize(400, 300)), false, false},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
