@@ -318,9 +318,16 @@ TEST_F(MapServerOnTowns, RequestsWithoutAPictureToMakeAnswerNil)
         if (!each.pictured || !each.streamed)
             EXPECT_FALSE(log.lines.empty()) << "the refusal is logged";
     }
-    // The largest side is a setting.
-    ScopedUserDefault largest("VIZMapPictureMaximumSide", Number::numberWithInt(10000));
-    EXPECT_TRUE(controller->PNGForMapRequestDic(mapRequestDictionary(makeRect(8.5, 50.1, 0.05, 0.05), makeSize(9000, 30))));
+    // The largest side is a setting. A picture that cannot be drawn (wider than bitmaps are made)
+    // answers the section without a picture.
+    ScopedUserDefault largest("VIZMapPictureMaximumSide", Number::numberWithInt(40000));
+    EXPECT_TRUE(as<Data>(controller->PNGForMapRequestDic(mapRequestDictionary(makeRect(8.5, 50.1, 0.05, 0.05), makeSize(9000, 30)))->objectForKey("imageData")));
+    LogCapture log;
+    Ref<Dictionary> undrawable = controller->PNGForMapRequestDic(mapRequestDictionary(makeRect(8.5, 50.1, 0.05, 0.05), makeSize(33000, 10)));
+    ASSERT_TRUE(undrawable);
+    EXPECT_FALSE(undrawable->objectForKey("imageData"));
+    EXPECT_TRUE(std::isfinite(answeredSection(*undrawable).size.width));
+    EXPECT_TRUE(log.containsText("Something went terribly wrong"));
 }
 
 TEST_F(MapServerOnTowns, TheShapeStreamDecodesIntoWhatThePictureDrew)
