@@ -10,28 +10,14 @@
 #include "Mapestra/MapServer/VIZMapServerController.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Notifications/Notification.h"
-#include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The root prefix for the life of the object.
-class RootPrefixScope {
-public:
-    explicit RootPrefixScope(const String& root) : saved_(ProcessInfo::rootPrefix()) { ProcessInfo::setRootPrefix(root); }
-    ~RootPrefixScope() { ProcessInfo::setRootPrefix(*saved_); }
-    RootPrefixScope(const RootPrefixScope&) = delete;
-    RootPrefixScope& operator=(const RootPrefixScope&) = delete;
-
-private:
-    Ref<String> saved_;
-};
 
 // A user default set to the value (removed for nil) while the object lives, the old value put
 // back afterwards.
@@ -58,32 +44,13 @@ private:
     Ref<Object> saved_;
 };
 
-// A root prefix with map data of the generator's towns ("/VIZ/Data" with its tile folders and
-// land outlines, "/etc/VIZMapServer.conf" naming it), kept for the process: its controller is
-// made once, from the configuration the first request finds.
-class LocalMapData {
-public:
-    static LocalMapData& shared()
-    {
-        static LocalMapData data;
-        return data;
-    }
-    const Ref<String>& root() const { return data_.folder.path; }
-
-private:
-    LocalMapData() : data_(17, 2, 12)
-    {
-        const std::string root = data_.folder.path->utf8();
-        std::filesystem::create_directories(root + "/VIZ");
-        std::filesystem::create_directory_symlink(data_.path()->utf8(), root + "/VIZ/Data");
-        std::filesystem::create_directories(root + "/etc");
-        std::filesystem::copy_file(data_.configPath()->utf8(), root + "/etc/VIZMapServer.conf");
-        std::filesystem::create_directories(root + "/Library");
-        std::filesystem::create_directory_symlink(ProcessInfo::pathUnderRoot(*"/Library/Bundles"_s)->utf8(), root + "/Library/Bundles");
-    }
-
-    MapServerDataFolder data_;
-};
+// The root prefix with local map data, kept for the process: its controller is made once, from
+// the configuration the first request finds.
+const LocalMapDataRoot& localMapData()
+{
+    static const LocalMapDataRoot data(17, 2, 12);
+    return data;
+}
 
 // A request of the own engine (map server type 3) for a section of the towns with a marked place.
 Ref<VIZMapRequest> townRequest()
@@ -152,7 +119,7 @@ DEFINE_CLASS(MapServerRecorder, Object,
 
 TEST(MapRequestClient, WithLocalMapDataEveryRequestUsesTheControllerOfTheProcess)
 {
-    RootPrefixScope root(*LocalMapData::shared().root());
+    RootPrefixScope root(*localMapData().root());
     SettingScope port("OSM_PORT", Number::numberWithInt(0));
     struct Case {
         Ref<Object> useVector;
@@ -265,7 +232,7 @@ TEST(MapRequestClient, SentRequestsAreAnsweredByNotificationOnTheNextPass)
 
     // The controller of the process answers at once; the notification still waits for the next
     // pass of the run loop.
-    RootPrefixScope root(*LocalMapData::shared().root());
+    RootPrefixScope root(*localMapData().root());
     SettingScope local("OSM_PORT", Number::numberWithInt(0));
     auto inProcess = townRequest();
     ASSERT_TRUE(inProcess);

@@ -12,10 +12,12 @@
 #include "Mapestra/Tiles/VIZMapTile.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,40 @@ public:
     SyntheticMap map;
     // Whether the land outlines could be written (pyshp).
     bool landOutlines = false;
+};
+
+// The root prefix for the life of the object.
+class RootPrefixScope {
+public:
+    explicit RootPrefixScope(const String& root) : saved_(ProcessInfo::rootPrefix()) { ProcessInfo::setRootPrefix(root); }
+    ~RootPrefixScope() { ProcessInfo::setRootPrefix(*saved_); }
+    RootPrefixScope(const RootPrefixScope&) = delete;
+    RootPrefixScope& operator=(const RootPrefixScope&) = delete;
+
+private:
+    Ref<String> saved_;
+};
+
+// A root prefix holding map data of the generator's towns as a machine with local map data holds
+// them: "/VIZ/Data" with the tile folders and land outlines, "/etc/VIZMapServer.conf" naming it, and
+// the bundles of the current root.
+class LocalMapDataRoot {
+public:
+    LocalMapDataRoot(uint64_t seed, int towns, int grid) : data_(seed, towns, grid)
+    {
+        const std::string root = data_.folder.path->utf8();
+        std::filesystem::create_directories(root + "/VIZ");
+        std::filesystem::create_directory_symlink(data_.path()->utf8(), root + "/VIZ/Data");
+        std::filesystem::create_directories(root + "/etc");
+        std::filesystem::copy_file(data_.configPath()->utf8(), root + "/etc/VIZMapServer.conf");
+        std::filesystem::create_directories(root + "/Library");
+        std::filesystem::create_directory_symlink(ProcessInfo::pathUnderRoot(*"/Library/Bundles"_s)->utf8(), root + "/Library/Bundles");
+    }
+
+    const Ref<String>& root() const { return data_.folder.path; }
+
+private:
+    MapServerDataFolder data_;
 };
 
 // A map request dictionary for the section (degrees) in a picture of the size, with the extra
