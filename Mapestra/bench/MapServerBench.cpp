@@ -5,6 +5,7 @@
 
 #include "Mapestra/tests/MapServerTestSupport.h"
 
+#include "Mapestra/bench/BenchPercentiles.h"
 #include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/Locating/SRLocateResponse.h"
 #include "Mapestra/Drawing/VIZVectorMapDrawing.h"
@@ -13,6 +14,7 @@
 #include "Mapestra/Locating/VIZLocateServerController.h"
 #include "Mapestra/MapServer/VIZMapServerController.h"
 #include "Mapestra/MapServer/VIZMapServerMaster.h"
+#include "Mapestra/bench/BenchPercentiles.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 
 #include <benchmark/benchmark.h>
@@ -28,15 +30,15 @@
 
 namespace {
 
-constexpr double pictureWide = 1024;
-constexpr double pictureHigh = 768;
+constexpr double serverPictureWide = 1024;
+constexpr double serverPictureHigh = 768;
 // The generator's towns: 20 of 25 × 25 streets in two rows of ten.
-constexpr int benchTowns = 20;
-constexpr int benchGrid = 25;
+constexpr int serverBenchTowns = 20;
+constexpr int serverBenchGrid = 25;
 
 MapServerDataFolder& townsFolder()
 {
-    static MapServerDataFolder folder(5, benchTowns, benchGrid);
+    static MapServerDataFolder folder(5, serverBenchTowns, serverBenchGrid);
     return folder;
 }
 
@@ -51,20 +53,12 @@ VIZMapServerController& mapServer()
 // route across it.
 Ref<MutableDictionary> sectionRequest(double height)
 {
-    const Rect town = syntheticTownBounds(townsFolder().map, 12, benchGrid);
+    const Rect town = syntheticTownBounds(townsFolder().map, 12, serverBenchGrid);
     const Point middle {town.midX(), town.midY()};
-    return mapRequestDictionary(makeRect(middle.x - height * 0.8, middle.y - height / 2, height * 1.6, height), makeSize(pictureWide, pictureHigh),
+    return mapRequestDictionary(makeRect(middle.x - height * 0.8, middle.y - height / 2, height * 1.6, height), makeSize(serverPictureWide, serverPictureHigh),
         {{"locations"_s, Array::withObjects({requestLocation(middle, "Kunde", "1#0#0#1")})},
             {"hintPaths"_s, Array::withObjects({requestHintPath({{town.minX(), town.minY()}, middle, {town.maxX(), town.maxY()}}, "0_0_255_255", true)})},
             {"drawTextMarks"_s, Number::numberWithInt(1)}});
-}
-
-void reportPercentiles(benchmark::State& state, std::vector<double> milliseconds)
-{
-    std::sort(milliseconds.begin(), milliseconds.end());
-    auto at = [&](double fraction) { return milliseconds[std::min(milliseconds.size() - 1, static_cast<size_t>(fraction * static_cast<double>(milliseconds.size())))]; };
-    state.counters["p50_ms"] = at(0.50);
-    state.counters["p99_ms"] = at(0.99);
 }
 
 template <class Step>
@@ -153,17 +147,11 @@ std::vector<LocateAddress> locateAddresses()
     return addresses;
 }
 
-struct LocateData {
-    ScratchFolder folder;
-    Ref<VIZLocateServerController> controller;
-    sqlite3* database = nullptr;
-};
-
-LocateData& locateData()
-{
-    static LocateData data = [] {
-        LocateData made;
-        const std::string zivazaVuz = made.folder.path->utf8() + "/ZivazaVuz";
+class LocateData {
+public:
+    LocateData()
+    {
+        const std::string zivazaVuz = folder.path->utf8() + "/ZivazaVuz";
         std::filesystem::create_directories(zivazaVuz);
         const std::vector<LocateAddress> addresses = locateAddresses();
         std::vector<std::string> zipCity;
@@ -181,22 +169,22 @@ LocateData& locateData()
             zipCity.push_back(VIZLocateFiles::zipCityLine(addresses[first].zip, addresses[first].city, sumX / count, sumY / count));
         }
         std::ofstream(zivazaVuz + "/ZipCity.map", std::ios::binary) << VIZLocateFiles::joinedLines(zipCity);
-        made.controller = VIZLocateServerController::initWithOption(*String::format("serve:%@", made.folder.path.get()), Dictionary::dictionary(), nullptr);
+        controller = VIZLocateServerController::initWithOption(*String::format("serve:%@", folder.path.get()), Dictionary::dictionary(), nullptr);
 
         // The anchor: the same rows in an SQLite file with the indexes the lookups need.
-        const std::string file = made.folder.path->utf8() + "/addresses.sqlite";
-        if (sqlite3_open(file.c_str(), &made.database) != SQLITE_OK)
+        const std::string file = folder.path->utf8() + "/addresses.sqlite";
+        if (sqlite3_open(file.c_str(), &database) != SQLITE_OK)
             throw std::runtime_error("no SQLite file for the anchor");
-        sqlite3_exec(made.database,
+        sqlite3_exec(database,
             "CREATE TABLE address (zip TEXT, city TEXT, street TEXT, housenumber TEXT, x REAL, y REAL);"
             "CREATE TABLE zipcity (zip TEXT, city TEXT, x REAL, y REAL);"
             "CREATE INDEX addressByZipAndStreet ON address (zip, street, housenumber);"
             "CREATE INDEX zipcityByCity ON zipcity (city);"
             "CREATE INDEX zipcityByPosition ON zipcity (x, y);",
             nullptr, nullptr, nullptr);
-        sqlite3_exec(made.database, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(database, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(made.database, "INSERT INTO address VALUES (?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
+        sqlite3_prepare_v2(database, "INSERT INTO address VALUES (?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
         for (const LocateAddress& address : addresses) {
             sqlite3_bind_text(insert, 1, address.zip.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 2, address.city.c_str(), -1, SQLITE_TRANSIENT);
@@ -208,10 +196,21 @@ LocateData& locateData()
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
-        sqlite3_exec(made.database, "INSERT INTO zipcity SELECT zip, city, AVG(x), AVG(y) FROM address GROUP BY zip, city", nullptr, nullptr, nullptr);
-        sqlite3_exec(made.database, "COMMIT", nullptr, nullptr, nullptr);
-        return made;
-    }();
+        sqlite3_exec(database, "INSERT INTO zipcity SELECT zip, city, AVG(x), AVG(y) FROM address GROUP BY zip, city", nullptr, nullptr, nullptr);
+        sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ~LocateData() { sqlite3_close(database); }
+    LocateData(const LocateData&) = delete;
+    LocateData& operator=(const LocateData&) = delete;
+
+    ScratchFolder folder;
+    Ref<VIZLocateServerController> controller;
+    sqlite3* database = nullptr;
+};
+
+LocateData& locateData()
+{
+    static LocateData data;
     return data;
 }
 
@@ -233,7 +232,7 @@ void countLookups(benchmark::State& state, size_t found)
     state.counters["addresses"] = static_cast<double>(found) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
-// Postal code and street with a house number that is a prefix of others ("3" of 3 and 30...).
+// Postal code and street with its house number, one address found.
 void LocateStreet(benchmark::State& state)
 {
     locateData();
@@ -250,6 +249,7 @@ void LocateStreet(benchmark::State& state)
     countLookups(state, found);
 }
 
+// The city alone: the places of its four postal codes.
 void LocateCity(benchmark::State& state)
 {
     locateData();
@@ -264,6 +264,7 @@ void LocateCity(benchmark::State& state)
     countLookups(state, found);
 }
 
+// The places around a point near the middle of a postal code.
 void LocateReverse(benchmark::State& state)
 {
     locateData();

@@ -273,6 +273,23 @@ TEST_F(LocateServerOnDatabase, MakesSureALocationExistsOnlyWhereEditingIsAllowed
     EXPECT_TRUE(log.contains("Added Location for 01074 Neudorf"));
 }
 
+TEST_F(LocateServerOnDatabase, NeverLogsOrDescribesThePasswordOfItsConfiguration)
+{
+    const std::string configPath = base->utf8() + "/VIZLocateService.conf";
+    LogCapture log;
+    // A configuration the reader stops in, just after the password.
+    std::ofstream(configPath, std::ios::binary) << "{ password = Geheim42; database = ";
+    EXPECT_TRUE(VIZLocateServerController::initWithOption(*"other"_s, *String::withUTF8(configPath), nullptr));
+    EXPECT_TRUE(log.containsText("holds no dictionary"));
+    // A password the database refuses, and one kept by a controller.
+    std::ofstream(configPath, std::ios::binary) << "{ database = VIZ.sqlite; host = localhost; user = ROOT; password = Geheim42; }";
+    EXPECT_FALSE(VIZLocateServerController::initWithOption(*String::format("writeTiles:%@", base.get()), *String::withUTF8(configPath), nullptr));
+    auto controller = VIZLocateServerController::initWithOption(*"other"_s, *String::withUTF8(configPath), nullptr);
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->description()->utf8().find("Geheim42"), std::string::npos);
+    EXPECT_FALSE(log.containsText("Geheim42"));
+}
+
 TEST(LocateServerFiles, IndexesTheFileOfTheFolderOrOfItsSubfolderDE)
 {
     ScratchFolder folder;
