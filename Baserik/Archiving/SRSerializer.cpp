@@ -35,6 +35,15 @@ Ref<Object> SRDeserializer::deserializedPlainObjectFromData(const Data& data, bo
     return unarchiver->decodeObject();
 }
 
+Ref<Object> SRDeserializer::deserializedObjectOfClassesFromData(const Data& data, std::vector<std::string> classNames)
+{
+    const Ref<SRUnarchiver> unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(data);
+    if (!unarchiver)
+        return nullptr;
+    unarchiver->setPlainValuesAndClassesOnly(std::move(classNames));
+    return unarchiver->decodeObject();
+}
+
 void SRDeserializer::deserializedValueOfObjCType(TypeCode type, void* address, const Data& data)
 {
     if (const Ref<SRUnarchiver> unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(data))

@@ -2,6 +2,9 @@
 
 #include "Platform/Core/Runtime/Class.h"
 
+#include <string>
+#include <vector>
+
 class Data;
 
 // One-shot archiving of a single object or scalar.
@@ -26,6 +29,8 @@ public:
     // dictionaries, the null value and, with the flag, notifications): an object of any other
     // class is not created: the answer is nil, or SRArchiveException is raised.
     static Ref<Object> deserializedPlainObjectFromData(const Data& data, bool alsoNotifications);
+    // The same for a peer that sends plain values and objects of the named classes.
+    static Ref<Object> deserializedObjectOfClassesFromData(const Data& data, std::vector<std::string> classNames);
     // Writes the first scalar of the archive to the address; leaves it untouched when the data is
     // no archive.
     static void deserializedValueOfObjCType(TypeCode type, void* address, const Data& data);

@@ -378,7 +378,8 @@ bool SRUnarchiver::isPlainValueClass(const ArchivedClass& archivedClass) const
         break;
     }
     const std::string& name = archivedClass.aliasedName;
-    return name == "NSArray" || name == "NSDictionary" || name == "NSNull" || (plainNotifications_ && name == "NSNotification");
+    return name == "NSArray" || name == "NSDictionary" || name == "NSNull" || (plainNotifications_ && name == "NSNotification")
+        || std::find(allowedClassNames_.begin(), allowedClassNames_.end(), name) != allowedClassNames_.end();
 }
 
 Ref<Object> SRUnarchiver::unavailableClass(const std::string& className, const char* message)

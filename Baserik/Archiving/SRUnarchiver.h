@@ -75,6 +75,13 @@ public:
         plainValuesOnly_ = true;
         plainNotifications_ = alsoNotifications;
     }
+    // The same, and also objects of the named archivable classes (exactly those, not their
+    // subclasses): a server that takes its requests and their plain values and nothing else.
+    void setPlainValuesAndClassesOnly(std::vector<std::string> classNames)
+    {
+        plainValuesOnly_ = true;
+        allowedClassNames_ = std::move(classNames);
+    }
 
 private:
     // An archived class: its name in the archive and the name it is read as.
@@ -144,4 +151,5 @@ private:
     std::optional<std::string> unreadClassName_;
     bool plainValuesOnly_ = false;
     bool plainNotifications_ = false;
+    std::vector<std::string> allowedClassNames_;
 };

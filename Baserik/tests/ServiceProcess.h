@@ -84,6 +84,13 @@ public:
         task_ = nullptr;
     }
 
+    // Ends the program at once (SIGKILL), as a crash would.
+    void kill()
+    {
+        if (task_)
+            task_->killProcessGroup();
+    }
+
     // Starts the program again on the port it had, over the same folder.
     void restart()
     {

@@ -27,6 +27,9 @@ namespace {
 constexpr std::array<std::string_view, 9> nodeKindNames {"place_city", "place_town", "place_village", "place_hamlet",
     "place_suburb", "place_locality", "natural_peak", "highway_motorway_junction", "highway_bus_stop"};
 
+// Names of ways and areas are drawn like a village's name.
+constexpr int32_t wayNameKind = 2;
+
 enum class LabelTextStyle { None, Big, Middle, Small, Default };
 
 std::atomic<LabelTextStyle> currentLabelTextStyle {LabelTextStyle::None};
@@ -194,4 +197,26 @@ Rect VIZMapLabel::labelRectForString(const String* text, Point first, Point last
     if (angle)
         *angle = placedAngle;
     return rect;
+}
+
+Ref<VIZMapLabel> VIZMapLabel::roadNameLabel(const Ref<String>& name, Point first, Point last)
+{
+    Point anchor;
+    float angle = 0;
+    const Rect rect = labelRectAlongLine(name.get(), first, last, anchor, angle);
+    if (!(rect.size.width > 0))
+        return nullptr;
+    auto label = make<VIZMapLabel>(anchor, name, RoadNameKind);
+    label->setAngle(angle);
+    label->setLabelRect(rect);
+    return label;
+}
+
+Ref<VIZMapLabel> VIZMapLabel::wayNameLabel(Point point, const Ref<String>& name, float km)
+{
+    auto label = make<VIZMapLabel>(point, name, wayNameKind);
+    label->prepareForMapWithKm(km);
+    if (Ref<Dictionary> style = label->attributes())
+        label->movePointBy({-sizeWithAttributes(*name, style.get()).width / 3, 0});
+    return label;
 }

@@ -64,6 +64,12 @@ public:
     static bool firstPoint(Point& first, Point& second, const BezierPath& path);
     // labelRectAlongLine, handing out anchor and angle.
     static Rect labelRectForString(const String* text, Point first, Point last, Point* anchor, float* angle);
+    // A road's name laid along the line from first to last (left point first): a label of the
+    // road-name kind turned with the line; nil where the name does not fit.
+    static Ref<VIZMapLabel> roadNameLabel(const Ref<String>& name, Point first, Point last);
+    // The name of a way or area at the point: a label of a village's kind, moved left by a third of
+    // its width in the style of that kind while km are visible.
+    static Ref<VIZMapLabel> wayNameLabel(Point point, const Ref<String>& name, float km);
 
 private:
     Ref<String> name_;

@@ -6,7 +6,6 @@
 #include "Mapestra/Shapes/VIZShapeFileFormat.h"
 #include "Mapestra/Stream/VIZFlatPolyline.h"
 #include "Mapestra/Stream/VIZFlatShapeFormat.h"
-#include "Mapestra/Tiles/VIZMapTile.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -282,15 +281,4 @@ Ref<VIZShapeFile> VIZShapeFile::loadedShapeFileNamed(const String& name, const S
     }
     auto shapeFile = make<VIZShapeFile>(path);
     return shapeFile->loadShapeFile() ? shapeFile : nullptr;
-}
-
-VIZShapeFile* VIZShapeFile::worldLandOutlines(bool highResolution)
-{
-    // Loaded once each, on first use, and kept for the life of the process.
-    if (highResolution) {
-        static const Ref<VIZShapeFile> high = loadedShapeFileNamed(*"worldland-high"_s, VIZMapTile::VIZDataPath().get());
-        return high.get();
-    }
-    static const Ref<VIZShapeFile> low = loadedShapeFileNamed(*"worldland-low"_s, VIZMapTile::VIZDataPath().get());
-    return low.get();
 }

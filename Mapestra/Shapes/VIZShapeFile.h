@@ -63,8 +63,9 @@ private:
 
 // The shapes of a shapefile's main file (extension shp) in memory, turned into paths in pixels or
 // into land outlines of the flat shape stream for the shapes that meet a visible map section. The
-// map server loads the world's land outlines this way (worldLandOutlines). Not thread-safe: the
-// drawing operations keep the section and image size of the drawing under way.
+// map server loads the world's land outlines "worldland-high" and "worldland-low" this way
+// (loadedShapeFileNamed). Not thread-safe: the drawing operations keep the section and image size
+// of the drawing under way.
 class VIZShapeFile : public Object {
     OBJECT_CLASS(VIZShapeFile)
 public:
@@ -109,10 +110,6 @@ public:
     // section.
     Ref<Array> flatPolylinesForVisibleMapSection(Rect visibleMapSection);
 
-    // The land outlines "worldland-low" (wide sections) or "worldland-high" (narrow ones), loaded
-    // once for the process from the resources or the map data folder (VIZMapTile::VIZDataPath);
-    // nil (logged) when no such shapefile can be loaded.
-    static VIZShapeFile* worldLandOutlines(bool highResolution);
     // The shapefile of the name with type "shp": the resource of that name, else the file in the
     // data folder; loaded, or nil (logged) when it is in neither or does not load.
     static Ref<VIZShapeFile> loadedShapeFileNamed(const String& name, const String* dataFolder);

@@ -14,12 +14,10 @@
 #include "Mapestra/Styles/VIZMapStyle.h"
 #include "Mapestra/Styles/VIZWayKind.h"
 #include "Platform/Core/Collections/Array.h"
-#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
-#include "Platform/Graphics/Fonts/StringDrawing.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
 
 DEFINE_CLASS(VIZFlatShapeStream, Object);
@@ -27,9 +25,6 @@ DEFINE_CLASS(VIZFlatShapeStream, Object);
 using namespace VIZFlatShapeFormat;
 
 namespace {
-
-// The kind that labels of areas get: drawn like a village's name.
-constexpr int32_t areaLabelKind = 2;
 
 // Names of motorways and trunk roads show at every height; primary and secondary roads below
 // 0.056 degrees, everything else below 0.06.
@@ -42,15 +37,11 @@ bool streamLabelShows(int32_t kind, double visibleHeight)
     return visibleHeight < 0.06;
 }
 
-// An area's name at the middle of its bounds, moved left by a third of the name's width.
+// An area's name at the middle of its bounds.
 Ref<VIZMapLabel> areaLabel(const BezierPath& path, const Ref<String>& name, float km)
 {
     const Rect bounds = path.bounds();
-    auto label = make<VIZMapLabel>(Point {bounds.midX(), bounds.midY()}, name, areaLabelKind);
-    label->prepareForMapWithKm(km);
-    if (Ref<Dictionary> style = label->attributes())
-        label->movePointBy({-sizeWithAttributes(*name, style.get()).width / 3, 0});
-    return label;
+    return VIZMapLabel::wayNameLabel(Point {bounds.midX(), bounds.midY()}, name, km);
 }
 
 // A road's name along the longest nearly straight run of its path; nil where it does not fit.
@@ -60,15 +51,7 @@ Ref<VIZMapLabel> roadLabel(const BezierPath& path, const Ref<String>& name)
     Point second;
     if (!VIZMapLabel::firstPoint(first, second, path))
         return nullptr;
-    Point anchor;
-    float angle = 0;
-    const Rect rect = VIZMapLabel::labelRectForString(name.get(), first, second, &anchor, &angle);
-    if (!(rect.size.width > 0))
-        return nullptr;
-    auto label = make<VIZMapLabel>(anchor, name, VIZMapLabel::RoadNameKind);
-    label->setAngle(angle);
-    label->setLabelRect(rect);
-    return label;
+    return VIZMapLabel::roadNameLabel(name, first, second);
 }
 
 } // namespace

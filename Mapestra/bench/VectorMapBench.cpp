@@ -13,6 +13,7 @@
 #include "Mapestra/Drawing/VIZVectorMapDrawing.h"
 #include "Mapestra/Presentation/VIZMapPresentation.h"
 #include "Mapestra/Styles/VIZMapStyle.h"
+#include "Mapestra/bench/BenchPercentiles.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Files/FileManager.h"
@@ -73,15 +74,6 @@ Ref<VIZVectorMapDrawing> decodedCity()
     drawing->setShapeData(cityStream());
     drawing->decodeShapeData(makeSize(pictureWide, pictureHigh));
     return drawing;
-}
-
-// Percentiles of the iterations' times, in milliseconds.
-void reportPercentiles(benchmark::State& state, std::vector<double> milliseconds)
-{
-    std::sort(milliseconds.begin(), milliseconds.end());
-    auto at = [&](double fraction) { return milliseconds[std::min(milliseconds.size() - 1, static_cast<size_t>(fraction * static_cast<double>(milliseconds.size())))]; };
-    state.counters["p50_ms"] = at(0.50);
-    state.counters["p99_ms"] = at(0.99);
 }
 
 void RedrawCitySection(benchmark::State& state)

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -96,7 +97,50 @@ bool writePortFile(const std::string& path, int port)
     return std::rename(part.c_str(), path.c_str()) == 0;
 }
 
+// The engine program's arguments, or nullopt (reported) for another command line.
+std::optional<EngineServerArguments> engineServerArguments(int argc, char** argv, const char* name, bool takesAllowEditing)
+{
+    EngineServerArguments arguments;
+    std::vector<std::string> positional;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "--address" || argument == "--port-file") {
+            if (index + 1 >= argc) {
+                std::fprintf(stderr, "%s: %s needs a value\n", name, argv[index]);
+                return std::nullopt;
+            }
+            (argument == "--address" ? arguments.address : arguments.portFile) = argv[++index];
+        } else if (argument == "--allow-editing" && takesAllowEditing) {
+            arguments.allowEditing = true;
+        } else {
+            positional.emplace_back(argument);
+        }
+    }
+    if (positional.size() < 2 || positional.size() > 3)
+        return std::nullopt;
+    char* end = nullptr;
+    const long port = std::strtol(positional[0].c_str(), &end, 10);
+    if (positional[0].empty() || *end || port < 0 || port > 65535) {
+        std::fprintf(stderr, "%s: the port is a number from 0 to 65535, not \"%s\"\n", name, positional[0].c_str());
+        return std::nullopt;
+    }
+    arguments.port = static_cast<int>(port);
+    arguments.option = positional[1];
+    if (positional.size() == 3)
+        arguments.configuration = positional[2];
+    return arguments;
+}
+
 } // namespace
+
+std::optional<EngineServerArguments> parsedEngineServerArguments(int argc, char** argv, const char* name, bool takesAllowEditing)
+{
+    std::optional<EngineServerArguments> arguments = engineServerArguments(argc, argv, name, takesAllowEditing);
+    if (!arguments)
+        std::fprintf(stderr, "usage: %s [--address HOST] [--port-file PATH]%s PORT OPTION [CONFIGURATION]\n", name,
+            takesAllowEditing ? " [--allow-editing]" : "");
+    return arguments;
+}
 
 int runServiceProgram(int argc, char** argv, const char* name, int defaultPort, const SRProtocol& protocol,
     const std::function<Ref<Object>(const ServiceOptions&)>& makeRootObject, std::map<std::string, std::string> ownOptions)

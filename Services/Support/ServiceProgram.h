@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 class Object;
@@ -39,3 +40,22 @@ int runServiceProgram(int argc, char** argv, const char* name, int defaultPort, 
 // named) and runs the main run loop until the process is ended. Answers 1 when it cannot listen or
 // write the port file.
 int serveRootObject(const char* name, Ref<Object> root, const SRProtocol& protocol, const std::string& address, int port, const std::string& portFile);
+
+// What a program hosting a controller of the map engine (RouteServer, MapServer, LocateServer) is
+// told on its command line:
+//   <name> [--address HOST] [--port-file PATH] [--allow-editing] PORT OPTION [CONFIGURATION]
+// PORT 0 is a free port; "--allow-editing" only where the program takes it (calls that change data).
+struct EngineServerArguments {
+    // Empty: the setting SRServerBindAddress.
+    std::string address;
+    std::string portFile;
+    int port = 0;
+    std::string option;
+    // Empty: the program's default file.
+    std::string configuration;
+    bool allowEditing = false;
+};
+
+// The arguments; nothing when the command line holds something else (reported on standard error
+// with the usage).
+std::optional<EngineServerArguments> parsedEngineServerArguments(int argc, char** argv, const char* name, bool takesAllowEditing);

@@ -42,3 +42,32 @@ TEST(ServicePrograms, AWrongCommandLineIsRefused)
     EXPECT_NE(errorText(error).find("--multicast takes"), std::string::npos) << errorText(error);
     std::filesystem::remove_all(folder);
 }
+
+TEST(ServicePrograms, TheMapEnginesProgramsRefuseAWrongCommandLine)
+{
+    struct Case {
+        const char* program;
+        std::vector<std::string> commandLine;
+        const char* usage;
+    };
+    const char* mapServerUsage = "usage: MapServer [--address HOST] [--port-file PATH] [--allow-editing] PORT OPTION [CONFIGURATION]";
+    // The three programs read their command lines alike; only the map and locate servers change
+    // data, so only they take --allow-editing.
+    const Case cases[] = {
+        {MAP_SERVER_PROGRAM, {"70000", "serve"}, mapServerUsage},
+        {MAP_SERVER_PROGRAM, {"twelve", "serve"}, mapServerUsage},
+        {MAP_SERVER_PROGRAM, {"--address"}, mapServerUsage},
+        {MAP_SERVER_PROGRAM, {"0"}, mapServerUsage},
+        {MAP_SERVER_PROGRAM, {"0", "serve", "a.conf", "extra"}, mapServerUsage},
+        {LOCATE_SERVER_PROGRAM, {"--port-file"}, "usage: LocateServer [--address HOST] [--port-file PATH] [--allow-editing] PORT OPTION"},
+        {ROUTE_SERVER_PROGRAM, {"--allow-editing", "0", "serve"}, "usage: RouteServer [--address HOST] [--port-file PATH] PORT OPTION [CONFIGURATION]"},
+    };
+    for (const Case& each : cases) {
+        auto arguments = MutableArray::array();
+        for (const auto& argument : each.commandLine)
+            arguments->addObject(String::withUTF8(argument).get());
+        Ref<Data> error;
+        EXPECT_EQ(Task::run(*String::withUTF8(each.program), arguments.get(), nullptr, nullptr, &error), 2) << each.program << " " << each.commandLine[0];
+        EXPECT_NE(errorText(error).find(each.usage), std::string::npos) << errorText(error);
+    }
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Baserik/RemoteMessaging/SRProtocol.h"
+#include "Mapestra/Support/VIZEditingGate.h"
+#include "Mapestra/Tiles/VIZMapServerConfiguration.h"
+#include "Platform/Core/Geometry/Geometry.h"
+#include "Platform/Core/Runtime/Class.h"
+
+#include <optional>
+
+class Array;
+class BitmapImageRep;
+class Data;
+class Dictionary;
+class MutableArray;
+class String;
+class VIZMapServerMaster;
+class VIZShapeFile;
+class VIZVectorMapDrawing;
+
+// The section and picture size of a map request after correction: the section keeps the middle
+// the client asked for and takes the picture's proportions on the ground (degrees of longitude
+// shrink with the cosine of the latitude).
+struct VIZMapSection {
+    Rect visibleMapSection;
+    Size imageSize;
+};
+
+// The root object of the map server: it answers map requests (dictionaries of a section in degrees,
+// a picture size, locations, hint paths, a legend and switches) with a picture of the section or
+// with the same content as a flat shape stream, which the client draws itself. Tile presentations
+// of the data folder give roads, ways and places; the world's land outlines come from the
+// shapefiles "worldland-high" and "worldland-low".
+//
+// Pictures are drawn by the engine's vector drawing into a bitmap, without any window, and
+// encoded as PNG (TIFF when PNG fails). The map server program serves one controller on the main
+// run loop, one call at a time, for all its clients (the class does not adopt thread-secure
+// copying); inside an application one controller serves the process behind a lock (VIZMapRequest).
+// Presentations and shapefiles belong to the controller and are used one call at a time.
+//
+// Made from an option and a configuration (the data folder "path" and the map database's log-on):
+// an option beginning with "serve" makes a tile presentation of every folder "S_<edge>" of the data
+// folder; any other option leaves a controller without presentations.
+class VIZMapServerController : public Object {
+    OBJECT_CLASS(VIZMapServerController)
+public:
+    VIZMapServerController();
+    ~VIZMapServerController() override;
+
+    // initWithOption:configPath:mapServerMaster: — reads the configuration file; when it cannot be
+    // read, the configuration is {"path": the map data path}.
+    static Ref<VIZMapServerController> initWithOption(const String& option, const String* configPath, VIZMapServerMaster& master);
+    // initWithOption:config:mapServerMaster:
+    static Ref<VIZMapServerController> initWithOption(const String& option, const VIZMapServerConfiguration& config, VIZMapServerMaster& master);
+
+    // The answer to a picture request: the corrected section ("visibleMapSection.origin.x", ...,
+    // "visibleMapSection.size.height") and "imageData" (PNG, else TIFF; absent when no picture
+    // could be made). nil (logged) without "pixelWidth", "pixelHeight", "x", "y", "width" or
+    // "height", for a picture side outside 1 to the largest side (setting
+    // "VIZMapPictureMaximumSide") and for a section that is not finite with positive size.
+    Ref<Dictionary> PNGForMapRequestDic(Ref<Dictionary> request);
+    // The same content as a flat shape stream under "shapeData": land outlines, places, ways,
+    // roads, locations and hint paths. nil (logged) for a section missing a value, not finite or
+    // not above 0.00001 degrees a side, and for a picture size that is missing, not finite or not
+    // positive.
+    Ref<Dictionary> serializedDataForMapRequestDic(Ref<Dictionary> request);
+
+    // The drawing of a picture request, for the section and picture size then current: what
+    // PNGForMapRequestDic draws and encodes. nil (logged) for a request it answers nil.
+    Ref<VIZVectorMapDrawing> mapDrawingForMapRequestDic(const Dictionary& request);
+    // The drawing drawn into a bitmap of the current picture size; nil (logged) when it cannot be
+    // drawn.
+    Ref<BitmapImageRep> pictureOfDrawing(VIZVectorMapDrawing& drawing) const;
+    // The picture encoded as PNG, else as TIFF; nil (logged) when neither can be written.
+    static Ref<Data> encodedPicture(const BitmapImageRep& picture);
+    // The section and picture size of the request being answered, after correction.
+    const Rect& visibleMapSection() const noexcept { return visibleMapSection_; }
+    const Size& imageSize() const noexcept { return imageSize_; }
+
+    // The section and picture size of a request dictionary, corrected; nothing (logged) when the
+    // request lacks one of the values or they do not describe a section of the earth in a picture.
+    static std::optional<VIZMapSection> correctedSection(const Dictionary& request);
+    // The pixel of a point (degrees) in the picture of the section being answered.
+    Point pixelFromGPS(Point point) const;
+    // The mapping presentations whose tile edge suits the section's height, all of one edge;
+    // none for sections 20 degrees high and more, and nil (logged) when 101 widenings of the
+    // range of edges find none.
+    Ref<Array> suitablePresentationsForRect(const Rect& rect) const;
+
+    const Array& mappingPresentations() const;
+    const VIZMapServerConfiguration& config() const noexcept { return config_; }
+    const Ref<String>& option() const noexcept { return option_; }
+    VIZMapServerMaster& mapServerMaster() const noexcept;
+    // Whether calls that change map data are taken (the host's "--allow-editing").
+    VIZEditingGate& editingGate() noexcept { return editingGate_; }
+
+    // The option and the number of presentations; never the configuration.
+    Ref<String> description() const override;
+
+private:
+    void interpretOption(const String& option);
+    // The land outlines of the section's height, loaded on first use; nil when there are none.
+    VIZShapeFile* landShapeFileForHeight(double height);
+    // What a picture shows, set into the drawing.
+    void fillDrawing(VIZVectorMapDrawing& drawing, const Dictionary& request, const Array* presentations);
+
+    Ref<VIZMapServerMaster> mapServerMaster_;
+    Rect visibleMapSection_;
+    Size imageSize_;
+    Ref<MutableArray> mappingPresentations_;
+    VIZMapServerConfiguration config_;
+    Ref<String> option_;
+    Ref<VIZShapeFile> fineShapeFile_;
+    Ref<VIZShapeFile> roughShapeFile_;
+    bool fineShapeFileLooked_ = false;
+    bool roughShapeFileLooked_ = false;
+    VIZEditingGate editingGate_;
+};
+
+// The map server's remote protocol, VIZMapServerProtocol: PNGForMapRequestDic:,
+// serializedDataForMapRequestDic: and the upkeep calls updateDatabaseWithRectDic:,
+// createNewWayWithStringRepresentation:kind:, deleteWayWithPublicID:force:,
+// referencedWaysForGPSRectDic:, infoDicForWayWithPublicID:,
+// setName:maxHeight:maxSpeed:maxWeight:streetCategory:forWayWithPublicID: and setTileData:forPath:.
+const SRProtocol& vizMapServerProtocol();
+
+// The map server program's port, which map requests ask when no map data lies on their machine.
+inline constexpr int VIZMapServerDefaultPort = 47004;
