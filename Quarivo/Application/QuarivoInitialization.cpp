@@ -3,6 +3,7 @@
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Facetta/ContainerViews/GSMarkupTagContainerView.h"
 #include "Facetta/Controls/GSMarkupTagValueViews.h"
+#include "Quarivo/CarrierForms/UIAssociation.h"
 #include "Quarivo/FormViews/FormContainerView.h"
 #include "Quarivo/FormViews/FormImageViews.h"
 #include "Quarivo/Panels/MarkupKitPanels.h"
@@ -15,4 +16,5 @@ void Quarivo::initialize_Quarivo()
     GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagMapView::staticClass(), FormMapView::staticClass());
     GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagWebView::staticClass(), FormWebView::staticClass());
     installMarkupPanels();
+    registerCarrierFormClasses();
 }

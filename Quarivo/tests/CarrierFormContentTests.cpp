@@ -76,15 +76,16 @@ struct NotingAssociationKinds {
     NotingAssociationKinds()
     {
         madeAssociations().clear();
-        for (const Class* kind : kinds)
-            registerAssociationMaker(*kind, makeNotingAssociation);
+        for (size_t index = 0; index < 3; ++index)
+            previous[index] = registerAssociationMaker(*kinds[index], makeNotingAssociation);
     }
     ~NotingAssociationKinds()
     {
-        for (const Class* kind : kinds)
-            registerAssociationMaker(*kind, nullptr);
+        for (size_t index = 0; index < 3; ++index)
+            registerAssociationMaker(*kinds[index], previous[index]);
     }
     const Class* kinds[3] = {&UIValueConnection::staticClass(), &UIEnabledConnection::staticClass(), &UIActionConnection::staticClass()};
+    AssociationMaker previous[3] = {};
 };
 
 Ref<UIConnection> connect(UIComponent& owner, const Class& kind, UIControl* target, const char* aspect)
