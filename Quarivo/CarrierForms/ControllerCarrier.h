@@ -76,7 +76,6 @@ public:
     void controlTextDidChange(Notification* notification) override { icon_.noteTitleTyped(); }
     void controlTextDidEndEditing(Notification* notification) override;
 
-protected:
     CarrierIcon& icon() { return icon_; }
 
 private:

@@ -97,6 +97,7 @@ public:
     // "@remove": asks with the number of selected objects and the entity's name, and deletes the
     // selection only when the person answers "Yes".
     void removeObjects();
+    CarrierIcon& icon() { return icon_; }
 
 protected:
     // The group shared from the parent form, not built here.

@@ -54,6 +54,7 @@ public:
     bool enabledForConnection(UIConnection* connection) override;
 
     void updateForDesign() override;
+    CarrierIcon& icon() { return icon_; }
 
 private:
     CarrierIcon icon_;

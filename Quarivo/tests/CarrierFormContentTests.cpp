@@ -71,21 +71,24 @@ Ref<Object> makeNotingAssociation(const UIConnection::Connections& connections, 
     return association;
 }
 
-// Makes noting associations for the value, enabled and action kinds while it lives.
+// Makes noting associations for the value, enabled and action kinds and none for pop-ups while it
+// lives.
 struct NotingAssociationKinds {
     NotingAssociationKinds()
     {
         madeAssociations().clear();
         for (size_t index = 0; index < 3; ++index)
             previous[index] = registerAssociationMaker(*kinds[index], makeNotingAssociation);
+        previous[3] = registerAssociationMaker(*kinds[3], nullptr);
     }
     ~NotingAssociationKinds()
     {
-        for (size_t index = 0; index < 3; ++index)
+        for (size_t index = 0; index < 4; ++index)
             registerAssociationMaker(*kinds[index], previous[index]);
     }
-    const Class* kinds[3] = {&UIValueConnection::staticClass(), &UIEnabledConnection::staticClass(), &UIActionConnection::staticClass()};
-    AssociationMaker previous[3] = {};
+    const Class* kinds[4] = {&UIValueConnection::staticClass(), &UIEnabledConnection::staticClass(), &UIActionConnection::staticClass(),
+        &UIPopUpConnection::staticClass()};
+    AssociationMaker previous[4] = {};
 };
 
 Ref<UIConnection> connect(UIComponent& owner, const Class& kind, UIControl* target, const char* aspect)
