@@ -1,5 +1,6 @@
 #include "Quarivo/CarrierForms/CarrierIcon.h"
 
+#include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/TextField.h"
@@ -23,6 +24,8 @@ void CarrierIcon::install(View& carrier, Image* icon, bool editable, Object* del
     nameField_->setEditable(editable);
     nameField_->setSelectable(editable);
     nameField_->setAlignment(CenterTextAlignment);
+    // The small size lets the usual titles ("File's Owner", an entity's name) fit under the icon.
+    nameField_->setFont(Font::systemFontOfSize(Font::smallSystemFontSize()).get());
     if (delegate)
         nameField_->setDelegate(delegate);
     const Size iconSize = icon ? icon->size() : Size {};
