@@ -7,6 +7,7 @@
 
 DEFINE_CLASS(FBFormWindow, Window,
     c.adopts<FormDesignModeWindow>();
+    c.adopts<MenuItemValidation>();
     c.method("makeRow:", &FBFormWindow::makeRow);
     c.method("makeColumn:", &FBFormWindow::makeColumn);
     c.method("sameSize:", &FBFormWindow::sameSize);
@@ -69,10 +70,28 @@ void FBFormWindow::keyDown(Event* event)
         Window::keyDown(event);
 }
 
+namespace {
+
+constexpr const char* surfaceCommands[] = {"makeRow:", "makeColumn:", "sameSize:", "groupInVBox:", "groupInHBox:", "groupInVSplit:",
+    "groupInHSplit:", "groupInTBox:", "groupInGrid:", "ungroup:", "copy:", "paste:", "cut:"};
+
+} // namespace
+
+bool FBFormWindow::validateMenuItem(MenuItem* item)
+{
+    const std::optional<Selector> action = item ? item->action() : std::nullopt;
+    if (!action)
+        return true;
+    for (const char* command : surfaceCommands)
+        if (action->name() == command)
+            return currentRubberbandView_ && designMode();
+    return true;
+}
+
 #define FORWARD_TO_CURRENT_SURFACE(operation)                                                      \
     void FBFormWindow::operation(Object* sender)                                                   \
     {                                                                                              \
-        if (Ref<FBRubberbandView> surface = currentRubberbandView_)                                \
+        if (Ref<FBRubberbandView> surface = currentRubberbandView_; surface && designMode())       \
             surface->operation(sender);                                                            \
     }
 

@@ -197,6 +197,37 @@ TEST_F(CarrierFormWindowTest, AWindowWithoutControllerAnswersDesignModeAndTheMod
     EXPECT_EQ(session->toggles, 1) << "the session decides the switch";
 }
 
+// The surface's commands reach the form in design mode only: a cut in data mode would lay the
+// running form out anew under its associations.
+TEST_F(CarrierFormWindowTest, TheSurfaceCommandsAreDisabledInDataMode)
+{
+    session->designing = true;
+    auto form = newForm("Commands");
+    auto field = addField(*form, makeRect(10, 10, 120, 22));
+    auto controller = openForm(*form);
+    controller->windowDidBecomeKey(nullptr);
+    FBFormWindow& window = *controller->formWindow();
+    auto item = [](const char* action) { return make<MenuItem>(*text("Item"), Selector(action), *text("")); };
+    auto enabled = [&](const char* action) { return window.validateMenuItem(item(action).get()); };
+    auto selectField = [&] { controller->formContentView()->selectObject(controller->formContent()->elementCarrierForElement(field.get())); };
+
+    EXPECT_TRUE(enabled("cut:"));
+    controller->powerup();
+    selectField();
+    for (const char* action : {"cut:", "copy:", "paste:", "groupInVBox:", "ungroup:", "makeRow:"})
+        EXPECT_FALSE(enabled(action)) << action;
+    EXPECT_TRUE(enabled("performClose:")) << "other commands are not the window's to judge";
+    window.cut(nullptr);
+    EXPECT_EQ(form->elements().size(), 1u);
+    EXPECT_TRUE(controller->dataMode());
+
+    controller->powerdownForDesignMode();
+    selectField();
+    EXPECT_TRUE(enabled("cut:"));
+    window.cut(nullptr);
+    EXPECT_TRUE(form->elements().empty()) << "the same cut in design mode";
+}
+
 TEST_F(CarrierFormWindowTest, EditsMarkTheWindowInDesignModeOnlyAndASaveOfTheModelClearsTheMark)
 {
     session->setShowForms(true);
