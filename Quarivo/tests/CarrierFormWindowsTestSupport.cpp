@@ -57,7 +57,8 @@ Ref<OVModel> personsModel()
 
 std::shared_ptr<Exception> Test_PersonLogic::validateForSave(OVObject& object)
 {
-    auto* name = as<String>(object.valueForKey(*text("name")).get());
+    Ref<Object> value = object.valueForKey(*text("name"));
+    auto* name = as<String>(value.get());
     if (name && name->isEqualToASCII("Refused"))
         return std::make_shared<Exception>("OVValidationException", refusal());
     return nullptr;

@@ -177,7 +177,8 @@ TEST_F(CarrierFormWindowTest, TheContextCarrierSavesRefetchesAndAnswersItsStateB
             EXPECT_EQ(carrier.enabledForConnection(value.get()), edited ? c.enabledEdited : c.enabledClean);
         }
         auto date = connectionOf(UIValueConnection::staticClass(), "value", "calendarDate");
-        auto* now = as<Date>(carrier.valueForConnection(date.get()).get());
+        Ref<Object> answer = carrier.valueForConnection(date.get());
+        auto* now = as<Date>(answer.get());
         ASSERT_TRUE(now);
         EXPECT_LT(std::abs(now->timeIntervalSinceDate(*Date::date())), 60.0);
         EXPECT_TRUE(carrier.enabledForConnection(date.get()));
