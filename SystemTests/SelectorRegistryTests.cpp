@@ -39,18 +39,14 @@ const std::set<std::string> addedByLaterLayers = {
     "preparePlugInMenuForWindowController:",
     // What a table asks its target on a Control-Shift double click (the form controllers).
     "performControlShiftDoubleActions",
-    // What a markup tab view tells the controller of a page that goes and comes (the form
-    // controllers and the carrier forms' contents).
-    "pageDidResignKey",
-    "pageDidBecomeKey",
-    // What a session asks of the designer's form window (FBFormController) that it opens for a
-    // form of fixed size, and tells its windows after a save (FBSessionController).
-    "initWithSessionController:",
-    "setAccesslevel:",
-    "postponeSettingOfForm",
-    "setForm:",
-    "form",
-    "modelDidSave",
+    // What the carrier form window asks of the designer's inspector, and the inspector's pages the
+    // application controller shows, from the "PlugIn" menu (the designer).
+    "registerObjectBuilderInspectors",
+    "showAttributes:",
+    "showConnections:",
+    "showColumns:",
+    // The action of the controls of carrier forms, answered by their element carriers.
+    "performActions:",
 };
 
 } // namespace

@@ -42,7 +42,9 @@ DEFINE_CLASS(OVEditingContext, Object,
     c.method("removeObjectIDFromOpenedObjectIDs:", &OVEditingContext::removeObjectIDFromOpenedObjectIDs);
     c.method("objectsGotModified:", &OVEditingContext::objectsGotModified);
     c.method("insertObjectWithUndoDic:", &OVEditingContext::insertObjectWithUndoDic);
-    c.method("deleteObjectWithUndoDic:", &OVEditingContext::deleteObjectWithUndoDic););
+    c.method("deleteObjectWithUndoDic:", &OVEditingContext::deleteObjectWithUndoDic);
+    c.method("saveChanges", &OVEditingContext::saveChanges);
+    c.method("refetch", &OVEditingContext::refetch););
 
 namespace {
 

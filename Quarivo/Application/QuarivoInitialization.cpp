@@ -4,6 +4,7 @@
 #include "Facetta/ContainerViews/GSMarkupTagContainerView.h"
 #include "Facetta/Controls/GSMarkupTagValueViews.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Quarivo/CarrierForms/UIAssociation.h"
 #include "Quarivo/FormViews/FormContainerView.h"
 #include "Quarivo/FormViews/FormImageViews.h"
 #include "Quarivo/FormViews/FormTableView.h"
@@ -18,4 +19,5 @@ void Quarivo::initialize_Quarivo()
     GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagWebView::staticClass(), FormWebView::staticClass());
     installMarkupPanels();
     Pasteboard::shareTypeThroughClipboard(*String::withUTF8(FormTableView::RemoteObjectsPboardType));
+    registerCarrierFormClasses();
 }

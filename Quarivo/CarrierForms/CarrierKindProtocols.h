@@ -61,6 +61,8 @@ public:
     virtual ~NestedFormCarrierProtocol() = default;
     virtual void fetch() {}
     virtual void shutdown() {}
+    // The forms were saved (the model with its forms, or the business objects): edited marks go.
+    virtual void modelDidSave() {}
 };
 
 class SubFormCarrierProtocol : public NestedFormCarrierProtocol {

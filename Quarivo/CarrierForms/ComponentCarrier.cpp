@@ -17,7 +17,7 @@
 
 #include <utility>
 
-DEFINE_CLASS(ComponentCarrier, ControlCarrier, );
+DEFINE_CLASS(ComponentCarrier, ControlCarrier, c.method("addedConnection:", &ComponentCarrier::addedConnection););
 
 namespace {
 

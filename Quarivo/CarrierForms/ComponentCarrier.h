@@ -7,6 +7,7 @@
 
 class Event;
 class UIComponent;
+class UIConnection;
 
 // The carrier of a component: a part that owns connections (an element, a display group, a
 // controller or a sub-form). On the design surface it is selected (it then sits in a selection
@@ -40,6 +41,9 @@ public:
     // Whether the selection frame's handles may change the width and the height.
     virtual bool horizontallyResizable() const { return false; }
     virtual bool verticallyResizable() const { return false; }
+
+    // The designer's connection page added the connection to the component; nothing in the base.
+    virtual void addedConnection(UIConnection* connection) {}
 
     // Makes one association per connection kind of the component's connections and fires each.
     void powerup() override;

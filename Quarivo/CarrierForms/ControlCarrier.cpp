@@ -25,12 +25,6 @@ Ref<String> ControlCarrier::outletRoot() const { return String::string(); }
 
 Ref<Array> ControlCarrier::outletsForMask(uint32_t mask, const String* requiredClass, const String* propertyPath) { return nullptr; }
 
-Ref<Object> ControlCarrier::receiverForConnection(UIConnection* connection) { return nullptr; }
-
-Ref<String> ControlCarrier::selectorForConnection(UIConnection* connection) { return nullptr; }
-
-Ref<Object> ControlCarrier::valueForConnection(UIConnection* connection) { return nullptr; }
-
 void ControlCarrier::notifyObservers() { NotificationCenter::defaultCenter().postNotificationName(ControlCarrierDidChangeStateNotification, this); }
 
 void ControlCarrier::powerdown() { SRLog("%@ should overwrite powerdown", String::withUTF8(className()).get()); }

@@ -10,7 +10,6 @@ class FBFormContentView;
 class FBRubberbandView;
 class OVEditingContext;
 class String;
-class UIConnection;
 class UIControl;
 
 // Posted by a carrier (notifyObservers) whose state changed in data mode, with the carrier as
@@ -41,12 +40,10 @@ public:
     virtual View* trackingView() { return this; }
     // The root of the outlet names the carrier offers to connections; "" in the base.
     virtual Ref<String> outletRoot() const;
-    // The outlets offered to a connection of the aspect mask; the receiver, action and value the
-    // carrier supplies for a connection aimed at it. nil in the base.
+    // The outlets offered to a connection of the aspect mask; nil in the base. What a carrier
+    // supplies to the connections aimed at it is answered through the connection protocols
+    // (ConnectionProtocols.h).
     virtual Ref<Array> outletsForMask(uint32_t mask, const String* requiredClass, const String* propertyPath);
-    virtual Ref<Object> receiverForConnection(UIConnection* connection);
-    virtual Ref<String> selectorForConnection(UIConnection* connection);
-    virtual Ref<Object> valueForConnection(UIConnection* connection);
     // Posts ControlCarrierDidChangeStateNotification with the carrier.
     void notifyObservers();
 

@@ -123,6 +123,13 @@ public:
     void postFormDidChangeNotification();
     void componentDidChange(Notification* notification);
 
+    // For the surface of a tab page or a sub-form: the parent form's connection that names the
+    // display group the surface's anchor shows (the tab view's last connection of the page's
+    // identifier, the sub-form's last "anchor" connection), when it is of the kind that does, and
+    // the parent's form content view; nil for a surface of a form of its own (isNested NO) or
+    // without such a connection.
+    static UIConnection* parentAnchorConnection(FBFormContentView& view, FBFormContentView** parentView, bool* isNested = nullptr);
+
     // The rubber path of connection drawing: from the origin horizontally to the current point's x,
     // then vertically to it; line width 2. The clip view does not change it.
     static Ref<BezierPath> pathFromOrigin(Point origin, Point current, View* clipView);

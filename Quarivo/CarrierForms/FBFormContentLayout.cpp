@@ -155,25 +155,13 @@ void FBFormContent::layOutAnchorAndFilesOwner(DesignRows& rows)
 // now, and where the page or sub-form has no such connection.
 UIDisplayGroup* FBFormContent::designAnchorDisplayGroup(FBFormContentView& view, bool& removedAnchor, bool& ownForm)
 {
-    ComponentCarrier* owningCarrier = componentCarrier(view);
-    CarrierFormControllerProtocol* controller = carrierFormControllerOf(view);
-    if (auto* tabView = dynamic_cast<TabViewCarrierProtocol*>(owningCarrier)) {
-        Ref<String> page = tabView->pageIdentifierForFormContentView(view);
-        UITabViewElement* element = tabView->tabViewElement();
-        UIConnection* connection = page && element ? UIConnection::lastWithAspect(element->connections(), page->utf8()) : nullptr;
-        if (as<UITabViewConnection>(connection))
-            return anchorGroupForConnection(connection, owningCarrier->formContentView(), removedAnchor);
-    } else if (controller && controller->isSubFormController()) {
-        FBFormContentView* parent = controller->parentFormContentView();
-        FBFormContent* parentContent = parent ? parent->formContent() : nullptr;
-        auto* subFormCarrier = dynamic_cast<SubFormCarrierProtocol*>(
-            parentContent ? parentContent->subFormCarrierForSubFormController(formControllerOf(view)) : nullptr);
-        UISubForm* subForm = subFormCarrier ? subFormCarrier->subForm() : nullptr;
-        UIConnection* connection = subForm ? UIConnection::lastWithAspect(subForm->connections(), "anchor") : nullptr;
-        if (as<UISubFormConnection>(connection))
-            return anchorGroupForConnection(connection, parent, removedAnchor);
-    } else {
+    bool nested = false;
+    FBFormContentView* parent = nullptr;
+    if (UIConnection* connection = parentAnchorConnection(view, &parent, &nested))
+        return anchorGroupForConnection(connection, parent, removedAnchor);
+    if (!nested) {
         ownForm = true;
+        CarrierFormControllerProtocol* controller = carrierFormControllerOf(view);
         if (!controller || !controller->answersEntityName())
             return form_->anchorDisplayGroup();
         bool created = false;
@@ -185,6 +173,35 @@ UIDisplayGroup* FBFormContent::designAnchorDisplayGroup(FBFormContentView& view,
     }
     removedAnchor = removeAnchorCarrier();
     return form_->anchorDisplayGroup();
+}
+
+UIConnection* FBFormContent::parentAnchorConnection(FBFormContentView& view, FBFormContentView** parentView, bool* isNested)
+{
+    ComponentCarrier* owningCarrier = componentCarrier(view);
+    CarrierFormControllerProtocol* controller = carrierFormControllerOf(view);
+    UIConnection* connection = nullptr;
+    FBFormContentView* parent = nullptr;
+    bool nested = true;
+    if (auto* tabView = dynamic_cast<TabViewCarrierProtocol*>(owningCarrier)) {
+        Ref<String> page = tabView->pageIdentifierForFormContentView(view);
+        UITabViewElement* element = tabView->tabViewElement();
+        connection = page && element ? as<UITabViewConnection>(UIConnection::lastWithAspect(element->connections(), page->utf8())) : nullptr;
+        parent = owningCarrier->formContentView();
+    } else if (controller && controller->isSubFormController()) {
+        parent = controller->parentFormContentView();
+        FBFormContent* parentContent = parent ? parent->formContent() : nullptr;
+        auto* subFormCarrier = dynamic_cast<SubFormCarrierProtocol*>(
+            parentContent ? parentContent->subFormCarrierForSubFormController(formControllerOf(view)) : nullptr);
+        UISubForm* subForm = subFormCarrier ? subFormCarrier->subForm() : nullptr;
+        connection = subForm ? as<UISubFormConnection>(UIConnection::lastWithAspect(subForm->connections(), "anchor")) : nullptr;
+    } else {
+        nested = false;
+    }
+    if (isNested)
+        *isNested = nested;
+    if (parentView)
+        *parentView = parent;
+    return connection;
 }
 
 // The anchor group of the entity of the display group that the parent's anchor connection aims at.

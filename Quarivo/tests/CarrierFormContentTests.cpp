@@ -71,20 +71,24 @@ Ref<Object> makeNotingAssociation(const UIConnection::Connections& connections, 
     return association;
 }
 
-// Makes noting associations for the value, enabled and action kinds while it lives.
+// Makes noting associations for the value, enabled and action kinds and none for pop-ups while it
+// lives.
 struct NotingAssociationKinds {
     NotingAssociationKinds()
     {
         madeAssociations().clear();
-        for (const Class* kind : kinds)
-            registerAssociationMaker(*kind, makeNotingAssociation);
+        for (size_t index = 0; index < 3; ++index)
+            previous[index] = registerAssociationMaker(*kinds[index], makeNotingAssociation);
+        previous[3] = registerAssociationMaker(*kinds[3], nullptr);
     }
     ~NotingAssociationKinds()
     {
-        for (const Class* kind : kinds)
-            registerAssociationMaker(*kind, nullptr);
+        for (size_t index = 0; index < 4; ++index)
+            registerAssociationMaker(*kinds[index], previous[index]);
     }
-    const Class* kinds[3] = {&UIValueConnection::staticClass(), &UIEnabledConnection::staticClass(), &UIActionConnection::staticClass()};
+    const Class* kinds[4] = {&UIValueConnection::staticClass(), &UIEnabledConnection::staticClass(), &UIActionConnection::staticClass(),
+        &UIPopUpConnection::staticClass()};
+    AssociationMaker previous[4] = {};
 };
 
 Ref<UIConnection> connect(UIComponent& owner, const Class& kind, UIControl* target, const char* aspect)

@@ -151,9 +151,10 @@ Ref<ControlCarrier> makeEditingContextStandIn()
 
 } // namespace
 
-CarrierFormStandIns::CarrierFormStandIns() : previousMakers_(carrierMakers())
+CarrierFormStandIns::CarrierFormStandIns()
 {
     ensureQuarivo();
+    previousMakers_ = carrierMakers();
     for (auto [element, carrier] : {std::pair {&UIElement::staticClass(), &TestElementCarrier::staticClass()},
              std::pair {&UIBoxElement::staticClass(), &TestBoxCarrier::staticClass()},
              std::pair {&UIInfoElement::staticClass(), &WidthOnlyTestCarrier::staticClass()}})

@@ -11,6 +11,7 @@
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Date.h"
+#include "Quarivo/CarrierForms/FBFormController.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/Sessions/FBSessionController.h"
 #include "Quarivo/tests/FormStoreTestSupport.h"
@@ -309,7 +310,6 @@ TEST_F(SessionTest, FormWindowsOpenOnlyForListedFormsAndOncePerForm)
     auto session = openSession();
     ASSERT_TRUE(session->readModel());
     EXPECT_FALSE(session->controllerForFormWithIdentifier(*form(2)->identifier())) << "a viewer form is not listed";
-    EXPECT_FALSE(session->controllerForFormWithIdentifier(*form(0)->identifier())) << "no designer windows yet";
     EXPECT_FALSE(session->formWithIdentifierIsOpen(*form(0)->identifier()));
 
     FBWindowController* window = session->controllerForFormWithIdentifier(*form(1)->identifier());
@@ -318,6 +318,12 @@ TEST_F(SessionTest, FormWindowsOpenOnlyForListedFormsAndOncePerForm)
     EXPECT_EQ(textOfValue(window->identifier().get()), textOfValue(form(1)->identifier()));
     EXPECT_TRUE(session->formWithIdentifierIsOpen(*form(1)->identifier()));
     EXPECT_EQ(session->controllerForFormWithIdentifier(*form(1)->identifier()), window);
-    EXPECT_EQ(session->numberOfWindowControllers(), 1u);
+
+    FBWindowController* designer = session->controllerForFormWithIdentifier(*form(0)->identifier());
+    ASSERT_TRUE(designer) << "a form that is not resizable opens in the designer's window";
+    EXPECT_TRUE(as<FBFormController>(designer));
+    EXPECT_TRUE(session->formWithIdentifierIsOpen(*form(0)->identifier()));
+    EXPECT_EQ(session->controllerForFormWithIdentifier(*form(0)->identifier()), designer);
+    EXPECT_EQ(session->numberOfWindowControllers(), 2u);
     session->shutdown();
 }

@@ -4,6 +4,7 @@
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuNative.h"
 #include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/WindowDelegate.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -64,8 +65,18 @@ void WindowWidget::frameMovedByDesktop()
         return;
     Rect content = window->native().contentRectFromWidget();
     Rect frame = Window::frameRectForContentRect(content, window->styleMask());
+    WindowDelegate* delegate = window->windowDelegate();
+    if (delegate && frame.size != window->frame().size) {
+        // The delegate decides the size a person's resizing gives; the top edge stays.
+        Size granted = frame.size;
+        runCatchingExceptions(*window, "windowWillResize:toSize:", [&] { granted = delegate->windowWillResizeToSize(window.get(), frame.size); });
+        frame.origin.y += frame.size.height - granted.height;
+        frame.size = granted;
+    }
     if (frame != window->frame())
         runCatchingExceptions(*window, "setFrame:display:", [&] { window->setFrame(frame, true); });
+    else if (frame.size != Window::frameRectForContentRect(content, window->styleMask()).size)
+        window->native().place(window->contentRectForFrame());
 }
 
 Window::Native::Native(Window& window)
