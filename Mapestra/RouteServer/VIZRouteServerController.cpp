@@ -204,10 +204,9 @@ void VIZRouteServerController::scheduleFixStartEdgesOfNode(const VIZNode& node)
 
 void VIZRouteServerController::fixStartEdgesOfNode(uint32_t nodeId, int64_t publicID, bool hasNodeId)
 {
-    const std::pair<uint32_t, int64_t> keys {nodeId, publicID};
-    if (std::find(fixedNodes_.begin(), fixedNodes_.end(), keys) != fixedNodes_.end())
+    // Once per process: every connection has a controller of its own, all share the cache.
+    if (!routeServerMaster_->registerRepairOfNode(nodeId, publicID))
         return;
-    fixedNodes_.push_back(keys);
     if (!createDatabaseConnectionWithConfig())
         return;
     auto qualifier = hasNodeId ? OVKeyValueQualifier::qualifierWithKey(*"nodeId"_s, Selector("isEqualTo:"), Number::numberWithUnsignedInt(nodeId))

@@ -134,6 +134,7 @@ public:
     void requestRebuildOfTileKey(const String& key);
     // Schedules the repair of a knote without outgoing edges on the main thread: its row
     // recalculates its junction count and regenerates its edges, and the rebuild of its tile starts.
+    // Each knote is repaired once for the life of the tile cache, whichever controller finds it.
     void scheduleFixStartEdgesOfNode(const VIZNode& node);
     // Opens the map database of the configuration; whether the controller has a context.
     bool createDatabaseConnectionWithConfig();
@@ -176,7 +177,6 @@ private:
     mutable std::mutex pairCalculationLock_;
     std::vector<const VIZNode*> blackListedStartNodes_;
     std::vector<int64_t> blackListedStartNodeIDs_;
-    std::vector<std::pair<uint32_t, int64_t>> fixedNodes_;
     SegmentSearch segmentSearch_;
 };
 

@@ -134,8 +134,10 @@ TEST_F(RouteServerCommandTest, AKnoteWithoutEdgesIsRepairedOnceAndItsTileRebuilt
             run.push_back(as<String>(argument.get())->utf8());
     });
     LogCapture log;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const VIZRouteSearchResult found = controller->calculatePair(start, target, 31, SRVehicleProfile::PKWProfile());
+    // Twice on the controller, then on the copy another connection gets.
+    auto copy = as<VIZRouteServerController>(controller->threadSecureCopy());
+    for (VIZRouteServerController* asked : {controller.get(), controller.get(), copy.get()}) {
+        const VIZRouteSearchResult found = asked->calculatePair(start, target, 31, SRVehicleProfile::PKWProfile());
         ASSERT_TRUE(found.errorMessage);
         EXPECT_EQ(found.errorMessage->utf8(), "firstNode " + start.node->description()->utf8() + " has no startEdges!");
     }
@@ -145,7 +147,7 @@ TEST_F(RouteServerCommandTest, AKnoteWithoutEdgesIsRepairedOnceAndItsTileRebuilt
     ASSERT_TRUE(runMainLoopUntil([&] { return bothRan; }, 30));
 
     EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& line) { return line.find("vorher ") != std::string::npos; }), 1)
-        << "a knote is repaired once per controller";
+        << "a knote is repaired once per process, not once per connection";
     context->refetch();
     EXPECT_GT(edgesOfRow(), 0U) << "the row has its edges now";
     std::string rect = fineTile->utf8();
