@@ -9,7 +9,6 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Mapestra/RouteServer/VIZRouteSearch.h"
 #include "Mapestra/RouteTiles/VIZRouteTile.h"
-#include "Mapestra/Routing/VIZEdge.h"
 #include "Mapestra/Routing/VIZNode.h"
 #include "Platform/Core/Values/String.h"
 
@@ -40,7 +39,7 @@ VIZRouteSearchResult failure(Ref<String> message)
     return {nullptr, std::move(message), nullptr};
 }
 
-Ref<String> describe(const VIZNode* node) { return node ? node->description() : nullptr; }
+Ref<String> describe(VIZRouteNode node) { return node ? node.description() : nullptr; }
 
 // Equal penalties keep the order in which the paths came.
 void sortByPenalty(std::vector<VIZRoutePath*>& paths)
@@ -78,52 +77,24 @@ private:
     std::vector<VIZRoutePath*> selected_;
 };
 
-// The paths ahead of the one being extended that are asked for, then their end nodes, those nodes'
-// lists of edges and the edges themselves: each load is under way some paths before it is needed,
-// so the loads of later paths overlap the work on this one.
-constexpr size_t pathPrefetchDistance = 16;
-constexpr size_t nodePrefetchDistance = 8;
-constexpr size_t edgeListPrefetchDistance = 4;
-constexpr size_t edgePrefetchDistance = 2;
-
-void prefetchAhead(const std::vector<VIZRoutePath*>& frontier, size_t index)
-{
-    if (index + pathPrefetchDistance < frontier.size())
-        __builtin_prefetch(frontier[index + pathPrefetchDistance]);
-    if (index + nodePrefetchDistance < frontier.size()) {
-        if (const VIZNode* end = frontier[index + nodePrefetchDistance]->lastNode())
-            __builtin_prefetch(end);
-    }
-    if (index + edgeListPrefetchDistance < frontier.size()) {
-        if (const VIZNode* end = frontier[index + edgeListPrefetchDistance]->lastNode())
-            __builtin_prefetch(end->startEdges().data());
-    }
-    if (index + edgePrefetchDistance < frontier.size()) {
-        if (const VIZNode* end = frontier[index + edgePrefetchDistance]->lastNode()) {
-            for (const VIZEdge* edge : end->startEdges())
-                __builtin_prefetch(edge);
-        }
-    }
-}
-
 // Once routes to the target are found, a path whose every continuation would rank behind the best
 // of them is of no use: dropping it leaves its place in the frontier to paths that still can.
-void dropPathsThatCannotBeatTheResults(std::vector<VIZRoutePath*>& paths, const std::vector<VIZRoutePath*>& results, const VIZNode& target,
+void dropPathsThatCannotBeatTheResults(std::vector<VIZRoutePath*>& paths, const std::vector<VIZRoutePath*>& results, VIZRouteNode target,
     float originToTarget)
 {
     float bestResult = std::numeric_limits<float>::infinity();
     for (const VIZRoutePath* result : results)
         bestResult = std::min(bestResult, result->penalty());
     std::erase_if(paths, [&](const VIZRoutePath* path) {
-        return path->lastNode() != &target && path->lowestPenaltyOfContinuations(originToTarget) >= bestResult;
+        return path->lastNode() != target && path->lowestPenaltyOfContinuations(originToTarget) >= bestResult;
     });
 }
 
 // Whether a further iteration can make a new path: some path of the frontier is not at the target
 // and not yet extended.
-bool canGoOn(const std::vector<VIZRoutePath*>& frontier, const VIZNode& target)
+bool canGoOn(const std::vector<VIZRoutePath*>& frontier, VIZRouteNode target)
 {
-    return std::any_of(frontier.begin(), frontier.end(), [&](const VIZRoutePath* path) { return path->lastNode() != &target && path->isExpandable(); });
+    return std::any_of(frontier.begin(), frontier.end(), [&](const VIZRoutePath* path) { return path->lastNode() != target && path->isExpandable(); });
 }
 
 } // namespace
@@ -133,8 +104,8 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
 {
     if (!first || !second)
         return failure(String::format("Cannot start with firstNode %@ secondNode %@", describe(first.node), describe(second.node)));
-    VIZNode& origin = *first.node;
-    VIZNode& target = *second.node;
+    const VIZRouteNode origin = first.node;
+    const VIZRouteNode target = second.node;
     if (origin.startEdges().empty()) {
         scheduleFixStartEdgesOfNode(origin);
         return failure(String::format("firstNode %@ has no startEdges!", origin.description()));
@@ -152,9 +123,9 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
     search.holdTile(first.tile);
     search.holdTile(second.tile);
     std::vector<VIZRoutePath*> frontier;
-    for (VIZEdge* edge : origin.startEdges()) {
+    for (const VIZRouteEdge edge : origin.startEdges()) {
         // A start along a road the profile may not drive would make the whole route undrivable.
-        if (edge->isRoutableUnderCircumstances() && edge->drivingTime(profile) >= 0) {
+        if (edge.isRoutableUnderCircumstances() && edge.drivingTime(profile) >= 0) {
             VIZRoutePath& path = search.newPath(optimization);
             path.setEdge(edge);
             frontier.push_back(&path);
@@ -168,9 +139,9 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
         return calculatePair(restart(), second, optimization, profile);
     }
 
-    const float originToTarget = VIZNode::distanceBetweenVIZNode(&origin, &target);
+    const float originToTarget = VIZNode::distanceBetweenPoint(origin.point(), target.point());
     for (VIZRoutePath* path : frontier) {
-        VIZNode* end = search.stopNodeForEdge(path->edge(), false);
+        const VIZRouteNode end = search.stopNodeForEdge(path->edge(), false);
         path->setEndNode(end);
         search.registerRoutePath(*path, end);
         path->calculateDistanceToTarget(target, profile);
@@ -189,9 +160,9 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
     while (true) {
         next.clear();
         for (size_t index = 0; index < frontier.size(); ++index) {
-            prefetchAhead(frontier, index);
+            search.prefetchAhead(frontier, index);
             VIZRoutePath* path = frontier[index];
-            if (path->lastNode() == &target) {
+            if (path->lastNode() == target) {
                 next.push_back(path);
                 continue;
             }
@@ -201,10 +172,10 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
             if (!path->isExpandable())
                 continue;
             const bool hyperLayer = longRoute && path->distanceToTarget() > hyperLayerTargetDistanceKm;
-            search.generateExtensions(*path, &target, false, hyperLayer, next);
+            search.generateExtensions(*path, target, false, hyperLayer, next);
         }
         for (VIZRoutePath* path : next) {
-            if (path->lastNode() == &target && std::find(results.begin(), results.end(), path) == results.end()) {
+            if (path->lastNode() == target && std::find(results.begin(), results.end(), path) == results.end()) {
                 results.push_back(path);
                 SRLog("Success (%d): Found:\n%@", static_cast<int>(results.size()), path->description());
             }

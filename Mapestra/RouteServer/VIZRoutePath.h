@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mapestra/RouteTiles/VIZRouteGraph.h"
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Ref.h"
 
@@ -9,8 +10,6 @@
 class Object;
 class SRVehicleProfile;
 class String;
-class VIZEdge;
-class VIZNode;
 
 // One partial route of a route search: its last edge and the partial route before it (its parent),
 // with the totals of the whole route, its distance to the target and its penalty (lower is
@@ -18,7 +17,8 @@ class VIZNode;
 // subtree, so that paths beaten by a cheaper one stop being extended at once.
 //
 // Plain C++: a search makes hundreds of thousands of them in an arena it owns (VIZRouteSearch),
-// and paths point at each other and at edges of tiles the search holds, without owning them.
+// and paths point at each other and name edges and nodes of tiles the search holds, without
+// owning them.
 class VIZRoutePath {
 public:
     // initWithOptimization: — an initial path; optimization is the percentage of time against
@@ -29,8 +29,13 @@ public:
     VIZRoutePath(const VIZRoutePath&) = delete;
     VIZRoutePath& operator=(const VIZRoutePath&) = delete;
 
-    VIZEdge* edge() const noexcept { return edge_; }
-    void setEdge(VIZEdge* edge) noexcept { edge_ = edge; }
+    VIZRouteEdge edge() const noexcept { return edgeGraph_ ? VIZRouteEdge {edgeGraph_, edgeIndex_, edgeStart_} : VIZRouteEdge {}; }
+    void setEdge(VIZRouteEdge edge) noexcept
+    {
+        edgeGraph_ = edge.graph();
+        edgeIndex_ = edge.index();
+        edgeStart_ = edge.startNode().position();
+    }
     VIZRoutePath* parentPath() const noexcept { return parentPath_; }
     // Makes the path a child of another, as joining the segments of a route does.
     void setParentPath(VIZRoutePath* parent) noexcept { parentPath_ = parent; }
@@ -38,12 +43,16 @@ public:
 
     // The node the path ends at, as the search resolved it (in this tile or in another one);
     // without it the edge's stop node, else its hyper stop node.
-    VIZNode* lastNode() const noexcept;
-    void setEndNode(VIZNode* node) noexcept { endNode_ = node; }
+    VIZRouteNode lastNode() const noexcept;
+    void setEndNode(VIZRouteNode node) noexcept
+    {
+        endGraph_ = node.graph();
+        endPosition_ = node.position();
+    }
     // The parent's first node, or the edge's start node.
-    VIZNode* firstNode() const noexcept;
+    VIZRouteNode firstNode() const noexcept;
     // The start node, then the last node of every path down to this one.
-    std::vector<VIZNode*> nodeArray() const;
+    std::vector<VIZRouteNode> nodeArray() const;
     // The route's points: the start node's, every intermediate point of every edge and the end
     // node of each edge that is no node of a hyper tile; points outside the world box are logged
     // and left out.
@@ -69,10 +78,10 @@ public:
     void calculateCostsWithEdgeDrivingTime(float edgeDrivingTime);
     // The distance from the last node to the target (999999 without last node, logged), the count
     // of steps that came closer and of edges, then the costs.
-    void calculateDistanceToTarget(const VIZNode& target, const SRVehicleProfile& profile);
+    void calculateDistanceToTarget(VIZRouteNode target, const SRVehicleProfile& profile);
     // The same with the edge's driving time and the cosine of the target's latitude
     // (VIZNode::cosineOfLatitude) known already.
-    void calculateDistanceToTarget(const VIZNode& target, double targetCosine, float edgeDrivingTime);
+    void calculateDistanceToTarget(VIZRouteNode target, double targetCosine, float edgeDrivingTime);
     // 2.2 × distanceToTarget / D + 2.2 × components / approaching + o × drivingTime / (D / 50)
     // + (1 − o) × km / D, with D the straight distance from origin to target.
     void calculatePenaltyWithDistanceBetweenOriginAndTarget(float distance);
@@ -110,9 +119,13 @@ private:
     // time and length.
     float penaltyWith(double distanceTerms, float distance) const noexcept;
 
-    VIZEdge* edge_ = nullptr;
     VIZRoutePath* parentPath_ = nullptr;
-    VIZNode* endNode_ = nullptr;
+    // The edge and the node the path ends at, as handles in parts: graph, index or position.
+    VIZRouteGraph* edgeGraph_ = nullptr;
+    VIZRouteGraph* endGraph_ = nullptr;
+    uint32_t edgeIndex_ = 0;
+    uint32_t edgeStart_ = 0;
+    uint32_t endPosition_ = 0;
     // The children, for disabling a subtree.
     VIZRoutePath* firstChild_ = nullptr;
     VIZRoutePath* nextSibling_ = nullptr;

@@ -147,15 +147,15 @@ Ref<VIZRouteTile> VIZRouteServerController::routeTileForKey(const String* key, b
     return routeServerMaster_->setRouteTile(std::move(tile), *key, hyperTile);
 }
 
-void VIZRouteServerController::blackListStartNode(const VIZNode& node)
+void VIZRouteServerController::blackListStartNode(VIZRouteNode node)
 {
     std::lock_guard guard(pairCalculationLock_);
-    blackListedStartNodes_.push_back(&node);
+    blackListedStartNodes_.push_back(node);
     if (node.hasPublicID())
         blackListedStartNodeIDs_.push_back(node.publicID());
 }
 
-std::vector<const VIZNode*> VIZRouteServerController::blackListedStartNodes() const
+std::vector<VIZRouteNode> VIZRouteServerController::blackListedStartNodes() const
 {
     std::lock_guard guard(pairCalculationLock_);
     return blackListedStartNodes_;
@@ -190,7 +190,7 @@ bool VIZRouteServerController::createDatabaseConnectionWithConfig()
     return editingContext_ != nullptr;
 }
 
-void VIZRouteServerController::scheduleFixStartEdgesOfNode(const VIZNode& node)
+void VIZRouteServerController::scheduleFixStartEdgesOfNode(VIZRouteNode node)
 {
     // Only the node's keys cross to the main thread: the node's tile may be gone by then.
     const uint32_t nodeId = node.primaryKey();

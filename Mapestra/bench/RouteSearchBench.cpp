@@ -244,7 +244,7 @@ struct BenchNetwork {
     {
         const Point point = points.at(publicID);
         Ref<VIZRouteTile> tile = controller.routeTileForKey(VIZMapTile::mapTileKeyForPoint(point, 2).get(), false);
-        return {tile ? tile->nodeForNodeID(publicID) : nullptr, tile};
+        return {tile ? tile->nodeForNodeID(publicID) : VIZRouteNode {}, tile};
     }
 
     std::unique_ptr<ScratchFolder> scratch;

@@ -21,6 +21,8 @@ namespace {
 
 constexpr double kmPerDegree = 6420.7 / 180 * 3.141592654;
 
+float distanceBetween(VIZRouteNode from, VIZRouteNode to) { return VIZNode::distanceBetweenPoint(from.point(), to.point()); }
+
 struct SearchCase {
     const char* name;
     int fromTown;
@@ -36,29 +38,31 @@ public:
         controller.routeServerMaster().setRouteTile(tile, *key, false);
     }
 
-    VIZNode* node(Point point)
+    VIZRouteNode node(Point point)
     {
-        auto made = std::make_unique<VIZNode>(point);
-        made->setPublicID(nextID_);
-        made->setPrimaryKey(static_cast<uint32_t>(nextID_++));
-        return tile->insertVIZNode(std::move(made));
+        VIZNode made(point);
+        made.setPublicID(nextID_);
+        made.setPrimaryKey(static_cast<uint32_t>(nextID_++));
+        return tile->insertVIZNode(made);
     }
-    VIZEdge& edge(VIZNode& from, VIZNode& to, float km, int32_t kind = 11)
+    VIZRouteEdge edge(VIZRouteNode from, VIZRouteNode to, float km, int32_t kind = 11, float maxheight = 0)
     {
-        auto made = std::make_unique<VIZEdge>();
-        made->setKind(kind);
-        made->setKm(km);
-        made->setStopNode(&to);
-        return from.addStartEdge(std::move(made));
+        VIZEdge values;
+        values.setKind(kind);
+        values.setKm(km);
+        values.setMaxheight(maxheight);
+        const VIZRouteEdge made = from.addStartEdge(values);
+        made.setStopNode(to);
+        return made;
     }
     // A two-way residential street of the length between the points.
-    void street(VIZNode& a, VIZNode& b)
+    void street(VIZRouteNode a, VIZRouteNode b)
     {
-        const float km = VIZNode::distanceBetweenVIZNode(&a, &b);
+        const float km = distanceBetween(a, b);
         edge(a, b, km);
         edge(b, a, km);
     }
-    VIZKnote knote(VIZNode* node) const { return {node, tile}; }
+    VIZKnote knote(VIZRouteNode node) const { return {node, tile}; }
 
     Ref<String> key;
     Ref<VIZRouteTile> tile;
@@ -122,7 +126,7 @@ TEST_F(RouteSearchOnNetwork, RoutesAreDrivableAndNeverCheaperThanTheExactRoute)
                 worst = std::max(worst, cost / exact);
                 // The search drops paths by this bound once it has a result: no step of the route
                 // may promise less than the route got.
-                const float originToTarget = VIZNode::distanceBetweenVIZNode(from.node, to.node);
+                const float originToTarget = distanceBetween(from.node, to.node);
                 for (const VIZRoutePath* step : stepsOf(*found.resultPath))
                     EXPECT_LE(step->lowestPenaltyOfContinuations(originToTarget), found.resultPath->penalty());
             }
@@ -145,9 +149,9 @@ TEST_F(RouteSearchOnNetwork, AnAnswerKeepsItsTilesWhenTheCacheDropsThem)
     }
     ASSERT_TRUE(found.resultPath);
     const std::vector<Point> points = found.resultPath->pointArray();
-    const std::vector<VIZNode*> nodes = found.resultPath->nodeArray();
+    const std::vector<VIZRouteNode> nodes = found.resultPath->nodeArray();
     // Every node of the route belongs to a tile the answer holds.
-    for (const VIZNode* node : nodes) {
+    for (const VIZRouteNode node : nodes) {
         const bool held = std::any_of(found.arena->tiles.begin(), found.arena->tiles.end(),
             [node](const Ref<VIZRouteTile>& tile) { return tile && tile->nodeForNodeId(node->primaryKey()) == node; });
         EXPECT_TRUE(held) << node->description()->utf8();
@@ -217,7 +221,7 @@ TEST(RouteSearchOnHyperTiles, LongRoutesTakeHyperEdgesUntil30KmBeforeTheTarget)
     const VIZKnote from = knoteOf(*controller, map, syntheticTownNode(2 * 32, 1, 0));
     const VIZKnote to = knoteOf(*controller, map, syntheticTownNode(2 * 32 + 31, 1, 0));
     ASSERT_TRUE(from && to);
-    ASSERT_GT(VIZNode::distanceBetweenVIZNode(from.node, to.node), 100);
+    ASSERT_GT(distanceBetween(from.node, to.node), 100);
     const VIZRouteSearchResult found = controller->calculatePair(from, to, 31, SRVehicleProfile::PKWProfile());
     ASSERT_TRUE(found.resultPath) << (found.errorMessage ? found.errorMessage->utf8() : "");
     expectContinuousAndDrivable(*found.resultPath, *from.node, *to.node, SRVehicleProfile::PKWProfile());
@@ -252,13 +256,13 @@ TEST(RouteSearchOnHyperTiles, AHyperEdgeNamesTheTileThatHoldsItsEndNotTheTileOfI
     HandMadeTile east(*controller, {8.65f, 49.15f}, 100);
     // Motorway junctions: one in the west tile, one that the east tile holds though its point
     // lies just west of the border; the motorway between them crosses into the east tile.
-    VIZNode* from = west.node({8.55f, 49.15f});
-    VIZNode* border = east.node({8.5999f, 49.15f});
+    VIZRouteNode from = west.node({8.55f, 49.15f});
+    VIZRouteNode border = east.node({8.5999f, 49.15f});
     ASSERT_TRUE(VIZMapTile::mapTileKeyForPoint(border->point(), 2)->isEqualToString(west.key.get()));
     west.edge(*from, *west.node({8.55f, 49.16f}), 1, 0);
     west.edge(*from, *west.node({8.55f, 49.14f}), 1, 0);
     west.edge(*from, *west.node({8.54f, 49.15f}), 1, 0);
-    VIZNode* onTheWay = west.node({8.57f, 49.15f});
+    VIZRouteNode onTheWay = west.node({8.57f, 49.15f});
     west.edge(*from, *onTheWay, 1, 0);
     west.edge(*onTheWay, *border, 2, 0).setDestIdentWithNodeId(border->primaryKey(), *east.key);
     for (float y : {49.16f, 49.14f, 49.15f})
@@ -269,7 +273,7 @@ TEST(RouteSearchOnHyperTiles, AHyperEdgeNamesTheTileThatHoldsItsEndNotTheTileOfI
     auto hyperTile = VIZHyperRouteTile::hyperRouteTileWithKey(*west.key);
     auto file = folder.path->stringByAppendingPathComponent(*String::format("%@.hntf", west.key.get()));
     ASSERT_TRUE(hyperTile->setFileData(*Data::withContentsOfFile(*file)));
-    const VIZNode* copy = hyperTile->nodeForNodeId(from->primaryKey());
+    const VIZRouteNode copy = hyperTile->nodeForNodeId(from->primaryKey());
     ASSERT_TRUE(copy);
     size_t acrossTheBorder = 0;
     for (const auto& edge : copy->startEdges()) {
@@ -294,16 +298,16 @@ protected:
 
     // knotes from the first along a spiral around the target: each farther from it than the one
     // before, from the first radius to the last (km), one-way onwards.
-    VIZNode* spiral(VIZNode& target, size_t knotes, double firstRadius, double lastRadius)
+    VIZRouteNode spiral(VIZRouteNode target, size_t knotes, double firstRadius, double lastRadius)
     {
-        VIZNode* first = nullptr;
-        VIZNode* previous = nullptr;
+        VIZRouteNode first;
+        VIZRouteNode previous;
         for (size_t index = 0; index < knotes; ++index) {
             const double turn = 2 * 3.141592654 * 0.9 * index / knotes;
             const double radius = firstRadius + (lastRadius - firstRadius) * index / (knotes - 1);
-            VIZNode* node = tile.node(offset(target.point(), radius * std::cos(turn), radius * std::sin(turn)));
+            VIZRouteNode node = tile.node(offset(target.point(), radius * std::cos(turn), radius * std::sin(turn)));
             if (previous)
-                tile.edge(*previous, *node, VIZNode::distanceBetweenVIZNode(previous, node));
+                tile.edge(previous, node, distanceBetween(previous, node));
             first = first ? first : node;
             previous = node;
         }
@@ -316,9 +320,9 @@ protected:
 
 TEST_F(RouteSearchEdgeCases, AnUnreachedTargetWithinAKilometreIsAcceptedAfter681StaleIterations)
 {
-    VIZNode* target = tile.node(tileCentre);
+    VIZRouteNode target = tile.node(tileCentre);
     tile.edge(*target, *tile.node(offset(tileCentre, 0, 3)), 3);
-    VIZNode* start = spiral(*target, 720, 0.45, 0.80);
+    VIZRouteNode start = spiral(*target, 720, 0.45, 0.80);
     LogCapture log;
     const VIZRouteSearchResult found = controller->calculatePair(tile.knote(start), tile.knote(target), 31, SRVehicleProfile::PKWProfile());
     ASSERT_TRUE(found.resultPath) << (found.errorMessage ? found.errorMessage->utf8() : "");
@@ -331,9 +335,9 @@ TEST_F(RouteSearchEdgeCases, AnUnreachedTargetWithinAKilometreIsAcceptedAfter681
 
 TEST_F(RouteSearchEdgeCases, AnUnreachedTargetFartherAwayEndsInDesperation)
 {
-    VIZNode* target = tile.node(tileCentre);
+    VIZRouteNode target = tile.node(tileCentre);
     tile.edge(*target, *tile.node(offset(tileCentre, 0, 3)), 3);
-    VIZNode* start = spiral(*target, 720, 1.15, 1.50);
+    VIZRouteNode start = spiral(*target, 720, 1.15, 1.50);
     const VIZRouteSearchResult found = controller->calculatePair(tile.knote(start), tile.knote(target), 31, SRVehicleProfile::PKWProfile());
     ASSERT_FALSE(found.resultPath);
     ASSERT_TRUE(found.errorMessage);
@@ -356,11 +360,11 @@ TEST_F(RouteSearchEdgeCases, TheFrontierKeepsThe1200LowestPenaltiesInTheOrderThe
         for (size_t rank : {1199U, 1200U}) {
             SCOPED_TRACE((equalPenalties ? "equal penalties, rank " : "ranked by distance, rank ") + std::to_string(rank));
             HandMadeTile fresh(*controller, tileCentre);
-            VIZNode* start = fresh.node(tileCentre);
-            VIZNode* target = fresh.node(targetPoint);
+            VIZRouteNode start = fresh.node(tileCentre);
+            VIZRouteNode target = fresh.node(targetPoint);
             for (size_t index = 0; index < 5000; ++index) {
-                VIZNode* onTheWay = fresh.node(offset(tileCentre, -0.1, 0.001 * static_cast<double>(index % 7)));
-                VIZNode* near = fresh.node(offset(targetPoint, 0, 1.05 + (equalPenalties ? 0 : 0.0005 * static_cast<double>(index))));
+                VIZRouteNode onTheWay = fresh.node(offset(tileCentre, -0.1, 0.001 * static_cast<double>(index % 7)));
+                VIZRouteNode near = fresh.node(offset(targetPoint, 0, 1.05 + (equalPenalties ? 0 : 0.0005 * static_cast<double>(index))));
                 fresh.edge(*start, *onTheWay, 1);
                 fresh.edge(*onTheWay, *near, 1);
                 if (index == rank)
@@ -381,35 +385,38 @@ TEST_F(RouteSearchEdgeCases, TheFrontierKeepsThe1200LowestPenaltiesInTheOrderThe
 TEST_F(RouteSearchEdgeCases, AStartThatLeadsNowhereIsReplacedFiveTimesThenGivenUp)
 {
     // A ring of eight knotes with no way out, the target elsewhere.
-    std::vector<VIZNode*> ring;
+    std::vector<VIZRouteNode> ring;
     for (int index = 0; index < 8; ++index)
         ring.push_back(tile.node(offset(tileCentre, 0.1 * std::cos(index * 0.785), 0.1 * std::sin(index * 0.785))));
     for (size_t index = 0; index < ring.size(); ++index)
         tile.street(*ring[index], *ring[(index + 1) % ring.size()]);
-    VIZNode* target = tile.node(offset(tileCentre, 4, 0));
+    VIZRouteNode target = tile.node(offset(tileCentre, 4, 0));
     tile.street(*target, *tile.node(offset(tileCentre, 4.5, 0)));
     controller->setRetryCounter(0);
     const VIZRouteSearchResult found = controller->calculatePair(tile.knote(ring[0]), tile.knote(target), 31, SRVehicleProfile::PKWProfile());
     ASSERT_TRUE(found.errorMessage);
     EXPECT_EQ(found.errorMessage->utf8(), "Retry counter reached max number of attempts: 6");
     // Each restart began at another knote, never at one given up before.
-    const std::vector<const VIZNode*> givenUp = controller->blackListedStartNodes();
+    const std::vector<VIZRouteNode> givenUp = controller->blackListedStartNodes();
     EXPECT_EQ(givenUp.size(), 6U);
-    EXPECT_EQ(std::set<const VIZNode*>(givenUp.begin(), givenUp.end()).size(), 6U);
+    std::set<uint32_t> distinct;
+    for (const VIZRouteNode node : givenUp)
+        distinct.insert(node.position());
+    EXPECT_EQ(distinct.size(), 6U);
     EXPECT_EQ(givenUp.front(), ring[0]);
 }
 
 TEST_F(RouteSearchEdgeCases, StartsThatCannotBeLeftAndStartsWithoutEdges)
 {
     // A footway-only knote next to a street: the search starts from the street's knote instead.
-    VIZNode* west = tile.node(offset(tileCentre, -0.3, 0));
-    VIZNode* street = tile.node(offset(tileCentre, 0, 0));
-    VIZNode* east = tile.node(offset(tileCentre, 0.5, 0));
-    VIZNode* target = tile.node(offset(tileCentre, 1.0, 0));
+    VIZRouteNode west = tile.node(offset(tileCentre, -0.3, 0));
+    VIZRouteNode street = tile.node(offset(tileCentre, 0, 0));
+    VIZRouteNode east = tile.node(offset(tileCentre, 0.5, 0));
+    VIZRouteNode target = tile.node(offset(tileCentre, 1.0, 0));
     tile.street(*west, *street);
     tile.street(*street, *east);
     tile.street(*east, *target);
-    VIZNode* footwayOnly = tile.node(offset(tileCentre, 0, 0.05));
+    VIZRouteNode footwayOnly = tile.node(offset(tileCentre, 0, 0.05));
     tile.edge(*footwayOnly, *street, 0.05f, 21);
     tile.edge(*footwayOnly, *west, 0.3f, 21);
     controller->setRetryCounter(0);
@@ -418,7 +425,7 @@ TEST_F(RouteSearchEdgeCases, StartsThatCannotBeLeftAndStartsWithoutEdges)
     EXPECT_EQ(found.resultPath->firstNode(), street);
     EXPECT_EQ(controller->retryCounter(), 1U);
 
-    VIZNode* lonely = tile.node(offset(tileCentre, 0, -0.5));
+    VIZRouteNode lonely = tile.node(offset(tileCentre, 0, -0.5));
     const VIZRouteSearchResult none = controller->calculatePair(tile.knote(lonely), tile.knote(target), 31, SRVehicleProfile::PKWProfile());
     ASSERT_TRUE(none.errorMessage);
     EXPECT_EQ(none.errorMessage->utf8(), "firstNode " + lonely->description()->utf8() + " has no startEdges!");
@@ -429,15 +436,15 @@ TEST_F(RouteSearchEdgeCases, ARestartKeepsTheTrucksProfile)
 {
     // The start can be left only under a 3.8 m bridge. Its neighbour reaches the target directly
     // under another such bridge, or by a detour.
-    VIZNode* neighbour = tile.node(tileCentre);
-    VIZNode* target = tile.node(offset(tileCentre, 1, 0));
-    VIZNode* detour = tile.node(offset(tileCentre, 0.5, 0.6));
-    VIZNode* start = tile.node(offset(tileCentre, 0, 0.05));
+    VIZRouteNode neighbour = tile.node(tileCentre);
+    VIZRouteNode target = tile.node(offset(tileCentre, 1, 0));
+    VIZRouteNode detour = tile.node(offset(tileCentre, 0.5, 0.6));
+    VIZRouteNode start = tile.node(offset(tileCentre, 0, 0.05));
     tile.street(*neighbour, *tile.node(offset(tileCentre, -0.5, 0)));
     tile.street(*neighbour, *detour);
     tile.street(*detour, *target);
     for (auto [from, to] : {std::pair {neighbour, target}, std::pair {target, neighbour}, std::pair {start, neighbour}, std::pair {start, detour}})
-        tile.edge(*from, *to, VIZNode::distanceBetweenVIZNode(from, to)).setMaxheight(3.8f);
+        tile.edge(from, to, distanceBetween(from, to), 11, 3.8f);
     auto underABridge = [](const VIZRoutePath& route) {
         for (const VIZRoutePath* step : stepsOf(route)) {
             if (step->edge()->maxheight() > 0)
@@ -462,19 +469,21 @@ TEST_F(RouteSearchEdgeCases, ARestartKeepsTheTrucksProfile)
 
 TEST(RoutePaths, DisablingAPathDisablesItsSubtreeOnly)
 {
-    VIZEdge edge;
-    edge.setKm(1);
-    edge.setKind(11);
+    VIZEdge values;
+    values.setKm(1);
+    values.setKind(11);
+    auto tile = VIZRouteTile::routeTileWithKey(*"8.5_49.1"_s);
+    const VIZRouteEdge edge = tile->insertVIZNode(VIZNode(tileCentre)).addStartEdge(values);
     std::deque<VIZRoutePath> paths;
     VIZRoutePath& root = paths.emplace_back(31U);
-    root.setEdge(&edge);
+    root.setEdge(edge);
     root.setEnabled();
     VIZRoutePath& child = paths.emplace_back(root);
     VIZRoutePath& grandchild = paths.emplace_back(child);
     VIZRoutePath& sibling = paths.emplace_back(root);
     VIZRoutePath& later = paths.emplace_back(grandchild);
     for (VIZRoutePath* path : {&child, &grandchild, &sibling, &later})
-        path->setEdge(&edge);
+        path->setEdge(edge);
     child.setDisabled();
     EXPECT_TRUE(child.isDisabled());
     EXPECT_TRUE(grandchild.isDisabled());

@@ -43,8 +43,8 @@ TEST_F(RouteServerCommandTest, WriteTilesBuildsTheOneTileOfTheRectangleFromTheRo
     auto written = readTile(key);
     EXPECT_EQ(publicIDsOf(*written), publicIDsOf(*plain.routeTile(key)));
     size_t edges = 0;
-    for (const VIZNode* node : written->nodes())
-        edges += node->startEdges().size();
+    for (const VIZRouteNode node : written->nodes())
+        edges += node.startEdges().size();
     EXPECT_GT(edges, 0U) << "the rows got their edges on the way";
 
     // "rewriteTiles:" takes the same arguments; the files of both are built by the same rules.
@@ -119,11 +119,11 @@ TEST_F(RouteServerCommandTest, AKnoteWithoutEdgesIsRepairedOnceAndItsTileRebuilt
     const Ref<String> fineTile = as<String>(row->valueForKey("fineTile"_key));
     ASSERT_TRUE(fineTile);
     auto tile = VIZRouteTile::routeTileWithKey(*fineTile);
-    auto lonely = std::make_unique<VIZNode>(row->point());
-    lonely->setPublicID(junction);
-    lonely->setPrimaryKey(nodeId);
-    const VIZKnote start {tile->insertVIZNode(std::move(lonely)), tile};
-    const VIZKnote target {tile->insertVIZNode(std::make_unique<VIZNode>(Point {row->point().x + 0.01, row->point().y})), tile};
+    VIZNode lonely(row->point());
+    lonely.setPublicID(junction);
+    lonely.setPrimaryKey(nodeId);
+    const VIZKnote start {tile->insertVIZNode(lonely), tile};
+    const VIZKnote target {tile->insertVIZNode(VIZNode(Point {row->point().x + 0.01, row->point().y})), tile};
 
     auto controller = VIZRouteServerController::initWithOption(*String::format("serve:%@", dataPath.get()), configPath.get(), *master);
     ASSERT_TRUE(controller);

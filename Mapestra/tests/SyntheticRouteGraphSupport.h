@@ -267,33 +267,27 @@ private:
         return oneWayHyperEdges > 1 || hyperEdges > 2;
     }
 
-    VIZNode* insert(VIZRouteTile& tile, const std::string& key, size_t index) const
+    VIZRouteNode insert(VIZRouteTile& tile, const std::string& key, size_t index) const
     {
         const NodeFacts& facts = nodes_[index];
         const auto nodeId = static_cast<uint32_t>(index + 1);
-        VIZNode* node = tile.nodeForNodeId(nodeId);
+        VIZRouteNode node = tile.nodeForNodeId(nodeId);
         if (!node) {
-            auto made = std::make_unique<VIZNode>(facts.point);
-            made->setPublicID(facts.id);
-            made->setPrimaryKey(nodeId);
-            node = tile.insertVIZNode(std::move(made));
+            VIZNode made(facts.point);
+            made.setPublicID(facts.id);
+            made.setPrimaryKey(nodeId);
+            node = tile.insertVIZNode(made);
         }
-        if (!node->startEdges().empty())
+        if (node.isKnote())
             return node;
         for (const PlainEdge& plain : facts.edges) {
-            auto made = std::make_unique<VIZEdge>();
-            made->setKm(plain.km);
-            made->setKind(plain.kind);
+            VIZEdge values;
+            values.setKm(plain.km);
+            values.setKind(plain.kind);
             if (plain.way->maxheight > 0)
-                made->setMaxheight(static_cast<float>(plain.way->maxheight));
+                values.setMaxheight(static_cast<float>(plain.way->maxheight));
             if (plain.way->maxweight > 0)
-                made->setMaxweight(static_cast<float>(plain.way->maxweight));
-            VIZEdge& edge = node->addStartEdge(std::move(made));
-            const NodeFacts& end = nodes_[plain.end];
-            if (end.fineTile == key || end.count == 99)
-                edge.setStopNode(insert(tile, key, plain.end));
-            else
-                edge.setDestIdentWithNodeId(static_cast<uint32_t>(plain.end + 1), *String::withUTF8(end.fineTile));
+                values.setMaxweight(static_cast<float>(plain.way->maxweight));
             if (plain.passed.size() >= 3) {
                 Ref<MutableString> text = MutableString::string();
                 for (size_t step = 1; step + 1 < plain.passed.size(); ++step) {
@@ -302,8 +296,15 @@ private:
                         text->appendString(*","_s);
                     text->appendString(*String::format("%@;%@", Number::numberWithDouble(passed.x), Number::numberWithDouble(passed.y)));
                 }
-                edge.setOtherNodesString(as<String>(text->copy()));
+                values.setOtherNodesString(as<String>(text->copy()));
             }
+            const NodeFacts& end = nodes_[plain.end];
+            const bool endInTile = end.fineTile == key || end.count == 99;
+            if (!endInTile)
+                values.setDestIdentWithNodeId(static_cast<uint32_t>(plain.end + 1), *String::withUTF8(end.fineTile));
+            const VIZRouteEdge edge = node.addStartEdge(values);
+            if (endInTile)
+                edge.setStopNode(insert(tile, key, plain.end));
         }
         return node;
     }
@@ -319,27 +320,27 @@ class ReferenceRouteGraph {
 public:
     ReferenceRouteGraph(const std::map<std::string, Ref<VIZRouteTile>>& tiles, const SRVehicleProfile& profile)
     {
-        std::vector<const VIZNode*> withEdges;
+        std::vector<VIZRouteNode> withEdges;
         for (const auto& [key, tile] : tiles) {
-            for (const VIZNode* node : tile->nodes()) {
-                const uint32_t index = indexFor(node->primaryKey(), node->point());
-                if (!node->startEdges().empty() && !hasEdges_[index]) {
+            for (const VIZRouteNode node : tile->nodes()) {
+                const uint32_t index = indexFor(node.primaryKey(), node.point());
+                if (node.isKnote() && !hasEdges_[index]) {
                     hasEdges_[index] = true;
                     withEdges.push_back(node);
                 }
             }
         }
         std::vector<std::vector<Arc>> arcs(points.size());
-        for (const VIZNode* node : withEdges) {
-            for (const auto& edge : node->startEdges()) {
-                const float hours = edge->drivingTime(profile);
+        for (const VIZRouteNode node : withEdges) {
+            for (const VIZRouteEdge edge : node.startEdges()) {
+                const float hours = edge.drivingTime(profile);
                 if (hours < 0)
                     continue;
-                const VIZNode* stop = edge->stopNode();
-                const std::optional<uint32_t> end = stop ? std::optional<uint32_t>(stop->primaryKey()) : edge->idOfDestNode();
+                const VIZRouteNode stop = edge.stopNode();
+                const std::optional<uint32_t> end = stop ? std::optional<uint32_t>(stop.primaryKey()) : edge.idOfDestNode();
                 auto target = end ? indexOfNodeId.find(*end) : indexOfNodeId.end();
                 if (target != indexOfNodeId.end())
-                    arcs[indexOfNodeId.at(node->primaryKey())].push_back({target->second, edge->km(), hours});
+                    arcs[indexOfNodeId.at(node.primaryKey())].push_back({target->second, edge.km(), hours});
             }
         }
         offsets.push_back(0);
