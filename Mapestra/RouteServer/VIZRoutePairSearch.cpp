@@ -47,16 +47,70 @@ void sortByPenalty(std::vector<VIZRoutePath*>& paths)
     std::stable_sort(paths.begin(), paths.end(), [](const VIZRoutePath* a, const VIZRoutePath* b) { return a->penalty() < b->penalty(); });
 }
 
-// The frontier of the next iteration: the paths of lowest penalty, at most limit of them, in the
-// order sortByPenalty gives them. Only those are ordered, by penalty and then arrival; a
-// penalty that is no number (origin and target at one point) ranks last.
-class FrontierSelection {
+// The paths of the next frontier, in the order they came, each with what choosing among them
+// needs: its penalty, the lowest penalty its continuations can get and whether it ends at the
+// target. Worked out once a path's turn is over (a path extended may end at another node then),
+// while it is still in the processor's cache.
+class NextFrontier {
 public:
-    void keepBest(std::vector<VIZRoutePath*>& paths, size_t limit)
+    NextFrontier(VIZRouteNode target, float originToTarget) : target_(target), originToTarget_(originToTarget) {}
+
+    std::vector<VIZRoutePath*>& paths() noexcept { return paths_; }
+    void clear() noexcept
+    {
+        paths_.clear();
+        values_.clear();
+    }
+
+    // Works out the values of the paths added since the last call.
+    void noteNewPaths()
+    {
+        for (size_t index = values_.size(); index < paths_.size(); ++index) {
+            VIZRoutePath& path = *paths_[index];
+            path.calculatePenaltyWithDistanceBetweenOriginAndTarget(originToTarget_);
+            values_.push_back({path.penalty(), path.lowestPenaltyOfContinuations(originToTarget_), path.lastNode() == target_});
+        }
+    }
+
+    // Appends, in order, the paths at the target that are no results yet.
+    void collectResults(std::vector<VIZRoutePath*>& results) const
+    {
+        for (size_t index = 0; index < paths_.size(); ++index) {
+            VIZRoutePath* path = paths_[index];
+            if (values_[index].atTarget && std::find(results.begin(), results.end(), path) == results.end()) {
+                results.push_back(path);
+                SRLog("Success (%d): Found:\n%@", static_cast<int>(results.size()), path->description());
+            }
+        }
+    }
+
+    // Once routes to the target are found, a path whose every continuation would rank behind the
+    // best of them is of no use: dropping it leaves its place in the frontier to paths that still
+    // can.
+    void dropPathsThatCannotBeat(const std::vector<VIZRoutePath*>& results)
+    {
+        float bestResult = std::numeric_limits<float>::infinity();
+        for (const VIZRoutePath* result : results)
+            bestResult = std::min(bestResult, result->penalty());
+        size_t kept = 0;
+        for (size_t index = 0; index < paths_.size(); ++index) {
+            if (values_[index].atTarget || values_[index].lowestPenalty < bestResult) {
+                paths_[kept] = paths_[index];
+                values_[kept++] = values_[index];
+            }
+        }
+        paths_.resize(kept);
+        values_.resize(kept);
+    }
+
+    // The frontier of the next iteration: the paths of lowest penalty, at most limit of them, in
+    // the order sortByPenalty gives them. Only those are ordered, by penalty and then arrival; a
+    // penalty that is no number (origin and target at one point) ranks last.
+    void keepBest(size_t limit, std::vector<VIZRoutePath*>& frontier)
     {
         ranking_.clear();
-        for (size_t index = 0; index < paths.size(); ++index) {
-            const float penalty = paths[index]->penalty();
+        for (size_t index = 0; index < paths_.size(); ++index) {
+            const float penalty = values_[index].penalty;
             ranking_.push_back({std::isnan(penalty) ? std::numeric_limits<float>::infinity() : penalty, static_cast<uint32_t>(index)});
         }
         // Penalty and arrival order the candidates totally, so selecting the kept ones and then
@@ -66,29 +120,24 @@ public:
         if (kept < ranking_.size())
             std::nth_element(ranking_.begin(), keptEnd, ranking_.end());
         std::sort(ranking_.begin(), keptEnd);
-        selected_.clear();
+        frontier.clear();
         for (size_t rank = 0; rank < kept; ++rank)
-            selected_.push_back(paths[ranking_[rank].second]);
-        paths.swap(selected_);
+            frontier.push_back(paths_[ranking_[rank].second]);
     }
 
 private:
-    std::vector<std::pair<float, uint32_t>> ranking_;
-    std::vector<VIZRoutePath*> selected_;
-};
+    struct Values {
+        float penalty;
+        float lowestPenalty;
+        bool atTarget;
+    };
 
-// Once routes to the target are found, a path whose every continuation would rank behind the best
-// of them is of no use: dropping it leaves its place in the frontier to paths that still can.
-void dropPathsThatCannotBeatTheResults(std::vector<VIZRoutePath*>& paths, const std::vector<VIZRoutePath*>& results, VIZRouteNode target,
-    float originToTarget)
-{
-    float bestResult = std::numeric_limits<float>::infinity();
-    for (const VIZRoutePath* result : results)
-        bestResult = std::min(bestResult, result->penalty());
-    std::erase_if(paths, [&](const VIZRoutePath* path) {
-        return path->lastNode() != target && path->lowestPenaltyOfContinuations(originToTarget) >= bestResult;
-    });
-}
+    VIZRouteNode target_;
+    float originToTarget_;
+    std::vector<VIZRoutePath*> paths_;
+    std::vector<Values> values_;
+    std::vector<std::pair<float, uint32_t>> ranking_;
+};
 
 // Whether a further iteration can make a new path: some path of the frontier is not at the target
 // and not yet extended.
@@ -155,37 +204,28 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
     int staleIterations = 0;
     std::vector<VIZRoutePath*> results;
     VIZRoutePath* best = nullptr;
-    std::vector<VIZRoutePath*> next;
-    FrontierSelection selection;
+    NextFrontier next(target, originToTarget);
     while (true) {
         next.clear();
         for (size_t index = 0; index < frontier.size(); ++index) {
             search.prefetchAhead(frontier, index);
             VIZRoutePath* path = frontier[index];
-            if (path->lastNode() == target) {
-                next.push_back(path);
-                continue;
+            if (path->lastNode() != target) {
+                if (path->distanceToTarget() < keptNearTargetKm)
+                    next.paths().push_back(path);
+                if (path->isExpandable()) {
+                    const bool hyperLayer = longRoute && path->distanceToTarget() > hyperLayerTargetDistanceKm;
+                    search.generateExtensions(*path, target, false, hyperLayer, next.paths());
+                }
+            } else {
+                next.paths().push_back(path);
             }
-            const bool near = path->distanceToTarget() < keptNearTargetKm;
-            if (near)
-                next.push_back(path);
-            if (!path->isExpandable())
-                continue;
-            const bool hyperLayer = longRoute && path->distanceToTarget() > hyperLayerTargetDistanceKm;
-            search.generateExtensions(*path, target, false, hyperLayer, next);
+            next.noteNewPaths();
         }
-        for (VIZRoutePath* path : next) {
-            if (path->lastNode() == target && std::find(results.begin(), results.end(), path) == results.end()) {
-                results.push_back(path);
-                SRLog("Success (%d): Found:\n%@", static_cast<int>(results.size()), path->description());
-            }
-        }
-        for (VIZRoutePath* path : next)
-            path->calculatePenaltyWithDistanceBetweenOriginAndTarget(originToTarget);
+        next.collectResults(results);
         if (!results.empty())
-            dropPathsThatCannotBeatTheResults(next, results, target, originToTarget);
-        selection.keepBest(next, frontierLimit);
-        frontier.swap(next);
+            next.dropPathsThatCannotBeat(results);
+        next.keepBest(frontierLimit, frontier);
         if (!results.empty() && !canGoOn(frontier, target))
             break;
 

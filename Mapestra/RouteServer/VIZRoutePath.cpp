@@ -103,34 +103,9 @@ std::vector<Point> VIZRoutePath::pointArray() const
     return points;
 }
 
-void VIZRoutePath::requireCosts() const
+void VIZRoutePath::raiseCostsNotCalculated()
 {
-    if (!costsHaveBeenCalculated_)
-        throw InternalInconsistencyException("calculateCosts should have beed called");
-}
-
-float VIZRoutePath::km() const
-{
-    requireCosts();
-    return km_;
-}
-
-float VIZRoutePath::motorwayKm() const
-{
-    requireCosts();
-    return motorwayKm_;
-}
-
-float VIZRoutePath::trunkKm() const
-{
-    requireCosts();
-    return trunkKm_;
-}
-
-float VIZRoutePath::drivingTime() const
-{
-    requireCosts();
-    return drivingTime_;
+    throw InternalInconsistencyException("calculateCosts should have beed called");
 }
 
 float VIZRoutePath::roughDrivingTime() const { return (km_ - motorwayKm_) / 50 + motorwayKm_ / 70; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mapestra/RouteTiles/VIZRouteGraph.h"
+#include "Mapestra/Routing/VIZNode.h"
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Ref.h"
 
@@ -60,11 +61,11 @@ public:
 
     // Totals of the whole route, computed by calculateCosts; reading them before raises
     // InternalInconsistencyException.
-    float km() const;
-    float motorwayKm() const;
+    float km() const { return requireCosts(km_); }
+    float motorwayKm() const { return requireCosts(motorwayKm_); }
     // The km on trunk and primary roads.
-    float trunkKm() const;
-    float drivingTime() const;
+    float trunkKm() const { return requireCosts(trunkKm_); }
+    float drivingTime() const { return requireCosts(drivingTime_); }
     // Overwrite the totals (joining segments).
     void setKm(float km) noexcept { km_ = km; }
     void setMotorwayKm(float km) noexcept { motorwayKm_ = km; }
@@ -82,6 +83,20 @@ public:
     // The same with the edge's driving time and the cosine of the target's latitude
     // (VIZNode::cosineOfLatitude) known already.
     void calculateDistanceToTarget(VIZRouteNode target, double targetCosine, float edgeDrivingTime);
+    // The same for a path just made as a child, whose end lies at the point and whose edge has the
+    // kind, length and driving time given: what a search does for each path it makes.
+    void calculateDistanceToTargetAsChild(Point end, Point target, double targetCosine, int32_t edgeKind, float edgeKm, float edgeDrivingTime) noexcept
+    {
+        const VIZRoutePath& parent = *parentPath_;
+        distanceToTarget_ = VIZNode::distanceBetweenPoint(end, target, targetCosine);
+        approaching_ = parent.approaching_ + (parent.distanceToTarget_ > distanceToTarget_ ? 1 : 0);
+        numberOfComponents_ = parent.numberOfComponents_ + 1;
+        trunkKm_ = VIZEdge::trunkKmOf(edgeKind, edgeKm) + parent.trunkKm_;
+        motorwayKm_ = VIZEdge::motorwayKmOf(edgeKind, edgeKm) + parent.motorwayKm_;
+        km_ = edgeKm + parent.km_;
+        drivingTime_ = edgeDrivingTime + parent.drivingTime_;
+        costsHaveBeenCalculated_ = true;
+    }
     // 2.2 × distanceToTarget / D + 2.2 × components / approaching + o × drivingTime / (D / 50)
     // + (1 − o) × km / D, with D the straight distance from origin to target.
     void calculatePenaltyWithDistanceBetweenOriginAndTarget(float distance);
@@ -114,7 +129,13 @@ public:
     Ref<String> description() const;
 
 private:
-    void requireCosts() const;
+    float requireCosts(float total) const
+    {
+        if (!costsHaveBeenCalculated_) [[unlikely]]
+            raiseCostsNotCalculated();
+        return total;
+    }
+    [[noreturn, gnu::cold]] static void raiseCostsNotCalculated();
     // The penalty from its terms of the distance to the target and of detours, adding those of
     // time and length.
     float penaltyWith(double distanceTerms, float distance) const noexcept;

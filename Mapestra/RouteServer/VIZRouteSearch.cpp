@@ -82,10 +82,10 @@ VIZRouteTile* VIZRouteSearch::tileForKey(const String& key, bool hyperTile)
 VIZRouteTile* VIZRouteSearch::tileOfEnd(VIZRouteEdge edge, bool hyperTile)
 {
     const int layer = hyperTile ? 1 : 0;
-    if (Ref<String> key = edge.keyForDestTile()) {
+    if (const String* key = edge.destTileKey()) {
         // The key is an object of the edge's tile: the same object for every edge that names it.
         bool isNew = false;
-        VIZRouteTile*& tile = tilesByKeyObject_[layer].emplace(reinterpret_cast<uintptr_t>(key.get()), isNew);
+        VIZRouteTile*& tile = tilesByKeyObject_[layer].emplace(reinterpret_cast<uintptr_t>(key), isNew);
         if (isNew)
             tile = tileForKey(*key, hyperTile);
         return tile;
@@ -156,14 +156,24 @@ VIZRouteNode VIZRouteSearch::lookUpEnd(VIZRouteEdge edge, bool hyper, bool hyper
 void VIZRouteSearch::registerRoutePath(VIZRoutePath& path, VIZRouteNode node)
 {
     if (node && node.hasPrimaryKey())
-        table_[node.primaryKey()] = &path;
+        (*table_)[node.primaryKey()] = &path;
+}
+
+void VIZRouteSearch::reregister(VIZRoutePath& path, VIZRouteNode end)
+{
+    if (!end.hasPrimaryKey())
+        return;
+    VIZRoutePath*& slot = (*table_)[end.primaryKey()];
+    if (slot && slot != &path)
+        slotsTakenByExtensions_ = true;
+    slot = &path;
 }
 
 VIZRoutePath* VIZRouteSearch::registeredRoutePathToNode(VIZRouteNode node)
 {
     if (!node || !node.hasPrimaryKey())
         return nullptr;
-    VIZRoutePath** registered = table_.find(node.primaryKey());
+    VIZRoutePath** registered = table_->find(node.primaryKey());
     return registered ? enabledOrForgotten(*registered) : nullptr;
 }
 
@@ -224,7 +234,7 @@ void VIZRouteSearch::prefetchAhead(const std::vector<VIZRoutePath*>& frontier, s
         if (const VIZRouteNode end = path->lastNode()) {
             __builtin_prefetch(end.startEdges().records());
             if (end.hasPrimaryKey())
-                table_.prefetch(end.primaryKey());
+                table_->prefetch(end.primaryKey());
         }
     }
     if (const VIZRoutePath* path = ahead(nextNodesPrefetchDistance))
@@ -232,12 +242,12 @@ void VIZRouteSearch::prefetchAhead(const std::vector<VIZRoutePath*>& frontier, s
     if (const VIZRoutePath* path = ahead(slotsPrefetchDistance)) {
         forEachNextNode(*path, [this](const VIZRouteNodeRecord& next) {
             if (next.hasNodeId)
-                table_.prefetch(next.nodeId);
+                table_->prefetch(next.nodeId);
         });
     }
     if (const VIZRoutePath* path = ahead(registeredPrefetchDistance)) {
         forEachNextNode(*path, [this](const VIZRouteNodeRecord& next) {
-            VIZRoutePath* const* registered = next.hasNodeId ? table_.find(next.nodeId) : nullptr;
+            VIZRoutePath* const* registered = next.hasNodeId ? table_->find(next.nodeId) : nullptr;
             if (registered && *registered)
                 __builtin_prefetch(*registered);
         });
@@ -254,14 +264,20 @@ void VIZRouteSearch::generateExtensions(VIZRoutePath& path, VIZRouteNode target,
     const VIZRouteNode end = stopNodeForEdge(path.edge(), hyperLayer);
     if (!end)
         return;
-    path.setEndNode(end);
-    registerRoutePath(path, end);
+    // A path is registered at the end it was made with, as long as no extension re-registered
+    // another path over it: then it needs no second probe of the table.
+    if (end != path.lastNode() || slotsTakenByExtensions_) {
+        path.setEndNode(end);
+        reregister(path, end);
+    }
     const bool streetRules = !end.isHyperTileNode() && path.distanceToTarget() > nearTargetForStreetRulesKm;
     const int32_t pathKind = path.edge().kind();
     const bool fromPublicStreet = VIZEdge::isPublicStreetWayKind(pathKind);
     const bool fromMainStreet = path.numberOfComponents() >= componentsBeforeMainStreetRule && VIZEdge::isMainStreetWayKind(pathKind);
     // Whether the edges of the end node go on on the hyper layer, asked once for all of them.
     const bool endIsHyperNode = hyperLayer && end.isHyperNode();
+    const Point targetPoint = target ? target.point() : Point {};
+    const double targetCosine = target ? cosineOfLatitude(target) : 0;
     for (const VIZRouteEdge edge : end.startEdges()) {
         const VIZRouteEdgeRecord& fields = edge.record();
         const bool isHyperEdge = VIZEdge::isHyperEdgeWayKind(fields.kind);
@@ -286,7 +302,7 @@ void VIZRouteSearch::generateExtensions(VIZRoutePath& path, VIZRouteNode target,
         }
         // One probe of the table serves the lookup and the registration of the new path.
         VIZRoutePath* noSlot = nullptr;
-        VIZRoutePath*& slot = next.hasPrimaryKey() ? table_[next.primaryKey()] : noSlot;
+        VIZRoutePath*& slot = next.hasPrimaryKey() ? (*table_)[next.primaryKey()] : noSlot;
         VIZRoutePath* registered = enabledOrForgotten(slot);
         if (registered == &path)
             continue;
@@ -308,7 +324,7 @@ void VIZRouteSearch::generateExtensions(VIZRoutePath& path, VIZRouteNode target,
         extensions.push_back(&extension);
         slot = &extension;
         if (target)
-            extension.calculateDistanceToTarget(target, cosineOfLatitude(target), edgeTime);
+            extension.calculateDistanceToTargetAsChild(next.point(), targetPoint, targetCosine, fields.kind, fields.km, edgeTime);
         else
             extension.calculateCostsWithEdgeDrivingTime(edgeTime);
     }

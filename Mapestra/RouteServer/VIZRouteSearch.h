@@ -1,8 +1,9 @@
 #pragma once
 
 #include "Mapestra/RouteServer/VIZRoutePath.h"
+#include "Mapestra/RouteServer/VIZRoutePathStore.h"
+#include "Mapestra/RouteServer/VIZRoutePathTable.h"
 #include "Mapestra/RouteTiles/VIZRouteGraph.h"
-#include "Mapestra/Support/VIZBlockStore.h"
 #include "Mapestra/Support/VIZFlatIndex.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ class VIZRouteTile;
 
 // What a search's answer keeps alive: its paths and every tile they pass through.
 struct VIZRouteSearchArena {
-    VIZBlockStore<VIZRoutePath, 4096> paths;
+    VIZRoutePathStore paths;
     std::vector<Ref<VIZRouteTile>> tiles;
 };
 
@@ -58,7 +59,11 @@ public:
     // The path registered at the node; a disabled one is taken out of the table and nil answered.
     VIZRoutePath* registeredRoutePathToNode(VIZRouteNode node);
     // Starts an empty node-to-path table.
-    void startNewTable() { table_.clear(); }
+    void startNewTable()
+    {
+        table_->clear();
+        slotsTakenByExtensions_ = false;
+    }
 
 private:
     // The end of the edge on the layer (hyper: the edge leaves a hyper node along a major road).
@@ -72,6 +77,8 @@ private:
     double cosineOfLatitude(VIZRouteNode target);
     // The registered path when it is enabled; a disabled one is taken out of the table.
     static VIZRoutePath* enabledOrForgotten(VIZRoutePath*& registered);
+    // Registers a path being extended at its end, noting when that takes the slot of another.
+    void reregister(VIZRoutePath& path, VIZRouteNode end);
     // VIZRouteEdge::drivingTime for the search's profile, with the speeds of ways without limits
     // looked up by kind.
     float drivingTime(VIZRouteEdge edge) const;
@@ -80,7 +87,10 @@ private:
     const SRVehicleProfile& profile_;
     std::shared_ptr<VIZRouteSearchArena> arena_;
     // Node primary key → the path registered there; a path taken out leaves nullptr.
-    VIZFlatIndex<uint32_t, VIZRoutePath*> table_;
+    VIZRoutePathTable::Holder table_ = VIZRoutePathTable::take();
+    // Whether an extension registered its path over another one: until then, every path not yet
+    // extended and not disabled is registered at the end it was made with.
+    bool slotsTakenByExtensions_ = false;
     // Edge → its end node, per layer, where the edge does not keep it for that layer: an end in
     // another tile, or on the hyper layer the normal end of a hyper edge of a route tile.
     VIZFlatIndex<uintptr_t, VIZRouteNode> endsNotKeptByEdge_[2];

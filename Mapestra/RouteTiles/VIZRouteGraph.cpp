@@ -293,12 +293,12 @@ std::optional<uint32_t> VIZRouteEdge::idOfDestNode() const
     return end->nodeId;
 }
 
-Ref<String> VIZRouteEdge::keyForDestTile() const
+const String* VIZRouteEdge::destTileKey() const noexcept
 {
     const VIZRouteForeignEnd* end = foreignEnd();
     if (!end || end->key == VIZRouteGraph::none)
         return nullptr;
-    return graph_->tileKeys[end->key];
+    return graph_->tileKeys[end->key].get();
 }
 
 std::optional<uint32_t> VIZRouteEdge::idOfDestNodeTryHard() const

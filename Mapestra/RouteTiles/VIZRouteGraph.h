@@ -176,7 +176,9 @@ public:
     Ref<String> destIdent() const;
     // The node id before "#" and the tile key after it.
     std::optional<uint32_t> idOfDestNode() const;
-    Ref<String> keyForDestTile() const;
+    Ref<String> keyForDestTile() const { return Ref<String>(const_cast<String*>(destTileKey())); }
+    // The same key, one object of the tile for every edge that names the key; nullptr for none.
+    const String* destTileKey() const noexcept;
     // The same, falling back on the stop node and then the hyper stop node.
     std::optional<uint32_t> idOfDestNodeTryHard() const;
     Ref<String> keyForDestTileTryHard() const;
