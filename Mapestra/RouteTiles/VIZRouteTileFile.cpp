@@ -1,10 +1,15 @@
-// The binary route tile file (".ntf", and ".hntf" for hyper route tiles): a plain sequence of
-// records without header or padding, little-endian, floats in single precision. A node record is
-// tag 0, x, y, publicID (64 bits), nodeId (32 bits) and the stored hyper mark (22 bytes); an edge
-// record is tag 1, km, maxspeed (km/h), maxheight and maxweight (tenths), way kind, the nodeIds of
-// its start and stop node (0: the end lies in another tile), the byte length L of destIdent and
-// the number N of intermediate points, then destIdent and the points (20 + L + 8N bytes). All node
-// records come first, so every edge follows the nodes it names.
+// The binary route tile file (".ntf", and ".hntf" for hyper route tiles): a sequence of records
+// without padding, little-endian, floats in single precision. A node record is tag 0, x, y,
+// publicID (64 bits), nodeId (32 bits) and the stored hyper mark (22 bytes); an edge record is
+// tag 1, km, maxspeed (km/h), maxheight and maxweight (tenths), way kind, the nodeIds of its start
+// and stop node (0: the end lies in another tile), the byte length L of destIdent and the number N
+// of intermediate points, then destIdent and the points (20 + L + 8N bytes). All node records come
+// first, so every edge follows the nodes it names.
+//
+// Layout 2, for tiles whose edges carry a driving time of their own (hyper edges), begins with
+// "VRT" and the layout number 2, and its edge records hold that time in hours (float) after N:
+// 24 + L + 8N bytes. A file without that beginning is of layout 1, the one above, whose edges'
+// driving times are worked out from their kind and limits.
 
 #include "Mapestra/RouteTiles/VIZRouteTile.h"
 
@@ -22,8 +27,29 @@
 namespace {
 
 constexpr size_t nodeRecordBody = 21;
-constexpr size_t edgeRecordHeader = 19;
 constexpr size_t maxPointsPerEdge = 65535;
+constexpr uint8_t layoutWithDrivingTimes = 2;
+constexpr std::string_view layoutMark = "VRT";
+
+// The layout of the bytes and the length of its header: 1 without one, 0 for a layout this
+// program does not know.
+struct RouteTileLayout {
+    uint8_t number = 1;
+    size_t headerLength = 0;
+
+    bool hasDrivingTimes() const noexcept { return number == layoutWithDrivingTimes; }
+    // The bytes of an edge record after its tag, up to destIdent.
+    size_t edgeRecordHeader() const noexcept { return hasDrivingTimes() ? 23 : 19; }
+};
+
+RouteTileLayout layoutOfBytes(const Data& data)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data.bytes()), data.length());
+    if (!bytes.starts_with(layoutMark))
+        return {};
+    const auto number = bytes.size() > layoutMark.size() ? static_cast<uint8_t>(bytes[layoutMark.size()]) : uint8_t {0};
+    return {number == layoutWithDrivingTimes ? number : uint8_t {0}, layoutMark.size() + 1};
+}
 
 // A limit as the byte the file holds: the value as it stands (speed) or in tenths (height,
 // weight), kept within 0 to 255, so that 30 t becomes 25.5 and never wraps to 4.4. A value that
@@ -49,7 +75,7 @@ std::span<const float> intermediatePoints(VIZRouteEdge edge)
     return pairs;
 }
 
-void writeEdge(VIZRecordWriter& writer, VIZRouteEdge edge)
+void writeEdge(VIZRecordWriter& writer, VIZRouteEdge edge, bool withDrivingTime)
 {
     const VIZRouteEdgeRecord& fields = edge.record();
     const VIZRouteNode start = edge.startNode();
@@ -67,6 +93,8 @@ void writeEdge(VIZRecordWriter& writer, VIZRouteEdge edge)
     writer.u32(stop && stop.hasPrimaryKey() ? stop.primaryKey() : 0);
     writer.u8(static_cast<uint8_t>(destIdent.size()));
     writer.u16(static_cast<uint16_t>(points.size() / 2));
+    if (withDrivingTime)
+        writer.f32(edge.explicitDrivingTime());
     writer.text(destIdent);
     for (float coordinate : points)
         writer.f32(coordinate);
@@ -90,6 +118,12 @@ std::vector<uint8_t> VIZRouteTile::fileBytes() const
 {
     std::vector<uint8_t> bytes;
     VIZRecordWriter writer(bytes);
+    const std::vector<float>& drivingTimes = graph_.explicitDrivingTimes;
+    const bool withDrivingTimes = std::any_of(drivingTimes.begin(), drivingTimes.end(), [](float hours) { return hours != 0; });
+    if (withDrivingTimes) {
+        writer.text(layoutMark);
+        writer.u8(layoutWithDrivingTimes);
+    }
     for (const VIZRouteNode node : nodes()) {
         writer.u8(0);
         writer.f32(node.record().x);
@@ -100,7 +134,7 @@ std::vector<uint8_t> VIZRouteTile::fileBytes() const
     }
     for (const VIZRouteNode node : nodes()) {
         for (const VIZRouteEdge edge : node.startEdges())
-            writeEdge(writer, edge);
+            writeEdge(writer, edge, withDrivingTimes);
     }
     return bytes;
 }
@@ -118,10 +152,14 @@ namespace {
 // all.
 class RouteTileFileReader {
 public:
-    RouteTileFileReader(VIZRouteTile& tile, const Data& data) : tile_(tile), graph_(tile.graph()), reader_(data.bytes(), data.length()) {}
+    RouteTileFileReader(VIZRouteTile& tile, const Data& data, RouteTileLayout layout)
+        : tile_(tile), graph_(tile.graph()), reader_(data.bytes(), data.length()), layout_(layout)
+    {
+    }
 
     void read()
     {
+        reader_.skip(layout_.headerLength);
         bool sawEdge = false;
         while (!reader_.atEnd()) {
             const size_t recordOffset = reader_.offset();
@@ -161,9 +199,9 @@ private:
 
     bool readEdge()
     {
-        if (!reader_.fits(edgeRecordHeader))
+        if (!reader_.fits(layout_.edgeRecordHeader()))
             return false;
-        float km = 0;
+        float km = 0, hours = 0;
         uint8_t speed = 0, height = 0, weight = 0, kind = 0, identLength = 0;
         uint32_t startId = 0, stopId = 0;
         uint16_t numberOfPoints = 0;
@@ -176,6 +214,8 @@ private:
         reader_.u32(stopId);
         reader_.u8(identLength);
         reader_.u16(numberOfPoints);
+        if (layout_.hasDrivingTimes())
+            reader_.f32(hours);
         if (!reader_.fits(identLength + 8 * size_t {numberOfPoints}))
             return false;
         VIZRouteEdgeRecord record {km, VIZRouteGraph::noEnd, kind, speed, height, weight};
@@ -196,7 +236,7 @@ private:
             logEdgeWithoutStartNode(record, stop, destIdent, startId);
             return true;
         }
-        graph_.appendEdge(start.position(), record, pairs_, 0);
+        graph_.appendEdge(start.position(), record, pairs_, hours);
         return true;
     }
 
@@ -215,6 +255,7 @@ private:
     VIZRouteTile& tile_;
     VIZRouteGraph& graph_;
     VIZRecordReader reader_;
+    RouteTileLayout layout_;
     std::vector<float> pairs_;
 };
 
@@ -226,9 +267,10 @@ struct RouteRecordCounts {
 
 // The node and edge records the data holds, counted over their headers only, so that the tile
 // keeps its graph at the size it needs.
-RouteRecordCounts countRouteRecords(const Data& data)
+RouteRecordCounts countRouteRecords(const Data& data, RouteTileLayout layout)
 {
     VIZRecordReader reader(data.bytes(), data.length());
+    reader.skip(layout.headerLength);
     RouteRecordCounts counts;
     while (!reader.atEnd()) {
         uint8_t tag = 0;
@@ -240,7 +282,8 @@ RouteRecordCounts countRouteRecords(const Data& data)
         } else if (tag == 1) {
             uint8_t identLength = 0;
             uint16_t numberOfPoints = 0;
-            if (!reader.skip(edgeRecordHeader - 3) || !reader.u8(identLength) || !reader.u16(numberOfPoints)
+            const size_t afterCounts = layout.edgeRecordHeader() - 19;
+            if (!reader.skip(16) || !reader.u8(identLength) || !reader.u16(numberOfPoints) || !reader.skip(afterCounts)
                 || !reader.skip(identLength + 8 * size_t {numberOfPoints}))
                 break;
             ++counts.edges;
@@ -254,8 +297,13 @@ RouteRecordCounts countRouteRecords(const Data& data)
 
 bool VIZRouteTile::setFileData(const Data& data)
 {
-    const RouteRecordCounts counts = countRouteRecords(data);
+    const RouteTileLayout layout = layoutOfBytes(data);
+    if (layout.number == 0) {
+        SRLog("route tile %@ is of a layout this program does not read: nothing read", mapTileKey_);
+        return true;
+    }
+    const RouteRecordCounts counts = countRouteRecords(data, layout);
     graph_.reserve(counts.nodes, counts.edges, counts.points);
-    RouteTileFileReader(*this, data).read();
+    RouteTileFileReader(*this, data, layout).read();
     return true;
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <deque>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,16 +206,108 @@ TEST_F(RouteSearchOnNetwork, TheTruckKeepsOffTheLowBridgeAndTheWeakRoad)
     }
 }
 
+namespace {
+
+// The motorways of the map as pieces from junction to junction of which the second half is a
+// trunk road: a chain of major roads between two hyper nodes then is of two kinds, driven at two
+// speeds.
+SyntheticMap withHalfTrunkMotorways(SyntheticMap map)
+{
+    std::vector<SyntheticWay> pieces;
+    for (SyntheticWay& way : map.ways) {
+        if (way.kind != "motorway")
+            continue;
+        // The junctions come every fourth node, from the first; the middle of each stretch in between.
+        for (size_t first = 0; first + 4 < way.nodes.size(); first += 4) {
+            const auto at = [&](size_t index) { return way.nodes[index]; };
+            pieces.push_back(syntheticHighway("motorway", {at(first), at(first + 1), at(first + 2)}, way.name));
+            pieces.push_back(syntheticHighway("trunk", {at(first + 2), at(first + 3), at(first + 4)}, way.name));
+        }
+        way.nodes.clear();
+    }
+    std::erase_if(map.ways, [](const SyntheticWay& way) { return way.nodes.empty(); });
+    int64_t nextID = 1;
+    for (const SyntheticWay& way : map.ways)
+        nextID = std::max(nextID, way.id + 1);
+    for (SyntheticWay& piece : pieces) {
+        piece.id = nextID++;
+        map.ways.push_back(std::move(piece));
+    }
+    return map;
+}
+
+// 32 towns in a row with a motorway below the top row, whose west end to its east end is about
+// 114 km, written as route tiles and hyper route tiles.
+struct HyperTileNetwork {
+    HyperTileNetwork() : map(withHalfTrunkMotorways(generateSyntheticRoadNetwork(5, 32, 3, 3))), network(map)
+    {
+        // The one-shot command builds the hyper route tiles and leaves no controller.
+        auto command = String::format("writeHyperTiles:%@@7.95,48.95,1.7,0.25", network.folder.path.get());
+        madeNoController = !VIZRouteServerController::initWithOption(*command, VIZMapServerConfiguration::withPath(network.folder.path), nullptr,
+            *make<VIZRouteServerMaster>());
+    }
+
+    static HyperTileNetwork& shared()
+    {
+        static HyperTileNetwork built;
+        return built;
+    }
+
+    SyntheticMap map;
+    RouteNetworkFolder network;
+    bool madeNoController = false;
+};
+
+bool samePoint(float x1, float y1, float x2, float y2) { return std::abs(x1 - x2) < 1e-5 && std::abs(y1 - y2) < 1e-5; }
+
+// The edges of route tiles that a hyper edge stands for, in order: from its start node along the
+// major roads whose points are the hyper edge's points, to its end.
+std::vector<VIZRouteEdge> chainOfHyperEdge(VIZRouteServerController& controller, VIZRouteEdge hyperEdge, uint32_t endNodeId)
+{
+    auto routeTileOf = [&](const String& key) { return controller.routeTileForKey(&key, false); };
+    const std::span<const float> points = hyperEdge.otherNodesPairs();
+    size_t next = 0;
+    VIZRouteNode at = routeTileOf(*hyperEdge.graph()->tile.mapTileKey())->nodeForNodeId(hyperEdge.startNode().primaryKey());
+    std::vector<VIZRouteEdge> chain;
+    while (at && at.primaryKey() != endNodeId && chain.size() < 1000) {
+        VIZRouteEdge taken;
+        VIZRouteNode end;
+        for (const VIZRouteEdge edge : at.startEdges()) {
+            VIZRouteNode stop = edge.stopNode();
+            if (!stop && edge.keyForDestTile())
+                stop = routeTileOf(*edge.keyForDestTile())->nodeForNodeId(*edge.idOfDestNode());
+            if (!edge.isHyperEdge() || !stop)
+                continue;
+            const std::span<const float> own = edge.otherNodesPairs();
+            bool fits = next + own.size() / 2 + (stop.primaryKey() == endNodeId ? 0 : 1) <= points.size() / 2;
+            for (size_t index = 0; fits && index + 1 < own.size(); index += 2)
+                fits = samePoint(own[index], own[index + 1], points[2 * next + index], points[2 * next + index + 1]);
+            const size_t after = next + own.size() / 2;
+            if (fits && stop.primaryKey() != endNodeId)
+                fits = samePoint(static_cast<float>(stop.point().x), static_cast<float>(stop.point().y), points[2 * after], points[2 * after + 1]);
+            if (fits) {
+                taken = edge;
+                end = stop;
+                next = after + (stop.primaryKey() == endNodeId ? 0 : 1);
+                break;
+            }
+        }
+        if (!taken)
+            return {};
+        chain.push_back(taken);
+        at = end;
+    }
+    return at ? chain : std::vector<VIZRouteEdge> {};
+}
+
+} // namespace
+
 TEST(RouteSearchOnHyperTiles, LongRoutesTakeHyperEdgesUntil30KmBeforeTheTarget)
 {
-    // 32 towns in a row with a motorway below the top row: its west end to its east end is about
-    // 114 km.
-    const SyntheticMap map = generateSyntheticRoadNetwork(5, 32, 3, 3);
-    RouteNetworkFolder network(map);
-    // The one-shot command builds the hyper route tiles and leaves no controller.
-    auto command = String::format("writeHyperTiles:%@@7.95,48.95,1.7,0.25", network.folder.path.get());
-    EXPECT_FALSE(VIZRouteServerController::initWithOption(*command, VIZMapServerConfiguration::withPath(network.folder.path), nullptr,
-        *make<VIZRouteServerMaster>()));
+    const HyperTileNetwork& built = HyperTileNetwork::shared();
+    const SyntheticMap& map = built.map;
+    const RouteNetworkFolder& network = built.network;
+    EXPECT_TRUE(built.madeNoController);
     EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*(network.folder / "RouteNet/8.0_49.1.hntf")));
 
     auto controller = network.controller();
@@ -245,6 +338,45 @@ TEST(RouteSearchOnHyperTiles, LongRoutesTakeHyperEdgesUntil30KmBeforeTheTarget)
     ASSERT_TRUE(shorter.resultPath);
     for (const VIZRoutePath* step : stepsOf(*shorter.resultPath))
         EXPECT_FALSE(step->edge()->startNode()->isHyperTileNode());
+}
+
+TEST(RouteSearchOnHyperTiles, ARouteOverHyperStepsTakesAsLongAsTheRoadsTheyStandFor)
+{
+    const HyperTileNetwork& built = HyperTileNetwork::shared();
+    auto controller = built.network.controller();
+    const VIZKnote from = knoteOf(*controller, built.map, syntheticTownNode(2 * 32, 1, 0));
+    const VIZKnote to = knoteOf(*controller, built.map, syntheticTownNode(2 * 32 + 31, 1, 0));
+    ASSERT_TRUE(from && to);
+    for (uint32_t optimization : {31U, 100U}) {
+        SCOPED_TRACE(optimization);
+        controller->setRetryCounter(0);
+        const VIZRouteSearchResult found = controller->calculatePair(from, to, optimization, SRVehicleProfile::PKWProfile());
+        ASSERT_TRUE(found.resultPath);
+        // The hours and km of the route edge by edge, each hyper step replaced by its roads.
+        double hours = 0, km = 0;
+        size_t hyperSteps = 0;
+        for (const VIZRoutePath* step : stepsOf(*found.resultPath)) {
+            const VIZRouteEdge edge = step->edge();
+            if (!edge.startNode().isHyperTileNode()) {
+                hours += edge.drivingTime(SRVehicleProfile::PKWProfile());
+                km += edge.km();
+                continue;
+            }
+            ++hyperSteps;
+            const std::vector<VIZRouteEdge> chain = chainOfHyperEdge(*controller, edge, step->lastNode().primaryKey());
+            ASSERT_FALSE(chain.empty()) << "the roads of " << edge.description()->utf8();
+            double chainHours = 0;
+            for (const VIZRouteEdge road : chain) {
+                chainHours += road.drivingTime(SRVehicleProfile::PKWProfile());
+                km += road.km();
+            }
+            EXPECT_NEAR(edge.drivingTime(SRVehicleProfile::PKWProfile()), chainHours, 1e-5 * chainHours) << edge.description()->utf8();
+            hours += chainHours;
+        }
+        EXPECT_GT(hyperSteps, 0U);
+        EXPECT_NEAR(found.resultPath->drivingTime(), hours, 1e-5 * hours);
+        EXPECT_NEAR(found.resultPath->km(), km, 1e-5 * km);
+    }
 }
 
 TEST(RouteSearchOnHyperTiles, AHyperEdgeNamesTheTileThatHoldsItsEndNotTheTileOfItsPoint)

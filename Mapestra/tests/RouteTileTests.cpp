@@ -206,6 +206,71 @@ TEST(RouteTileFile, HyperRouteTilesMarkTheirNodesAndKeepHyperStopNodes)
     EXPECT_FALSE(tileFromBytes(recordTile()->fileBytes())->nodeForNodeID(7)->isHyperTileNode());
 }
 
+TEST(RouteTileFile, HyperEdgesKeepTheirDrivingTimesInLayout2)
+{
+    // Two hyper nodes; a motorway chain of 10 km driven in 0.125 h (120 km/h would give 0.0833 h),
+    // and one on to another tile in 0.3 h.
+    auto built = VIZHyperRouteTile::hyperRouteTileWithKey(*"8.5_49.1"_s);
+    const VIZRouteNode a = addNode(*built, 11, 1, Point {8.51, 49.11});
+    const VIZRouteNode b = addNode(*built, 12, 2, Point {8.58, 49.12});
+    VIZEdge chain = edgeValues(0, 10);
+    chain.setExplicitDrivingTime(0.125f);
+    chain.setOtherNodesString("8.540000;49.115000"_s);
+    a.addStartEdge(chain).setStopNode(b);
+    VIZEdge leaving = edgeValues(4, 20);
+    leaving.setExplicitDrivingTime(0.3f);
+    leaving.setDestIdentWithNodeId(7, *"8.6_49.1"_s);
+    b.addStartEdge(leaving);
+
+    const std::vector<uint8_t> bytes = built->fileBytes();
+    ASSERT_EQ(bytes.size(), 4 + 2 * 22 + (24 + 8) + (24 + 10));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), std::string("VRT\x02", 4));
+    const size_t chainRecord = 4 + 2 * 22;
+    EXPECT_EQ(bytes[chainRecord], 1);
+    EXPECT_EQ(littleEndian(bytes, chainRecord + 18, 2), 1U) << "one intermediate point";
+    float hours = 0;
+    const uint32_t bits = static_cast<uint32_t>(littleEndian(bytes, chainRecord + 20, 4));
+    std::memcpy(&hours, &bits, sizeof hours);
+    EXPECT_EQ(hours, 0.125f);
+
+    auto read = tileFromBytes(bytes, true);
+    const VIZRouteEdge readChain = read->nodeForNodeId(1)->startEdges()[0];
+    EXPECT_EQ(readChain.explicitDrivingTime(), 0.125f);
+    EXPECT_EQ(readChain.drivingTime(SRVehicleProfile::PKWProfile()), 0.125f);
+    EXPECT_EQ(readChain.hyperStopNode(), read->nodeForNodeId(2));
+    EXPECT_EQ(pairsOf(readChain), (std::vector<float> {8.54f, 49.115f}));
+    const VIZRouteEdge readLeaving = read->nodeForNodeId(2)->startEdges()[0];
+    EXPECT_EQ(readLeaving.drivingTime(SRVehicleProfile::PKWProfile()), 0.3f);
+    EXPECT_EQ(readLeaving.destIdent()->utf8(), "7#8.6_49.1");
+    // Read, a hyper route tile marks its nodes; from then on it writes what it read.
+    const std::vector<uint8_t> rewritten = read->fileBytes();
+    EXPECT_EQ(rewritten.size(), bytes.size());
+    EXPECT_EQ(tileFromBytes(rewritten, true)->fileBytes(), rewritten);
+
+    // Files of the first layout (route tiles, and hyper route tiles written before) are read as
+    // they always were: without driving times of their own, which are then worked out.
+    auto old = tileFromBytes(recordTile()->fileBytes(), true);
+    const VIZRouteEdge oldEdge = old->nodeForNodeId(bigNodeId)->startEdges()[0];
+    EXPECT_EQ(oldEdge.explicitDrivingTime(), 0);
+    EXPECT_FLOAT_EQ(oldEdge.drivingTime(SRVehicleProfile::PKWProfile()), 1.25f / 40);
+
+    // Every cut of the second layout ends cleanly too.
+    size_t previousEdges = 0;
+    for (size_t length = 0; length <= bytes.size(); ++length) {
+        auto cut = tileFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length)), true);
+        EXPECT_GE(numberOfEdges(*cut), previousEdges) << length;
+        previousEdges = numberOfEdges(*cut);
+    }
+    EXPECT_EQ(previousEdges, 2U);
+
+    // A layout this program does not know is not read.
+    std::vector<uint8_t> later = bytes;
+    later[3] = 3;
+    LogCapture log;
+    EXPECT_TRUE(tileFromBytes(later, true)->nodes().empty());
+    EXPECT_TRUE(log.containsText("is of a layout this program does not read"));
+}
+
 TEST(RouteTileFile, TextPathsAreWrittenAsBinaryPaths)
 {
     ScratchFolder folder;
