@@ -329,8 +329,9 @@ TEST(RouteGraph, EdgesTakeTheirValuesByKey)
     const VIZRouteEdge inTile = start.addStartEdge(reading);
     inTile.setStopNode(stop);
     for (const Case& c : cases) {
-        if (std::string(c.key) != "otherNodesString")
+        if (std::string(c.key) != "otherNodesString") {
             EXPECT_EQ(textOf(inTile.valueForKey(*String::withUTF8(c.key))), c.value) << c.key;
+        }
     }
     EXPECT_EQ(textOf(inTile.valueForKey(*"otherNodesString"_s)), String::format("%f;%f", 8.515f, 50.115f)->utf8());
     EXPECT_EQ(inTile.description()->utf8(), reading.description()->utf8());

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <set>
 #include <span>
 #include <string>
@@ -99,37 +102,56 @@ protected:
     static inline RouteNetworkFolder* network = nullptr;
 };
 
+namespace {
+
+// Searches from one public ID to another on a fresh controller of the folder and checks the route
+// against the exact one: drivable for the profile, from the first knote to the last, never
+// cheaper, and no step promising less than the route got (the search drops paths by this bound
+// once it has a result). Answers the ratio of the route's cost to the exact route's.
+double foundToExactCost(const RouteNetworkFolder& network, const SyntheticMap& map, const ReferenceRouteGraph& reference, int64_t fromID,
+    int64_t toID, uint32_t optimization, const SRVehicleProfile& profile)
+{
+    auto controller = network.controller();
+    const VIZKnote from = knoteOf(*controller, map, fromID);
+    const VIZKnote to = knoteOf(*controller, map, toID);
+    EXPECT_TRUE(from && to);
+    if (!from || !to)
+        return 0;
+    const VIZRouteSearchResult found = controller->calculatePair(from, to, optimization, profile);
+    EXPECT_TRUE(found.resultPath) << (found.errorMessage ? found.errorMessage->utf8() : "");
+    if (!found.resultPath)
+        return std::numeric_limits<double>::infinity();
+    expectContinuousAndDrivable(*found.resultPath, *from.node, *to.node, profile);
+    const double exact = reference.cost(from.node->primaryKey(), to.node->primaryKey(), optimization);
+    const double cost = costOf(*found.resultPath, optimization);
+    EXPECT_GE(cost, exact * (1 - 1e-5));
+    const float originToTarget = distanceBetween(from.node, to.node);
+    for (const VIZRoutePath* step : stepsOf(*found.resultPath))
+        EXPECT_LE(step->lowestPenaltyOfContinuations(originToTarget), found.resultPath->penalty());
+    return cost / exact;
+}
+
+std::array<const SRVehicleProfile*, 2> carAndTruck() { return {&SRVehicleProfile::PKWProfile(), &SRVehicleProfile::LKW40tProfile()}; }
+
+} // namespace
+
 TEST_F(RouteSearchOnNetwork, RoutesAreDrivableAndNeverCheaperThanTheExactRoute)
 {
     // Across tiles (towns are 0.05° apart, tiles 0.1°), for a car and the heaviest truck.
     const SearchCase cases[] = {{"across the network", 0, 79}, {"diagonal", 9, 70}, {"along a row", 30, 39}, {"up a column", 4, 74}, {"short", 22, 23}, {"middle", 33, 56}};
-    const SRVehicleProfile* profiles[] = {&SRVehicleProfile::PKWProfile(), &SRVehicleProfile::LKW40tProfile()};
     // The worst ratio of a found route's cost to the exact route's over these cases, as measured
     // (1.153), with room: the search is a heuristic, this keeps it from getting worse.
     constexpr double tolerance = 1.2;
     double worst = 1;
-    for (const SRVehicleProfile* profile : profiles) {
+    for (const SRVehicleProfile* profile : carAndTruck()) {
         const ReferenceRouteGraph reference(network->graph.routeTiles(), *profile);
         for (uint32_t optimization : {0U, 31U, 100U}) {
             for (const SearchCase& route : cases) {
                 SCOPED_TRACE(std::string(route.name) + " kind " + std::to_string(profile->kind()) + " optimization " + std::to_string(optimization));
-                auto controller = network->controller();
-                const VIZKnote from = knoteOf(*controller, *map, syntheticTownNode(route.fromTown, 0, 0));
-                const VIZKnote to = knoteOf(*controller, *map, syntheticTownNode(route.toTown, 1, 0));
-                ASSERT_TRUE(from && to);
-                const VIZRouteSearchResult found = controller->calculatePair(from, to, optimization, *profile);
-                ASSERT_TRUE(found.resultPath) << (found.errorMessage ? found.errorMessage->utf8() : "");
-                expectContinuousAndDrivable(*found.resultPath, *from.node, *to.node, *profile);
-                const double exact = reference.cost(from.node->primaryKey(), to.node->primaryKey(), optimization);
-                const double cost = costOf(*found.resultPath, optimization);
-                EXPECT_GE(cost, exact * (1 - 1e-5));
-                EXPECT_LE(cost, exact * tolerance);
-                worst = std::max(worst, cost / exact);
-                // The search drops paths by this bound once it has a result: no step of the route
-                // may promise less than the route got.
-                const float originToTarget = distanceBetween(from.node, to.node);
-                for (const VIZRoutePath* step : stepsOf(*found.resultPath))
-                    EXPECT_LE(step->lowestPenaltyOfContinuations(originToTarget), found.resultPath->penalty());
+                const double ratio = foundToExactCost(*network, *map, reference, syntheticTownNode(route.fromTown, 0, 0),
+                    syntheticTownNode(route.toTown, 1, 0), optimization, *profile);
+                EXPECT_LE(ratio, tolerance);
+                worst = std::max(worst, ratio);
             }
         }
     }
@@ -301,6 +323,50 @@ std::vector<VIZRouteEdge> chainOfHyperEdge(VIZRouteServerController& controller,
 }
 
 } // namespace
+
+// The same checks on a network without the towns' order: random kinds, one-ways, speed, height
+// and weight limits, footways and gaps, about 15 km square over several tiles.
+TEST(RouteSearchOnIrregularNetwork, RoutesAreDrivableAndNeverCheaperThanTheExactRoute)
+{
+    constexpr int side = 70;
+    const SyntheticMap map = generateIrregularRoadNetwork(11, side, side);
+    const RouteNetworkFolder network(map);
+    // The worst ratio over these pairs as measured (1.312, median 1.004), with room.
+    constexpr double tolerance = 1.4;
+    SyntheticRandom random(17);
+    std::vector<double> ratios;
+    size_t unreachable = 0;
+    for (const SRVehicleProfile* profile : carAndTruck()) {
+        const ReferenceRouteGraph reference(network.graph.routeTiles(), *profile);
+        // Pairs of crossings apart by at least a quarter of the side, of which the second can be
+        // reached from the first.
+        std::vector<std::pair<int64_t, int64_t>> pairs;
+        while (pairs.size() < 12) {
+            const int fromRow = static_cast<int>(random.below(side)), fromColumn = static_cast<int>(random.below(side));
+            const int toRow = static_cast<int>(random.below(side)), toColumn = static_cast<int>(random.below(side));
+            const int64_t from = irregularCrossing(side, fromRow, fromColumn), to = irregularCrossing(side, toRow, toColumn);
+            if (std::abs(fromRow - toRow) + std::abs(fromColumn - toColumn) < side / 4 || network.graph.junctionCountOf(from) < 2
+                || network.graph.junctionCountOf(to) < 2)
+                continue;
+            if (std::isinf(reference.cost(network.graph.nodeIdOf(from), network.graph.nodeIdOf(to), 31))) {
+                ++unreachable;
+                continue;
+            }
+            pairs.emplace_back(from, to);
+        }
+        for (uint32_t optimization : {0U, 31U, 100U}) {
+            for (const auto& [from, to] : pairs) {
+                SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to) + " kind " + std::to_string(profile->kind()) + " optimization "
+                    + std::to_string(optimization));
+                ratios.push_back(foundToExactCost(network, map, reference, from, to, optimization, *profile));
+                EXPECT_LE(ratios.back(), tolerance);
+            }
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("ratio of found to exact cost over %zu searches: median %.4f, worst %.4f (%zu pairs drawn without a route)\n", ratios.size(),
+        ratios[ratios.size() / 2], ratios.back(), unreachable);
+}
 
 TEST(RouteSearchOnHyperTiles, LongRoutesTakeHyperEdgesUntil30KmBeforeTheTarget)
 {
@@ -476,7 +542,10 @@ TEST_F(RouteSearchEdgeCases, AnUnreachedTargetFartherAwayEndsInDesperation)
     const std::string message = found.errorMessage->utf8();
     const std::string prefix = "DESPERATIONCOUNT reached! Best path is still ";
     ASSERT_EQ(message.substr(0, prefix.size()), prefix);
-    const double distance = std::stod(message.substr(prefix.size()));
+    // Parsed whatever the process's locale, as the message is written: with a point.
+    double distance = 0;
+    const char* number = message.data() + prefix.size();
+    ASSERT_EQ(std::from_chars(number, message.data() + message.size(), distance).ec, std::errc());
     EXPECT_GT(distance, 1.45);
     EXPECT_LE(distance, 1.5);
     EXPECT_EQ(message.substr(message.size() - 25), " km away from the target!");
