@@ -1,8 +1,10 @@
 #include "Mapestra/RouteServer/VIZRoutePathTable.h"
 
+#include <algorithm>
+
 namespace {
 
-constexpr size_t firstTableSize = 1024;
+constexpr size_t firstDirectorySize = 256;
 // Tables a thread keeps for its next searches: a search restarting from another knote holds one
 // while it runs another.
 constexpr size_t keptTablesPerThread = 4;
@@ -15,9 +17,9 @@ std::vector<std::unique_ptr<VIZRoutePathTable>>& spareTables()
 
 } // namespace
 
-VIZRoutePathTable::VIZRoutePathTable() : slots_(firstTableSize, Slot {0, 0, nullptr}), mask_(firstTableSize - 1)
+VIZRoutePathTable::VIZRoutePathTable() : directory_(firstDirectorySize, Entry {0, 0, 0}), mask_(firstDirectorySize - 1)
 {
-    for (size_t bits = firstTableSize; bits > 1; bits >>= 1)
+    for (size_t bits = firstDirectorySize; bits > 1; bits >>= 1)
         --shift_;
 }
 
@@ -41,54 +43,49 @@ void VIZRoutePathTable::GiveBack::operator()(VIZRoutePathTable* table) const noe
     }
 }
 
-VIZRoutePath*& VIZRoutePathTable::operator[](uint32_t key)
+uint32_t VIZRoutePathTable::pageFor(uint32_t run)
 {
-    if (2 * (count_ + 1) > slots_.size())
+    if (2 * (pagesUsed_ + 1) > directory_.size())
         grow();
-    for (size_t index = start(key);; index = (index + 1) & mask_) {
-        Slot& slot = slots_[index];
-        if (slot.generation != generation_) {
-            slot = {key, generation_, nullptr};
-            ++count_;
-            return slot.path;
+    for (size_t index = start(run);; index = (index + 1) & mask_) {
+        Entry& entry = directory_[index];
+        if (entry.generation == generation_) {
+            if (entry.run == run)
+                return entry.page;
+            continue;
         }
-        if (slot.key == key)
-            return slot.path;
-    }
-}
-
-VIZRoutePath* const* VIZRoutePathTable::find(uint32_t key) const noexcept
-{
-    for (size_t index = start(key);; index = (index + 1) & mask_) {
-        const Slot& slot = slots_[index];
-        if (slot.generation != generation_)
-            return nullptr;
-        if (slot.key == key)
-            return &slot.path;
+        const size_t first = pagesUsed_++ * pageSize;
+        if (pages_.size() < first + pageSize)
+            pages_.resize(std::max(2 * pages_.size(), first + pageSize));
+        std::fill_n(pages_.begin() + static_cast<std::ptrdiff_t>(first), pageSize, nullptr);
+        entry = {run, generation_, static_cast<uint32_t>(first)};
+        return entry.page;
     }
 }
 
 void VIZRoutePathTable::clear() noexcept
 {
-    count_ = 0;
+    pagesUsed_ = 0;
     if (++generation_ == 0) {
-        // After four billion searches the numbers come round: no slot may look written.
-        for (Slot& slot : slots_)
-            slot.generation = 0;
+        // After four billion searches the numbers come round: no entry may look written.
+        for (Entry& entry : directory_)
+            entry.generation = 0;
         generation_ = 1;
     }
 }
 
 void VIZRoutePathTable::grow()
 {
-    std::vector<Slot> old(2 * slots_.size(), Slot {0, 0, nullptr});
-    old.swap(slots_);
-    mask_ = slots_.size() - 1;
+    std::vector<Entry> old(2 * directory_.size(), Entry {0, 0, 0});
+    old.swap(directory_);
+    mask_ = directory_.size() - 1;
     --shift_;
-    const uint32_t written = generation_;
-    count_ = 0;
-    for (const Slot& slot : old) {
-        if (slot.generation == written)
-            (*this)[slot.key] = slot.path;
+    for (const Entry& entry : old) {
+        if (entry.generation != generation_)
+            continue;
+        size_t index = start(entry.run);
+        while (directory_[index].generation == generation_)
+            index = (index + 1) & mask_;
+        directory_[index] = entry;
     }
 }

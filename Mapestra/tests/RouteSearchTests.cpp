@@ -1,6 +1,7 @@
 #include "Mapestra/tests/RouteSearchTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
+#include "Mapestra/RouteServer/VIZRoutePathTable.h"
 #include "Mapestra/RouteServer/VIZRouteSearch.h"
 #include "Mapestra/Tiles/VIZRect.h"
 #include "Platform/Core/Runtime/Exception.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -666,6 +668,43 @@ TEST_F(RouteSearchEdgeCases, ARestartKeepsTheTrucksProfile)
     EXPECT_EQ(truck.resultPath->firstNode(), neighbour);
     EXPECT_EQ(truck.resultPath->lastNode(), target);
     EXPECT_FALSE(underABridge(*truck.resultPath)) << "the restarted search still plans for the truck";
+}
+
+TEST(RoutePathTable, KeepsEveryKeyAndIsEmptyForTheNextSearch)
+{
+    // Runs of neighbouring keys, keys far apart (the last ones of the key range among them), enough
+    // of them that the table grows while it holds them.
+    std::vector<uint32_t> keys;
+    for (uint32_t key = 0; key < 3000; ++key)
+        keys.push_back(key * (key % 3 == 0 ? 1 : 7919));
+    keys.insert(keys.end(), {UINT32_MAX, UINT32_MAX - 1, UINT32_MAX - 64});
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::deque<VIZRoutePath> paths;
+    const VIZRoutePathTable* used = nullptr;
+    {
+        VIZRoutePathTable::Holder table = VIZRoutePathTable::take();
+        used = table.get();
+        for (uint32_t key : keys) {
+            EXPECT_EQ((*table)[key], nullptr) << key;
+            (*table)[key] = &paths.emplace_back(31U);
+        }
+        for (size_t index = 0; index < keys.size(); ++index) {
+            VIZRoutePath* const* slot = table->find(keys[index]);
+            ASSERT_TRUE(slot) << keys[index];
+            EXPECT_EQ(*slot, &paths[index]) << keys[index];
+        }
+        VIZRoutePath* const* unwritten = table->find(1);
+        EXPECT_TRUE(!unwritten || !*unwritten);
+    }
+    // The thread's next search gets the same table back, empty.
+    VIZRoutePathTable::Holder next = VIZRoutePathTable::take();
+    EXPECT_EQ(next.get(), used);
+    for (uint32_t key : keys) {
+        VIZRoutePath* const* slot = next->find(key);
+        EXPECT_TRUE(!slot || !*slot) << key;
+        EXPECT_EQ((*next)[key], nullptr) << key;
+    }
 }
 
 TEST(RoutePaths, DisablingAPathDisablesItsSubtreeOnly)
