@@ -1,8 +1,9 @@
 // Route searches on synthetic road networks of towns of about 100,000, 300,000 and 1,000,000 route
 // graph nodes and on an irregular one of about 1,000,000, read from route and hyper route tile
-// files: queries of about 5, 50 and 100 km with a warm and a cold tile cache, beside a plain bidirectional Dijkstra over arrays of the same graph (the
-// anchor), with the cost of the found routes against the exact ones; route tile decoding beside a
-// raw pass over the same bytes; the memory of the loaded tiles per node beside the Dijkstra's.
+// files: queries of about 5, 50 and 100 km with a warm and a cold tile cache, beside a plain
+// bidirectional Dijkstra over arrays of the same graph (the anchor), with the cost of the found
+// routes against the exact ones; route tile decoding beside a raw pass over the same bytes; the
+// memory of the loaded tiles per node beside the Dijkstra's.
 
 #include "Mapestra/tests/SyntheticRouteGraphSupport.h"
 
@@ -193,7 +194,7 @@ struct BenchNetwork {
     // car can drive between become the queries.
     static std::vector<Query> irregularQueries(int side, double km)
     {
-        const double columnKm = 0.003 * kmPerDegreeOfLongitude(), rowKm = 0.002 * 6420.7 / 180 * 3.141592654;
+        const double columnKm = 0.003 * kmPerDegreeOfLongitude(), rowKm = 0.002 * kmPerDegreeOfLatitude();
         SyntheticRandom random(static_cast<uint64_t>(km));
         std::vector<Query> list;
         while (list.size() < 32) {
@@ -279,7 +280,8 @@ struct BenchNetwork {
         return tiles;
     }
 
-    static double kmPerDegreeOfLongitude() { return 6420.7 / 180 * 3.141592654 * std::cos(49.0 / 180 * 3.141592654); }
+    static double kmPerDegreeOfLatitude() { return 6420.7 / 180 * 3.141592654; }
+    static double kmPerDegreeOfLongitude() { return kmPerDegreeOfLatitude() * std::cos(49.0 / 180 * 3.141592654); }
 
     Ref<VIZRouteServerController> controller() const
     {

@@ -366,7 +366,7 @@ TEST(RouteSearchOnIrregularNetwork, RoutesAreDrivableAndNeverCheaperThanTheExact
         }
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("ratio of found to exact cost over %zu searches: median %.4f, worst %.4f (%zu pairs drawn without a route)\n", ratios.size(),
+    std::printf("ratio of found to exact cost over %zu searches: median %.4f, worst %.4f; pairs drawn without a route: %zu\n", ratios.size(),
         ratios[ratios.size() / 2], ratios.back(), unreachable);
 }
 

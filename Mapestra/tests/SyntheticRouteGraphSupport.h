@@ -117,8 +117,8 @@ inline int64_t irregularCrossing(int columns, int row, int column) { return (int
 // diagonal way to the next one up and right; a third of the steps bend through a point between
 // their crossings. Every way's kind is drawn at random, mostly minor roads, and on one row or
 // column in eight mostly major ones (motorways, trunk and primary roads); a way in eight is one-way,
-// one in ten has a speed limit and one in twenty-five a height (3.0 to 4.4 m) or weight (3.5 to
-// 12 t) limit. Some ways are footways, which cars cannot take.
+// one in ten has a speed limit, one in twenty-five a height limit (3.0 to 4.4 m) and about as many
+// a weight limit (3.5 to 12 t). Some ways are footways, which cars cannot take.
 inline SyntheticMap generateIrregularRoadNetwork(uint64_t seed, int columns, int rows)
 {
     static const char* const minorKinds[] = {"residential", "residential", "residential", "residential", "residential", "residential",
