@@ -20,9 +20,11 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -234,8 +236,14 @@ struct BenchNetwork {
         std::fprintf(file, "%zu %zu\n", junctions, tileFiles.size());
         for (const auto& path : tileFiles)
             std::fprintf(file, "%s\n", path->lastPathComponent()->utf8().c_str());
+        // Coordinates are written and read with a point whatever the locale, so that a network
+        // kept by one run reads alike in another.
+        auto text = [](double coordinate) {
+            char buffer[32];
+            return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(coordinate)).ptr);
+        };
         for (const auto& [id, point] : points)
-            std::fprintf(file, "%lld %u %.9g %.9g\n", static_cast<long long>(id), nodeIds.at(id), point.x, point.y);
+            std::fprintf(file, "%lld %u %s %s\n", static_cast<long long>(id), nodeIds.at(id), text(point.x).c_str(), text(point.y).c_str());
         std::fclose(file);
     }
 
@@ -254,8 +262,11 @@ struct BenchNetwork {
         }
         long long id = 0;
         uint32_t nodeId = 0;
-        float x = 0, y = 0;
-        while (complete && std::fscanf(file, "%lld %u %f %f", &id, &nodeId, &x, &y) == 4) {
+        auto parse = [](const char* text, float& value) { return std::from_chars(text, text + std::strlen(text), value).ec == std::errc(); };
+        char xText[32], yText[32];
+        while (complete && std::fscanf(file, "%lld %u %31s %31s", &id, &nodeId, xText, yText) == 4) {
+            float x = 0, y = 0;
+            complete = parse(xText, x) && parse(yText, y);
             points[id] = Point {x, y};
             nodeIds[id] = nodeId;
         }
