@@ -91,7 +91,7 @@ void VIZMapLine::addArrow()
     bezierPath_->lineToPoint(tip);
     bezierPath_->moveToPoint(rightArrowPoint);
     bezierPath_->lineToPoint(tip);
-    BezierPath::setDefaultLineCapStyle(LineCapStyle::Round);
+    bezierPath_->setLineCapStyle(LineCapStyle::Round);
     SRLog("leftArrowPoint %@ rightArrowPoint %@", textFromPoint(leftArrowPoint), textFromPoint(rightArrowPoint));
 }
 

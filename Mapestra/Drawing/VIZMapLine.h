@@ -28,8 +28,8 @@ public:
     // The first point starts the line, every later one continues it.
     void addPoint(Point point);
     // Marks the line thick and, when it has two points at least, adds an arrow head at its end:
-    // two strokes 17 points long, turned 0.7 radians either way from the last segment. Paths are
-    // stroked with round caps from then on, process-wide.
+    // two strokes 17 points long, turned 0.7 radians either way from the last segment. The line
+    // is then stroked with round caps; other paths keep theirs.
     void addArrow();
     // Strokes the line 8 wide in its colour, else by its name in red, green or blue, and in
     // purple for any other name, each at alpha 0.4; nothing without colour and name.

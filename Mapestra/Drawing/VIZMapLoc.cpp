@@ -14,12 +14,11 @@ DEFINE_CLASS(VIZMapLoc, Object);
 
 namespace {
 
-// A circle of the radius around the point, drawn from the point itself (a stroke shows the radius
-// to the circle's start too).
-Ref<BezierPath> circleFromCenter(Point center, double radius)
+// A circle of the radius around the point: the arc alone, so that a stroke draws no radius to
+// the circle's start.
+Ref<BezierPath> circleAround(Point center, double radius)
 {
     Ref<BezierPath> path = BezierPath::bezierPath();
-    path->moveToPoint(center);
     path->appendBezierPathWithArcWithCenter(center, radius, 0, 360);
     return path;
 }
@@ -57,11 +56,11 @@ void VIZMapLoc::drawLoc() const
     const bool showsCaption = showMark_ && mark_ && mark_->length() > 0;
     (color_ ? color_ : Color::redColor())->set();
     if (showsCaption) {
-        Ref<BezierPath> ring = circleFromCenter(point_, 10);
+        Ref<BezierPath> ring = circleAround(point_, 10);
         ring->setLineWidth(4);
         ring->stroke();
     }
-    circleFromCenter(point_, 5)->fill();
+    circleAround(point_, 5)->fill();
     if (!showsCaption)
         return;
     const Dictionary& style = systemFont11TextStyle();

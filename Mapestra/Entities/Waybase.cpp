@@ -99,8 +99,9 @@ void Waybase::createNodesArrayWithMapTile(VIZMapTile& tile, bool debug)
         if (!node) {
             node = tile.newNode(Point {point->x, point->y});
             node->setPublicID(*id);
-            tile.registerNode(node, *id, *this);
         }
+        // Also for a node another way made: a highway joins its highways.
+        tile.registerNode(node, *id, *this);
         node->addWay(this);
         nodes_.push_back(node);
     }

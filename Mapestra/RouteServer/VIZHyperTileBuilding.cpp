@@ -42,28 +42,36 @@ Ref<String> innerPointsText(const VIZRoutePath& path)
 Ref<String> keyOfTileOfLastNode(const VIZRoutePath& path, const String& startKey)
 {
     for (const VIZRoutePath* step = &path; step; step = step->parentPath()) {
-        if (Ref<String> key = step->edge()->keyForDestTile())
+        if (Ref<String> key = step->edge().keyForDestTile())
             return key;
     }
     return Ref<String>(const_cast<String*>(&startKey));
 }
 
+// A hyper edge whose end lies in the hyper tile itself: the node's copy may come later.
+struct HyperEdgeEndingInTile {
+    uint32_t from;
+    size_t edge;
+    uint32_t endNodeId;
+};
+
 // A hyper edge standing for the whole path, from the hyper node's copy to the path's last node.
-void addHyperEdge(VIZNode& from, const VIZRoutePath& path, VIZNode& last, const String& tileKey)
+void addHyperEdge(VIZRouteNode from, const VIZRoutePath& path, VIZRouteNode last, const String& tileKey, std::vector<HyperEdgeEndingInTile>& endsInTile)
 {
-    auto edge = std::make_unique<VIZEdge>();
+    VIZEdge values;
     auto lastKey = keyOfTileOfLastNode(path, tileKey);
-    if (lastKey->isEqualToString(&tileKey))
-        edge->setStopNode(&last);
-    else
-        edge->setDestIdentWithNodeId(last.primaryKey(), *lastKey);
-    edge->setKm(path.km());
-    edge->setExplicitDrivingTime(path.drivingTime());
-    edge->setKind(path.edge()->kind());
-    edge->setMaxheight(path.smallestMaxheight());
-    edge->setMaxweight(path.smallestMaxweight());
-    edge->setOtherNodesString(innerPointsText(path));
-    from.addStartEdge(std::move(edge));
+    const bool endsInThisTile = lastKey->isEqualToString(&tileKey);
+    if (!endsInThisTile)
+        values.setDestIdentWithNodeId(last.primaryKey(), *lastKey);
+    values.setKm(path.km());
+    values.setExplicitDrivingTime(path.drivingTime());
+    values.setKind(path.edge().kind());
+    values.setMaxheight(path.smallestMaxheight());
+    values.setMaxweight(path.smallestMaxweight());
+    values.setOtherNodesString(innerPointsText(path));
+    from.addStartEdge(values);
+    if (endsInThisTile)
+        endsInTile.push_back({from.position(), from.startEdges().size() - 1, last.primaryKey()});
 }
 
 } // namespace
@@ -94,23 +102,24 @@ bool VIZRouteServerController::writeHyperTilesToPath(const String& folder, const
             auto hyperTile = VIZHyperRouteTile::hyperRouteTileWithKey(*key);
             VIZRouteSearch search(*this, profile);
             search.holdTile(routeTile);
-            for (VIZNode* node : routeTile->nodes()) {
-                if (!node->isHyperNode())
+            std::vector<HyperEdgeEndingInTile> endsInTile;
+            for (const VIZRouteNode node : routeTile->nodes()) {
+                if (!node.isHyperNode())
                     continue;
-                VIZNode* copy = hyperTile->insertVIZNode(*node);
+                const VIZRouteNode copy = hyperTile->insertCopyOfNode(node);
                 search.startNewTable();
                 std::vector<VIZRoutePath*> paths;
                 // What each initial path's end was known as before the search resolved it.
-                std::vector<VIZNode*> knownEnds;
-                for (VIZEdge* edge : node->routableStartEdges(profile)) {
-                    if (!edge->isHyperEdge())
+                std::vector<VIZRouteNode> knownEnds;
+                for (const VIZRouteEdge edge : node.routableStartEdges(profile)) {
+                    if (!edge.isHyperEdge())
                         continue;
                     VIZRoutePath& path = search.newPath(hyperTileOptimization);
                     path.setEdge(edge);
                     path.setEnabled();
                     path.calculateCosts(profile);
                     knownEnds.push_back(path.lastNode());
-                    VIZNode* end = search.stopNodeForEdge(edge, false);
+                    const VIZRouteNode end = search.stopNodeForEdge(edge, false);
                     path.setEndNode(end);
                     search.registerRoutePath(path, end);
                     paths.push_back(&path);
@@ -120,19 +129,21 @@ bool VIZRouteServerController::writeHyperTilesToPath(const String& folder, const
                     std::vector<VIZRoutePath*> next;
                     for (size_t index = 0; index < paths.size(); ++index) {
                         VIZRoutePath& path = *paths[index];
-                        VIZNode* last = firstPass ? knownEnds[index] : path.lastNode();
+                        const VIZRouteNode last = firstPass ? knownEnds[index] : path.lastNode();
                         if (last == node)
                             continue;
-                        if (last && last->isHyperNode() && !path.isDisabled()) {
-                            addHyperEdge(*copy, path, *last, *key);
+                        if (last && last.isHyperNode() && !path.isDisabled()) {
+                            addHyperEdge(copy, path, last, *key, endsInTile);
                         } else if (path.isExpandable()) {
-                            search.generateExtensions(path, nullptr, true, false, next);
+                            search.generateExtensions(path, {}, true, false, next);
                         }
                     }
                     paths = std::move(next);
                     firstPass = false;
                 }
             }
+            for (const HyperEdgeEndingInTile& end : endsInTile)
+                hyperTile->graph().node(end.from).startEdges()[end.edge].setStopNode(hyperTile->nodeForNodeId(end.endNodeId));
             if (!hyperTile->nodes().empty()) {
                 SRLog("Saving route tile with %d nodes", static_cast<int>(hyperTile->nodes().size()));
                 hyperTile->writeToPath(*folder.stringByAppendingPathComponent(*String::format("%@.htile", key.get())));

@@ -9,7 +9,6 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Mapestra/RouteServer/VIZRouteSearch.h"
 #include "Mapestra/RouteTiles/VIZRouteTile.h"
-#include "Mapestra/Routing/VIZEdge.h"
 #include "Mapestra/Routing/VIZNode.h"
 #include "Platform/Core/Values/String.h"
 
@@ -40,7 +39,7 @@ VIZRouteSearchResult failure(Ref<String> message)
     return {nullptr, std::move(message), nullptr};
 }
 
-Ref<String> describe(const VIZNode* node) { return node ? node->description() : nullptr; }
+Ref<String> describe(VIZRouteNode node) { return node ? node.description() : nullptr; }
 
 // Equal penalties keep the order in which the paths came.
 void sortByPenalty(std::vector<VIZRoutePath*>& paths)
@@ -48,16 +47,70 @@ void sortByPenalty(std::vector<VIZRoutePath*>& paths)
     std::stable_sort(paths.begin(), paths.end(), [](const VIZRoutePath* a, const VIZRoutePath* b) { return a->penalty() < b->penalty(); });
 }
 
-// The frontier of the next iteration: the paths of lowest penalty, at most limit of them, in the
-// order sortByPenalty gives them. Only those are ordered, by penalty and then arrival; a
-// penalty that is no number (origin and target at one point) ranks last.
-class FrontierSelection {
+// The paths of the next frontier, in the order they came, each with what choosing among them
+// needs: its penalty, the lowest penalty its continuations can get and whether it ends at the
+// target. Worked out once a path's turn is over (a path extended may end at another node then),
+// while it is still in the processor's cache.
+class NextFrontier {
 public:
-    void keepBest(std::vector<VIZRoutePath*>& paths, size_t limit)
+    NextFrontier(VIZRouteNode target, float originToTarget) : target_(target), originToTarget_(originToTarget) {}
+
+    std::vector<VIZRoutePath*>& paths() noexcept { return paths_; }
+    void clear() noexcept
+    {
+        paths_.clear();
+        values_.clear();
+    }
+
+    // Works out the values of the paths added since the last call.
+    void noteNewPaths()
+    {
+        for (size_t index = values_.size(); index < paths_.size(); ++index) {
+            VIZRoutePath& path = *paths_[index];
+            path.calculatePenaltyWithDistanceBetweenOriginAndTarget(originToTarget_);
+            values_.push_back({path.penalty(), path.lowestPenaltyOfContinuations(originToTarget_), path.lastNode() == target_});
+        }
+    }
+
+    // Appends, in order, the paths at the target that are no results yet.
+    void collectResults(std::vector<VIZRoutePath*>& results) const
+    {
+        for (size_t index = 0; index < paths_.size(); ++index) {
+            VIZRoutePath* path = paths_[index];
+            if (values_[index].atTarget && std::find(results.begin(), results.end(), path) == results.end()) {
+                results.push_back(path);
+                SRLog("Success (%d): Found:\n%@", static_cast<int>(results.size()), path->description());
+            }
+        }
+    }
+
+    // Once routes to the target are found, a path whose every continuation would rank behind the
+    // best of them is of no use: dropping it leaves its place in the frontier to paths that still
+    // can.
+    void dropPathsThatCannotBeat(const std::vector<VIZRoutePath*>& results)
+    {
+        float bestResult = std::numeric_limits<float>::infinity();
+        for (const VIZRoutePath* result : results)
+            bestResult = std::min(bestResult, result->penalty());
+        size_t kept = 0;
+        for (size_t index = 0; index < paths_.size(); ++index) {
+            if (values_[index].atTarget || values_[index].lowestPenalty < bestResult) {
+                paths_[kept] = paths_[index];
+                values_[kept++] = values_[index];
+            }
+        }
+        paths_.resize(kept);
+        values_.resize(kept);
+    }
+
+    // The frontier of the next iteration: the paths of lowest penalty, at most limit of them, in
+    // the order sortByPenalty gives them. Only those are ordered, by penalty and then arrival; a
+    // penalty that is no number (origin and target at one point) ranks last.
+    void keepBest(size_t limit, std::vector<VIZRoutePath*>& frontier)
     {
         ranking_.clear();
-        for (size_t index = 0; index < paths.size(); ++index) {
-            const float penalty = paths[index]->penalty();
+        for (size_t index = 0; index < paths_.size(); ++index) {
+            const float penalty = values_[index].penalty;
             ranking_.push_back({std::isnan(penalty) ? std::numeric_limits<float>::infinity() : penalty, static_cast<uint32_t>(index)});
         }
         // Penalty and arrival order the candidates totally, so selecting the kept ones and then
@@ -67,63 +120,30 @@ public:
         if (kept < ranking_.size())
             std::nth_element(ranking_.begin(), keptEnd, ranking_.end());
         std::sort(ranking_.begin(), keptEnd);
-        selected_.clear();
+        frontier.clear();
         for (size_t rank = 0; rank < kept; ++rank)
-            selected_.push_back(paths[ranking_[rank].second]);
-        paths.swap(selected_);
+            frontier.push_back(paths_[ranking_[rank].second]);
     }
 
 private:
+    struct Values {
+        float penalty;
+        float lowestPenalty;
+        bool atTarget;
+    };
+
+    VIZRouteNode target_;
+    float originToTarget_;
+    std::vector<VIZRoutePath*> paths_;
+    std::vector<Values> values_;
     std::vector<std::pair<float, uint32_t>> ranking_;
-    std::vector<VIZRoutePath*> selected_;
 };
-
-// The paths ahead of the one being extended that are asked for, then their end nodes, those nodes'
-// lists of edges and the edges themselves: each load is under way some paths before it is needed,
-// so the loads of later paths overlap the work on this one.
-constexpr size_t pathPrefetchDistance = 16;
-constexpr size_t nodePrefetchDistance = 8;
-constexpr size_t edgeListPrefetchDistance = 4;
-constexpr size_t edgePrefetchDistance = 2;
-
-void prefetchAhead(const std::vector<VIZRoutePath*>& frontier, size_t index)
-{
-    if (index + pathPrefetchDistance < frontier.size())
-        __builtin_prefetch(frontier[index + pathPrefetchDistance]);
-    if (index + nodePrefetchDistance < frontier.size()) {
-        if (const VIZNode* end = frontier[index + nodePrefetchDistance]->lastNode())
-            __builtin_prefetch(end);
-    }
-    if (index + edgeListPrefetchDistance < frontier.size()) {
-        if (const VIZNode* end = frontier[index + edgeListPrefetchDistance]->lastNode())
-            __builtin_prefetch(end->startEdges().data());
-    }
-    if (index + edgePrefetchDistance < frontier.size()) {
-        if (const VIZNode* end = frontier[index + edgePrefetchDistance]->lastNode()) {
-            for (const VIZEdge* edge : end->startEdges())
-                __builtin_prefetch(edge);
-        }
-    }
-}
-
-// Once routes to the target are found, a path whose every continuation would rank behind the best
-// of them is of no use: dropping it leaves its place in the frontier to paths that still can.
-void dropPathsThatCannotBeatTheResults(std::vector<VIZRoutePath*>& paths, const std::vector<VIZRoutePath*>& results, const VIZNode& target,
-    float originToTarget)
-{
-    float bestResult = std::numeric_limits<float>::infinity();
-    for (const VIZRoutePath* result : results)
-        bestResult = std::min(bestResult, result->penalty());
-    std::erase_if(paths, [&](const VIZRoutePath* path) {
-        return path->lastNode() != &target && path->lowestPenaltyOfContinuations(originToTarget) >= bestResult;
-    });
-}
 
 // Whether a further iteration can make a new path: some path of the frontier is not at the target
 // and not yet extended.
-bool canGoOn(const std::vector<VIZRoutePath*>& frontier, const VIZNode& target)
+bool canGoOn(const std::vector<VIZRoutePath*>& frontier, VIZRouteNode target)
 {
-    return std::any_of(frontier.begin(), frontier.end(), [&](const VIZRoutePath* path) { return path->lastNode() != &target && path->isExpandable(); });
+    return std::any_of(frontier.begin(), frontier.end(), [&](const VIZRoutePath* path) { return path->lastNode() != target && path->isExpandable(); });
 }
 
 } // namespace
@@ -133,8 +153,8 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
 {
     if (!first || !second)
         return failure(String::format("Cannot start with firstNode %@ secondNode %@", describe(first.node), describe(second.node)));
-    VIZNode& origin = *first.node;
-    VIZNode& target = *second.node;
+    const VIZRouteNode origin = first.node;
+    const VIZRouteNode target = second.node;
     if (origin.startEdges().empty()) {
         scheduleFixStartEdgesOfNode(origin);
         return failure(String::format("firstNode %@ has no startEdges!", origin.description()));
@@ -152,9 +172,9 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
     search.holdTile(first.tile);
     search.holdTile(second.tile);
     std::vector<VIZRoutePath*> frontier;
-    for (VIZEdge* edge : origin.startEdges()) {
+    for (const VIZRouteEdge edge : origin.startEdges()) {
         // A start along a road the profile may not drive would make the whole route undrivable.
-        if (edge->isRoutableUnderCircumstances() && edge->drivingTime(profile) >= 0) {
+        if (edge.isRoutableUnderCircumstances() && edge.drivingTime(profile) >= 0) {
             VIZRoutePath& path = search.newPath(optimization);
             path.setEdge(edge);
             frontier.push_back(&path);
@@ -168,9 +188,9 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
         return calculatePair(restart(), second, optimization, profile);
     }
 
-    const float originToTarget = VIZNode::distanceBetweenVIZNode(&origin, &target);
+    const float originToTarget = VIZNode::distanceBetweenPoint(origin.point(), target.point());
     for (VIZRoutePath* path : frontier) {
-        VIZNode* end = search.stopNodeForEdge(path->edge(), false);
+        const VIZRouteNode end = search.stopNodeForEdge(path->edge(), false);
         path->setEndNode(end);
         search.registerRoutePath(*path, end);
         path->calculateDistanceToTarget(target, profile);
@@ -184,37 +204,28 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
     int staleIterations = 0;
     std::vector<VIZRoutePath*> results;
     VIZRoutePath* best = nullptr;
-    std::vector<VIZRoutePath*> next;
-    FrontierSelection selection;
+    NextFrontier next(target, originToTarget);
     while (true) {
         next.clear();
         for (size_t index = 0; index < frontier.size(); ++index) {
-            prefetchAhead(frontier, index);
+            search.prefetchAhead(frontier, index);
             VIZRoutePath* path = frontier[index];
-            if (path->lastNode() == &target) {
-                next.push_back(path);
-                continue;
+            if (path->lastNode() != target) {
+                if (path->distanceToTarget() < keptNearTargetKm)
+                    next.paths().push_back(path);
+                if (path->isExpandable()) {
+                    const bool hyperLayer = longRoute && path->distanceToTarget() > hyperLayerTargetDistanceKm;
+                    search.generateExtensions(*path, target, false, hyperLayer, next.paths());
+                }
+            } else {
+                next.paths().push_back(path);
             }
-            const bool near = path->distanceToTarget() < keptNearTargetKm;
-            if (near)
-                next.push_back(path);
-            if (!path->isExpandable())
-                continue;
-            const bool hyperLayer = longRoute && path->distanceToTarget() > hyperLayerTargetDistanceKm;
-            search.generateExtensions(*path, &target, false, hyperLayer, next);
+            next.noteNewPaths();
         }
-        for (VIZRoutePath* path : next) {
-            if (path->lastNode() == &target && std::find(results.begin(), results.end(), path) == results.end()) {
-                results.push_back(path);
-                SRLog("Success (%d): Found:\n%@", static_cast<int>(results.size()), path->description());
-            }
-        }
-        for (VIZRoutePath* path : next)
-            path->calculatePenaltyWithDistanceBetweenOriginAndTarget(originToTarget);
+        next.collectResults(results);
         if (!results.empty())
-            dropPathsThatCannotBeatTheResults(next, results, target, originToTarget);
-        selection.keepBest(next, frontierLimit);
-        frontier.swap(next);
+            next.dropPathsThatCannotBeat(results);
+        next.keepBest(frontierLimit, frontier);
         if (!results.empty() && !canGoOn(frontier, target))
             break;
 

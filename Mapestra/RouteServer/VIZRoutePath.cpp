@@ -2,7 +2,6 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Maps/SRMapNode.h"
-#include "Mapestra/Routing/VIZEdge.h"
 #include "Mapestra/Routing/VIZNode.h"
 #include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Runtime/Exception.h"
@@ -45,31 +44,32 @@ VIZRoutePath* VIZRoutePath::rootPath() noexcept
     return path;
 }
 
-VIZNode* VIZRoutePath::lastNode() const noexcept
+VIZRouteNode VIZRoutePath::lastNode() const noexcept
 {
-    if (endNode_)
-        return endNode_;
-    if (!edge_)
-        return nullptr;
-    if (VIZNode* stop = edge_->stopNode())
+    if (endGraph_)
+        return {endGraph_, endPosition_};
+    const VIZRouteEdge edge = this->edge();
+    if (!edge)
+        return {};
+    if (VIZRouteNode stop = edge.stopNode())
         return stop;
-    return edge_->hyperStopNode();
+    return edge.hyperStopNode();
 }
 
-VIZNode* VIZRoutePath::firstNode() const noexcept
+VIZRouteNode VIZRoutePath::firstNode() const noexcept
 {
     const VIZRoutePath* root = this;
     while (root->parentPath_)
         root = root->parentPath_;
-    return root->edge_ ? root->edge_->startNode() : nullptr;
+    return root->edgeGraph_ ? root->edge().startNode() : VIZRouteNode {};
 }
 
-std::vector<VIZNode*> VIZRoutePath::nodeArray() const
+std::vector<VIZRouteNode> VIZRoutePath::nodeArray() const
 {
     std::vector<const VIZRoutePath*> chain;
     for (const VIZRoutePath* path = this; path; path = path->parentPath_)
         chain.push_back(path);
-    std::vector<VIZNode*> nodes {firstNode()};
+    std::vector<VIZRouteNode> nodes {firstNode()};
     for (auto path = chain.rbegin(); path != chain.rend(); ++path)
         nodes.push_back((*path)->lastNode());
     return nodes;
@@ -87,62 +87,44 @@ std::vector<Point> VIZRoutePath::pointArray() const
         else
             SRLog("%s somePoint %@ is no valid location", what, textFromPoint(point));
     };
-    if (const VIZNode* start = firstNode())
-        add(start->point(), "startNode");
+    if (const VIZRouteNode start = firstNode())
+        add(start.point(), "startNode");
     for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
         const VIZRoutePath& path = **step;
-        if (!path.edge_)
+        if (!path.edgeGraph_)
             continue;
-        const std::vector<float> pairs = path.edge_->otherNodesPairs();
+        const std::span<const float> pairs = path.edge().otherNodesPairs();
         for (size_t index = 0; index + 1 < pairs.size(); index += 2)
             add(Point {pairs[index], pairs[index + 1]}, "middle");
-        const VIZNode* stop = path.lastNode();
-        if (stop && !stop->isHyperTileNode())
-            add(stop->point(), "stopNode");
+        const VIZRouteNode stop = path.lastNode();
+        if (stop && !stop.isHyperTileNode())
+            add(stop.point(), "stopNode");
     }
     return points;
 }
 
-void VIZRoutePath::requireCosts() const
+void VIZRoutePath::raiseCostsNotCalculated()
 {
-    if (!costsHaveBeenCalculated_)
-        throw InternalInconsistencyException("calculateCosts should have beed called");
-}
-
-float VIZRoutePath::km() const
-{
-    requireCosts();
-    return km_;
-}
-
-float VIZRoutePath::motorwayKm() const
-{
-    requireCosts();
-    return motorwayKm_;
-}
-
-float VIZRoutePath::trunkKm() const
-{
-    requireCosts();
-    return trunkKm_;
-}
-
-float VIZRoutePath::drivingTime() const
-{
-    requireCosts();
-    return drivingTime_;
+    throw InternalInconsistencyException("calculateCosts should have beed called");
 }
 
 float VIZRoutePath::roughDrivingTime() const { return (km_ - motorwayKm_) / 50 + motorwayKm_ / 70; }
 
-void VIZRoutePath::calculateCosts(const SRVehicleProfile& profile) { calculateCostsWithEdgeDrivingTime(edge_ ? edge_->drivingTime(profile) : 0); }
+void VIZRoutePath::calculateCosts(const SRVehicleProfile& profile) { calculateCostsWithEdgeDrivingTime(edgeGraph_ ? edge().drivingTime(profile) : 0); }
 
 void VIZRoutePath::calculateCostsWithEdgeDrivingTime(float edgeDrivingTime)
 {
-    trunkKm_ = edge_ ? edge_->trunkKm() : 0;
-    motorwayKm_ = edge_ ? edge_->motorwayKm() : 0;
-    km_ = edge_ ? edge_->km() : 0;
-    drivingTime_ = edge_ ? edgeDrivingTime : 0;
+    trunkKm_ = 0;
+    motorwayKm_ = 0;
+    km_ = 0;
+    drivingTime_ = 0;
+    if (edgeGraph_) {
+        const VIZRouteEdgeRecord& edge = edgeGraph_->edges[edgeIndex_];
+        trunkKm_ = VIZEdge::trunkKmOf(edge.kind, edge.km);
+        motorwayKm_ = VIZEdge::motorwayKmOf(edge.kind, edge.km);
+        km_ = edge.km;
+        drivingTime_ = edgeDrivingTime;
+    }
     if (parentPath_) {
         trunkKm_ += parentPath_->trunkKm_;
         motorwayKm_ += parentPath_->motorwayKm_;
@@ -152,18 +134,20 @@ void VIZRoutePath::calculateCostsWithEdgeDrivingTime(float edgeDrivingTime)
     costsHaveBeenCalculated_ = true;
 }
 
-void VIZRoutePath::calculateDistanceToTarget(const VIZNode& target, const SRVehicleProfile& profile)
+void VIZRoutePath::calculateDistanceToTarget(VIZRouteNode target, const SRVehicleProfile& profile)
 {
-    calculateDistanceToTarget(target, VIZNode::cosineOfLatitude(target.point()), edge_ ? edge_->drivingTime(profile) : 0);
+    calculateDistanceToTarget(target, VIZNode::cosineOfLatitude(target.point()), edgeGraph_ ? edge().drivingTime(profile) : 0);
 }
 
-void VIZRoutePath::calculateDistanceToTarget(const VIZNode& target, double targetCosine, float edgeDrivingTime)
+void VIZRoutePath::calculateDistanceToTarget(VIZRouteNode target, double targetCosine, float edgeDrivingTime)
 {
-    if (const VIZNode* end = lastNode()) {
-        distanceToTarget_ = VIZNode::distanceBetweenPoint(end->point(), target.point(), targetCosine);
+    if (endGraph_) {
+        distanceToTarget_ = VIZNode::distanceBetweenPoint(endGraph_->node(endPosition_).point(), target.point(), targetCosine);
+    } else if (const VIZRouteNode end = lastNode()) {
+        distanceToTarget_ = VIZNode::distanceBetweenPoint(end.point(), target.point(), targetCosine);
     } else {
         SRLog("Failure in calculateDistanceToTarget ...");
-        SRLog("stopNode really should exist here. Check edges of %@", edge_ && edge_->startNode() ? edge_->startNode()->description() : nullptr);
+        SRLog("stopNode really should exist here. Check edges of %@", edgeGraph_ ? edge().startNode().description() : nullptr);
         distanceToTarget_ = unknownDistanceToTarget;
     }
     if (parentPath_) {
@@ -223,7 +207,7 @@ float VIZRoutePath::smallestMaxheight() const noexcept
 {
     float smallest = 0;
     for (const VIZRoutePath* path = this; path; path = path->parentPath_)
-        smallest = smallerLimit(path->edge_ ? path->edge_->maxheight() : 0, smallest);
+        smallest = smallerLimit(path->edgeGraph_ ? path->edge().maxheight() : 0, smallest);
     return smallest;
 }
 
@@ -231,7 +215,7 @@ float VIZRoutePath::smallestMaxweight() const noexcept
 {
     float smallest = 0;
     for (const VIZRoutePath* path = this; path; path = path->parentPath_)
-        smallest = smallerLimit(path->edge_ ? path->edge_->maxweight() : 0, smallest);
+        smallest = smallerLimit(path->edgeGraph_ ? path->edge().maxweight() : 0, smallest);
     return smallest;
 }
 
@@ -257,5 +241,5 @@ Ref<Object> VIZRoutePath::valueForKey(const String& key) const
 Ref<String> VIZRoutePath::description() const
 {
     return String::format("<VIZRoutePath penalty %f distanceToTarget %f km %f components %d %@>", penalty_, distanceToTarget_, km_,
-        numberOfComponents_, edge_ ? edge_->description() : nullptr);
+        numberOfComponents_, edgeGraph_ ? edge().description() : nullptr);
 }

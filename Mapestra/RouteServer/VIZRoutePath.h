@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Mapestra/RouteTiles/VIZRouteGraph.h"
+#include "Mapestra/Routing/VIZNode.h"
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Ref.h"
 
@@ -9,8 +11,6 @@
 class Object;
 class SRVehicleProfile;
 class String;
-class VIZEdge;
-class VIZNode;
 
 // One partial route of a route search: its last edge and the partial route before it (its parent),
 // with the totals of the whole route, its distance to the target and its penalty (lower is
@@ -18,7 +18,8 @@ class VIZNode;
 // subtree, so that paths beaten by a cheaper one stop being extended at once.
 //
 // Plain C++: a search makes hundreds of thousands of them in an arena it owns (VIZRouteSearch),
-// and paths point at each other and at edges of tiles the search holds, without owning them.
+// and paths point at each other and name edges and nodes of tiles the search holds, without
+// owning them.
 class VIZRoutePath {
 public:
     // initWithOptimization: — an initial path; optimization is the percentage of time against
@@ -29,8 +30,13 @@ public:
     VIZRoutePath(const VIZRoutePath&) = delete;
     VIZRoutePath& operator=(const VIZRoutePath&) = delete;
 
-    VIZEdge* edge() const noexcept { return edge_; }
-    void setEdge(VIZEdge* edge) noexcept { edge_ = edge; }
+    VIZRouteEdge edge() const noexcept { return edgeGraph_ ? VIZRouteEdge {edgeGraph_, edgeIndex_, edgeStart_} : VIZRouteEdge {}; }
+    void setEdge(VIZRouteEdge edge) noexcept
+    {
+        edgeGraph_ = edge.graph();
+        edgeIndex_ = edge.index();
+        edgeStart_ = edge.startNode().position();
+    }
     VIZRoutePath* parentPath() const noexcept { return parentPath_; }
     // Makes the path a child of another, as joining the segments of a route does.
     void setParentPath(VIZRoutePath* parent) noexcept { parentPath_ = parent; }
@@ -38,12 +44,16 @@ public:
 
     // The node the path ends at, as the search resolved it (in this tile or in another one);
     // without it the edge's stop node, else its hyper stop node.
-    VIZNode* lastNode() const noexcept;
-    void setEndNode(VIZNode* node) noexcept { endNode_ = node; }
+    VIZRouteNode lastNode() const noexcept;
+    void setEndNode(VIZRouteNode node) noexcept
+    {
+        endGraph_ = node.graph();
+        endPosition_ = node.position();
+    }
     // The parent's first node, or the edge's start node.
-    VIZNode* firstNode() const noexcept;
+    VIZRouteNode firstNode() const noexcept;
     // The start node, then the last node of every path down to this one.
-    std::vector<VIZNode*> nodeArray() const;
+    std::vector<VIZRouteNode> nodeArray() const;
     // The route's points: the start node's, every intermediate point of every edge and the end
     // node of each edge that is no node of a hyper tile; points outside the world box are logged
     // and left out.
@@ -51,11 +61,11 @@ public:
 
     // Totals of the whole route, computed by calculateCosts; reading them before raises
     // InternalInconsistencyException.
-    float km() const;
-    float motorwayKm() const;
+    float km() const { return requireCosts(km_); }
+    float motorwayKm() const { return requireCosts(motorwayKm_); }
     // The km on trunk and primary roads.
-    float trunkKm() const;
-    float drivingTime() const;
+    float trunkKm() const { return requireCosts(trunkKm_); }
+    float drivingTime() const { return requireCosts(drivingTime_); }
     // Overwrite the totals (joining segments).
     void setKm(float km) noexcept { km_ = km; }
     void setMotorwayKm(float km) noexcept { motorwayKm_ = km; }
@@ -69,10 +79,24 @@ public:
     void calculateCostsWithEdgeDrivingTime(float edgeDrivingTime);
     // The distance from the last node to the target (999999 without last node, logged), the count
     // of steps that came closer and of edges, then the costs.
-    void calculateDistanceToTarget(const VIZNode& target, const SRVehicleProfile& profile);
+    void calculateDistanceToTarget(VIZRouteNode target, const SRVehicleProfile& profile);
     // The same with the edge's driving time and the cosine of the target's latitude
     // (VIZNode::cosineOfLatitude) known already.
-    void calculateDistanceToTarget(const VIZNode& target, double targetCosine, float edgeDrivingTime);
+    void calculateDistanceToTarget(VIZRouteNode target, double targetCosine, float edgeDrivingTime);
+    // The same for a path just made as a child, whose end lies at the point and whose edge has the
+    // kind, length and driving time given: what a search does for each path it makes.
+    void calculateDistanceToTargetAsChild(Point end, Point target, double targetCosine, int32_t edgeKind, float edgeKm, float edgeDrivingTime) noexcept
+    {
+        const VIZRoutePath& parent = *parentPath_;
+        distanceToTarget_ = VIZNode::distanceBetweenPoint(end, target, targetCosine);
+        approaching_ = parent.approaching_ + (parent.distanceToTarget_ > distanceToTarget_ ? 1 : 0);
+        numberOfComponents_ = parent.numberOfComponents_ + 1;
+        trunkKm_ = VIZEdge::trunkKmOf(edgeKind, edgeKm) + parent.trunkKm_;
+        motorwayKm_ = VIZEdge::motorwayKmOf(edgeKind, edgeKm) + parent.motorwayKm_;
+        km_ = edgeKm + parent.km_;
+        drivingTime_ = edgeDrivingTime + parent.drivingTime_;
+        costsHaveBeenCalculated_ = true;
+    }
     // 2.2 × distanceToTarget / D + 2.2 × components / approaching + o × drivingTime / (D / 50)
     // + (1 − o) × km / D, with D the straight distance from origin to target.
     void calculatePenaltyWithDistanceBetweenOriginAndTarget(float distance);
@@ -105,14 +129,24 @@ public:
     Ref<String> description() const;
 
 private:
-    void requireCosts() const;
+    float requireCosts(float total) const
+    {
+        if (!costsHaveBeenCalculated_) [[unlikely]]
+            raiseCostsNotCalculated();
+        return total;
+    }
+    [[noreturn, gnu::cold]] static void raiseCostsNotCalculated();
     // The penalty from its terms of the distance to the target and of detours, adding those of
     // time and length.
     float penaltyWith(double distanceTerms, float distance) const noexcept;
 
-    VIZEdge* edge_ = nullptr;
     VIZRoutePath* parentPath_ = nullptr;
-    VIZNode* endNode_ = nullptr;
+    // The edge and the node the path ends at, as handles in parts: graph, index or position.
+    VIZRouteGraph* edgeGraph_ = nullptr;
+    VIZRouteGraph* endGraph_ = nullptr;
+    uint32_t edgeIndex_ = 0;
+    uint32_t edgeStart_ = 0;
+    uint32_t endPosition_ = 0;
     // The children, for disabling a subtree.
     VIZRoutePath* firstChild_ = nullptr;
     VIZRoutePath* nextSibling_ = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Mapestra/RouteServer/VIZRoutePath.h"
-#include "Mapestra/Support/VIZBlockStore.h"
+#include "Mapestra/RouteServer/VIZRoutePathStore.h"
+#include "Mapestra/RouteServer/VIZRoutePathTable.h"
+#include "Mapestra/RouteTiles/VIZRouteGraph.h"
 #include "Mapestra/Support/VIZFlatIndex.h"
 
 #include <cstdint>
@@ -12,21 +14,19 @@
 
 class SRVehicleProfile;
 class String;
-class VIZEdge;
-class VIZNode;
 class VIZRouteServerController;
 class VIZRouteTile;
 
 // What a search's answer keeps alive: its paths and every tile they pass through.
 struct VIZRouteSearchArena {
-    VIZBlockStore<VIZRoutePath, 4096> paths;
+    VIZRoutePathStore paths;
     std::vector<Ref<VIZRouteTile>> tiles;
 };
 
 // The state of one route search for one vehicle profile: the node-to-path table (one path per node,
-// the cheapest so far), the paths made and the tiles touched. Searches share tiles and nodes with
-// other threads, so a search writes nothing into them but an edge's end node in the edge's own
-// tile, once; ends in other tiles are reached through those tiles, which the search holds.
+// the cheapest so far), the paths made and the tiles touched. Searches share tiles with other
+// threads and write nothing into them: an edge's end in another tile is reached through that
+// tile, which the search holds, and remembered for the search.
 class VIZRouteSearch {
 public:
     VIZRouteSearch(VIZRouteServerController& controller, const SRVehicleProfile& profile);
@@ -39,43 +39,68 @@ public:
     void holdTile(Ref<VIZRouteTile> tile);
 
     VIZRoutePath& newPath(uint32_t optimizationPercentage);
-    VIZRoutePath& newPath(VIZRoutePath& parent, VIZEdge& edge);
+    VIZRoutePath& newPath(VIZRoutePath& parent, VIZRouteEdge edge);
 
     // The end node of the edge: on the hyper layer when asked and the edge leaves a hyper node
     // along a major road, else on the normal layer; an end in another tile is looked up there.
-    // nullptr when it cannot be found (logged; the tile of the end is sent to be rebuilt).
-    VIZNode* stopNodeForEdge(VIZEdge* edge, bool hyperLayer);
+    // None when it cannot be found (logged; the tile of the end is sent to be rebuilt).
+    VIZRouteNode stopNodeForEdge(VIZRouteEdge edge, bool hyperLayer);
 
     // Extends the path by every outgoing edge of its end node that the profile may drive (only
     // hyper edges when asked), keeping for each node only the cheapest path that reaches it:
     // a cheaper one disables the one registered before. With a target, the new paths know their
     // distance to it. Marks the path extended; appends the new paths to the list.
-    void generateExtensions(VIZRoutePath& path, const VIZNode* target, bool hyperEdgesOnly, bool hyperLayer, std::vector<VIZRoutePath*>& extensions);
+    void generateExtensions(VIZRoutePath& path, VIZRouteNode target, bool hyperEdgesOnly, bool hyperLayer, std::vector<VIZRoutePath*>& extensions);
 
-    void registerRoutePath(VIZRoutePath& path, const VIZNode* node);
+    // Asks the processor for what extending the paths after the one at the index will read.
+    void prefetchAhead(const std::vector<VIZRoutePath*>& frontier, size_t index) const;
+
+    void registerRoutePath(VIZRoutePath& path, VIZRouteNode node);
     // The path registered at the node; a disabled one is taken out of the table and nil answered.
-    VIZRoutePath* registeredRoutePathToNode(const VIZNode* node);
+    VIZRoutePath* registeredRoutePathToNode(VIZRouteNode node);
     // Starts an empty node-to-path table.
-    void startNewTable() { table_.clear(); }
+    void startNewTable()
+    {
+        table_->clear();
+        slotsTakenByExtensions_ = false;
+    }
 
 private:
-    Ref<VIZRouteTile> tileForKey(const String& key, bool hyperTile);
-    void prefetchExtensionsOf(const VIZNode& node) const;
+    // The end of the edge on the layer (hyper: the edge leaves a hyper node along a major road).
+    VIZRouteNode endOfEdge(VIZRouteEdge edge, bool hyper, bool hyperLayerAsked);
+    VIZRouteNode lookUpEnd(VIZRouteEdge edge, bool hyper, bool hyperLayerAsked);
+    // The tile of the layer that holds the edge's end: named by its destIdent, else the tile of the
+    // point of its stop node, else of its hyper stop node.
+    VIZRouteTile* tileOfEnd(VIZRouteEdge edge, bool hyperTile);
+    VIZRouteTile* tileForKey(const String& key, bool hyperTile);
     // The target's VIZNode::cosineOfLatitude, kept for the target last asked for.
-    double cosineOfLatitude(const VIZNode& target);
+    double cosineOfLatitude(VIZRouteNode target);
     // The registered path when it is enabled; a disabled one is taken out of the table.
     static VIZRoutePath* enabledOrForgotten(VIZRoutePath*& registered);
+    // Registers a path being extended at its end, noting when that takes the slot of another.
+    void reregister(VIZRoutePath& path, VIZRouteNode end);
+    // VIZRouteEdge::drivingTime for the search's profile, with the speeds of ways without limits
+    // looked up by kind.
+    float drivingTime(VIZRouteEdge edge) const;
 
     VIZRouteServerController& controller_;
     const SRVehicleProfile& profile_;
     std::shared_ptr<VIZRouteSearchArena> arena_;
     // Node primary key → the path registered there; a path taken out leaves nullptr.
-    VIZFlatIndex<uint32_t, VIZRoutePath*> table_;
+    VIZRoutePathTable::Holder table_ = VIZRoutePathTable::take();
+    // Whether an extension registered its path over another one: until then, every path not yet
+    // extended and not disabled is registered at the end it was made with.
+    bool slotsTakenByExtensions_ = false;
     // Edge → its end node, per layer, where the edge does not keep it for that layer: an end in
     // another tile, or on the hyper layer the normal end of a hyper edge of a route tile.
-    VIZFlatIndex<uintptr_t, VIZNode*> endsNotKeptByEdge_[2];
-    const VIZNode* cosineTarget_ = nullptr;
+    VIZFlatIndex<uintptr_t, VIZRouteNode> endsNotKeptByEdge_[2];
+    // The profile's speed (km/h) on a way of each kind without limits; kinds outside are asked.
+    float speedOfKind_[256];
+    VIZRouteNode cosineTarget_;
     double targetCosine_ = 0;
-    // The tiles looked up so far by key, per layer; nil where none exists.
-    std::unordered_map<std::string, Ref<VIZRouteTile>> tiles_[2];
+    // The tiles looked up so far, per layer: by key text (nil where none exists), and the same by
+    // the key objects of tiles and by the rough integers of points.
+    std::unordered_map<std::string, VIZRouteTile*> tiles_[2];
+    VIZFlatIndex<uintptr_t, VIZRouteTile*> tilesByKeyObject_[2];
+    VIZFlatIndex<uint64_t, VIZRouteTile*> tilesByRoughIntegers_[2];
 };

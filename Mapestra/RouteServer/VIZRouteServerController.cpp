@@ -147,15 +147,15 @@ Ref<VIZRouteTile> VIZRouteServerController::routeTileForKey(const String* key, b
     return routeServerMaster_->setRouteTile(std::move(tile), *key, hyperTile);
 }
 
-void VIZRouteServerController::blackListStartNode(const VIZNode& node)
+void VIZRouteServerController::blackListStartNode(VIZRouteNode node)
 {
     std::lock_guard guard(pairCalculationLock_);
-    blackListedStartNodes_.push_back(&node);
+    blackListedStartNodes_.push_back(node);
     if (node.hasPublicID())
         blackListedStartNodeIDs_.push_back(node.publicID());
 }
 
-std::vector<const VIZNode*> VIZRouteServerController::blackListedStartNodes() const
+std::vector<VIZRouteNode> VIZRouteServerController::blackListedStartNodes() const
 {
     std::lock_guard guard(pairCalculationLock_);
     return blackListedStartNodes_;
@@ -190,7 +190,7 @@ bool VIZRouteServerController::createDatabaseConnectionWithConfig()
     return editingContext_ != nullptr;
 }
 
-void VIZRouteServerController::scheduleFixStartEdgesOfNode(const VIZNode& node)
+void VIZRouteServerController::scheduleFixStartEdgesOfNode(VIZRouteNode node)
 {
     // Only the node's keys cross to the main thread: the node's tile may be gone by then.
     const uint32_t nodeId = node.primaryKey();
@@ -204,10 +204,9 @@ void VIZRouteServerController::scheduleFixStartEdgesOfNode(const VIZNode& node)
 
 void VIZRouteServerController::fixStartEdgesOfNode(uint32_t nodeId, int64_t publicID, bool hasNodeId)
 {
-    const std::pair<uint32_t, int64_t> keys {nodeId, publicID};
-    if (std::find(fixedNodes_.begin(), fixedNodes_.end(), keys) != fixedNodes_.end())
+    // Once per process: every connection has a controller of its own, all share the cache.
+    if (!routeServerMaster_->registerRepairOfNode(nodeId, publicID))
         return;
-    fixedNodes_.push_back(keys);
     if (!createDatabaseConnectionWithConfig())
         return;
     auto qualifier = hasNodeId ? OVKeyValueQualifier::qualifierWithKey(*"nodeId"_s, Selector("isEqualTo:"), Number::numberWithUnsignedInt(nodeId))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Baserik/RemoteMessaging/SRProtocol.h"
+#include "Mapestra/RouteTiles/VIZRouteGraph.h"
 #include "Mapestra/Tiles/VIZMapServerConfiguration.h"
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Class.h"
@@ -16,7 +17,6 @@ class Number;
 class OVEditingContext;
 class SRVehicleProfile;
 class String;
-class VIZNode;
 class VIZRoutePath;
 class VIZRouteServerMaster;
 class VIZRect;
@@ -25,10 +25,10 @@ struct VIZRouteSearchArena;
 
 // A knote of the route graph with the tile that holds it: whoever keeps the knote keeps its tile.
 struct VIZKnote {
-    VIZNode* node = nullptr;
+    VIZRouteNode node;
     Ref<VIZRouteTile> tile;
 
-    explicit operator bool() const noexcept { return node != nullptr; }
+    explicit operator bool() const noexcept { return static_cast<bool>(node); }
 };
 
 // The answer of one route search: the winning path, or an error text. The arena keeps the paths
@@ -134,7 +134,8 @@ public:
     void requestRebuildOfTileKey(const String& key);
     // Schedules the repair of a knote without outgoing edges on the main thread: its row
     // recalculates its junction count and regenerates its edges, and the rebuild of its tile starts.
-    void scheduleFixStartEdgesOfNode(const VIZNode& node);
+    // Each knote is repaired once for the life of the tile cache, whichever controller finds it.
+    void scheduleFixStartEdgesOfNode(VIZRouteNode node);
     // Opens the map database of the configuration; whether the controller has a context.
     bool createDatabaseConnectionWithConfig();
 
@@ -142,8 +143,8 @@ public:
     // again.
     uint32_t retryCounter() const noexcept { return retryCounter_; }
     void setRetryCounter(uint32_t counter) noexcept { retryCounter_ = counter; }
-    void blackListStartNode(const VIZNode& node);
-    std::vector<const VIZNode*> blackListedStartNodes() const;
+    void blackListStartNode(VIZRouteNode node);
+    std::vector<VIZRouteNode> blackListedStartNodes() const;
     std::vector<int64_t> blackListedStartNodeIDs() const;
 
     // The detail-level-2 tile keys of the rectangle, a row per rough y from bottom to top, each row
@@ -174,9 +175,8 @@ private:
     Ref<String> option_;
     uint32_t retryCounter_ = 0;
     mutable std::mutex pairCalculationLock_;
-    std::vector<const VIZNode*> blackListedStartNodes_;
+    std::vector<VIZRouteNode> blackListedStartNodes_;
     std::vector<int64_t> blackListedStartNodeIDs_;
-    std::vector<std::pair<uint32_t, int64_t>> fixedNodes_;
     SegmentSearch segmentSearch_;
 };
 

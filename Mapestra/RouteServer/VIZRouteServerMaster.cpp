@@ -86,6 +86,7 @@ struct VIZRouteServerMaster::Content {
     std::vector<std::string> tileKeys;
     std::vector<std::string> beingLoadedKeys;
     std::set<std::string> rebuiltKeys;
+    std::set<std::pair<uint32_t, int64_t>> repairedNodes;
     ProgramRunner runner = runProgramInBackground;
     std::atomic<bool> collectionScheduled {false};
 };
@@ -229,6 +230,12 @@ void VIZRouteServerMaster::startVIZServiceForTileKey(const String& key, const St
     auto program = routeServerProgram();
     SRLog("Executing command:\n%@ %@", program, arguments->componentsJoinedByString(*" "_s));
     runner(*program, *arguments);
+}
+
+bool VIZRouteServerMaster::registerRepairOfNode(uint32_t nodeId, int64_t publicID)
+{
+    std::lock_guard guard(content_->lock);
+    return content_->repairedNodes.emplace(nodeId, publicID).second;
 }
 
 void VIZRouteServerMaster::setProgramRunner(ProgramRunner runner)

@@ -4,6 +4,7 @@
 #include "Platform/Core/Runtime/Class.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +64,9 @@ public:
     // configuration path, without a shell. Only keys of the form "-8.5_49.1" are taken, each at
     // most once for the life of the cache; its outcome is not watched.
     void startVIZServiceForTileKey(const String& key, const String& dataPath, const String& configurationPath);
+    // Whether the knote of the keys is to be repaired: YES the first time it is asked for, NO ever
+    // after for the life of the cache, whichever controller asks.
+    bool registerRepairOfNode(uint32_t nodeId, int64_t publicID);
     // The default runner starts the program on a thread of its own and logs how it ended.
     void setProgramRunner(ProgramRunner runner);
 

@@ -81,7 +81,7 @@ VIZKnote VIZRouteServerController::knoteForPoint(Point point, std::vector<Point>
     if (!nearest)
         return nearestKnoteOfRouteTile();
     const int64_t nearestID = nearest->longLongValue();
-    if (VIZNode* knote = routeTile ? routeTile->nodeForNodeID(nearestID) : nullptr; knote && knote->isKnote()) {
+    if (const VIZRouteNode knote = routeTile ? routeTile->nodeForNodeID(nearestID) : VIZRouteNode {}; knote && knote.isKnote()) {
         SRLog("Great, the closest node identified by nodeID %@ is already a knote!", nearest);
         return {knote, routeTile};
     }
@@ -105,7 +105,7 @@ VIZKnote VIZRouteServerController::knoteForPoint(Point point, std::vector<Point>
             if (std::find(blackListedIDs.begin(), blackListedIDs.end(), record->publicID()) != blackListedIDs.end())
                 continue;
             auto tile = routeTileForKey(VIZMapTile::mapTileKeyForPoint(record->point(), 2).get(), false);
-            if (VIZNode* node = tile ? tile->nodeForNodeID(record->publicID()) : nullptr)
+            if (const VIZRouteNode node = tile ? tile->nodeForNodeID(record->publicID()) : VIZRouteNode {})
                 return {{node, tile}, index};
         }
         return {{}, -1};

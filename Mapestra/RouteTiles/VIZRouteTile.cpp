@@ -1,17 +1,21 @@
 #include "Mapestra/RouteTiles/VIZRouteTile.h"
-#include "Mapestra/RouteTiles/VIZRouteTileContent.h"
 
 #include "Baserik/Formatters/FBNumberFormatter.h"
+#include "Mapestra/Routing/VIZNode.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
 
 #include <cmath>
+#include <optional>
 
 DEFINE_CLASS(VIZRouteTile, VIZTile);
 DEFINE_CLASS(VIZHyperRouteTile, VIZRouteTile);
 
-VIZRouteTile::VIZRouteTile() : content_(std::make_unique<Content>()) {}
+VIZRouteTile::VIZRouteTile() : VIZRouteTile(false) {}
+
+VIZRouteTile::VIZRouteTile(bool isHyper) : graph_(*this, isHyper) {}
 
 VIZRouteTile::~VIZRouteTile() = default;
 
@@ -22,40 +26,38 @@ Ref<VIZRouteTile> VIZRouteTile::routeTileWithKey(const String& key)
     return tile;
 }
 
-void VIZRouteTile::setMapTileKey(const String& key) { content_->mapTileKey = as<String>(key.copy()); }
-
-const Ref<String>& VIZRouteTile::mapTileKey() const noexcept { return content_->mapTileKey; }
+void VIZRouteTile::setMapTileKey(const String& key) { mapTileKey_ = as<String>(key.copy()); }
 
 Ref<String> VIZRouteTile::description() const
 {
-    return String::format("<%s %@ %d nodes>", objectClass().name().c_str(), content_->mapTileKey, static_cast<int>(content_->nodes.size()));
+    return String::format("<%s %@ %d nodes>", objectClass().name().c_str(), mapTileKey_, static_cast<int>(graph_.numberOfNodes()));
 }
 
-VIZNode* VIZRouteTile::nodeForNodeId(uint32_t nodeId) const
+namespace {
+
+// A node of the point and keys of a node object or another tile's node.
+template <class Node>
+VIZRouteNode addNodeLike(VIZRouteGraph& graph, const Node& node, bool storedHyperMark, bool isHyperTileNode)
 {
-    return content_->nodeForNodeId(nodeId);
+    auto publicID = node.hasPublicID() ? std::optional<int64_t>(node.publicID()) : std::nullopt;
+    auto nodeId = node.hasPrimaryKey() ? std::optional<uint32_t>(node.primaryKey()) : std::nullopt;
+    return graph.addNode(node.point(), publicID, nodeId, storedHyperMark, isHyperTileNode);
 }
 
-VIZNode* VIZRouteTile::nodeForNodeID(int64_t publicID) const
+} // namespace
+
+VIZRouteNode VIZRouteTile::insertVIZNode(const VIZNode& node)
 {
-    return content_->nodeForPublicID(publicID);
+    return addNodeLike(graph_, node, node.storedIsHyperNode(), node.isHyperTileNode());
 }
 
-const std::vector<VIZNode*>& VIZRouteTile::nodes() const noexcept { return content_->nodes; }
-
-VIZNode* VIZRouteTile::insertVIZNode(std::unique_ptr<VIZNode> node)
-{
-    content_->ownedNodes.push_back(std::move(node));
-    return content_->index(content_->ownedNodes.back().get());
-}
-
-VIZNode* VIZRouteTile::insertVIZNode(const VIZNode& node)
+VIZRouteNode VIZRouteTile::insertCopyOfNode(VIZRouteNode node)
 {
     if (node.hasPrimaryKey()) {
-        if (VIZNode* present = nodeForNodeId(node.primaryKey()))
+        if (VIZRouteNode present = nodeForNodeId(node.primaryKey()))
             return present;
     }
-    return insertVIZNode(VIZNode::nodeWithVIZNode(node));
+    return addNodeLike(graph_, node, false, false);
 }
 
 const Array& VIZRouteTile::nodeKeys()
@@ -84,6 +86,8 @@ Ref<String> VIZRouteTile::keyForPoint(Point point, double size)
 
 Ref<String> VIZRouteTile::keyForRect(const Rect& rect) { return squareKeyOfCorner(rect.origin.x, rect.origin.y); }
 
+VIZHyperRouteTile::VIZHyperRouteTile() : VIZRouteTile(true) {}
+
 Ref<VIZHyperRouteTile> VIZHyperRouteTile::hyperRouteTileWithKey(const String& key)
 {
     auto tile = make<VIZHyperRouteTile>();
@@ -107,6 +111,8 @@ bool VIZHyperRouteTile::setFileContents(const String& contents)
 
 void VIZHyperRouteTile::markNodesAsHyperTileNodes()
 {
-    for (VIZNode* node : nodes())
-        node->markNodeAsHyperTileNode();
+    for (VIZRouteNodeRecord& node : graph().nodes) {
+        node.isHyperTileNode = true;
+        node.storedHyperMark = true;
+    }
 }

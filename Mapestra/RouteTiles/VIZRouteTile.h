@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mapestra/Routing/VIZRouteNodeLookup.h"
+#include "Mapestra/RouteTiles/VIZRouteGraph.h"
 #include "Mapestra/Tiles/VIZTile.h"
 #include "Platform/Core/Geometry/Geometry.h"
 
@@ -14,6 +14,7 @@ class Data;
 class OVObject;
 class SRVehicleProfile;
 class String;
+class VIZEdge;
 class VIZNode;
 
 // A route tile: the part of the route graph whose knotes lie in one detail-level-2 tile
@@ -21,11 +22,11 @@ class VIZNode;
 // that lie in the square or end a way. An edge whose end lies in another tile names that end by
 // node id and tile key (destIdent); searches reach it through the other tile.
 //
-// The tile owns its nodes, each at one address for the tile's life, indexed by primary key
-// ("nodeId") and by public ID. It is filled once, from a file or from the map database, and only
-// read afterwards; tiles are shared by every search of the process and live as long as a search
-// or the tile cache holds them.
-class VIZRouteTile : public VIZTile, public VIZRouteNodeLookup {
+// The tile keeps its graph in arrays (VIZRouteGraph), its nodes indexed by primary key ("nodeId")
+// and by public ID. It is filled once, from a file or from the map database, and only read
+// afterwards; tiles are shared by every search of the process and live as long as a search or the
+// tile cache holds them.
+class VIZRouteTile : public VIZTile {
     OBJECT_CLASS(VIZRouteTile)
 public:
     VIZRouteTile();
@@ -33,25 +34,64 @@ public:
     // initWithMapTileKey: — an empty tile of the key.
     static Ref<VIZRouteTile> routeTileWithKey(const String& key);
 
-    const Ref<String>& mapTileKey() const noexcept;
+    const Ref<String>& mapTileKey() const noexcept { return mapTileKey_; }
     // "<VIZRouteTile key n nodes>"
     Ref<String> description() const override;
+    VIZRouteGraph& graph() const noexcept { return graph_; }
+    bool isHyperRouteTile() const noexcept { return graph_.isHyper; }
 
-    VIZNode* nodeForNodeId(uint32_t nodeId) const override;
-    VIZNode* nodeForNodeID(int64_t publicID) const;
+    VIZRouteNode nodeForNodeId(uint32_t nodeId) const { return graph_.nodeForNodeId(nodeId); }
+    VIZRouteNode nodeForNodeID(int64_t publicID) const { return graph_.nodeForPublicID(publicID); }
+
     // Every node, in the order it came into the tile.
-    const std::vector<VIZNode*>& nodes() const noexcept;
-    bool isHyperRouteTile() const override { return false; }
+    class Nodes {
+    public:
+        class iterator {
+        public:
+            using value_type = VIZRouteNode;
+            using difference_type = std::ptrdiff_t;
+            iterator() = default;
+            iterator(VIZRouteGraph* graph, uint32_t position) noexcept : graph_(graph), position_(position) {}
+            VIZRouteNode operator*() const noexcept { return {graph_, position_}; }
+            iterator& operator++() noexcept
+            {
+                ++position_;
+                return *this;
+            }
+            iterator operator++(int) noexcept
+            {
+                iterator before = *this;
+                ++position_;
+                return before;
+            }
+            friend bool operator==(const iterator&, const iterator&) = default;
 
-    // Takes the node under both keys (a node without a key is kept under the other one only).
-    VIZNode* insertVIZNode(std::unique_ptr<VIZNode> node);
-    // The tile's node of the node's primary key, or a copy of it (point and keys, no edges)
-    // taken into the tile.
-    VIZNode* insertVIZNode(const VIZNode& node);
+        private:
+            VIZRouteGraph* graph_ = nullptr;
+            uint32_t position_ = 0;
+        };
+        explicit Nodes(VIZRouteGraph& graph) noexcept : graph_(&graph) {}
+        iterator begin() const noexcept { return {graph_, 0}; }
+        iterator end() const noexcept { return {graph_, graph_->numberOfNodes()}; }
+        size_t size() const noexcept { return graph_->numberOfNodes(); }
+        bool empty() const noexcept { return size() == 0; }
+        VIZRouteNode operator[](size_t position) const noexcept { return graph_->node(static_cast<uint32_t>(position)); }
+
+    private:
+        VIZRouteGraph* graph_;
+    };
+    Nodes nodes() const noexcept { return Nodes(graph_); }
+
+    // insertVIZNode: — takes a node of the point, keys and stored hyper mark of the node given
+    // (a node without a key is kept under the other one only).
+    VIZRouteNode insertVIZNode(const VIZNode& node);
+    // insertVIZNode:rect: — the tile's node of the node's primary key, or a copy of it (point and
+    // keys, no edges) taken into the tile.
+    VIZRouteNode insertCopyOfNode(VIZRouteNode node);
     // The node of an OSM node row of the map database with its outgoing edges, taken into the tile
     // with the end nodes of those edges that lie in the tile or end a way (recursively); other ends
-    // are named by destIdent. nullptr for no row.
-    VIZNode* insertNode(OVObject* nodeRow);
+    // are named by destIdent. None for no row.
+    VIZRouteNode insertNode(OVObject* nodeRow);
 
     // A binary route tile (.ntf/.hntf): node records, then edge records. Reading never fails as a
     // whole: a stray byte is skipped, an edge without start node dropped, a record cut off by the
@@ -68,9 +108,9 @@ public:
 
     // The nearest knote of the tile to the point that the profile can leave on at least two edges,
     // one of them a public street, path, service way or track; never one of the black-listed
-    // nodes. Searched in a square growing from 0.0015° in three passes; nullptr when none is found.
-    VIZNode* knoteForPoint(Point point, const std::vector<const VIZNode*>& blackListedNodes, const SRVehicleProfile& profile) const;
-    VIZNode* knoteForPoint(Point point, const SRVehicleProfile& profile) const;
+    // nodes. Searched in a square growing from 0.0015° in three passes; none when none is found.
+    VIZRouteNode knoteForPoint(Point point, const std::vector<VIZRouteNode>& blackListedNodes, const SRVehicleProfile& profile) const;
+    VIZRouteNode knoteForPoint(Point point, const SRVehicleProfile& profile) const;
 
     // The node properties of the text form: "x", "y", "publicID", "nodeId".
     static const Array& nodeKeys();
@@ -81,14 +121,15 @@ public:
     static Ref<String> keyForPoint(Point point, double size);
     static Ref<String> keyForRect(const Rect& rect);
 
-    // The tile's state, known to the files that implement the tile (VIZRouteTileContent.h).
-    struct Content;
-
 protected:
+    explicit VIZRouteTile(bool isHyper);
     void setMapTileKey(const String& key);
 
 private:
-    std::unique_ptr<Content> content_;
+    void insertEdgeOfText(const VIZEdge& edge);
+
+    Ref<String> mapTileKey_;
+    mutable VIZRouteGraph graph_;
 };
 
 // A tile of the coarse layer: only hyper nodes, joined by hyper edges that stand for whole chains
@@ -97,9 +138,9 @@ private:
 class VIZHyperRouteTile final : public VIZRouteTile {
     OBJECT_CLASS(VIZHyperRouteTile)
 public:
+    VIZHyperRouteTile();
     static Ref<VIZHyperRouteTile> hyperRouteTileWithKey(const String& key);
 
-    bool isHyperRouteTile() const override { return true; }
     bool setFileData(const Data& data) override;
     bool setFileContents(const String& contents) override;
 

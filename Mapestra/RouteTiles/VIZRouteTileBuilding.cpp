@@ -43,15 +43,15 @@ Ref<String> otherNodesStringOfEdgeRow(Object& edgeRow)
 
 } // namespace
 
-VIZNode* VIZRouteTile::insertNode(OVObject* nodeRow)
+VIZRouteNode VIZRouteTile::insertNode(OVObject* nodeRow)
 {
     if (!nodeRow)
-        return nullptr;
+        return {};
     auto nodeId = longLongValueOf(rowValue(*nodeRow, "nodeId"_key).get());
-    VIZNode* node = nodeId ? nodeForNodeId(static_cast<uint32_t>(*nodeId)) : nullptr;
+    VIZRouteNode node = nodeId ? nodeForNodeId(static_cast<uint32_t>(*nodeId)) : VIZRouteNode {};
     if (!node)
-        node = insertVIZNode(std::make_unique<VIZNode>(*nodeRow));
-    if (!node->startEdges().empty())
+        node = insertVIZNode(VIZNode(*nodeRow));
+    if (node.isKnote())
         return node;
     auto edgeRows = as<Array>(rowValue(*nodeRow, "startEdges"_key));
     for (const auto& element : edgeRows ? edgeRows->elements() : Array::Elements {}) {
@@ -61,28 +61,31 @@ VIZNode* VIZRouteTile::insertNode(OVObject* nodeRow)
             SRLog("Warning: %@ has edge %@ with no stopNode!", nodeRow, edgeRow);
             continue;
         }
-        auto made = std::make_unique<VIZEdge>();
-        made->setKm(floatValueOf(rowValue(*edgeRow, "km"_key).get()).value_or(0));
-        made->setKind(intValueOf(rowValue(*edgeRow, "kind"_key).get()).value_or(0));
+        VIZEdge values;
+        values.setKm(floatValueOf(rowValue(*edgeRow, "km"_key).get()).value_or(0));
+        values.setKind(intValueOf(rowValue(*edgeRow, "kind"_key).get()).value_or(0));
         for (const Key* limit : {&"maxheight"_key, &"maxspeed"_key, &"maxweight"_key})
-            made->takeValue(rowValue(*edgeRow, *limit).get(), *limit, this);
-        VIZEdge& edge = node->addStartEdge(std::move(made));
+            values.takeValue(rowValue(*edgeRow, *limit).get(), *limit, this);
+        if (auto points = otherNodesStringOfEdgeRow(*edgeRow))
+            values.setOtherNodesString(points);
         if (highwayNodeCount(*endRow) == 1) {
             endRow->calculateNumberOfHighwayNodes();
             endRow->generateEdges();
         }
         auto endTile = as<String>(rowValue(*endRow, "fineTile"_key));
-        if ((endTile && endTile->isEqualToString(mapTileKey().get())) || highwayNodeCount(*endRow) == 99) {
-            if (VIZNode* stop = insertNode(endRow.get()))
-                edge.setStopNode(stop);
-            else
-                SRLog("Warning: No insertedNode for %@ and %@!", nodeRow, endRow);
-        } else {
+        const bool endInTile = (endTile && endTile->isEqualToString(mapTileKey().get())) || highwayNodeCount(*endRow) == 99;
+        if (!endInTile) {
             auto endId = longLongValueOf(rowValue(*endRow, "nodeId"_key).get()).value_or(0);
-            edge.setDestIdentWithNodeId(static_cast<uint32_t>(endId), *VIZMapTile::mapTileKeyForPoint(endRow->point(), 2));
+            values.setDestIdentWithNodeId(static_cast<uint32_t>(endId), *VIZMapTile::mapTileKeyForPoint(endRow->point(), 2));
         }
-        if (auto points = otherNodesStringOfEdgeRow(*edgeRow))
-            edge.setOtherNodesString(points);
+        const VIZRouteEdge edge = node.addStartEdge(values);
+        if (!endInTile)
+            continue;
+        // The end node comes with its own edges; those of this node stay where they are.
+        if (const VIZRouteNode stop = insertNode(endRow.get()))
+            edge.setStopNode(stop);
+        else
+            SRLog("Warning: No insertedNode for %@ and %@!", nodeRow, endRow);
     }
     return node;
 }

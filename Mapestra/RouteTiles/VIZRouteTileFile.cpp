@@ -1,13 +1,17 @@
-// The binary route tile file (".ntf", and ".hntf" for hyper route tiles): a plain sequence of
-// records without header or padding, little-endian, floats in single precision. A node record is
-// tag 0, x, y, publicID (64 bits), nodeId (32 bits) and the stored hyper mark (22 bytes); an edge
-// record is tag 1, km, maxspeed (km/h), maxheight and maxweight (tenths), way kind, the nodeIds of
-// its start and stop node (0: the end lies in another tile), the byte length L of destIdent and
-// the number N of intermediate points, then destIdent and the points (20 + L + 8N bytes). All node
-// records come first, so every edge follows the nodes it names.
+// The binary route tile file (".ntf", and ".hntf" for hyper route tiles): a sequence of records
+// without padding, little-endian, floats in single precision. A node record is tag 0, x, y,
+// publicID (64 bits), nodeId (32 bits) and the stored hyper mark (22 bytes); an edge record is
+// tag 1, km, maxspeed (km/h), maxheight and maxweight (tenths), way kind, the nodeIds of its start
+// and stop node (0: the end lies in another tile), the byte length L of destIdent and the number N
+// of intermediate points, then destIdent and the points (20 + L + 8N bytes). All node records come
+// first, so every edge follows the nodes it names.
+//
+// Layout 2, for tiles whose edges carry a driving time of their own (hyper edges), begins with
+// "VRT" and the layout number 2, and its edge records hold that time in hours (float) after N:
+// 24 + L + 8N bytes. A file without that beginning is of layout 1, the one above, whose edges'
+// driving times are worked out from their kind and limits.
 
 #include "Mapestra/RouteTiles/VIZRouteTile.h"
-#include "Mapestra/RouteTiles/VIZRouteTileContent.h"
 
 #include "Baserik/Logging/SRLog.h"
 #include "Mapestra/Routing/VIZEdge.h"
@@ -15,7 +19,7 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
 
-#include <cmath>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,52 +27,74 @@
 namespace {
 
 constexpr size_t nodeRecordBody = 21;
-constexpr size_t edgeRecordHeader = 19;
 constexpr size_t maxPointsPerEdge = 65535;
+constexpr uint8_t layoutWithDrivingTimes = 2;
+constexpr std::string_view layoutMark = "VRT";
+
+// The layout of the bytes and the length of its header: 1 without one, 0 for a layout this
+// program does not know.
+struct RouteTileLayout {
+    uint8_t number = 1;
+    size_t headerLength = 0;
+
+    bool hasDrivingTimes() const noexcept { return number == layoutWithDrivingTimes; }
+    // The bytes of an edge record after its tag, up to destIdent.
+    size_t edgeRecordHeader() const noexcept { return hasDrivingTimes() ? 23 : 19; }
+};
+
+RouteTileLayout layoutOfBytes(const Data& data)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data.bytes()), data.length());
+    if (!bytes.starts_with(layoutMark))
+        return {};
+    const auto number = bytes.size() > layoutMark.size() ? static_cast<uint8_t>(bytes[layoutMark.size()]) : uint8_t {0};
+    return {number == layoutWithDrivingTimes ? number : uint8_t {0}, layoutMark.size() + 1};
+}
 
 // A limit as the byte the file holds: the value as it stands (speed) or in tenths (height,
-// weight), truncated toward zero and kept within 0 to 255, so that 30 t becomes 25.5 and never
-// wraps to 4.4. A value that does not fit is logged.
-uint8_t limitByte(float value, const VIZEdge& edge, const char* what)
+// weight), kept within 0 to 255, so that 30 t becomes 25.5 and never wraps to 4.4. A value that
+// does not fit is logged.
+uint8_t limitByte(uint16_t value, VIZRouteEdge edge, const char* what)
 {
-    if (!(value > 0))
-        return 0;
     if (value >= 256) {
-        SRLog("%@: %s %f written as 255", edge.description(), what, value);
+        SRLog("%@: %s %d written as 255", edge.description(), what, static_cast<int>(value));
         return 255;
     }
     return static_cast<uint8_t>(value);
 }
 
 // The edge's intermediate points, at most what one record can count.
-std::vector<float> intermediatePoints(const VIZEdge& edge)
+std::span<const float> intermediatePoints(VIZRouteEdge edge)
 {
-    std::vector<float> pairs = edge.otherNodesPairs();
+    std::span<const float> pairs = edge.otherNodesPairs();
     if (pairs.size() / 2 > maxPointsPerEdge) {
         SRLog("%@ has %lu intermediate points: only the first %lu are written", edge.description(),
             static_cast<unsigned long>(pairs.size() / 2), static_cast<unsigned long>(maxPointsPerEdge));
-        pairs.resize(2 * maxPointsPerEdge);
+        pairs = pairs.first(2 * maxPointsPerEdge);
     }
     return pairs;
 }
 
-void writeEdge(VIZRecordWriter& writer, const VIZEdge& edge)
+void writeEdge(VIZRecordWriter& writer, VIZRouteEdge edge, bool withDrivingTime)
 {
-    const VIZNode* start = edge.startNode();
-    const VIZNode* stop = edge.stopNode();
-    const std::string destIdent = utf8WithinBytes(edge.destIdent().get(), 255, "destIdent");
-    const std::vector<float> points = intermediatePoints(edge);
+    const VIZRouteEdgeRecord& fields = edge.record();
+    const VIZRouteNode start = edge.startNode();
+    const VIZRouteNode stop = edge.stopNode() ? edge.stopNode() : edge.hyperStopNode();
+    const Ref<String> destIdentText = edge.destIdent();
+    const std::string destIdent = utf8WithinBytes(destIdentText.get(), 255, "destIdent");
+    const std::span<const float> points = intermediatePoints(edge);
     writer.u8(1);
-    writer.f32(edge.km());
-    writer.u8(limitByte(static_cast<float>(edge.maxspeed()), edge, "maxspeed"));
-    // In single precision, as the edge keeps the limits: 3.8 × 10 is 38 there, 37.99… in double.
-    writer.u8(limitByte(edge.maxheight() * 10.0f, edge, "maxheight × 10"));
-    writer.u8(limitByte(edge.maxweight() * 10.0f, edge, "maxweight × 10"));
-    writer.u8(static_cast<uint8_t>(edge.kind()));
-    writer.u32(start && start->hasPrimaryKey() ? start->primaryKey() : 0);
-    writer.u32(stop && stop->hasPrimaryKey() ? stop->primaryKey() : 0);
+    writer.f32(fields.km);
+    writer.u8(limitByte(fields.maxspeed, edge, "maxspeed"));
+    writer.u8(limitByte(fields.maxheightTenths, edge, "maxheight × 10"));
+    writer.u8(limitByte(fields.maxweightTenths, edge, "maxweight × 10"));
+    writer.u8(static_cast<uint8_t>(fields.kind));
+    writer.u32(start.hasPrimaryKey() ? start.primaryKey() : 0);
+    writer.u32(stop && stop.hasPrimaryKey() ? stop.primaryKey() : 0);
     writer.u8(static_cast<uint8_t>(destIdent.size()));
     writer.u16(static_cast<uint16_t>(points.size() / 2));
+    if (withDrivingTime)
+        writer.f32(edge.explicitDrivingTime());
     writer.text(destIdent);
     for (float coordinate : points)
         writer.f32(coordinate);
@@ -92,19 +118,24 @@ std::vector<uint8_t> VIZRouteTile::fileBytes() const
 {
     std::vector<uint8_t> bytes;
     VIZRecordWriter writer(bytes);
-    std::vector<const VIZEdge*> edges;
-    for (const VIZNode* node : content_->nodes) {
-        writer.u8(0);
-        writer.f32(static_cast<float>(node->point().x));
-        writer.f32(static_cast<float>(node->point().y));
-        writer.i64(node->publicID());
-        writer.u32(node->primaryKey());
-        writer.u8(node->storedIsHyperNode() ? 1 : 0);
-        for (const VIZEdge* edge : node->startEdges())
-            edges.push_back(edge);
+    const std::vector<float>& drivingTimes = graph_.explicitDrivingTimes;
+    const bool withDrivingTimes = std::any_of(drivingTimes.begin(), drivingTimes.end(), [](float hours) { return hours != 0; });
+    if (withDrivingTimes) {
+        writer.text(layoutMark);
+        writer.u8(layoutWithDrivingTimes);
     }
-    for (const VIZEdge* edge : edges)
-        writeEdge(writer, *edge);
+    for (const VIZRouteNode node : nodes()) {
+        writer.u8(0);
+        writer.f32(node.record().x);
+        writer.f32(node.record().y);
+        writer.i64(node.publicID());
+        writer.u32(node.primaryKey());
+        writer.u8(node.storedIsHyperNode() ? 1 : 0);
+    }
+    for (const VIZRouteNode node : nodes()) {
+        for (const VIZRouteEdge edge : node.startEdges())
+            writeEdge(writer, edge, withDrivingTimes);
+    }
     return bytes;
 }
 
@@ -117,17 +148,18 @@ bool VIZRouteTile::writeNewTileToPath(const String& path) const
 
 namespace {
 
-// Reads the records of a route tile file into a tile. A record is read whole or not at all.
+// Reads the records of a route tile file into a tile's graph. A record is read whole or not at
+// all.
 class RouteTileFileReader {
 public:
-    RouteTileFileReader(VIZRouteTile::Content& content, VIZRouteTile& tile, const Data& data, size_t numberOfPoints)
-        : content_(content), tile_(tile), reader_(data.bytes(), data.length())
+    RouteTileFileReader(VIZRouteTile& tile, const Data& data, RouteTileLayout layout)
+        : tile_(tile), graph_(tile.graph()), reader_(data.bytes(), data.length()), layout_(layout)
     {
-        content_.otherNodePairs.emplace_back().reserve(2 * numberOfPoints);
     }
 
     void read()
     {
+        reader_.skip(layout_.headerLength);
         bool sawEdge = false;
         while (!reader_.atEnd()) {
             const size_t recordOffset = reader_.offset();
@@ -145,7 +177,6 @@ public:
         }
         if (!sawEdge)
             SRLog("ATTENTION: Loaded ntf data for %@ and got no edges! Please rebuild the tile!", tile_.mapTileKey());
-        handEdgesToStartNodes();
     }
 
 private:
@@ -162,19 +193,15 @@ private:
         reader_.i64(publicID);
         reader_.u32(nodeId);
         reader_.u8(hyperMark);
-        VIZNode& node = content_.madeNodes.emplace_back(Point {x, y});
-        node.setPublicID(publicID);
-        node.setPrimaryKey(nodeId);
-        node.setIsHyperNode(hyperMark != 0);
-        content_.index(&node);
+        graph_.addNode(Point {x, y}, publicID, nodeId, hyperMark != 0, false);
         return true;
     }
 
     bool readEdge()
     {
-        if (!reader_.fits(edgeRecordHeader))
+        if (!reader_.fits(layout_.edgeRecordHeader()))
             return false;
-        float km = 0;
+        float km = 0, hours = 0;
         uint8_t speed = 0, height = 0, weight = 0, kind = 0, identLength = 0;
         uint32_t startId = 0, stopId = 0;
         uint16_t numberOfPoints = 0;
@@ -187,100 +214,50 @@ private:
         reader_.u32(stopId);
         reader_.u8(identLength);
         reader_.u16(numberOfPoints);
+        if (layout_.hasDrivingTimes())
+            reader_.f32(hours);
         if (!reader_.fits(identLength + 8 * size_t {numberOfPoints}))
             return false;
-        // Made in the tile's edge store; one without start node stays there unused.
-        VIZEdge* edge = &content_.madeEdges.emplace_back();
-        edge->setKm(km);
-        edge->setMaxspeed(speed);
-        edge->setMaxheightTenths(height);
-        edge->setMaxweightTenths(weight);
-        edge->setKind(kind);
-        const int64_t startPosition = content_.positionOfNodeId(startId);
-        if (stopId != 0) {
-            if (VIZNode* stop = tile_.nodeForNodeId(stopId)) {
-                if (tile_.isHyperRouteTile())
-                    edge->setHyperStopNode(stop);
-                else
-                    edge->setStopNode(stop);
-            }
-        }
+        VIZRouteEdgeRecord record {km, VIZRouteGraph::noEnd, kind, speed, height, weight};
+        const VIZRouteNode stop = stopId != 0 ? graph_.nodeForNodeId(stopId) : VIZRouteNode {};
         std::string_view destIdent;
         reader_.text(identLength, destIdent);
-        if (!destIdent.empty())
-            edge->setDestIdent(String::withUTF8(destIdent));
-        if (numberOfPoints > 0)
-            readPoints(*edge, numberOfPoints);
-        if (startPosition < 0) {
-            SRLog("Ganz uebel: %@ should have a node for %u", edge->description(), startId);
+        if (!destIdent.empty()) {
+            record.end = graph_.foreignEndOfDestIdent(destIdent);
+            graph_.foreignEnds.back().stopPosition = stop ? stop.position() : VIZRouteGraph::none;
+        } else if (stop) {
+            record.end = stop.position();
+        }
+        pairs_.resize(2 * size_t {numberOfPoints});
+        for (float& coordinate : pairs_)
+            reader_.f32(coordinate);
+        const VIZRouteNode start = graph_.nodeForNodeId(startId);
+        if (!start) {
+            logEdgeWithoutStartNode(record, stop, destIdent, startId);
             return true;
         }
-        edgesRead_.push_back({static_cast<uint32_t>(startPosition), edge});
+        graph_.appendEdge(start.position(), record, pairs_, hours);
         return true;
     }
 
-    // Into the tile's array of this file's points, whose room was made before reading, so that the
-    // pairs stay in place; should the count have missed some, into a buffer of the edge's own.
-    void readPoints(VIZEdge& edge, uint16_t numberOfPoints)
+    static void logEdgeWithoutStartNode(const VIZRouteEdgeRecord& record, VIZRouteNode stop, std::string_view destIdent, uint32_t startId)
     {
-        const size_t values = 2 * size_t {numberOfPoints};
-        std::vector<float>& pairs = content_.otherNodePairs.back();
-        if (pairs.size() + values > pairs.capacity()) {
-            auto owned = std::make_unique<float[]>(values);
-            for (size_t index = 0; index < values; ++index)
-                reader_.f32(owned[index]);
-            edge.setOtherNodesBuffer(std::move(owned), numberOfPoints);
-            return;
-        }
-        const size_t first = pairs.size();
-        for (size_t index = 0; index < values; ++index)
-            reader_.f32(pairs.emplace_back());
-        edge.setOtherNodePairs(pairs.data() + first, numberOfPoints);
+        VIZEdge edge;
+        edge.setKm(record.km);
+        edge.setKind(record.kind);
+        if (stop)
+            edge.setStopNode({stop.primaryKey(), stop.publicID()});
+        if (!destIdent.empty())
+            edge.setDestIdent(String::withUTF8(destIdent));
+        SRLog("Ganz uebel: %@ should have a node for %u", edge.description(), startId);
     }
 
-    // Each node gets the edges that start there in one list of the tile, in the order of the file;
-    // a node that had edges before keeps its list and takes the new ones into it.
-    void handEdgesToStartNodes()
-    {
-        const std::vector<VIZNode*>& nodes = content_.nodes;
-        std::vector<uint32_t> firstOfNode(nodes.size() + 1, 0);
-        for (const EdgeRead& read : edgesRead_)
-            ++firstOfNode[read.startPosition + 1];
-        for (size_t position = 0; position < nodes.size(); ++position)
-            firstOfNode[position + 1] += firstOfNode[position];
-        std::vector<VIZEdge*>& list = content_.startEdgeLists.emplace_back(edgesRead_.size());
-        std::vector<uint32_t> next(firstOfNode.begin(), firstOfNode.end() - 1);
-        for (const EdgeRead& read : edgesRead_)
-            list[next[read.startPosition]++] = read.edge;
-        for (size_t position = 0; position < nodes.size(); ++position) {
-            const uint32_t first = firstOfNode[position];
-            const uint32_t count = firstOfNode[position + 1] - first;
-            if (count == 0)
-                continue;
-            VIZNode& node = *nodes[position];
-            if (node.startEdges().empty()) {
-                node.setTileStartEdges(list.data() + first, count);
-                continue;
-            }
-            for (uint32_t index = first; index < first + count; ++index)
-                node.addTileEdge(*list[index]);
-        }
-    }
-
-    struct EdgeRead {
-        uint32_t startPosition;
-        VIZEdge* edge;
-    };
-
-    VIZRouteTile::Content& content_;
     VIZRouteTile& tile_;
+    VIZRouteGraph& graph_;
     VIZRecordReader reader_;
-    std::vector<EdgeRead> edgesRead_;
+    RouteTileLayout layout_;
+    std::vector<float> pairs_;
 };
-
-} // namespace
-
-namespace {
 
 struct RouteRecordCounts {
     size_t nodes = 0;
@@ -289,10 +266,11 @@ struct RouteRecordCounts {
 };
 
 // The node and edge records the data holds, counted over their headers only, so that the tile
-// keeps its nodes, edges and indexes at the size they need.
-RouteRecordCounts countRouteRecords(const Data& data)
+// keeps its graph at the size it needs.
+RouteRecordCounts countRouteRecords(const Data& data, RouteTileLayout layout)
 {
     VIZRecordReader reader(data.bytes(), data.length());
+    reader.skip(layout.headerLength);
     RouteRecordCounts counts;
     while (!reader.atEnd()) {
         uint8_t tag = 0;
@@ -304,7 +282,8 @@ RouteRecordCounts countRouteRecords(const Data& data)
         } else if (tag == 1) {
             uint8_t identLength = 0;
             uint16_t numberOfPoints = 0;
-            if (!reader.skip(edgeRecordHeader - 3) || !reader.u8(identLength) || !reader.u16(numberOfPoints)
+            const size_t afterCounts = layout.edgeRecordHeader() - 19;
+            if (!reader.skip(16) || !reader.u8(identLength) || !reader.u16(numberOfPoints) || !reader.skip(afterCounts)
                 || !reader.skip(identLength + 8 * size_t {numberOfPoints}))
                 break;
             ++counts.edges;
@@ -318,10 +297,13 @@ RouteRecordCounts countRouteRecords(const Data& data)
 
 bool VIZRouteTile::setFileData(const Data& data)
 {
-    const RouteRecordCounts counts = countRouteRecords(data);
-    content_->madeNodes.reserve(counts.nodes);
-    content_->madeEdges.reserve(counts.edges);
-    content_->reserveNodes(counts.nodes);
-    RouteTileFileReader(*content_, *this, data, counts.points).read();
+    const RouteTileLayout layout = layoutOfBytes(data);
+    if (layout.number == 0) {
+        SRLog("route tile %@ is of a layout this program does not read: nothing read", mapTileKey_);
+        return true;
+    }
+    const RouteRecordCounts counts = countRouteRecords(data, layout);
+    graph_.reserve(counts.nodes, counts.edges, counts.points);
+    RouteTileFileReader(*this, data, layout).read();
     return true;
 }

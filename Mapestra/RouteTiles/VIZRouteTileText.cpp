@@ -39,6 +39,22 @@ RouteTextSection sectionForClassName(const String& className)
 
 } // namespace
 
+void VIZRouteTile::insertEdgeOfText(const VIZEdge& edge)
+{
+    // The start node joins the edge to the graph; an end in the tile is the stop node (in a hyper
+    // route tile the hyper stop node).
+    const VIZRouteNode start = edge.startNode().nodeId ? nodeForNodeId(*edge.startNode().nodeId) : VIZRouteNode {};
+    if (!start) {
+        SRLog("Ganz uebel: %@ should have a node for %@", edge.description(), edge.valueForKey(*"startNodeId"_s));
+        return;
+    }
+    const VIZRouteEdge inserted = start.addStartEdge(edge);
+    if (edge.stopNode().nodeId) {
+        if (const VIZRouteNode stop = nodeForNodeId(*edge.stopNode().nodeId))
+            inserted.setStopNode(stop);
+    }
+}
+
 bool VIZRouteTile::setFileContents(const String& contents)
 {
     auto section = RouteTextSection::None;
@@ -62,15 +78,15 @@ bool VIZRouteTile::setFileContents(const String& contents)
             continue;
         auto words = line->componentsSeparatedByString(VIZMapTile::fieldSep());
         if (section == RouteTextSection::Nodes) {
-            auto node = std::make_unique<VIZNode>(Point {});
-            ValuesInto<VIZNode> into(*node);
+            VIZNode node(Point {});
+            ValuesInto<VIZNode> into(node);
             importFromWords(into, *words, *names, this);
-            insertVIZNode(std::move(node));
+            insertVIZNode(node);
         } else if (section == RouteTextSection::Edges) {
-            auto edge = std::make_unique<VIZEdge>();
-            ValuesInto<VIZEdge> into(*edge);
+            VIZEdge edge;
+            ValuesInto<VIZEdge> into(edge);
             importFromWords(into, *words, *names, this);
-            VIZEdge::attachToStartNode(std::move(edge));
+            insertEdgeOfText(edge);
         }
     }
     return true;

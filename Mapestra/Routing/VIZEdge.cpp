@@ -4,10 +4,6 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Maps/SRMapNode.h"
 #include "Mapestra/Routing/SRVehicleProfileWayKindExtension.h"
-#include "Mapestra/Routing/VIZNode.h"
-#include "Mapestra/Routing/VIZRouteNodeLookup.h"
-#include "Mapestra/Styles/VIZWayKind.h"
-#include "Mapestra/Tiles/VIZMapTile.h"
 #include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -20,17 +16,52 @@
 
 namespace {
 
-Ref<Object> nodeIdOf(const VIZNode* node) { return node ? node->valueForKey(*"nodeId"_s) : nullptr; }
+Ref<Object> numberOrNil(const std::optional<uint32_t>& value) { return value ? Number::numberWithUnsignedInt(*value) : nullptr; }
+Ref<Object> numberOrNil(const std::optional<int64_t>& value) { return value ? Number::numberWithLongLong(*value) : nullptr; }
 
-// The text of the intermediate points, each "x;y" with six decimals, joined by ","; points
-// outside the world box are logged and left out.
-Ref<String> pointsText(const VIZEdge& edge, const float* pairs, uint32_t numberOfPairs)
+} // namespace
+
+float VIZEdge::drivingTimeOf(const SRVehicleProfile& profile, int32_t kind, int32_t maxspeed, float maxheight, float maxweight, float km,
+    float explicitDrivingTime)
+{
+    const auto speed = static_cast<float>(velocityForWayKind(profile, kind, maxspeed, maxheight, maxweight));
+    if (!(speed > 0))
+        return -1;
+    if (explicitDrivingTime > 0)
+        return explicitDrivingTime;
+    return km / speed;
+}
+
+bool VIZEdge::isRoutableOf(const SRVehicleProfile& profile, int32_t kind, int32_t maxspeed, float maxheight, float maxweight)
+{
+    return velocityForWayKind(profile, kind, maxspeed, maxheight, maxweight) > 0;
+}
+
+std::optional<uint32_t> VIZEdge::idOfDestIdent(const String* destIdent)
+{
+    if (!destIdent)
+        return std::nullopt;
+    const Range separator = destIdent->rangeOfString(*"#"_s);
+    if (!separator.found())
+        return std::nullopt;
+    return static_cast<uint32_t>(destIdent->substringToIndex(separator.location)->longLongValue());
+}
+
+Ref<String> VIZEdge::keyOfDestIdent(const String* destIdent)
+{
+    if (!destIdent)
+        return nullptr;
+    const Range separator = destIdent->rangeOfString(*"#"_s);
+    return separator.found() ? destIdent->substringFromIndex(separator.end()) : nullptr;
+}
+
+Ref<String> VIZEdge::textOfPoints(std::span<const float> pairs, const std::function<Ref<String>()>& describeEdge)
 {
     Ref<MutableString> text = MutableString::string();
-    for (uint32_t index = 0; index < numberOfPairs; ++index) {
-        const Point point {pairs[2 * index], pairs[2 * index + 1]};
+    for (size_t index = 0; index + 1 < pairs.size(); index += 2) {
+        const Point point {pairs[index], pairs[index + 1]};
         if (!SRMapNode::isValidLocation(point)) {
-            SRLog("%@ invalid location %@ ignored", edge.description(), textFromPoint(point));
+            SRLog("%@ invalid location %@ ignored", describeEdge(), textFromPoint(point));
             continue;
         }
         if (text->length())
@@ -40,196 +71,16 @@ Ref<String> pointsText(const VIZEdge& edge, const float* pairs, uint32_t numberO
     return as<String>(text->copy());
 }
 
-} // namespace
-
-struct VIZEdge::Extras {
-    Ref<String> destIdent;
-    Ref<String> otherNodesString;
-    std::unique_ptr<float[]> ownedPairs;
-    float explicitDrivingTime = 0;
-};
-
-VIZEdge::VIZEdge() = default;
-
-VIZEdge::~VIZEdge() = default;
-
-VIZEdge* VIZEdge::attachToStartNode(std::unique_ptr<VIZEdge> edge)
+std::vector<float> VIZEdge::pairsOfPointsText(const String* text)
 {
-    VIZNode* node = edge ? edge->startNode_ : nullptr;
-    if (!node)
-        return nullptr;
-    return &node->addStartEdge(std::move(edge));
-}
-
-bool VIZEdge::isHyperEdgeWayKind(int32_t kind)
-{
-    return (kind >= VIZWayKind::Motorway && kind <= VIZWayKind::TertiaryLink) || kind == VIZWayKind::Ferry;
-}
-
-VIZEdge::Extras& VIZEdge::extras()
-{
-    if (!extras_)
-        extras_ = std::make_unique<Extras>();
-    return *extras_;
-}
-
-uint16_t VIZEdge::toTenths(float value) noexcept
-{
-    // In single precision, as the limits are given: 3.8 × 10 is 38 there, 37.99… in double.
-    const float tenths = value * 10.0f;
-    if (!(tenths > 0))
-        return 0;
-    return tenths >= 65535 ? uint16_t {65535} : static_cast<uint16_t>(tenths);
-}
-
-void VIZEdge::setKind(int32_t kind) noexcept { kind_ = static_cast<int16_t>(std::clamp(kind, -32768, 32767)); }
-
-void VIZEdge::setMaxspeed(int32_t maxspeed) noexcept { maxspeed_ = static_cast<uint16_t>(std::clamp(maxspeed, 0, 65535)); }
-
-float VIZEdge::explicitDrivingTime() const noexcept { return extras_ ? extras_->explicitDrivingTime : 0; }
-
-void VIZEdge::setExplicitDrivingTime(float hours)
-{
-    if (hours != 0 || extras_)
-        extras().explicitDrivingTime = hours;
-}
-
-const Ref<String>& VIZEdge::destIdent() const noexcept
-{
-    static const Ref<String> none;
-    return extras_ ? extras_->destIdent : none;
-}
-
-bool VIZEdge::isHyperEdge() const noexcept { return isHyperEdgeWayKind(kind_); }
-
-bool VIZEdge::isMainStreet() const noexcept
-{
-    return isHyperEdgeWayKind(kind_) || kind_ == VIZWayKind::Residential || kind_ == VIZWayKind::Unclassified;
-}
-
-bool VIZEdge::isPublicStreet() const noexcept
-{
-    return (kind_ >= VIZWayKind::Motorway && kind_ <= VIZWayKind::Residential) || kind_ == VIZWayKind::Unclassified
-        || kind_ == VIZWayKind::Ferry;
-}
-
-bool VIZEdge::isRoutableUnderCircumstances() const noexcept
-{
-    return isPublicStreet() || kind_ == VIZWayKind::Path || kind_ == VIZWayKind::Service || kind_ == VIZWayKind::Track;
-}
-
-bool VIZEdge::isRoutable(const SRVehicleProfile& profile) const
-{
-    return velocityForWayKind(profile, kind_, maxspeed_, maxheight(), maxweight()) > 0;
-}
-
-float VIZEdge::motorwayKm() const noexcept { return kind_ == VIZWayKind::Motorway ? km_ : 0; }
-
-float VIZEdge::trunkKm() const noexcept { return kind_ == VIZWayKind::Trunk || kind_ == VIZWayKind::Primary ? km_ : 0; }
-
-float VIZEdge::drivingTime(const SRVehicleProfile& profile) const
-{
-    const auto speed = static_cast<float>(velocityForWayKind(profile, kind_, maxspeed_, maxheight(), maxweight()));
-    if (!(speed > 0))
-        return -1;
-    if (extras_ && extras_->explicitDrivingTime > 0)
-        return extras_->explicitDrivingTime;
-    return km_ / speed;
-}
-
-std::optional<uint32_t> VIZEdge::idOfDestNode() const
-{
-    const Ref<String>& ident = destIdent();
-    if (!ident)
-        return std::nullopt;
-    const Range separator = ident->rangeOfString(*"#"_s);
-    if (!separator.found())
-        return std::nullopt;
-    return static_cast<uint32_t>(ident->substringToIndex(separator.location)->longLongValue());
-}
-
-Ref<String> VIZEdge::keyForDestTile() const
-{
-    const Ref<String>& ident = destIdent();
-    if (!ident)
-        return nullptr;
-    const Range separator = ident->rangeOfString(*"#"_s);
-    return separator.found() ? ident->substringFromIndex(separator.end()) : nullptr;
-}
-
-std::optional<uint32_t> VIZEdge::idOfDestNodeTryHard() const
-{
-    if (auto id = idOfDestNode())
-        return id;
-    for (const VIZNode* node : {stopNode(), hyperStopNode()}) {
-        if (node && node->hasPrimaryKey())
-            return node->primaryKey();
-    }
-    return std::nullopt;
-}
-
-Ref<String> VIZEdge::keyForDestTileTryHard() const
-{
-    if (Ref<String> key = keyForDestTile())
-        return key;
-    for (const VIZNode* node : {stopNode(), hyperStopNode()}) {
-        if (node)
-            return VIZMapTile::mapTileKeyForPoint(node->point(), 2);
-    }
-    return nullptr;
-}
-
-void VIZEdge::setDestIdentWithNodeId(uint32_t nodeId, const String& tileKey)
-{
-    setStopNode(nullptr);
-    extras().destIdent = String::format("%u#%@", nodeId, &tileKey);
-}
-
-void VIZEdge::setDestIdent(Ref<String> destIdent)
-{
-    if (destIdent || extras_)
-        extras().destIdent = std::move(destIdent);
-}
-
-void VIZEdge::setOtherNodePairs(const float* pairs, uint16_t numberOfPairs) noexcept
-{
-    otherNodePairs_ = pairs;
-    numberOfOtherNodes_ = pairs ? numberOfPairs : 0;
-}
-
-void VIZEdge::setOtherNodesBuffer(std::unique_ptr<float[]> pairs, uint16_t numberOfPairs)
-{
-    setOtherNodePairs(pairs.get(), numberOfPairs);
-    if (pairs || extras_)
-        extras().ownedPairs = std::move(pairs);
-}
-
-void VIZEdge::setOtherNodesString(Ref<String> text)
-{
-    if (text || extras_)
-        extras().otherNodesString = std::move(text);
-}
-
-Ref<String> VIZEdge::otherNodesString() const
-{
-    // Made anew on each request: edges are shared by searches on several threads, and only the
-    // few routes answered need the text.
-    if (extras_ && extras_->otherNodesString)
-        return extras_->otherNodesString;
-    return pointsText(*this, otherNodePairs_, numberOfOtherNodes_);
-}
-
-std::vector<float> VIZEdge::otherNodesPairs() const
-{
-    auto coordinate = [](std::string_view text) {
-        while (!text.empty() && text.front() == ' ')
-            text.remove_prefix(1);
+    auto coordinate = [](std::string_view part) {
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
         float value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
+        std::from_chars(part.data(), part.data() + part.size(), value);
         return value;
     };
     std::vector<float> pairs;
-    const Ref<String> text = otherNodesString();
     if (!text || !text->rangeOfString(*";"_s).found())
         return pairs;
     const std::string utf8 = text->utf8();
@@ -247,6 +98,58 @@ std::vector<float> VIZEdge::otherNodesPairs() const
     return pairs;
 }
 
+uint16_t VIZEdge::tenthsOf(float value) noexcept
+{
+    // In single precision, as the limits are given: 3.8 × 10 is 38 there, 37.99… in double.
+    const float tenths = value * 10.0f;
+    if (!(tenths > 0))
+        return 0;
+    return tenths >= 65535 ? uint16_t {65535} : static_cast<uint16_t>(tenths);
+}
+
+void VIZEdge::setKind(int32_t kind) noexcept { kind_ = static_cast<int16_t>(std::clamp(kind, -32768, 32767)); }
+
+void VIZEdge::setMaxspeed(int32_t maxspeed) noexcept { maxspeed_ = static_cast<uint16_t>(std::clamp(maxspeed, 0, 65535)); }
+
+bool VIZEdge::isRoutable(const SRVehicleProfile& profile) const { return isRoutableOf(profile, kind_, maxspeed_, maxheight(), maxweight()); }
+
+float VIZEdge::drivingTime(const SRVehicleProfile& profile) const
+{
+    return drivingTimeOf(profile, kind_, maxspeed_, maxheight(), maxweight(), km_, explicitDrivingTime_);
+}
+
+void VIZEdge::setDestIdentWithNodeId(uint32_t nodeId, const String& tileKey)
+{
+    stopNode_ = {};
+    destIdent_ = String::format("%u#%@", nodeId, &tileKey);
+}
+
+void VIZEdge::setOtherNodesPairs(std::vector<float> pairs)
+{
+    otherNodesPairs_ = std::move(pairs);
+    otherNodesString_ = nullptr;
+}
+
+void VIZEdge::setOtherNodesString(Ref<String> text)
+{
+    otherNodesString_ = std::move(text);
+    otherNodesPairs_.clear();
+}
+
+uint32_t VIZEdge::numberOfOtherNodes() const { return static_cast<uint32_t>(otherNodesPairs().size() / 2); }
+
+Ref<String> VIZEdge::otherNodesString() const
+{
+    if (otherNodesString_)
+        return otherNodesString_;
+    return textOfPoints(otherNodesPairs_, [this] { return description(); });
+}
+
+std::vector<float> VIZEdge::otherNodesPairs() const
+{
+    return otherNodesString_ ? pairsOfPointsText(otherNodesString_.get()) : otherNodesPairs_;
+}
+
 Ref<Object> VIZEdge::valueForKey(const String& key) const
 {
     if (key.isEqualToASCII("km"))
@@ -260,23 +163,22 @@ Ref<Object> VIZEdge::valueForKey(const String& key) const
     if (key.isEqualToASCII("kind"))
         return Number::numberWithInt(kind_);
     if (key.isEqualToASCII("startNodeId"))
-        return nodeIdOf(startNode_);
+        return numberOrNil(startNode_.nodeId);
     if (key.isEqualToASCII("stopNodeId"))
-        return nodeIdOf(stopNode());
+        return numberOrNil(stopNode_.nodeId);
     if (key.isEqualToASCII("destIdent"))
-        return destIdent();
+        return destIdent_;
     if (key.isEqualToASCII("otherNodesString"))
         return otherNodesString();
     return nullptr;
 }
 
-void VIZEdge::takeValue(Object* value, const String& key, VIZTile* tile)
+void VIZEdge::takeValue(Object* value, const String& key, VIZTile*)
 {
     value = nilForNull(value);
-    auto nodeInTile = [&]() -> VIZNode* {
-        auto* lookup = dynamic_cast<VIZRouteNodeLookup*>(tile);
-        auto nodeId = longLongValueOf(value);
-        return lookup && nodeId ? lookup->nodeForNodeId(static_cast<uint32_t>(*nodeId)) : nullptr;
+    auto nodeId = [value]() -> std::optional<uint32_t> {
+        auto id = longLongValueOf(value);
+        return id ? std::optional<uint32_t>(static_cast<uint32_t>(*id)) : std::nullopt;
     };
     if (key.isEqualToASCII("km")) {
         km_ = floatValueOf(value).value_or(0);
@@ -292,16 +194,10 @@ void VIZEdge::takeValue(Object* value, const String& key, VIZTile* tile)
     } else if (key.isEqualToASCII("kind")) {
         setKind(intValueOf(value).value_or(0));
     } else if (key.isEqualToASCII("startNodeId")) {
-        startNode_ = nodeInTile();
-        if (!startNode_)
-            SRLog("Ganz uebel: %@ should have a node for %@", description(), value);
+        startNode_ = {nodeId(), std::nullopt};
     } else if (key.isEqualToASCII("stopNodeId")) {
-        if (VIZNode* node = nodeInTile()) {
-            if (dynamic_cast<VIZRouteNodeLookup&>(*tile).isHyperRouteTile())
-                setHyperStopNode(node);
-            else
-                setStopNode(node);
-        }
+        if (auto id = nodeId())
+            stopNode_ = {id, std::nullopt};
     } else if (key.isEqualToASCII("destIdent")) {
         setDestIdent(as<String>(value));
     } else if (key.isEqualToASCII("otherNodesString")) {
@@ -311,7 +207,6 @@ void VIZEdge::takeValue(Object* value, const String& key, VIZTile* tile)
 
 Ref<String> VIZEdge::description() const
 {
-    auto publicIDOf = [](const VIZNode* node) { return node ? node->valueForKey(*"publicID"_s) : nullptr; };
-    return String::format("<VIZEdge km %2f kind %@ _startNode %@ (%@) -> %@ %@ %@ >", km_, Number::numberWithInt(kind_),
-        nodeIdOf(startNode_), publicIDOf(startNode_), nodeIdOf(stopNode()), publicIDOf(stopNode()), destIdent());
+    return String::format("<VIZEdge km %2f kind %@ _startNode %@ (%@) -> %@ %@ %@ >", km_, Number::numberWithInt(kind_), numberOrNil(startNode_.nodeId),
+        numberOrNil(startNode_.publicID), numberOrNil(stopNode_.nodeId), numberOrNil(stopNode_.publicID), destIdent_);
 }

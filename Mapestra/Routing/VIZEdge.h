@@ -1,69 +1,88 @@
 #pragma once
 
+#include "Mapestra/Styles/VIZWayKind.h"
 #include "Platform/Core/Runtime/Ref.h"
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 class Object;
 class SRVehicleProfile;
 class String;
-class VIZNode;
 class VIZTile;
 
-// A directed edge of the route graph: a length, a way kind and the legal limits of the way, from
-// its start node to its stop node. An edge whose end lies in another tile names that end in
-// `destIdent` ("nodeId#tileKey") until a search resolves it to the node of the other tile.
+// The values of a directed edge of the route graph: a length, a way kind and the legal limits of
+// the way, the end in another tile (`destIdent`, "nodeId#tileKey"), intermediate points, and a
+// driving time that hyper edges carry. Route tiles keep their edges in arrays of their own
+// (VIZRouteGraph); an edge object carries values into a tile (from text tiles, the map database,
+// the hyper tile builder) and out of it (key-value access, descriptions). The cost model of edges
+// is here, for both.
 //
-// Plain C++ like the nodes: the start node or its route tile owns an edge; edges point at nodes
-// without owning them. The setters serve the building and reading of a tile, before the tile is
-// shared; searches on several threads then read edges at the same time. The one thing a search
-// writes into a shared edge is an end node of the edge's own tile that it resolved late
-// (resolveStopNode, resolveHyperStopNode): set atomically, once.
-//
-// Route tiles hold millions of edges, so an edge keeps its limits in the units of the tile file
-// (height and weight in tenths, truncated), its intermediate points in an array of its tile, and
-// what few edges have (destIdent, points given as text, an explicit driving time) apart.
+// Limits are kept in the units of the tile file (height and weight in tenths, truncated).
 class VIZEdge final {
 public:
-    VIZEdge();
-    ~VIZEdge();
-    VIZEdge(const VIZEdge&) = delete;
-    VIZEdge& operator=(const VIZEdge&) = delete;
-
-    // Hands an edge whose start node was set by reading "startNodeId" to that node, which owns it
-    // from then on, and answers it; an edge without start node is dropped (nullptr).
-    static VIZEdge* attachToStartNode(std::unique_ptr<VIZEdge> edge);
+    VIZEdge() = default;
 
     // Kinds of the hyper layer: motorway to tertiary link, and ferries.
-    static bool isHyperEdgeWayKind(int32_t kind);
-    bool isHyperEdge() const noexcept;
+    static constexpr bool isHyperEdgeWayKind(int32_t kind) noexcept
+    {
+        return (kind >= VIZWayKind::Motorway && kind <= VIZWayKind::TertiaryLink) || kind == VIZWayKind::Ferry;
+    }
     // Motorway to tertiary link, residential, unclassified and ferries.
-    bool isMainStreet() const noexcept;
+    static constexpr bool isMainStreetWayKind(int32_t kind) noexcept
+    {
+        return isHyperEdgeWayKind(kind) || kind == VIZWayKind::Residential || kind == VIZWayKind::Unclassified;
+    }
     // Motorway to residential, unclassified and ferries.
-    bool isPublicStreet() const noexcept;
+    static constexpr bool isPublicStreetWayKind(int32_t kind) noexcept
+    {
+        return (kind >= VIZWayKind::Motorway && kind <= VIZWayKind::Residential) || kind == VIZWayKind::Unclassified || kind == VIZWayKind::Ferry;
+    }
     // Public streets, paths, service ways and tracks: where a route may start or end.
-    bool isRoutableUnderCircumstances() const noexcept;
-    // Whether the profile gives the edge a speed above 0.
-    bool isRoutable(const SRVehicleProfile& profile) const;
-    float motorwayKm() const noexcept;
-    // The km of trunk and primary roads.
-    float trunkKm() const noexcept;
-    // Hours: -1 when the edge is closed for the profile (also an edge with an explicit driving
+    static constexpr bool isRoutableUnderCircumstancesWayKind(int32_t kind) noexcept
+    {
+        return isPublicStreetWayKind(kind) || kind == VIZWayKind::Path || kind == VIZWayKind::Service || kind == VIZWayKind::Track;
+    }
+    static constexpr float motorwayKmOf(int32_t kind, float km) noexcept { return kind == VIZWayKind::Motorway ? km : 0; }
+    static constexpr float trunkKmOf(int32_t kind, float km) noexcept { return kind == VIZWayKind::Trunk || kind == VIZWayKind::Primary ? km : 0; }
+    // Hours: -1 when the profile gives the way no speed above 0 (also with an explicit driving
     // time: a hyper edge over a low bridge stays closed for trucks); else the explicit driving
-    // time when above 0, else km over the profile's speed.
+    // time when above 0, else km over the speed.
+    static float drivingTimeOf(const SRVehicleProfile& profile, int32_t kind, int32_t maxspeed, float maxheight, float maxweight, float km,
+        float explicitDrivingTime);
+    static bool isRoutableOf(const SRVehicleProfile& profile, int32_t kind, int32_t maxspeed, float maxheight, float maxweight);
+    // The number before "#" of a destIdent (its integer value) and the text after it; nothing
+    // without "#".
+    static std::optional<uint32_t> idOfDestIdent(const String* destIdent);
+    static Ref<String> keyOfDestIdent(const String* destIdent);
+    // Intermediate points as text, "x;y" each ("%f;%f"), joined by ","; points outside the world
+    // box are logged (with the description of the edge) and left out.
+    static Ref<String> textOfPoints(std::span<const float> pairs, const std::function<Ref<String>()>& describeEdge);
+    // The points of such a text as x, y pairs of floats: each "x;y" part split at ";" (a part
+    // without ";" has y 0); none when the text holds no ";".
+    static std::vector<float> pairsOfPointsText(const String* text);
+    // Metres and tonnes as single-precision tenths, truncated: 3.85 is 38, as the tile file has it.
+    static uint16_t tenthsOf(float value) noexcept;
+
+    bool isHyperEdge() const noexcept { return isHyperEdgeWayKind(kind_); }
+    bool isMainStreet() const noexcept { return isMainStreetWayKind(kind_); }
+    bool isPublicStreet() const noexcept { return isPublicStreetWayKind(kind_); }
+    bool isRoutableUnderCircumstances() const noexcept { return isRoutableUnderCircumstancesWayKind(kind_); }
+    bool isRoutable(const SRVehicleProfile& profile) const;
+    float motorwayKm() const noexcept { return motorwayKmOf(kind_, km_); }
+    // The km of trunk and primary roads.
+    float trunkKm() const noexcept { return trunkKmOf(kind_, km_); }
     float drivingTime(const SRVehicleProfile& profile) const;
 
-    // The node id before "#" in destIdent, and the tile key after it.
-    std::optional<uint32_t> idOfDestNode() const;
-    Ref<String> keyForDestTile() const;
-    // The same, falling back on the stop node and then the hyper stop node.
-    std::optional<uint32_t> idOfDestNodeTryHard() const;
-    Ref<String> keyForDestTileTryHard() const;
+    std::optional<uint32_t> idOfDestNode() const { return idOfDestIdent(destIdent_.get()); }
+    Ref<String> keyForDestTile() const { return keyOfDestIdent(destIdent_.get()); }
     // Names the end in another tile, forgetting the stop node.
     void setDestIdentWithNodeId(uint32_t nodeId, const String& tileKey);
+    const Ref<String>& destIdent() const noexcept { return destIdent_; }
+    void setDestIdent(Ref<String> destIdent) noexcept { destIdent_ = std::move(destIdent); }
 
     float km() const noexcept { return km_; }
     void setKm(float km) noexcept { km_ = km; }
@@ -72,85 +91,55 @@ public:
     int32_t maxspeed() const noexcept { return maxspeed_; }
     // Km/h, kept within 0 to 65535.
     void setMaxspeed(int32_t maxspeed) noexcept;
-    // Metres and tonnes, as single-precision tenths: 3.85 is kept as 3.8, as the tile file has it.
     float maxheight() const noexcept { return fromTenths(maxheightTenths_); }
-    void setMaxheight(float maxheight) noexcept { maxheightTenths_ = toTenths(maxheight); }
+    void setMaxheight(float maxheight) noexcept { maxheightTenths_ = tenthsOf(maxheight); }
     float maxweight() const noexcept { return fromTenths(maxweightTenths_); }
-    void setMaxweight(float maxweight) noexcept { maxweightTenths_ = toTenths(maxweight); }
-    // The same in tenths, as the tile file holds them.
-    void setMaxheightTenths(uint16_t tenths) noexcept { maxheightTenths_ = tenths; }
-    void setMaxweightTenths(uint16_t tenths) noexcept { maxweightTenths_ = tenths; }
-    float explicitDrivingTime() const noexcept;
-    void setExplicitDrivingTime(float hours);
-    VIZNode* startNode() const noexcept { return startNode_; }
-    void setStartNode(VIZNode* node) noexcept { startNode_ = node; }
-    VIZNode* stopNode() const noexcept { return __atomic_load_n(&stopNode_, __ATOMIC_ACQUIRE); }
-    void setStopNode(VIZNode* node) noexcept { __atomic_store_n(&stopNode_, node, __ATOMIC_RELEASE); }
-    VIZNode* hyperStopNode() const noexcept { return __atomic_load_n(&hyperStopNode_, __ATOMIC_ACQUIRE); }
-    void setHyperStopNode(VIZNode* node) noexcept { __atomic_store_n(&hyperStopNode_, node, __ATOMIC_RELEASE); }
-    // Sets the end node unless one is set already, and answers the one that stays: searches on
-    // several threads may resolve the same edge at once.
-    VIZNode* resolveStopNode(VIZNode* node) noexcept { return resolveOnce(stopNode_, node); }
-    VIZNode* resolveHyperStopNode(VIZNode* node) noexcept { return resolveOnce(hyperStopNode_, node); }
-    // nil for an edge whose end lies in its own tile.
-    const Ref<String>& destIdent() const noexcept;
-    void setDestIdent(Ref<String> destIdent);
-    // Whether the start node owns the edge (VIZNode::addStartEdge), rather than the tile.
-    bool isOwnedByStartNode() const noexcept { return isOwnedByStartNode_; }
-    void setOwnedByStartNode() noexcept { isOwnedByStartNode_ = true; }
+    void setMaxweight(float maxweight) noexcept { maxweightTenths_ = tenthsOf(maxweight); }
+    uint16_t maxheightTenths() const noexcept { return maxheightTenths_; }
+    uint16_t maxweightTenths() const noexcept { return maxweightTenths_; }
+    float explicitDrivingTime() const noexcept { return explicitDrivingTime_; }
+    void setExplicitDrivingTime(float hours) noexcept { explicitDrivingTime_ = hours; }
 
-    // The intermediate points as read from a binary tile: x, y pairs of floats that the edge's
-    // tile keeps for as long as the edge.
-    void setOtherNodePairs(const float* pairs, uint16_t numberOfPairs) noexcept;
-    // The same, owned by the edge.
-    void setOtherNodesBuffer(std::unique_ptr<float[]> pairs, uint16_t numberOfPairs);
-    uint32_t numberOfOtherNodes() const noexcept { return numberOfOtherNodes_; }
+    // The keys of the start and stop node, as a text tile names them ("startNodeId",
+    // "stopNodeId") or as a tile's edge knows its nodes.
+    struct NodeKeys {
+        std::optional<uint32_t> nodeId;
+        std::optional<int64_t> publicID;
+    };
+    const NodeKeys& startNode() const noexcept { return startNode_; }
+    void setStartNode(NodeKeys keys) noexcept { startNode_ = keys; }
+    const NodeKeys& stopNode() const noexcept { return stopNode_; }
+    void setStopNode(NodeKeys keys) noexcept { stopNode_ = keys; }
+
+    // The intermediate points: x, y pairs of floats, or a text given (otherNodesString).
+    void setOtherNodesPairs(std::vector<float> pairs);
     void setOtherNodesString(Ref<String> text);
-    // The intermediate points as text, "x;y" each ("%f;%f"), joined by ",": the text given, or
-    // made from the pairs on each request, leaving out points outside the world box; empty without
-    // points.
+    uint32_t numberOfOtherNodes() const;
+    // The text given, else the text of the pairs; empty without points.
     Ref<String> otherNodesString() const;
-    // The points of that text as x, y pairs of floats: each "x;y" part split at ";" (a part
-    // without ";" has y 0); none when the text holds no ";".
+    // The pairs, else those of the text.
     std::vector<float> otherNodesPairs() const;
 
     // "km", "maxspeed" (nil below 1), "maxheight" and "maxweight" (nil unless above 0), "kind",
-    // "startNodeId" and "stopNodeId" (the nodes' "nodeId"), "destIdent", "otherNodesString"; nil
-    // for every other key.
+    // "startNodeId" and "stopNodeId", "destIdent", "otherNodesString"; nil for every other key.
     Ref<Object> valueForKey(const String& key) const;
-    // The same keys. "startNodeId" looks the node up in the route tile being read (logged when it
-    // is missing, and the edge then has no start node); "stopNodeId" sets the stop node, or the
-    // hyper stop node in a hyper route tile, when the tile holds it. Limits are taken only when
-    // given; a missing kind is 0.
+    // The same keys; limits are taken only when given, a missing kind is 0. The tile is not used.
     void takeValue(Object* value, const String& key, VIZTile* tile);
     // "<VIZEdge km k kind n _startNode nodeId (publicID) -> nodeId publicID destIdent >"
     Ref<String> description() const;
 
 private:
-    static VIZNode* resolveOnce(VIZNode*& field, VIZNode* node) noexcept
-    {
-        VIZNode* expected = nullptr;
-        if (__atomic_compare_exchange_n(&field, &expected, node, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-            return node;
-        return expected;
-    }
-
-    // What only some edges have.
-    struct Extras;
-    Extras& extras();
     static float fromTenths(uint16_t tenths) noexcept { return static_cast<float>(tenths / 10.0); }
-    static uint16_t toTenths(float value) noexcept;
 
-    VIZNode* startNode_ = nullptr;
-    VIZNode* stopNode_ = nullptr;
-    VIZNode* hyperStopNode_ = nullptr;
-    const float* otherNodePairs_ = nullptr;
-    std::unique_ptr<Extras> extras_;
+    Ref<String> destIdent_;
+    Ref<String> otherNodesString_;
+    std::vector<float> otherNodesPairs_;
+    NodeKeys startNode_;
+    NodeKeys stopNode_;
     float km_ = 0;
-    uint16_t numberOfOtherNodes_ = 0;
+    float explicitDrivingTime_ = 0;
     int16_t kind_ = 0;
     uint16_t maxspeed_ = 0;
     uint16_t maxheightTenths_ = 0;
     uint16_t maxweightTenths_ = 0;
-    bool isOwnedByStartNode_ = false;
 };

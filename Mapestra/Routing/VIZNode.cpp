@@ -1,7 +1,6 @@
 #include "Mapestra/Routing/VIZNode.h"
 
 #include "Baserik/Collections/ScalarValues.h"
-#include "Mapestra/Routing/VIZEdge.h"
 #include "Mapestra/Tiles/VIZRectQualifiers.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Geometry/GeometryText.h"
@@ -10,21 +9,11 @@
 #include "Platform/Core/Values/String.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace {
 
-constexpr double nodeDistancePi = 3.141592654;
-constexpr double earthRadiusKm = 6420.7;
 constexpr float missingNodeDistance = 100000000;
-
-// A road and its own link: motorway, trunk, primary, secondary or tertiary.
-bool areRoadAndItsLink(int32_t kind1, int32_t kind2)
-{
-    const int32_t road = std::min(kind1, kind2);
-    return std::max(kind1, kind2) == road + 1 && road >= 0 && road <= 8 && road % 2 == 0;
-}
 
 Ref<Number> optionalLongLong(bool present, long long value) { return present ? Number::numberWithLongLong(value) : nullptr; }
 
@@ -42,41 +31,11 @@ VIZNode::VIZNode(Object& nodeRow)
     point_.y = floatValueOf(nodeRow.valueForKey(*"y"_s).get()).value_or(0);
 }
 
-std::unique_ptr<VIZNode> VIZNode::nodeWithVIZNode(const VIZNode& other)
-{
-    auto node = std::make_unique<VIZNode>(other.point_);
-    node->publicID_ = other.publicID_;
-    node->hasPublicID_ = other.hasPublicID_;
-    node->primaryKey_ = other.primaryKey_;
-    node->hasPrimaryKey_ = other.hasPrimaryKey_;
-    return node;
-}
-
-VIZNode::~VIZNode() { releaseStartEdges(); }
-
-void VIZNode::releaseStartEdges() noexcept
-{
-    for (VIZEdge* edge : startEdges()) {
-        if (edge->isOwnedByStartNode())
-            delete edge;
-    }
-    if (ownsStartEdgeList_)
-        delete[] startEdges_;
-    startEdges_ = nullptr;
-    numberOfStartEdges_ = 0;
-    ownsStartEdgeList_ = false;
-}
+VIZNode::~VIZNode() = default;
 
 float VIZNode::distanceBetweenPoint(Point point1, Point point2) { return distanceBetweenPoint(point1, point2, cosineOfLatitude(point2)); }
 
-double VIZNode::cosineOfLatitude(Point point) { return std::cos(point.y / 180 * nodeDistancePi); }
-
-float VIZNode::distanceBetweenPoint(Point point1, Point point2, double cosineOfLatitude2)
-{
-    const double dx = (point2.x - point1.x) * earthRadiusKm / 180 * nodeDistancePi * cosineOfLatitude2;
-    const double dy = (point2.y - point1.y) * earthRadiusKm / 180 * nodeDistancePi;
-    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
-}
+double VIZNode::cosineOfLatitude(Point point) { return std::cos(point.y / 180 * distancePi); }
 
 float VIZNode::distanceBetweenVIZNode(const VIZNode* node1, const VIZNode* node2)
 {
@@ -88,69 +47,6 @@ float VIZNode::distanceBetweenVIZNode(const VIZNode* node1, const VIZNode* node2
 void VIZNode::calculateDistanceToPoint(Point point) { distanceToDestination_ = distanceBetweenPoint(point_, point); }
 
 void VIZNode::calculateDistanceToDesitination(const VIZNode& destination) { calculateDistanceToPoint(destination.point_); }
-
-VIZEdge& VIZNode::addStartEdge(std::unique_ptr<VIZEdge> edge)
-{
-    addTileEdge(*edge);
-    edge->setOwnedByStartNode();
-    return *edge.release();
-}
-
-VIZEdge& VIZNode::addTileEdge(VIZEdge& edge)
-{
-    // The node's own list is full at 2, 4, 8, ... edges; a list of the tile's is copied into one
-    // of the node's own.
-    const uint32_t count = numberOfStartEdges_;
-    if (!ownsStartEdgeList_ || (count >= 2 && std::has_single_bit(count))) {
-        auto* grown = new VIZEdge*[std::max<uint32_t>(2, std::bit_ceil(count + 1))];
-        std::copy_n(startEdges_, count, grown);
-        if (ownsStartEdgeList_)
-            delete[] startEdges_;
-        startEdges_ = grown;
-        ownsStartEdgeList_ = true;
-    }
-    startEdges_[numberOfStartEdges_++] = &edge;
-    edge.setStartNode(this);
-    isKnote_ = true;
-    return edge;
-}
-
-void VIZNode::setTileStartEdges(VIZEdge* const* edges, uint32_t count) noexcept
-{
-    releaseStartEdges();
-    startEdges_ = const_cast<VIZEdge**>(edges);
-    numberOfStartEdges_ = count;
-    for (VIZEdge* edge : startEdges())
-        edge->setStartNode(this);
-    if (count > 0)
-        isKnote_ = true;
-}
-
-std::vector<VIZEdge*> VIZNode::routableStartEdges(const SRVehicleProfile& profile) const
-{
-    std::vector<VIZEdge*> routable;
-    for (VIZEdge* edge : startEdges()) {
-        if (edge->isRoutable(profile))
-            routable.push_back(edge);
-    }
-    return routable;
-}
-
-size_t VIZNode::numberOfHyperStartEdges() const
-{
-    const auto edges = startEdges();
-    return static_cast<size_t>(std::count_if(edges.begin(), edges.end(), [](const VIZEdge* edge) { return edge->isHyperEdge(); }));
-}
-
-bool VIZNode::isHyperNode() const
-{
-    if (isHyperTileNode_)
-        return true;
-    const size_t hyperEdges = numberOfHyperStartEdges();
-    if (hyperEdges > 2)
-        return true;
-    return hyperEdges == 2 && areRoadAndItsLink(startEdges_[0]->kind(), startEdges_[1]->kind());
-}
 
 void VIZNode::markNodeAsHyperTileNode() noexcept
 {

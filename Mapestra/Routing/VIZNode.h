@@ -3,6 +3,7 @@
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Ref.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,27 +12,22 @@
 
 class Array;
 class Object;
-class SRVehicleProfile;
 class String;
-class VIZEdge;
 class VIZTile;
 
-// A node of the in-memory road graph that route searches walk: a junction or the end of a way,
-// called a knote once it has an outgoing edge. Map tiles and the node lists of ways use the same
-// class for their OSM nodes, and fill its list of ways.
+// A node of the road graph as an object of its own: the OSM nodes of map tiles and of the node
+// lists of ways (which fill its list of ways), and the values that a node of a route tile is
+// made of or answers (VIZRouteNode): point, keys and marks. Route tiles keep their nodes in
+// arrays of their own (VIZRouteGraph).
 //
-// Route tiles hold millions of nodes, so a node is plain C++, not an Object; it meets objects only
-// through its key-value access. A tile owns its nodes and keeps each at one address (edges point
-// at them); a node owns the outgoing edges handed to it, the tile those it read from its file,
-// and then the list of them too.
+// Plain C++, not an Object: map tiles hold hundreds of thousands of them; a node meets objects
+// only through its key-value access.
 class VIZNode final {
 public:
     explicit VIZNode(Point point);
     // From an OSM node row: "publicID" and "nodeId" as they come, the point from the
     // single-precision values of "x" and "y".
     explicit VIZNode(Object& nodeRow);
-    // A node with the other's publicID, nodeId and point, without edges or ways.
-    static std::unique_ptr<VIZNode> nodeWithVIZNode(const VIZNode& other);
     ~VIZNode();
     VIZNode(const VIZNode&) = delete;
     VIZNode& operator=(const VIZNode&) = delete;
@@ -41,7 +37,12 @@ public:
     static float distanceBetweenPoint(Point point1, Point point2);
     // The same with the cosine of the second point's latitude given: searches measure many
     // distances to one target and work its cosine out once.
-    static float distanceBetweenPoint(Point point1, Point point2, double cosineOfLatitude2);
+    static float distanceBetweenPoint(Point point1, Point point2, double cosineOfLatitude2)
+    {
+        const double dx = (point2.x - point1.x) * earthRadiusKm / 180 * distancePi * cosineOfLatitude2;
+        const double dy = (point2.y - point1.y) * earthRadiusKm / 180 * distancePi;
+        return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+    }
     static double cosineOfLatitude(Point point);
     // 100000000 when either node is missing.
     static float distanceBetweenVIZNode(const VIZNode* node1, const VIZNode* node2);
@@ -50,29 +51,13 @@ public:
     void calculateDistanceToDesitination(const VIZNode& destination);
     float distanceToDestination() const noexcept { return distanceToDestination_; }
 
-    // Takes the edge into the node's outgoing edges, makes the node its start node and the node a
-    // knote; answers the edge.
-    VIZEdge& addStartEdge(std::unique_ptr<VIZEdge> edge);
-    // The same for an edge the node's tile owns and keeps as long as the node.
-    VIZEdge& addTileEdge(VIZEdge& edge);
-    // Hands the node its outgoing edges, listed by its tile, which keeps the list and the edges as
-    // long as the node; the node becomes their start node. Replaces the edges the node had.
-    void setTileStartEdges(VIZEdge* const* edges, uint32_t count) noexcept;
-    std::span<VIZEdge* const> startEdges() const noexcept { return {startEdges_, numberOfStartEdges_}; }
-    // The outgoing edges that the profile may drive, in order.
-    std::vector<VIZEdge*> routableStartEdges(const SRVehicleProfile& profile) const;
-    size_t numberOfHyperStartEdges() const;
-
-    // Whether the node joins hyper edges: loaded from a hyper route tile, or with more than two
-    // outgoing hyper edges, or with two whose first two edges are a road and its own link (motorway,
-    // trunk, primary, secondary or tertiary). The stored hyper mark plays no part.
-    bool isHyperNode() const;
     // The stored hyper mark, written to and read from tile files ("isHyperKnote").
     bool storedIsHyperNode() const noexcept { return storedIsHyperNode_; }
     void setIsHyperNode(bool isHyperNode) noexcept { storedIsHyperNode_ = isHyperNode; }
     // Loaded from a hyper route tile: sets that flag and the stored hyper mark.
     void markNodeAsHyperTileNode() noexcept;
     bool isHyperTileNode() const noexcept { return isHyperTileNode_; }
+    // A node with outgoing edges in its route tile.
     bool isKnote() const noexcept { return isKnote_; }
     void setIsKnote(bool isKnote) noexcept { isKnote_ = isKnote; }
 
@@ -106,11 +91,9 @@ public:
     Ref<String> description() const;
 
 private:
-    void releaseStartEdges() noexcept;
+    static constexpr double distancePi = 3.141592654;
+    static constexpr double earthRadiusKm = 6420.7;
 
-    // The outgoing edges: a list the node owns (its room the next power of two from 2), or its
-    // tile's.
-    VIZEdge** startEdges_ = nullptr;
     // A node on one way keeps it here; from the second way on, all are in the list.
     Ref<Object> onlyWay_;
     std::unique_ptr<std::vector<Ref<Object>>> ways_;
@@ -118,8 +101,6 @@ private:
     int64_t publicID_ = 0;
     uint32_t primaryKey_ = 0;
     float distanceToDestination_ = 0;
-    uint32_t numberOfStartEdges_ = 0;
-    bool ownsStartEdgeList_ : 1 = false;
     bool isKnote_ : 1 = false;
     bool isHyperTileNode_ : 1 = false;
     bool storedIsHyperNode_ : 1 = false;

@@ -66,8 +66,8 @@ public:
     VIZNode* nodeForNodeID(int64_t nodeID) const;
     // Every node of a public ID, in the order they were registered.
     const std::vector<VIZNode*>& nodes() const noexcept;
-    // Registers a node of the tile (newNode, adoptNode) under the ID; a highway joins the node's
-    // highway list. Answers the node.
+    // Registers a node of the tile (newNode, adoptNode) under the ID, unless a node is registered
+    // under it already; a highway joins that node's highway list once. Answers the registered node.
     VIZNode* registerNode(VIZNode* node, int64_t nodeID, Waybase& way);
     // Adds the highway to the highways through the node of the ID.
     void addHighwayForNodeID(int64_t nodeID, Waybase& highway);
@@ -80,8 +80,8 @@ public:
     Ref<Array> highwaysReferencingNodeWithPublicID(int64_t nodeID) const;
     // The last highway whose "publicID" equals the number; nil (logged) when none does.
     Ref<Highway> highwayWithPublicID(const Number& publicID) const;
-    // Takes the way out of its nodes' way lists, then out of the way and highway lists; the
-    // node-to-highway lists stay.
+    // Takes the way out of its nodes' way lists and highway lists, then out of the way and highway
+    // lists.
     void removeWay(Waybase& way);
     void removeHighwayWithPublicID(const Number& publicID);
     // Nodes and named nodes whose point lies in the rectangle (left ≤ x < right, bottom ≤ y < top).

@@ -68,6 +68,38 @@ struct VIZMapTile::Content {
         return &node;
     }
 
+    // The highway of a link: its object, or the object already made of its record.
+    Waybase* highwayOfLink(const HighwayLink& link) const
+    {
+        return link.highway ? link.highway : highwayRecords[link.record].object.get();
+    }
+    bool listsHighway(const NodeEntry& entry, const Waybase& highway) const
+    {
+        for (uint32_t link = entry.firstHighway; link != noLink; link = highwayLinks[link].next) {
+            if (highwayOfLink(highwayLinks[link]) == &highway)
+                return true;
+        }
+        return false;
+    }
+    // Takes the highway out of the highways through the node of the ID.
+    void unlistHighway(int64_t nodeID, const Waybase& highway)
+    {
+        NodeEntry* entry = nodesByID.find(nodeID);
+        if (!entry)
+            return;
+        uint32_t previous = noLink;
+        for (uint32_t link = entry->firstHighway; link != noLink;) {
+            const uint32_t next = highwayLinks[link].next;
+            if (highwayOfLink(highwayLinks[link]) == &highway) {
+                (previous == noLink ? entry->firstHighway : highwayLinks[previous].next) = next;
+                if (entry->lastHighway == link)
+                    entry->lastHighway = previous;
+            } else {
+                previous = link;
+            }
+            link = next;
+        }
+    }
     void appendHighway(NodeEntry& entry, Waybase& highway) { appendHighwayLink(entry, {&highway, noLink, noLink}); }
     void appendHighwayRecord(NodeEntry& entry, uint32_t record) { appendHighwayLink(entry, {nullptr, noLink, record}); }
     void appendHighwayLink(NodeEntry& entry, HighwayLink added)

@@ -72,12 +72,13 @@ VIZNode* VIZMapTile::nodeForNodeID(int64_t nodeID) const
 VIZNode* VIZMapTile::registerNode(VIZNode* registered, int64_t nodeID, Waybase& way)
 {
     Content::NodeEntry& entry = content_->nodesByID[nodeID];
-    if (!entry.node)
+    if (!entry.node) {
         content_->registeredNodes.push_back(registered);
-    entry.node = registered;
-    if (way.entity() && way.entity()->name() && way.entity()->name()->hasPrefix(*"Highway"_s))
+        entry.node = registered;
+    }
+    if (way.entity() && way.entity()->name() && way.entity()->name()->hasPrefix(*"Highway"_s) && !content_->listsHighway(entry, way))
         content_->appendHighway(entry, way);
-    return registered;
+    return entry.node;
 }
 
 void VIZMapTile::addHighwayForNodeID(int64_t nodeID, Waybase& highway) { content_->appendHighway(content_->nodesByID[nodeID], highway); }
@@ -124,8 +125,11 @@ void VIZMapTile::removeWay(Waybase& way)
     const Ref<Waybase> keepAlive(&way);
     // Listing the ways first, so that no node lists the way again afterwards.
     content_->highways();
-    for (VIZNode* node : way.nodesArray())
+    for (VIZNode* node : way.nodesArray()) {
         node->removeWay(&way);
+        if (node->hasPublicID())
+            content_->unlistHighway(node->publicID(), way);
+    }
     for (auto* list : {&content_->ways(), &content_->highways()})
         std::erase_if(list->mutableElements(), [&way](const Ref<Object>& element) { return element.get() == &way; });
 }
@@ -218,6 +222,8 @@ Ref<Number> VIZMapTile::publicIDOfNodeCloseToPoint(Point point, const Array* bla
                 rejected.push_back(node);
                 continue;
             }
+            // The highways in their order: the first routable one answers the node, a highway that
+            // is not routable rejects it for good.
             auto highways = highwaysForNodeID(node->publicID());
             for (const auto& element : highways ? highways->elements() : Array::Elements {}) {
                 auto* highway = as<Highway>(element.get());
@@ -228,6 +234,7 @@ Ref<Number> VIZMapTile::publicIDOfNodeCloseToPoint(Point point, const Array* bla
                 }
                 SRLog("highway %@ is not routable!", element.get());
                 rejected.push_back(node);
+                break;
             }
         }
         halfHeight = static_cast<float>(static_cast<double>(halfHeight) + 0.0015);

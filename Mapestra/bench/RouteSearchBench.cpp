@@ -1,8 +1,9 @@
-// Route searches on synthetic road networks of about 100,000, 300,000 and 1,000,000 route graph
-// nodes, read from route and hyper route tile files: queries of about 5, 50 and 100 km with a warm
-// and a cold tile cache, beside a plain bidirectional Dijkstra over arrays of the same graph (the
-// anchor), with the cost of the found routes against the exact ones; route tile decoding beside a
-// raw pass over the same bytes; the memory of the loaded tiles per node beside the Dijkstra's.
+// Route searches on synthetic road networks of towns of about 100,000, 300,000 and 1,000,000 route
+// graph nodes and on an irregular one of about 1,000,000, read from route and hyper route tile
+// files: queries of about 5, 50 and 100 km with a warm and a cold tile cache, beside a plain
+// bidirectional Dijkstra over arrays of the same graph (the anchor), with the cost of the found
+// routes against the exact ones; route tile decoding beside a raw pass over the same bytes; the
+// memory of the loaded tiles per node beside the Dijkstra's.
 
 #include "Mapestra/tests/SyntheticRouteGraphSupport.h"
 
@@ -19,8 +20,11 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -33,8 +37,16 @@ namespace {
 
 constexpr int benchGrid = 12;
 constexpr uint32_t benchOptimization = 31;
-const int townsPerSide[] = {41, 71, 129};
 const double queryKm[] = {5, 50, 100};
+
+// The networks of the benchmarks: towns × towns towns of the road network generator, or an
+// irregular network of side × side crossings.
+struct NetworkShape {
+    bool irregular;
+    int side;
+};
+const NetworkShape networkShapes[] = {{false, 41}, {false, 71}, {false, 129}, {true, 1000}};
+constexpr int64_t numberOfNetworks = std::size(networkShapes);
 
 // The arrays of ReferenceRouteGraph with the arcs reversed, for the backward half of the search.
 struct ReverseArcs {
@@ -109,23 +121,23 @@ struct Query {
     int64_t to;
 };
 
-// A network of towns × towns towns written as route and hyper route tiles, with its reference
-// graph for the car and its queries. With TESSARINE_ROUTE_BENCH_NETWORKS naming a folder, each
-// network is kept there ("towns-N") and later runs read it instead of building it again.
+// A network written as route and hyper route tiles, with its reference graph for the car and its
+// queries. With TESSARINE_ROUTE_BENCH_NETWORKS naming a folder, each network is kept there
+// ("towns-N", "irregular-N") and later runs read it instead of building it again.
 struct BenchNetwork {
-    explicit BenchNetwork(int towns)
+    explicit BenchNetwork(NetworkShape shape) : name(shape.irregular ? "irregular" : "towns")
     {
-        const double spacing = std::max(0.05, (benchGrid - 1) * 0.002 + 0.03);
-        const double townKm = spacing * kmPerDegreeOfLongitude();
+        std::vector<std::vector<Query>> candidates;
         for (double km : queryKm)
-            queries.push_back(queriesOfLength(towns, km, townKm));
+            candidates.push_back(shape.irregular ? irregularQueries(shape.side, km) : townQueries(shape.side, km));
         const char* kept = std::getenv("TESSARINE_ROUTE_BENCH_NETWORKS");
         if (kept) {
-            folderPath = String::format("%s/towns-%d", kept, towns);
+            folderPath = String::format("%s/%s-%d", kept, shape.irregular ? "irregular" : "towns", shape.side);
             if (readKeptFacts()) {
-                std::fprintf(stderr, "read the kept network of %d × %d towns from %s\n", towns, towns, folderPath->utf8().c_str());
+                std::fprintf(stderr, "read the kept network from %s\n", folderPath->utf8().c_str());
                 reference = std::make_unique<ReferenceRouteGraph>(readRouteTiles(), SRVehicleProfile::PKWProfile());
                 reverse = std::make_unique<ReverseArcs>(*reference);
+                keepReachable(candidates);
                 return;
             }
             FileManager::defaultManager().createDirectoryAtPath(*folderPath, true);
@@ -133,8 +145,9 @@ struct BenchNetwork {
             scratch = std::make_unique<ScratchFolder>();
             folderPath = scratch->path;
         }
-        std::fprintf(stderr, "building a network of %d × %d towns ...\n", towns, towns);
-        const SyntheticMap map = generateSyntheticRoadNetwork(23, towns, towns, benchGrid);
+        std::fprintf(stderr, "building a network of %d × %d %s ...\n", shape.side, shape.side, shape.irregular ? "crossings" : "towns");
+        const SyntheticMap map = shape.irregular ? generateIrregularRoadNetwork(29, shape.side, shape.side)
+                                                 : generateSyntheticRoadNetwork(23, shape.side, shape.side, benchGrid);
         const SyntheticRouteGraph graph(map);
         junctions = graph.numberOfJunctions();
         auto routeFolder = folderPath->stringByAppendingPathComponent(*"RouteNet"_s);
@@ -142,12 +155,13 @@ struct BenchNetwork {
         graph.writeRouteTiles(routeFolder->utf8());
         for (const std::string& key : graph.tileKeys())
             tileFiles.push_back(routeFolder->stringByAppendingPathComponent(*String::format("%s.ntf", key.c_str())));
-        const double side = towns * spacing + 0.2;
-        VIZRouteServerController::initWithOption(*String::format("writeHyperTiles:%@@7.9,48.9,%f,%f", folderPath.get(), side, side),
+        const double width = shape.irregular ? shape.side * 0.003 + 0.2 : shape.side * townSpacing() + 0.2;
+        const double height = shape.irregular ? shape.side * 0.002 + 0.2 : width;
+        VIZRouteServerController::initWithOption(*String::format("writeHyperTiles:%@@7.9,48.9,%f,%f", folderPath.get(), width, height),
             VIZMapServerConfiguration::withPath(folderPath), nullptr, *make<VIZRouteServerMaster>());
         reference = std::make_unique<ReferenceRouteGraph>(graph.routeTiles(), SRVehicleProfile::PKWProfile());
         reverse = std::make_unique<ReverseArcs>(*reference);
-        for (const auto& list : queries) {
+        for (const auto& list : candidates) {
             for (const Query& query : list) {
                 for (int64_t id : {query.from, query.to}) {
                     const SyntheticNode& node = map.node(id);
@@ -158,12 +172,16 @@ struct BenchNetwork {
         }
         if (kept)
             writeKeptFacts();
+        keepReachable(candidates);
         std::fprintf(stderr, "... %zu route graph nodes in %zu tiles\n", junctions, tileFiles.size());
     }
 
+    static double townSpacing() { return std::max(0.05, (benchGrid - 1) * 0.002 + 0.03); }
+
     // Eight queries along rows of towns, the columns apart that make the length.
-    static std::vector<Query> queriesOfLength(int towns, double km, double townKm)
+    static std::vector<Query> townQueries(int towns, double km)
     {
+        const double townKm = townSpacing() * kmPerDegreeOfLongitude();
         const int apart = std::max(1, static_cast<int>(km / townKm + 0.5)) + (km >= 100 ? 1 : 0);
         std::vector<Query> list;
         for (int index = 0; index < 8; ++index) {
@@ -172,6 +190,38 @@ struct BenchNetwork {
             list.push_back({syntheticTownNode(row * towns + column, 1, 0), syntheticTownNode(row * towns + column + apart, 1, 0)});
         }
         return list;
+    }
+
+    // 32 pairs of crossings the length apart in random directions, of which the first eight the
+    // car can drive between become the queries.
+    static std::vector<Query> irregularQueries(int side, double km)
+    {
+        const double columnKm = 0.003 * kmPerDegreeOfLongitude(), rowKm = 0.002 * kmPerDegreeOfLatitude();
+        SyntheticRandom random(static_cast<uint64_t>(km));
+        std::vector<Query> list;
+        while (list.size() < 32) {
+            const double angle = random.below(360) * 3.141592654 / 180;
+            const int rows = static_cast<int>(std::lround(km * std::sin(angle) / rowKm));
+            const int columns = static_cast<int>(std::lround(km * std::cos(angle) / columnKm));
+            const int row = static_cast<int>(random.below(static_cast<uint32_t>(side))), column = static_cast<int>(random.below(static_cast<uint32_t>(side)));
+            if (row + rows < 0 || row + rows >= side || column + columns < 0 || column + columns >= side)
+                continue;
+            list.push_back({irregularCrossing(side, row, column), irregularCrossing(side, row + rows, column + columns)});
+        }
+        return list;
+    }
+
+    void keepReachable(const std::vector<std::vector<Query>>& candidates)
+    {
+        for (const auto& list : candidates) {
+            std::vector<Query>& chosen = queries.emplace_back();
+            for (const Query& query : list) {
+                const uint32_t from = nodeIds.at(query.from), to = nodeIds.at(query.to);
+                if (chosen.size() < 8 && reference->indexOfNodeId.count(from) && reference->indexOfNodeId.count(to)
+                    && std::isfinite(reference->cost(from, to, benchOptimization)))
+                    chosen.push_back(query);
+            }
+        }
     }
 
     // What a kept network needs beside its tiles: the node count, the tile files and the queries'
@@ -186,8 +236,14 @@ struct BenchNetwork {
         std::fprintf(file, "%zu %zu\n", junctions, tileFiles.size());
         for (const auto& path : tileFiles)
             std::fprintf(file, "%s\n", path->lastPathComponent()->utf8().c_str());
+        // Coordinates are written and read with a point whatever the locale, so that a network
+        // kept by one run reads alike in another.
+        auto text = [](double coordinate) {
+            char buffer[32];
+            return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(coordinate)).ptr);
+        };
         for (const auto& [id, point] : points)
-            std::fprintf(file, "%lld %u %.9g %.9g\n", static_cast<long long>(id), nodeIds.at(id), point.x, point.y);
+            std::fprintf(file, "%lld %u %s %s\n", static_cast<long long>(id), nodeIds.at(id), text(point.x).c_str(), text(point.y).c_str());
         std::fclose(file);
     }
 
@@ -206,8 +262,11 @@ struct BenchNetwork {
         }
         long long id = 0;
         uint32_t nodeId = 0;
-        float x = 0, y = 0;
-        while (complete && std::fscanf(file, "%lld %u %f %f", &id, &nodeId, &x, &y) == 4) {
+        auto parse = [](const char* text, float& value) { return std::from_chars(text, text + std::strlen(text), value).ec == std::errc(); };
+        char xText[32], yText[32];
+        while (complete && std::fscanf(file, "%lld %u %31s %31s", &id, &nodeId, xText, yText) == 4) {
+            float x = 0, y = 0;
+            complete = parse(xText, x) && parse(yText, y);
             points[id] = Point {x, y};
             nodeIds[id] = nodeId;
         }
@@ -232,7 +291,8 @@ struct BenchNetwork {
         return tiles;
     }
 
-    static double kmPerDegreeOfLongitude() { return 6420.7 / 180 * 3.141592654 * std::cos(49.0 / 180 * 3.141592654); }
+    static double kmPerDegreeOfLatitude() { return 6420.7 / 180 * 3.141592654; }
+    static double kmPerDegreeOfLongitude() { return kmPerDegreeOfLatitude() * std::cos(49.0 / 180 * 3.141592654); }
 
     Ref<VIZRouteServerController> controller() const
     {
@@ -244,9 +304,10 @@ struct BenchNetwork {
     {
         const Point point = points.at(publicID);
         Ref<VIZRouteTile> tile = controller.routeTileForKey(VIZMapTile::mapTileKeyForPoint(point, 2).get(), false);
-        return {tile ? tile->nodeForNodeID(publicID) : nullptr, tile};
+        return {tile ? tile->nodeForNodeID(publicID) : VIZRouteNode {}, tile};
     }
 
+    std::string name;
     std::unique_ptr<ScratchFolder> scratch;
     Ref<String> folderPath;
     size_t junctions = 0;
@@ -258,12 +319,12 @@ struct BenchNetwork {
     std::map<int64_t, uint32_t> nodeIds;
 };
 
-const BenchNetwork& network(int64_t size)
+const BenchNetwork& network(int64_t index)
 {
     static std::map<int64_t, std::unique_ptr<BenchNetwork>> networks;
-    auto& made = networks[size];
+    auto& made = networks[index];
     if (!made)
-        made = std::make_unique<BenchNetwork>(townsPerSide[size]);
+        made = std::make_unique<BenchNetwork>(networkShapes[index]);
     return *made;
 }
 
@@ -289,7 +350,7 @@ size_t routeTilesHeld(const VIZRouteSearchResult& found)
 
 void setLabel(benchmark::State& state, const BenchNetwork& bench)
 {
-    state.SetLabel(std::to_string(bench.junctions) + " nodes, " + std::to_string(static_cast<int>(queryKm[state.range(1)])) + " km");
+    state.SetLabel(bench.name + ", " + std::to_string(bench.junctions) + " nodes, " + std::to_string(static_cast<int>(queryKm[state.range(1)])) + " km");
 }
 
 // Searches with every tile the queries need already cached; the found routes' cost against the
@@ -357,9 +418,9 @@ void BidirectionalDijkstra(benchmark::State& state)
 
 void queryArguments(benchmark::internal::Benchmark* benchmark)
 {
-    for (int64_t size = 0; size < 3; ++size)
+    for (int64_t index = 0; index < numberOfNetworks; ++index)
         for (int64_t km = 0; km < 3; ++km)
-            benchmark->Args({size, km});
+            benchmark->Args({index, km});
     benchmark->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(RouteSearchWarm)->Apply(queryArguments);
@@ -437,8 +498,8 @@ void RouteGraphMemory(benchmark::State& state)
     const double arrays = static_cast<double>(reference.offsets.size() * 4 + reference.targets.size() * 12 + reference.points.size() * 8);
     state.counters["tile bytes per node"] = tileBytesPerNode;
     state.counters["Dijkstra bytes per node"] = arrays / static_cast<double>(reference.points.size());
-    state.SetLabel(std::to_string(bench.junctions) + " nodes");
+    state.SetLabel(bench.name + ", " + std::to_string(bench.junctions) + " nodes");
 }
-BENCHMARK(RouteGraphMemory)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RouteGraphMemory)->DenseRange(0, numberOfNetworks - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

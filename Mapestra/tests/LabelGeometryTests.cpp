@@ -10,7 +10,6 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
-#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Graphics/Fonts/Font.h"
@@ -262,22 +261,19 @@ TEST(HintLines, ColoursFromNames)
 
 TEST(HintLines, ArrowOnAShortLineOnlyMarksItThick)
 {
-    const LineCapStyle cap = BezierPath::defaultLineCapStyle();
-    ScopeGuard restoreCap([cap] { BezierPath::setDefaultLineCapStyle(cap); });
-    BezierPath::setDefaultLineCapStyle(LineCapStyle::Butt);
     auto line = make<VIZMapLine>("red"_s);
     line->addArrow();
     EXPECT_TRUE(line->drawThick());
     line->addPoint({10, 10});
     line->addArrow();
     EXPECT_EQ(line->bezierPath().elementCount(), 1u);
-    EXPECT_EQ(BezierPath::defaultLineCapStyle(), LineCapStyle::Butt);
+    EXPECT_EQ(line->bezierPath().lineCapStyle(), BezierPath::defaultLineCapStyle());
 
     LogCapture log;
     line->addPoint({30, 10});
     line->addArrow();
     EXPECT_EQ(line->bezierPath().elementCount(), 6u);
-    EXPECT_EQ(BezierPath::defaultLineCapStyle(), LineCapStyle::Round);
+    EXPECT_EQ(line->bezierPath().lineCapStyle(), LineCapStyle::Round);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].rfind("leftArrowPoint {", 0), 0u) << log.lines[0];
 }

@@ -24,23 +24,10 @@ constexpr Pixel HintRed {255, 153, 153};
 // Drawing on the map pixels of objects that the map view draws.
 class MapDrawingTest : public CanvasTest {
 protected:
-    void SetUp() override
-    {
-        CanvasTest::SetUp();
-        savedCap_ = BezierPath::defaultLineCapStyle();
-        BezierPath::setDefaultLineCapStyle(LineCapStyle::Butt);
-    }
-    void TearDown() override
-    {
-        BezierPath::setDefaultLineCapStyle(savedCap_);
-        CanvasTest::TearDown();
-    }
-
     // The pixel under a point given in drawing coordinates.
     Pixel under(Point point) const { return at(static_cast<int>(std::floor(point.x)), static_cast<int>(std::floor(point.y))); }
     static bool isLighter(Pixel pixel, Pixel than) { return pixel[0] > than[0] && pixel[1] > than[1] && pixel[2] > than[2]; }
 
-    LineCapStyle savedCap_ = LineCapStyle::Butt;
     LogCapture log_;
 };
 
@@ -166,7 +153,7 @@ TEST_F(MapDrawingTest, ArrowHeadsAreSeventeenPointsAtSevenTenthsOfARadian)
     line->addPoint(tip);
     line->addArrow();
     line->drawLine();
-    EXPECT_EQ(BezierPath::defaultLineCapStyle(), LineCapStyle::Round);
+    EXPECT_EQ(line->bezierPath().lineCapStyle(), LineCapStyle::Round);
 
     // From the tip back along the line, turned by ±0.7: the strokes reach 17 points (and the
     // round cap 4 beyond); one path, so the overlaps are no darker.
@@ -192,6 +179,44 @@ TEST_F(MapDrawingTest, ArrowHeadsAreSeventeenPointsAtSevenTenthsOfARadian)
     EXPECT_EQ(line->bezierPath().points()[3], tip);
     ASSERT_FALSE(log_.lines.empty());
     EXPECT_EQ(log_.lines.back(), "leftArrowPoint " + textFromPoint(leftEnd)->utf8() + " rightArrowPoint " + textFromPoint(rightEnd)->utf8());
+}
+
+TEST_F(MapDrawingTest, AnArrowRoundsTheCapsOfItsOwnLineOnly)
+{
+    const LineCapStyle before = BezierPath::defaultLineCapStyle();
+    auto arrow = make<VIZMapLine>("red"_s);
+    arrow->addPoint({20, 60});
+    arrow->addPoint({120, 60});
+    arrow->addArrow();
+    arrow->drawLine();
+    EXPECT_EQ(BezierPath::defaultLineCapStyle(), before);
+    // A path stroked afterwards with the default cap ends where it ends; the arrow's line goes on
+    // by its round cap, half its width.
+    Color::blackColor()->setStroke();
+    Ref<BezierPath> plain = BezierPath::bezierPath();
+    plain->moveToPoint({20, 120});
+    plain->lineToPoint({120, 120});
+    plain->setLineWidth(8);
+    plain->stroke();
+    EXPECT_EQ(at(118, 120), Black);
+    EXPECT_EQ(at(122, 120), White);
+    EXPECT_EQ(at(18, 120), White);
+    EXPECT_EQ(at(18, 60), HintRed);
+}
+
+TEST_F(MapDrawingTest, TheRingOfAMarkHasNoRadius)
+{
+    // A caption one letter wide leaves room between its box and the ring, where the old path drew
+    // its line from the point to the start of the ring.
+    const Point point {100, 100};
+    make<VIZMapLoc>(point, "i"_s, nullptr)->drawLoc();
+    const Size caption = sizeWithAttributes(*"i"_s, &systemFont11TextStyle());
+    const int boxRight = static_cast<int>(std::floor(point.x - (caption.width + 4) * 0.5 - 2)) + static_cast<int>(std::floor(caption.width + 8)) - 1;
+    ASSERT_LT(boxRight, 106);
+    for (int x = boxRight + 1; x <= 106; ++x)
+        EXPECT_EQ(at(x, 100), White) << x;
+    EXPECT_EQ(at(110, 100), Red);
+    EXPECT_EQ(at(89, 100), Red);
 }
 
 TEST_F(MapDrawingTest, RoadNameLabelTurnedByNinetyDegrees)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,34 @@ TEST(NearestRoutableNode, FindsTheNearestNodeOnARoutableHighway)
     // A black-listed nearest node is never answered.
     EXPECT_EQ(answerOf(tile->publicIDOfNodeCloseToPoint(probe, numbers({1}).get())), 2);
     EXPECT_EQ(answerOf(tile->publicIDOfNodeCloseToPoint(probe, numbers({1, 2, 3}).get())), -1);
+}
+
+TEST(NearestRoutableNode, AJunctionListsEveryHighwayAndOneThatIsNotRoutableRejectsIt)
+{
+    // Node 1 is the junction of a footway (read first, so the footway makes the node) and a
+    // residential street; it is the node nearest to the probe.
+    SyntheticMap map = probeMap();
+    map.ways = {syntheticHighway("footway", {8, 1}), syntheticHighway("residential", {1, 2, 3})};
+    map.ways[0].id = 300;
+    map.ways[1].id = 301;
+    auto tile = syntheticMapTile(map);
+    auto idsOfHighways = [&](int64_t nodeID) {
+        std::vector<long long> ids;
+        auto highways = tile->highwaysForNodeID(nodeID);
+        for (const auto& highway : highways ? highways->elements() : Array::Elements {})
+            ids.push_back(as<Number>(highway->valueForKey("publicID"_key))->longLongValue());
+        return ids;
+    };
+    EXPECT_EQ(idsOfHighways(1), (std::vector<long long> {300, 301})) << "the street joins the node the footway made";
+    const Point probe {8.5009, 50.1000};
+    // The footway rejects the junction, though the street through it is routable.
+    EXPECT_EQ(answerOf(tile->publicIDOfNodeCloseToPoint(probe)), 2);
+
+    // Without the footway the junction is on the street only, and answers.
+    tile->removeHighwayWithPublicID(*Number::numberWithInt(300));
+    EXPECT_EQ(idsOfHighways(1), (std::vector<long long> {301}));
+    EXPECT_TRUE(idsOfHighways(8).empty());
+    EXPECT_EQ(answerOf(tile->publicIDOfNodeCloseToPoint(probe)), 1);
 }
 
 TEST(NearestRoutableNode, NothingWithinTheLargestWindow)

@@ -1,8 +1,7 @@
 #include "Mapestra/Routing/SRVehicleProfileWayKindExtension.h"
 #include "Mapestra/Routing/VIZEdge.h"
 #include "Mapestra/Routing/VIZNode.h"
-#include "Mapestra/Routing/VIZRouteNodeLookup.h"
-#include "Mapestra/Tiles/VIZTile.h"
+#include "Mapestra/RouteTiles/VIZRouteTile.h"
 
 #include "Baserik/Routing/SRVehicleProfile.h"
 #include "Baserik/tests/LogCapture.h"
@@ -18,41 +17,27 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// The route tile side that edges read from a file ask for: nodes by primary key. Route tiles
-// themselves come with the tile files.
-class NodeTile : public VIZTile, public VIZRouteNodeLookup {
-public:
-    explicit NodeTile(bool hyper = false) : hyper_(hyper) {}
-
-    VIZNode& add(uint32_t nodeId, Point point)
-    {
-        auto node = std::make_unique<VIZNode>(point);
-        node->setPrimaryKey(nodeId);
-        return *(nodes_[nodeId] = std::move(node));
-    }
-    VIZNode* nodeForNodeId(uint32_t nodeId) const override
-    {
-        auto found = nodes_.find(nodeId);
-        return found == nodes_.end() ? nullptr : found->second.get();
-    }
-    bool isHyperRouteTile() const override { return hyper_; }
-
-private:
-    std::map<uint32_t, std::unique_ptr<VIZNode>> nodes_;
-    bool hyper_;
-};
-
-std::unique_ptr<VIZEdge> edgeOfKind(int32_t kind, float km = 1)
+VIZEdge edgeOfKind(int32_t kind, float km = 1)
 {
-    auto edge = std::make_unique<VIZEdge>();
-    edge->setKind(kind);
-    edge->setKm(km);
+    VIZEdge edge;
+    edge.setKind(kind);
+    edge.setKm(km);
     return edge;
+}
+
+// A node of the point (and primary key) in the tile.
+VIZRouteNode nodeIn(VIZRouteTile& tile, Point point, std::optional<uint32_t> nodeId = std::nullopt)
+{
+    VIZNode node(point);
+    if (nodeId)
+        node.setPrimaryKey(*nodeId);
+    return tile.insertVIZNode(node);
 }
 
 std::string textOf(const Ref<Object>& value) { return value ? descriptionOf(value.get())->utf8() : "(nil)"; }
@@ -112,26 +97,34 @@ TEST(CostModel, EdgesTakeTheProfileTheyAreAskedFor)
 {
     // The class-wide current profile is another: searches pass their own.
     SRVehicleProfile::setCurrentProfileKind(3);
-    auto edge = edgeOfKind(0, 12);
-    edge->setMaxweight(7.5f);
-    EXPECT_TRUE(edge->isRoutable(SRVehicleProfile::PKWProfile()));
-    EXPECT_FLOAT_EQ(edge->drivingTime(SRVehicleProfile::PKWProfile()), 0.1f);
-    EXPECT_FALSE(edge->isRoutable(SRVehicleProfile::LKW40tProfile()));
-    EXPECT_EQ(edge->drivingTime(SRVehicleProfile::LKW40tProfile()), -1);
-    EXPECT_FLOAT_EQ(edge->drivingTime(SRVehicleProfile::LKW7_5tProfile()), 12.0f / 78);
+    VIZEdge edge = edgeOfKind(0, 12);
+    edge.setMaxweight(7.5f);
+    EXPECT_TRUE(edge.isRoutable(SRVehicleProfile::PKWProfile()));
+    EXPECT_FLOAT_EQ(edge.drivingTime(SRVehicleProfile::PKWProfile()), 0.1f);
+    EXPECT_FALSE(edge.isRoutable(SRVehicleProfile::LKW40tProfile()));
+    EXPECT_EQ(edge.drivingTime(SRVehicleProfile::LKW40tProfile()), -1);
+    EXPECT_FLOAT_EQ(edge.drivingTime(SRVehicleProfile::LKW7_5tProfile()), 12.0f / 78);
     // An explicit driving time wins on an open edge; a closed edge stays closed with one (a hyper
     // edge carries the smallest limits of the roads it stands for).
-    edge->setExplicitDrivingTime(0.25f);
-    EXPECT_EQ(edge->drivingTime(SRVehicleProfile::PKWProfile()), 0.25f);
-    EXPECT_EQ(edge->drivingTime(SRVehicleProfile::LKW40tProfile()), -1);
+    edge.setExplicitDrivingTime(0.25f);
+    EXPECT_EQ(edge.drivingTime(SRVehicleProfile::PKWProfile()), 0.25f);
+    EXPECT_EQ(edge.drivingTime(SRVehicleProfile::LKW40tProfile()), -1);
 
-    VIZNode node(Point {8, 50});
-    node.addStartEdge(edgeOfKind(0));
-    node.addStartEdge(edgeOfKind(12));
-    VIZEdge& limited = node.addStartEdge(edgeOfKind(11));
-    limited.setMaxheight(3.5f);
-    EXPECT_EQ(node.routableStartEdges(SRVehicleProfile::PKWProfile()), (std::vector<VIZEdge*> {node.startEdges()[0], &limited}));
-    EXPECT_EQ(node.routableStartEdges(SRVehicleProfile::LKW2_8tProfile()), (std::vector<VIZEdge*> {node.startEdges()[0]}));
+    // A tile's edges answer the same.
+    auto tile = VIZRouteTile::routeTileWithKey(*"8.0_50.0"_s);
+    const VIZRouteNode node = nodeIn(*tile, Point {8, 50});
+    const VIZRouteEdge inTile = node.addStartEdge(edge);
+    EXPECT_EQ(inTile.drivingTime(SRVehicleProfile::PKWProfile()), 0.25f);
+    EXPECT_EQ(inTile.drivingTime(SRVehicleProfile::LKW40tProfile()), -1);
+    EXPECT_FLOAT_EQ(inTile.drivingTime(SRVehicleProfile::LKW7_5tProfile()), 0.25f);
+    const VIZRouteNode other = nodeIn(*tile, Point {8.01, 50});
+    other.addStartEdge(edgeOfKind(0));
+    other.addStartEdge(edgeOfKind(12));
+    VIZEdge limitedValues = edgeOfKind(11);
+    limitedValues.setMaxheight(3.5f);
+    const VIZRouteEdge limited = other.addStartEdge(limitedValues);
+    EXPECT_EQ(other.routableStartEdges(SRVehicleProfile::PKWProfile()), (std::vector<VIZRouteEdge> {other.startEdges()[0], limited}));
+    EXPECT_EQ(other.routableStartEdges(SRVehicleProfile::LKW2_8tProfile()), (std::vector<VIZRouteEdge> {other.startEdges()[0]}));
 }
 
 TEST(RouteGraph, Distances)
@@ -164,18 +157,18 @@ TEST(RouteGraph, KindsOfEdges)
         {22, false, true, true, true}, {69, false, false, false, false}, {70, true, true, true, true}, {-1, false, false, false, false},
     };
     for (const Case& c : cases) {
-        auto edge = edgeOfKind(c.kind);
+        const VIZEdge edge = edgeOfKind(c.kind);
         EXPECT_EQ(VIZEdge::isHyperEdgeWayKind(c.kind), c.hyper) << c.kind;
-        EXPECT_EQ(edge->isHyperEdge(), c.hyper) << c.kind;
-        EXPECT_EQ(edge->isMainStreet(), c.mainStreet) << c.kind;
-        EXPECT_EQ(edge->isPublicStreet(), c.publicStreet) << c.kind;
-        EXPECT_EQ(edge->isRoutableUnderCircumstances(), c.underCircumstances) << c.kind;
+        EXPECT_EQ(edge.isHyperEdge(), c.hyper) << c.kind;
+        EXPECT_EQ(edge.isMainStreet(), c.mainStreet) << c.kind;
+        EXPECT_EQ(edge.isPublicStreet(), c.publicStreet) << c.kind;
+        EXPECT_EQ(edge.isRoutableUnderCircumstances(), c.underCircumstances) << c.kind;
     }
-    EXPECT_EQ(edgeOfKind(0, 3)->motorwayKm(), 3);
-    EXPECT_EQ(edgeOfKind(1, 3)->motorwayKm(), 0);
-    EXPECT_EQ(edgeOfKind(2, 3)->trunkKm(), 3);
-    EXPECT_EQ(edgeOfKind(4, 3)->trunkKm(), 3);
-    EXPECT_EQ(edgeOfKind(3, 3)->trunkKm(), 0);
+    EXPECT_EQ(edgeOfKind(0, 3).motorwayKm(), 3);
+    EXPECT_EQ(edgeOfKind(1, 3).motorwayKm(), 0);
+    EXPECT_EQ(edgeOfKind(2, 3).trunkKm(), 3);
+    EXPECT_EQ(edgeOfKind(4, 3).trunkKm(), 3);
+    EXPECT_EQ(edgeOfKind(3, 3).trunkKm(), 0);
 }
 
 TEST(RouteGraph, HyperNodes)
@@ -188,21 +181,26 @@ TEST(RouteGraph, HyperNodes)
         {{0, 1}, true}, {{1, 0}, true}, {{8, 9}, true}, {{4, 5, 13}, true},
         {{6, 8}, false}, {{1, 2}, false}, {{0, 0}, false}, {{0, 19, 1}, false}, {{0, 4, 8}, true}, {{0}, false}, {{}, false},
     };
+    auto tile = VIZRouteTile::routeTileWithKey(*"0.0_0.0"_s);
     for (const Case& c : cases) {
-        VIZNode node(Point {});
+        const VIZRouteNode node = nodeIn(*tile, Point {});
         for (int kind : c.kinds)
             node.addStartEdge(edgeOfKind(kind));
         EXPECT_EQ(node.isHyperNode(), c.hyperNode) << ::testing::PrintToString(c.kinds);
     }
     // The stored mark plays no part; nodes of hyper route tiles always are hyper nodes.
-    VIZNode marked(Point {});
+    const VIZRouteNode marked = nodeIn(*tile, Point {});
     marked.setIsHyperNode(true);
     EXPECT_FALSE(marked.isHyperNode());
-    marked.markNodeAsHyperTileNode();
-    EXPECT_TRUE(marked.isHyperNode());
-    EXPECT_TRUE(marked.isHyperTileNode());
     EXPECT_TRUE(marked.storedIsHyperNode());
     EXPECT_FALSE(marked.isKnote());
+    VIZNode loaded(Point {});
+    loaded.markNodeAsHyperTileNode();
+    EXPECT_TRUE(loaded.isHyperTileNode());
+    EXPECT_TRUE(loaded.storedIsHyperNode());
+    const VIZRouteNode fromHyperTile = tile->insertVIZNode(loaded);
+    EXPECT_TRUE(fromHyperTile.isHyperTileNode());
+    EXPECT_TRUE(fromHyperTile.isHyperNode());
 }
 
 TEST(RouteGraph, NodesAsKeyValues)
@@ -219,7 +217,7 @@ TEST(RouteGraph, NodesAsKeyValues)
         const char* key;
         std::string value;
     };
-    node.addStartEdge(edgeOfKind(0));
+    node.setIsKnote(true);
     node.setIsHyperNode(true);
     const Case cases[] = {
         {"x", "8.53"}, {"y", "50.17"}, {"publicID", "1099511627777"}, {"nodeId", "4000000000"}, {"isKnoteAsNumber", "1"},
@@ -250,13 +248,22 @@ TEST(RouteGraph, NodesAsKeyValues)
     EXPECT_TRUE(fromPoint.storedIsHyperNode());
     EXPECT_FALSE(fromPoint.isKnote());
 
-    // A copy takes ids and point, not edges.
-    std::unique_ptr<VIZNode> copy = VIZNode::nodeWithVIZNode(node);
-    EXPECT_EQ(copy->primaryKey(), 4000000000u);
-    EXPECT_EQ(copy->publicID(), node.publicID());
-    EXPECT_EQ(copy->point(), node.point());
-    EXPECT_TRUE(copy->startEdges().empty());
-    EXPECT_FALSE(copy->isKnote());
+    // A node of a tile answers as the node it was made of; a copy in another tile takes ids and
+    // point, not edges.
+    auto tile = VIZRouteTile::routeTileWithKey(*"8.5_50.1"_s);
+    const VIZRouteNode inTile = tile->insertVIZNode(node);
+    inTile.addStartEdge(edgeOfKind(0));
+    for (const Case& c : cases)
+        EXPECT_EQ(textOf(inTile.valueForKey(*String::withUTF8(c.key))), c.value) << c.key;
+    EXPECT_EQ(inTile.description()->utf8(), node.description()->utf8());
+    auto other = VIZRouteTile::routeTileWithKey(*"8.5_50.1"_s);
+    const VIZRouteNode copy = other->insertCopyOfNode(inTile);
+    EXPECT_EQ(copy.primaryKey(), 4000000000u);
+    EXPECT_EQ(copy.publicID(), node.publicID());
+    EXPECT_EQ(copy.point(), node.point());
+    EXPECT_TRUE(copy.startEdges().empty());
+    EXPECT_FALSE(copy.isKnote());
+    EXPECT_EQ(other->insertCopyOfNode(inTile), copy) << "the tile's node of the key";
 }
 
 TEST(RouteGraph, WaysOfANode)
@@ -281,31 +288,19 @@ TEST(RouteGraph, NodeQualifiersForRect)
     EXPECT_EQ(as<Number>(lastBound->value().get())->floatValue(), 50.25f);
 }
 
-TEST(RouteGraph, EdgesReadIntoATile)
+TEST(RouteGraph, EdgesTakeTheirValuesByKey)
 {
-    NodeTile tile;
-    VIZNode& start = tile.add(10, Point {8.51, 50.11});
-    VIZNode& stop = tile.add(11, Point {8.52, 50.12});
-    LogCapture log;
-
-    auto edge = std::make_unique<VIZEdge>();
-    VIZEdge* reading = edge.get();
-    reading->takeValue(Number::numberWithInt(10).get(), *"startNodeId"_s, &tile);
-    reading->takeValue(Number::numberWithFloat(1.5f).get(), *"km"_s, &tile);
-    reading->takeValue(Number::numberWithInt(50).get(), *"maxspeed"_s, &tile);
-    reading->takeValue(nullptr, *"maxspeed"_s, &tile);
-    reading->takeValue(Number::numberWithFloat(3.8f).get(), *"maxheight"_s, &tile);
-    reading->takeValue(Number::numberWithInt(11).get(), *"stopNodeId"_s, &tile);
-    reading->takeValue(Number::numberWithInt(4).get(), *"kind"_s, &tile);
-    reading->takeValue("12#8.6_50.1"_s.get(), *"destIdent"_s, &tile);
-    reading->takeValue("8.515000;50.115000"_s.get(), *"otherNodesString"_s, &tile);
-    EXPECT_EQ(VIZEdge::attachToStartNode(std::move(edge)), reading);
-    ASSERT_EQ(start.startEdges().size(), 1u);
-    EXPECT_EQ(start.startEdges()[0], reading);
-    EXPECT_TRUE(start.isKnote());
-    EXPECT_EQ(reading->startNode(), &start);
-    EXPECT_EQ(reading->stopNode(), &stop);
-    EXPECT_FALSE(reading->hyperStopNode());
+    VIZEdge reading;
+    reading.takeValue(Number::numberWithInt(10).get(), *"startNodeId"_s, nullptr);
+    reading.takeValue(Number::numberWithFloat(1.5f).get(), *"km"_s, nullptr);
+    reading.takeValue(Number::numberWithInt(50).get(), *"maxspeed"_s, nullptr);
+    reading.takeValue(nullptr, *"maxspeed"_s, nullptr);
+    reading.takeValue(Number::numberWithFloat(3.8f).get(), *"maxheight"_s, nullptr);
+    reading.takeValue(Number::numberWithInt(11).get(), *"stopNodeId"_s, nullptr);
+    reading.takeValue(nullptr, *"stopNodeId"_s, nullptr);
+    reading.takeValue(Number::numberWithInt(4).get(), *"kind"_s, nullptr);
+    reading.takeValue("12#8.6_50.1"_s.get(), *"destIdent"_s, nullptr);
+    reading.takeValue("8.515000;50.115000"_s.get(), *"otherNodesString"_s, nullptr);
 
     struct Case {
         const char* key;
@@ -316,87 +311,106 @@ TEST(RouteGraph, EdgesReadIntoATile)
         {"stopNodeId", "11"}, {"destIdent", "12#8.6_50.1"}, {"otherNodesString", "8.515000;50.115000"}, {"startNode", "(nil)"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(textOf(reading->valueForKey(*String::withUTF8(c.key))), c.value) << c.key;
-    EXPECT_EQ(reading->description()->utf8(), "<VIZEdge km 1.500000 kind 4 _startNode 10 ((null)) -> 11 (null) 12#8.6_50.1 >");
+        EXPECT_EQ(textOf(reading.valueForKey(*String::withUTF8(c.key))), c.value) << c.key;
+    EXPECT_EQ(reading.description()->utf8(), "<VIZEdge km 1.500000 kind 4 _startNode 10 ((null)) -> 11 (null) 12#8.6_50.1 >");
+    EXPECT_EQ(reading.otherNodesPairs(), (std::vector<float> {8.515f, 50.115f}));
 
-    // A missing kind reads as 0; a start node that the tile lacks is logged and the edge dropped.
-    auto orphan = std::make_unique<VIZEdge>();
-    orphan->takeValue(nullptr, *"kind"_s, &tile);
-    orphan->takeValue(Number::numberWithInt(99).get(), *"startNodeId"_s, &tile);
-    orphan->takeValue(Number::numberWithInt(98).get(), *"stopNodeId"_s, &tile);
-    EXPECT_EQ(orphan->kind(), 0);
-    EXPECT_FALSE(orphan->stopNode());
-    EXPECT_FALSE(VIZEdge::attachToStartNode(std::move(orphan)));
-    EXPECT_TRUE(log.containsText("Ganz uebel: <VIZEdge km 0.000000 kind 0 _startNode (null) ((null)) -> (null) (null) (null) > should have a node for 99"));
-    EXPECT_EQ(start.startEdges().size(), 1u);
+    // A missing kind reads as 0.
+    VIZEdge withoutKind;
+    withoutKind.takeValue(Number::numberWithInt(7).get(), *"kind"_s, nullptr);
+    withoutKind.takeValue(nullptr, *"kind"_s, nullptr);
+    EXPECT_EQ(withoutKind.kind(), 0);
 
-    // In a hyper route tile the end becomes the hyper stop node.
-    NodeTile hyperTile(true);
-    hyperTile.add(1, Point {});
-    VIZNode& hyperStop = hyperTile.add(2, Point {8.55, 50.15});
-    auto hyperEdge = std::make_unique<VIZEdge>();
-    hyperEdge->takeValue(Number::numberWithInt(1).get(), *"startNodeId"_s, &hyperTile);
-    hyperEdge->takeValue(Number::numberWithInt(2).get(), *"stopNodeId"_s, &hyperTile);
-    VIZEdge* attached = VIZEdge::attachToStartNode(std::move(hyperEdge));
-    ASSERT_TRUE(attached);
-    EXPECT_EQ(attached->hyperStopNode(), &hyperStop);
-    EXPECT_FALSE(attached->stopNode());
-    EXPECT_EQ(attached->idOfDestNodeTryHard(), 2u);
-    EXPECT_EQ(textOf(attached->keyForDestTileTryHard()), "8.5_50.1");
+    // An edge of a tile answers the same keys, with its nodes' keys; it keeps its points as
+    // numbers, their text is made of them.
+    auto tile = VIZRouteTile::routeTileWithKey(*"8.5_50.1"_s);
+    const VIZRouteNode start = nodeIn(*tile, Point {8.51, 50.11}, 10);
+    const VIZRouteNode stop = nodeIn(*tile, Point {8.52, 50.12}, 11);
+    const VIZRouteEdge inTile = start.addStartEdge(reading);
+    inTile.setStopNode(stop);
+    for (const Case& c : cases) {
+        if (std::string(c.key) != "otherNodesString") {
+            EXPECT_EQ(textOf(inTile.valueForKey(*String::withUTF8(c.key))), c.value) << c.key;
+        }
+    }
+    EXPECT_EQ(textOf(inTile.valueForKey(*"otherNodesString"_s)), String::format("%f;%f", 8.515f, 50.115f)->utf8());
+    EXPECT_EQ(inTile.description()->utf8(), reading.description()->utf8());
+    EXPECT_EQ(inTile.startNode(), start);
+    EXPECT_EQ(inTile.stopNode(), stop);
+    EXPECT_FALSE(inTile.hyperStopNode());
+    EXPECT_TRUE(start.isKnote());
 }
 
 TEST(RouteGraph, DestinationsInOtherTiles)
 {
-    VIZNode stop(Point {8.67, 50.12});
-    stop.setPrimaryKey(77);
-    auto edge = edgeOfKind(0);
-    EXPECT_FALSE(edge->idOfDestNode());
-    EXPECT_FALSE(edge->keyForDestTileTryHard());
-    EXPECT_FALSE(edge->idOfDestNodeTryHard());
-    edge->setStopNode(&stop);
-    EXPECT_EQ(edge->idOfDestNodeTryHard(), 77u);
-    EXPECT_EQ(textOf(edge->keyForDestTileTryHard()), "8.6_50.1");
+    auto tile = VIZRouteTile::routeTileWithKey(*"8.6_50.1"_s);
+    const VIZRouteNode stop = nodeIn(*tile, Point {8.67, 50.12}, 77);
+    const VIZRouteEdge edge = nodeIn(*tile, Point {8.66, 50.12}).addStartEdge(edgeOfKind(0));
+    EXPECT_FALSE(edge.idOfDestNode());
+    EXPECT_FALSE(edge.keyForDestTileTryHard());
+    EXPECT_FALSE(edge.idOfDestNodeTryHard());
+    edge.setStopNode(stop);
+    EXPECT_EQ(edge.idOfDestNodeTryHard(), 77u);
+    EXPECT_EQ(textOf(edge.keyForDestTileTryHard()), "8.6_50.1");
 
-    edge->setDestIdentWithNodeId(4000000000u, *"8.7_50.1"_s);
-    EXPECT_FALSE(edge->stopNode());
-    EXPECT_EQ(textOf(edge->destIdent()), "4000000000#8.7_50.1");
-    EXPECT_EQ(edge->idOfDestNode(), 4000000000u);
-    EXPECT_EQ(textOf(edge->keyForDestTile()), "8.7_50.1");
-    EXPECT_EQ(edge->idOfDestNodeTryHard(), 4000000000u);
+    edge.setDestIdentWithNodeId(4000000000u, *"8.7_50.1"_s);
+    EXPECT_FALSE(edge.stopNode());
+    EXPECT_EQ(textOf(edge.destIdent()), "4000000000#8.7_50.1");
+    EXPECT_EQ(edge.idOfDestNode(), 4000000000u);
+    EXPECT_EQ(textOf(edge.keyForDestTile()), "8.7_50.1");
+    EXPECT_EQ(edge.idOfDestNodeTryHard(), 4000000000u);
 
-    edge->setDestIdent("12"_s);
-    EXPECT_FALSE(edge->idOfDestNode());
-    EXPECT_FALSE(edge->keyForDestTile());
+    // Texts of other forms are kept as they are and read as their number and key.
+    struct Case {
+        const char* destIdent;
+        std::optional<uint32_t> id;
+        const char* key;
+    };
+    const Case cases[] = {{"12", std::nullopt, "(nil)"}, {"012#8.6_50.1", 12, "8.6_50.1"}, {"x#8.6_50.1", 0, "8.6_50.1"}, {"5#", 5, ""}};
+    for (const Case& c : cases) {
+        VIZEdge values = edgeOfKind(0);
+        values.setDestIdent(String::withUTF8(c.destIdent));
+        EXPECT_EQ(values.idOfDestNode(), c.id) << c.destIdent;
+        EXPECT_EQ(textOf(values.keyForDestTile()), c.key) << c.destIdent;
+        const VIZRouteEdge kept = nodeIn(*tile, Point {8.65, 50.12}).addStartEdge(values);
+        EXPECT_EQ(textOf(kept.destIdent()), c.destIdent);
+        EXPECT_EQ(kept.idOfDestNode(), c.id) << c.destIdent;
+        EXPECT_EQ(textOf(kept.keyForDestTile()), c.key) << c.destIdent;
+    }
 }
 
-TEST(RouteGraph, IntermediatePointsFromTheBufferLeaveInvalidOnesOut)
+TEST(RouteGraph, IntermediatePointsLeaveInvalidOnesOut)
 {
     LogCapture log;
-    auto edge = edgeOfKind(0);
-    auto pairs = std::make_unique<float[]>(6);
-    const float values[] = {8.5f, 50.25f, 200, 50, -7.125f, -33.5f};
-    std::copy(std::begin(values), std::end(values), pairs.get());
-    edge->setOtherNodesBuffer(std::move(pairs), 3);
-    EXPECT_EQ(edge->numberOfOtherNodes(), 3u);
-    EXPECT_EQ(edge->otherNodesString()->utf8(), "8.500000;50.250000,-7.125000;-33.500000");
+    VIZEdge edge = edgeOfKind(0);
+    edge.setOtherNodesPairs({8.5f, 50.25f, 200, 50, -7.125f, -33.5f});
+    EXPECT_EQ(edge.numberOfOtherNodes(), 3u);
+    EXPECT_EQ(edge.otherNodesString()->utf8(), "8.500000;50.250000,-7.125000;-33.500000");
     EXPECT_TRUE(log.containsText("invalid location {200, 50} ignored"));
-    EXPECT_EQ(edgeOfKind(0)->otherNodesString()->utf8(), "");
+    EXPECT_EQ(edgeOfKind(0).otherNodesString()->utf8(), "");
+
+    auto tile = VIZRouteTile::routeTileWithKey(*"8.5_50.2"_s);
+    const VIZRouteEdge inTile = nodeIn(*tile, Point {8.5, 50.25}).addStartEdge(edge);
+    EXPECT_EQ(inTile.numberOfOtherNodes(), 3u);
+    EXPECT_EQ(inTile.otherNodesString()->utf8(), "8.500000;50.250000,-7.125000;-33.500000");
 }
 
 TEST(RouteGraph, ConcurrentReadersGetTheSameIntermediatePoints)
 {
     constexpr uint32_t pointCount = 2000;
-    auto edge = edgeOfKind(0);
-    auto pairs = std::make_unique<float[]>(2 * pointCount);
+    std::vector<float> pairs;
     for (uint32_t index = 0; index < pointCount; ++index) {
-        pairs[2 * index] = 8 + index * 0.0001f;
-        pairs[2 * index + 1] = 50;
+        pairs.push_back(8 + index * 0.0001f);
+        pairs.push_back(50);
     }
-    edge->setOtherNodesBuffer(std::move(pairs), pointCount);
+    VIZEdge values = edgeOfKind(0);
+    values.setOtherNodesPairs(std::move(pairs));
+    auto tile = VIZRouteTile::routeTileWithKey(*"8.0_50.0"_s);
+    const VIZRouteEdge edge = nodeIn(*tile, Point {8, 50}).addStartEdge(values);
     std::vector<Ref<String>> seen(8);
     std::vector<std::thread> readers;
     for (size_t reader = 0; reader < seen.size(); ++reader)
-        readers.emplace_back([&, reader] { seen[reader] = edge->otherNodesString(); });
+        readers.emplace_back([&, reader] { seen[reader] = edge.otherNodesString(); });
     for (auto& thread : readers)
         thread.join();
     ASSERT_TRUE(seen[0]);

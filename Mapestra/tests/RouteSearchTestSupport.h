@@ -43,7 +43,7 @@ inline VIZKnote knoteOf(VIZRouteServerController& controller, const SyntheticMap
     const SyntheticNode& node = map.node(publicID);
     auto key = VIZMapTile::mapTileKeyForPoint(Point {static_cast<float>(node.x), static_cast<float>(node.y)}, 2);
     Ref<VIZRouteTile> tile = controller.routeTileForKey(key.get(), false);
-    return {tile ? tile->nodeForNodeID(publicID) : nullptr, tile};
+    return {tile ? tile->nodeForNodeID(publicID) : VIZRouteNode {}, tile};
 }
 
 // The paths of a route from its first edge to its last.
@@ -57,7 +57,7 @@ inline std::vector<const VIZRoutePath*> stepsOf(const VIZRoutePath& route)
 
 // Each edge starts where the one before ended (nodes compared by their keys, as a node may stand in
 // several tiles), from the first knote to the last, and the profile may drive every edge.
-inline void expectContinuousAndDrivable(const VIZRoutePath& route, const VIZNode& from, const VIZNode& to, const SRVehicleProfile& profile)
+inline void expectContinuousAndDrivable(const VIZRoutePath& route, VIZRouteNode from, VIZRouteNode to, const SRVehicleProfile& profile)
 {
     uint32_t at = from.primaryKey();
     for (const VIZRoutePath* step : stepsOf(route)) {

@@ -19,8 +19,8 @@
 inline std::set<int64_t> publicIDsOf(const VIZRouteTile& tile)
 {
     std::set<int64_t> ids;
-    for (const VIZNode* node : tile.nodes())
-        ids.insert(node->publicID());
+    for (const VIZRouteNode node : tile.nodes())
+        ids.insert(node.publicID());
     return ids;
 }
 

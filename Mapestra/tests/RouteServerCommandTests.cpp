@@ -43,8 +43,8 @@ TEST_F(RouteServerCommandTest, WriteTilesBuildsTheOneTileOfTheRectangleFromTheRo
     auto written = readTile(key);
     EXPECT_EQ(publicIDsOf(*written), publicIDsOf(*plain.routeTile(key)));
     size_t edges = 0;
-    for (const VIZNode* node : written->nodes())
-        edges += node->startEdges().size();
+    for (const VIZRouteNode node : written->nodes())
+        edges += node.startEdges().size();
     EXPECT_GT(edges, 0U) << "the rows got their edges on the way";
 
     // "rewriteTiles:" takes the same arguments; the files of both are built by the same rules.
@@ -119,11 +119,11 @@ TEST_F(RouteServerCommandTest, AKnoteWithoutEdgesIsRepairedOnceAndItsTileRebuilt
     const Ref<String> fineTile = as<String>(row->valueForKey("fineTile"_key));
     ASSERT_TRUE(fineTile);
     auto tile = VIZRouteTile::routeTileWithKey(*fineTile);
-    auto lonely = std::make_unique<VIZNode>(row->point());
-    lonely->setPublicID(junction);
-    lonely->setPrimaryKey(nodeId);
-    const VIZKnote start {tile->insertVIZNode(std::move(lonely)), tile};
-    const VIZKnote target {tile->insertVIZNode(std::make_unique<VIZNode>(Point {row->point().x + 0.01, row->point().y})), tile};
+    VIZNode lonely(row->point());
+    lonely.setPublicID(junction);
+    lonely.setPrimaryKey(nodeId);
+    const VIZKnote start {tile->insertVIZNode(lonely), tile};
+    const VIZKnote target {tile->insertVIZNode(VIZNode(Point {row->point().x + 0.01, row->point().y})), tile};
 
     auto controller = VIZRouteServerController::initWithOption(*String::format("serve:%@", dataPath.get()), configPath.get(), *master);
     ASSERT_TRUE(controller);
@@ -134,8 +134,10 @@ TEST_F(RouteServerCommandTest, AKnoteWithoutEdgesIsRepairedOnceAndItsTileRebuilt
             run.push_back(as<String>(argument.get())->utf8());
     });
     LogCapture log;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const VIZRouteSearchResult found = controller->calculatePair(start, target, 31, SRVehicleProfile::PKWProfile());
+    // Twice on the controller, then on the copy another connection gets.
+    auto copy = as<VIZRouteServerController>(controller->threadSecureCopy());
+    for (VIZRouteServerController* asked : {controller.get(), controller.get(), copy.get()}) {
+        const VIZRouteSearchResult found = asked->calculatePair(start, target, 31, SRVehicleProfile::PKWProfile());
         ASSERT_TRUE(found.errorMessage);
         EXPECT_EQ(found.errorMessage->utf8(), "firstNode " + start.node->description()->utf8() + " has no startEdges!");
     }
@@ -145,7 +147,7 @@ TEST_F(RouteServerCommandTest, AKnoteWithoutEdgesIsRepairedOnceAndItsTileRebuilt
     ASSERT_TRUE(runMainLoopUntil([&] { return bothRan; }, 30));
 
     EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& line) { return line.find("vorher ") != std::string::npos; }), 1)
-        << "a knote is repaired once per controller";
+        << "a knote is repaired once per process, not once per connection";
     context->refetch();
     EXPECT_GT(edgesOfRow(), 0U) << "the row has its edges now";
     std::string rect = fineTile->utf8();

@@ -20,20 +20,20 @@ namespace {
 constexpr int64_t bigPublicID = (int64_t {1} << 40) + 1;
 constexpr uint32_t bigNodeId = 4000000000U;
 
-VIZNode* addNode(VIZRouteTile& tile, int64_t publicID, uint32_t nodeId, Point point)
+VIZRouteNode addNode(VIZRouteTile& tile, int64_t publicID, uint32_t nodeId, Point point)
 {
-    auto node = std::make_unique<VIZNode>(point);
-    node->setPublicID(publicID);
-    node->setPrimaryKey(nodeId);
-    return tile.insertVIZNode(std::move(node));
+    VIZNode node(point);
+    node.setPublicID(publicID);
+    node.setPrimaryKey(nodeId);
+    return tile.insertVIZNode(node);
 }
 
-VIZEdge& addEdge(VIZNode& from, int32_t kind, float km)
+VIZEdge edgeValues(int32_t kind, float km)
 {
-    auto edge = std::make_unique<VIZEdge>();
-    edge->setKind(kind);
-    edge->setKm(km);
-    return from.addStartEdge(std::move(edge));
+    VIZEdge edge;
+    edge.setKind(kind);
+    edge.setKm(km);
+    return edge;
 }
 
 // Node A (publicID 2^40 + 1, nodeId 4000000000, hyper mark) with an edge to B inside the tile,
@@ -42,19 +42,20 @@ VIZEdge& addEdge(VIZNode& from, int32_t kind, float km)
 Ref<VIZRouteTile> recordTile()
 {
     auto tile = VIZRouteTile::routeTileWithKey(*"8.5_49.1"_s);
-    VIZNode* a = addNode(*tile, bigPublicID, bigNodeId, Point {8.5123456789, 49.1234567});
-    a->setIsHyperNode(true);
-    VIZNode* b = addNode(*tile, 7, 2, Point {8.55, 49.15});
-    VIZEdge& inside = addEdge(*a, 4, 1.25f);
-    inside.setStopNode(b);
+    const VIZRouteNode a = addNode(*tile, bigPublicID, bigNodeId, Point {8.5123456789, 49.1234567});
+    a.setIsHyperNode(true);
+    const VIZRouteNode b = addNode(*tile, 7, 2, Point {8.55, 49.15});
+    VIZEdge inside = edgeValues(4, 1.25f);
     inside.setMaxspeed(50);
     inside.setMaxheight(3.8f);
     inside.setMaxweight(7.5f);
     inside.setOtherNodesString("8.510000;49.110000,8.520000;49.120000"_s);
-    VIZEdge& leaving = addEdge(*b, 0, 2.5f);
+    a.addStartEdge(inside).setStopNode(b);
+    VIZEdge leaving = edgeValues(0, 2.5f);
     leaving.setDestIdentWithNodeId(99, *"8.6_49.1"_s);
     leaving.setMaxspeed(300);
     leaving.setMaxweight(30);
+    b.addStartEdge(leaving);
     return tile;
 }
 
@@ -77,12 +78,18 @@ Ref<VIZRouteTile> tileFromBytes(const std::vector<uint8_t>& bytes, bool hyper = 
 size_t numberOfEdges(const VIZRouteTile& tile)
 {
     size_t count = 0;
-    for (const VIZNode* node : tile.nodes())
-        count += node->startEdges().size();
+    for (const VIZRouteNode node : tile.nodes())
+        count += node.startEdges().size();
     return count;
 }
 
 bool fileExists(const String& path) { return FileManager::defaultManager().fileExistsAtPath(path); }
+
+std::vector<float> pairsOf(VIZRouteEdge edge)
+{
+    const std::span<const float> pairs = edge.otherNodesPairs();
+    return {pairs.begin(), pairs.end()};
+}
 
 } // namespace
 
@@ -124,7 +131,7 @@ TEST(RouteTileFile, WrittenTilesReadBack)
 {
     auto read = tileFromBytes(recordTile()->fileBytes());
     ASSERT_EQ(read->nodes().size(), 2U);
-    VIZNode* a = read->nodeForNodeID(bigPublicID);
+    const VIZRouteNode a = read->nodeForNodeID(bigPublicID);
     ASSERT_TRUE(a);
     EXPECT_EQ(read->nodeForNodeId(bigNodeId), a);
     EXPECT_EQ(a->primaryKey(), bigNodeId);
@@ -132,17 +139,17 @@ TEST(RouteTileFile, WrittenTilesReadBack)
     EXPECT_EQ(a->point().x, static_cast<double>(8.5123456789f)) << "points come back in single precision";
     EXPECT_EQ(a->point().y, static_cast<double>(49.1234567f));
     ASSERT_EQ(a->startEdges().size(), 1U);
-    const VIZEdge& inside = *a->startEdges()[0];
+    const VIZRouteEdge inside = a->startEdges()[0];
     EXPECT_EQ(inside.stopNode(), read->nodeForNodeID(7));
     EXPECT_EQ(inside.maxheight(), 3.8f);
     EXPECT_EQ(inside.maxweight(), 7.5f);
     EXPECT_EQ(inside.maxspeed(), 50);
     EXPECT_EQ(inside.kind(), 4);
     EXPECT_EQ(inside.km(), 1.25f);
-    EXPECT_EQ(inside.otherNodesPairs(), (std::vector<float> {8.51f, 49.11f, 8.52f, 49.12f}));
+    EXPECT_EQ(pairsOf(inside), (std::vector<float> {8.51f, 49.11f, 8.52f, 49.12f}));
 
-    const VIZEdge& leaving = *read->nodeForNodeID(7)->startEdges()[0];
-    EXPECT_EQ(leaving.stopNode(), nullptr);
+    const VIZRouteEdge leaving = read->nodeForNodeID(7)->startEdges()[0];
+    EXPECT_FALSE(leaving.stopNode());
     EXPECT_EQ(leaving.destIdent()->utf8(), "99#8.6_49.1");
     EXPECT_EQ(leaving.maxweight(), 25.5f);
     EXPECT_EQ(leaving.otherNodesString()->length(), 0U);
@@ -188,15 +195,80 @@ TEST(RouteTileFile, HyperRouteTilesMarkTheirNodesAndKeepHyperStopNodes)
 {
     auto hyper = tileFromBytes(recordTile()->fileBytes(), true);
     ASSERT_EQ(hyper->nodes().size(), 2U);
-    for (const VIZNode* node : hyper->nodes()) {
-        EXPECT_TRUE(node->isHyperTileNode());
-        EXPECT_TRUE(node->isHyperNode());
-        EXPECT_TRUE(node->storedIsHyperNode());
+    for (const VIZRouteNode node : hyper->nodes()) {
+        EXPECT_TRUE(node.isHyperTileNode());
+        EXPECT_TRUE(node.isHyperNode());
+        EXPECT_TRUE(node.storedIsHyperNode());
     }
-    const VIZEdge& inside = *hyper->nodeForNodeID(bigPublicID)->startEdges()[0];
-    EXPECT_EQ(inside.stopNode(), nullptr);
+    const VIZRouteEdge inside = hyper->nodeForNodeID(bigPublicID)->startEdges()[0];
+    EXPECT_FALSE(inside.stopNode());
     EXPECT_EQ(inside.hyperStopNode(), hyper->nodeForNodeID(7));
     EXPECT_FALSE(tileFromBytes(recordTile()->fileBytes())->nodeForNodeID(7)->isHyperTileNode());
+}
+
+TEST(RouteTileFile, HyperEdgesKeepTheirDrivingTimesInLayout2)
+{
+    // Two hyper nodes; a motorway chain of 10 km driven in 0.125 h (120 km/h would give 0.0833 h),
+    // and one on to another tile in 0.3 h.
+    auto built = VIZHyperRouteTile::hyperRouteTileWithKey(*"8.5_49.1"_s);
+    const VIZRouteNode a = addNode(*built, 11, 1, Point {8.51, 49.11});
+    const VIZRouteNode b = addNode(*built, 12, 2, Point {8.58, 49.12});
+    VIZEdge chain = edgeValues(0, 10);
+    chain.setExplicitDrivingTime(0.125f);
+    chain.setOtherNodesString("8.540000;49.115000"_s);
+    a.addStartEdge(chain).setStopNode(b);
+    VIZEdge leaving = edgeValues(4, 20);
+    leaving.setExplicitDrivingTime(0.3f);
+    leaving.setDestIdentWithNodeId(7, *"8.6_49.1"_s);
+    b.addStartEdge(leaving);
+
+    const std::vector<uint8_t> bytes = built->fileBytes();
+    ASSERT_EQ(bytes.size(), 4 + 2 * 22 + (24 + 8) + (24 + 10));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), std::string("VRT\x02", 4));
+    const size_t chainRecord = 4 + 2 * 22;
+    EXPECT_EQ(bytes[chainRecord], 1);
+    EXPECT_EQ(littleEndian(bytes, chainRecord + 18, 2), 1U) << "one intermediate point";
+    float hours = 0;
+    const uint32_t bits = static_cast<uint32_t>(littleEndian(bytes, chainRecord + 20, 4));
+    std::memcpy(&hours, &bits, sizeof hours);
+    EXPECT_EQ(hours, 0.125f);
+
+    auto read = tileFromBytes(bytes, true);
+    const VIZRouteEdge readChain = read->nodeForNodeId(1)->startEdges()[0];
+    EXPECT_EQ(readChain.explicitDrivingTime(), 0.125f);
+    EXPECT_EQ(readChain.drivingTime(SRVehicleProfile::PKWProfile()), 0.125f);
+    EXPECT_EQ(readChain.hyperStopNode(), read->nodeForNodeId(2));
+    EXPECT_EQ(pairsOf(readChain), (std::vector<float> {8.54f, 49.115f}));
+    const VIZRouteEdge readLeaving = read->nodeForNodeId(2)->startEdges()[0];
+    EXPECT_EQ(readLeaving.drivingTime(SRVehicleProfile::PKWProfile()), 0.3f);
+    EXPECT_EQ(readLeaving.destIdent()->utf8(), "7#8.6_49.1");
+    // Read, a hyper route tile marks its nodes; from then on it writes what it read.
+    const std::vector<uint8_t> rewritten = read->fileBytes();
+    EXPECT_EQ(rewritten.size(), bytes.size());
+    EXPECT_EQ(tileFromBytes(rewritten, true)->fileBytes(), rewritten);
+
+    // Files of the first layout (route tiles, and hyper route tiles written before) are read as
+    // they always were: without driving times of their own, which are then worked out.
+    auto old = tileFromBytes(recordTile()->fileBytes(), true);
+    const VIZRouteEdge oldEdge = old->nodeForNodeId(bigNodeId)->startEdges()[0];
+    EXPECT_EQ(oldEdge.explicitDrivingTime(), 0);
+    EXPECT_FLOAT_EQ(oldEdge.drivingTime(SRVehicleProfile::PKWProfile()), 1.25f / 40);
+
+    // Every cut of the second layout ends cleanly too.
+    size_t previousEdges = 0;
+    for (size_t length = 0; length <= bytes.size(); ++length) {
+        auto cut = tileFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length)), true);
+        EXPECT_GE(numberOfEdges(*cut), previousEdges) << length;
+        previousEdges = numberOfEdges(*cut);
+    }
+    EXPECT_EQ(previousEdges, 2U);
+
+    // A layout this program does not know is not read.
+    std::vector<uint8_t> later = bytes;
+    later[3] = 3;
+    LogCapture log;
+    EXPECT_TRUE(tileFromBytes(later, true)->nodes().empty());
+    EXPECT_TRUE(log.containsText("is of a layout this program does not read"));
 }
 
 TEST(RouteTileFile, TextPathsAreWrittenAsBinaryPaths)
@@ -253,20 +325,30 @@ TEST(RouteTileText, SectionsOfNodesAndEdges)
                                        : VIZRouteTile::routeTileWithKey(*"8.5_49.1"_s);
         EXPECT_TRUE(tile->setFileContents(*String::withUTF8(text)));
         ASSERT_EQ(tile->nodes().size(), 2U);
-        VIZNode* first = tile->nodeForNodeID(bigPublicID);
+        const VIZRouteNode first = tile->nodeForNodeID(bigPublicID);
         ASSERT_TRUE(first);
         EXPECT_EQ(first->primaryKey(), 1U);
         EXPECT_EQ(first->point().x, static_cast<double>(8.51f));
         EXPECT_TRUE(first->storedIsHyperNode());
         ASSERT_EQ(first->startEdges().size(), 1U);
-        const VIZEdge& edge = *first->startEdges()[0];
+        const VIZRouteEdge edge = first->startEdges()[0];
         EXPECT_EQ(hyper ? edge.hyperStopNode() : edge.stopNode(), tile->nodeForNodeId(2)) << hyper;
         EXPECT_EQ(edge.maxheight(), 3.8f);
-        EXPECT_EQ(edge.otherNodesPairs(), (std::vector<float> {8.515f, 49.115f}));
-        const VIZEdge& leaving = *tile->nodeForNodeId(2)->startEdges()[0];
+        EXPECT_EQ(pairsOf(edge), (std::vector<float> {8.515f, 49.115f}));
+        const VIZRouteEdge leaving = tile->nodeForNodeId(2)->startEdges()[0];
         EXPECT_EQ(leaving.destIdent()->utf8(), "5#8.6_49.1");
         EXPECT_EQ(tile->nodeForNodeId(2)->isHyperTileNode(), hyper);
     }
+
+    // An edge whose start node the tile lacks is logged and left out.
+    const char* orphan = "<VIZEdge,edges>1#{n}#\n"
+                         "km#{t}#kind#{t}#startNodeId#{t}#stopNodeId#{n}#\n"
+                         "!f#0.5#{t}#<nil>#{t}#!i#99#{t}#!i#98#{n}#\n";
+    auto tile = VIZRouteTile::routeTileWithKey(*"8.5_49.1"_s);
+    LogCapture log;
+    EXPECT_TRUE(tile->setFileContents(*String::withUTF8(std::string(text) + orphan)));
+    EXPECT_EQ(numberOfEdges(*tile), 2U);
+    EXPECT_TRUE(log.contains("Ganz uebel: <VIZEdge km 0.500000 kind 0 _startNode 99 ((null)) -> 98 (null) (null) > should have a node for 99"));
 }
 
 TEST(RouteTileKnotes, NearestKnoteThatCanBeLeft)
@@ -276,23 +358,23 @@ TEST(RouteTileKnotes, NearestKnoteThatCanBeLeft)
     auto tile = VIZRouteTile::routeTileWithKey(*"8.5_49.1"_s);
     const Point point {8.55, 49.15};
     auto knoteAt = [&](uint32_t id, double east, std::vector<int32_t> kinds) {
-        VIZNode* node = addNode(*tile, id, id, Point {point.x + east, point.y});
+        const VIZRouteNode node = addNode(*tile, id, id, Point {point.x + east, point.y});
         for (int32_t kind : kinds)
-            addEdge(*node, kind, 0.1f);
+            node.addStartEdge(edgeValues(kind, 0.1f));
         return node;
     };
     knoteAt(1, 0.0004, {11});
     knoteAt(2, 0.0008, {21, 21, 21});
-    VIZNode* good = knoteAt(3, 0.0012, {11, 8});
-    VIZNode* farther = knoteAt(4, 0.0030, {4, 4});
+    const VIZRouteNode good = knoteAt(3, 0.0012, {11, 8});
+    const VIZRouteNode farther = knoteAt(4, 0.0030, {4, 4});
     const SRVehicleProfile& car = SRVehicleProfile::PKWProfile();
     EXPECT_EQ(tile->knoteForPoint(point, car), good);
     EXPECT_EQ(tile->knoteForPoint(point, {good}, car), farther);
     LogCapture log;
-    EXPECT_EQ(tile->knoteForPoint(point, {good, farther}, car), nullptr) << "after three passes nothing is left";
+    EXPECT_FALSE(tile->knoteForPoint(point, {good, farther}, car)) << "after three passes nothing is left";
     EXPECT_TRUE(log.containsText("Only 1 startEdge(s) for"));
     // A knote beyond the largest window is never found.
-    EXPECT_EQ(VIZRouteTile::routeTileWithKey(*"8.5_49.1"_s)->knoteForPoint(point, car), nullptr);
+    EXPECT_FALSE(VIZRouteTile::routeTileWithKey(*"8.5_49.1"_s)->knoteForPoint(point, car));
 }
 
 // A route tile built from the generator's SQLite rows is the tile built from its plain graph,
@@ -315,16 +397,15 @@ protected:
     static std::map<int64_t, NodeForm> formOf(const VIZRouteTile& tile, const std::map<uint32_t, int64_t>& publicIDOfNodeId)
     {
         std::map<int64_t, NodeForm> form;
-        for (const VIZNode* node : tile.nodes()) {
-            NodeForm& entry = form[node->publicID()];
-            entry.point = node->point();
-            entry.hyperMark = node->storedIsHyperNode();
-            for (const auto& edge : node->startEdges()) {
-                const VIZNode* stop = edge->stopNode();
-                const int64_t end = stop ? stop->publicID() : publicIDOfNodeId.at(*edge->idOfDestNode());
-                const std::string key = stop ? std::string() : edge->keyForDestTile()->utf8();
-                entry.edges.emplace_back(edge->km(), edge->kind(), edge->maxspeed(), edge->maxheight(), edge->maxweight(), end, key,
-                    edge->otherNodesPairs());
+        for (const VIZRouteNode node : tile.nodes()) {
+            NodeForm& entry = form[node.publicID()];
+            entry.point = node.point();
+            entry.hyperMark = node.storedIsHyperNode();
+            for (const VIZRouteEdge edge : node.startEdges()) {
+                const VIZRouteNode stop = edge.stopNode();
+                const int64_t end = stop ? stop.publicID() : publicIDOfNodeId.at(*edge.idOfDestNode());
+                const std::string key = stop ? std::string() : edge.keyForDestTile()->utf8();
+                entry.edges.emplace_back(edge.km(), edge.kind(), edge.maxspeed(), edge.maxheight(), edge.maxweight(), end, key, pairsOf(edge));
             }
             std::sort(entry.edges.begin(), entry.edges.end());
         }

@@ -50,6 +50,8 @@ struct SyntheticWay {
     bool oneway = false;
     double maxheight = 0;
     double maxweight = 0;
+    // km/h; 0 for none.
+    int maxspeed = 0;
     int streetCategory = 0;
     bool hasStreetCategory = false;
     std::vector<int64_t> nodes;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Route graphs of synthetic maps without a database: a road network of towns joined by country
-// roads and motorways; its route tiles built by the rules the map database follows (junctions,
-// edges from junction to junction, route tiles of junction rows); and the exact reference route
-// over those tiles (Dijkstra), for tests and benchmarks alike.
+// roads and motorways, and an irregular one of crossings joined by ways of random kinds; their
+// route tiles built by the rules the map database follows (junctions, edges from junction to
+// junction, route tiles of junction rows); and the exact reference route over those tiles
+// (Dijkstra), for tests and benchmarks alike.
 
 #include "Mapestra/tests/SyntheticMapSupport.h"
 
@@ -103,6 +104,86 @@ inline SyntheticMap generateSyntheticRoadNetwork(uint64_t seed, int columns, int
             addWay(road("motorway_link", junction, syntheticTownNode((row + 1) * columns + column, 0, 0), {}));
         }
         addWay(std::move(motorway));
+    }
+    return map;
+}
+
+// The ID of a crossing of the irregular network (row and column from 0).
+inline int64_t irregularCrossing(int columns, int row, int column) { return (int64_t {1} << 40) + int64_t {row} * columns + column; }
+
+// A road network without the towns' order: columns × rows crossings about 220 m apart from
+// (8.0, 49.0), each moved by up to a third of that at random. Each row and column of crossings is
+// cut into ways of one to six steps, a step in ten left out, and one crossing in twenty has a
+// diagonal way to the next one up and right; a third of the steps bend through a point between
+// their crossings. Every way's kind is drawn at random, mostly minor roads, and on one row or
+// column in eight mostly major ones (motorways, trunk and primary roads); a way in eight is one-way,
+// one in ten has a speed limit, one in twenty-five a height limit (3.0 to 4.4 m) and about as many
+// a weight limit (3.5 to 12 t). Some ways are footways, which cars cannot take.
+inline SyntheticMap generateIrregularRoadNetwork(uint64_t seed, int columns, int rows)
+{
+    static const char* const minorKinds[] = {"residential", "residential", "residential", "residential", "residential", "residential",
+        "unclassified", "unclassified", "tertiary", "tertiary", "tertiary", "secondary", "secondary", "service", "living_street", "track",
+        "footway"};
+    static const char* const majorKinds[] = {"motorway", "motorway", "trunk", "trunk", "primary", "primary", "primary", "secondary"};
+    static const int speeds[] = {30, 50, 70, 100};
+    SyntheticRandom random(seed);
+    SyntheticMap map;
+    const double stepX = 0.003, stepY = 0.002;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            map.addNode(irregularCrossing(columns, row, column), 8.0 + column * stepX + random.jitter(stepX * 2 / 3) - stepX / 3,
+                49.0 + row * stepY + random.jitter(stepY * 2 / 3) - stepY / 3);
+        }
+    }
+    int64_t nextNodeID = irregularCrossing(columns, rows, 0);
+    int64_t nextWayID = int64_t {1} << 41;
+    auto addWay = [&](const std::vector<int64_t>& crossings, bool major) {
+        const char* kind = major && random.below(4) != 0 ? majorKinds[random.below(std::size(majorKinds))]
+                                                         : minorKinds[random.below(std::size(minorKinds))];
+        SyntheticWay way = syntheticHighway(kind, {crossings.front()});
+        way.id = nextWayID++;
+        for (size_t index = 1; index < crossings.size(); ++index) {
+            if (random.below(3) == 0) {
+                const SyntheticNode from = map.node(crossings[index - 1]), to = map.node(crossings[index]);
+                map.addNode(nextNodeID, (from.x + to.x) / 2 + random.jitter(0.0006) - 0.0003, (from.y + to.y) / 2 + random.jitter(0.0004) - 0.0002);
+                way.nodes.push_back(nextNodeID++);
+            }
+            way.nodes.push_back(crossings[index]);
+        }
+        way.oneway = random.below(8) == 0;
+        if (random.below(10) == 0)
+            way.maxspeed = speeds[random.below(std::size(speeds))];
+        if (random.below(25) == 0)
+            way.maxheight = 3.0 + random.below(15) * 0.1;
+        else if (random.below(25) == 0)
+            way.maxweight = 3.5 + random.below(86) * 0.1;
+        map.ways.push_back(std::move(way));
+    };
+    // Ways along a line of crossings, the crossing at a position given by the lambda.
+    auto cutIntoWays = [&](int length, const std::function<int64_t(int)>& crossingAt) {
+        const bool major = random.below(8) == 0;
+        for (int at = 0; at + 1 < length;) {
+            if (random.below(10) == 0) {
+                ++at;
+                continue;
+            }
+            const int steps = std::min(1 + static_cast<int>(random.below(6)), length - 1 - at);
+            std::vector<int64_t> crossings;
+            for (int index = at; index <= at + steps; ++index)
+                crossings.push_back(crossingAt(index));
+            addWay(crossings, major);
+            at += steps;
+        }
+    };
+    for (int row = 0; row < rows; ++row)
+        cutIntoWays(columns, [&](int column) { return irregularCrossing(columns, row, column); });
+    for (int column = 0; column < columns; ++column)
+        cutIntoWays(rows, [&](int row) { return irregularCrossing(columns, row, column); });
+    for (int row = 0; row + 1 < rows; ++row) {
+        for (int column = 0; column + 1 < columns; ++column) {
+            if (random.below(20) == 0)
+                addWay({irregularCrossing(columns, row, column), irregularCrossing(columns, row + 1, column + 1)}, false);
+        }
     }
     return map;
 }
@@ -267,33 +348,29 @@ private:
         return oneWayHyperEdges > 1 || hyperEdges > 2;
     }
 
-    VIZNode* insert(VIZRouteTile& tile, const std::string& key, size_t index) const
+    VIZRouteNode insert(VIZRouteTile& tile, const std::string& key, size_t index) const
     {
         const NodeFacts& facts = nodes_[index];
         const auto nodeId = static_cast<uint32_t>(index + 1);
-        VIZNode* node = tile.nodeForNodeId(nodeId);
+        VIZRouteNode node = tile.nodeForNodeId(nodeId);
         if (!node) {
-            auto made = std::make_unique<VIZNode>(facts.point);
-            made->setPublicID(facts.id);
-            made->setPrimaryKey(nodeId);
-            node = tile.insertVIZNode(std::move(made));
+            VIZNode made(facts.point);
+            made.setPublicID(facts.id);
+            made.setPrimaryKey(nodeId);
+            node = tile.insertVIZNode(made);
         }
-        if (!node->startEdges().empty())
+        if (node.isKnote())
             return node;
         for (const PlainEdge& plain : facts.edges) {
-            auto made = std::make_unique<VIZEdge>();
-            made->setKm(plain.km);
-            made->setKind(plain.kind);
+            VIZEdge values;
+            values.setKm(plain.km);
+            values.setKind(plain.kind);
             if (plain.way->maxheight > 0)
-                made->setMaxheight(static_cast<float>(plain.way->maxheight));
+                values.setMaxheight(static_cast<float>(plain.way->maxheight));
             if (plain.way->maxweight > 0)
-                made->setMaxweight(static_cast<float>(plain.way->maxweight));
-            VIZEdge& edge = node->addStartEdge(std::move(made));
-            const NodeFacts& end = nodes_[plain.end];
-            if (end.fineTile == key || end.count == 99)
-                edge.setStopNode(insert(tile, key, plain.end));
-            else
-                edge.setDestIdentWithNodeId(static_cast<uint32_t>(plain.end + 1), *String::withUTF8(end.fineTile));
+                values.setMaxweight(static_cast<float>(plain.way->maxweight));
+            if (plain.way->maxspeed > 0)
+                values.setMaxspeed(plain.way->maxspeed);
             if (plain.passed.size() >= 3) {
                 Ref<MutableString> text = MutableString::string();
                 for (size_t step = 1; step + 1 < plain.passed.size(); ++step) {
@@ -302,8 +379,15 @@ private:
                         text->appendString(*","_s);
                     text->appendString(*String::format("%@;%@", Number::numberWithDouble(passed.x), Number::numberWithDouble(passed.y)));
                 }
-                edge.setOtherNodesString(as<String>(text->copy()));
+                values.setOtherNodesString(as<String>(text->copy()));
             }
+            const NodeFacts& end = nodes_[plain.end];
+            const bool endInTile = end.fineTile == key || end.count == 99;
+            if (!endInTile)
+                values.setDestIdentWithNodeId(static_cast<uint32_t>(plain.end + 1), *String::withUTF8(end.fineTile));
+            const VIZRouteEdge edge = node.addStartEdge(values);
+            if (endInTile)
+                edge.setStopNode(insert(tile, key, plain.end));
         }
         return node;
     }
@@ -319,27 +403,27 @@ class ReferenceRouteGraph {
 public:
     ReferenceRouteGraph(const std::map<std::string, Ref<VIZRouteTile>>& tiles, const SRVehicleProfile& profile)
     {
-        std::vector<const VIZNode*> withEdges;
+        std::vector<VIZRouteNode> withEdges;
         for (const auto& [key, tile] : tiles) {
-            for (const VIZNode* node : tile->nodes()) {
-                const uint32_t index = indexFor(node->primaryKey(), node->point());
-                if (!node->startEdges().empty() && !hasEdges_[index]) {
+            for (const VIZRouteNode node : tile->nodes()) {
+                const uint32_t index = indexFor(node.primaryKey(), node.point());
+                if (node.isKnote() && !hasEdges_[index]) {
                     hasEdges_[index] = true;
                     withEdges.push_back(node);
                 }
             }
         }
         std::vector<std::vector<Arc>> arcs(points.size());
-        for (const VIZNode* node : withEdges) {
-            for (const auto& edge : node->startEdges()) {
-                const float hours = edge->drivingTime(profile);
+        for (const VIZRouteNode node : withEdges) {
+            for (const VIZRouteEdge edge : node.startEdges()) {
+                const float hours = edge.drivingTime(profile);
                 if (hours < 0)
                     continue;
-                const VIZNode* stop = edge->stopNode();
-                const std::optional<uint32_t> end = stop ? std::optional<uint32_t>(stop->primaryKey()) : edge->idOfDestNode();
+                const VIZRouteNode stop = edge.stopNode();
+                const std::optional<uint32_t> end = stop ? std::optional<uint32_t>(stop.primaryKey()) : edge.idOfDestNode();
                 auto target = end ? indexOfNodeId.find(*end) : indexOfNodeId.end();
                 if (target != indexOfNodeId.end())
-                    arcs[indexOfNodeId.at(node->primaryKey())].push_back({target->second, edge->km(), hours});
+                    arcs[indexOfNodeId.at(node.primaryKey())].push_back({target->second, edge.km(), hours});
             }
         }
         offsets.push_back(0);
