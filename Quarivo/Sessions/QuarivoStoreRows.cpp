@@ -4,6 +4,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Desivo/Forms/UIForm.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
