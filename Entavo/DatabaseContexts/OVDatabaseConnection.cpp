@@ -3,10 +3,8 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
-#include "Entavo/DatabaseContexts/OVDatabaseNumberSource.h"
 #include "Entavo/MetaObjects/TXCategory.h"
 #include "Entavo/MetaObjects/TXDatabase.h"
-#include "Entavo/MetaObjects/TXObjectCounting.h"
 #include "Entavo/MetaObjects/TXType.h"
 #include "Entavo/Model/OVModel.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
@@ -30,8 +28,6 @@ const Class& OVDatabaseConnection::contextClass()
 
 OVDatabaseConnection::~OVDatabaseConnection()
 {
-    if (numberSource_ && TXObjectCounting::numberSource() == numberSource_)
-        TXObjectCounting::setNumberSource(nullptr);
     if (editingContext_)
         editingContext_->shutdown();
 }
@@ -79,10 +75,6 @@ bool OVDatabaseConnection::initWithConnectionDictionary(const Dictionary& connec
         context->saveChanges();
     }
     editingContext_ = context;
-    numberSource_ = TXObjectCounting::configuredServiceNumberSource();
-    if (!numberSource_)
-        numberSource_ = std::make_shared<OVDatabaseNumberSource>(*context);
-    TXObjectCounting::setNumberSource(numberSource_);
     return true;
 }
 

@@ -2,16 +2,12 @@
 
 #include "Platform/Core/Runtime/Class.h"
 
-#include <memory>
-
 class Dictionary;
 class OVDatabaseEditingContext;
-class TXDocumentNumberSource;
 
 // A log-on to a database: builds the object-store model for the connection dictionary, creates
 // one editing context of the process-wide context class on it and keeps it until the connection
-// goes, which shuts the context down. It installs the process's document-number source: the
-// configured blob service, else the counters of its own database. Main thread only.
+// goes, which shuts the context down. Main thread only.
 class OVDatabaseConnection : public Object {
     OBJECT_CLASS(OVDatabaseConnection)
 public:
@@ -36,5 +32,4 @@ public:
 
 private:
     Ref<OVDatabaseEditingContext> editingContext_;
-    std::shared_ptr<TXDocumentNumberSource> numberSource_;
 };

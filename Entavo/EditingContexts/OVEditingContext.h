@@ -13,6 +13,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Lock;
@@ -32,6 +33,7 @@ class OVRelationCarrier;
 class OVRelationship;
 class SRUndoManager;
 class TXClassDescription;
+class TXDocumentNumberSource;
 class TXPropertyDescription;
 
 // The unit of work of the object framework. Every enterprise object belongs to one editing
@@ -267,6 +269,10 @@ public:
     // connection of its own, so that a lock commits apart from the context's changes; the base
     // has no store, so its objects cannot be locked (logged, NO).
     int32_t objectLockingIdentity();
+    // The document-number counters of the database the context's objects are stored in, so that
+    // every object is numbered by its own database whatever else the process has open; nil where
+    // the context has no database.
+    virtual std::shared_ptr<TXDocumentNumberSource> documentNumberSource() { return nullptr; }
     virtual bool takeObjectLock(OVObject& object, OVEntity& lockEntity, Ref<String>* holderName);
     virtual void releaseObjectLock(OVObject& object, OVEntity& lockEntity) {}
 

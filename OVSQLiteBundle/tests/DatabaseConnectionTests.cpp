@@ -319,8 +319,8 @@ TEST_F(NewDatabaseConnectionTest, AConnectionNumbersSavedDocumentsFromItsDatabas
     {
         auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true);
         ASSERT_TRUE(connection);
-        ASSERT_TRUE(TXObjectCounting::numberSource()) << "the connection installed a number source";
         auto* context = connection->editingContext();
+        ASSERT_TRUE(context->documentNumberSource());
         auto documents = context->model()->entityNamed(*text("TXState"));
         documents->setCustomInstance(make<DocumentNumberingLogic>().get());
         for (int count = 0; count < 3; ++count)
@@ -333,7 +333,7 @@ TEST_F(NewDatabaseConnectionTest, AConnectionNumbersSavedDocumentsFromItsDatabas
             << "each hint counts on its own";
         endOfEvent();
     }
-    EXPECT_FALSE(TXObjectCounting::numberSource()) << "the source goes with its connection";
+    EXPECT_FALSE(TXObjectCounting::numberSource()) << "a connection leaves the process's source alone";
 }
 
 TEST_F(NewDatabaseConnectionTest, AConfiguredBlobServiceCountsInsteadOfTheDatabase)
@@ -341,5 +341,5 @@ TEST_F(NewDatabaseConnectionTest, AConfiguredBlobServiceCountsInsteadOfTheDataba
     ScopedUserDefault blobService("BlobService_IPADDRESS", text("127.0.0.1").get());
     auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true);
     ASSERT_TRUE(connection);
-    EXPECT_TRUE(std::dynamic_pointer_cast<SRBlobServiceNumberSource>(TXObjectCounting::numberSource()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<SRBlobServiceNumberSource>(connection->editingContext()->documentNumberSource()));
 }
