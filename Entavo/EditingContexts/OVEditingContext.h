@@ -524,7 +524,12 @@ private:
     Ref<MutableDictionary> uniqueIdentToDatabaseID_;
     Ref<Array> entityNamesCurrentlyBeingImported_;
     Ref<OVChangeTicketTraffic> ticketTraffic_;
-    Ref<MutableArray> currentUDPTickets_;
+    // The context's own tickets with the time each was added, oldest first.
+    struct OwnTicket {
+        Ref<String> ticket;
+        double addedAt;
+    };
+    std::vector<OwnTicket> currentUDPTickets_;
     Ref<MutableArray> tickets_;
     Ref<MutableDictionary> invalidationListDic_ = MutableDictionary::dictionary();
     bool primaryKeyGenerated_ = false;

@@ -277,6 +277,19 @@ TEST_F(ChangePropagationTest, ASaveWhileTheServiceIsDownIsRegisteredOnceItIsBack
     EXPECT_EQ(linesOf(*a), (std::vector<std::string> {"saved", "registered"}));
 }
 
+// A renames a note ten times within one polling interval of the default five seconds: the poll
+// brings all ten of A's own tickets at once, and A keeps its last name; B, polling too, ends on it.
+TEST_F(ChangePropagationTest, AClientsOwnTicketsComingBackTogetherLeaveItsLastValue)
+{
+    ScopedUserDefault polling("UDP_POLLING", "YES"_s.get());
+    ScopedUserDefault interval("UDP_POLLING_INTERVAL", "0.1"_s.get());
+    openContext();
+    auto a = launchA("polling5", "renames");
+    EXPECT_EQ(linesOf(*a), (std::vector<std::string> {"name v10"}));
+    EXPECT_TRUE(runUntil([&] { return names()[1] == "v10"; })) << "B shows " << names()[1];
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TEST_NOTE WHERE ID = 1"), (std::vector<std::vector<std::string>> {{"v10"}}));
+}
+
 // Tickets that must change nothing, handed to B directly: one naming an entity B's model lacks
 // beside one it has (whose keys must still pair with the right names), and datagrams from a host
 // that is not the service or holding more than plain values.
