@@ -194,9 +194,13 @@ public:
     // The dependants (OVPropertyID) of a change of the property row in the object, cached per
     // object and property until a relationship of the object changes.
     Ref<Array> invalidationDependenciesForObjectProperty(OVObject& object, TXProperty& property);
+    // The union over every property of the object's class, without duplicates, in no order.
+    Ref<Array> invalidationDependenciesForObject(OVObject& object);
     // The same as records {"object", "propertyId"}, for the property of that name.
     Ref<Array> invalidationDependenciesForObject(OVObject& object, const String& property) override;
+    // Drops the cached dependants of every property of the object, or of the one property.
     void removeInvalidationDependenciesForObject(OVObject& object);
+    void removeInvalidationDependenciesForObject(OVObject& object, TXProperty& property);
     // Drops the object's entries and every cached dependant that is the object.
     void removeOccurancesOfObjectInInvalidationDependencyDic(const OVObject& object);
     void invalidateDependenciesOfObject(OVObject& object, const String& property, bool nonCachedOnly) override;
