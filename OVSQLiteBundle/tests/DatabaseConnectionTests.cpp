@@ -52,6 +52,23 @@ TEST(DatabaseConnection, AConnectionWithSchemaUpdateCreatesTheSchemaCategoriesAn
     EXPECT_EQ(context->currentUserName()->utf8(), "ROOT");
 }
 
+// A log-on to a file that does not exist fails and leaves no file behind; only the log-on that
+// creates the schema makes the file.
+TEST(DatabaseConnection, ALogOnToAMissingFileMakesNoFile)
+{
+    loadSQLiteAdaptor();
+    ScratchFolder folder;
+    LogCapture log;
+    auto file = folder / "Missing.sqlite";
+    EXPECT_FALSE(OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), false));
+    EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*file));
+    EXPECT_TRUE(log.containsText("does not exist"));
+
+    ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+    EXPECT_TRUE(OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true));
+    EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*file));
+}
+
 TEST(DatabaseConnection, AWrongPasswordIsRefusedAtEveryLogOnWithItsMessage)
 {
     loadSQLiteAdaptor();
@@ -90,6 +107,7 @@ TEST(DatabaseConnection, AFileWithoutUserTableIsNoDatabaseToLogOnTo)
     ScratchFolder folder;
     LogCapture log;
     auto file = folder / "Empty.sqlite";
+    ASSERT_TRUE(Data::withString("")->writeToFile(*file, true));
     EXPECT_FALSE(OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), false));
     EXPECT_TRUE(log.containsText("user table"));
 }
