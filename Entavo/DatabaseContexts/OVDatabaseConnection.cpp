@@ -61,7 +61,9 @@ bool OVDatabaseConnection::initWithConnectionDictionary(const Dictionary& connec
     }
     if (updateSchema) {
         context->getPessimisticChannel();
-        if (!context->databaseChannel()->updateSchemaForModel(*model, false)) {
+        // The context's start ran the update already: what is still missing was refused or failed,
+        // and the person is not asked a second time.
+        if (context->databaseChannel()->schemaIsOutdatedForModel(*model)) {
             SRLog("The schema of %@ could not be brought up to date", context->databaseIdentifierString());
             context->shutdown();
             return false;
@@ -76,6 +78,17 @@ bool OVDatabaseConnection::initWithConnectionDictionary(const Dictionary& connec
     }
     editingContext_ = context;
     return true;
+}
+
+bool OVDatabaseConnection::schemaIsOutdated(const Dictionary& connectionDictionary)
+{
+    auto model = OVModel::createObjectStoreModel();
+    auto channel = model ? OVDatabaseChannel::createChannelWithConnectionDic(connectionDictionary, false) : nullptr;
+    if (!channel || !channel->userTableExists())
+        return false;
+    model->setValuesFromConnectionDic(connectionDictionary);
+    channel->customizeModel(*model);
+    return channel->schemaIsOutdatedForModel(*model);
 }
 
 void OVDatabaseConnection::saveChanges()

@@ -27,6 +27,10 @@ public:
     static Ref<OVDatabaseConnection> connectionWithConnectionDictionary(const Dictionary& connectionDictionary, bool updateSchema = true,
         bool* changes = nullptr);
 
+    // YES when the database has its user table but lacks tables or columns of today's object
+    // store (a database of an older version); nothing is changed.
+    static bool schemaIsOutdated(const Dictionary& connectionDictionary);
+
     OVDatabaseEditingContext* editingContext() const noexcept { return editingContext_.get(); }
     void saveChanges();
 

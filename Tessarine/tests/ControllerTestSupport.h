@@ -44,6 +44,8 @@ protected:
     std::optional<ScopedHome> home;
     LogCapture log;
     std::deque<Answer> answers;
+    // Alerts are answered with their alternate button ("OK" beside the default "Cancel").
+    bool confirmsAlerts = false;
     // What the connect panel showed as user at each of its runs.
     std::vector<std::string> shownUsers;
     // The texts of each alert answered.
