@@ -86,6 +86,7 @@ bool OVFormContext::initWithApplicationContext(OVApplicationContext* application
 void OVFormContext::shutdown()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    stopHandleUDPTrafficInBackground();
     if (registry_->alive) {
         for (const Ref<Array> proxies = allProxies(); const auto& proxy : *proxies)
             static_cast<OVObject*>(proxy.get())->releaseEditingContext();

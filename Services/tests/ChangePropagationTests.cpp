@@ -290,6 +290,21 @@ TEST_F(ChangePropagationTest, AClientsOwnTicketsComingBackTogetherLeaveItsLastVa
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TEST_NOTE WHERE ID = 1"), (std::vector<std::vector<std::string>> {{"v10"}}));
 }
 
+// A shutdown ends the ticket thread before it returns, also while a registration waits for the
+// service: nothing of the context runs on after it.
+TEST_F(ChangePropagationTest, AShutdownReturnsOnceTheTicketThreadEnded)
+{
+    openContext(false);
+    service_.stop();
+    auto note = context->objectWithPrimaryKey(Number::numberWithInt(1).get(), *text("Test_Note"));
+    note->takeValueForKey(text("waiting").get(), &"name"_key);
+    context->saveChanges();
+    ASSERT_TRUE(runUntil([&] { return context->handleUDPTrafficInBackgroundThreadIsRunning(); }, 5));
+    context->shutdown();
+    EXPECT_FALSE(context->handleUDPTrafficInBackgroundThreadIsRunning());
+    EXPECT_TRUE(log.containsText("The ticket thread terminates"));
+}
+
 // Tickets that must change nothing, handed to B directly: one naming an entity B's model lacks
 // beside one it has (whose keys must still pair with the right names), and datagrams from a host
 // that is not the service or holding more than plain values.
