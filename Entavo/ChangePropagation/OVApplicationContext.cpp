@@ -180,6 +180,11 @@ void OVApplicationContext::udpBroadCastingEnabled(Notification*)
         enableUDPBroadcastReception();
         return;
     }
+    pollInsteadOfReceiving();
+}
+
+void OVApplicationContext::pollInsteadOfReceiving()
+{
     auto& center = NotificationCenter::defaultCenter();
     center.removeObserver(this, &OVObjectsGotModifiedExternallyNotification, nullptr);
     center.addObserver(this, Selector("_handleReceivedNotification:"), &OVObjectsGotModifiedExternallyNotification, nullptr);
@@ -224,10 +229,21 @@ void OVApplicationContext::enableUDPBroadcastReception()
     serviceAddresses_ = configuredServiceAddresses();
     if (serviceAddresses_.empty())
         SRLog("No change-ticket service host is configured: datagrams of other clients are not taken");
-    const int port = settingInteger("UDP_MULTICAST_PORT", DefaultMulticastPort);
-    udpBroadcastListener_ = SRFileHandle::initAsUDPReceiver(nullptr, port > 0 ? port : DefaultMulticastPort);
+    int port = settingInteger("UDP_MULTICAST_PORT", DefaultMulticastPort);
+    port = port > 0 ? port : DefaultMulticastPort;
+    udpBroadcastListener_ = SRFileHandle::initAsUDPReceiver(nullptr, port);
     if (!udpBroadcastListener_) {
-        SRLog("Warning: no multicast receiver; %@ learns of no other clients' saves", databaseIdentifierString());
+        // Another program holds the port: said once per process and port; the service is polled
+        // instead where one is configured, so other clients' saves still arrive.
+        static std::vector<int> reportedPorts;
+        if (std::find(reportedPorts.begin(), reportedPorts.end(), port) == reportedPorts.end()) {
+            reportedPorts.push_back(port);
+            SRLog("Warning: the multicast port %d (setting UDP_MULTICAST_PORT) cannot be used; other clients' saves arrive by polling the "
+                  "change-ticket service only",
+                port);
+        }
+        if (!serviceAddresses_.empty())
+            pollInsteadOfReceiving();
         return;
     }
     NotificationCenter::defaultCenter().addObserver(this, Selector("_readUDPBroadcast:"), &SRFileHandleReadCompletionNotification,

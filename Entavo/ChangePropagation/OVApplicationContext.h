@@ -41,6 +41,8 @@ public:
     void shutdown() override;
 
     // Multicast reception, on the group's port of the setting UDP_MULTICAST_PORT (default 9933).
+    // A port another program holds is reported once per process and port; the context then polls
+    // the change-ticket service instead, where one is configured.
     void enableUDPBroadcastReception();
     void disableUDPBroadcastReception();
     bool receivesUDPBroadcasts() const noexcept { return udpBroadcastListener_ != nullptr; }
@@ -76,6 +78,8 @@ private:
     std::vector<const Object*> modifiedFormContexts_;
     // The addresses datagrams are taken from, resolved when reception starts.
     std::vector<std::string> serviceAddresses_;
+    // Takes the tickets the process's poller (or the application's) posts.
+    void pollInsteadOfReceiving();
     // This context counts among the users of the process's poller.
     void startUsingSharedPoller();
     void stopUsingSharedPoller();

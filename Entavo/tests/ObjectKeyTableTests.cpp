@@ -189,8 +189,8 @@ TEST_F(KeyTable, AnAttributeSharedByTwoEntitiesStampsBoth)
     fixture.customer->addAttribute(shared.get());
     fixture.invoice->addAttribute(shared.get());
     for (OVEntity* entity : {fixture.customer.get(), fixture.invoice.get()})
-        ASSERT_FALSE(entity->resolutionForKey("grade"_key).has(OVKeyResolution::HasOperands)) << textOf(entity->name().get());
+        ASSERT_FALSE(entity->resolutionForKey("grade"_key).has(OVKeyResolution::HasOperands)) << entity->name()->utf8();
     shared->setHasOperands(true);
     for (OVEntity* entity : {fixture.customer.get(), fixture.invoice.get()})
-        EXPECT_TRUE(entity->resolutionForKey("grade"_key).has(OVKeyResolution::HasOperands)) << textOf(entity->name().get());
+        EXPECT_TRUE(entity->resolutionForKey("grade"_key).has(OVKeyResolution::HasOperands)) << entity->name()->utf8();
 }
