@@ -2,6 +2,7 @@
 // imports the demo application, the form "Persons" keeps what is typed into it, and a second start
 // imports nothing twice.
 
+#include "Baserik/Defaults/SRUserDefaults.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
@@ -19,6 +20,8 @@
 #include "Tessarine/tests/ControllerTestSupport.h"
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -196,4 +199,34 @@ TEST_F(ControllerTest, EveryLaunchRewritesApplicationAndSubmissionsButKeepsTheOt
     answers = {{"", ""}};
     launch();
     EXPECT_TRUE(controller->checkedTeXInstallation()) << "forceUpdate stays set when the log-on is cancelled";
+}
+
+// The settings file is written once per run-loop pass in which something changed, and not at all
+// for values set to what they hold: a launch no longer rewrites it a dozen times.
+TEST_F(ControllerTest, TheSettingsFileIsWrittenOncePerPassAndOnlyForChanges)
+{
+    auto path = SRUserDefaults::processFilePath();
+    auto identity = [&] {
+        struct stat status {};
+        return stat(path->utf8().c_str(), &status) == 0 ? std::pair<long, long>(status.st_ino, status.st_mtim.tv_nsec) : std::pair<long, long>(-1, 0);
+    };
+    ApplicationSettings settings;
+    settings.set("first", "1"_s.get());
+    settings.set("second", "2"_s.get());
+    settings.set("first", "3"_s.get());
+    EXPECT_EQ(identity().first, -1) << "nothing written within the pass";
+    endOfEvent();
+    const auto written = identity();
+    ASSERT_NE(written.first, -1);
+    EXPECT_EQ(textOfValue(settingsFile()->objectForKey("first")), "3");
+    EXPECT_EQ(textOfValue(settingsFile()->objectForKey("second")), "2");
+
+    settings.set("first", "3"_s.get());
+    settings.remove("absent");
+    endOfEvent();
+    EXPECT_EQ(identity(), written) << "unchanged values write nothing";
+    settings.set("second", nullptr);
+    endOfEvent();
+    EXPECT_NE(identity(), written);
+    EXPECT_FALSE(settingsFile()->objectForKey("second"));
 }
