@@ -20,6 +20,7 @@
 #include "Tessarine/tests/ControllerTestSupport.h"
 
 #include <algorithm>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -229,4 +230,35 @@ TEST_F(ControllerTest, TheSettingsFileIsWrittenOncePerPassAndOnlyForChanges)
     endOfEvent();
     EXPECT_NE(identity(), written);
     EXPECT_FALSE(settingsFile()->objectForKey("second"));
+}
+
+// Ten log-ons and log-offs in one process leave nothing behind per log-on: the contexts, their
+// connections and the formula realm's read-only context of each log-on go with it (at most the
+// last one stays with the realm), and so do their objects.
+TEST_F(ControllerTest, TenLogOnsAndLogOffsLeaveNothingBehindPerLogOn)
+{
+    ASSERT_TRUE(Class::liveCountsKept());
+    launch();
+    ASSERT_TRUE(controller->databaseConnection());
+    quit();
+    const char* const counted[] = {"OVDatabaseConnection", "OVApplicationContext", "SDMReadOnlyContext", "OVObject", "OVModel"};
+    auto liveCounts = [&] {
+        std::map<std::string, long> counts;
+        for (const char* name : counted)
+            counts[name] = Class::named(name) ? Class::named(name)->liveCount() : -1;
+        return counts;
+    };
+    answers = {{"ROOT", ""}};
+    launch();
+    quit();
+    const auto afterOne = liveCounts();
+    for (int round = 0; round < 10; ++round) {
+        answers = {{"ROOT", ""}};
+        launch();
+        ASSERT_TRUE(controller->databaseConnection()) << "round " << round;
+        quit();
+    }
+    EXPECT_EQ(liveCounts(), afterOne);
+    for (const char* name : {"OVDatabaseConnection", "OVApplicationContext", "SDMReadOnlyContext"})
+        EXPECT_LE(liveCounts().at(name), 1) << name;
 }
