@@ -90,7 +90,7 @@ public:
     // without name), remembered by its object id; nil while the store has none.
     Ref<String> uniqueDatabaseIdent();
     // The root "TXDatabase" row: the remembered one, else the last row without name; nil when the
-    // store has none.
+    // store has none, which is asked once, until a root row is made (setRootDatabaseID).
     Ref<OVObject> rootDatabaseEntry();
     // Virtual, so that a context over another one can fall back on that one's model.
     virtual Ref<OVEntity> entityNamed(const String& name, bool extensiveSearch) const;
@@ -521,6 +521,7 @@ private:
     Ref<MutableSet> postponedRelationshipObjects_;
     int32_t invalidationDepthCounter_ = 0;
     Ref<OVObjectID> rootDatabaseID_;
+    bool rootDatabaseEntryMissing_ = false;
     Ref<MutableDictionary> uniqueIdentToDatabaseID_;
     Ref<Array> entityNamesCurrentlyBeingImported_;
     Ref<OVChangeTicketTraffic> ticketTraffic_;

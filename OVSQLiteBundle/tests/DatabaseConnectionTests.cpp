@@ -4,6 +4,7 @@
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/MetaObjects/TXCategory.h"
+#include "Entavo/MetaObjects/TXDatabase.h"
 #include "OVSQLiteBundle/tests/DocumentNumberingLogic.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
@@ -330,6 +331,28 @@ TEST_F(NewDatabaseConnectionTest, AFreshDatabaseGetsItsIdentityAtSchemaCreationA
     ASSERT_TRUE(connection);
     EXPECT_EQ(textOfValue(connection->editingContext()->uniqueDatabaseIdent().get()), textOfValue(identity.get()));
     EXPECT_EQ(rowsInFile(*moved, "SELECT count(*) FROM TXDATABASE"), (std::vector<std::vector<std::string>> {{"1"}}));
+}
+
+// A store without root row is asked for it once; the row made later is found at once.
+TEST_F(NewDatabaseConnectionTest, AStoreWithoutRootRowIsAskedForItOnce)
+{
+    {
+        auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true);
+        ASSERT_TRUE(connection);
+        endOfEvent();
+    }
+    runInFile(*file, "DELETE FROM TXDATABASE");
+    auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), false);
+    ASSERT_TRUE(connection);
+    auto* context = connection->editingContext();
+    StatementLog statements;
+    for (int ask = 0; ask < 5; ++ask)
+        EXPECT_FALSE(context->uniqueDatabaseIdent());
+    EXPECT_EQ(statements.selectsFrom("TXDATABASE"), 1u);
+    auto root = TXDatabase::rootDatabaseWithEditingContext(*context);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(textOfValue(context->uniqueDatabaseIdent().get()), textOfValue(root->valueForKey("identification"_key).get()));
+    endOfEvent();
 }
 
 TEST_F(NewDatabaseConnectionTest, AConnectionNumbersSavedDocumentsFromItsDatabaseCounters)
