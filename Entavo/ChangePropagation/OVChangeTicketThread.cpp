@@ -137,6 +137,7 @@ private:
         }
         void remove(OVChangeTicketThread* thread)
         {
+            // Released after the lock: the last reference may be this one.
             Ref<OVChangeTicketThread> removed;
             std::lock_guard guard(lock_);
             auto found = std::find_if(threads_.begin(), threads_.end(), [thread](const auto& live) { return live.get() == thread; });
