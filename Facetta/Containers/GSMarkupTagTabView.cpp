@@ -2,7 +2,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Facetta/Containers/GSTabView.h"
-#include "Facetta/Layout/GSBoxView.h"
+#include "Facetta/LayoutViews/GSBoxView.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Facetta/Markup/GSMarkupMessaging.h"
 #include "Platform/Core/Collections/Dictionary.h"

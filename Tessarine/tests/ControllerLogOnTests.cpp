@@ -94,8 +94,10 @@ TEST_F(ControllerTest, AnOlderSchemaIsUpdatedOnceAfterConfirmationWithItsRowsKep
 
     alerts.clear();
     answers = {{"ROOT", ""}};
-    confirmsAlerts = true;
+    // Every question of the update is confirmed.
+    alertButtons = {"OK", "OK", "OK"};
     launch();
+    alertButtons.clear();
     EXPECT_TRUE(controller->databaseConnection());
     EXPECT_FALSE(alerts.empty());
     EXPECT_TRUE(schemaIsCurrent());
