@@ -164,7 +164,7 @@ Ref<OVDatabaseEditingContext> FBMetaController::bringUpFreshFrontBaseDatabase(OV
 Ref<OVDatabaseEditingContext> FBMetaController::bringUpFreshSQLiteDatabase(OVModel& model)
 {
     // Only a database without users is brought up: a refused log-on never changes a schema.
-    auto probe = OVDatabaseChannel::createChannelWithConnectionDic(*model.connectionDictionary());
+    auto probe = OVDatabaseChannel::createChannelWithConnectionDic(*model.connectionDictionary(), true);
     if (!probe || probe->userTableExists())
         return nullptr;
     const bool madeHere = holdsNoTables(*probe);

@@ -106,11 +106,8 @@ Ref<String> FBMetaController::defaultGroupForUser(const String& user)
 {
     if (!editingContext_)
         return nullptr;
+    // The fetch reads the row again, and a changed group key leads to the group it names now.
     auto row = lastMetaRow(*editingContext_, "_User_", keyEquals("username", Ref<Object>(const_cast<String*>(&user))));
-    // A fetch refreshes a known row's values but not the group its relationship already led to;
-    // the statements change it behind the context's back, so the row and its group are read again.
-    if (row && !editingContext_->isUpdatedObject(*row))
-        row->invalidate();
     auto group = row && row->entity()->relationshipNamed(*"defaultGroup"_s) ? as<String>(row->valueForKeyPath(*"defaultGroup.groupName"_s)) : nullptr;
     editingContext_->rollback();
     return group;

@@ -276,6 +276,7 @@ TEST_P(MetaControllerTest, ADefaultGroupIsReadBackClearedAndGoneWithItsGroup)
     ASSERT_TRUE(system->addGroup(*"STAFF"_s) && system->addGroup(*"SALES"_s)) << output;
     ASSERT_TRUE(system->addUser(*"bert"_s) && system->setPassword(*"bert"_s, *"BERT"_s)) << output;
     EXPECT_EQ(groupOf(*system, "BERT"), none);
+    ASSERT_TRUE(system->addMember(*"BERT"_s, *"STAFF"_s) && system->addMember(*"BERT"_s, *"SALES"_s)) << output;
     ASSERT_TRUE(system->setDefaultGroup(&*"STAFF"_s, *"BERT"_s)) << output;
     EXPECT_EQ(groupOf(*root, "BERT"), "STAFF");
 
@@ -294,6 +295,7 @@ TEST_P(MetaControllerTest, ADefaultGroupIsReadBackClearedAndGoneWithItsGroup)
         {bert.get(), nullptr, "ROOT", "Only _SYSTEM may set the default group of another user"},
         {system.get(), "NOBODY", "BERT", "No such group: NOBODY"},
         {system.get(), "STAFF", "NOBODY", "No such user: NOBODY"},
+        {system.get(), "STAFF", "ROOT", "The user ROOT is no member of STAFF"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c.group ? c.group : "no group") + " for " + c.user);

@@ -358,3 +358,28 @@ TEST_F(RealmTest, ReadOnlyContextKeepsItsOwnRecordsAndAsksTheDatabaseForTheRest)
     EXPECT_FALSE(context->hasBeenShutdown());
     EXPECT_EQ(fetch("Test_Article")->count(), 3u) << "the parent still answers";
 }
+
+// Ten log-ons and log-offs, each reading a document into the realm's read-only context: each
+// log-on's read-only context, its objects and the log-on context it stood over go with the next
+// log-on; only the last ones stay with the realm.
+TEST_F(RealmTest, TenLogOnsLeaveOnlyTheLastReadOnlyContextBehind)
+{
+    ASSERT_TRUE(Class::liveCountsKept());
+    auto liveCount = [](const char* name) { return Class::named(name)->liveCount(); };
+    const long contextsBefore = liveCount("OVDatabaseEditingContext");
+    const long objectsBefore = liveCount("OVObject");
+    for (int round = 0; round < 10; ++round) {
+        auto logOn = make<OVDatabaseEditingContext>();
+        ASSERT_TRUE(logOn->initWithModel(model.get(), true, false));
+        SDMRealmManager::sharedManager().initializeWithEditingContext(logOn.get());
+        SDMReadOnlyContext* readOnly = SDMRealmManager::sharedManager().flatFileContext();
+        ASSERT_TRUE(readOnly);
+        auto fromFile = readOnly->createObjectForEntity(article.get());
+        ASSERT_TRUE(readOnly->insertObject(*fromFile));
+        logOn->shutdown();
+        endOfEvent();
+    }
+    EXPECT_EQ(liveCount("SDMReadOnlyContext"), 1);
+    EXPECT_LE(liveCount("OVDatabaseEditingContext"), contextsBefore + 1) << "the last log-on's context stays with the realm";
+    EXPECT_LE(liveCount("OVObject"), objectsBefore + 200) << "nothing piles up per log-on";
+}

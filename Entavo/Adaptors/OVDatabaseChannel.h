@@ -259,6 +259,9 @@ public:
     // when the user refuses the schema statements or anything fails (the reason to the error
     // manager's input).
     bool updateSchemaForModel(OVModel& model, bool allowDestruction);
+    // YES when the schema lacks tables or columns of the model (a database of an older version):
+    // the statements of an update are worked out and nothing runs. NO when they cannot be.
+    bool schemaIsOutdatedForModel(OVModel& model);
     // "Statements-<n>.txt" in the home folder with the smallest n from 1 whose file does not exist.
     static Ref<String> statementsPath();
     // Asks the user whether the statements in the file may run: a panel with the title, the

@@ -136,6 +136,17 @@ bool OVDatabaseChannel::updateSchemaForModel(OVModel& model, bool allowDestructi
     return true;
 }
 
+bool OVDatabaseChannel::schemaIsOutdatedForModel(OVModel& model)
+{
+    try {
+        auto statements = newExpression(nullptr)->statementsToUpdateSchemaForModel(model, this, false);
+        return statements && statements->count() > 0;
+    } catch (const Exception& exception) {
+        SRLog("The schema of %@ could not be compared with the model: %s", this, exception.what());
+        return false;
+    }
+}
+
 bool OVDatabaseChannel::secureTablesOfModel(const OVModel& model, const String& schema, FunctionRef<void()> enterSchema)
 {
     try {

@@ -39,6 +39,29 @@ constexpr size_t ReceivedTicketsKept = 10;
 constexpr int DefaultMulticastPort = 9933;
 // Set while the application controller polls the change-ticket service itself.
 bool applicationPollsTickets = false;
+// The one poller of the contexts in polling mode (kept to the end of the process, whose exit
+// tears down no timer), and how many of them use it.
+Ref<OVTicketPoller>& contextsPoller()
+{
+    static auto* poller = new Ref<OVTicketPoller>();
+    return *poller;
+}
+int contextsUsingPoller = 0;
+
+// The contexts' poller runs while a context uses it and the application does not poll.
+void adjustContextsPoller()
+{
+    const bool wanted = contextsUsingPoller > 0 && !applicationPollsTickets;
+    Ref<OVTicketPoller>& poller = contextsPoller();
+    if (wanted && !poller)
+        poller = make<OVTicketPoller>();
+    if (!poller)
+        return;
+    if (wanted)
+        poller->start();
+    else
+        poller->stop();
+}
 
 // The IPv4 addresses the host name resolves to.
 void appendAddressesOf(const String* host, std::vector<std::string>& addresses)
@@ -90,8 +113,7 @@ OVApplicationContext::~OVApplicationContext()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     disableUDPBroadcastReception();
-    if (poller_)
-        poller_->stop();
+    stopUsingSharedPoller();
 }
 
 const Dictionary& OVApplicationContext::uniqueDic()
@@ -147,9 +169,7 @@ void OVApplicationContext::copyDefaultsFromDatabase()
 void OVApplicationContext::shutdown()
 {
     disableUDPBroadcastReception();
-    if (poller_)
-        poller_->stop();
-    poller_ = nullptr;
+    stopUsingSharedPoller();
     OVDatabaseEditingContext::shutdown();
 }
 
@@ -160,28 +180,47 @@ void OVApplicationContext::udpBroadCastingEnabled(Notification*)
         enableUDPBroadcastReception();
         return;
     }
+    pollInsteadOfReceiving();
+}
+
+void OVApplicationContext::pollInsteadOfReceiving()
+{
     auto& center = NotificationCenter::defaultCenter();
     center.removeObserver(this, &OVObjectsGotModifiedExternallyNotification, nullptr);
     center.addObserver(this, Selector("_handleReceivedNotification:"), &OVObjectsGotModifiedExternallyNotification, nullptr);
-    if (applicationPollsTickets)
-        return;
-    if (!poller_)
-        poller_ = make<OVTicketPoller>();
-    poller_->start();
+    startUsingSharedPoller();
 }
 
 void OVApplicationContext::setApplicationPollsTickets(bool polls)
 {
     assertMainThread();
     applicationPollsTickets = polls;
+    adjustContextsPoller();
+}
+
+void OVApplicationContext::startUsingSharedPoller()
+{
+    if (!usesSharedPoller_) {
+        usesSharedPoller_ = true;
+        ++contextsUsingPoller;
+    }
+    adjustContextsPoller();
+}
+
+void OVApplicationContext::stopUsingSharedPoller()
+{
+    if (!usesSharedPoller_)
+        return;
+    usesSharedPoller_ = false;
+    --contextsUsingPoller;
+    adjustContextsPoller();
 }
 
 void OVApplicationContext::udpBroadCastingDisabled(Notification*)
 {
     disableUDPBroadcastReception();
     NotificationCenter::defaultCenter().removeObserver(this, &OVObjectsGotModifiedExternallyNotification, nullptr);
-    if (poller_)
-        poller_->stop();
+    stopUsingSharedPoller();
 }
 
 void OVApplicationContext::enableUDPBroadcastReception()
@@ -190,10 +229,21 @@ void OVApplicationContext::enableUDPBroadcastReception()
     serviceAddresses_ = configuredServiceAddresses();
     if (serviceAddresses_.empty())
         SRLog("No change-ticket service host is configured: datagrams of other clients are not taken");
-    const int port = settingInteger("UDP_MULTICAST_PORT", DefaultMulticastPort);
-    udpBroadcastListener_ = SRFileHandle::initAsUDPReceiver(nullptr, port > 0 ? port : DefaultMulticastPort);
+    int port = settingInteger("UDP_MULTICAST_PORT", DefaultMulticastPort);
+    port = port > 0 ? port : DefaultMulticastPort;
+    udpBroadcastListener_ = SRFileHandle::initAsUDPReceiver(nullptr, port);
     if (!udpBroadcastListener_) {
-        SRLog("Warning: no multicast receiver; %@ learns of no other clients' saves", databaseIdentifierString());
+        // Another program holds the port: said once per process and port; the service is polled
+        // instead where one is configured, so other clients' saves still arrive.
+        static std::vector<int> reportedPorts;
+        if (std::find(reportedPorts.begin(), reportedPorts.end(), port) == reportedPorts.end()) {
+            reportedPorts.push_back(port);
+            SRLog("Warning: the multicast port %d (setting UDP_MULTICAST_PORT) cannot be used; other clients' saves arrive by polling the "
+                  "change-ticket service only",
+                port);
+        }
+        if (!serviceAddresses_.empty())
+            pollInsteadOfReceiving();
         return;
     }
     NotificationCenter::defaultCenter().addObserver(this, Selector("_readUDPBroadcast:"), &SRFileHandleReadCompletionNotification,

@@ -30,8 +30,10 @@ public:
     static const Dictionary& uniqueDic();
     static bool udpPollingEnabled();
     // Whether the application polls the service itself (the application controller's polling):
-    // then contexts in polling mode only take the tickets it posts and run no poller of their own,
-    // so each ticket is posted once. Main thread only.
+    // then contexts in polling mode only take the tickets it posts, so each ticket is posted once.
+    // Otherwise the contexts in polling mode share one poller of the process, which stops while
+    // the application polls (also when the contexts started polling before it) and when the last
+    // context stops polling. Main thread only.
     static void setApplicationPollsTickets(bool polls);
 
     bool initWithModel(OVModel* model, bool connect, bool createSchema = false, bool suppressUDPRequest = false) override;
@@ -39,6 +41,8 @@ public:
     void shutdown() override;
 
     // Multicast reception, on the group's port of the setting UDP_MULTICAST_PORT (default 9933).
+    // A port another program holds is reported once per process and port; the context then polls
+    // the change-ticket service instead, where one is configured.
     void enableUDPBroadcastReception();
     void disableUDPBroadcastReception();
     bool receivesUDPBroadcasts() const noexcept { return udpBroadcastListener_ != nullptr; }
@@ -74,7 +78,12 @@ private:
     std::vector<const Object*> modifiedFormContexts_;
     // The addresses datagrams are taken from, resolved when reception starts.
     std::vector<std::string> serviceAddresses_;
-    Ref<OVTicketPoller> poller_;
+    // Takes the tickets the process's poller (or the application's) posts.
+    void pollInsteadOfReceiving();
+    // This context counts among the users of the process's poller.
+    void startUsingSharedPoller();
+    void stopUsingSharedPoller();
+    bool usesSharedPoller_ = false;
 };
 
 // Notifications of other clients that the receiver understands besides the ticket reports: a

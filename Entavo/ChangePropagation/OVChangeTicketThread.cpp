@@ -2,7 +2,9 @@
 // with the change-ticket service and runs the oldest import job; results go to the main thread,
 // which the thread waits for. A registration that cannot reach the service stays first in its
 // queue and is tried again after a pause that doubles up to a bound; one the service refuses is
-// logged and dropped, since it can never succeed.
+// logged and dropped, since it can never succeed. The thread is joined, never detached: a stop
+// (the context's shutdown, or the end of a process that did not shut its contexts down) lets the
+// current pass finish and waits for the thread to end.
 
 #include "Baserik/Collections/NSProcessInfoExtension.h"
 #include "Baserik/Logging/SRLog.h"
@@ -25,6 +27,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -34,6 +38,7 @@ constexpr auto IdlePass = std::chrono::seconds(1);
 constexpr auto FirstRetryPause = std::chrono::milliseconds(250);
 constexpr auto LongestRetryPause = std::chrono::seconds(8);
 constexpr auto StaleLoop = std::chrono::seconds(60);
+constexpr auto LongestStop = std::chrono::seconds(30);
 
 const char* const RegisterSelector = "registerUpdatedObjectsDic:validatedObjectsDic:createdObjectsDic:deletedObjectsDic:transactionVersion:";
 
@@ -56,7 +61,9 @@ public:
         Ref<OVChangeTicketThread> thread = make<OVChangeTicketThread>(context);
         thread->running_ = true;
         thread->lastLoop_ = TicketClock::now();
-        Thread::detachNewThread([thread] { thread->run(); });
+        // The list of live threads holds each until it is stopped and joined.
+        liveThreads().add(thread.get());
+        thread->thread_ = std::thread([raw = thread.get()] { raw->run(); });
         return thread;
     }
 
@@ -82,11 +89,14 @@ public:
 
     void stop() override
     {
-        std::lock_guard guard(trafficLock_);
-        continueRunning_ = false;
-        registrations_.clear();
-        imports_.clear();
-        wake_.notify_one();
+        {
+            std::lock_guard guard(trafficLock_);
+            continueRunning_ = false;
+            registrations_.clear();
+            imports_.clear();
+            wake_.notify_one();
+        }
+        join();
     }
 
     bool isRunning() const override
@@ -115,6 +125,69 @@ public:
 
 private:
     enum class Registration { done, retry, dropped };
+
+    // The threads started and not yet joined; the end of the process stops and joins them.
+    class LiveThreads {
+    public:
+        LiveThreads() { std::atexit([] { liveThreads().stopAll(); }); }
+        void add(OVChangeTicketThread* thread)
+        {
+            std::lock_guard guard(lock_);
+            threads_.emplace_back(thread);
+        }
+        void remove(OVChangeTicketThread* thread)
+        {
+            // Released after the lock: the last reference may be this one.
+            Ref<OVChangeTicketThread> removed;
+            std::lock_guard guard(lock_);
+            auto found = std::find_if(threads_.begin(), threads_.end(), [thread](const auto& live) { return live.get() == thread; });
+            if (found == threads_.end())
+                return;
+            removed = std::move(*found);
+            threads_.erase(found);
+        }
+        void stopAll()
+        {
+            std::vector<Ref<OVChangeTicketThread>> threads;
+            {
+                std::lock_guard guard(lock_);
+                threads = threads_;
+            }
+            for (const auto& thread : threads)
+                thread->stop();
+        }
+
+    private:
+        std::mutex lock_;
+        std::vector<Ref<OVChangeTicketThread>> threads_;
+    };
+    static LiveThreads& liveThreads()
+    {
+        static auto* threads = new LiveThreads();
+        return *threads;
+    }
+
+    // Waits for the thread to end; on the main thread its run loop serves the thread's hand-overs
+    // meanwhile. A thread that does not end within the bound is left running (logged).
+    void join()
+    {
+        if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id())
+            return;
+        const auto deadline = TicketClock::now() + LongestStop;
+        while (isRunning() && TicketClock::now() < deadline) {
+            if (Thread::isMainThread())
+                RunLoop::main().runOnce(0.01);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (isRunning()) {
+            SRLog("The ticket thread did not end within %d seconds: it is left running", static_cast<int>(LongestStop.count()));
+            thread_.detach();
+            return;
+        }
+        thread_.join();
+        liveThreads().remove(this);
+    }
 
     void run()
     {
@@ -350,6 +423,7 @@ private:
     // Guards the reflection flag.
     mutable std::mutex backgroundLock_;
     bool reflection_ = false;
+    std::thread thread_;
 };
 
 DEFINE_CLASS(OVChangeTicketThread, OVChangeTicketTraffic);

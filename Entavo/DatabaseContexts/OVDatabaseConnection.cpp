@@ -3,10 +3,8 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
-#include "Entavo/DatabaseContexts/OVDatabaseNumberSource.h"
 #include "Entavo/MetaObjects/TXCategory.h"
 #include "Entavo/MetaObjects/TXDatabase.h"
-#include "Entavo/MetaObjects/TXObjectCounting.h"
 #include "Entavo/MetaObjects/TXType.h"
 #include "Entavo/Model/OVModel.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
@@ -30,8 +28,6 @@ const Class& OVDatabaseConnection::contextClass()
 
 OVDatabaseConnection::~OVDatabaseConnection()
 {
-    if (numberSource_ && TXObjectCounting::numberSource() == numberSource_)
-        TXObjectCounting::setNumberSource(nullptr);
     if (editingContext_)
         editingContext_->shutdown();
 }
@@ -65,7 +61,9 @@ bool OVDatabaseConnection::initWithConnectionDictionary(const Dictionary& connec
     }
     if (updateSchema) {
         context->getPessimisticChannel();
-        if (!context->databaseChannel()->updateSchemaForModel(*model, false)) {
+        // The context's start ran the update already: what is still missing was refused or failed,
+        // and the person is not asked a second time.
+        if (context->databaseChannel()->schemaIsOutdatedForModel(*model)) {
             SRLog("The schema of %@ could not be brought up to date", context->databaseIdentifierString());
             context->shutdown();
             return false;
@@ -79,11 +77,18 @@ bool OVDatabaseConnection::initWithConnectionDictionary(const Dictionary& connec
         context->saveChanges();
     }
     editingContext_ = context;
-    numberSource_ = TXObjectCounting::configuredServiceNumberSource();
-    if (!numberSource_)
-        numberSource_ = std::make_shared<OVDatabaseNumberSource>(*context);
-    TXObjectCounting::setNumberSource(numberSource_);
     return true;
+}
+
+bool OVDatabaseConnection::schemaIsOutdated(const Dictionary& connectionDictionary)
+{
+    auto model = OVModel::createObjectStoreModel();
+    auto channel = model ? OVDatabaseChannel::createChannelWithConnectionDic(connectionDictionary, false) : nullptr;
+    if (!channel || !channel->userTableExists())
+        return false;
+    model->setValuesFromConnectionDic(connectionDictionary);
+    channel->customizeModel(*model);
+    return channel->schemaIsOutdatedForModel(*model);
 }
 
 void OVDatabaseConnection::saveChanges()

@@ -2,16 +2,12 @@
 
 #include "Platform/Core/Runtime/Class.h"
 
-#include <memory>
-
 class Dictionary;
 class OVDatabaseEditingContext;
-class TXDocumentNumberSource;
 
 // A log-on to a database: builds the object-store model for the connection dictionary, creates
 // one editing context of the process-wide context class on it and keeps it until the connection
-// goes, which shuts the context down. It installs the process's document-number source: the
-// configured blob service, else the counters of its own database. Main thread only.
+// goes, which shuts the context down. Main thread only.
 class OVDatabaseConnection : public Object {
     OBJECT_CLASS(OVDatabaseConnection)
 public:
@@ -31,10 +27,13 @@ public:
     static Ref<OVDatabaseConnection> connectionWithConnectionDictionary(const Dictionary& connectionDictionary, bool updateSchema = true,
         bool* changes = nullptr);
 
+    // YES when the database has its user table but lacks tables or columns of today's object
+    // store (a database of an older version); nothing is changed.
+    static bool schemaIsOutdated(const Dictionary& connectionDictionary);
+
     OVDatabaseEditingContext* editingContext() const noexcept { return editingContext_.get(); }
     void saveChanges();
 
 private:
     Ref<OVDatabaseEditingContext> editingContext_;
-    std::shared_ptr<TXDocumentNumberSource> numberSource_;
 };

@@ -32,6 +32,12 @@ Ref<String> invalidationKey(Object& txclass, Object& property)
 
 TXClass* metaClassOf(const OVObject& object) { return dynamic_cast<TXClass*>(object.txclass()); }
 
+// One dependant (object and derived property) as a text, to drop repetitions.
+std::string dependencyIdentity(const OVPropertyID& dependant)
+{
+    return std::to_string(reinterpret_cast<uintptr_t>(dependant.object())) + "/" + std::to_string(dependant.propertyId());
+}
+
 Ref<OVEntity> entityOfClass(OVModel& model, TXClass* txclass, OVObject* application)
 {
     auto name = txclass ? txclass->entityNameForApplication(application) : nullptr;
@@ -201,8 +207,7 @@ Ref<Array> OVDatabaseEditingContext::invalidationDependenciesForObjectProperty(O
     auto found = MutableArray::array();
     std::unordered_set<std::string> seen;
     auto add = [&](OVPropertyID& dependant) {
-        const std::string identity = std::to_string(reinterpret_cast<uintptr_t>(dependant.object())) + "/" + std::to_string(dependant.propertyId());
-        if (seen.insert(identity).second)
+        if (seen.insert(dependencyIdentity(dependant)).second)
             found->addObject(&dependant);
     };
     for (const auto& element : *entry.dependants)
@@ -244,7 +249,38 @@ Ref<Array> OVDatabaseEditingContext::invalidationDependenciesForObject(OVObject&
     return records;
 }
 
+Ref<Array> OVDatabaseEditingContext::invalidationDependenciesForObject(OVObject& object)
+{
+    auto* metaClass = metaClassOf(object);
+    auto found = MutableArray::array();
+    if (!metaClass)
+        return found;
+    std::unordered_set<std::string> seen;
+    for (const Ref<Array> properties = metaClass->allProperties(); const auto& element : *properties) {
+        auto* property = as<TXProperty>(element.get());
+        if (!property)
+            continue;
+        for (const Ref<Array> dependants = invalidationDependenciesForObjectProperty(object, *property); const auto& each : *dependants) {
+            auto& dependant = static_cast<OVPropertyID&>(*each);
+            if (seen.insert(dependencyIdentity(dependant)).second)
+                found->addObject(&dependant);
+        }
+    }
+    return found;
+}
+
 void OVDatabaseEditingContext::removeInvalidationDependenciesForObject(OVObject& object) { invalidationDependencies_.erase(&object); }
+
+void OVDatabaseEditingContext::removeInvalidationDependenciesForObject(OVObject& object, TXProperty& property)
+{
+    auto entries = invalidationDependencies_.find(&object);
+    auto* id = as<Number>(property.value("txpropertyId"_key).get());
+    if (entries == invalidationDependencies_.end() || !id)
+        return;
+    entries->second.erase(id->intValue());
+    if (entries->second.empty())
+        invalidationDependencies_.erase(entries);
+}
 
 void OVDatabaseEditingContext::removeOccurancesOfObjectInInvalidationDependencyDic(const OVObject& object)
 {

@@ -19,8 +19,10 @@ bool OVDatabaseEditingContext::takeObjectLock(OVObject& object, OVEntity& lockEn
         return OVEditingContext::takeObjectLock(object, lockEntity, holderName);
     if (!OVObjectLocks::takeLockOfObject(*channel, object, lockEntity, holderName))
         return false;
-    HeldLock held {object.entity()->name(), object.primaryKey()};
-    auto same = [&](const HeldLock& lock) { return lock.entityName->isEqualToString(held.entityName.get()) && ::isEqual(lock.primaryKey.get(), held.primaryKey.get()); };
+    HeldLock held {object.entity()->name(), object.primaryKey(), object.editingContext()->objectLockingIdentity()};
+    auto same = [&](const HeldLock& lock) {
+        return lock.identity == held.identity && lock.entityName->isEqualToString(held.entityName.get()) && ::isEqual(lock.primaryKey.get(), held.primaryKey.get());
+    };
     if (std::none_of(heldLocks_.begin(), heldLocks_.end(), same))
         heldLocks_.push_back(std::move(held));
     return true;
@@ -34,17 +36,26 @@ void OVDatabaseEditingContext::releaseObjectLock(OVObject& object, OVEntity& loc
     OVObjectLocks::releaseLockOfObject(*channel, object, lockEntity);
     auto name = object.entity()->name();
     auto key = object.primaryKey();
-    std::erase_if(heldLocks_, [&](const HeldLock& lock) { return lock.entityName->isEqualToString(name.get()) && ::isEqual(lock.primaryKey.get(), key.get()); });
+    const int32_t identity = object.editingContext()->objectLockingIdentity();
+    std::erase_if(heldLocks_, [&](const HeldLock& lock) {
+        return lock.identity == identity && lock.entityName->isEqualToString(name.get()) && ::isEqual(lock.primaryKey.get(), key.get());
+    });
 }
 
-void OVDatabaseEditingContext::releaseAllObjectLocks()
+void OVDatabaseEditingContext::releaseObjectLocksOfIdentity(int32_t identity) { releaseHeldLocks(&identity); }
+
+void OVDatabaseEditingContext::releaseAllObjectLocks() { releaseHeldLocks(nullptr); }
+
+void OVDatabaseEditingContext::releaseHeldLocks(const int32_t* identity)
 {
+    auto released = [identity](const HeldLock& lock) { return !identity || lock.identity == *identity; };
     auto lockEntity = model() ? model()->entityNamed(*"ObjectLocking"_s) : nullptr;
-    OVDatabaseChannel* channel = heldLocks_.empty() ? nullptr : independentChannel();
+    OVDatabaseChannel* channel = std::none_of(heldLocks_.begin(), heldLocks_.end(), released) ? nullptr : independentChannel();
     if (lockEntity && channel) {
         auto user = currentUserName();
         for (const auto& lock : heldLocks_)
-            OVObjectLocks::releaseLock(*channel, *lockEntity, *lock.entityName, lock.primaryKey.get(), user.get(), objectLockingIdentity());
+            if (released(lock))
+                OVObjectLocks::releaseLock(*channel, *lockEntity, *lock.entityName, lock.primaryKey.get(), user.get(), lock.identity);
     }
-    heldLocks_.clear();
+    std::erase_if(heldLocks_, released);
 }

@@ -126,8 +126,8 @@ void OVDatabaseEditingContext::saveChanges()
     tellEditors(&OVEditingContextEditor::editingContextDidSave);
     for (const auto& element : *saved)
         static_cast<OVObject*>(element.get())->increaseSavePointer();
-    // The edits the locks guarded are saved.
-    releaseAllObjectLocks();
+    // The edits the locks guarded are saved; forms release theirs after their own saves.
+    releaseObjectLocksOfIdentity(objectLockingIdentity());
 }
 
 Ref<Array> OVDatabaseEditingContext::objectsToSave()

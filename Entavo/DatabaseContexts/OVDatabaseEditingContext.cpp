@@ -193,6 +193,8 @@ bool OVDatabaseEditingContext::userNamedHasPassword(const String& name, const St
 
 void OVDatabaseEditingContext::shutdown()
 {
+    // The ticket thread ends first: what it hands over meanwhile still meets a whole context.
+    stopHandleUDPTrafficInBackground();
     cancelAutoRollback();
     releaseAllObjectLocks();
     invalidationDependencies_.clear();

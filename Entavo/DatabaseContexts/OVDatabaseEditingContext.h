@@ -194,9 +194,13 @@ public:
     // The dependants (OVPropertyID) of a change of the property row in the object, cached per
     // object and property until a relationship of the object changes.
     Ref<Array> invalidationDependenciesForObjectProperty(OVObject& object, TXProperty& property);
+    // The union over every property of the object's class, without duplicates, in no order.
+    Ref<Array> invalidationDependenciesForObject(OVObject& object);
     // The same as records {"object", "propertyId"}, for the property of that name.
     Ref<Array> invalidationDependenciesForObject(OVObject& object, const String& property) override;
+    // Drops the cached dependants of every property of the object, or of the one property.
     void removeInvalidationDependenciesForObject(OVObject& object);
+    void removeInvalidationDependenciesForObject(OVObject& object, TXProperty& property);
     // Drops the object's entries and every cached dependant that is the object.
     void removeOccurancesOfObjectInInvalidationDependencyDic(const OVObject& object);
     void invalidateDependenciesOfObject(OVObject& object, const String& property, bool nonCachedOnly) override;
@@ -322,10 +326,17 @@ public:
     void unloadObjects(const Array& objects);
 
     // Object locks (OVDatabaseContextLocks.cpp): rows of "ObjectLocking" on the context's own
-    // connection, each committed at once; held until released, the next save or shutdown.
+    // connection, each committed at once; held until released, the next save or shutdown. The
+    // object's own context names the holder, so a form context's locks are its own and a save of
+    // this context (or of another form) leaves them standing until that form releases them.
     bool takeObjectLock(OVObject& object, OVEntity& lockEntity, Ref<String>* holderName) override;
     void releaseObjectLock(OVObject& object, OVEntity& lockEntity) override;
+    void releaseObjectLocksOfIdentity(int32_t identity);
     void releaseAllObjectLocks();
+
+    // The configured blob service's counters, else those of this context's own database; chosen
+    // on first use and kept.
+    std::shared_ptr<TXDocumentNumberSource> documentNumberSource() override;
 
     // Saving (OVDatabaseContextSaving.cpp) --------------------------------------------------------
     // Validates, checks updated objects against their rows, writes DELETE, INSERT, UPDATE and the
@@ -456,10 +467,14 @@ private:
     };
     std::unordered_map<uint32_t, KeyBlock> keyBlocks_;
     Ref<OVDatabaseChannel> independentChannel_;
+    std::shared_ptr<TXDocumentNumberSource> documentNumberSource_;
     struct HeldLock {
         Ref<String> entityName;
         Ref<Object> primaryKey;
+        int32_t identity = 0;
     };
+    // The held locks of the identity; every one for nil.
+    void releaseHeldLocks(const int32_t* identity);
     std::vector<HeldLock> heldLocks_;
     bool saving_ = false;
     // The application model.

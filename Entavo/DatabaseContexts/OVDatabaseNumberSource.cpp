@@ -3,6 +3,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVDatabaseCounters.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/MetaObjects/TXObjectCounting.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Platform/Core/Values/Number.h"
@@ -39,4 +40,14 @@ void OVDatabaseNumberSource::returnIdentForTXClassNamed(const String& className,
     OVDatabaseChannel* channel = entity ? context->channelForIndependentWork() : nullptr;
     if (!channel || !OVDatabaseCounters::returnValue(*channel, *entity, className, hint, ident))
         SRLog("%@ %@ could not be given back: it stays unused", &className, &ident);
+}
+
+std::shared_ptr<TXDocumentNumberSource> OVDatabaseEditingContext::documentNumberSource()
+{
+    if (documentNumberSource_)
+        return documentNumberSource_;
+    documentNumberSource_ = TXObjectCounting::configuredServiceNumberSource();
+    if (!documentNumberSource_)
+        documentNumberSource_ = std::make_shared<OVDatabaseNumberSource>(*this);
+    return documentNumberSource_;
 }

@@ -7,8 +7,9 @@ class OVDatabaseEditingContext;
 
 // Document numbers from the counters of the context's own database ("TXObjectCounting" rows),
 // each drawn in a transaction of its own on the context's own connection and committed at once:
-// unique among all clients of the database and consecutive. A connection installs it when no
-// blob service is configured. Nil answers once the context is gone or the model has no counters.
+// unique among all clients of the database and consecutive. The context answers it as its
+// document-number source when no blob service is configured. Nil answers once the context is gone
+// or the model has no counters.
 class OVDatabaseNumberSource final : public TXDocumentNumberSource {
 public:
     explicit OVDatabaseNumberSource(OVDatabaseEditingContext& context);

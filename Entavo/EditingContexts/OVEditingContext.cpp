@@ -617,7 +617,11 @@ void OVEditingContext::removeObjectIDFromOpenedObjectIDs(const OVObjectID& objec
 
 // Store identity.
 
-void OVEditingContext::setRootDatabaseID(OVObjectID* objectID) { rootDatabaseID_ = objectID; }
+void OVEditingContext::setRootDatabaseID(OVObjectID* objectID)
+{
+    rootDatabaseID_ = objectID;
+    rootDatabaseEntryMissing_ = false;
+}
 
 Ref<String> OVEditingContext::uniqueDatabaseIdent()
 {
@@ -632,7 +636,8 @@ Ref<OVObject> OVEditingContext::rootDatabaseEntry()
             return remembered;
     }
     const auto entityName = "TXDatabase"_s;
-    if (!entityNamed(*entityName, false))
+    // A store without root row is asked once: global ids ask for the identity all the time.
+    if (rootDatabaseEntryMissing_ || !entityNamed(*entityName, false))
         return nullptr;
     auto withoutName = OVOrQualifier::qualifierWithQualifierArray(*Array::withObjects({
         OVKeyIsNullQualifier::qualifierWithKey(*"name"_s),
@@ -642,6 +647,7 @@ Ref<OVObject> OVEditingContext::rootDatabaseEntry()
     auto root = rows ? Ref<OVObject>(as<OVObject>(rows->lastObject())) : nullptr;
     if (root && root->objectID())
         setRootDatabaseID(root->objectID());
+    rootDatabaseEntryMissing_ = !root;
     return root;
 }
 

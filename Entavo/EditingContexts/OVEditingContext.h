@@ -13,6 +13,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Lock;
@@ -32,6 +33,7 @@ class OVRelationCarrier;
 class OVRelationship;
 class SRUndoManager;
 class TXClassDescription;
+class TXDocumentNumberSource;
 class TXPropertyDescription;
 
 // The unit of work of the object framework. Every enterprise object belongs to one editing
@@ -88,7 +90,7 @@ public:
     // without name), remembered by its object id; nil while the store has none.
     Ref<String> uniqueDatabaseIdent();
     // The root "TXDatabase" row: the remembered one, else the last row without name; nil when the
-    // store has none.
+    // store has none, which is asked once, until a root row is made (setRootDatabaseID).
     Ref<OVObject> rootDatabaseEntry();
     // Virtual, so that a context over another one can fall back on that one's model.
     virtual Ref<OVEntity> entityNamed(const String& name, bool extensiveSearch) const;
@@ -267,6 +269,10 @@ public:
     // connection of its own, so that a lock commits apart from the context's changes; the base
     // has no store, so its objects cannot be locked (logged, NO).
     int32_t objectLockingIdentity();
+    // The document-number counters of the database the context's objects are stored in, so that
+    // every object is numbered by its own database whatever else the process has open; nil where
+    // the context has no database.
+    virtual std::shared_ptr<TXDocumentNumberSource> documentNumberSource() { return nullptr; }
     virtual bool takeObjectLock(OVObject& object, OVEntity& lockEntity, Ref<String>* holderName);
     virtual void releaseObjectLock(OVObject& object, OVEntity& lockEntity) {}
 
@@ -515,10 +521,16 @@ private:
     Ref<MutableSet> postponedRelationshipObjects_;
     int32_t invalidationDepthCounter_ = 0;
     Ref<OVObjectID> rootDatabaseID_;
+    bool rootDatabaseEntryMissing_ = false;
     Ref<MutableDictionary> uniqueIdentToDatabaseID_;
     Ref<Array> entityNamesCurrentlyBeingImported_;
     Ref<OVChangeTicketTraffic> ticketTraffic_;
-    Ref<MutableArray> currentUDPTickets_;
+    // The context's own tickets with the time each was added, oldest first.
+    struct OwnTicket {
+        Ref<String> ticket;
+        double addedAt;
+    };
+    std::vector<OwnTicket> currentUDPTickets_;
     Ref<MutableArray> tickets_;
     Ref<MutableDictionary> invalidationListDic_ = MutableDictionary::dictionary();
     bool primaryKeyGenerated_ = false;

@@ -12,6 +12,8 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Threads/MainThread.h"
 
+#include <chrono>
+
 DEFINE_NOTIFICATION_NAME(OVObjectsGotModifiedNotification);
 DEFINE_NOTIFICATION_NAME(OVObjectsGotDeletedExternallyNotification);
 DEFINE_NOTIFICATION_NAME(OVEditingContextWillImportTicketNotification);
@@ -21,7 +23,15 @@ DEFINE_CLASS(OVChangeTicketTraffic, Object);
 
 namespace {
 
-constexpr size_t OwnTicketsKept = 5;
+// A poll may bring any number of the context's own tickets at once, so they are kept by age, as
+// long as the change-ticket service keeps their rows: a ticket coming back later finds nothing
+// to import.
+constexpr double OwnTicketsKeptSeconds = 3600;
+
+double secondsSinceStart()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 OVChangeTicketTraffic::Factory installedTrafficFactory = nullptr;
 
@@ -84,16 +94,17 @@ void OVEditingContext::addCurrentUDPTicket(const String* ticket)
     assertMainThread();
     if (!ticket)
         return;
-    if (!currentUDPTickets_)
-        currentUDPTickets_ = MutableArray::array();
-    currentUDPTickets_->addObject(const_cast<String*>(ticket));
-    while (currentUDPTickets_->count() > OwnTicketsKept)
-        currentUDPTickets_->removeObjectAtIndex(0);
+    const double now = secondsSinceStart();
+    std::erase_if(currentUDPTickets_, [&](const OwnTicket& own) { return own.addedAt < now - OwnTicketsKeptSeconds; });
+    currentUDPTickets_.push_back({Ref<String>(const_cast<String*>(ticket)), now});
 }
 
 Ref<Array> OVEditingContext::currentUDPTickets() const
 {
-    return currentUDPTickets_ ? Array::withElements(currentUDPTickets_->elements()) : Array::array();
+    auto tickets = MutableArray::array();
+    for (const auto& own : currentUDPTickets_)
+        tickets->addObject(own.ticket.get());
+    return tickets;
 }
 
 void OVEditingContext::objectsGotModified(Notification* notification)

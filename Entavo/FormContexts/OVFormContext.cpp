@@ -86,6 +86,7 @@ bool OVFormContext::initWithApplicationContext(OVApplicationContext* application
 void OVFormContext::shutdown()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    stopHandleUDPTrafficInBackground();
     if (registry_->alive) {
         for (const Ref<Array> proxies = allProxies(); const auto& proxy : *proxies)
             static_cast<OVObject*>(proxy.get())->releaseEditingContext();
@@ -98,8 +99,10 @@ void OVFormContext::shutdown()
     updatedProxies_->removeAllObjects();
     editsOfDeletedProxies_->removeAllObjects();
     flattenedModifications_->removeAllObjects();
-    if (applicationContext_)
+    if (applicationContext_) {
         applicationContext_->formContextHasBeenSavedOrRolledBack(this);
+        applicationContext_->releaseObjectLocksOfIdentity(objectLockingIdentity());
+    }
     OVEditingContext::shutdown();
 }
 
@@ -154,6 +157,24 @@ Ref<String> OVFormContext::entityNameForClassIdentification(const String& identi
 Ref<String> OVFormContext::entityNameForClassId(const Number& classId) const { return applicationContext_->entityNameForClassId(classId); }
 
 Ref<String> OVFormContext::currentUserName() { return applicationContext_->currentUserName(); }
+
+bool OVFormContext::takeObjectLock(OVObject& object, OVEntity& lockEntity, Ref<String>* holderName)
+{
+    if (!applicationContext_)
+        return OVEditingContext::takeObjectLock(object, lockEntity, holderName);
+    return applicationContext_->takeObjectLock(object, lockEntity, holderName);
+}
+
+void OVFormContext::releaseObjectLock(OVObject& object, OVEntity& lockEntity)
+{
+    if (applicationContext_)
+        applicationContext_->releaseObjectLock(object, lockEntity);
+}
+
+std::shared_ptr<TXDocumentNumberSource> OVFormContext::documentNumberSource()
+{
+    return applicationContext_ ? applicationContext_->documentNumberSource() : nullptr;
+}
 
 Ref<Object> OVFormContext::maxForKey(const String& key, OVEntity& entity, OVQualifier* qualifier)
 {

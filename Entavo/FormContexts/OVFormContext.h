@@ -59,6 +59,11 @@ public:
     Ref<Number> numberOfObjectsForEntity(OVEntity& entity, OVQualifier* qualifier) override;
     bool hasTransaction() const override;
     Ref<Array> currentUDPTickets() const override;
+    // Object locks go through the application context's lock connection under this form's own
+    // identity; the form holds them until it saves or shuts down.
+    bool takeObjectLock(OVObject& object, OVEntity& lockEntity, Ref<String>* holderName) override;
+    void releaseObjectLock(OVObject& object, OVEntity& lockEntity) override;
+    std::shared_ptr<TXDocumentNumberSource> documentNumberSource() override;
     OVDatabaseChannel* databaseChannel();
     void getOptimisticChannel();
 

@@ -156,6 +156,7 @@ void OVFormContext::saveChanges()
     }
     deletedObjects_->removeAllObjects();
     editsOfDeletedProxies_->removeAllObjects();
+    applicationContext_->releaseObjectLocksOfIdentity(objectLockingIdentity());
     forgetUnsavedBookkeeping();
     isEditing_ = false;
     notifyObserversAboutSave();

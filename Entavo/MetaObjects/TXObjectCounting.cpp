@@ -1,6 +1,7 @@
 #include "Entavo/MetaObjects/TXObjectCounting.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/MetaObjects/TXDocumentNumberSource.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
@@ -57,9 +58,15 @@ std::shared_ptr<TXDocumentNumberSource> TXObjectCounting::numberSource()
     return currentNumberSource();
 }
 
-Ref<Number> TXObjectCounting::nextIdentForTXClassNamed(const String& className, const Object* hint, OVEditingContext*)
+std::shared_ptr<TXDocumentNumberSource> TXObjectCounting::numberSourceOfContext(OVEditingContext* context)
 {
-    auto source = numberSource();
+    auto source = context ? context->documentNumberSource() : nullptr;
+    return source ? source : numberSource();
+}
+
+Ref<Number> TXObjectCounting::nextIdentForTXClassNamed(const String& className, const Object* hint, OVEditingContext* context)
+{
+    auto source = numberSourceOfContext(context);
     if (!source) {
         SRLog("No document number for %@: no number source", &className);
         return nullptr;
@@ -87,7 +94,7 @@ void TXDocumentNumbers::commit() { drawn_.clear(); }
 
 Ref<Number> TXDocumentNumbers::draw(const String& className, const Object* hint)
 {
-    auto source = TXObjectCounting::numberSource();
+    auto source = TXObjectCounting::numberSourceOfContext(context_);
     auto ident = source ? source->nextIdentForTXClassNamed(className, hint) : nullptr;
     if (!ident) {
         SRLog("No document number for %@", &className);

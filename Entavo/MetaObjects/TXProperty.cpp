@@ -13,6 +13,8 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <limits>
+
 DEFINE_CLASS(TXProperty, TXBase,
     c.keyAccessor("columnName", &TXProperty::columnName);
     c.keyAccessor("attributeName", &TXProperty::attributeName);
@@ -192,34 +194,48 @@ Ref<Array> TXProperty::equallyNamedProperties() const
     return found;
 }
 
+namespace {
+
+ComparisonResult compareNumbers(long long left, long long right)
+{
+    if (left == right)
+        return ComparisonResult::Same;
+    return left < right ? ComparisonResult::Ascending : ComparisonResult::Descending;
+}
+
+void logUnnamedProperty(const TXProperty& property)
+{
+    auto* owner = property.owningClass();
+    SRLog("Warning: property without name in %@ txpropertyId %@", owner ? owner->name().get() : nullptr, property.value("txpropertyId"_key).get());
+}
+
+} // namespace
+
+// Every step compares a value each property has (a missing one orders first), so the order is a
+// strict weak one whatever is missing: a sort may rely on it.
 ComparisonResult TXProperty::compare(const TXProperty& other) const
 {
     auto ownName = name();
     auto otherName = other.name();
+    if (!ownName)
+        logUnnamedProperty(*this);
+    if (!otherName)
+        logUnnamedProperty(other);
     if (!ownName || !otherName) {
-        const TXProperty& unnamed = ownName ? other : *this;
-        auto* owner = unnamed.owningClass();
-        SRLog("Warning: property without name in %@ txpropertyId %@", owner ? owner->name().get() : nullptr,
-            unnamed.value("txpropertyId"_key).get());
-        return ComparisonResult::Same;
-    }
-    if (auto byName = ownName->compare(*otherName); byName != ComparisonResult::Same)
+        if (ownName || otherName)
+            return ownName ? ComparisonResult::Descending : ComparisonResult::Ascending;
+    } else if (auto byName = ownName->compare(*otherName); byName != ComparisonResult::Same) {
         return byName;
-    auto* ownClass = owningClass();
-    auto* otherClass = other.owningClass();
-    if (ownClass && otherClass) {
-        if (ownClass->inheritsFrom(*otherClass))
-            return ComparisonResult::Descending;
-        if (otherClass->inheritsFrom(*ownClass))
-            return ComparisonResult::Ascending;
-        if (int ownLevel = ownClass->level(), otherLevel = otherClass->level(); ownLevel != otherLevel)
-            return ownLevel < otherLevel ? ComparisonResult::Ascending : ComparisonResult::Descending;
     }
-    auto ownId = as<Number>(value("txpropertyId"_key));
-    auto otherId = as<Number>(other.value("txpropertyId"_key));
-    if (!ownId || !otherId)
-        return ComparisonResult::Same;
-    return ownId->compare(*otherId);
+    // An inherited property comes before its overrides: a subclass is one level further down.
+    auto levelOf = [](const TXProperty& property) { return property.owningClass() ? property.owningClass()->level() : -1; };
+    if (auto byLevel = compareNumbers(levelOf(*this), levelOf(other)); byLevel != ComparisonResult::Same)
+        return byLevel;
+    auto idOf = [](const TXProperty& property) {
+        auto id = as<Number>(property.value("txpropertyId"_key));
+        return id ? id->longLongValue() : std::numeric_limits<long long>::min();
+    };
+    return compareNumbers(idOf(*this), idOf(other));
 }
 
 bool TXProperty::shouldChangeMetaProperty(const String& key)

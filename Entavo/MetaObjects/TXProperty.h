@@ -53,8 +53,9 @@ public:
     // The last own same-named property of the owning class, its descendants and its ancestors
     // (nearest first), this one included.
     Ref<Array> equallyNamedProperties() const;
-    // Orders by name, then an inheriting class's property after the inherited one, then by the
-    // classes' levels, then by primary key. A property without name orders as the same (logged).
+    // Orders by name, then by the level of the owning class (an inheriting class's property after
+    // the inherited one), then by primary key; a missing name, class or key orders first (a
+    // missing name is logged).
     ComparisonResult compare(const TXProperty& other) const;
 
     // The change rules: "duplicationRule" stays on derived properties; otherwise the module must

@@ -301,14 +301,18 @@ void OVAttribute::setEntity(OVEntity* entity)
 {
     noteResolutionChange();
     entity_ = entity;
+    std::erase_if(holders_, [](const WeakRef<OVEntity>& holder) { return !holder.get(); });
+    if (entity && std::none_of(holders_.begin(), holders_.end(), [entity](const WeakRef<OVEntity>& holder) { return holder.get() == entity; }))
+        holders_.emplace_back(entity);
     noteResolutionChange();
 }
 
 void OVAttribute::noteResolutionChange() const noexcept
 {
     // An attribute in no entity yet is resolved by none; adding it stamps its entity.
-    if (auto* entity = entity_.get())
-        entity->noteResolutionChange();
+    for (const auto& holder : holders_)
+        if (auto* entity = holder.get())
+            entity->noteResolutionChange();
 }
 
 bool OVAttribute::isPrimaryKey() const { return entity_ && entity_->primaryKeyAttribute().get() == this; }

@@ -134,6 +134,9 @@ private:
     bool hasOperands_ = false;
     Ref<Dictionary> userInfo_;
     WeakRef<OVEntity> entity_;
+    // Every entity the attribute was added to (one attribute may serve several, as the common
+    // meta-object columns do): a change stamps them all, so none keeps a stale resolution.
+    std::vector<WeakRef<OVEntity>> holders_;
     int baseType_ = NoBaseType;
 };
 

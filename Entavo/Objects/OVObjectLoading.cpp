@@ -144,9 +144,15 @@ void OVObject::setValues(const Ref<Object>* values, size_t count, const OVRowPla
             value = nilForNull(imported.get());
         }
         const OVKeyResolution& resolution = column.resolution;
-        if (!differs && column.comparedOnLoad) {
+        const bool foreignKey = column.attribute->isForeignKey();
+        if ((!differs && column.comparedOnLoad) || foreignKey) {
             Object* previous = resolution.attribute ? rowValue(resolution.valueSlot) : rowValueForKey(*column.attribute->name());
-            differs = !::isEqual(nilForNull(previous), value);
+            const bool changed = !::isEqual(nilForNull(previous), value);
+            differs = differs || (changed && column.comparedOnLoad);
+            // The row leads elsewhere now: the to-one relationship finds its destination anew.
+            if (changed && foreignKey && entity_)
+                if (auto relationship = entity_->relationshipForForeignKeyAttribute(column.attribute); relationship && !relationship->isToMany())
+                    invalidateRelationForKey(*relationship->name());
         }
         if (!resolution.attribute)
             setRowValueForKey(value, *column.attribute->name());

@@ -199,7 +199,7 @@ TEST(MetaClasses, OverriddenPropertiesFollowTheirRoot)
 
     auto unnamed = f.insert<TXProperty>("TXProperty");
     LogCapture log;
-    EXPECT_EQ(unnamed->compare(total), ComparisonResult::Same);
+    EXPECT_EQ(unnamed->compare(total), ComparisonResult::Ascending) << "no name orders first";
     EXPECT_TRUE(log.containsText("without name"));
 }
 
@@ -303,4 +303,40 @@ TEST(MetaProperties, SavingDropsOperandsOfPropertiesThatAreNotDerived)
         EXPECT_EQ(property.validateMetaForSave(), nullptr);
         EXPECT_EQ(property.rows("txproperty_operands"_key)->count(), kind == TXCategory::DerivedArray ? 1u : 0u) << kind;
     }
+}
+
+// The order of properties is a strict weak order whatever is missing, so sorting by it is sound:
+// equally named properties of unrelated classes of one level, an override below its root, a
+// property of no class and one without name.
+TEST(MetaProperties, TheOrderIsAStrictWeakOrder)
+{
+    ShopFixture f;
+    auto customerTotal = f.property(*f.customer, "total", TXCategory::Attribute);
+    auto homeless = f.insert<TXProperty>("TXProperty", "total");
+    auto unnamed = f.insert<TXProperty>("TXProperty", "x");
+    unnamed->takeValueForKey(nullptr, "name"_s.get());
+    int key = 50;
+    for (auto* keyed : {customerTotal.get(), f.documentTotal.get()})
+        f.setInt(*keyed, "txpropertyId", key--);
+    LogCapture log;
+    std::vector<TXProperty*> all {f.documentTotal.get(), f.properties[8].get(), customerTotal.get(), homeless.get(), unnamed.get(),
+        f.properties[0].get()};
+    auto less = [](TXProperty* left, TXProperty* right) { return left->compare(*right) == ComparisonResult::Ascending; };
+    auto same = [&](TXProperty* left, TXProperty* right) { return !less(left, right) && !less(right, left); };
+    for (auto* a : all) {
+        EXPECT_FALSE(less(a, a));
+        for (auto* b : all) {
+            EXPECT_FALSE(less(a, b) && less(b, a));
+            EXPECT_EQ(a->compare(*b) == ComparisonResult::Descending, less(b, a));
+            for (auto* c : all) {
+                if (less(a, b) && less(b, c))
+                    EXPECT_TRUE(less(a, c));
+                if (same(a, b) && same(b, c))
+                    EXPECT_TRUE(same(a, c));
+            }
+        }
+    }
+    EXPECT_TRUE(less(f.documentTotal.get(), f.properties[8].get())) << "the root before its override";
+    EXPECT_TRUE(less(unnamed.get(), homeless.get())) << "no name first";
+    EXPECT_TRUE(log.containsText("property without name"));
 }

@@ -180,3 +180,17 @@ TEST_F(KeyTable, AnObjectGivenAnotherEntityKeepsItsValuesByName)
     EXPECT_EQ(answerFor(*invoice, "privileges"), "5");
     EXPECT_EQ(describeStored(*invoice, "name"), "Smith");
 }
+
+// One attribute added to two entities: a later change of its traits reaches what the key resolves
+// to in both, not only in the entity it was added to last.
+TEST_F(KeyTable, AnAttributeSharedByTwoEntitiesStampsBoth)
+{
+    auto shared = storedAttribute("grade", "VARCHAR", "NSString");
+    fixture.customer->addAttribute(shared.get());
+    fixture.invoice->addAttribute(shared.get());
+    for (OVEntity* entity : {fixture.customer.get(), fixture.invoice.get()})
+        ASSERT_FALSE(entity->resolutionForKey("grade"_key).has(OVKeyResolution::HasOperands)) << entity->name()->utf8();
+    shared->setHasOperands(true);
+    for (OVEntity* entity : {fixture.customer.get(), fixture.invoice.get()})
+        EXPECT_TRUE(entity->resolutionForKey("grade"_key).has(OVKeyResolution::HasOperands)) << entity->name()->utf8();
+}

@@ -116,9 +116,14 @@ void OVFrontBaseDatabaseChannel::setPassword(const String& newPassword, const St
     executeSQL(*"SET TRANSACTION ISOLATION LEVEL SERIALIZABLE, LOCKING PESSIMISTIC;"_s);
     executeSQL(*"SET COMMIT FALSE;"_s);
     Ref<String> refusal;
-    const bool changed = executeSQL(
+    bool changed = executeSQL(
         *String::format("ALTER USER \"%@\" SET PASSWD '%@';", Ref<String>(const_cast<String*>(&user)), digestedPassword(&newPassword, &user)),
         nullptr, &refusal);
+    // The system user shares ROOT's password (the session above opened with it): it follows in
+    // the same transaction, so the next administration still reaches it.
+    const bool sharedWithSystem = user.uppercaseString()->isEqualToASCII("ROOT");
+    if (changed && sharedWithSystem)
+        changed = executeSQL(*String::format("ALTER USER \"_SYSTEM\" SET PASSWD '%@';", digestedPassword(&newPassword, &*"_SYSTEM"_s)), nullptr, &refusal);
     if (changed) {
         if (OVModel* model = editingContext.model()) {
             auto& connection = model->connectionDictionary();
@@ -131,7 +136,7 @@ void OVFrontBaseDatabaseChannel::setPassword(const String& newPassword, const St
         rollbackAndNotify(false);
     }
     // The session goes back to ROOT, with ROOT's new password when that is what changed.
-    if (changed && user.uppercaseString()->isEqualToASCII("ROOT")) {
+    if (changed && sharedWithSystem) {
         setUserPassword(newPassword);
         password = literalText(&newPassword);
     }

@@ -295,8 +295,15 @@ TEST_F(FrontBaseChannelTest, AChangedPasswordIsTheOnlyOneThatLogsOn)
     EXPECT_EQ(textOfValue(model->connectionDictionary()->objectForKey("password")), "neu");
     EXPECT_TRUE(channel->commit());
     SRErrorManager::clear();
-    EXPECT_TRUE(frontBaseChannel(database, "ROOT", "neu"));
+    auto again = frontBaseChannel(database, "ROOT", "neu");
+    EXPECT_TRUE(again);
     EXPECT_FALSE(frontBaseChannel(database, "ROOT", "alt"));
+    // The system user's password, shared with ROOT's, followed it: the next administration works.
+    ASSERT_TRUE(again);
+    auto auditor = make<InMemoryEditingContext>(model.get());
+    EXPECT_NO_THROW(again->setPassword(*text("x"), *text("ROOT"), *auditor)) << SRErrorManager::errorMessage()->utf8();
+    auditor->shutdown();
+    EXPECT_TRUE(frontBaseChannel(database, "_SYSTEM", "x")) << "the system user has ROOT's password";
 }
 
 TEST_F(FrontBaseChannelTest, SessionsAreCountedByName)

@@ -153,13 +153,20 @@ bool OVSQLiteDatabaseChannel::initWithConnectionDictionary(const Dictionary& con
         SRLog("Can't open database: no file for the database %@", database());
         return false;
     }
-    return openFile(*file);
+    return openFile(*file, createSchema);
 }
 
-bool OVSQLiteDatabaseChannel::openFile(const String& path)
+bool OVSQLiteDatabaseChannel::openFile(const String& path, bool create)
 {
+    // A log-on to a database that does not exist leaves no empty file behind for the next start
+    // to mistake for a database.
+    if (!create && !FileManager::defaultManager().fileExistsAtPath(path)) {
+        SRLog("Can't open database: %@ does not exist", &path);
+        return false;
+    }
     // One connection belongs to one thread, so SQLite's own locking is not needed.
-    int result = sqlite3_open_v2(path.utf8().c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    int result = sqlite3_open_v2(path.utf8().c_str(), &db_, flags, nullptr);
     if (result != SQLITE_OK) {
         SRLog("Can't open database: %@", String::withUTF8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(result)));
         closeConnection();

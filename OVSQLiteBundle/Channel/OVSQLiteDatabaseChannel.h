@@ -174,7 +174,8 @@ private:
     void returnStatement(sqlite3_stmt* statement);
     void finalizeIdleStatements();
 
-    bool openFile(const String& path);
+    // The file is made only with create.
+    bool openFile(const String& path, bool create);
     void useWriteAheadLog();
     // "BEGIN TRANSACTION"; NO with SQLite's message when it fails.
     bool startTransaction(Ref<String>* errorMessage);

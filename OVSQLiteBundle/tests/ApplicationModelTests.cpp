@@ -5,6 +5,7 @@
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
+#include "Entavo/Identities/OVPropertyID.h"
 #include "Entavo/MetaObjects/TXCategory.h"
 #include "Entavo/MetaObjects/TXClass.h"
 #include "Entavo/MetaObjects/TXModule.h"
@@ -465,6 +466,44 @@ TEST_F(ApplicationModelTest, ALineAnotherClientDeletedLeavesItsOrderWhoseUncache
     ASSERT_TRUE(left);
     EXPECT_EQ(left->count(), 1u);
     EXPECT_EQ(derivedInteger(order->valueForKey("total"_key).get()), 3);
+}
+
+// The dependants over all properties of an object join those of each property; dropping the cache
+// of one property makes only its next lookup read the store again.
+TEST_F(ApplicationModelTest, DependantsOverAllPropertiesAndTheCacheOfOneProperty)
+{
+    auto connection = logOnWithApplication();
+    auto* context = connection->editingContext();
+    auto customer = insert(*context, "CRM_Customer");
+    auto order = insert(*context, "CRM_Order");
+    order->takeValueForKey(customer.get(), &"customer"_key);
+    auto line = insert(*context, "CRM_Line");
+    order->addObjectToBothSidesOfRelationshipWithKey(line.get(), *"lines"_s);
+    context->saveChanges();
+    endOfEvent();
+
+    auto dependants = [](const Array& found) {
+        std::set<std::pair<const Object*, int>> named;
+        for (const auto& element : found)
+            named.emplace(static_cast<OVPropertyID&>(*element).object(), static_cast<OVPropertyID&>(*element).propertyId());
+        return named;
+    };
+    const std::set<std::pair<const Object*, int>> ofCustomer {{order.get(), idOf(rows.properties["customerName"].get())}};
+    const std::set<std::pair<const Object*, int>> ofLine {{order.get(), idOf(rows.properties["total"].get())}};
+    EXPECT_EQ(dependants(*context->invalidationDependenciesForObject(*customer)), ofCustomer);
+    EXPECT_EQ(dependants(*context->invalidationDependenciesForObject(*line)), ofLine);
+    EXPECT_TRUE(context->invalidationDependenciesForObject(*insert(*context, "CRM_Tag"))->isEmpty());
+
+    auto& name = *rows.properties["name"];
+    StatementLog statements;
+    EXPECT_EQ(dependants(*context->invalidationDependenciesForObjectProperty(*customer, name)), ofCustomer);
+    EXPECT_EQ(statements.selects(), 0u) << "cached";
+    context->removeInvalidationDependenciesForObject(*customer, *rows.properties["address"]);
+    context->invalidationDependenciesForObjectProperty(*customer, name);
+    EXPECT_EQ(statements.selects(), 0u) << "another property's cache was dropped";
+    context->removeInvalidationDependenciesForObject(*customer, name);
+    EXPECT_EQ(dependants(*context->invalidationDependenciesForObjectProperty(*customer, name)), ofCustomer);
+    EXPECT_EQ(statements.selects(), 1u) << "the orders of the customer were read again";
 }
 
 TEST_F(ApplicationModelTest, ADependencyCycleStopsWithALogLine)

@@ -282,9 +282,11 @@ TEST(ChannelOpening, AFileNamedOnlyByItsPathHasNoUser)
     loadSQLiteAdaptor();
     ScratchFolder folder;
     auto file = folder / "Lonely.sqlite";
-    auto channel = OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary({{"pathToDatabase", file.get()}}));
+    EXPECT_FALSE(OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary({{"pathToDatabase", file.get()}})));
+    EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*file)) << "opening without create-schema makes no file";
+    auto channel = OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary({{"pathToDatabase", file.get()}}), true);
     ASSERT_TRUE(channel);
-    EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*file)) << "opening creates the file";
+    EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*file)) << "opening with create-schema creates the file";
     EXPECT_FALSE(channel->username());
     TransactionNotifications notifications(*channel);
     channel->commit();

@@ -4,6 +4,7 @@
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/MetaObjects/TXCategory.h"
+#include "Entavo/MetaObjects/TXDatabase.h"
 #include "OVSQLiteBundle/tests/DocumentNumberingLogic.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
@@ -52,6 +53,23 @@ TEST(DatabaseConnection, AConnectionWithSchemaUpdateCreatesTheSchemaCategoriesAn
     EXPECT_EQ(context->currentUserName()->utf8(), "ROOT");
 }
 
+// A log-on to a file that does not exist fails and leaves no file behind; only the log-on that
+// creates the schema makes the file.
+TEST(DatabaseConnection, ALogOnToAMissingFileMakesNoFile)
+{
+    loadSQLiteAdaptor();
+    ScratchFolder folder;
+    LogCapture log;
+    auto file = folder / "Missing.sqlite";
+    EXPECT_FALSE(OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), false));
+    EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*file));
+    EXPECT_TRUE(log.containsText("does not exist"));
+
+    ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+    EXPECT_TRUE(OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true));
+    EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*file));
+}
+
 TEST(DatabaseConnection, AWrongPasswordIsRefusedAtEveryLogOnWithItsMessage)
 {
     loadSQLiteAdaptor();
@@ -90,6 +108,7 @@ TEST(DatabaseConnection, AFileWithoutUserTableIsNoDatabaseToLogOnTo)
     ScratchFolder folder;
     LogCapture log;
     auto file = folder / "Empty.sqlite";
+    ASSERT_TRUE(Data::withString("")->writeToFile(*file, true));
     EXPECT_FALSE(OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), false));
     EXPECT_TRUE(log.containsText("user table"));
 }
@@ -314,13 +333,35 @@ TEST_F(NewDatabaseConnectionTest, AFreshDatabaseGetsItsIdentityAtSchemaCreationA
     EXPECT_EQ(rowsInFile(*moved, "SELECT count(*) FROM TXDATABASE"), (std::vector<std::vector<std::string>> {{"1"}}));
 }
 
+// A store without root row is asked for it once; the row made later is found at once.
+TEST_F(NewDatabaseConnectionTest, AStoreWithoutRootRowIsAskedForItOnce)
+{
+    {
+        auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true);
+        ASSERT_TRUE(connection);
+        endOfEvent();
+    }
+    runInFile(*file, "DELETE FROM TXDATABASE");
+    auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), false);
+    ASSERT_TRUE(connection);
+    auto* context = connection->editingContext();
+    StatementLog statements;
+    for (int ask = 0; ask < 5; ++ask)
+        EXPECT_FALSE(context->uniqueDatabaseIdent());
+    EXPECT_EQ(statements.selectsFrom("TXDATABASE"), 1u);
+    auto root = TXDatabase::rootDatabaseWithEditingContext(*context);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(textOfValue(context->uniqueDatabaseIdent().get()), textOfValue(root->valueForKey("identification"_key).get()));
+    endOfEvent();
+}
+
 TEST_F(NewDatabaseConnectionTest, AConnectionNumbersSavedDocumentsFromItsDatabaseCounters)
 {
     {
         auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true);
         ASSERT_TRUE(connection);
-        ASSERT_TRUE(TXObjectCounting::numberSource()) << "the connection installed a number source";
         auto* context = connection->editingContext();
+        ASSERT_TRUE(context->documentNumberSource());
         auto documents = context->model()->entityNamed(*text("TXState"));
         documents->setCustomInstance(make<DocumentNumberingLogic>().get());
         for (int count = 0; count < 3; ++count)
@@ -333,7 +374,7 @@ TEST_F(NewDatabaseConnectionTest, AConnectionNumbersSavedDocumentsFromItsDatabas
             << "each hint counts on its own";
         endOfEvent();
     }
-    EXPECT_FALSE(TXObjectCounting::numberSource()) << "the source goes with its connection";
+    EXPECT_FALSE(TXObjectCounting::numberSource()) << "a connection leaves the process's source alone";
 }
 
 TEST_F(NewDatabaseConnectionTest, AConfiguredBlobServiceCountsInsteadOfTheDatabase)
@@ -341,5 +382,5 @@ TEST_F(NewDatabaseConnectionTest, AConfiguredBlobServiceCountsInsteadOfTheDataba
     ScopedUserDefault blobService("BlobService_IPADDRESS", text("127.0.0.1").get());
     auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true);
     ASSERT_TRUE(connection);
-    EXPECT_TRUE(std::dynamic_pointer_cast<SRBlobServiceNumberSource>(TXObjectCounting::numberSource()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<SRBlobServiceNumberSource>(connection->editingContext()->documentNumberSource()));
 }

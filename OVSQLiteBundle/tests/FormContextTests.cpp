@@ -131,6 +131,29 @@ TEST_F(FormContextTest, TheSecondOfTwoFormsSavingOnePropertyMeetsTheConflictAndL
 }
 
 // Another form's save of other properties of the same object keeps this form's edits.
+// A stand-in answers its object's values for every form of a key: an interned key, a text, a
+// path, by name from data, also right after the stand-in was made and after another read.
+TEST_F(FormContextTest, AStandInAnswersItsObjectsValueForEveryFormOfAKey)
+{
+    for (int key : {1, 2}) {
+        auto proxy = articleIn(*form1, key);
+        const std::string expected = "Article " + std::to_string(key);
+        EXPECT_EQ(textOfValue(proxy->valueForKey("name"_key).get()), expected);
+        EXPECT_EQ(textOfValue(proxy->valueForKey(*text("name")).get()), expected);
+        EXPECT_EQ(textOfValue(proxy->valueForKey(*text("code")).get()), "A-" + std::to_string(key));
+        EXPECT_EQ(textOfValue(proxy->valueForKey("name"_key).get()), expected) << "after another key";
+        EXPECT_EQ(textOfValue(proxy->valueForKeyPath(*text("name")).get()), expected);
+    }
+    auto shown = articleIn(*form1, 1);
+    auto edited = articleIn(*form2, 1);
+    edited->takeValueForKey(text("Renamed").get(), *nameKey());
+    form2->saveChanges();
+    EXPECT_EQ(textOfValue(shown->valueForKey("name"_key).get()), "Renamed") << "after another form's save";
+    context->refetch();
+    EXPECT_EQ(textOfValue(shown->valueForKey("name"_key).get()), "Renamed") << "after a refetch";
+    EXPECT_EQ(textOfValue(articleIn(*form1, 3)->valueForKey("name"_key).get()), "Article 3") << "a stand-in made after the refetch";
+}
+
 TEST_F(FormContextTest, AnotherFormsSaveOfOtherPropertiesKeepsThePendingEdits)
 {
     auto inForm1 = articleIn(*form1, 3);

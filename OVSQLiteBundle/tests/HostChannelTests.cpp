@@ -45,9 +45,11 @@ protected:
     LogCapture log;
 };
 
+// A channel on the database of the name, whose file is made when missing (as for a log-on that
+// creates the schema).
 Ref<OVDatabaseChannel> channelForName(const char* name)
 {
-    return OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary({{"databaseName", text(name).get()}}));
+    return OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary({{"databaseName", text(name).get()}}), true);
 }
 
 } // namespace

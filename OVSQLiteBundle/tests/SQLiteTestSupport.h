@@ -51,9 +51,10 @@ inline Ref<Dictionary> connectionDictionary(std::initializer_list<std::pair<cons
     return dictionary;
 }
 
-// A channel on the file, for the user with the password.
+// A channel on the file, for the user with the password; with createSchema the file is made when
+// missing.
 inline Ref<OVDatabaseChannel> openChannel(const String& file, const char* user = "root", const char* password = "",
-    bool createSchema = false)
+    bool createSchema = true)
 {
     return OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary({{"databaseName", text("Shop").get()},
         {"pathToDatabase", &file}, {"userName", text(user).get()}, {"password", text(password).get()}}), createSchema);

@@ -9,6 +9,7 @@
 #include "Platform/Core/Values/Data.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,13 +27,19 @@ protected:
     {
         loadSQLiteAdaptor();
         file = folder / "Shared.sqlite";
+        createStore(*file);
+        runInFile(*file, "INSERT INTO TXSTATE (TXSTATEID, KEY, NUMVALUE) VALUES (1, 'shared', 0)");
+    }
+
+    // A database file with the object store's tables.
+    static void createStore(const String& path)
+    {
         ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
-        auto dictionary = connectionDictionary({{"databaseName", text("Shared").get()}, {"pathToDatabase", file.get()},
+        auto dictionary = connectionDictionary({{"databaseName", text("Shared").get()}, {"pathToDatabase", &path},
             {"userName", text("root").get()}, {"password", text("").get()}});
         auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*dictionary, true);
         ASSERT_TRUE(connection);
         endOfEvent();
-        runInFile(*file, "INSERT INTO TXSTATE (TXSTATEID, KEY, NUMVALUE) VALUES (1, 'shared', 0)");
     }
 
     // Runs the client program once per argument list, all at the same time; the lines each printed.
@@ -114,4 +121,56 @@ TEST_F(TwoProcessTest, DocumentsSavedByTwoProcessesAreNumberedOneToNWithoutGapOr
         ASSERT_EQ(numbers[index], static_cast<int>(index) + 1);
     EXPECT_EQ(rowsInFile(*file, "SELECT count(DISTINCT KEY) FROM TXSTATE WHERE KEY <> 'shared'"),
         (std::vector<std::vector<std::string>> {{std::to_string(2 * PerProcess)}})) << "every number is saved with its document";
+}
+
+// Each process has two databases open; every document is numbered by its own database's counter,
+// so both files count from 1 without gap or repetition, also after one process closed the second.
+TEST_F(TwoProcessTest, TwoOpenDatabasesNumberTheirDocumentsEachFromItsOwnCounter)
+{
+    constexpr int PerProcess = 20;
+    auto other = folder / "Other.sqlite";
+    createStore(*other);
+    auto printed = runClients({{"two", other->utf8(), std::to_string(PerProcess)}, {"two", other->utf8(), std::to_string(PerProcess)}});
+    std::map<std::string, std::vector<int>> numbers;
+    for (const auto& lines : printed)
+        for (const auto& line : lines) {
+            ASSERT_TRUE(line.size() > 9 && line.substr(1, 8) == " number " && line.substr(9) != "nil") << line;
+            numbers[line.substr(0, 1)].push_back(std::stoi(line.substr(9)));
+        }
+    const std::map<std::string, size_t> expectedCounts {{"A", 2 * PerProcess + 2}, {"B", 2 * PerProcess}};
+    for (auto& [database, drawn] : numbers) {
+        ASSERT_EQ(drawn.size(), expectedCounts.at(database)) << database;
+        std::sort(drawn.begin(), drawn.end());
+        for (size_t index = 0; index < drawn.size(); ++index)
+            ASSERT_EQ(drawn[index], static_cast<int>(index) + 1) << database;
+    }
+    EXPECT_EQ(rowsInFile(*other, "SELECT count(DISTINCT KEY) FROM TXSTATE"), (std::vector<std::vector<std::string>> {{std::to_string(2 * PerProcess)}}));
+}
+
+// Another process moves a string to another module; a refetch here, and a fetch that reads the
+// row again, lead the string's to-one relationship to the new module.
+TEST_F(TwoProcessTest, AToOneKeyChangedByAnotherProcessLeadsToTheNewDestinationAfterARefetch)
+{
+    runInFile(*file, "INSERT INTO TXMODULE (TXMODULEID, NAME) VALUES (1, 'First'), (2, 'Second')");
+    runInFile(*file, "INSERT INTO TXLOCALIZEDSTRING (TXLOCALIZEDSTRINGID, KEY, LANGUAGEID, BACKTOTXMODULELOCALIZEDSTRINGSID) VALUES (1, 'greeting', 1, 1)");
+    auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*connectionDictionary({{"databaseName", text("Shared").get()},
+        {"pathToDatabase", file.get()}, {"userName", text("root").get()}, {"password", text("").get()}}), false);
+    ASSERT_TRUE(connection);
+    auto& context = *connection->editingContext();
+    auto string = context.objectWithPrimaryKey(Number::numberWithInt(1).get(), *text("TXLocalizedString"));
+    ASSERT_TRUE(string);
+    auto moduleName = [&] { return textOfValue(string->valueForKeyPath(*text("backTo_TXModule_localizedStrings.name")).get()); };
+    ASSERT_EQ(moduleName(), "First");
+    endOfEvent();
+
+    EXPECT_EQ(runClients({{"retarget", "1", "2"}}), (std::vector<std::vector<std::string>> {{"retargeted"}}));
+    context.refetch();
+    EXPECT_EQ(moduleName(), "Second") << "after a refetch";
+    endOfEvent();
+
+    EXPECT_EQ(runClients({{"retarget", "1", "1"}}), (std::vector<std::vector<std::string>> {{"retargeted"}}));
+    auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("TXLocalizedString").get(), nullptr, nullptr);
+    ASSERT_EQ(context.objectsWithFetchSpecification(*specification, true, 2)->count(), 1u);
+    EXPECT_EQ(moduleName(), "First") << "after a fetch read the row again";
+    endOfEvent();
 }

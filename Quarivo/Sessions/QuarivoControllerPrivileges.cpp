@@ -17,6 +17,10 @@
 #include "Quarivo/FormViews/Quarivo.h"
 #include "Quarivo/Sessions/QuarivoStoreRows.h"
 
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace {
 
 // User rows by name and form rows by identifier, of the store they were read from.
@@ -119,10 +123,22 @@ Ref<Array> QuarivoController::privilegesList()
     return list;
 }
 
+// The assignments are read once and found by user and form: one read for the whole list, however
+// many forms and users it holds.
 void QuarivoController::setPrivilegesList(const Array& list)
 {
     changeStore([&] {
-        auto unmatched = MutableArray::withArray(*metaRows(*editingContext(), "_User_Form_", nullptr));
+        const Ref<Array> existing = metaRows(*editingContext(), "_User_Form_", nullptr);
+        auto assignmentKey = [](const String& user, const String& identifier) { return user.utf8() + '\n' + identifier.utf8(); };
+        std::unordered_map<std::string, OVObject*> byUserAndForm;
+        for (const auto& element : *existing) {
+            auto* row = static_cast<OVObject*>(element.get());
+            auto user = rowValue(*row, "user.username");
+            auto identifier = rowValue(*row, "form.identifier");
+            if (user && identifier)
+                byUserAndForm[assignmentKey(*descriptionOf(user.get()), *descriptionOf(identifier.get()))] = row;
+        }
+        std::unordered_set<const OVObject*> matched;
         for (const auto& element : list) {
             auto* entry = as<Dictionary>(element.get());
             auto user = descriptionText(entry, "user");
@@ -131,9 +147,10 @@ void QuarivoController::setPrivilegesList(const Array& list)
                 SRLog("A privilege without user or form is left out: %@", element.get());
                 continue;
             }
-            auto assignment = lastMetaRow(*editingContext(), "_User_Form_", assignmentQualifier(*identifier, *user));
+            auto found = byUserAndForm.find(assignmentKey(*user, *identifier));
+            Ref<OVObject> assignment = found != byUserAndForm.end() ? Ref<OVObject>(found->second) : nullptr;
             if (assignment) {
-                unmatched->removeObject(assignment.get());
+                matched.insert(assignment.get());
             } else {
                 auto userRow = userWithName(*user);
                 auto form = formWithIdentifier(*identifier);
@@ -149,6 +166,10 @@ void QuarivoController::setPrivilegesList(const Array& list)
             auto* level = entry->objectForKey("accesslevel");
             assignment->takeValueForKey(level ? Number::numberWithInt(integerForKey(*entry, *"accesslevel"_s)).get() : nullptr, *"accesslevel"_s);
         }
+        auto unmatched = MutableArray::array();
+        for (const auto& element : *existing)
+            if (!matched.contains(static_cast<OVObject*>(element.get())))
+                unmatched->addObject(element.get());
         editingContext()->deleteObjects(*unmatched);
         dropPrivilegeRowCaches();
     });

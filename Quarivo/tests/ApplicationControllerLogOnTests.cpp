@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -224,4 +225,33 @@ TEST_F(ApplicationControllerTest, TheLaunchSetsItsDefaultsAndServerTypesAndLogsO
     EXPECT_EQ(formApplicationServices().formIntermediates()->count(), 0u) << "no group forms";
     controller = nullptr;
     EXPECT_FALSE(formApplicationServices().applicationContext()) << "removed when the controller goes";
+}
+
+// Ten log-ons and log-offs of the application in one process leave nothing per log-on: the
+// connections, contexts, models and objects of each go with its controller (the sanitized build's
+// leak detection checks what the counts cannot see).
+TEST_F(ApplicationControllerTest, TenLogOnsAndLogOffsLeaveNothingBehind)
+{
+    ASSERT_TRUE(Class::liveCountsKept());
+    buildTestApplication(false);
+    const char* const counted[] = {"OVDatabaseConnection", "OVDatabaseEditingContext", "OVModel", "OVObject", "OVEntity"};
+    auto liveCounts = [&] {
+        std::map<std::string, long> counts;
+        for (const char* name : counted)
+            counts[name] = Class::named(name)->liveCount();
+        return counts;
+    };
+    auto logOnAndOff = [&] {
+        controller = make<TestApplicationController>();
+        controller->setFormMenu(formMenu.get());
+        logOnAs("ROOT");
+        ASSERT_TRUE(controller->databaseConnection());
+        controller = nullptr;
+        endOfEvent();
+    };
+    logOnAndOff();
+    const auto afterOne = liveCounts();
+    for (int round = 0; round < 10; ++round)
+        logOnAndOff();
+    EXPECT_EQ(liveCounts(), afterOne);
 }

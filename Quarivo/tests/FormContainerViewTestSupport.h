@@ -135,10 +135,11 @@ protected:
         return text + "'";
     }
 
-    // The view bound to all articles by key, shown at the window content's top left and filled in.
-    FormContainerView& showArticles(double width = 400, double height = 300)
+    // The view bound to all articles by key of the context (nil: the database context), shown at
+    // the window content's top left and filled in.
+    FormContainerView& showArticles(double width = 400, double height = 300, OVEditingContext* groupContext = nullptr)
     {
-        articles = fetchedGroup("Test_Article", "id");
+        articles = fetchedGroup("Test_Article", "id", groupContext);
         scrollView = make<ScrollView>(makeRect(0, 300 - height, width, height));
         container = make<FormContainerView>(makeRect(0, 0, width, height));
         scrollView->setDocumentView(container.get());

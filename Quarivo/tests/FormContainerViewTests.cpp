@@ -4,6 +4,8 @@
 #include "Quarivo/tests/FormContainerViewTestSupport.h"
 
 #include "Appterra/Desktop/Associations/FBObjectIDPasteboard.h"
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
+#include "Entavo/FormContexts/OVFormContext.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Gui/Application/Application.h"
@@ -266,6 +268,53 @@ TEST_F(FormContainerViewTest, PowerDownLetsGoOfLocksTimersAndFolders)
     EXPECT_TRUE(rowsInFile(*file, "SELECT USERNAME FROM OBJECTLOCKING").empty());
     EXPECT_EQ(modeOf(*folderPath), 0xFFFFu);
     EXPECT_FALSE(container->isWatchedItem(itemAt(0)));
+}
+
+// The container of a form window: its stand-ins lock through the application context under the
+// form's own identity, so the item opens for editing; another form asks with the holder's name,
+// and a save of that other form leaves the lock where it is until the first form lets go.
+class FormContainerViewInFormTest : public FormContainerViewTest {
+protected:
+    Ref<OVDatabaseEditingContext> makeContext() override { return make<OVApplicationContext>(); }
+    void TearDown() override
+    {
+        for (const auto& form : forms)
+            form->shutdown();
+        FormContainerViewTest::TearDown();
+    }
+    OVFormContext& newForm()
+    {
+        forms.push_back(OVFormContext::formContextWithApplicationContext(static_cast<OVApplicationContext&>(*context)));
+        return *forms.back();
+    }
+    std::vector<Ref<OVFormContext>> forms;
+};
+
+TEST_F(FormContainerViewInFormTest, AnItemOfAFormsContainerLocksAndOpensForEditing)
+{
+    storeFiles({{1, {"'notes.txt'", "X'68656C6C6F'"}}});
+    OVFormContext& form = newForm();
+    showArticles(400, 300, &form);
+    ASSERT_TRUE(static_cast<OVObject*>(itemAt(0))->isObjectProxy());
+    doubleClickItem(0);
+
+    EXPECT_TRUE(questions.empty()) << questions.at(0).message;
+    EXPECT_TRUE(container->isWatchedItem(itemAt(0)));
+    EXPECT_NE(modeOf(*container->pathForItem(itemAt(0))) & 0200, 0u) << "opened for editing";
+    EXPECT_EQ(rowsInFile(*file, "SELECT ENTITYNAME, PRIMKEY, EDITINGCONTEXT FROM OBJECTLOCKING"),
+        (std::vector<std::vector<std::string>> {{"Test_Article", "1", std::to_string(form.objectLockingIdentity())}}));
+
+    OVFormContext& other = newForm();
+    Ref<String> holder;
+    auto otherArticle = other.objectWithPrimaryKey(Number::numberWithInt(1).get(), *text("Test_Article"));
+    EXPECT_FALSE(otherArticle->lock(&holder));
+    EXPECT_EQ(textOfValue(holder.get()), "ROOT");
+    otherArticle->takeValueForKey(text("Renamed").get(), *text("name"));
+    other.saveChanges();
+    EXPECT_EQ(rowsInFile(*file, "SELECT PRIMKEY FROM OBJECTLOCKING").size(), 1u) << "another form's save keeps this form's lock";
+
+    form.saveChanges();
+    EXPECT_TRUE(rowsInFile(*file, "SELECT PRIMKEY FROM OBJECTLOCKING").empty()) << "the form's own save lets go";
 }
 
 // In a window in design mode a click on the view goes to its component carrier and the view does

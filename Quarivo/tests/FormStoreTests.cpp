@@ -156,7 +156,17 @@ TEST_F(FormStoreTest, AccessLevelsAndTheirListRoundTrip)
         Dictionary::withEntries({{text("user"), text("ANNA")}, {text("identifier"), orders->identifier()}, {text("accesslevel"), text("2")}}),
         Dictionary::withEntries({{text("user"), text("ANNA")}, {text("identifier"), notes->identifier()}, {text("accesslevel"), Number::numberWithInt(1)}}),
     });
-    store->setPrivilegesList(*wanted);
+    {
+        StatementLog statements;
+        store->setPrivilegesList(*wanted);
+        const auto& lines = statements.log.lines;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with("FROM \"META__USER_FORM_\" as t0;"); }), 1)
+            << "the assignments are read once for the whole list";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.find("META__USER_FORM_") != std::string::npos && line.find("USER_NAME") != std::string::npos; }),
+            0)
+            << "no query per entry";
+    }
     auto stored = store->privilegesList();
     ASSERT_EQ(stored->count(), 2u);
     auto sortedIdentifiers = std::vector<std::string> {textOfValue(orders->identifier()), textOfValue(notes->identifier())};

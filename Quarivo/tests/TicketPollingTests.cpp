@@ -234,4 +234,47 @@ TEST_F(TicketPollingTest, AnApplicationContextRunsNoPollerOfItsOwnWhileTheApplic
     endOfEvent();
 }
 
+// Contexts that began polling before the application did (and a second one beside them) share
+// one poller, which gives way to the application's: each ticket is posted once.
+TEST_F(TicketPollingTest, ContextsPollingBeforeTheApplicationLeaveOnePollerInTheProcess)
+{
+    ScopedUserDefault pollingSetting("UDP_POLLING", "YES"_s);
+    polling = nullptr;
+    ScratchFolder folder;
+    loadSQLiteAdaptor();
+    auto file = folder / "Shop.sqlite";
+    auto model = shopModel();
+    model->setValuesFromConnectionDic(*connectionDictionary(
+        {{"databaseName", text("Shop").get()}, {"pathToDatabase", file.get()}, {"userName", text("root").get()}, {"password", text("").get()}}));
+    std::vector<Ref<OVApplicationContext>> contexts;
+    for (int count = 0; count < 2; ++count) {
+        contexts.push_back(make<OVApplicationContext>());
+        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+        ASSERT_TRUE(contexts.back()->initWithModel(model.get(), true, true));
+        contexts.back()->udpBroadCastingEnabled(nullptr);
+    }
+    endOfEvent();
+    const auto first = registerSave({"Test_Article"});
+    ASSERT_TRUE(runMainLoopUntil([&] { return !posted.empty(); }, 10));
+    runMainLoopFor(0.5);
+    EXPECT_EQ(posted.size(), 1u) << "two contexts, one poller";
+
+    posted.clear();
+    polling = make<SRTicketPolling>();
+    polling->udpBroadCastingEnabled(nullptr);
+    const auto second = registerSave({"Test_Note"});
+    auto postsOf = [&](const std::string& ticket) {
+        return std::count_if(posted.begin(), posted.end(), [&](const TicketReport& report) { return report.contains(ticket); });
+    };
+    ASSERT_TRUE(runMainLoopUntil([&] { return postsOf(second) > 0; }, 10));
+    runMainLoopFor(0.5);
+    EXPECT_EQ(postsOf(second), 1) << "the application's poller alone";
+    EXPECT_LE(postsOf(first), 1) << "the application's first answer, once";
+    for (auto& context : contexts) {
+        context->udpBroadCastingDisabled(nullptr);
+        context->shutdown();
+    }
+    endOfEvent();
+}
+
 } // namespace

@@ -277,6 +277,71 @@ TEST_F(ChangePropagationTest, ASaveWhileTheServiceIsDownIsRegisteredOnceItIsBack
     EXPECT_EQ(linesOf(*a), (std::vector<std::string> {"saved", "registered"}));
 }
 
+// A renames a note ten times within one polling interval of the default five seconds: the poll
+// brings all ten of A's own tickets at once, and A keeps its last name; B, polling too, ends on it.
+TEST_F(ChangePropagationTest, AClientsOwnTicketsComingBackTogetherLeaveItsLastValue)
+{
+    ScopedUserDefault polling("UDP_POLLING", "YES"_s.get());
+    ScopedUserDefault interval("UDP_POLLING_INTERVAL", "0.1"_s.get());
+    openContext();
+    auto a = launchA("polling5", "renames");
+    EXPECT_EQ(linesOf(*a), (std::vector<std::string> {"name v10"}));
+    EXPECT_TRUE(runUntil([&] { return names()[1] == "v10"; })) << "B shows " << names()[1];
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TEST_NOTE WHERE ID = 1"), (std::vector<std::vector<std::string>> {{"v10"}}));
+}
+
+// Receivers of several contexts (as of several processes of one user) share the configured port; a
+// port another program holds exclusively is reported once, and the contexts poll the service
+// instead, so another process's save still arrives.
+TEST_F(ChangePropagationTest, APortHeldByAnotherProgramIsReportedOnceAndPollingTakesOver)
+{
+    const int shared = freeDatagramPort();
+    {
+        ScopedUserDefault multicastPort("UDP_MULTICAST_PORT", Number::numberWithInt(shared).get());
+        openContext();
+        auto second = make<OVApplicationContext>();
+        ASSERT_TRUE(second->initWithModel(ticketTestModel(*file).get(), true));
+        second->udpBroadCastingEnabled(nullptr);
+        EXPECT_TRUE(context->receivesUDPBroadcasts());
+        EXPECT_TRUE(second->receivesUDPBroadcasts()) << "two receivers on one port";
+        second->shutdown();
+        context->shutdown();
+        context = nullptr;
+    }
+
+    const int exclusive = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(exclusive, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(exclusive, reinterpret_cast<sockaddr*>(&address), &length);
+    ScopedUserDefault multicastPort("UDP_MULTICAST_PORT", Number::numberWithInt(ntohs(address.sin_port)).get());
+    ScopedUserDefault interval("UDP_POLLING_INTERVAL", "0.1"_s.get());
+    openContext();
+    context->udpBroadCastingEnabled(nullptr);
+    EXPECT_FALSE(context->receivesUDPBroadcasts());
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& line) { return line.find("cannot be used") != std::string::npos; }), 1)
+        << "reported once";
+    expectAsChangesAppear("polling");
+    close(exclusive);
+}
+
+// A shutdown ends the ticket thread before it returns, also while a registration waits for the
+// service: nothing of the context runs on after it.
+TEST_F(ChangePropagationTest, AShutdownReturnsOnceTheTicketThreadEnded)
+{
+    openContext(false);
+    service_.stop();
+    auto note = context->objectWithPrimaryKey(Number::numberWithInt(1).get(), *text("Test_Note"));
+    note->takeValueForKey(text("waiting").get(), &"name"_key);
+    context->saveChanges();
+    ASSERT_TRUE(runUntil([&] { return context->handleUDPTrafficInBackgroundThreadIsRunning(); }, 5));
+    context->shutdown();
+    EXPECT_FALSE(context->handleUDPTrafficInBackgroundThreadIsRunning());
+    EXPECT_TRUE(log.containsText("The ticket thread terminates"));
+}
+
 // Tickets that must change nothing, handed to B directly: one naming an entity B's model lacks
 // beside one it has (whose keys must still pair with the right names), and datagrams from a host
 // that is not the service or holding more than plain values.

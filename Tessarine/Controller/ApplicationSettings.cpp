@@ -3,21 +3,29 @@
 #include "Baserik/Defaults/SRUserDefaults.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
 
 ApplicationSettings::ApplicationSettings()
     : file_(SRUserDefaults::withFile(*SRUserDefaults::processFilePath()))
+    , self_(std::make_shared<ApplicationSettings*>(this))
 {
     file_->populateToUserDefaults();
 }
 
-ApplicationSettings::~ApplicationSettings() = default;
+ApplicationSettings::~ApplicationSettings()
+{
+    if (writeScheduled_)
+        write();
+}
 
 void ApplicationSettings::set(const char* key, Object* value)
 {
     auto name = String::withUTF8(key);
     UserDefaults::standardUserDefaults().setObjectForKey(value, *name);
+    if (::isEqual(file_->objectForKey(*name).get(), value))
+        return;
     file_->setObjectForKey(value, *name);
-    file_->synchronize();
+    scheduleWrite();
 }
 
 void ApplicationSettings::remove(const char* key) { set(key, nullptr); }
@@ -30,5 +38,27 @@ void ApplicationSettings::removeAll()
         UserDefaults::standardUserDefaults().removeObjectForKey(name);
         file_->removeObjectForKey(name);
     }
+    if (keys->count())
+        scheduleWrite();
+}
+
+void ApplicationSettings::scheduleWrite()
+{
+    if (writeScheduled_)
+        return;
+    writeScheduled_ = true;
+    RunLoop::performOnMainThread(
+        [weakSelf = std::weak_ptr<ApplicationSettings*>(self_)] {
+            if (auto settings = weakSelf.lock())
+                (*settings)->write();
+        },
+        false);
+}
+
+void ApplicationSettings::write()
+{
+    if (!writeScheduled_)
+        return;
+    writeScheduled_ = false;
     file_->synchronize();
 }

@@ -2,12 +2,16 @@
 
 #include "Platform/Core/Runtime/Ref.h"
 
+#include <memory>
+
 class Object;
 class SRUserDefaults;
 
 // The program's settings that outlive the process: the property-list file
 // "SRUserDefaults_<process name>" in the home folder, copied into the standard user defaults when
-// made. Every change goes to both and the file is written at once. Main thread only.
+// made. Every change goes to both; the file is written once at the end of the run-loop pass in
+// which something changed (a value set to what it holds changes nothing), and when the settings
+// go with changes not written yet. Main thread only.
 class ApplicationSettings {
 public:
     ApplicationSettings();
@@ -20,5 +24,11 @@ public:
     void removeAll();
 
 private:
+    void scheduleWrite();
+    void write();
+
     Ref<SRUserDefaults> file_;
+    bool writeScheduled_ = false;
+    // The queued write reaches the settings only while they live.
+    std::shared_ptr<ApplicationSettings*> self_;
 };

@@ -72,7 +72,18 @@ void Controller::logOnWithConnectionDictionary(const Dictionary& connectionDicti
 bool Controller::createDatabaseConnectionWithConnectionDic(const Dictionary& connectionDictionary)
 {
     const bool isROOT = logsOnAsROOT(connectionDictionary);
+    // A database of an older version is brought up to date only by ROOT, after the alert listing
+    // the statements; nobody works on it until then.
+    const bool outdated = OVDatabaseConnection::schemaIsOutdated(connectionDictionary);
+    if (outdated && !forceUpdateIsSet()) {
+        SRLog("The schema of the database is older than the program's: a log-on as ROOT updates it");
+        settings().set("forceUpdate", Number::numberWithInt(1).get());
+    }
     const bool updateRequested = forceUpdateIsSet() && isROOT;
+    if (outdated && !updateRequested) {
+        reportApplicationMessage(12);
+        return false;
+    }
     bool changes = false;
     databaseConnection_ = make<OVDatabaseConnection>();
     if (!databaseConnection_->initWithConnectionDictionary(connectionDictionary, updateRequested, &changes))

@@ -2,6 +2,7 @@
 // imports the demo application, the form "Persons" keeps what is typed into it, and a second start
 // imports nothing twice.
 
+#include "Baserik/Defaults/SRUserDefaults.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
@@ -19,6 +20,9 @@
 #include "Tessarine/tests/ControllerTestSupport.h"
 
 #include <algorithm>
+#include <map>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -160,4 +164,65 @@ TEST_F(ControllerTest, EveryLaunchRewritesApplicationAndSubmissionsButKeepsTheOt
     answers = {{"", ""}};
     launch();
     EXPECT_TRUE(controller->checkedTeXInstallation()) << "forceUpdate stays set when the log-on is cancelled";
+}
+
+// The settings file is written once per run-loop pass in which something changed, and not at all
+// for values set to what they hold: a launch no longer rewrites it a dozen times.
+TEST_F(ControllerTest, TheSettingsFileIsWrittenOncePerPassAndOnlyForChanges)
+{
+    auto path = SRUserDefaults::processFilePath();
+    auto identity = [&] {
+        struct stat status {};
+        return stat(path->utf8().c_str(), &status) == 0 ? std::pair<long, long>(status.st_ino, status.st_mtim.tv_nsec) : std::pair<long, long>(-1, 0);
+    };
+    ApplicationSettings settings;
+    settings.set("first", "1"_s.get());
+    settings.set("second", "2"_s.get());
+    settings.set("first", "3"_s.get());
+    EXPECT_EQ(identity().first, -1) << "nothing written within the pass";
+    endOfEvent();
+    const auto written = identity();
+    ASSERT_NE(written.first, -1);
+    EXPECT_EQ(textOfValue(settingsFile()->objectForKey("first")), "3");
+    EXPECT_EQ(textOfValue(settingsFile()->objectForKey("second")), "2");
+
+    settings.set("first", "3"_s.get());
+    settings.remove("absent");
+    endOfEvent();
+    EXPECT_EQ(identity(), written) << "unchanged values write nothing";
+    settings.set("second", nullptr);
+    endOfEvent();
+    EXPECT_NE(identity(), written);
+    EXPECT_FALSE(settingsFile()->objectForKey("second"));
+}
+
+// Ten log-ons and log-offs in one process leave nothing behind per log-on: the contexts, their
+// connections and the formula realm's read-only context of each log-on go with it (at most the
+// last one stays with the realm), and so do their objects.
+TEST_F(ControllerTest, TenLogOnsAndLogOffsLeaveNothingBehindPerLogOn)
+{
+    ASSERT_TRUE(Class::liveCountsKept());
+    launch();
+    ASSERT_TRUE(controller->databaseConnection());
+    quit();
+    const char* const counted[] = {"OVDatabaseConnection", "OVApplicationContext", "SDMReadOnlyContext", "OVObject", "OVModel"};
+    auto liveCounts = [&] {
+        std::map<std::string, long> counts;
+        for (const char* name : counted)
+            counts[name] = Class::named(name) ? Class::named(name)->liveCount() : -1;
+        return counts;
+    };
+    answers = {{"ROOT", ""}};
+    launch();
+    quit();
+    const auto afterOne = liveCounts();
+    for (int round = 0; round < 10; ++round) {
+        answers = {{"ROOT", ""}};
+        launch();
+        ASSERT_TRUE(controller->databaseConnection()) << "round " << round;
+        quit();
+    }
+    EXPECT_EQ(liveCounts(), afterOne);
+    for (const char* name : {"OVDatabaseConnection", "OVApplicationContext", "SDMReadOnlyContext"})
+        EXPECT_LE(liveCounts().at(name), 1) << name;
 }

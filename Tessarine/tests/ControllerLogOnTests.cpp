@@ -61,3 +61,53 @@ TEST_F(ControllerTest, ARefusedUserLeavesForceUpdateUnsetADatabaseWithoutTablesS
     EXPECT_TRUE(forceUpdateIsArmed());
     EXPECT_EQ(textOfValue(settingsFile()->objectForKey("forceUpdate")), "1");
 }
+
+// A database of an older version (a table and a column of today's object store missing): a user
+// cannot log on and the update is armed; ROOT's log-on lists the statements in an alert and
+// changes nothing when cancelled; confirmed, it brings the tables up to date keeping the rows,
+// and the next log-on finds nothing to do.
+TEST_F(ControllerTest, AnOlderSchemaIsUpdatedOnceAfterConfirmationWithItsRowsKept)
+{
+    launch();
+    ASSERT_TRUE(controller->databaseConnection());
+    quit();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(databaseFile()->utf8().c_str(), &db), SQLITE_OK);
+    for (const char* sql : {"INSERT INTO TXSTATE (TXSTATEID, KEY) VALUES (7, 'kept')", "DROP TABLE TXSUBMISSION",
+             "ALTER TABLE TXDATABASE DROP COLUMN IDENTIFICATION"})
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    auto schemaIsCurrent = [&] {
+        return countInFile("SELECT count(*) FROM sqlite_master WHERE name = 'TXSUBMISSION'") == 1
+            && countInFile("SELECT count(*) FROM pragma_table_info('TXDATABASE') WHERE name = 'IDENTIFICATION'") == 1;
+    };
+
+    answers = {{"NOBODY", ""}, {"ROOT", ""}, {"", ""}};
+    launch();
+    EXPECT_FALSE(controller->databaseConnection());
+    EXPECT_TRUE(forceUpdateIsArmed());
+    ASSERT_EQ(alerts.size(), 1u) << "ROOT is asked; the user is refused without a question";
+    EXPECT_NE(alerts[0].find("CREATE TABLE"), std::string::npos) << alerts[0];
+    EXPECT_NE(alerts[0].find("TXSUBMISSION"), std::string::npos) << alerts[0];
+    EXPECT_FALSE(schemaIsCurrent()) << "cancelled: nothing changed";
+    quit();
+
+    alerts.clear();
+    answers = {{"ROOT", ""}};
+    // Every question of the update is confirmed.
+    alertButtons = {"OK", "OK", "OK"};
+    launch();
+    alertButtons.clear();
+    EXPECT_TRUE(controller->databaseConnection());
+    EXPECT_FALSE(alerts.empty());
+    EXPECT_TRUE(schemaIsCurrent());
+    EXPECT_EQ(countInFile("SELECT count(*) FROM TXSTATE WHERE KEY = 'kept'"), 1);
+    EXPECT_FALSE(forceUpdateIsArmed());
+    quit();
+
+    alerts.clear();
+    answers = {{"ROOT", ""}};
+    launch();
+    EXPECT_TRUE(controller->databaseConnection());
+    EXPECT_TRUE(alerts.empty()) << "up to date: nothing to ask";
+}

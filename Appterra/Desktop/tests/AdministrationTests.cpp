@@ -413,6 +413,8 @@ TEST_F(AdministrationTest, TheDefaultGroupChosenInThePopUpIsShownWhenTheWindowIs
         auto system = make<FBMetaController>();
         ASSERT_TRUE(system->initWithConnectionDic(*frontBaseConnectionDictionary(database, "_SYSTEM", ""), text("_SYSTEM").get(), text("").get(), nullptr));
         ASSERT_TRUE(system->addGroup(*"STAFF"_s) && system->addGroup(*"SALES"_s)) << messages;
+        // A default group is one of the user's groups.
+        ASSERT_TRUE(system->addMember(*"ANNA"_s, *"SALES"_s)) << messages;
     }
     messages.clear();
     auto titleShownFor = [this](DBCUserController& users, const char* user) {

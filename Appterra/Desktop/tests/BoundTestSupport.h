@@ -121,10 +121,11 @@ protected:
 
     Ref<OVModel> makeModel() override { return boundModel(); }
 
-    // The group of all objects of the entity, sorted by the key, fetched, nothing selected.
-    Ref<OVDisplayGroup> fetchedGroup(const char* entityName, const char* sortKey)
+    // The group of all objects of the entity in the context (nil: the test's database context),
+    // sorted by the key, fetched, nothing selected.
+    Ref<OVDisplayGroup> fetchedGroup(const char* entityName, const char* sortKey, OVEditingContext* groupContext = nullptr)
     {
-        auto group = OVDisplayGroup::createDisplayGroupForEntityNamed(*text(entityName), context.get());
+        auto group = OVDisplayGroup::createDisplayGroupForEntityNamed(*text(entityName), groupContext ? groupContext : context.get());
         group->setSortOrderings(Array::withObjects({SRSortOrdering::sortOrderingWithKey(*text(sortKey), true)}).get());
         group->setAutoSelect(false);
         group->fetch();

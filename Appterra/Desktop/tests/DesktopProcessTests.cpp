@@ -90,7 +90,8 @@ TEST(InteractiveLogOn, TheAdministrationWindowProposesTheSystemUserAndDoesNotLet
 {
     std::string database = frontBaseDatabaseWithRootPassword();
     ASSERT_FALSE(database.empty());
-    std::string output = runKitProbe({"administer", database});
+    // The system user's password is ROOT's.
+    std::string output = runKitProbe({"administer", database, "geheim"});
     EXPECT_NE(output.find("proposed: _SYSTEM | fixed\n"), std::string::npos) << output;
     EXPECT_NE(output.find("result: _SYSTEM | DatabaseManager | QuarivoController\n"), std::string::npos) << output;
 }

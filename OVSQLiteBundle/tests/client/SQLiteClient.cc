@@ -5,6 +5,12 @@
 //
 //     SQLiteClient file numbers count       "number <key>": a new document numbered at its save
 //                                           ("number nil" when it got none)
+//     SQLiteClient file two other count     the same with a second database open, alternating:
+//                                           "A number <key>" in the file, "B number <key>" in the
+//                                           other; then the other is closed and one more document
+//                                           is saved in the file
+//     SQLiteClient file retarget key module "retargeted": the "TXLocalizedString" row of the key
+//                                           now belongs to the "TXModule" of the other key
 //     SQLiteClient file inserts seconds tag "saved <key>": a new "TXState" row "<tag>-<n>" and one
 //                                           more on the "shared" row's numValue; "conflict": the
 //                                           save met another client's change and discarded the
@@ -20,6 +26,7 @@
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Values/Number.h"
 
 #include <chrono>
 #include <cstdio>
@@ -66,20 +73,52 @@ bool save(OVDatabaseEditingContext& context, Line savedLine)
     }
 }
 
-int saveNumberedDocuments(OVDatabaseEditingContext& context, int count)
+void saveNumberedDocument(OVDatabaseEditingContext& context, const std::string& prefix)
 {
     auto documents = context.model()->entityNamed(*utf8("TXState"));
     documents->setCustomInstance(make<DocumentNumberingLogic>().get());
-    for (int saved = 0; saved < count; ++saved) {
-        auto document = context.createObjectForEntity(documents.get());
-        context.insertObject(*document);
-        save(context, [&] {
-            auto key = document->valueForKey(*utf8("key"));
-            return "number " + (key ? descriptionOf(key.get())->utf8() : std::string("nil"));
-        });
-        endOfEvent();
-    }
+    auto document = context.createObjectForEntity(documents.get());
+    context.insertObject(*document);
+    save(context, [&] {
+        auto key = document->valueForKey(*utf8("key"));
+        return prefix + "number " + (key ? descriptionOf(key.get())->utf8() : std::string("nil"));
+    });
+    endOfEvent();
+}
+
+int saveNumberedDocuments(OVDatabaseEditingContext& context, int count)
+{
+    for (int saved = 0; saved < count; ++saved)
+        saveNumberedDocument(context, "");
     return 0;
+}
+
+int saveInTwoDatabases(OVDatabaseEditingContext& context, const char* otherFile, int count)
+{
+    auto other = logOn(otherFile);
+    if (!other) {
+        std::fprintf(stderr, "no log-on to %s\n", otherFile);
+        return 1;
+    }
+    for (int saved = 0; saved < count; ++saved) {
+        saveNumberedDocument(context, "A ");
+        saveNumberedDocument(*other->editingContext(), "B ");
+    }
+    other = nullptr;
+    saveNumberedDocument(context, "A ");
+    return 0;
+}
+
+int retarget(OVDatabaseEditingContext& context, int stringKey, int moduleKey)
+{
+    auto string = context.objectWithPrimaryKey(Number::numberWithInt(stringKey).get(), *utf8("TXLocalizedString"));
+    auto module = context.objectWithPrimaryKey(Number::numberWithInt(moduleKey).get(), *utf8("TXModule"));
+    if (!string || !module) {
+        std::fprintf(stderr, "no string %d or module %d\n", stringKey, moduleKey);
+        return 1;
+    }
+    string->takeValueForKey(module.get(), utf8("backTo_TXModule_localizedStrings").get());
+    return save(context, [] { return std::string("retargeted"); }) ? 0 : 1;
 }
 
 int insertForSeconds(OVDatabaseEditingContext& context, double seconds, const std::string& tag)
@@ -106,7 +145,7 @@ int main(int argc, char** argv)
 {
     ProcessInfo::setArguments(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s file numbers count | %s file inserts seconds tag\n", argv[0], argv[0]);
+        std::fprintf(stderr, "usage: %s file numbers count | %s file two other count | %s file inserts seconds tag\n", argv[0], argv[0], argv[0]);
         return 2;
     }
     auto connection = logOn(argv[1]);
@@ -118,6 +157,10 @@ int main(int argc, char** argv)
     const std::string command = argv[2];
     if (command == "numbers")
         return saveNumberedDocuments(context, std::atoi(argv[3]));
+    if (command == "retarget" && argc == 5)
+        return retarget(context, std::atoi(argv[3]), std::atoi(argv[4]));
+    if (command == "two" && argc == 5)
+        return saveInTwoDatabases(context, argv[3], std::atoi(argv[4]));
     if (command == "inserts" && argc == 5)
         return insertForSeconds(context, std::atof(argv[3]), argv[4]);
     std::fprintf(stderr, "unknown command %s\n", argv[2]);

@@ -17,6 +17,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 namespace fbaccess {
@@ -194,6 +196,8 @@ Ref<FBMetaData> ServerSession::runStatement(const std::string& statement)
         return answered;
     if (auto answered = runSchemaStatement(tokens, words))
         return answered;
+    if (mentionsCatalogue(statement) && !mayReachCatalogue())
+        return failure("The library's catalogue is ROOT's: " + user_ + " cannot reach it");
     std::string text = fbstatement::withNotNullAsChecks(fbstatement::foldedForeignKeyColumns(tokens).value_or(statement));
     std::string sql = fbstatement::rewrite(text, [this](std::string_view handle) { return handleLiteral(handle); });
     auto record = runOnServer(sql, isWriting(words));
@@ -201,6 +205,17 @@ Ref<FBMetaData> ServerSession::runStatement(const std::string& statement)
         return record;
     return rememberDeclaredTypes(tokens, record);
 }
+
+// Any spelling of the catalogue's schema name anywhere in the text, in quotes too: a text the
+// server would run as a statement of its own names it there.
+bool ServerSession::mentionsCatalogue(const std::string& statement)
+{
+    std::string folded = statement;
+    std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char character) { return static_cast<char>(std::toupper(character)); });
+    return folded.find("_FBACCESS") != std::string::npos;
+}
+
+bool ServerSession::mayReachCatalogue() const { return administers() || user_ == "ROOT"; }
 
 Ref<FBMetaData> ServerSession::runOnServer(const std::string& sql, bool writes)
 {

@@ -104,6 +104,11 @@ private:
     Ref<FBMetaData> runUserStatement(const std::vector<fbstatement::Token>& tokens, const std::vector<std::string>& words);
     Ref<FBMetaData> runSchemaStatement(const std::vector<fbstatement::Token>& tokens, const std::vector<std::string>& words);
     Ref<FBMetaData> runOnServer(const std::string& sql, bool writes);
+    // The library's catalogue (users with their digests, groups, members, privileges) is reached
+    // through the dialect's statements; raw statements reach it only in a session of ROOT or of
+    // the system user.
+    static bool mentionsCatalogue(const std::string& statement);
+    bool mayReachCatalogue() const;
     Ref<FBMetaData> answerQuery(Result result);
     bool beginIfNeeded(std::string* error);
     Ref<FBMetaData> endTransaction(bool commit);

@@ -83,6 +83,19 @@ Ref<FBMetaData> ServerSession::runGroupStatement(const std::vector<fbstatement::
         return failure("Invalid group name: " + group);
     if (createsGroup)
         return runOnServer("INSERT INTO \"_FBACCESS\".\"GROUPS\" (\"GROUP_NAME\") VALUES (" + quotedLiteral(group) + ")", true);
+    if (dropsGroup && words.size() == 4 && words[3] == "RESTRICT") {
+        std::string error;
+        if (!beginIfNeeded(&error))
+            return failure(error);
+        Result used = runSingle(connection_.get(),
+            "SELECT (SELECT count(*) FROM \"_FBACCESS\".\"GROUP_USERS\" WHERE \"GROUP_NAME\" = " + quotedLiteral(group)
+                + ") + (SELECT count(*) FROM \"_FBACCESS\".\"USERS\" WHERE \"DEFAULT_GROUP\" = " + quotedLiteral(group) + ")",
+            &error);
+        if (!error.empty())
+            return serverFailure(used.get(), error);
+        if (std::string(PQgetvalue(used.get(), 0, 0)) != "0")
+            return failure("The group " + group + " still has members: RESTRICT drops only a group nobody belongs to");
+    }
     if (dropsGroup) {
         auto record = runOnServer("DELETE FROM \"_FBACCESS\".\"GROUPS\" WHERE \"GROUP_NAME\" = " + quotedLiteral(group), true);
         return !record->errorsFound() && record->rowCount() == 0 ? failure("No such group: " + group) : record;
@@ -95,7 +108,15 @@ Ref<FBMetaData> ServerSession::runGroupStatement(const std::vector<fbstatement::
     auto record = runOnServer("DELETE FROM \"_FBACCESS\".\"GROUP_USERS\" WHERE \"GROUP_NAME\" = " + quotedLiteral(group) + " AND \"USER_NAME\" = "
             + quotedLiteral(member),
         true);
-    return !record->errorsFound() && record->rowCount() == 0 ? failure("The user " + member + " is no member of " + group) : record;
+    if (record->errorsFound())
+        return record;
+    if (record->rowCount() == 0)
+        return failure("The user " + member + " is no member of " + group);
+    // A default group is one of the user's groups.
+    auto cleared = runOnServer("UPDATE \"_FBACCESS\".\"USERS\" SET \"DEFAULT_GROUP\" = NULL WHERE \"USER_NAME\" = " + quotedLiteral(member)
+            + " AND \"DEFAULT_GROUP\" = " + quotedLiteral(group),
+        true);
+    return cleared->errorsFound() ? cleared : record;
 }
 
 // ALTER TABLE <table> SET DEFAULT PRIVILEGES (<list>) [USER <user>]: the mask of the user (the

@@ -233,7 +233,8 @@ Ref<FBMetaData> ServerSession::setDefaultSchema(const std::string& schema, const
 
 // ALTER USER <user> SET DEFAULT GROUP <group>: the group the user's new objects belong to; the
 // unquoted word NULL clears it (a group named NULL is written quoted). As with the default
-// privileges, a session of the system user sets anyone's, another user only its own.
+// privileges, a session of the system user sets anyone's, another user only its own; the user
+// must be a member of the group.
 Ref<FBMetaData> ServerSession::setDefaultGroup(const std::vector<fbstatement::Token>& tokens, const std::string& user, const std::string& group)
 {
     const auto solid = fbstatement::solidTokens(tokens);
@@ -254,6 +255,18 @@ Ref<FBMetaData> ServerSession::setDefaultGroup(const std::vector<fbstatement::To
         return serverFailure(found.get(), error);
     if (PQntuples(found.get()) != 1)
         return failure("No such group: " + group);
+    Result member = runSingle(connection_.get(),
+        "SELECT 1 FROM \"_FBACCESS\".\"GROUP_USERS\" WHERE \"GROUP_NAME\" = " + fbstatement::quotedLiteral(group) + " AND \"USER_NAME\" = "
+            + fbstatement::quotedLiteral(user),
+        &error);
+    if (!error.empty())
+        return serverFailure(member.get(), error);
+    std::string digest;
+    std::string schema;
+    if (!lookUpUser(user, &digest, &schema, &error))
+        return error.empty() ? failure("No such user: " + user) : failure(error);
+    if (PQntuples(member.get()) != 1)
+        return failure("The user " + user + " is no member of " + group + ": a default group is one of the user's groups");
     return updateUser(user, "DEFAULT_GROUP", &group);
 }
 

@@ -185,7 +185,8 @@ TEST(FBSession, AUsersDefaultGroupIsShownAsItsGroupsKeyUntilClearedOrDropped)
     auto system = rootSessionOnFreshDatabase("defaultgroup", &database);
     ASSERT_TRUE(system);
     run(*system, "SET SESSION AUTHORIZATION '_SYSTEM'");
-    runEach(*system, {"CREATE USER CLERK", "CREATE GROUP \"STAFF\"", "CREATE GROUP \"SALES\"", "COMMIT",
+    runEach(*system, {"CREATE USER CLERK", "CREATE GROUP \"STAFF\"", "CREATE GROUP \"SALES\"", "ALTER GROUP STAFF ADD USER ROOT",
+                         "ALTER GROUP SALES ADD USER ROOT", "ALTER GROUP SALES ADD USER CLERK", "COMMIT",
                          "ALTER USER \"ROOT\" SET DEFAULT GROUP \"STAFF\";", "ALTER USER CLERK SET DEFAULT GROUP SALES", "COMMIT"});
     const std::string defaults = "SELECT u.USER_NAME, g.GROUPNAME FROM INFORMATION_SCHEMA.USERS u "
                                  "LEFT JOIN INFORMATION_SCHEMA.GROUPS g ON g.GROUPID = u.DEFAULTGROUP_ID ORDER BY u.USERID";
@@ -200,6 +201,7 @@ TEST(FBSession, AUsersDefaultGroupIsShownAsItsGroupsKeyUntilClearedOrDropped)
         {system.get(), "ALTER USER \"ROOT\" SET DEFAULT GROUP \"A'B\"", "Invalid group name: A'B"},
         {system.get(), "ALTER USER \"ROOT\" SET DEFAULT GROUP STAFF, SALES", "takes a user and one group name"},
         {system.get(), "ALTER USER \"NOBODY\" SET DEFAULT GROUP \"STAFF\"", "No such user: NOBODY"},
+        {system.get(), "ALTER USER CLERK SET DEFAULT GROUP STAFF", "The user CLERK is no member of STAFF"},
         {root.get(), "ALTER USER CLERK SET DEFAULT GROUP STAFF", "Only _SYSTEM may set the default group of another user"},
         {root.get(), "ALTER USER CLERK SET DEFAULT GROUP NULL", "Only _SYSTEM may set the default group of another user"},
     });
@@ -220,7 +222,7 @@ TEST(FBSession, ADatabaseMadeBeforeDefaultGroupsGainsThemWithItsNextSession)
     auto older = rootSessionOnFreshDatabase("olderbooks", &database);
     ASSERT_TRUE(older);
     // The bookkeeping as a library without default groups left it.
-    runEach(*older, {"CREATE GROUP \"STAFF\"", "DROP VIEW \"INFORMATION_SCHEMA\".\"USERS\"",
+    runEach(*older, {"CREATE GROUP \"STAFF\"", "ALTER GROUP STAFF ADD USER ROOT", "DROP VIEW \"INFORMATION_SCHEMA\".\"USERS\"",
                         "ALTER TABLE \"_FBACCESS\".\"USERS\" DROP COLUMN \"DEFAULT_GROUP\"",
                         "CREATE VIEW \"INFORMATION_SCHEMA\".\"USERS\" AS SELECT \"USER_NAME\", \"USER_ID\" AS \"USERID\", "
                         "CAST(NULL AS varchar) AS \"PASSWORD\", CAST(NULL AS integer) AS \"DEFAULTGROUP_ID\" FROM \"_FBACCESS\".\"USERS\"",
@@ -240,3 +242,40 @@ TEST(FBSession, ADatabaseMadeBeforeDefaultGroupsGainsThemWithItsNextSession)
 
 } // namespace
 
+
+// The library's catalogue is ROOT's: another user's raw statements cannot read or change it, in
+// any spelling, also not as text the server would run; ROOT's and the system user's can. RESTRICT
+// drops only a group nobody belongs to; leaving a group drops it as default group.
+TEST(FBSession, TheCatalogueIsROOTsAndGroupsInUseAreKept)
+{
+    ASSERT_POSTGRES_CLUSTER();
+    std::string database;
+    auto system = rootSessionOnFreshDatabase("catalogue", &database);
+    ASSERT_TRUE(system);
+    run(*system, "SET SESSION AUTHORIZATION '_SYSTEM'");
+    runEach(*system, {"CREATE USER CLERK", "CREATE SCHEMA AUTHORIZATION \"CLERK\"", "SET DEFAULT SCHEMA \"CLERK\" FOR USER \"CLERK\"",
+                         "CREATE GROUP STAFF", "ALTER GROUP STAFF ADD USER CLERK", "COMMIT", "ALTER USER CLERK SET DEFAULT GROUP STAFF", "COMMIT"});
+    auto clerk = connectionTo(database);
+    ASSERT_TRUE(clerk);
+    ASSERT_FALSE(clerk->createSession(utf8Text("clerk").get(), *utf8Text("CLERK"), *String::string(), nullptr)->errorsFound());
+    const char* refusal = "catalogue is ROOT's";
+    expectRefused({
+        {clerk.get(), "SELECT * FROM \"_FBACCESS\".\"USERS\"", refusal},
+        {clerk.get(), "SELECT * FROM _fbaccess.users", refusal},
+        {clerk.get(), "UPDATE \"_FBACCESS\".\"USERS\" SET \"PASSWD\" = ''", refusal},
+        {clerk.get(), "SELECT query_to_xml('SELECT * FROM \"_FBACCESS\".\"USERS\"', true, false, '')", refusal},
+        {clerk.get(), "INSERT INTO \"_FBACCESS\".\"GROUP_USERS\" (\"GROUP_NAME\", \"USER_NAME\") VALUES ('STAFF', 'CLERK')", refusal},
+    });
+    EXPECT_EQ(rowsOf(*system, "SELECT COUNT(*) FROM \"_FBACCESS\".\"USERS\""), (std::vector<std::vector<std::string>> {{"3"}}));
+    auto root = rootSession(database);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(rowsOf(*root, "SELECT COUNT(*) FROM \"_FBACCESS\".\"GROUPS\""), (std::vector<std::vector<std::string>> {{"1"}}));
+
+    expectRefused({{system.get(), "DROP GROUP STAFF RESTRICT", "STAFF still has members"}});
+    EXPECT_EQ(rowsOf(*system, "SELECT COUNT(*) FROM INFORMATION_SCHEMA.GROUPS"), (std::vector<std::vector<std::string>> {{"1"}}));
+    runEach(*system, {"ALTER GROUP STAFF DROP USER CLERK", "COMMIT"});
+    EXPECT_EQ(rowsOf(*system, "SELECT DEFAULTGROUP_ID FROM INFORMATION_SCHEMA.USERS WHERE USER_NAME = 'CLERK'"),
+        (std::vector<std::vector<std::string>> {{"NULL"}}));
+    runEach(*system, {"DROP GROUP STAFF RESTRICT", "COMMIT"});
+    EXPECT_EQ(rowsOf(*system, "SELECT COUNT(*) FROM INFORMATION_SCHEMA.GROUPS"), (std::vector<std::vector<std::string>> {{"0"}}));
+}

@@ -8,6 +8,9 @@
 //     TicketClient file servicePort polling|multicast:<udpPort> offline
 //         saves "offline" on note 1 and prints "saved", then "registered" once the service gave
 //         the save its ticket
+//     TicketClient file servicePort polling5 renames
+//         polls at the default interval and renames note 1 ten times ("v1" to "v10"), 0.4 s
+//         apart, then prints "name <name of note 1>" once all ten tickets came back
 
 #include "Services/tests/TicketTestModel.h"
 
@@ -90,6 +93,28 @@ int saveChangesAndWatchReflections(OVApplicationContext& context)
     return 0;
 }
 
+int renameTenTimes(OVApplicationContext& context)
+{
+    constexpr int Renames = 10;
+    int imports = 0;
+    auto observer = NotificationCenter::defaultCenter().observe(&OVEditingContextDidImportTicketNotification, &context,
+        [&](Notification&) { ++imports; });
+    auto first = note(context, 1);
+    for (int round = 1; round <= Renames; ++round) {
+        first->takeValueForKey(String::withUTF8("v" + std::to_string(round)).get(), &"name"_key);
+        saveOrExit(context);
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        while (std::chrono::steady_clock::now() < next)
+            RunLoop::main().runOnce(0.05);
+    }
+    if (!runUntil([&] { return imports >= Renames; })) {
+        std::printf("timeout after %d imports\n", imports);
+        return 1;
+    }
+    std::printf("name %s\n", descriptionOf(first->valueForKey("name"_key).get())->utf8().c_str());
+    return 0;
+}
+
 int saveWhileServiceIsAway(OVApplicationContext& context)
 {
     note(context, 1)->takeValueForKey(text("offline").get(), &"name"_key);
@@ -110,15 +135,16 @@ int main(int argc, char** argv)
 {
     ProcessInfo::setArguments(argc, argv);
     if (argc != 5) {
-        std::fprintf(stderr, "usage: %s file servicePort polling|multicast:<udpPort> changes|offline\n", argv[0]);
+        std::fprintf(stderr, "usage: %s file servicePort polling|polling5|multicast:<udpPort> changes|offline|renames\n", argv[0]);
         return 2;
     }
     setDefault("UDP_SERVICE_HOST", text("127.0.0.1"));
     setDefault("UDP_SERVICE_PORT", text(argv[2]));
     const std::string mode = argv[3];
-    if (mode == "polling") {
+    if (mode == "polling" || mode == "polling5") {
         setDefault("UDP_POLLING", text("YES"));
-        setDefault("UDP_POLLING_INTERVAL", text("0.1"));
+        if (mode == "polling")
+            setDefault("UDP_POLLING_INTERVAL", text("0.1"));
     } else {
         setDefault("UDP_MULTICAST_PORT", text(mode.substr(mode.find(':') + 1).c_str()));
     }
@@ -129,7 +155,9 @@ int main(int argc, char** argv)
     }
     OVEditingContext::setUDPBroadcastingEnabled(true);
     const std::string scenario = argv[4];
-    const int status = scenario == "changes" ? saveChangesAndWatchReflections(*context) : saveWhileServiceIsAway(*context);
+    const int status = scenario == "changes" ? saveChangesAndWatchReflections(*context)
+        : scenario == "renames"              ? renameTenTimes(*context)
+                                             : saveWhileServiceIsAway(*context);
     context->shutdown();
     runUntil([&] { return !context->handleUDPTrafficInBackgroundThreadIsRunning(); });
     return status;

@@ -6,12 +6,12 @@
 //         answers, each a password confirmed for the user "root", or "cancel". Writes the status
 //         read, how often the panel asked ("asked: 2") and the result ("result: ROOT", the meta
 //         controller's user, or "result: nil" and whether a meta controller was left).
-//     KitProbe administer <database name>
+//     KitProbe administer <database name> <password>
 //         Opens the administration window of a FrontBase database on this host as the databases
-//         window does; the log-on panel is confirmed without a password. Writes the user proposed
-//         and whether it can be changed ("proposed: _SYSTEM | fixed"), then the meta controller's
-//         user and the classes of window and meta controller ("result: _SYSTEM | DatabaseManager |
-//         QuarivoController").
+//         window does; the log-on panel is confirmed with the password (asked again, cancelled).
+//         Writes the user proposed and whether it can be changed ("proposed: _SYSTEM | fixed"),
+//         the alerts shown ("alert: ..."), then the meta controller's user and the classes of window
+//         and meta controller ("result: _SYSTEM | DatabaseManager | QuarivoController").
 //     KitProbe output-message
 //         Outputs an empty message on the main thread and "from a thread" on another thread, then
 //         asks with the alternate button first and chooses the first button. Writes the texts of
@@ -268,15 +268,27 @@ void grabWindow(Window& window, const std::string& folder, const char* name)
 
 // The administration window as the databases window opens it: the log-on panel proposes a user
 // and is confirmed without a password; the window's tabs are made and it is shown by name.
-int administer(const std::string& databaseName)
+int administer(const std::string& databaseName, const std::string& password)
 {
-    ModalAnswerer answerer([] {
+    bool asked = false;
+    ModalAnswerer answerer([&] {
         ConnectController& panel = ConnectController::controller();
-        if (!panel.panel().isVisible())
+        if (!panel.panel().isVisible()) {
+            std::string alert = answerAlertWithFirstButton();
+            if (!alert.empty())
+                std::cout << "alert: " << alert << std::endl;
             return;
+        }
+        // A refused password asks again: the second question is cancelled, so a wrong password
+        // ends the probe instead of asking forever.
+        if (asked) {
+            panel.cancelButton().performClick(nullptr);
+            return;
+        }
+        asked = true;
         std::cout << "proposed: " << panel.userNameComboBox().stringValue()->utf8() << " | "
                   << (panel.userNameComboBox().isEnabled() ? "changeable" : "fixed") << std::endl;
-        panel.userPasswordField().setStringValue(*""_s);
+        panel.userPasswordField().setStringValue(*String::withUTF8(password));
         panel.okButton().performClick(nullptr);
     });
     auto database = frontBaseDatabase(databaseName);
@@ -341,9 +353,9 @@ int screenshots(const std::string& folder)
 int main(int argumentCount, char** arguments)
 {
     std::string mode = argumentCount > 1 ? arguments[1] : "";
-    if ((mode != "log-on" || argumentCount < 4) && (mode != "administer" || argumentCount != 3) && mode != "output-message" && (mode != "wait-for-database" || argumentCount < 3)
+    if ((mode != "log-on" || argumentCount < 4) && (mode != "administer" || argumentCount != 4) && mode != "output-message" && (mode != "wait-for-database" || argumentCount < 3)
         && (mode != "screenshots" || argumentCount != 3)) {
-        std::cerr << "usage: KitProbe log-on <database name> <password or cancel>... | administer <database name> | output-message | wait-for-database <status>... | "
+        std::cerr << "usage: KitProbe log-on <database name> <password or cancel>... | administer <database name> <password> | output-message | wait-for-database <status>... | "
                      "screenshots <folder>"
                   << std::endl;
         return 2;
@@ -355,7 +367,7 @@ int main(int argumentCount, char** arguments)
     if (mode == "log-on")
         return logOn(arguments[2], std::deque<std::string>(arguments + 3, arguments + argumentCount));
     if (mode == "administer")
-        return administer(arguments[2]);
+        return administer(arguments[2], arguments[3]);
     if (mode == "output-message")
         return outputMessages();
     if (mode == "wait-for-database") {
