@@ -15,6 +15,7 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Geometry/RectFunctions.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
@@ -37,12 +38,6 @@ constexpr size_t pointsOfACurve = 4;
 
 // The rectangle between two points, widened by 1 in width and height: what a rubber shape covers.
 Rect rubberArea(Rect rect) { return makeRect(rect.origin.x, rect.origin.y, rect.size.width + 1, rect.size.height + 1); }
-
-// Whether two rectangles overlap; one without area meets nothing.
-bool rectsMeet(Rect a, Rect b)
-{
-    return !a.isEmpty() && !b.isEmpty() && a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
-}
 
 // The bounds of a placed path, a line's zero width or height counted as 0.1 so that a band can
 // catch it.
@@ -152,7 +147,7 @@ void PrimitiveDesignView::selectWithMouseDown(Event& event)
         for (const auto& element : records->elements()) {
             auto* record = as<OVObject>(element.get());
             BezierPath* placed = record ? placedBezierPathForRecord(*record) : nullptr;
-            if (placed && rectsMeet(catchLines ? catchableBounds(*placed) : placed->bounds(), band))
+            if (placed && intersectsRect(catchLines ? catchableBounds(*placed) : placed->bounds(), band))
                 selected->addObject(record);
         }
     }
