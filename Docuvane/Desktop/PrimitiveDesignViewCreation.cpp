@@ -135,10 +135,11 @@ void PrimitiveDesignView::selectWithMouseDown(Event& event)
         setNeedsDisplay(true);
         dragged = true;
     }
-    setRubberPath(nullptr);
-    setNeedsDisplay(true);
+    // A plain click drew no band: nothing to take away, no redraw.
     if (!dragged)
         return;
+    setRubberPath(nullptr);
+    setNeedsDisplay(true);
     band = NSNormalizedRect(band);
     auto selectedShapes = MutableArray::array();
     auto selectedConnectors = MutableArray::array();
