@@ -1,8 +1,8 @@
 // The demo form "Shapes" of the program, opened from the form menu after a first start: its
 // controller feeds both shape views, a rectangle dragged out on the design view becomes the
 // selected row of the shapes table with handles, Command with an arrow key in the table moves it,
-// a rubber band selects, and Save writes the records; a form the user may not change makes
-// nothing.
+// a click on nothing clears the selection, a rubber band selects one row or several, and Save
+// writes the records; a form the user may not change makes nothing.
 
 #include "Docuvane/Desktop/PrimitiveDesignView.h"
 #include "Docuvane/Shapes/BezierPathRecord.h"
@@ -180,12 +180,20 @@ TEST_F(DemoShapesForm, TheControllerFeedsTheViewsAndKeepsTheSelectionsOfViewAndT
     drag({10, 10}, {100, 30});
     EXPECT_EQ(shapesGroup->selectedObject(), box);
 
+    // A band over two shapes selects both rows of the table, and neither gets handles.
+    shapeFormButton(*window, "New")->performClick(nullptr);
+    drag({101, 61}, {141, 81});
+    ASSERT_EQ(shapesGroup->displayedObjects().count(), 2u);
+    drag({10, 10}, {150, 90});
+    EXPECT_EQ(shapesGroup->numberOfSelectedObjects(), 2u);
+    EXPECT_TRUE(design->anchorViews().empty());
+
     shapeFormButton(*window, "Save")->performClick(nullptr);
     endOfEvent();
     const std::string shapeTable = "C" + std::to_string(countInFile("SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Shape'"));
     const std::string dataColumn = box->entity()->findAttributeNamed(*"data"_s)->columnName()->utf8();
-    EXPECT_EQ(countInFile(("SELECT count(*) FROM " + shapeTable + " WHERE length(" + dataColumn + ") > 12").c_str()), 1)
-        << "the shape is a row of the file with its geometry";
+    EXPECT_EQ(countInFile(("SELECT count(*) FROM " + shapeTable + " WHERE length(" + dataColumn + ") > 12").c_str()), 2)
+        << "the shapes are rows of the file with their geometry";
 }
 
 TEST_F(DemoShapesForm, InAFormTheUserMayNotChangeGesturesMakeNothing)
