@@ -26,7 +26,10 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <set>
+#include <string>
 
 DEFINE_CLASS(OVObject, Object,
     c.method("takeValueForKeyWithUndoDic:", &OVObject::takeValueForKeyWithUndoDic);
@@ -177,13 +180,51 @@ OVObject::~OVObject() { forgetAssumptions(); }
 
 // Creation.
 
+namespace {
+
+struct ObjectClassAliases {
+    std::mutex lock;
+    std::map<std::string, const Class*, std::less<>> classes;
+};
+
+// Libraries register their aliases while they load, before any object is made of them.
+ObjectClassAliases& objectClassAliases()
+{
+    static ObjectClassAliases aliases;
+    return aliases;
+}
+
+const Class* objectClassNamed(std::string_view name)
+{
+    ObjectClassAliases& aliases = objectClassAliases();
+    {
+        std::lock_guard guard(aliases.lock);
+        if (auto found = aliases.classes.find(name); found != aliases.classes.end())
+            return found->second;
+    }
+    return classNamed(name);
+}
+
+} // namespace
+
+void OVObject::registerObjectClassAlias(std::string_view name, const Class& objectClass)
+{
+    if (!objectClass.hasFactory() || !isDerivedFrom(objectClass, OVObject::staticClass())) {
+        SRLog("%@ is no object class and does not stand for %@", String::withUTF8(objectClass.name()).get(), String::withUTF8(name).get());
+        return;
+    }
+    ObjectClassAliases& aliases = objectClassAliases();
+    std::lock_guard guard(aliases.lock);
+    aliases.classes.insert_or_assign(std::string(name), &objectClass);
+}
+
 Ref<OVObject> OVObject::createObjectForEntity(OVEntity* entity)
 {
     if (!entity)
         return nullptr;
     const Class* objectClass = &OVObject::staticClass();
     if (auto className = entity->className(); className && className->length() > 0) {
-        const Class* named = classNamed(className->utf8());
+        const Class* named = objectClassNamed(className->utf8());
         if (named && named->hasFactory() && isDerivedFrom(*named, OVObject::staticClass()))
             objectClass = named;
     }

@@ -79,8 +79,14 @@ public:
     ~OVObject() override;
 
     // Creation. An instance of the class the entity names when that is OVObject or derives from
-    // it, else a plain OVObject; neither registered nor inserted. nil for a nil entity.
+    // it, else a plain OVObject; neither registered nor inserted. nil for a nil entity. The name is
+    // looked up among the aliases first, then in the class registry.
     static Ref<OVObject> createObjectForEntity(OVEntity* entity);
+    // Makes the name stand for the object class wherever an entity names the class of its objects:
+    // for a class whose own runtime name another class holds (models name the shape records
+    // "BezierPath", the graphics layer's path). A class that is not OVObject or derived from it is
+    // refused with a log line; a name registered again stands for the new class.
+    static void registerObjectClassAlias(std::string_view name, const Class& objectClass);
     // initWithEntity: — keeps the entity; answers NO for a nil entity (the caller drops the object).
     virtual bool initWithEntity(OVEntity* entity);
     static Ref<String> stringForObjectValue(Object* value, const String& format);

@@ -1,5 +1,6 @@
 #include "Entavo/tests/ObjectTestSupport.h"
 
+#include "Baserik/tests/LogCapture.h"
 #include "Entavo/Identities/OVGlobalID.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
@@ -14,6 +15,11 @@ namespace {
 // A registered subclass of the object family, for the class choice of createObjectForEntity.
 class ObjectTestsRecord : public OVObject {
     OBJECT_CLASS(ObjectTestsRecord)
+};
+
+// A class of the registry whose name an alias takes over.
+class ObjectTestsShadowedRecord : public OVObject {
+    OBJECT_CLASS(ObjectTestsShadowedRecord)
 };
 
 // Counts the row loads the objects ask for instead of loading.
@@ -32,10 +38,17 @@ Ref<Date> minutesAgo(double minutes)
 } // namespace
 
 DEFINE_CLASS(ObjectTestsRecord, OVObject);
+DEFINE_CLASS(ObjectTestsShadowedRecord, OVObject);
 
 TEST(ObjectCreation, ClassComesFromTheEntityOnlyWithinTheObjectFamily)
 {
     ObjectFixture fixture;
+    LogCapture log;
+    // An alias is asked before the registry, which holds a class of the name too.
+    OVObject::registerObjectClassAlias("ObjectTestsAliasedRecord", ObjectTestsRecord::staticClass());
+    OVObject::registerObjectClassAlias("ObjectTestsShadowedRecord", ObjectTestsRecord::staticClass());
+    OVObject::registerObjectClassAlias("ObjectTestsNotARecord", Date::staticClass());
+    EXPECT_TRUE(log.contains("Date is no object class and does not stand for ObjectTestsNotARecord"));
     struct Case {
         const char* className;
         const Class& expected;
@@ -46,6 +59,9 @@ TEST(ObjectCreation, ClassComesFromTheEntityOnlyWithinTheObjectFamily)
         {"Test_Invoice", OVObject::staticClass()},
         {"Number", OVObject::staticClass()},
         {"ObjectTestsRecord", ObjectTestsRecord::staticClass()},
+        {"ObjectTestsAliasedRecord", ObjectTestsRecord::staticClass()},
+        {"ObjectTestsShadowedRecord", ObjectTestsRecord::staticClass()},
+        {"ObjectTestsNotARecord", OVObject::staticClass()},
     };
     for (const auto& testCase : cases) {
         auto entity = entityNamed("Record");

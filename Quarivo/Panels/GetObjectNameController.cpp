@@ -108,6 +108,9 @@ Ref<Object> GetObjectNameController::runWithTitle(const String* title, Object* n
     if (!panel || !nameField_)
         return nullptr;
     panel->setTitle(title ? *title : *""_s);
+    // What an earlier run left being edited in the field would otherwise outlast the new value.
+    if (name)
+        nameField_->abortEditing();
     if (auto* text = as<String>(name))
         nameField_->setStringValue(*text);
     else if (name)

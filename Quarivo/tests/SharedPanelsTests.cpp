@@ -119,6 +119,19 @@ TEST(InputPanel, EveryUseStartsAsPlainTextInputAndShowsWhatTheCallerGives)
     EXPECT_EQ(title, "Rename");
     EXPECT_EQ(label, "New name:");
     EXPECT_EQ(selected, 5u) << "the initial text is selected, so typing replaces it";
+
+    // A run ended by a button leaves the field being edited; the next run's value replaces it.
+    for (const char* typed : {"old", static_cast<const char*>(nullptr), ""}) {
+        ModalAnswer byButton([&] {
+            if (!typed) {
+                buttonTitled(*panel.mainWin()->contentView(), "Cancel")->performClick(nullptr);
+                return;
+            }
+            typeIntoNameField(panel, typed);
+            panel.okButton()->performClick(nullptr);
+        });
+        EXPECT_EQ(answered(panel.runWithTitle("Rename"_s.get(), ""_s.get())), typed ? std::string("text <") + typed + ">" : "nil");
+    }
 }
 
 TEST(InputPanel, TheLabelEndsWithOneColon)

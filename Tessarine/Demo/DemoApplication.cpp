@@ -7,6 +7,7 @@
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/MetaObjects/TXApplication.h"
 #include "Entavo/MetaObjects/TXBase.h"
+#include "Entavo/MetaObjects/TXCategory.h"
 #include "Entavo/MetaObjects/TXClass.h"
 #include "Entavo/MetaObjects/TXModule.h"
 #include "Entavo/MetaObjects/TXProperty.h"
@@ -15,9 +16,15 @@
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Values/String.h"
 
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr const char* demoFormIdentifier = "DEMO-PERSONS";
+constexpr const char* shapesFormIdentifier = "DEMO-SHAPES";
 
 // Persons in a table, the selected one's name and city in fields below it, and buttons that insert
 // a person (the display group) and save (the form window); everything on the one display group of
@@ -42,6 +49,64 @@ constexpr const char* demoPersonsForm = R"({
     );
 })";
 
+// A shape editor: primitives in a table, the selected one's shapes and connectors in tables beside
+// it, the kind to create, zoom, fine and grid above a design view and a fitted presentation of the
+// primitive. Its controller (Demo_ShapesController) is the views' data source.
+constexpr const char* demoShapesForm = R"({
+    identifier = DEMO-SHAPES; name = Shapes; title = Shapes; size = "760,560";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 4; className = ShapesController; });
+    displayGroups = ({ identifier = 1; entityName = Demo_Primitive; fetchOnLoad = 1; },
+                     { identifier = 2; entityName = Demo_Shape; observeObjects = 1; },
+                     { identifier = 3; entityName = Demo_Connector; observeObjects = 1; });
+    elements = (
+        { identifier = 10; kind = TableView; rect = "0,0,250,120"; columns = ({ key = name; label = Name; width = 110; editable = 1; },
+            { key = width; label = Width; width = 60; editable = 1; }, { key = height; label = Height; width = 60; editable = 1; }); },
+        { identifier = 11; kind = TableView; rect = "0,0,220,120"; allowsEmptySelection = 1; allowsMultipleSelection = 1; columns = ({ key = customLogicValue_kindString; label = Shape; width = 200; }); },
+        { identifier = 12; kind = TableView; rect = "0,0,250,120"; allowsEmptySelection = 1; allowsMultipleSelection = 1;
+            columns = ({ key = name; label = Connector; width = 110; },
+            { key = x; label = X; width = 60; }, { key = y; label = Y; width = 60; }); },
+        { identifier = 13; kind = PopUp; rect = "0,0,120,24"; label = "Kind:";
+            items = (Rectangle, Oval, Polyline, Curve, Text, Connector, Torroid); },
+        { identifier = 14; kind = PopUp; rect = "0,0,60,24"; label = "Zoom:"; items = ("1", "2", "3", "4"); },
+        { identifier = 15; kind = Switch; rect = "0,0,60,24"; items = (Fine); editable = 1; },
+        { identifier = 16; kind = Switch; rect = "0,0,60,24"; items = (Grid); editable = 1; },
+        { identifier = 17; kind = Button; rect = "0,0,70,24"; title = New; },
+        { identifier = 18; kind = Button; rect = "0,0,70,24"; title = Insert; },
+        { identifier = 19; kind = Button; rect = "0,0,70,24"; title = Save; },
+        { identifier = 20; kind = Image; rect = "0,0,520,360"; instanceOf = PrimitiveDesignView; frameStyle = 2; },
+        { identifier = 21; kind = Image; rect = "0,0,200,150"; instanceOf = PrimitivePresentationView; frameStyle = 2; },
+        { identifier = 30; kind = Box; boxType = 1; elements = (10, 11, 12); },
+        { identifier = 31; kind = Box; boxType = 1; elements = (13, 14, 15, 16, 17, 18, 19); },
+        { identifier = 32; kind = Box; boxType = 1; elements = (20, 21); },
+        { identifier = 33; kind = Box; boxType = 2; elements = (30, 31, 32); }
+    );
+    connections = (
+        { kind = MasterDetail; owner = 2; target = 1; aspect = parent; outlet = bezierPaths; },
+        { kind = MasterDetail; owner = 3; target = 1; aspect = parent; outlet = connectors; },
+        { kind = TableView; owner = 10; target = 1; aspect = displayGroup; },
+        { kind = TableView; owner = 11; target = 2; aspect = displayGroup; },
+        { kind = TableView; owner = 12; target = 3; aspect = displayGroup; },
+        { kind = Action; owner = 14; target = 4; aspect = action; outlet = "zoomChanged:"; },
+        { kind = Action; owner = 15; target = 4; aspect = action; outlet = "fineChanged:"; },
+        { kind = Action; owner = 16; target = 4; aspect = action; outlet = "gridChanged:"; },
+        { kind = Action; owner = 17; target = 4; aspect = action; outlet = "newBezierPath:"; },
+        { kind = Action; owner = 18; target = 1; aspect = action; outlet = "@insert"; },
+        { kind = Action; owner = 19; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Outlet; owner = 4; target = 20; aspect = designView; },
+        { kind = Outlet; owner = 4; target = 21; aspect = presentationView; },
+        { kind = Outlet; owner = 4; target = 13; aspect = kindPopUp; },
+        { kind = Outlet; owner = 4; target = 14; aspect = zoomPopUp; },
+        { kind = Outlet; owner = 4; target = 15; aspect = fineSwitch; },
+        { kind = Outlet; owner = 4; target = 16; aspect = gridSwitch; },
+        { kind = Outlet; owner = 4; target = 11; aspect = shapesTable; },
+        { kind = Outlet; owner = 4; target = 12; aspect = connectorsTable; },
+        { kind = Outlet; owner = 4; target = 1; aspect = primitives; },
+        { kind = Outlet; owner = 4; target = 2; aspect = shapes; },
+        { kind = Outlet; owner = 4; target = 3; aspect = connectors; }
+    );
+})";
+
 struct DemoTranslation {
     const char* key;
     const char* english;
@@ -56,6 +121,24 @@ constexpr DemoTranslation demoTranslations[] = {
     {"City", "City", "Ort"},
     {"Insert", "Insert", "Neu"},
     {"Save", "Save", "Sichern"},
+    {"Shapes", "Shapes", "Formen"},
+    {"Width", "Width", "Breite"},
+    {"Height", "Height", "Höhe"},
+    {"Shape", "Shape", "Form"},
+    {"Connector", "Connector", "Anschluss"},
+    {"Kind", "Kind", "Art"},
+    {"Zoom", "Zoom", "Zoom"},
+    {"Fine", "Fine", "Fein"},
+    {"Grid", "Grid", "Raster"},
+    {"New", "New", "Neu"},
+    {"Rectangle", "Rectangle", "Rechteck"},
+    {"Oval", "Oval", "Oval"},
+    {"Polyline", "Polyline", "Linienzug"},
+    {"Curve", "Curve", "Kurve"},
+    {"Text", "Text", "Text"},
+    {"Torroid", "Torroid", "Ringkern"},
+    {"Add Text", "Add Text", "Text hinzufügen"},
+    {"Add Connector", "Add Connector", "Anschluss hinzufügen"},
     {"About Tessarine", "About Tessarine", "Über Tessarine"},
     {"Quit Tessarine", "Quit Tessarine", "Tessarine beenden"},
     {"Database", "Database", "Datenbank"},
@@ -86,10 +169,63 @@ void setDemoValue(OVObject& row, const char* key, Ref<Object> value) { row.takeV
 // A fixed identity in place of the generated one.
 void identify(OVObject& row, const char* identification) { row.forceValue(demoText(identification).get(), demoText("identification").get()); }
 
-Ref<String> personsFormPropertyList()
+Ref<String> formPropertyList(const char* form)
 {
-    auto description = as<Dictionary>(PropertyList::propertyListFromString(*demoText(demoPersonsForm)));
+    auto description = as<Dictionary>(PropertyList::propertyListFromString(*demoText(form)));
     return PropertyList::openStepText(UIForm::formWithPropertyList(*description)->propertyList().get());
+}
+
+Ref<OVObject> insertForm(OVDatabaseEditingContext& context, TXModule& module, const char* name, const char* identifier)
+{
+    auto form = TXBase::insertRow(context, "TXForm");
+    identify(*form, (std::string("Demo.Form.") + name).c_str());
+    setDemoValue(*form, "name", demoText(name));
+    setDemoValue(*form, "identifier", demoText(identifier));
+    setDemoValue(*form, "menuName", demoText(name));
+    setDemoValue(*form, "defaultMenuGroup", demoText("Demo"));
+    module.addObjectToBothSidesOfRelationshipWithKey(form.get(), *demoText("forms"));
+    return form;
+}
+
+Ref<TXClass> insertClass(OVDatabaseEditingContext& context, TXModule& module, const char* name,
+    std::initializer_list<std::pair<const char*, const char*>> attributes)
+{
+    auto txclass = context.createClass(*demoText(name), module);
+    identify(*txclass, (std::string("Demo.") + name).c_str());
+    for (const auto& [attribute, type] : attributes) {
+        auto property = context.addAttribute(*demoText(attribute), *demoText(type), *txclass, module);
+        identify(*property, (std::string("Demo.") + name + "." + attribute).c_str());
+    }
+    return txclass;
+}
+
+// A list of the owner's that holds its records, deleted with it, each record pointing back. The
+// list's type names the records' entity: an import takes no link of a type to its class.
+void insertOwnedList(OVDatabaseEditingContext& context, TXModule& module, TXClass& owner, const char* name, const char* recordsEntity)
+{
+    auto recordsType = TXBase::insertRow(context, "TXType");
+    identify(*recordsType, (std::string("Demo.Type.") + recordsEntity).c_str());
+    setDemoValue(*recordsType, "name", demoText(recordsEntity));
+    auto property = TXBase::insertRow(context, "TXProperty");
+    identify(*property, (std::string("Demo.") + owner.name()->utf8() + "." + name).c_str());
+    setDemoValue(*property, "name", demoText(name));
+    setDemoValue(*property, "type", recordsType);
+    setDemoValue(*property, "category", TXCategory::categoryForKind(TXCategory::AttributesWithBack, context));
+    owner.addObjectToBothSidesOfRelationshipWithKey(property.get(), *demoText("properties"));
+    module.addObjectToBothSidesOfRelationshipWithKey(property.get(), *demoText("properties"));
+}
+
+// The primitives of the shape editor: their shape records (object class "BezierPath") and
+// connector records (object class "Connector").
+std::vector<Ref<TXClass>> insertShapeClasses(OVDatabaseEditingContext& context, TXModule& module)
+{
+    auto primitive = insertClass(context, module, "Primitive", {{"name", "String"}, {"width", "Integer"}, {"height", "Integer"}});
+    auto shape = insertClass(context, module, "Shape",
+        {{"kind", "Integer"}, {"data", "Data"}, {"param1", "Float"}, {"param2", "Float"}, {"fill", "Integer"}, {"rotationAngle", "Float"}});
+    auto connector = insertClass(context, module, "Connector", {{"x", "Float"}, {"y", "Float"}, {"name", "String"}});
+    insertOwnedList(context, module, *primitive, "bezierPaths", "Demo_Shape");
+    insertOwnedList(context, module, *primitive, "connectors", "Demo_Connector");
+    return {primitive, shape, connector};
 }
 
 Ref<Array> insertTranslations(OVDatabaseEditingContext& context)
@@ -121,16 +257,14 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
         auto property = context.addAttribute(*demoText(attribute), *demoText("String"), *person, *demo);
         identify(*property, (std::string("Demo.Person.") + attribute).c_str());
     }
-    auto form = TXBase::insertRow(context, "TXForm");
-    identify(*form, "Demo.Form.Persons");
-    setDemoValue(*form, "name", demoText("Persons"));
-    setDemoValue(*form, "identifier", demoText(demoFormIdentifier));
-    setDemoValue(*form, "menuName", demoText("Persons"));
-    setDemoValue(*form, "defaultMenuGroup", demoText("Demo"));
-    demo->addObjectToBothSidesOfRelationshipWithKey(form.get(), *demoText("forms"));
+    auto shapeClasses = insertShapeClasses(context, *demo);
+    insertForm(context, *demo, "Persons", demoFormIdentifier);
+    insertForm(context, *demo, "Shapes", shapesFormIdentifier);
     auto translations = insertTranslations(context);
     // The resource carries no time of change: the database that imports it stamps its own.
     person->forceValue(nullptr, demoText("modified").get());
+    for (const auto& txclass : shapeClasses)
+        txclass->forceValue(nullptr, demoText("modified").get());
     context.saveChanges();
 
     const bool exportedAll = TXClassDescription::exportImportAll();
@@ -141,7 +275,8 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     texts.translations = OVObjectXMLExchange::xmlRepresentationForObjects(*translations, nullptr, &OVApplicationContext::uniqueDic());
     TXClassDescription::setExportImportAll(exportedAll);
     TXApplication::setExportModules(nullptr);
-    auto forms = Dictionary::withEntries({{demoText(demoFormIdentifier), personsFormPropertyList()}});
+    auto forms = Dictionary::withEntries({{demoText(demoFormIdentifier), formPropertyList(demoPersonsForm)},
+        {demoText(shapesFormIdentifier), formPropertyList(demoShapesForm)}});
     texts.forms = PropertyList::openStepText(forms.get());
     return texts;
 }

@@ -76,10 +76,9 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
 
     EXPECT_EQ(countInFile("SELECT count(*) FROM sqlite_master WHERE name = 'META_USERS'"), 1) << "the meta tables";
     OVEditingContext& context = *controller->editingContext();
+    EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Persons", "Shapes"}));
     auto forms = rowsOf(context, "TXForm");
-    ASSERT_EQ(forms->count(), 1u);
-    auto* persons = as<OVObject>(forms->objectAtIndex(0));
-    EXPECT_EQ(nameOf(persons), "Persons");
+    auto* persons = as<OVObject>(forms->objectAtIndex(nameOf(forms->objectAtIndex(0)) == "Persons" ? 0 : 1));
     EXPECT_EQ(textOfValue(persons->valueForKey("propertyList"_key).get()), guiTextOfPersons());
     EXPECT_EQ(namesOf(context, "TXGroup"), (std::vector<std::string> {"All"}));
     EXPECT_EQ(namesOf(context, "TXMenuGroup"), (std::vector<std::string> {"Documents"}));
@@ -94,8 +93,9 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     Menu* demo = formMenu->itemAtIndex(0)->submenu();
     EXPECT_EQ(formMenu->itemAtIndex(0)->title()->utf8(), "Demo");
     ASSERT_TRUE(demo);
-    ASSERT_EQ(demo->numberOfItems(), 1u);
+    ASSERT_EQ(demo->numberOfItems(), 2u);
     EXPECT_EQ(demo->itemAtIndex(0)->title()->utf8(), "Persons");
+    EXPECT_EQ(demo->itemAtIndex(1)->title()->utf8(), "Shapes");
     FBMarkupController* form = openPersons();
     ASSERT_TRUE(form);
     Window& window = *form->mainWin();

@@ -27,10 +27,18 @@ FileRows importedRows(const String& file)
     return rows;
 }
 
-std::string committedFormDescription()
+std::string committedFormDescription(const char* identifier)
 {
     auto forms = as<Dictionary>(PropertyList::propertyListFromString(*String::withContentsOfFile(*applicationResource("GUI.plist"), StringEncoding::UTF8)));
-    return textOfValue(forms->objectForKey("DEMO-PERSONS"));
+    return textOfValue(forms->objectForKey(identifier));
+}
+
+// Whether the schema synchronisation made the table of the demo class.
+FileRows tablesOfClass(const String& file, const char* name)
+{
+    return rowsInFile(file, (std::string("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = (SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = '")
+                                + name + "')")
+                                .c_str());
 }
 
 } // namespace
@@ -42,24 +50,28 @@ TEST_F(LogOnImportTest, AFreshFileGetsTheMetaTablesTheDemoApplicationItsTableAnd
     UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(1).get(), *text("forceUpdate"));
     auto result = importAsRoot(applicationResourcePaths());
     EXPECT_TRUE(result.applicationImported);
-    EXPECT_EQ(result.descriptionsWritten, 1) << "the model carries no description: the form resource brings it";
+    EXPECT_EQ(result.descriptionsWritten, 2) << "the model carries no description: the form resource brings it";
     EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(*text("forceUpdate")));
 
     EXPECT_EQ(rowsInFile(*file, "SELECT USER_NAME FROM META_USERS"), (FileRows {{"ROOT"}}));
-    EXPECT_EQ(rowsInFile(*file, "SELECT NAME, MENUNAME, DEFAULTMENUGROUP FROM TXFORM"), (FileRows {{"Persons", "Persons", "Demo"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME, MENUNAME, DEFAULTMENUGROUP FROM TXFORM ORDER BY NAME"),
+        (FileRows {{"Persons", "Persons", "Demo"}, {"Shapes", "Shapes", "Demo"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXGROUP"), (FileRows {{"All"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXMENUGROUP"), (FileRows {{"Documents"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXTYPE WHERE NAME = 'String'"), (FileRows {{"1"}})) << "the properties found the base type";
-    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = (SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Person')"),
-        (FileRows {{"1"}}))
-        << "the schema synchronisation made the table of persons";
+    for (const char* demoClass : {"Person", "Primitive", "Shape", "Connector"})
+        EXPECT_EQ(tablesOfClass(*file, demoClass), (FileRows {{"1"}})) << "the schema synchronisation made the table of " << demoClass;
 
     auto connection = logOn("ROOT");
     ASSERT_TRUE(connection);
     auto forms = TXBase::fetchRows(*connection->editingContext(), "TXForm", nullptr);
-    ASSERT_EQ(forms->count(), 1u);
-    EXPECT_EQ(textOfValue(static_cast<OVObject*>(forms->objectAtIndex(0))->valueForKey(*text("propertyList")).get()), committedFormDescription());
+    ASSERT_EQ(forms->count(), 2u);
+    for (const auto& element : forms->elements()) {
+        auto* form = static_cast<OVObject*>(element.get());
+        const std::string identifier = textOfValue(form->valueForKey(*text("identifier")).get());
+        EXPECT_EQ(textOfValue(form->valueForKey(*text("propertyList")).get()), committedFormDescription(identifier.c_str()));
+    }
     auto german = TXTranslation::translationDicForLanguage(*text("German"), *connection->editingContext());
     ASSERT_TRUE(german);
     EXPECT_EQ(textOfValue(german->objectForKey("Open Document")), "Dokument öffnen") << "the resources are read as UTF-8";
@@ -75,7 +87,7 @@ TEST_F(LogOnImportTest, OnlyAChangedFormDescriptionIsWritten)
     ASSERT_TRUE(PropertyList::openStepText(changed.get())->writeToFile(*paths.forms, true, StringEncoding::UTF8));
     EXPECT_EQ(importAsRoot(paths).descriptionsWritten, 1);
     EXPECT_EQ(importAsRoot(paths).descriptionsWritten, 0);
-    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXFORM"), (FileRows {{"1"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXFORM"), (FileRows {{"2"}})) << "a form the file leaves out stays";
 }
 
 TEST_F(LogOnImportTest, ASecondImportDuplicatesNothingAndRewritesNoForm)

@@ -1,7 +1,7 @@
 #include "Mapestra/tests/SyntheticShapeStreamSupport.h"
 
 #include "Mapestra/Desktop/VIZMapView.h"
-#include "Mapestra/Desktop/tests/MapPictureTestSupport.h"
+#include "Platform/Gui/tests/ViewPictureSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
 #include "Entavo/tests/ChannelTestSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-// Pixels of map pictures: colours of the map style as pixels, and pictures of views and bitmaps
-// read as the view draws them (x from the left, y from the bottom).
+// Pixels of what views draw: colours as pixels, and pictures of views and bitmaps read as the view
+// draws them (x from the left, y from the bottom).
 
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
