@@ -170,10 +170,10 @@ public:
     void setSuppressUDPInserts(bool flag) { suppressUDPInserts_ = flag; }
     bool suppressUDPInserts() const noexcept { return suppressUDPInserts_; }
     void objectsGotDeletedExternally(Notification* notification);
-    void objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo);
-    void handleCreatedPrimKeysDic(Dictionary* ticket);
-    void handleUpdatedDics(const Array& rows);
-    void handleValidatedDics(const Array& rows);
+    void objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo) override;
+    void handleCreatedPrimKeysDic(Dictionary* ticket) override;
+    void handleUpdatedDics(const Array& rows) override;
+    void handleValidatedDics(const Array& rows) override;
     void handleUpdatedCreatedDic(Dictionary* rows);
     void notifyObservers() {}
 

@@ -322,9 +322,5 @@ void OVEditingContext::forgetObjectsDeletedExternally(Dictionary* userInfo)
                 invalidateDependenciesOfObject(*holder, *relationship, true);
         }
     }
-    const Selector tell("objectsGotDeletedExternallyWithUserInfo:");
-    forEachEditor([&](OVEditingContextEditor& editor) {
-        if (auto* object = dynamic_cast<Object*>(&editor); object && object->respondsToSelector(tell))
-            object->perform(tell, {Ref<Object>(userInfo)});
-    });
+    tellEditors(&OVEditingContextEditor::objectsGotDeletedExternallyWithUserInfo, userInfo);
 }

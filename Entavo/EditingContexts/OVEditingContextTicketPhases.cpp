@@ -61,7 +61,7 @@ private:
 Ref<String> exceptionText(const Exception& exception) { return String::withUTF8(exception.reason()); }
 
 // The entity of the hand-over and the editors of its table entity whose data source's entity has
-// that same table entity, which each phase tells by name.
+// that same table entity, which each phase tells.
 struct PhaseTarget {
     Ref<OVEntity> entity;
     Ref<Array> editors;
@@ -86,12 +86,11 @@ PhaseTarget phaseTarget(const OVEditingContext& context, const Dictionary& handO
     return target;
 }
 
-void tellPhaseEditors(const PhaseTarget& target, const char* selectorName, Object* argument)
+template <class Argument>
+void tellPhaseEditors(const PhaseTarget& target, void (OVEditingContextEditor::*message)(Argument), Argument argument)
 {
-    const Selector selector(selectorName);
     for (const auto& editor : *target.editors)
-        if (editor->respondsToSelector(selector))
-            editor->perform(selector, {Ref<Object>(argument)});
+        (dynamic_cast<OVEditingContextEditor&>(*editor).*message)(argument);
 }
 
 } // namespace
@@ -119,7 +118,7 @@ void OVEditingContext::handleUDPFirstPhase(const Dictionary& handOver)
                 throw InternalInconsistencyException(String::format("DELETED (%@) %@", this, exceptionText(exception).get())->utf8());
             }
         }
-        tellPhaseEditors(target, "handleCreatedPrimKeysDic:", dic);
+        tellPhaseEditors(target, &OVEditingContextEditor::handleCreatedPrimKeysDic, dic);
         if (auto* updated = as<Array>(dic->objectForKey("updatedPrimKeys")); ticketListHoldsElements(updated)) {
             const auto keys = keySet(*updated);
             auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(target.entity->name().get(), nullptr, nullptr);
@@ -150,7 +149,7 @@ void OVEditingContext::handleUDPSecondPhase(const Dictionary& handOver)
     TicketPhaseScope scope(*this);
     try {
         selectChannel();
-        tellPhaseEditors(target, "handleUpdatedDics:", rows);
+        tellPhaseEditors<const Array&>(target, &OVEditingContextEditor::handleUpdatedDics, *rows);
         // A tool keeps no display groups for most objects it holds: its application context takes
         // the rows itself.
         if (::isTool() && isKindOf("OVApplicationContext") && target.entity->primaryKeyAttributeName()) {
@@ -180,7 +179,7 @@ void OVEditingContext::handleUDPThirdPhase(const Dictionary& handOver)
     TicketPhaseScope scope(*this);
     try {
         selectChannel();
-        tellPhaseEditors(target, "handleValidatedDics:", rows);
+        tellPhaseEditors<const Array&>(target, &OVEditingContextEditor::handleValidatedDics, *rows);
         if (::isTool())
             for (const auto& row : *rows)
                 if (auto* values = as<Dictionary>(row.get()))

@@ -164,6 +164,13 @@ Ref<OVQualifier> GSMarkupTagDisplayGroup::qualifierForGroup(const OVDisplayGroup
     }
 }
 
+void GSMarkupTagDisplayGroup::wakePlatformObject()
+{
+    auto* group = as<OVDisplayGroup>(existingPlatformObject());
+    if (group && group->fetchOnLoad())
+        group->fetch();
+}
+
 void GSMarkupTagDisplayGroup::shutdown()
 {
     if (auto* group = as<OVDisplayGroup>(existingPlatformObject())) {

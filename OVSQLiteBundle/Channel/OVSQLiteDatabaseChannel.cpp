@@ -28,7 +28,7 @@ DEFINE_CLASS(OVSQLiteDatabaseChannel, OVDatabaseChannel,
     c.method("adaptorName", &OVSQLiteDatabaseChannel::adaptorName);
     c.method("statementsToSynchronizeSchemaForModel:allowDestruction:", &OVSQLiteDatabaseChannel::statementsToSynchronizeSchemaForModel);
     c.method("synchronizeSchemaForObjectModel:allowDestruction:", &OVSQLiteDatabaseChannel::synchronizeSchemaForObjectModel);
-    c.method("synchronizeSchemaForModel:editingContext:allowDestruction:", &OVSQLiteDatabaseChannel::synchronizeSchemaForModel););
+    c.adopts<OVClassModelSynchronization>(););
 
 namespace {
 

@@ -66,12 +66,8 @@ void SRApplicationController::prepareLogOnPanel(FBLogOnPanel& panel, const Dicti
         nilForNull(connectionDictionary.objectForKey("databaseName")), nilForNull(connectionDictionary.objectForKey("port")));
     panel.setAdaptorName(logOnText(connectionDictionary, "adaptorName").get());
     panel.setForcedUser(forcedUser().get());
-    // The kit's connect panel also takes a default user and seeds its fields from the defaults.
-    auto* panelObject = dynamic_cast<Object*>(&panel);
-    if (panelObject && panelObject->respondsToSelector(Selector("setDefaultUser:")))
-        panelObject->perform(Selector("setDefaultUser:"), std::vector<Ref<Object>> {defaultDatabaseUser()});
-    if (panelObject && panelObject->respondsToSelector(Selector("seedFieldsWithValues")))
-        panelObject->perform(Selector("seedFieldsWithValues"));
+    panel.setDefaultUser(defaultDatabaseUser().get());
+    panel.seedFieldsWithValues();
 }
 
 bool SRApplicationController::loginAttemptFailed()

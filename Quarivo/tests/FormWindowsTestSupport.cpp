@@ -33,10 +33,7 @@
 
 DEFINE_CLASS(FormWindowsFileItem, Object, );
 DEFINE_CLASS(CompaniesTestController, NativeSuperController,
-    c.method("approve:", &CompaniesTestController::approve);
-    c.method("prepareForSave", &CompaniesTestController::prepareForSave);
-    c.method("preparePlugInMenuForWindowController:", &CompaniesTestController::preparePlugInMenuForWindowController);
-    c.method("windowShouldClose:", &CompaniesTestController::windowShouldClose););
+    c.method("approve:", &CompaniesTestController::approve););
 DEFINE_CLASS(Contacts_Firm, OVCustomClassProtocol);
 
 std::shared_ptr<Exception> Contacts_Firm::validateForSave(OVObject& object)

@@ -182,7 +182,7 @@ bool Controller::createSQLiteDatabase(const String& path)
     }
     auto channel = sqliteHostChannel();
     if (channel)
-        channel->perform(Selector("initWithDatabasePath:"), {Ref<Object>(String::withCharacters(path.characters()))});
+        channel->initWithDatabasePath(path);
     if (!channel || !channel->createDatabaseNamed(*""_s)) {
         Application::beep();
         return false;
