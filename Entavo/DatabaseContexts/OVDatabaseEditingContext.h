@@ -362,7 +362,7 @@ public:
     // The same, handing out the identity of a newly created object (nil for an existing one).
     Ref<OVObject> insertObjectFromDicObjectID(const Dictionary& row, OVEntity& entity, Ref<OVObjectID>* objectID);
     // The registered ones of the request's primary keys become the keys to request.
-    void collectPrimKeyPhase(const Dictionary& request) override;
+    void collectPrimKeys(const String& entityName, const Array& primaryKeys) override;
 
     // Change registration (OVDatabaseContextChangeRegistration.cpp) -------------------------------
     // Table or entity names, and "<table entity>::<key>" texts, whose changes are never announced

@@ -168,6 +168,8 @@ void OVDisplayGroup::setDataSource(OVDataSource* dataSource)
 
 OVDataSource* OVDisplayGroup::dataSource() const { return dataSource_.get(); }
 
+OVEntity* OVDisplayGroup::displayedEntity() const { return dataSource_ ? dataSource_->entity() : nullptr; }
+
 void OVDisplayGroup::setDelegate(Object* delegate)
 {
     auto& center = NotificationCenter::defaultCenter();

@@ -350,9 +350,8 @@ Ref<Array> OVEditingContext::editorsForEntity(const OVEntity* entity) const
     auto editors = MutableArray::array();
     auto candidates = liveEditors();
     for (const auto& editor : *candidates) {
-        auto dataSource = editor->valueForKey("dataSource"_key);
-        auto editorEntity = dataSource ? as<OVEntity>(dataSource->valueForKey("entity"_key)) : nullptr;
-        if (editorEntity && editorEntity->isKindOfEntity(entity))
+        OVEntity* shown = dynamic_cast<OVEditingContextEditor&>(*editor).displayedEntity();
+        if (shown && shown->isKindOfEntity(entity))
             editors->addObject(editor.get());
     }
     return editors;

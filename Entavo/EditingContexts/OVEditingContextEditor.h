@@ -2,6 +2,7 @@
 
 class Array;
 class Dictionary;
+class OVEntity;
 class OVObject;
 
 // What an editing context tells the editors that show its objects (display groups, later the
@@ -14,6 +15,10 @@ class OVObject;
 class OVEditingContextEditor {
 public:
     virtual ~OVEditingContextEditor() = default;
+
+    // The entity whose objects the editor shows; nil for none. The context finds the editors of an
+    // entity by it (the ticket phases, editorsForEntity).
+    virtual OVEntity* displayedEntity() const { return nullptr; }
 
     // Around every save, also one that had nothing to save.
     virtual void editingContextWillSave() {}

@@ -280,13 +280,11 @@ void OVFormContext::invalidatedAllObjectsInStore(Notification*)
 
 // Rows of other clients ----------------------------------------------------------------------------
 
-void OVFormContext::collectPrimKeyPhase(const Dictionary& handOver)
+void OVFormContext::collectPrimKeys(const String& entityName, const Array& primaryKeys)
 {
-    auto* entityName = as<String>(handOver.objectForKey("entityName"));
-    auto* primaryKeys = as<Array>(handOver.objectForKey("primKeys"));
-    Ref<OVEntity> entity = entityName ? entityNamed(*entityName, false) : nullptr;
+    Ref<OVEntity> entity = entityNamed(entityName, false);
     auto held = MutableArray::array();
-    for (const auto& key : entity && primaryKeys ? primaryKeys->elements() : Array::Elements {})
+    for (const auto& key : entity ? primaryKeys.elements() : Array::Elements {})
         if (auto* number = as<Number>(key.get()); number && registeredProxy(*OVObjectID::objectIDWithEntity(entity.get(), number->unsignedIntValue())))
             held->addObject(number);
     setRequestPrimKeys(*held);

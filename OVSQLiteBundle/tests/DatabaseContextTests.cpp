@@ -511,10 +511,7 @@ TEST_F(DatabaseContextTest, TheKeysToRequestAreOneListThatTheTicketThreadReads)
     ticketThread.join();
     EXPECT_EQ(seen, std::vector<std::string> {"5"});
 
-    auto request = MutableDictionary::dictionary();
-    request->setObjectForKey(text("Test_Article").get(), "entityName");
-    request->setObjectForKey(Array::withObjects({Number::numberWithInt(7), Number::numberWithInt(9)}).get(), "primKeys");
-    context->collectPrimKeyPhase(*request);
+    context->collectPrimKeys(*text("Test_Article"), *Array::withObjects({Number::numberWithInt(7), Number::numberWithInt(9)}));
     EXPECT_EQ(textsOf(context->requestPrimKeys().get()), std::vector<std::string> {"7"}) << "the registered ones of the request replace the list";
 }
 

@@ -164,7 +164,7 @@ public:
         thread_.join();
     }
     void queueRegistration(Dictionary&) override {}
-    void queueImport(Dictionary&) override {}
+    void queueImport(const OVTicketImportJob&) override {}
     void stop() override
     {
         std::lock_guard lock(mutex_);
@@ -175,6 +175,7 @@ public:
     bool ticketEqualUDPReflection() const override { return false; }
     size_t queuedRegistrations() const override { return 0; }
     size_t queuedImports() const override { return 0; }
+    size_t mainThreadWaits() const override { return 0; }
     // Not "release": a reference to the object calls that name to let go of it.
     void letEnd()
     {
