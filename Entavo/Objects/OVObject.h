@@ -483,6 +483,11 @@ private:
     OVCustomClassProtocol* entityCustomInstance() const;
     bool isBeingDeleted() const;
 
+    // What the rights model derives from a changed key (OVObjectPrivileges.cpp): privileges set
+    // without a group take the owner's one group; object privileges on an object without
+    // privileges grant all of them.
+    void followRightsModelAfterChangeOf(const String& key);
+
     // Storage (OVObjectStorage.cpp).
     // Valid until the entity resolves another key: keep a copy across anything that may.
     const OVKeyResolution& resolutionForKey(const String& key) const;
