@@ -83,7 +83,7 @@ Ref<Object> FBMetaController::obmodelPropertyListFromSchema(const String& name)
     try {
         return SRDeserializer::deserializedObjectFromData(*data);
     } catch (const Exception& exception) {
-        SRLog("Falling back to FBDeserializer... (%@)", String::withUTF8(exception.reason()));
+        SRLog("Falling back to FBDeserializer... (%@)", &exception.reason());
         return nullptr;
     }
 }

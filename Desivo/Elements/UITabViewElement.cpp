@@ -273,7 +273,7 @@ void UITabViewElement::extractBoxInfo(Object* boxes)
         try {
             box = UIForm::formWithPropertyList(*record);
         } catch (const Exception& exception) {
-            SRLog("The box %@ cannot be read: %s", boxIdentifier, exception.reason());
+            SRLog("The box %@ cannot be read: %@", boxIdentifier, &exception.reason());
             continue;
         }
         setUIBoxForPageAtIndex(box.get(), index);

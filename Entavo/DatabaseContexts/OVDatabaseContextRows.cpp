@@ -101,7 +101,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     chooseChannelForReading();
     Ref<OVDatabaseChannel> channel = currentChannel_;
     if (!channel)
-        throw InternalInconsistencyException(String::format("No channel to fetch %@ from", entity.name())->utf8());
+        throw InternalInconsistencyException(String::format("No channel to fetch %@ from", entity.name()));
     auto select = channel->selectStatementForFetchSpecification(fetchSpecification, entity);
     Ref<String> message;
     if (!channel->executeSQLExpression(*select, &message))

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+class Exception;
 class Notification;
 class OVRelationship;
 class OVInvalidationRecord;
@@ -523,9 +524,9 @@ private:
     // Discards the unsaved work (refetch) and raises SQLException with message 21 of Entavo
     // filled with the failure text.
     [[noreturn]] void raiseConflict(const String& failure);
-    // Whether the database's error text tells of a serialization conflict with another client
-    // ("Exception 379" and "Exception 380"), after which the transaction is gone.
-    static bool isSerializationConflict(const String* message);
+    // Whether the exception is the database's report of a serialization conflict with another
+    // client (an SQLException of kind Conflict), after which the transaction is gone.
+    static bool isSerializationConflict(const Exception& exception);
     // A save that loses a serialization conflict runs its transaction again, from the conflict
     // check on; its statements are then not run again one by one.
     bool writingSave_ = false;

@@ -200,7 +200,7 @@ void OVDisplayGroup::objectsGotDeletedExternallyWithUserInfo(Dictionary* userInf
         }
         postUpdatedCreatedRemoved();
     } catch (const Exception& error) {
-        throw InternalInconsistencyException(String::format("DISPLAY %@", String::withUTF8(error.reason()).get())->utf8());
+        throw InternalInconsistencyException(String::format("DISPLAY %@", &error.reason()));
     }
 }
 

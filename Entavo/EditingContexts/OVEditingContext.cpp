@@ -259,10 +259,10 @@ void OVEditingContext::validateObjectsForSave(const Array& objects)
         if (!refusal)
             continue;
         Ref<MutableDictionary> userInfo;
-        if (auto* objectID = object->objectID(); objectID && !refusal->reason().empty()) {
+        if (auto* objectID = object->objectID(); objectID && refusal->reason().length() > 0) {
             userInfo = MutableDictionary::dictionary();
             userInfo->setObjectForKey(objectID, *"objectID"_s);
-            userInfo->setObjectForKey(String::withUTF8(refusal->reason()).get(), *"message"_s);
+            userInfo->setObjectForKey(const_cast<String*>(&refusal->reason()), *"message"_s);
         }
         NotificationCenter::defaultCenter().postNotificationName(OVEditingContextValidateForSaveProblemNotification, this, userInfo.get());
         throw *refusal;

@@ -99,7 +99,7 @@ Ref<String> OVEditingContext::messageForDeletingObject(OVObject* object, bool fo
         return nullptr;
     if (!force) {
         if (auto refusal = object->validateForDelete())
-            return String::withUTF8(refusal->reason());
+            return Ref<String>(const_cast<String*>(&refusal->reason()));
     }
     if (object->editingContext() != this) {
         if (!object->editingContext())

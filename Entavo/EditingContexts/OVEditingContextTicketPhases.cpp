@@ -58,8 +58,6 @@ private:
     bool wasApplying_;
 };
 
-Ref<String> exceptionText(const Exception& exception) { return String::withUTF8(exception.reason()); }
-
 // The row dictionaries of a phase, for a context that finds their objects itself.
 std::vector<OVEditingContext::RowOfObject> rowsWithoutObjects(const Array& rows)
 {
@@ -108,12 +106,12 @@ void OVEditingContext::runTicketPhase(const char* phase, const String* entityNam
     try {
         work(target);
     } catch (const Exception& exception) {
-        SRLog("The %s ticket phase of %@ failed: %@", phase, databaseIdentifierString(), exceptionText(exception));
+        SRLog("The %s ticket phase of %@ failed: %@", phase, databaseIdentifierString(), &exception.reason());
         if (tellsUser)
             SRErrorManager::inputMessage(*String::format(
                 "Applying another user's changes failed (%@). Please tell the person who looks after the system, and restart the application "
                 "to be safe.",
-                exceptionText(exception).get()));
+                &exception.reason()));
     }
 }
 
@@ -135,7 +133,7 @@ void OVEditingContext::applyFirstPhase(Dictionary& changes, TicketPhaseTarget& t
             objectsGotDeletedExternallyWithUserInfo(
                 Dictionary::withEntries({{"entityName"_s, target.entity->name()}, {"primaryKeys"_s, Ref<Object>(deleted)}}).get());
         } catch (const Exception& exception) {
-            throw InternalInconsistencyException(String::format("DELETED (%@) %@", this, exceptionText(exception).get())->utf8());
+            throw InternalInconsistencyException(String::format("DELETED (%@) %@", this, &exception.reason()));
         }
     }
     target.tell(&OVEditingContextEditor::handleCreatedPrimKeysDic, &changes);

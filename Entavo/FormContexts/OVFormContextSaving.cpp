@@ -85,7 +85,7 @@ void OVFormContext::writeThrough(const Array& candidates)
     for (const Ref<Array> inserted = insertedProxies_->allValues(); const auto& element : *inserted)
         if (OVObject* real = proxyOf(element).realObject())
             if (!applicationContext_->insertObject(*real, true))
-                throw InternalInconsistencyException(String::format("%@ could not be inserted into %@", real, applicationContext_.get())->utf8());
+                throw InternalInconsistencyException(String::format("%@ could not be inserted into %@", real, applicationContext_.get()));
     for (const auto& element : candidates)
         proxyOf(element).populateChangesToRealObject();
     applicationContext_->extendValidatedObjectsFromDic(*validatedObjects());
@@ -104,7 +104,7 @@ void OVFormContext::writeThrough(const Array& candidates)
     for (const Ref<Array> deleted = Array::withElements(deletedObjects_->elements()); const auto& element : *deleted) {
         OVObject* real = proxyOf(element).realObject();
         if (real && real->editingContext() && !applicationContext_->deleteObject(*real))
-            throw InternalInconsistencyException(String::format("%@ refused to delete %@", applicationContext_.get(), real)->utf8());
+            throw InternalInconsistencyException(String::format("%@ refused to delete %@", applicationContext_.get(), real));
     }
 }
 

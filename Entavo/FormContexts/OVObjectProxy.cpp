@@ -109,7 +109,7 @@ void OVObjectProxy::standInWillAddMember(OVObject& member)
 void OVObjectProxy::standInHasNoIdentity()
 {
     if (!realObject_)
-        throw InternalInconsistencyException(String::format("Can't generate objectID for %@", this)->utf8());
+        throw InternalInconsistencyException(String::format("Can't generate objectID for %@", this));
 }
 
 void OVObjectProxy::willChangeProperty(const String* key)

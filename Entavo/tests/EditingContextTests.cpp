@@ -405,7 +405,7 @@ TEST(EditingContextTest, FetchIdentCacheAnswersObjectsOfTheEntityAndRefusesOther
         context.setObjectsForFetchIdent(*Array::withObjects({invoice, customer}), 5, *fixture.invoice);
         FAIL() << "a customer in an invoice fetch must raise";
     } catch (const InternalInconsistencyException& exception) {
-        EXPECT_EQ(exception.reason(), "object mismatch");
+        EXPECT_EQ(exception.reason().utf8(), "object mismatch");
     }
     EXPECT_TRUE(context.objectsForFetchIdent(5, *fixture.txObject)->isEmpty());
 

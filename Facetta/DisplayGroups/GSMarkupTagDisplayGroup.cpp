@@ -159,7 +159,7 @@ Ref<OVQualifier> GSMarkupTagDisplayGroup::qualifierForGroup(const OVDisplayGroup
     try {
         return OVQualifier::qualifierWithQualifierString(*text, *entity);
     } catch (const Exception& error) {
-        SRLog("Warning: %@ qualifier %@ does not parse: %@", this, text.get(), String::withUTF8(error.reason()).get());
+        SRLog("Warning: %@ qualifier %@ does not parse: %@", this, text.get(), &error.reason());
         return nullptr;
     }
 }

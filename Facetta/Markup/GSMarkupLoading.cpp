@@ -61,7 +61,7 @@ Ref<GSMarkupCarrier> loadGSMarkupFromStringTableAnchorObject(const String& text,
         decodeConnectorsWithMarkupCarrier(document, *carrier);
         carrier->awakeFromSleep();
     } catch (const Exception& exception) {
-        SRLog("Markup could not be loaded: %s: %s", exception.name().c_str(), exception.reason().c_str());
+        SRLog("Markup could not be loaded: %s: %@", exception.name().c_str(), &exception.reason());
         carrier->shutdown();
         return nullptr;
     }

@@ -148,7 +148,7 @@ void OVFrontBaseDatabaseChannel::setSessionAuthorization(const String& user, con
     if (hasTransaction())
         throw InternalInconsistencyException(SRErrorManager::messageForErrorCode(5, *"OVFrontBaseBundle"_s)->utf8());
     if (!isPlainSQLIdentifier(*name))
-        throw InternalInconsistencyException(String::format("set session authorization %@ failed!", name)->utf8());
+        throw InternalInconsistencyException(String::format("set session authorization %@ failed!", name));
     if (superPassword) {
         auto password = literalText(superPassword);
         if (executeSQL(*String::format("SET SESSION AUTHORIZATION '%@','%@'", name, password)))
@@ -171,7 +171,7 @@ void OVFrontBaseDatabaseChannel::setSessionAuthorization(const String& user, con
     executeSQL(*String::format("SET DEFAULT SCHEMA \"%@\" for user \"%@\"", name, name));
     commit();
     if (!executeSQL(*String::format("SET SESSION AUTHORIZATION '%@'", name)))
-        throw InternalInconsistencyException(String::format("set session authorization %@ failed!", name)->utf8());
+        throw InternalInconsistencyException(String::format("set session authorization %@ failed!", name));
 }
 
 Ref<String> OVFrontBaseDatabaseChannel::digestedPassword(const String* password, const String* user)

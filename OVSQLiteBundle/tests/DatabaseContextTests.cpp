@@ -109,8 +109,8 @@ TEST_F(DatabaseContextTest, AFetchLimitFailsTheWholeSelectOnlyForMetaDerivedEnti
         fresh->objectsWithFetchSpecification(*everything);
         ADD_FAILURE() << "11 rows over a limit of 10 must fail";
     } catch (const InternalInconsistencyException& exception) {
-        EXPECT_TRUE(std::string(exception.reason()).starts_with("Fetch terminated: entity Test_Article rowCount=11 fetchLimit=10"))
-            << exception.reason();
+        EXPECT_TRUE(std::string(exception.reason().utf8()).starts_with("Fetch terminated: entity Test_Article rowCount=11 fetchLimit=10"))
+            << exception.reason().utf8();
     }
     EXPECT_EQ(fresh->loadedObjectsOfEntity(*article)->count(), 0u) << "nothing of the select is registered";
     article->setTXClass(nullptr);

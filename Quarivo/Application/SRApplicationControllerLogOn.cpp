@@ -126,7 +126,7 @@ void SRApplicationController::logOnWithConnectionDictionary(const Dictionary& co
         }
     } catch (const Exception& exception) {
         hideApplicationProgress();
-        SRRunAlertPanel(ProcessInfo::processInfo().processName().get(), String::withUTF8(exception.reason()).get(), Quarivo::message(39).get(),
+        SRRunAlertPanel(ProcessInfo::processInfo().processName().get(), &exception.reason(), Quarivo::message(39).get(),
             nullptr, nullptr);
     }
     OVEditingContext::setUDPBroadcastingEnabled(UserDefaults::standardUserDefaults().boolForKey(*"broadcastUDP"_s));
@@ -138,7 +138,7 @@ SRApplicationController::OldStyleResult SRApplicationController::logOnWithoutApp
     try {
         database->initWithConnectionDic(connectionDictionary, false);
     } catch (const InternalInconsistencyException& exception) {
-        SRLog("No database controller for the log-on: %s", exception.reason().c_str());
+        SRLog("No database controller for the log-on: %@", &exception.reason());
         return OldStyleResult::NoDatabase;
     }
     auto connection = make<FBConnectionController>();

@@ -326,7 +326,7 @@ void FormTableView::deleteSelection(Object* sender)
         try {
             group->deleteSelection();
         } catch (const Exception& exception) {
-            SRErrorManager::outputMessage(*String::withUTF8(exception.reason()));
+            SRErrorManager::reportException(exception);
         }
         return;
     }
