@@ -1,16 +1,22 @@
-# add_deliverable(Name [MODULE] [APPLICATION] [EXCLUDE folder...] LINKS ...):
+# add_deliverable(Name [MODULE] [APPLICATION] [EXCLUDE folder...] [FOLDERS folder...] LINKS ...):
 # one shared library (or a dlopen-ed MODULE) from every .cpp below the deliverable's folder, except
 # its tests/, bench/ and fuzz/ folders and the folders excluded (the parts of a deliverable built as
-# a library of their own, or an application's program entry). A MODULE is laid out in the bundles
-# folder; the library of an APPLICATION lays out its resources as the application folder's
-# (install_application_resources).
+# a library of their own, or an application's program entry). With FOLDERS, only the .cpp files
+# below those folders: the second library of a deliverable whose folders are split between two
+# (the markup engine's desktop renderer), which lays out no resources, since the first one does. A
+# MODULE is laid out in the bundles folder; the library of an APPLICATION lays out its resources as
+# the application folder's (install_application_resources).
 function(add_deliverable name)
-  cmake_parse_arguments(ARG "MODULE;APPLICATION" "" "LINKS;PRIVATE_LINKS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "MODULE;APPLICATION" "" "LINKS;PRIVATE_LINKS;EXCLUDE;FOLDERS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/(tests|bench|fuzz)/")
   foreach(folder ${ARG_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
   endforeach()
+  if(ARG_FOLDERS)
+    list(JOIN ARG_FOLDERS "|" folders)
+    list(FILTER sources INCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/(${folders})/")
+  endif()
   if(ARG_MODULE)
     add_library(${name} MODULE ${sources})
   else()
@@ -21,13 +27,32 @@ function(add_deliverable name)
   # deliverable above it fails to link.
   target_link_options(${name} PRIVATE LINKER:-z,defs)
   expose_deliverable_headers(${name})
+  record_layered_target(${name})
   if(ARG_MODULE)
     install_plugin_bundle(${name})
   elseif(ARG_APPLICATION)
     install_application_resources(${name})
-  else()
+  elseif(NOT ARG_FOLDERS)
     install_deliverable_resources(${name})
   endif()
+endfunction()
+
+# Every library and plug-in, and the server programs, join a list that the build writes to
+# "layered-targets.txt" (write_layered_targets): each target's file, its source folder and its
+# sources, so that `tools/check-layers --links` can tell which of them lie below the window layer
+# and check that they load no Qt Widgets.
+function(record_layered_target name)
+  set_property(GLOBAL APPEND PROPERTY TESSARINE_LAYERED_TARGETS ${name})
+endfunction()
+
+function(write_layered_targets)
+  get_property(targets GLOBAL PROPERTY TESSARINE_LAYERED_TARGETS)
+  set(lines "")
+  foreach(target ${targets})
+    string(APPEND lines "$<TARGET_FILE:${target}>|$<TARGET_PROPERTY:${target},SOURCE_DIR>|"
+      "$<JOIN:$<TARGET_PROPERTY:${target},SOURCES>,|>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/layered-targets.txt CONTENT "${lines}")
 endfunction()
 
 # A plug-in is its own bundle "<Name>.bundle" in the bundles folder of the build's root prefix

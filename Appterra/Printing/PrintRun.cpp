@@ -16,6 +16,7 @@
 #include "Baserik/Strings/CompatibilityExtension.h"
 #include "Baserik/Strings/SRStringExtension.h"
 #include "Baserik/Templates/NSStringPlaceHolderExtension.h"
+#include "Baserik/TextConversion/LatexFontEncodings.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
@@ -115,7 +116,9 @@ Ref<String> runPrint(Object* object, const String* script, const String& name, c
     resourceList->addObject("Logo.pdf"_s.get());
     auto latexPath = directory->stringByAppendingPathComponent(*outputBase->stringByAppendingPathExtension(*"tex"_s));
 
-    auto text = MutableString::withString(*stringAfterFillingPlaceHoldersFromObject(*printTemplate.text, object, LaTeXDocumentFormat));
+    // The values' Greek and Cyrillic select their fonts; the document declares them.
+    auto filled = stringAfterFillingPlaceHoldersFromObject(*printTemplate.text, object, LaTeXDocumentFormat);
+    auto text = MutableString::withString(*String::withCharacters(declaringFontEncodingsOfText(filled->characters())));
     if (printTemplate.isNew && !applyDocumentClassChoice(*text, *resourceList))
         return nullptr;
     if (auto hacks = PrintManager::layoutHacks())

@@ -4,6 +4,7 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Entavo/FormContexts/OVObjectProxy.h"
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -16,11 +17,11 @@ Ref<Dictionary> noPrintResourceWrappers(Object&) { return nullptr; }
 
 bool isNonEmpty(const String* text) { return text && text->length() > 0; }
 
-// The meta class row of an enterprise object of exactly the object class; subclasses (meta rows
-// among them) print by their class name.
+// The meta class row of an enterprise object of exactly the object class or its stand-in in a
+// form context; subclasses (meta rows among them) print by their class name.
 Object* printMetaClassRow(Object& object)
 {
-    if (!object.isMemberOf(OVObject::staticClass()))
+    if (!object.isMemberOf(OVObject::staticClass()) && !object.isMemberOf(OVObjectProxy::staticClass()))
         return nullptr;
     TXClassDescription* metaClass = static_cast<OVObject&>(object).txclass();
     return metaClass ? &metaClass->row() : nullptr;
@@ -102,14 +103,16 @@ Ref<Dictionary> printResourceKindWrapperDic(Object& self)
 
 namespace {
 
-Ref<String> printTemplateNameWithParts(Object& self, const String* suffix, const String* identifier, const String* kind)
+Ref<String> printTemplateNameWithParts(Object& self, const String* suffix, const String* identifier, const String* kind,
+    bool logsClimb = true)
 {
     Ref<Object> metaClassRow(printMetaClassRow(self));
     while (true) {
         auto name = printNameWithParts(*printBaseName(self, metaClassRow.get()), {identifier, kind, suffix});
         if (!metaClassRow || hasPrintTemplate(*name))
             return name;
-        SRLog("Found no tex template for name %@! We try the super class ...", name);
+        if (logsClimb)
+            SRLog("Found no tex template for name %@! We try the super class ...", name);
         auto parent = metaClassRow->valueForKey("backTo_TXClass_subClasses"_key);
         if (!parent)
             return name;
@@ -122,6 +125,11 @@ Ref<String> printTemplateNameWithParts(Object& self, const String* suffix, const
 Ref<String> printTemplateName(Object& self, const String* suffix)
 {
     return printTemplateNameWithParts(self, suffix, printResourceIdentifier(self).get(), printResourceKind(self).get());
+}
+
+bool hasPrintTemplateForObject(Object& self, const String* suffix)
+{
+    return hasPrintTemplate(*printTemplateNameWithParts(self, suffix, printResourceIdentifier(self).get(), printResourceKind(self).get(), false));
 }
 
 Ref<String> printWithSuffix(Object& self, const String* suffix) { return printWithSuffix(self, suffix, nullptr, nullptr, false, nullptr); }

@@ -7,7 +7,8 @@ class Dictionary;
 // Printing for every object (the category PrintableObjectExtension of Object, whose operations
 // are also registered by name: stored actions and forms print by "printWithSuffix:").
 //
-// The template is found by the object's meta class for enterprise objects (exactly OVObject):
+// The template is found by the object's meta class for enterprise objects (exactly OVObject, or
+// its stand-in OVObjectProxy in a form context):
 // "<module>_<class>", else "<class>", then "_<identifier>", "_<kind>" and "_<suffix>" for each of
 // them that is not empty; a meta class without a template of its own prints with that of its
 // nearest ancestor that has one. Other objects look only for their class name so extended.
@@ -38,6 +39,8 @@ Ref<String> exportWithSuffix(Object& self, const String* suffix, const String& e
 
 // The template name that printWithSuffix prints with.
 Ref<String> printTemplateName(Object& self, const String* suffix);
+// Whether printWithSuffix finds a template for the object (quietly: a menu asks this often).
+bool hasPrintTemplateForObject(Object& self, const String* suffix);
 
 // The object's answers to the hooks.
 Ref<String> printResourceIdentifier(Object& self);

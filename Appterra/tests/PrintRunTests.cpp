@@ -8,7 +8,9 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -173,4 +175,31 @@ TEST_F(PrintTest, TemplateNamesTakeOnlyTheirNonEmptyParts)
     probe->kind = "German"_s;
     EXPECT_FALSE(print(*probe, "Nowhere"));
     EXPECT_EQ(bufferedMessages(), "AppterraPrintProbe_German_Nowhere not found or empty! ((null))");
+}
+
+TEST_F(PrintTest, EveryCharacterOfAValuePrintsGreekAndCyrillicInTheirFontsTheRestAsMarks)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> shown;
+        long marks;
+    };
+    // pdftotext reads the math font's letters (λ, μ) by their own names, the micro sign among them.
+    const Case cases[] = {
+        {"Ελλάδα, Ωμέγα Ήπειρος", {"Ελλάδα", "έγα"}, 0},
+        {"Москва, Łódź", {"Москва", "Łódź"}, 0},
+        {"東京 😀 AG", {"AG"}, 3},
+        {"Bell\x07", {"Bell?"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        probe->customerName = String::withUTF8(c.name);
+        auto path = print(*probe, "Names");
+        ASSERT_TRUE(path) << bufferedMessages();
+        std::string text = textOfPDF(path.get());
+        for (const char* shown : c.shown)
+            EXPECT_TRUE(textHolds(text, shown)) << shown << " in " << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '?'), c.marks) << text;
+    }
+    EXPECT_TRUE(log.containsText("U+6771 U+4EAC U+1F600"));
 }

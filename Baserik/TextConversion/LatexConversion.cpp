@@ -2,6 +2,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/TextConversion/ConversionTables.h"
+#include "Baserik/TextConversion/LatexFontEncodings.h"
 #include "Baserik/TextConversion/ReplacementTable.h"
 #include "Baserik/TextConversion/UnicodeComposition.h"
 
@@ -213,6 +214,9 @@ std::u16string latexFromText(std::u16string_view source, const LatexConversionOp
     rewriter.rewrite(replaceLineBreakMarkup);
     rewriter.rewrite(latexSpecialCharacters());
     applyUnicodeRules(rewriter, !options.mathMode);
+    // What the table left outside ASCII goes to the font that sets it, or becomes a visible mark:
+    // one character must never make a whole document fail.
+    rewriter.rewrite([&](std::u16string_view text, std::u16string& result) { setCharactersInFontEncodings(text, result, options.mathMode); });
     limitRuns(rewriter.text(), u'\n', 2);
     rewriter.rewrite(lineBreakMarkers());
     if (isBlankLatex(rewriter.text()))

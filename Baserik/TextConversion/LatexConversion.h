@@ -16,8 +16,9 @@ struct LatexConversionOptions {
 };
 
 // A user text as LaTeX source: special characters escaped, non-ASCII characters in LaTeX
-// notation, the system's mini markup ("<CR>" line breaks, "[**heading**]" and "[*heading*]",
-// tab-separated lines as tables) turned into LaTeX constructs.
+// notation, the others in the font encoding that sets them or as a replacement mark
+// (LatexFontEncodings.h), the system's mini markup ("<CR>" line breaks, "[**heading**]" and
+// "[*heading*]", tab-separated lines as tables) turned into LaTeX constructs.
 std::u16string latexFromText(std::u16string_view text, const LatexConversionOptions& options);
 
 // The characters of the characters-to-LaTeX table replaced, then superscripts ² and ³,

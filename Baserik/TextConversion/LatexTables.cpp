@@ -33,7 +33,7 @@ std::vector<LatexSymbol> latexSymbols()
         // Greek letters
         {u'α', u"alpha"}, {u'β', u"beta"}, {u'γ', u"gamma"}, {u'δ', u"delta"}, {u'ε', u"varepsilon"},
         {u'ζ', u"zeta"}, {u'η', u"eta"}, {u'θ', u"theta"}, {u'ι', u"iota"}, {u'κ', u"kappa"}, {u'λ', u"lambda"},
-        {u'μ', u"mu"}, {u'ν', u"nu"}, {u'ξ', u"xi"}, {u'ο', u"o"}, {u'π', u"pi"}, {u'ρ', u"rho"},
+        {u'μ', u"mu"}, {u'ν', u"nu"}, {u'ξ', u"xi"}, {u'π', u"pi"}, {u'ρ', u"rho"},
         {u'ς', u"varsigma"}, {u'σ', u"sigma"}, {u'τ', u"tau"}, {u'υ', u"upsilon"}, {u'φ', u"varphi"},
         {u'χ', u"chi"}, {u'ψ', u"psi"}, {u'ω', u"omega"}, {u'ϖ', u"varpi"}, {u'Γ', u"Gamma"}, {u'Δ', u"Delta"},
         {u'Θ', u"Theta"}, {u'Λ', u"Lambda"}, {u'ϑ', u"vartheta"}, {u'Ξ', u"Xi"}, {u'Π', u"Pi"},
@@ -50,6 +50,8 @@ std::vector<LatexSymbol> latexSymbols()
     };
     for (const auto& [character, name] : mathCommands)
         symbols.push_back(mathSymbol(character, name));
+    // Omicron has no command: "\o" is the Latin ø, which math mode refuses.
+    symbols.push_back({u'ο', u"$o$", u"o "});
 
     for (char16_t degree : {u'°', u'˚'})
         symbols.push_back({degree, uR"($\,^{\circ}$)", uR"(\,^{\circ})"});

@@ -1,6 +1,7 @@
 // Fences: single glyphs for a fence of normal height, composed pieces with stacked extensions for
 // a tall one, and the part widened for them. Fixed metrics: glyph boxes from 0.25 em below the
-// baseline, 1 em high; "Symbol" ascender 0.75 em, descender -0.25 em, x-height 0.5 em.
+// baseline, 1 em high; "Symbol" ascender 0.75 em, descender -0.25 em, x-height 0.5 em. The pieces
+// drawn on the real fonts: RenderingTests.cpp.
 #include "Docuvane/tests/FormulaTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
@@ -108,13 +109,14 @@ TEST(Fences, TwoRowColumnStacksExtensionsBetweenTopAndBottom)
     const std::vector<int> right = glyphsAt(*part, 26);
     EXPECT_EQ(left, (std::vector<int> {163, 164, 178, 178}));
     EXPECT_EQ(right, (std::vector<int> {165, 166, 180, 180}));
-    // The stack starts at the bottom piece's top (3 + 12 = 15) and goes on while it is below the
-    // top piece (31): pieces at 15 − 3 = 12 (reaching 24) and 24 − 3 = 21 (reaching 33).
+    // The bottom piece's box reaches 12, the top piece's box starts at 28: the gap, widened by
+    // the overlap of 1 on each end, runs from 11 to 29. Two pieces of 12 fill it, spread evenly:
+    // boxes from 11 and from 17, so at 11 + 3 and 17 + 3.
     std::vector<double> extensionHeights;
     for (const PlacedGlyph& glyph : placed(*part))
         if (glyph.glyph == 178)
             extensionHeights.push_back(glyph.y);
-    EXPECT_EQ(extensionHeights, (std::vector<double> {12, 21}));
+    EXPECT_EQ(extensionHeights, (std::vector<double> {14, 20}));
 }
 
 TEST(Fences, VerticalBarsAreStacksOfOneGlyph)
@@ -149,7 +151,7 @@ TEST(Fences, StackWhosePiecesAlreadyMeetAddsNothing)
     auto top = SDMGlyphObject::initWithFont(symbol, 163);
     auto bottom = SDMGlyphObject::initWithFont(symbol, 164);
     top->setLocation(makePoint(0, 10));
-    bottom->setLocation(makePoint(0, 0)); // its box reaches 0 + 12 = 12, above the top piece's 10
+    bottom->setLocation(makePoint(0, 0)); // its box reaches 9, above the top piece's box from 7
     auto fencer = fencerOfStyle(1);
     fencer->addGlyphs(178, *part, top.get(), bottom.get(), true);
     EXPECT_TRUE(part->glyphObjects().empty());
@@ -158,7 +160,15 @@ TEST(Fences, StackWhosePiecesAlreadyMeetAddsNothing)
 
     top->setLocation(makePoint(0, 40));
     fencer->addGlyphs(178, *part, top.get(), bottom.get(), true);
-    EXPECT_EQ(part->glyphObjects().size(), 4u) << "from 12 in steps of 9 until the stack passes 40";
+    EXPECT_EQ(part->glyphObjects().size(), 3u) << "the gap from 8 to 38 takes three pieces of 12 that overlap";
+    // Every piece lies in the gap, each overlapping the next.
+    for (size_t index = 0; index < part->glyphObjects().size(); ++index) {
+        const double boxBottom = part->glyphObjects()[index]->location().y - 3;
+        EXPECT_GE(boxBottom, 8);
+        EXPECT_LE(boxBottom + 12, 38);
+        if (index > 0)
+            EXPECT_LE(boxBottom, part->glyphObjects()[index - 1]->location().y - 3 + 12 - 1);
+    }
 }
 
 TEST(Fences, GlyphsBeforeTheDecorationListsExistAreNotStored)

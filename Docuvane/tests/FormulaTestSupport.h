@@ -36,7 +36,8 @@
 // Every character 0.5 em wide, ascender 0.75 em, descender -0.25 em, x-height 0.5 em, no
 // leading; every glyph's box from 0.25 em below the baseline, 0.5 em wide and 1 em high (none
 // high for `flatGlyphs`); the font's box from 0.25 em below the baseline, 0.75 em wide and 1.25 em
-// high. Fonts named in `missing` do not exist. Current while the object lives.
+// high; the minus sign's middle 0.2 em above the baseline. Fonts named in `missing` do not exist.
+// Current while the object lives.
 class FixedFontMetrics final : public SDMFontMetrics {
 public:
     FixedFontMetrics() { SDMFontMetrics::setCurrent(this); }
@@ -57,6 +58,7 @@ public:
         return glyph ? makeRect(0, -0.25 * font.size, 0.5 * font.size, font.size) : Rect {};
     }
     Rect boundingRectForFont(const SDMFont& font) const override { return makeRect(0, -0.25 * font.size, 0.75 * font.size, 1.25 * font.size); }
+    double axisHeight(const SDMFont& font) const override { return 0.2 * font.size; }
 
     std::set<std::string> missing;
     // Glyphs whose boxes have no height.

@@ -481,6 +481,8 @@ TEST_F(KeyboardEntry, ParameterStrokesBuildMatricesAndDerivatives)
             } else {
                 ASSERT_EQ(denominator->numberOfParts(), 1);
                 EXPECT_EQ(as<SDMTextPart>(denominator->partAtIndex(0))->contents()->characters(), u"\u2202" + c.parameters);
+                // The sign belongs to the differential: the variable is written without it.
+                EXPECT_NE(derivative->mathml()->utf8().find("<bvar><ci>x</ci></bvar>"), std::string::npos) << derivative->mathml()->utf8();
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include "Baserik/tests/LogCapture.h"
 #include "Docuvane/Formulas/Decorations/SDMRectObject.h"
+#include "Docuvane/Formulas/Kinds/SDMDerivationParts.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Qualifiers/OVQualifierSupport.h"
@@ -206,6 +207,11 @@ TEST(PartTree, QualifiedChildListsKeepTheirSlotsAndPlainOnesFillTheRest)
     EXPECT_EQ(contentsAt(2, 0), "n");
     EXPECT_EQ(part->mathml()->utf8(), "<apply><slots/><uplimit><ci>n</ci></uplimit><ci>a</ci><apply><times/><ci>b</ci><ci>c</ci></apply></apply>")
         << "qualified slots first, in their elements";
+    // A kind without an element name of its own writes what its slots hold, not an empty name.
+    auto numerator = make<SDMDerivationEnumerator>();
+    numerator->init();
+    numerator->setSubParts({textPart("a")});
+    EXPECT_EQ(numerator->mathml()->utf8(), "<ci>a</ci>");
 
     auto bare = SDMSchemePart::createPart<TestSlotPart>();
     ASSERT_EQ(bare->numberOfParts(), 2);

@@ -39,7 +39,7 @@ TEST_F(Rewriting, DerivesIntegratesAndFoldsFormulas)
         {"diff(bvar(ci:x), cos(ci:x))", "minus(sin(ci:x))"},
         {"partialdiff(bvar(ci:x), times(ci:a, ci:x))", "ci:a"},
         {"eq(ci:y, int(bvar(ci:x), cos(ci:x)))", "eq(ci:y, sin(ci:x))"},
-        {"eq(ci:y, int(bvar(ci:x), power(ci:x, cn:2)))", "eq(ci:y, times(divide(cn:1, cn:3), power(ci:x, cn:3)))"},
+        {"eq(ci:y, int(bvar(ci:x), power(ci:x, cn:2)))", "eq(ci:y, divide(power(ci:x, cn:3), cn:3))"},
         {"int(bvar(ci:x), cos(ci:x))", "int(bvar(ci:x), cos(ci:x))"},
         {"int(bvar(ci:x), lowlimit(cn:0), uplimit(cn:2), ci:x)", "cn:2"},
         {"divide(cn:6, cn:4)", "divide(cn:3, cn:2)"},
@@ -61,16 +61,48 @@ TEST_F(Rewriting, DerivesIntegratesAndFoldsFormulas)
     }
 }
 
-TEST_F(Rewriting, OnePassRewritesOneLevel)
+// One pass takes the rules of each node again on their result and then works on its new operands:
+// a derivative or a definite integral is worked out whole; folds left over wait for the next pass.
+TEST_F(Rewriting, OnePassWorksADerivativeAndADefiniteIntegralOut)
 {
-    EXPECT_EQ(text(Simplification::simplifiedMathML(*mathml("diff(bvar(ci:x), sin(ci:x))"))),
-        compactMathML("times(diff(bvar(ci:x), ci:x), cos(ci:x))"));
-    // A definite integral becomes an evaluation bracket of the integral, which the wrapped integral
-    // rules that follow in the same pass integrate; the limits go in at the next pass.
-    Ref<String> bracket = Simplification::simplifiedMathML(*mathml("int(bvar(ci:x), lowlimit(cn:0), uplimit(cn:2), ci:x)"));
-    EXPECT_EQ(text(bracket), compactMathML("determined(bvar(ci:x), lowlimit(cn:0), uplimit(cn:2), times(divide(cn:1, cn:2), power(ci:x, cn:2)))"));
-    EXPECT_EQ(text(Simplification::simplifiedMathML(*bracket)),
-        compactMathML("plus(times(divide(cn:1, cn:2), power(cn:2, cn:2)), minus(times(divide(cn:1, cn:2), power(cn:0, cn:2))))"));
+    EXPECT_EQ(text(Simplification::simplifiedMathML(*mathml("diff(bvar(ci:x), sin(ci:x))"))), compactMathML("times(cn:1, cos(ci:x))"));
+    EXPECT_EQ(text(Simplification::simplifiedMathML(*mathml("diff(bvar(ci:x), sin(cos(ln(ci:x))))"))),
+        compactMathML("times(divide(minus(cn:1), ci:x), sin(ln(ci:x)), cos(cos(ln(ci:x))))"));
+    EXPECT_EQ(text(Simplification::simplifiedMathML(*mathml("int(bvar(ci:x), lowlimit(cn:0), uplimit(cn:2), ci:x)"))), "<cn>2</cn>");
+}
+
+// Each rule that gave a wrong result, with the input that showed it and the right result.
+TEST_F(Rewriting, CorrectedRulesGiveTheRightResults)
+{
+    const Case cases[] = {
+        // The quotient rule with a constant numerator kept the literal joker text and lost the constant.
+        {"diff(bvar(ci:x), divide(cn:3, ci:x))", "divide(minus(cn:3), power(ci:x, cn:2))"},
+        {"diff(bvar(ci:x), divide(ci:a, sin(ci:x)))", "divide(minus(times(ci:a, cos(ci:x))), power(sin(ci:x), cn:2))"},
+        // The derivative of the last term of a sum was taken of nothing.
+        {"diff(bvar(ci:x), plus(power(ci:x, cn:3), sin(ci:x), ci:x))", "plus(times(cn:3, power(ci:x, cn:2)), cos(ci:x), cn:1)"},
+        {"diff(bvar(ci:x), plus(ci:x, ci:a))", "cn:1"},
+        // A root's degree was taken for its radicand.
+        {"diff(bvar(ci:x), root(degree(cn:3), ci:x))", "divide(power(ci:x, minus(divide(cn:2, cn:3))), cn:3)"},
+        {"power(root(degree(cn:3), ci:x), cn:3)", "ci:x"},
+        // A zero term left the other terms bare.
+        {"plus(ci:a, ci:b, cn:0)", "plus(ci:a, ci:b)"},
+        // Zero to a negative power and zero over zero have no value: they stay.
+        {"power(cn:0, minus(cn:1))", "divide(cn:1, cn:0)"},
+        {"divide(cn:0, cn:0)", "divide(cn:0, cn:0)"},
+        {"divide(cn:0, ci:a)", "cn:0"},
+        // Folds keep every digit.
+        {"plus(cn:0.123456789, cn:1)", "cn:1.123456789"},
+        {"divide(cn:1, cn:3.5)", "cn:0.2857142857142857"},
+        // Integrals inside the right side of an equation are worked out; 1/x has its own rule.
+        {"eq(ci:y, int(bvar(ci:x), plus(ci:x, cos(ci:x))))", "eq(ci:y, plus(divide(power(ci:x, cn:2), cn:2), sin(ci:x)))"},
+        {"eq(ci:y, times(cn:3, int(bvar(ci:x), sin(ci:x))))", "eq(ci:y, minus(times(cn:3, cos(ci:x))))"},
+        {"eq(ci:y, int(bvar(ci:x), power(ci:x, minus(cn:1))))", "eq(ci:y, ln(ci:x))"},
+        // Function values are not folded into approximations.
+        {"eq(ci:y, int(bvar(ci:x), power(cn:2, ci:x)))", "eq(ci:y, divide(power(cn:2, ci:x), ln(cn:2)))"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RewriteTestSupport::displayedSimplification(compactMathML(c.input)), compactMathML(c.expected)) << c.input;
+    EXPECT_EQ(text(Simplification::mathmlAfterPairSimplification(*mathml("plus(ci:a, ci:b, cn:0)"))), compactMathML("plus(ci:a, ci:b)"));
 }
 
 TEST_F(Rewriting, NumberFoldingPasses)
@@ -84,7 +116,9 @@ TEST_F(Rewriting, NumberFoldingPasses)
         {Simplification::mathmlAfterFractionCNSimplification, {"divide(cn:-6, cn:4)", "divide(cn:-3, cn:2)"}},
         {Simplification::mathmlAfterFractionCNSimplification, {"divide(cn:99999989, cn:99999971)", "divide(cn:99999989, cn:99999971)"}},
         {Simplification::mathmlAfterFractionCNSimplification, {"divide(cn:99999988, cn:99999970)", "divide(cn:49999994, cn:49999985)"}},
-        {Simplification::mathmlAfterFractionCNSimplification, {"divide(cn:0, cn:5)", "divide(cn:0, cn:5)"}},
+        {Simplification::mathmlAfterFractionCNSimplification, {"divide(cn:0, cn:5)", "cn:0"}},
+        {Simplification::mathmlAfterFractionCNSimplification, {"divide(cn:0, cn:0)", "divide(cn:0, cn:0)"}},
+        {Simplification::mathmlAfterFractionCNSimplification, {"divide(cn:5, cn:0)", "divide(cn:5, cn:0)"}},
         {Simplification::mathmlAfterFractionCNSimplification, {"divide(cn:1E9, cn:0)", "divide(cn:1E9, cn:0)"}},
         {Simplification::mathmlAfterFractionCNSimplification, {"sin(divide(cn:2, cn:4))", "sin(divide(cn:1, cn:2))"}},
         {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:2, cn:-1)", "cn:0.5"}},
@@ -94,6 +128,7 @@ TEST_F(Rewriting, NumberFoldingPasses)
         {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:10, cn:400)", "power(cn:10, cn:400)"}},
         {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:0, cn:-1)", "power(cn:0, cn:-1)"}},
         {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:2, ci:x, cn:3)", "times(cn:6, ci:x)"}},
+        {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:2, ci:x, cn:0.5)", "ci:x"}},
         {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:2, divide(cn:1, cn:3))", "divide(cn:2, cn:3)"}},
         {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:0.5, divide(cn:1, cn:3))", "times(cn:0.5, divide(cn:1, cn:3))"}},
         {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:-1, divide(cn:1, cn:2))", "times(cn:-1, divide(cn:1, cn:2))"}},
@@ -101,6 +136,7 @@ TEST_F(Rewriting, NumberFoldingPasses)
         {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:1E200, cn:1E200, ci:x)", "times(cn:1E200, cn:1E200, ci:x)"}},
         {Simplification::mathmlAfterPlusCNSimplification, {"plus(cn:1E308, cn:1E308)", "plus(cn:1E308, cn:1E308)"}},
         {Simplification::mathmlAfterPlusCNSimplification, {"plus(cn:2, ci:x, cn:3)", "plus(ci:x, cn:5)"}},
+        {Simplification::mathmlAfterPlusCNSimplification, {"plus(cn:2, ci:x, cn:-2, ci:y)", "plus(ci:x, ci:y)"}},
         {Simplification::mathmlAfterPlusCNSimplification, {"plus(divide(cn:1, cn:2), divide(cn:1, cn:3))", "divide(cn:5, cn:6)"}},
         {Simplification::mathmlAfterPlusCNSimplification, {"plus(cn:1, divide(cn:1, cn:2))", "divide(cn:3, cn:2)"}},
         {Simplification::mathmlAfterPlusCNSimplification, {"plus(cn:0.5, divide(cn:1, cn:4))", "plus(cn:0.5, divide(cn:1, cn:4))"}},

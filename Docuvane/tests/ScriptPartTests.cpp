@@ -184,7 +184,9 @@ TEST(SuperPart, CompoundBasesAreFenced)
     EXPECT_EQ(sum->glyphObjects()[0]->location(), makePoint(0, 3)) << "standing on the bottom edge";
     EXPECT_EQ(sum->glyphObjects()[1]->glyph(), 9);
     EXPECT_NEAR(sum->glyphObjects()[1]->location().x, 39 - 6.2, 1e-4);
-    EXPECT_FALSE(sum->hasAscender()) << "a base of several parts aligns on its middle";
+    // A base of several parts on one baseline keeps the part on the row's baseline.
+    EXPECT_TRUE(sum->hasAscender());
+    EXPECT_NEAR(sum->ascender(), placed(*sum, 0).origin.y + 9, 1e-4);
     EXPECT_EQ(utf8Of(sum->latexRepresentation().get()), "{\\left(  a + b \\right)}^{ 2}");
 
     // A fraction as the base is fenced too, and as it is taller than 16 units the parentheses are
@@ -193,6 +195,14 @@ TEST(SuperPart, CompoundBasesAreFenced)
     ASSERT_TRUE(quotient->shouldHaveFencer());
     quotient->size();
     EXPECT_EQ(glyphsOf(*quotient), (std::set<uint16_t> {163, 164, 165, 166, 178, 180}));
+    EXPECT_FALSE(quotient->hasAscender()) << "a fraction as the base centres the part";
+    // The parentheses span the base at the bottom of the part, not the exponent above it.
+    const Rect base = placed(*quotient, 0);
+    for (const Ref<SDMGlyphObject>& glyph : quotient->glyphObjects()) {
+        const Rect box = glyph->boundingRect();
+        EXPECT_GE(glyph->location().y + box.origin.y, -1e-4) << glyph->glyph();
+        EXPECT_LE(glyph->location().y + box.maxY(), base.size.height + 1e-4) << glyph->glyph();
+    }
 }
 
 TEST(SuperPart, ATallExponentStillEndsFiveUnitsAboveTheBasesBottom)

@@ -3,17 +3,23 @@
 
 Usage: rewrite_sympy_check.py CORPUS
 
-The corpus has one line "KIND<TAB>input<TAB>result" per formula, both formula MathML:
-- D: the input is a derivative; the result must equal SymPy's diff of the input.
+The corpus has one line "KIND<TAB>GROUP<TAB>input<TAB>result" per formula, both formula MathML:
+- D: the input is a derivative; the result must equal SymPy's derivative of the input.
 - I: the input is "y = indefinite integral"; the derivative of the result's right side must equal
   the integrand (an antiderivative is fixed only up to a constant).
-- V: the input is a definite integral; the result must equal SymPy's integrate of the input.
+- V: the input is a definite integral; the result must equal the integral, which SymPy (mpmath)
+  works out numerically at each point.
+- S: the input is any formula; the result must have the same value. Where the input has no finite
+  value (1/0, 0 to a negative power) the result must have none either.
+GROUP names the part of the corpus the line comes from; the report counts per kind and group.
 
-Equality is checked at random points (fixed seed). A result that still holds a derivative or an
-integral is evaluated with SymPy too, and counted as unfinished. For D lines the report counts
-the results whose size (SymPy's count_ops, the result read without evaluation) reaches that of
-SymPy's simplify of the derivative, and lists those that stay larger, with the largest excess
-first. Exit status 1 when any result differs.
+Every result must be well formed: one element, made only of the elements the rewriter writes,
+each with the operands its operator takes, and no text where an element belongs. Values are
+compared at random points (fixed seed, relative tolerance 1e-9: numbers keep all their digits). A
+result that still holds a derivative or an integral counts as unfinished: it is checked all the
+same (SymPy works the rest out) and listed, but its number is not judged. The sizes of the
+results against SymPy's simplify are the benchmark's business (bench/rewrite_sympy_bench.py): here
+they would take most of the time. Exit status 1 when any result differs or is malformed.
 """
 import math
 import random
@@ -22,38 +28,74 @@ import xml.etree.ElementTree as ET
 
 import sympy
 
+X = sympy.Symbol('x')
+FUNCTIONS = {'sin': sympy.sin, 'cos': sympy.cos, 'tan': sympy.tan, 'ln': sympy.log, 'exp': sympy.exp}
+# Operators and the numbers of operands they take (None: one or more).
+OPERANDS = {'plus': None, 'times': None, 'minus': (1, 2), 'divide': (2, 2), 'power': (2, 2), 'eq': (2, 2)}
+OPERANDS.update({name: (1, 1) for name in FUNCTIONS})
+
+
+class Malformed(Exception):
+    pass
+
+
+def blank(text):
+    return text is None or not text.strip()
+
 
 class Reader:
-    """Formula MathML into SymPy: evaluated (for values) or unevaluated (for sizes)."""
+    """Formula MathML into SymPy: evaluated (for values) or unevaluated (for sizes). Integrals
+    left in a result are read as SymPy's unevaluated ones, worked out numerically at a point; an
+    indefinite one as the integral from 1."""
 
     def __init__(self, evaluate):
         self.evaluate = evaluate
         self.unfinished = False
 
+    def leaf(self, element, tag):
+        if len(element) or blank(element.text) or not blank(element.tail):
+            raise Malformed('%s element %r' % (tag, ET.tostring(element, encoding='unicode')))
+        return element.text.strip()
+
     def read(self, element):
         tag = element.tag
+        if not blank(element.tail):
+            raise Malformed('text %r after %s' % (element.tail, tag))
         if tag == 'ci':
-            name = element.text
+            name = self.leaf(element, tag)
             return {'e': sympy.E, '\u03c0': sympy.pi}.get(name) or sympy.Symbol(name)
         if tag == 'cn':
-            return sympy.Rational(element.text)
-        if tag != 'apply':
-            raise ValueError('unknown element %s' % tag)
+            try:
+                return sympy.Rational(self.leaf(element, tag))
+            except (TypeError, ValueError):
+                raise Malformed('number %r' % element.text)
+        if tag != 'apply' or not blank(element.text) or len(element) == 0:
+            raise Malformed('element %s' % tag)
         head, *operands = list(element)
         name = head.tag
-        qualifiers = {operand.tag: operand for operand in operands if operand.tag in ('bvar', 'lowlimit', 'uplimit')}
-        arguments = [operand for operand in operands if operand.tag not in qualifiers]
+        if len(head) or not blank(head.text):
+            raise Malformed('operator %s with content' % name)
+        qualifiers = {}
+        arguments = []
+        for operand in operands:
+            if operand.tag in ('bvar', 'lowlimit', 'uplimit', 'degree'):
+                if operand.tag in qualifiers or len(operand) == 0 or not blank(operand.text):
+                    raise Malformed('qualifier %s of %s' % (operand.tag, name))
+                qualifiers[operand.tag] = operand
+            else:
+                arguments.append(operand)
         if name in ('diff', 'partialdiff', 'int', 'determined'):
-            self.unfinished = self.unfinished or name != 'determined'
-            variable = self.read(qualifiers['bvar'][0])
-            body = self.read(arguments[0])
-            if name in ('diff', 'partialdiff'):
-                return sympy.diff(body, variable)
-            if name == 'determined':
-                return body.subs(variable, self.read(qualifiers['uplimit'][0])) - body.subs(variable, self.read(qualifiers['lowlimit'][0]))
-            if 'lowlimit' in qualifiers:
-                return sympy.integrate(body, (variable, self.read(qualifiers['lowlimit'][0]), self.read(qualifiers['uplimit'][0])))
-            return sympy.integrate(body, variable)
+            return self.calculus(name, qualifiers, arguments)
+        if name == 'root':
+            if len(arguments) != 1 or set(qualifiers) - {'degree'}:
+                raise Malformed('root with %d operands' % len(arguments))
+            degree = self.read(qualifiers['degree'][0]) if 'degree' in qualifiers else 2
+            return sympy.Pow(self.read(arguments[0]), sympy.Integer(1) / degree, evaluate=self.evaluate)
+        if name not in OPERANDS or qualifiers:
+            raise Malformed('application of %s' % name)
+        counts = OPERANDS[name]
+        if not arguments or (counts and not counts[0] <= len(arguments) <= counts[1]):
+            raise Malformed('%s with %d operands' % (name, len(arguments)))
         values = [self.read(operand) for operand in arguments]
         plain = {'evaluate': self.evaluate}
         if name == 'eq':
@@ -69,16 +111,33 @@ class Reader:
             return sympy.Mul(values[0], sympy.Pow(values[1], -1, **plain), **plain)
         if name == 'power':
             return sympy.Pow(values[0], values[1], **plain)
-        if name == 'root':
-            return sympy.Pow(values[0], sympy.Rational(1, 2), **plain)
-        functions = {'sin': sympy.sin, 'cos': sympy.cos, 'tan': sympy.tan, 'ln': sympy.log, 'exp': sympy.exp}
-        if name in functions:
-            return functions[name](values[0], **plain)
-        raise ValueError('unknown application %s' % name)
+        return FUNCTIONS[name](values[0], **plain)
+
+    def calculus(self, name, qualifiers, arguments):
+        if len(arguments) != 1 or 'bvar' not in qualifiers or len(qualifiers['bvar']) != 1 or ('lowlimit' in qualifiers) != ('uplimit' in qualifiers):
+            raise Malformed('%s without its variable or operand' % name)
+        self.unfinished = self.unfinished or name != 'determined'
+        variable = self.read(qualifiers['bvar'][0])
+        body = self.read(arguments[0])
+        if name in ('diff', 'partialdiff'):
+            return sympy.diff(body, variable) if self.evaluate else sympy.Derivative(body, variable)
+        if 'lowlimit' in qualifiers:
+            low, up = self.read(qualifiers['lowlimit'][0]), self.read(qualifiers['uplimit'][0])
+            if name == 'determined':
+                return body.subs(variable, up) - body.subs(variable, low)
+            return sympy.Integral(body, (variable, low, up))
+        if name == 'determined':
+            raise Malformed('evaluation bracket without limits')
+        # An antiderivative that SymPy works out numerically at a point: the integral from 1.
+        bound = sympy.Dummy('t')
+        return sympy.Integral(body.subs(variable, bound), (bound, 1, variable))
 
 
 def parse(text):
-    return ET.fromstring('<root>%s</root>' % text)[0]
+    root = ET.fromstring('<root>%s</root>' % text)
+    if len(root) != 1 or not blank(root.text):
+        raise Malformed('%d elements' % len(root))
+    return root[0]
 
 
 def compact(element):
@@ -91,66 +150,81 @@ def compact(element):
     return '%s(%s)' % (element.tag, ', '.join(compact(child) for child in children))
 
 
-def equal_at_random_points(ours, expected, generator):
+def value(expression, point):
+    number = complex(sympy.N(expression.subs(point), 30))
+    return number if all(math.isfinite(part) for part in (number.real, number.imag)) else None
+
+
+def equal_at_random_points(ours, expected, generator, points):
     symbols = sorted(ours.free_symbols | expected.free_symbols, key=str)
     compared = 0
-    for _ in range(40):
-        point = {symbol: sympy.Float(generator.uniform(0.3, 1.7)) for symbol in symbols}
+    for _ in range(8 * points):
+        point = {symbol: sympy.Float(generator.uniform(0.3, 1.7), 30) for symbol in symbols}
         try:
-            left = complex(sympy.N(ours.subs(point)))
-            right = complex(sympy.N(expected.subs(point)))
+            left, right = value(ours, point), value(expected, point)
         except (TypeError, ValueError, ZeroDivisionError):
             continue
-        if not all(math.isfinite(part) for part in (left.real, left.imag, right.real, right.imag)):
+        if right is None:
             continue
-        # Float numbers are written with six significant digits.
-        if abs(left - right) > 2e-5 * (1 + abs(right)):
+        if left is None or abs(left - right) > 1e-9 * (1 + abs(right)):
             return False, 'at %s: ours %r, SymPy %r' % (point, left, right)
         compared += 1
-        if compared == 5:
-            break
-    if compared == 0:
-        return False, 'no point where both have a finite value'
-    return True, ''
+        if compared == points:
+            return True, ''
+    return False, 'no point where SymPy has a finite value'
+
+
+def has_no_value(expression):
+    """Whether the expression, free of symbols, is no finite number (zoo, nan, oo)."""
+    if expression.free_symbols:
+        return False
+    try:
+        return value(expression, {}) is None
+    except (TypeError, ValueError, ZeroDivisionError):
+        return True
+
+
+def check(kind, source, result, generator):
+    """The judgement of one line: (failure or None, unfinished, reader of the result)."""
+    reader = Reader(evaluate=True)
+    try:
+        ours = reader.read(parse(result))
+    except (Malformed, ET.ParseError) as problem:
+        return 'MALFORMED (%s): %s\n  gave %s' % (problem, source, result), False, reader
+    input_element = parse(source)
+    expected = Reader(evaluate=True).read(input_element)
+    if kind == 'I':
+        # eq(y, int(bvar(x), integrand)): the integrand is the integral's operand.
+        ours, expected = sympy.diff(ours, X), Reader(evaluate=True).read(input_element[2][2])
+    if kind == 'S' and has_no_value(expected):
+        failure = None if has_no_value(ours) else 'has a value where the input has none'
+    else:
+        same, why = equal_at_random_points(ours, expected, generator, 3 if kind == 'V' else 5)
+        failure = None if same else why
+    if failure:
+        return 'DIFFERS: %s %s\n  gave %s\n  %s' % (kind, compact(input_element), compact(parse(result)), failure), reader.unfinished, reader
+    return None, reader.unfinished, reader
 
 
 def main():
     generator = random.Random(20261213)
-    x = sympy.Symbol('x')
-    failures, larger, unfinished = [], [], []
-    derivatives = reached = 0
+    failures, unfinished = [], []
+    finished = {}
     lines = [line.rstrip('\n').split('\t') for line in open(sys.argv[1], encoding='utf-8') if line.strip()]
-    for kind, source, result in lines:
-        reader = Reader(evaluate=True)
-        ours = reader.read(parse(result))
-        if reader.unfinished:
-            unfinished.append(compact(parse(result)))
-        if kind == 'I':
-            # eq(y, int(bvar(x), integrand)): the integrand is the integral's third child.
-            ours, expected = sympy.diff(ours, x), Reader(evaluate=True).read(parse(source)[2][2])
+    for kind, group, source, result in lines:
+        failure, open_ends, _ = check(kind, source, result, generator)
+        if failure:
+            failures.append(failure)
+        elif open_ends:
+            unfinished.append('%s %s: %s' % (kind, group, compact(parse(result))))
         else:
-            expected = Reader(evaluate=True).read(parse(source))
-        same, why = equal_at_random_points(ours, expected, generator)
-        if not same:
-            failures.append('%s %s\n  gave %s\n  %s' % (kind, compact(parse(source)), compact(parse(result)), why))
-            continue
-        if kind != 'D' or reader.unfinished:
-            continue
-        derivatives += 1
-        size = sympy.count_ops(Reader(evaluate=False).read(parse(result)))
-        simplified = sympy.count_ops(sympy.simplify(expected))
-        if size <= simplified:
-            reached += 1
-        else:
-            larger.append((size - simplified, size, simplified, compact(parse(source)), compact(parse(result))))
-    print('formulas: %d, differing: %d, unfinished after five passes: %d' % (len(lines), len(failures), len(unfinished)))
-    print('derivatives finished: %d, reaching the size of SymPy\'s simplify: %d, larger: %d' % (derivatives, reached, len(larger)))
-    for excess, size, simplified, source, result in sorted(larger, key=lambda entry: -entry[0]):
-        print('larger by %d (%d against %d): %s\n  gave %s' % (excess, size, simplified, source, result))
+            finished[(kind, group)] = finished.get((kind, group), 0) + 1
+    print('formulas: %d, differing or malformed: %d, unfinished after five passes: %d' % (len(lines), len(failures), len(unfinished)))
+    print('finished and equal: %s' % ', '.join('%s %s %d' % (kind, group, count) for (kind, group), count in sorted(finished.items())))
     for text in unfinished:
         print('unfinished: %s' % text)
     for failure in failures:
-        print('DIFFERS: %s' % failure)
+        print(failure)
     sys.exit(1 if failures else 0)
 
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Facetta/Layout/GSViewSizing.h"
+#include "Facetta/LayoutViews/GSViewSizing.h"
 #include "Platform/Gui/Lists/Browser.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Facetta/Containers/GSMarkupPageController.h"
 #include "Facetta/Containers/GSTabView.h"
-#include "Facetta/Layout/GSBoxView.h"
+#include "Facetta/LayoutViews/GSBoxView.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"

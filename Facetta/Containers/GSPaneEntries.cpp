@@ -2,8 +2,8 @@
 
 #include "Facetta/Layout/GSBoxViewInfo.h"
 #include "Facetta/Layout/GSLayoutGeometry.h"
-#include "Facetta/Layout/GSViewLayoutContent.h"
-#include "Facetta/Layout/GSViewSizing.h"
+#include "Facetta/LayoutViews/GSViewLayoutContent.h"
+#include "Facetta/LayoutViews/GSViewSizing.h"
 #include "Facetta/Markup/GSMarkupTagObject.h"
 #include "Platform/Gui/Views/View.h"
 

@@ -2,7 +2,7 @@
 
 #include "Facetta/Containers/GSPaneEntries.h"
 #include "Facetta/Layout/GSBoxProtocol.h"
-#include "Facetta/Layout/GSViewSizing.h"
+#include "Facetta/LayoutViews/GSViewSizing.h"
 #include "Platform/Gui/Containers/SplitView.h"
 
 // The markup's split view: the platform sizes the panes, the box layout only asks the split view

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Facetta/Containers/GSPaneEntries.h"
-#include "Facetta/Layout/GSViewSizing.h"
+#include "Facetta/LayoutViews/GSViewSizing.h"
 #include "Platform/Gui/Containers/TabView.h"
 
 class String;

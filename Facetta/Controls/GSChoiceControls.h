@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Facetta/Controls/GSControlAdditions.h"
-#include "Facetta/Layout/GSViewSizing.h"
+#include "Facetta/LayoutViews/GSViewSizing.h"
 #include "Platform/Gui/Controls/ComboBox.h"
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Controls/PopUpButton.h"

@@ -1,7 +1,7 @@
 #include "Facetta/Controls/GSControlAdditions.h"
 
 #include "Baserik/Logging/SRLog.h"
-#include "Facetta/Layout/GSViewSizing.h"
+#include "Facetta/LayoutViews/GSViewSizing.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Events/Event.h"

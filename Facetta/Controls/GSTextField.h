@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Facetta/Controls/GSControlAdditions.h"
-#include "Facetta/Layout/GSViewSizing.h"
+#include "Facetta/LayoutViews/GSViewSizing.h"
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Pasteboard/Dragging.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Facetta/Controls/GSControlAdditions.h"
-#include "Facetta/Layout/GSViewSizing.h"
+#include "Facetta/LayoutViews/GSViewSizing.h"
 #include "Platform/Gui/Controls/ImageView.h"
 #include "Platform/Gui/Controls/Slider.h"
 #include "Platform/Gui/Text/TextView.h"

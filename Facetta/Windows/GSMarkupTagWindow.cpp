@@ -1,10 +1,10 @@
 #include "Facetta/Windows/GSMarkupTagWindow.h"
 
 #include "Baserik/Logging/SRLog.h"
-#include "Facetta/Layout/GSBox.h"
-#include "Facetta/Layout/GSBoxView.h"
 #include "Facetta/Layout/GSLayoutGeometry.h"
-#include "Facetta/Layout/GSViewSizing.h"
+#include "Facetta/LayoutViews/GSBox.h"
+#include "Facetta/LayoutViews/GSBoxView.h"
+#include "Facetta/LayoutViews/GSViewSizing.h"
 #include "Facetta/Markup/GSMarkupMessaging.h"
 #include "Facetta/Windows/GSWindow.h"
 #include "Platform/Core/Geometry/GeometryText.h"

@@ -3,7 +3,7 @@
 #include "Appterra/Desktop/Windows/FBApplication.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Facetta/Layout/GSLayoutGeometry.h"
-#include "Facetta/Layout/GSViewSizing.h"
+#include "Facetta/LayoutViews/GSViewSizing.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Threads/MainThread.h"

@@ -5,9 +5,9 @@
 // the relayout with text fields as leaves (font measuring). The anchor lays the same tree out as
 // plain structs with a bare two-pass function: minimum sizes up, frames down.
 
-#include "Facetta/Layout/GSBoxView.h"
-#include "Facetta/Layout/GSGridViews.h"
 #include "Facetta/Layout/GSLayoutGeometry.h"
+#include "Facetta/LayoutViews/GSBoxView.h"
+#include "Facetta/LayoutViews/GSGridViews.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"

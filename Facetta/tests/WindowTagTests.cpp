@@ -1,5 +1,5 @@
-#include "Facetta/Layout/GSBoxView.h"
-#include "Facetta/Layout/GSSpace.h"
+#include "Facetta/LayoutViews/GSBoxView.h"
+#include "Facetta/LayoutViews/GSSpace.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Facetta/Markup/GSMarkupLoading.h"
 #include "Facetta/Windows/GSMarkupTagWindow.h"

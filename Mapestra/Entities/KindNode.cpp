@@ -2,15 +2,12 @@
 
 #include "Mapestra/Drawing/VIZMapLabel.h"
 #include "Mapestra/Tiles/VIZMapTile.h"
-#include "Mapestra/Tiles/VIZRecordBytes.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Runtime/Key.h"
 
-#include <vector>
 
 DEFINE_CLASS(KindNode, VIZEntityObject);
 DEFINE_CLASS(CityNode, VIZEntityObject);
@@ -26,24 +23,6 @@ ComparisonResult KindNode::compareForDrawing(KindNode& other) const
     if (kindCode_ == other.kindCode_)
         return ComparisonResult::Same;
     return kindCode_ < other.kindCode_ ? ComparisonResult::Ascending : ComparisonResult::Descending;
-}
-
-Ref<Data> KindNode::serializedData()
-{
-    auto name = as<String>(nilForNull(valueForKey("name"_key)));
-    auto x = as<Number>(nilForNull(valueForKey("x"_key)));
-    auto y = as<Number>(nilForNull(valueForKey("y"_key)));
-    if (!name || !x || !y)
-        return nullptr;
-    std::string text = utf8WithinBytes(name.get(), 255, "place name");
-    std::vector<uint8_t> bytes;
-    VIZRecordWriter writer(bytes);
-    writer.u8(kindCode_);
-    writer.f32(x->floatValue());
-    writer.f32(y->floatValue());
-    writer.u8(static_cast<uint8_t>(text.size()));
-    writer.text(text);
-    return Data::withBytes(std::move(bytes));
 }
 
 void KindNode::takeValue(Object* value, const String& key, VIZTile*)

@@ -6,11 +6,9 @@
 #include "Mapestra/Entities/VIZNodeList.h"
 #include "Mapestra/Routing/VIZNode.h"
 #include "Mapestra/Tiles/VIZMapTile.h"
-#include "Mapestra/Tiles/VIZRecordBytes.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Runtime/Key.h"
@@ -214,25 +212,6 @@ ComparisonResult Waybase::compareForDrawing(Waybase& other)
     if (kindCode_ == other.kindCode_)
         return ComparisonResult::Same;
     return kindCode_ < other.kindCode_ ? ComparisonResult::Ascending : ComparisonResult::Descending;
-}
-
-Ref<Data> Waybase::serializedData()
-{
-    std::string name = utf8WithinBytes(as<String>(nilForNull(valueForKey("name"_key))).get(), 255, "way name");
-    std::string ref = utf8WithinBytes(as<String>(nilForNull(valueForKey("ref"_key))).get(), 255, "way ref");
-    std::vector<uint8_t> bytes;
-    VIZRecordWriter writer(bytes);
-    writer.u8(kindCode_);
-    writer.u32(static_cast<uint32_t>(nodes_.size()));
-    writer.u8(static_cast<uint8_t>(name.size()));
-    writer.u8(static_cast<uint8_t>(ref.size()));
-    for (const VIZNode* node : nodes_) {
-        writer.f32(static_cast<float>(node->point().x));
-        writer.f32(static_cast<float>(node->point().y));
-    }
-    writer.text(name);
-    writer.text(ref);
-    return Data::withBytes(std::move(bytes));
 }
 
 void Waybase::takeValue(Object* value, const String& key, VIZTile*)

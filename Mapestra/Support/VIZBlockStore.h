@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -46,6 +47,15 @@ public:
         T* made = new (&block.slots[block.used]) T(std::forward<Arguments>(arguments)...);
         ++block.used;
         return *made;
+    }
+
+    // Whether the object was made by this store.
+    bool contains(const T* object) const noexcept
+    {
+        const auto* slot = reinterpret_cast<const Slot*>(object);
+        return std::any_of(blocks_.begin(), blocks_.end(), [slot](const Block& block) {
+            return std::less_equal<const Slot*>()(block.slots.get(), slot) && std::less<const Slot*>()(slot, block.slots.get() + block.used);
+        });
     }
 
 private:

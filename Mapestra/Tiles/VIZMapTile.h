@@ -103,8 +103,8 @@ public:
     // fit the bytes left (logged with its offset), keeping the records before it. With ignoreWays
     // the way records are skipped.
     bool setFileData(const Data& data, bool ignoreWays = false);
-    // Fills the tile on a loader thread of the shared bounded pool, then marks it loaded (also
-    // when the data was invalid, which is logged).
+    // Fills the tile on a loader thread of the shared bounded pool, then marks it loaded; data
+    // that cannot be read whole leaves the tile empty (logged).
     void setFileDataInBackground(Ref<Data> data);
 
     // The load flag, under the tile's lock.

@@ -94,8 +94,14 @@ struct VIZMapTile::Content {
     MutableArray& ways();
     // The object of a highway record, made on first use (listed when the lists are next asked for).
     Waybase& highwayOfRecord(uint32_t record);
-    // Empties the node lists of every way object, listed or not, without making any.
+    // Empties the node lists of the way objects, listed or not, whose nodes are this tile's,
+    // without making any: a way that another tile built its nodes against keeps them.
     void emptyNodeListsOfWays();
+    // Drops every record a reader added (before any object was made of them), so that a tile
+    // whose file could not be read stays empty.
+    void forgetReadRecords();
+    // Whether the tile made or took the node.
+    bool ownsNode(const VIZNode* node) const;
 
     struct NamedNodeRecord {
         float x;

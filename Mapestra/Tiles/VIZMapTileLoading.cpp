@@ -35,8 +35,10 @@ void VIZMapTile::setFileDataInBackground(Ref<Data> data)
 {
     VIZTileLoaderPool::submit([tile = Ref<VIZMapTile>(this), data = std::move(data)] {
         SRLog("Thread started with %d bytes", static_cast<int>(data->length()));
-        if (!tile->setFileData(*data))
-            SRLog("map tile %@ was read only in part: marked loaded with what was read", tile->mapTileKey());
+        if (!tile->setFileData(*data)) {
+            tile->content_->forgetReadRecords();
+            SRLog("map tile %@ could not be read: marked loaded and empty", tile->mapTileKey());
+        }
         tile->setLoaded();
     });
 }

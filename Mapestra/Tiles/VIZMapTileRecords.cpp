@@ -10,6 +10,8 @@
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <algorithm>
+
 namespace {
 
 Ref<OVEntity> recordEntityNamed(const char* name)
@@ -28,13 +30,6 @@ Ref<T> newRecordObject(OVEntity* entity)
 
 Ref<String> recordString(std::string_view bytes) { return String::withUTF8(bytes); }
 
-void emptyNodeListsOfListedWays(const Array& ways)
-{
-    for (const auto& element : ways.elements()) {
-        if (auto* way = as<Waybase>(element.get()))
-            way->mutableNodesArray().clear();
-    }
-}
 
 } // namespace
 
@@ -63,16 +58,45 @@ Waybase& VIZMapTile::Content::highwayOfRecord(uint32_t record)
     return highway.object ? *highway.object : objectOfHighwayRecord(highway, recordEntityNamed("Highway").get());
 }
 
+bool VIZMapTile::Content::ownsNode(const VIZNode* node) const
+{
+    return madeNodes.contains(node)
+        || std::any_of(ownedNodes.begin(), ownedNodes.end(), [node](const std::unique_ptr<VIZNode>& owned) { return owned.get() == node; });
+}
+
 void VIZMapTile::Content::emptyNodeListsOfWays()
 {
+    auto empty = [this](Waybase& way) {
+        if (!way.nodesArray().empty() && ownsNode(way.nodesArray().front()))
+            way.mutableNodesArray().clear();
+    };
     for (const auto* records : {&highwayRecords, &wayRecords}) {
         for (const WayRecord& record : *records) {
             if (record.object)
-                record.object->mutableNodesArray().clear();
+                empty(*record.object);
         }
     }
-    emptyNodeListsOfListedWays(*highwayList);
-    emptyNodeListsOfListedWays(*wayList);
+    for (const auto* list : {&highwayList, &wayList}) {
+        for (const auto& element : (*list)->elements()) {
+            if (auto* way = as<Waybase>(element.get()))
+                empty(*way);
+        }
+    }
+}
+
+void VIZMapTile::Content::forgetReadRecords()
+{
+    namedNodeRecords.clear();
+    highwayRecords.clear();
+    wayRecords.clear();
+    recordNodes.clear();
+    recordPoints.clear();
+    recordTexts.clear();
+    highwayLinks.clear();
+    registeredNodes.clear();
+    nodesByID.clear();
+    listedNamedNodes = listedHighways = listedWays = 0;
+    hasUnlistedRecords.store(false, std::memory_order_release);
 }
 
 void VIZMapTile::Content::listRecordObjects()

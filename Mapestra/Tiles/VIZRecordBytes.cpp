@@ -9,12 +9,9 @@ std::string utf8WithinBytes(const String* text, size_t maxBytes, std::string_vie
     if (!text)
         return {};
     std::string bytes = text->utf8();
-    if (bytes.size() <= maxBytes)
+    const size_t end = utf8PrefixLength(bytes, maxBytes);
+    if (end == bytes.size())
         return bytes;
-    size_t end = maxBytes;
-    // Continuation bytes (10xxxxxx) belong to the character before them.
-    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
-        --end;
     SRLog("%s of %lu bytes cut to %lu bytes: %@", std::string(what).c_str(), static_cast<unsigned long>(bytes.size()),
         static_cast<unsigned long>(end), text);
     bytes.resize(end);

@@ -9,9 +9,8 @@
 
 class String;
 
-// The binary records of map tile files and the map server's vector replies: little-endian
-// integers, IEEE single-precision floats and UTF-8 texts without terminator, packed without
-// padding.
+// The binary records of map tile files, the map server's vector replies and shapefiles:
+// little-endian integers, IEEE floats and UTF-8 texts without terminator, packed without padding.
 class VIZRecordWriter {
 public:
     explicit VIZRecordWriter(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
@@ -69,6 +68,14 @@ public:
         std::memcpy(&value, &bits, sizeof value);
         return true;
     }
+    bool f64(double& value)
+    {
+        uint64_t bits = 0;
+        if (!little(bits))
+            return false;
+        std::memcpy(&value, &bits, sizeof value);
+        return true;
+    }
     bool text(size_t length, std::string_view& value)
     {
         if (!fits(length))
@@ -108,6 +115,19 @@ private:
 // nothing ("ATTENTION: data is empty") and answer YES. A file that cannot be written is logged with
 // the failure format (one "%@", the path) and answers NO.
 bool writeTileFile(std::vector<uint8_t> bytes, const String& path, const char* failureFormat);
+
+// The length of the longest prefix of UTF-8 bytes that holds at most maxBytes bytes and ends at a
+// character boundary.
+inline size_t utf8PrefixLength(std::string_view bytes, size_t maxBytes)
+{
+    if (bytes.size() <= maxBytes)
+        return bytes.size();
+    size_t end = maxBytes;
+    // Continuation bytes (10xxxxxx) belong to the character before them.
+    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        --end;
+    return end;
+}
 
 // The UTF-8 of a text cut to at most maxBytes bytes at a character boundary, so that it fits a
 // one-byte length field; a cut is logged with what was cut. Empty for nil.

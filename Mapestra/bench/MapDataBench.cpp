@@ -3,11 +3,10 @@
 
 #include "Mapestra/tests/SyntheticMapSupport.h"
 
-#include "Entavo/Adaptors/OVAdaptorManager.h"
+#include "Mapestra/bench/MapDatabaseBenchSupport.h"
+
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Mapestra/Routing/VIZNode.h"
-#include "Platform/Core/Collections/Dictionary.h"
-#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/Data.h"
 
@@ -178,25 +177,8 @@ BENCHMARK(ChainTenThousandPlainWays)->Unit(benchmark::kMillisecond);
 struct MapDatabase {
     explicit MapDatabase(int towns)
     {
-        if (!OVAdaptorManager::sharedManager().bundleDic()->objectForKey("SQLite"))
-            throw std::runtime_error("OVSQLiteBundle.bundle is not in the bundles folder of the root prefix");
         folder = FileManager::defaultManager().createPrivateTemporaryDirectory();
-        model = VIZMapTile::createModel();
-        auto connection = MutableDictionary::dictionary();
-        connection->setObjectForKey("SQLite"_s.get(), "adaptorName");
-        connection->setObjectForKey("VIZ"_s.get(), "databaseName");
-        connection->setObjectForKey(folder->stringByAppendingPathComponent(*"VIZ.sqlite"_s).get(), "pathToDatabase");
-        connection->setObjectForKey("root"_s.get(), "userName");
-        connection->setObjectForKey(""_s.get(), "password");
-        model->setValuesFromConnectionDic(*connection);
-        context = make<OVDatabaseEditingContext>();
-        // Creating the schema asks for confirmation unless told not to.
-        UserDefaults::standardUserDefaults().setObjectForKey("YES"_s.get(), *"SuppressSQLAffirmation"_s);
-        const bool loggedOn = context->initWithModel(model.get(), true, true);
-        UserDefaults::standardUserDefaults().removeObjectForKey(*"SuppressSQLAffirmation"_s);
-        if (!loggedOn)
-            throw std::runtime_error("no map database context");
-        context->setAccessMode(0);
+        context = createMapDatabase(*folder->stringByAppendingPathComponent(*"VIZ.sqlite"_s));
         nodes = storeSyntheticMap(*context, generateSyntheticMap(2, towns, 8));
     }
     ~MapDatabase()
@@ -206,7 +188,6 @@ struct MapDatabase {
     }
 
     Ref<String> folder;
-    Ref<OVModel> model;
     Ref<OVDatabaseEditingContext> context;
     std::map<int64_t, Ref<Node>> nodes;
 };

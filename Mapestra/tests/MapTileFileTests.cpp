@@ -359,11 +359,13 @@ TEST_F(MapTileFileTest, LoadingOnALoaderThread)
     ASSERT_TRUE(loaded->waitUntilLoaded(30));
     EXPECT_EQ(loaded->highways().count(), 3U);
 
-    // Damaged data still ends loaded, with what could be read.
+    // Data cut off inside a record still ends loaded, and empty: a tile is whole or nothing.
     LogCapture log;
+    Ref<Data> whole = fileBytes(*tile, folder.path);
     auto damaged = VIZMapTile::mapTileWithKey(String::withUTF8("8.5_50.1").get(), 2);
-    damaged->setFileDataInBackground(Data::withBytes(std::vector<uint8_t> {9, 9, 9}));
+    damaged->setFileDataInBackground(Data::withBytes(whole->bytes(), whole->length() - 3));
     ASSERT_TRUE(damaged->waitUntilLoaded(30));
-    EXPECT_EQ(damaged->namedNodes().count(), 0U);
-    EXPECT_TRUE(log.containsText("was read only in part"));
+    EXPECT_EQ(damaged->namedNodes().count() + damaged->highways().count() + damaged->ways().count(), 0U);
+    EXPECT_TRUE(damaged->nodes().empty());
+    EXPECT_TRUE(log.containsText("could not be read: marked loaded and empty"));
 }

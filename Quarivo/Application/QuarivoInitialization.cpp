@@ -3,8 +3,10 @@
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Facetta/ContainerViews/GSMarkupTagContainerView.h"
 #include "Facetta/Controls/GSMarkupTagValueViews.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Quarivo/FormViews/FormContainerView.h"
 #include "Quarivo/FormViews/FormImageViews.h"
+#include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/Panels/MarkupKitPanels.h"
 
 void Quarivo::initialize_Quarivo()
@@ -15,4 +17,5 @@ void Quarivo::initialize_Quarivo()
     GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagMapView::staticClass(), FormMapView::staticClass());
     GSMarkupTagObject::replaceDefaultPlatformClass(GSMarkupTagWebView::staticClass(), FormWebView::staticClass());
     installMarkupPanels();
+    Pasteboard::shareTypeThroughClipboard(*String::withUTF8(FormTableView::RemoteObjectsPboardType));
 }

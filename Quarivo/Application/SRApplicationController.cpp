@@ -19,12 +19,16 @@
 
 DEFINE_CLASS(SRApplicationController, Object,
     c.adopts<ApplicationDelegate>();
+    c.adopts<MenuItemValidation>();
     c.adopts<SRFormManagerClientProtocol>();
     c.adopts<ClientAppManagementProtocol>();
     c.method("applicationDidFinishLaunching",
         static_cast<void (SRApplicationController::*)()>(&SRApplicationController::applicationDidFinishLaunching));
     c.keySetter("setFormMenu:", &SRApplicationController::setFormMenu);
     c.method("logOn:", &SRApplicationController::logOn);
+    c.method("logOff:", &SRApplicationController::logOff);
+    c.method("showPreferences:", &SRApplicationController::showPreferences);
+    c.method("showColors:", &SRApplicationController::showColors);
     c.method("openForm:", &SRApplicationController::openForm);
     c.method("posAsUser:", &SRApplicationController::posAsUser);
     c.method("udpBroadCastingEnabled:", &SRApplicationController::udpBroadCastingEnabled);

@@ -2,6 +2,7 @@
 
 #include "Appterra/Desktop/Windows/SRFormManager.h"
 #include "Platform/Gui/Application/ApplicationDelegate.h"
+#include "Platform/Gui/Menus/MenuItem.h"
 #include "Quarivo/Application/ClientAppManagementProtocol.h"
 #include "Quarivo/FormWindows/FormWindowServices.h"
 
@@ -34,9 +35,10 @@ class Timer;
 // installs itself as the form windows' application services at launch, until it goes.
 // Main thread only.
 //
-// Not here yet: application:openFile: and openFile: (log-off and quitting).
+// Not here yet: application:openFile: and openFile:.
 class SRApplicationController : public Object,
                                 public ApplicationDelegate,
+                                public MenuItemValidation,
                                 public SRFormManagerClientProtocol,
                                 public EnterpriseObjectServiceProtocol,
                                 public FormApplicationServices,
@@ -72,6 +74,21 @@ public:
 
     // Menu action and autologin: logs on with the connection dictionary of the defaults.
     void logOn(Object* sender);
+
+    // Menu actions and quitting (SRApplicationControllerMenuActions.cpp).
+    // Closes the windows on screen (panels aside) unless one holds unsaved changes that the person
+    // does not discard; answers whether they were closed.
+    bool closeModels();
+    // After closeModels: the log-on's connection, contexts and timer go, the forms menu empties.
+    // The business bundle, the boxes, ticket polling and editor applications stay.
+    virtual void logOff(Object* sender);
+    bool applicationShouldTerminate(Application* application) override;
+    // Log On only without a log-on, Log Off only with one, the forms menu of another user only for
+    // a power user, the preferences only when some part registered a page; every other action the
+    // controller answers is enabled.
+    bool validateMenuItem(MenuItem* item) override;
+    void showPreferences(Object* sender);
+    void showColors(Object* sender);
     // The application context of the log-on: the connection's, else the one of a log-on without
     // application model; raises InternalInconsistencyException when only extra connections exist.
     OVEditingContext* editingContext() const override;

@@ -66,7 +66,6 @@ DEFINE_CLASS(FormTableView, GSTableView,
 
 namespace {
 
-const char* const OVRemoteObjectsPboardType = "OVRemoteObjectsPboardType";
 const char* const OVDicsPboardType = "OVDicsPboardType";
 const char* const SRMapPresentableObjectPboardType = "SRMapPresentableObjectPboardType";
 const char* const SRArchivedObjectsPboardType = "SRArchivedObjectsPboardType";
@@ -224,7 +223,7 @@ Ref<Array> FormTableView::pboardTypes() const
     for (const Ref<Array>& group : {acceptedOwnPboardTypes(), acceptedCarePboardTypes(), acceptedHandlerPboardTypes()})
         for (const Ref<Object>& type : *group)
             types->addObject(type.get());
-    for (const char* type : {FormTableView::ObjectsPboardType, OVRemoteObjectsPboardType, PromisedFileContentType, PasteboardType::FilesPromise})
+    for (const char* type : {FormTableView::ObjectsPboardType, RemoteObjectsPboardType, PromisedFileContentType, PasteboardType::FilesPromise})
         appendUnlessPresent(*types, *typeText(type));
     return types;
 }
@@ -518,7 +517,7 @@ bool FormTableView::writeSelectedRowsToPasteboard(Pasteboard& pasteboard)
             [&](const String& type) { pasteboard.setData(SRSerializer::serializedObject(rowArray.get()).get(), type); });
     OVEditingContext* context = lastObject ? lastObject->editingContext() : nullptr;
     if (context && context->model() && context->model()->entityNamed(*typeText(FormTableDatabaseEntityName)))
-        writers.emplace_back(typeText(OVRemoteObjectsPboardType), [&](const String& type) {
+        writers.emplace_back(typeText(RemoteObjectsPboardType), [&](const String& type) {
             // The store's identity may take a fetch: it is asked once per context.
             Array::Elements globalTexts;
             bool asked = false;

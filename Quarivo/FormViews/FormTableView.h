@@ -110,6 +110,9 @@ class FormTableView : public GSTableView, private PromisedMailsReceiver {
 public:
     // The type of dragged objects: a property list of their identities' texts.
     static constexpr const char* ObjectsPboardType = "OVObjectsPboardType";
+    // The type of objects of another database or process: a property list of global id texts, the
+    // one object type that travels through the desktop's clipboard.
+    static constexpr const char* RemoteObjectsPboardType = "OVRemoteObjectsPboardType";
 
     FormTableView();
     explicit FormTableView(Rect frame);

@@ -43,6 +43,8 @@ Ref<Object> markupFilesOwner(FBMarkupController& self) { return Ref<Object>(self
 DEFINE_CLASS(FBMarkupController, FBWindowController,
     c.adopts<SRFormManagerClientProtocol>();
     c.adopts<GSTableViewViewerOpening>();
+    c.adopts<MenuItemValidation>();
+    c.method("print:", &FBMarkupController::print);
     c.keySetter("setMainWin:", &setMainWinOutlet);
     c.keyAccessor("editingContext", &markupEditingContext);
     c.keyAccessor("filesOwner", &markupFilesOwner);

@@ -2,6 +2,7 @@
 
 #include "Appterra/Desktop/Windows/SRFormManager.h"
 #include "Facetta/Tables/GSMarkupTagTableView.h"
+#include "Platform/Gui/Menus/MenuItem.h"
 #include "Quarivo/FormWindows/FormWindowServices.h"
 
 class Date;
@@ -36,6 +37,7 @@ DECLARE_NOTIFICATION_NAME(EditorApplicationDidRegisterPortNotification);
 // is, and close with it. The form manager that opened this window is a back link. Main thread
 // only.
 class FBMarkupController : public FBWindowController,
+                           public MenuItemValidation,
                            public SRFormManagerClientProtocol,
                            public EnterpriseObjectServiceProtocol,
                            public GSTableViewViewerOpening {
@@ -89,6 +91,13 @@ public:
     void extractFile(Object* sender);
     void showPrivileges(Object* sender);
     FBPrivilegesDrawerController* privilegesDrawerController() const { return privilegesDrawerController_.get(); }
+    // The menu's Print: the selected object through its print template, as a PDF. The object is the
+    // anchor's selected one in a viewer, else that of the form's first display group with a
+    // selection (a list form's).
+    void print(Object* sender);
+    OVObject* printedObject() const;
+    // Print is enabled while such an object has a print template.
+    bool validateMenuItem(MenuItem* item) override;
 
     // The proposed resubmission of an object: 09:00 fourteen days after the day of `now`, in its
     // time zone.

@@ -1,13 +1,16 @@
 // The actions a form's markup may aim at its window: bookmarks, resubmissions, recomputing,
-// deleting, extracting a file, the privileges drawer, and the drag of the title icon.
+// deleting, extracting a file, the privileges drawer, printing, and the drag of the title icon.
 
 #include "Quarivo/FormWindows/FBMarkupController.h"
 
+#include "Appterra/Printing/PrintableObjectExtension.h"
 #include "Baserik/Errors/SRAlertPanel.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Facetta/Markup/GSMarkupCarrier.h"
+#include "Facetta/Markup/GSMarkupTagObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -95,6 +98,35 @@ void FBMarkupController::showPrivileges(Object*)
         privilegesDrawerController_->drawer()->open(this);
     }
     privilegesDrawerController_->displayProperties();
+}
+
+OVObject* FBMarkupController::printedObject() const
+{
+    if (OVObject* object = selectedObject())
+        return object;
+    if (!carrier_)
+        return nullptr;
+    for (const auto& tag : carrier_->tagObjects()) {
+        auto* group = as<OVDisplayGroup>(tag->platformObject());
+        if (auto* object = group ? as<OVObject>(group->selectedObject()) : nullptr)
+            return object;
+    }
+    return nullptr;
+}
+
+void FBMarkupController::print(Object*)
+{
+    if (Ref<OVObject> object(printedObject()); object && hasPrintTemplateForObject(*object, nullptr))
+        printWithSuffix(*object, nullptr);
+}
+
+bool FBMarkupController::validateMenuItem(MenuItem* item)
+{
+    if (item && item->action() == Selector("print:")) {
+        OVObject* object = printedObject();
+        return object && hasPrintTemplateForObject(*object, nullptr);
+    }
+    return true;
 }
 
 bool FBMarkupController::windowShouldDragDocumentWithPasteboard(Window*, Pasteboard& pasteboard)

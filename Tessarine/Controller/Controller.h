@@ -12,8 +12,8 @@ class OVHostChannel;
 // (ControllerCommands.cpp). Main thread only.
 //
 // The document framework, the formula realm, the object browser and the preferences pages are not
-// built yet: their commands and steps are reached by class name and, while absent, beep or are
-// skipped with a log line.
+// built yet: their steps are reached by class name and, while absent, skipped with a log line;
+// their menu commands are disabled (the main window's validation, ControllerMainWindow.cpp).
 class Controller : public SRApplicationController {
     OBJECT_CLASS(Controller)
 public:
@@ -51,8 +51,15 @@ public:
     void showListView(Object* sender);
     void showPalette(Object* sender);
     void enableAssistant(Object* sender);
-    // The main window that carries the menu bar after a log-on until the desktop exists.
+    // The main window that carries the menu bar until the desktop exists (ControllerMainWindow.cpp):
+    // titled with the database and the user of the log-on, or with the program's name without
+    // one; it has no close button and goes only when the program quits or the user logs off,
+    // after which it comes back for the next log-on.
     Window* mainWindow() const { return mainWindow_.get(); }
+    Ref<String> mainWindowTitle() const;
+    void logOff(Object* sender) override;
+    // The commands of parts not in the program yet are disabled.
+    bool validateMenuItem(MenuItem* item) override;
 
     // The program's persistent settings ("SRUserDefaults_<process name>" in the home folder).
     ApplicationSettings& settings() const { return *settings_; }

@@ -2,6 +2,7 @@
 
 #include "Tessarine/Controller/Controller.h"
 
+#include "Appterra/Desktop/DatabaseWindows/FBDatabasesTableViewController.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVHostChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
@@ -17,7 +18,6 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Panels/SavePanel.h"
-#include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/Application/SRApplicationConnection.h"
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
 #include "Quarivo/Application/SRLaterCollaborators.h"
@@ -191,42 +191,40 @@ bool Controller::createSQLiteDatabase(const String& path)
     return true;
 }
 
+// The document commands run once the document framework is part of the program; until then their
+// items are disabled (validateMenuItem), and a call by name only logs.
 void Controller::createDocument(Object*)
 {
+    if (!laterCollaboratorIsPresent("SDMDocumentController"))
+        return;
     if (!isLoggedOn())
         logOn(nullptr);
-    partIsPresentOrBeep("SDMDocumentController");
 }
 
 void Controller::createBook(Object*)
 {
+    if (!laterCollaboratorIsPresent("SDMDocumentController"))
+        return;
     if (!isLoggedOn())
         logOn(nullptr);
-    partIsPresentOrBeep("SDMDocumentController");
 }
 
 void Controller::openDocument(Object*)
 {
+    if (!laterCollaboratorIsPresent("SDMDocumentManagerController"))
+        return;
     if (!isLoggedOn())
         logOn(nullptr);
-    partIsPresentOrBeep("SDMDocumentManagerController");
 }
 
-void Controller::showListView(Object*) { partIsPresentOrBeep("SRDatabasesOverviewController"); }
+// The application kit's databases window stands in for the overview of the application controller,
+// which is not part of the program yet.
+void Controller::showListView(Object*) { FBDatabasesTableViewController::sharedController().showMainWin(nullptr); }
 
-void Controller::showPalette(Object*) { partIsPresentOrBeep("SDMPaletteController"); }
+void Controller::showPalette(Object*) { laterCollaboratorIsPresent("SDMPaletteController"); }
 
 void Controller::enableAssistant(Object*)
 {
     settings().set("AssistantEnabled", "YES"_s.get());
     reportApplicationMessage(9);
-}
-
-void Controller::showMainWindow()
-{
-    if (!mainWindow_) {
-        mainWindow_ = make<Window>(makeRect(80, 80, 420, 1), TitledWindowMask | MiniaturizableWindowMask);
-        mainWindow_->setTitle(*"Tessarine"_s);
-    }
-    mainWindow_->makeKeyAndOrderFront(nullptr);
 }

@@ -110,10 +110,12 @@ void Controller::applicationDidFinishLaunching()
     }
 
     SRApplicationController::applicationDidFinishLaunching();
-    // Without an autologin file the connect panel comes at once: before a log-on the program has
-    // no window whose menu bar could offer "Log On".
+    // Without an autologin file the connect panel comes at once; when the person cancels it, the
+    // main window's menu bar offers "Log On" and "Quit".
     if (!isLoggedOn())
         logOn(nullptr);
+    if (!isLoggedOn())
+        showMainWindow();
 
     SRFormManager::sharedManager().setFormManagerClient(this);
     OVEditingContext::setUDPBroadcastingEnabled(false);

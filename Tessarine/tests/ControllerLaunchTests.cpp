@@ -41,42 +41,6 @@ std::vector<std::string> namesOf(OVEditingContext& context, const char* entity)
     return names;
 }
 
-template <class ViewClass>
-void collectViews(View& view, std::vector<ViewClass*>& found)
-{
-    if (auto* match = as<ViewClass>(&view))
-        found.push_back(match);
-    for (const auto& subview : view.subviews())
-        collectViews(*subview, found);
-}
-
-template <class ViewClass>
-std::vector<ViewClass*> viewsIn(Window& window)
-{
-    std::vector<ViewClass*> found;
-    collectViews(*window.contentView(), found);
-    return found;
-}
-
-Button* buttonIn(Window& window, const char* title)
-{
-    for (Button* button : viewsIn<Button>(window))
-        if (button->title()->utf8() == title)
-            return button;
-    return nullptr;
-}
-
-// The editable text fields of the form, top to bottom.
-std::vector<TextField*> fieldsIn(Window& window)
-{
-    std::vector<TextField*> fields;
-    for (TextField* field : viewsIn<TextField>(window))
-        if (field->isEditable())
-            fields.push_back(field);
-    std::sort(fields.begin(), fields.end(), [](TextField* upper, TextField* lower) { return upper->frame().origin.y > lower->frame().origin.y; });
-    return fields;
-}
-
 class TessarineFirstStart : public ControllerTest {
 protected:
     FBMarkupController* openPersons()

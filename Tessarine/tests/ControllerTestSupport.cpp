@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 
 #include <sqlite3.h>
 
@@ -66,6 +67,15 @@ void ControllerTest::answerModalRun()
             if (auto* label = qobject_cast<QLabel*>(widget); label && label->isVisible())
                 texts += label->text().toStdString() + "\n";
         alerts.push_back(texts);
+        if (!alertButtons.empty()) {
+            QString title = QString::fromStdString(alertButtons.front());
+            alertButtons.pop_front();
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* button = qobject_cast<QPushButton*>(widget); button && button->isVisible() && button->text() == title) {
+                    button->click();
+                    return;
+                }
+        }
         pressKey(*modal, Qt::Key_Return);
         return;
     }

@@ -2,20 +2,62 @@
 
 // The ground of the controller's tests: a fresh home folder, the application's resources as the
 // program's, and controllers launched there whose modal runs are answered as a person would: the
-// connect panel with the next scripted answer (else as it stands), every alert with its default
-// button.
+// connect panel with the next scripted answer (else as it stands), every alert with the next
+// scripted button (else its default button).
 
 #include "Appterra/Desktop/Panels/ConnectController.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Platform/Core/RunLoop/Timer.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Menus/Menu.h"
+#include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/Window.h"
 #include "Tessarine/Controller/Controller.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The views of a window's tree of a class, depth first.
+template <class ViewClass>
+void collectViews(View& view, std::vector<ViewClass*>& found)
+{
+    if (auto* match = as<ViewClass>(&view))
+        found.push_back(match);
+    for (const auto& subview : view.subviews())
+        collectViews(*subview, found);
+}
+
+template <class ViewClass>
+std::vector<ViewClass*> viewsIn(Window& window)
+{
+    std::vector<ViewClass*> found;
+    collectViews(*window.contentView(), found);
+    return found;
+}
+
+inline Button* buttonIn(Window& window, const char* title)
+{
+    for (Button* button : viewsIn<Button>(window))
+        if (button->title()->utf8() == title)
+            return button;
+    return nullptr;
+}
+
+// The editable text fields of the form, top to bottom.
+inline std::vector<TextField*> fieldsIn(Window& window)
+{
+    std::vector<TextField*> fields;
+    for (TextField* field : viewsIn<TextField>(window))
+        if (field->isEditable())
+            fields.push_back(field);
+    std::sort(fields.begin(), fields.end(), [](TextField* upper, TextField* lower) { return upper->frame().origin.y > lower->frame().origin.y; });
+    return fields;
+}
 
 class ControllerTest : public ::testing::Test {
 protected:
@@ -44,6 +86,8 @@ protected:
     std::optional<ScopedHome> home;
     LogCapture log;
     std::deque<Answer> answers;
+    // The titles of the buttons the next alerts are answered with.
+    std::deque<std::string> alertButtons;
     // What the connect panel showed as user at each of its runs.
     std::vector<std::string> shownUsers;
     // The texts of each alert answered.

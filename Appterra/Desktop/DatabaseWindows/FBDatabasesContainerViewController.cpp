@@ -93,9 +93,3 @@ Ref<Array> FBDatabasesContainerViewController::selectedDatabaseControllers() con
 
 bool FBDatabasesContainerViewController::isVisible() const { return mainWin_ && mainWin_->isVisible(); }
 
-bool FBDatabasesContainerViewController::validateMenuItem(MenuItem* item)
-{
-    if (item && item->action() == Selector("demonitorDatabase:"))
-        return selectedDatabaseController() != nullptr;
-    return FBDatabasesViewController::validateMenuItem(item);
-}

@@ -25,7 +25,6 @@ public:
     FBDatabaseController* selectedDatabaseController() const override;
     Ref<Array> selectedDatabaseControllers() const override;
     bool isVisible() const override;
-    bool validateMenuItem(MenuItem* item) override;
 
     // Outlets; nil before the window was first shown.
     Window* mainWin() const { return mainWin_.get(); }

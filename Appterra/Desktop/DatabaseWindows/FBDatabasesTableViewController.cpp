@@ -204,13 +204,6 @@ Ref<Array> FBDatabasesTableViewController::selectedDatabaseControllers() const
 
 bool FBDatabasesTableViewController::isVisible() const { return mainWin_ && mainWin_->isVisible(); }
 
-bool FBDatabasesTableViewController::validateMenuItem(MenuItem* item)
-{
-    if (item && item->action() == Selector("demonitorDatabase:"))
-        return selectedDatabaseController() != nullptr;
-    return FBDatabasesViewController::validateMenuItem(item);
-}
-
 long FBDatabasesTableViewController::numberOfRowsInTableView(TableView*) { return long(databaseControllers()->count()); }
 
 Object* FBDatabasesTableViewController::tableViewObjectValueForTableColumnRow(TableView*, TableColumn* column, long row)

@@ -38,7 +38,6 @@ public:
     FBDatabaseController* selectedDatabaseController() const override;
     Ref<Array> selectedDatabaseControllers() const override;
     bool isVisible() const override;
-    bool validateMenuItem(MenuItem* item) override;
 
     long numberOfRowsInTableView(TableView* tableView) override;
     Object* tableViewObjectValueForTableColumnRow(TableView* tableView, TableColumn* column, long row) override;

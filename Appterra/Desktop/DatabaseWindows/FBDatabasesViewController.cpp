@@ -241,6 +241,12 @@ bool FBDatabasesViewController::validateMenuItem(MenuItem* item)
         if (*action == Selector(buttonsOnly))
             return false;
     }
+    // Removing (also as Edit's Delete) and administering act on the selected database: without one
+    // their items would do nothing.
+    for (const char* onSelection : {"demonitorDatabase:", "delete:", "administer:"}) {
+        if (*action == Selector(onSelection))
+            return selectedDatabaseController() != nullptr;
+    }
     return true;
 }
 

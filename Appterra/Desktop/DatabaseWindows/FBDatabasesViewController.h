@@ -54,7 +54,8 @@ public:
     // The monitor's notifications.
     void updateDisplayedDatabases(Notification* notification);
 
-    // Start, stop and connect are offered by the window's buttons only.
+    // Start, stop and connect are offered by the window's buttons only; remove, delete and
+    // administer need a selected database.
     bool validateMenuItem(MenuItem* item) override;
     void windowDidBecomeKey(Notification* notification) override;
 

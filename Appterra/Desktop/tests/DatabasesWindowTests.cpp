@@ -261,7 +261,8 @@ TEST_F(DatabasesWindowTest, ButtonsFollowTheSelectionWhileStartStopAndConnectMen
         EXPECT_EQ(buttons(), c.expected) << c.name;
         for (const char* action : {"startDatabase:", "stopDatabase:", "connect:"})
             EXPECT_FALSE(window.validateMenuItem(menuItem(action).get())) << c.name << " " << action;
-        EXPECT_EQ(window.validateMenuItem(menuItem("demonitorDatabase:").get()), !c.rows.empty()) << c.name;
+        for (const char* action : {"demonitorDatabase:", "delete:", "administer:"})
+            EXPECT_EQ(window.validateMenuItem(menuItem(action).get()), !c.rows.empty()) << c.name << " " << action;
         EXPECT_TRUE(window.validateMenuItem(menuItem("newDatabase:").get())) << c.name;
     }
 }

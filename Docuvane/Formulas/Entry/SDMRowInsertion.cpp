@@ -193,8 +193,12 @@ Ref<SDMPart> partOfParameterStroke(const SDMStroke& stroke, bool& answer)
         if (parameters > 2)
             return nullptr;
         auto derivative = SDMSchemePart::createPart<SDMPartialDerivationPart>();
-        if (parameters == 1)
-            derivative->denominator()->setParts({textPartHolding(u"\u2202" + parameterText(stroke, 0), SDMPart::IdentifierKind, false)});
+        if (parameters == 1) {
+            // The sign is the differential's, not part of the variable's name.
+            Ref<SDMTextPart> variable = textPartHolding(parameterText(stroke, 0), SDMPart::IdentifierKind, false);
+            variable->insertLeadingD(true);
+            derivative->denominator()->setParts({variable});
+        }
         return derivative;
     }
     case unitVectorCode: {

@@ -115,7 +115,7 @@ Size SDMDerivationEnumerator::size()
         degreeSize = degreePart_->size();
     }
     const double argumentX = nameSize.width + gap + (degreePart_ ? degreeSize.width + gap : 0);
-    const SDMSideBySide aligned = alignSideBySide(*functionNamePart_, *expression, f);
+    const SDMSideBySide aligned = alignSideBySide(*functionNamePart_, *expression);
     hasAscender_ = aligned.hasAscender;
     ascender_ = aligned.line;
     middleline_ = aligned.line;

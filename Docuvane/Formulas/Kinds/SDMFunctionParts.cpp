@@ -141,7 +141,7 @@ Size SDMFunctionPart::size()
     Rect nameRect {Point {}, nameSize};
     Rect argumentRect {Point {nameColumn + gap, 0}, argumentSize};
     if (name) {
-        const SDMSideBySide aligned = alignSideBySide(*name, content, defaultFontSize());
+        const SDMSideBySide aligned = alignSideBySide(*name, content);
         nameRect.origin.y = aligned.firstY;
         argumentRect.origin.y = aligned.secondY;
         hasAscender_ = aligned.hasAscender;

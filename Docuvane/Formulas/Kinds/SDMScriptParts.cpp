@@ -48,10 +48,12 @@ float SDMScriptPart::middleline()
 
 float SDMScriptPart::ascender() { return static_cast<float>(baseRect().origin.y) + basePart()->ascender(); }
 
+// A base that stands on a baseline (a letter, a sum of letters, a function of one) keeps the
+// part on the row's baseline; only a base centred on its middle (a fraction) centres the part.
 bool SDMScriptPart::hasAscender()
 {
-    SDMExpressionPart* base = basePart();
-    return base->numberOfParts() == 1 && as<SDMTextPart>(base->partAtIndex(0));
+    size();
+    return basePart()->hasAscender();
 }
 
 // Subscripts.

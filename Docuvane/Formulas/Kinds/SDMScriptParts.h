@@ -18,7 +18,7 @@ public:
 
     float middleline() override;
     float ascender() override;
-    // Only a base of one text part has a baseline of its own.
+    // The base's: the part stands on the row's baseline unless its base is centred.
     bool hasAscender() override;
 
 protected:

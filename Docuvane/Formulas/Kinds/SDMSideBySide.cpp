@@ -7,8 +7,8 @@
 #include <limits>
 
 // A is the largest ascender of the parts that have one, M the largest middle line of those that
-// have none; the baseline wins while M stays above A − 0.2 × the font size.
-SDMSideBySide alignSideBySide(SDMPart& first, SDMPart& second, float fontSize)
+// have none; the baseline wins while M stays above the math axis of the first part's line.
+SDMSideBySide alignSideBySide(SDMPart& first, SDMPart& second)
 {
     float ascender = 0;
     float middle = -std::numeric_limits<float>::infinity();
@@ -18,13 +18,13 @@ SDMSideBySide alignSideBySide(SDMPart& first, SDMPart& second, float fontSize)
         else
             middle = std::max(middle, part->middleline());
     }
-    const float threshold = ascender - 0.2f * fontSize;
+    const float threshold = first.mathAxis(ascender);
     SDMSideBySide placed;
     placed.hasAscender = middle <= threshold;
     auto yOf = [&](SDMPart& part) {
         if (placed.hasAscender)
             return part.hasAscender() ? std::floor(ascender - part.ascender()) : threshold - part.middleline();
-        return part.hasAscender() ? (middle - threshold + ascender) - part.ascender() : middle - part.middleline();
+        return part.hasAscender() ? middle + first.axisHeight() - part.ascender() : middle - part.middleline();
     };
     placed.firstY = yOf(first);
     placed.secondY = yOf(second);

@@ -12,4 +12,4 @@ struct SDMSideBySide {
     float line = 0;
 };
 
-SDMSideBySide alignSideBySide(SDMPart& first, SDMPart& second, float fontSize);
+SDMSideBySide alignSideBySide(SDMPart& first, SDMPart& second);

@@ -33,6 +33,15 @@ public:
         return platform ? platform->boundingRectForFont() : Rect {};
     }
 
+    double axisHeight(const SDMFont& font) const override
+    {
+        Ref<Font> platform = font.name ? Font::fontWithName(*font.name, font.size) : nullptr;
+        const std::vector<Glyph> minus = platform ? platform->glyphsForCharacters(*"-"_s) : std::vector<Glyph> {};
+        const Rect box = minus.size() == 1 ? platform->boundingRectForGlyph(minus.front()) : Rect {};
+        // A face without the sign: a fifth of the size, near where faces set it.
+        return box.size.height > 0 ? box.midY() : 0.2 * font.size;
+    }
+
 private:
     template <class Measure>
     static double withFont(const SDMFont& font, Measure measure)

@@ -18,7 +18,7 @@ struct SDMFont {
 // The numbers formula layout takes from fonts, in points, y upwards from the baseline. The
 // process uses the real fonts of the graphics layer; tests put fixed numbers in their place, so
 // that layout rules can be checked exactly. Glyph indexes of "Symbol" are the system's symbol
-// indexes (see the font map in docs/architecture.md). Main thread only.
+// indexes (see the font map in docs/PlatformGraphics.md). Main thread only.
 class SDMFontMetrics {
 public:
     virtual ~SDMFontMetrics() = default;
@@ -39,6 +39,9 @@ public:
     // The rectangle enclosing every glyph of the font drawn at one baseline origin; all zero for a
     // font the platform does not supply.
     virtual Rect boundingRectForFont(const SDMFont& font) const = 0;
+    // The height of the middle of the font's minus sign above the baseline: the math axis, on
+    // which fraction bars and other centred parts sit.
+    virtual double axisHeight(const SDMFont& font) const = 0;
 
     // The metrics layout uses now: the real fonts unless replaced.
     static const SDMFontMetrics& current();

@@ -106,17 +106,18 @@ Size SDMExpressionPart::size()
         x += leadingOperator ? 1.0f : displacementBetween(child, *parts_[index + 1]);
     }
 
-    // The math axis lies 0.2 d above the baseline: baselines line up unless a centred child
-    // reaches further down than the axis, then middle lines do.
-    const float axis = largestAscender - 0.2f * d;
+    // Baselines line up unless a centred child reaches further down than the math axis, then
+    // middle lines do. Either way the minus signs sit on the axis with the centred children.
+    const float axis = mathAxis(largestAscender);
     const bool baselineDominates = largestMiddleline <= axis;
+    const float baselineBelowAxis = axisHeight();
     for (size_t index = 0; index < parts_.size(); ++index) {
         SDMPart& child = *parts_[index];
         float y;
         if (baselineDominates)
             y = child.hasAscender() ? std::floor(largestAscender - child.ascender()) : axis - child.middleline();
         else
-            y = child.hasAscender() ? (largestMiddleline - axis + largestAscender) - child.ascender() : largestMiddleline - child.middleline();
+            y = child.hasAscender() ? largestMiddleline + baselineBelowAxis - child.ascender() : largestMiddleline - child.middleline();
         rects_[index]->setYOrigin(y);
     }
     Rect united;

@@ -4,6 +4,7 @@
 #include "Docuvane/Formulas/Parts/SDMSchemePart.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -96,20 +97,19 @@ void SDMFencer::correctSizeForPart(SDMSchemePart& part, Size size, float leftShi
         return;
     }
 
-    const float ascender = static_cast<float>(metrics.ascender(font));
-    const float descender = static_cast<float>(metrics.descender(font));
-    const float xHeight = static_cast<float>(metrics.xHeight(font));
-    const float excess = fenceHeight - static_cast<float>(size.height);
-    const float topY = fenceHeight - (ascender + excess);
-    const float bottomY = -(descender + excess);
-    const float middleY = (fenceHeight - xHeight) / 2;
+    // The pieces are placed by their boxes, which the composing pieces of a face share: the fence
+    // rises from the part's bottom edge to the fence height, the middle piece centred on it.
+    auto boxOf = [&](int32_t glyph) { return metrics.boundingRectForGlyph(font, static_cast<uint16_t>(glyph)); };
+    auto topY = [&](int32_t glyph) { return fenceHeight - static_cast<float>(boxOf(glyph).maxY()); };
+    auto bottomY = [&](int32_t glyph) { return -static_cast<float>(boxOf(glyph).origin.y); };
+    auto middleY = [&](int32_t glyph) { return fenceHeight / 2 - static_cast<float>(boxOf(glyph).midY()); };
 
-    auto leftTop = placePiece(part, font, leftTopGlyph(), leftX, topY);
-    auto leftBottom = placePiece(part, font, leftBottomGlyph(), leftX, bottomY);
-    auto leftMiddle = placePiece(part, font, leftMiddleGlyph(), leftX, middleY);
-    auto rightTop = placePiece(part, font, rightTopGlyph(), rightX, topY);
-    auto rightBottom = placePiece(part, font, rightBottomGlyph(), rightX, bottomY);
-    auto rightMiddle = placePiece(part, font, rightMiddleGlyph(), rightX, middleY);
+    auto leftTop = placePiece(part, font, leftTopGlyph(), leftX, topY(leftTopGlyph()));
+    auto leftBottom = placePiece(part, font, leftBottomGlyph(), leftX, bottomY(leftBottomGlyph()));
+    auto leftMiddle = placePiece(part, font, leftMiddleGlyph(), leftX, middleY(leftMiddleGlyph()));
+    auto rightTop = placePiece(part, font, rightTopGlyph(), rightX, topY(rightTopGlyph()));
+    auto rightBottom = placePiece(part, font, rightBottomGlyph(), rightX, bottomY(rightBottomGlyph()));
+    auto rightMiddle = placePiece(part, font, rightMiddleGlyph(), rightX, middleY(rightMiddleGlyph()));
 
     auto extend = [&](int32_t extension, const Ref<SDMGlyphObject>& top, const Ref<SDMGlyphObject>& middle, const Ref<SDMGlyphObject>& bottom) {
         if (extension == 0)
@@ -125,38 +125,39 @@ void SDMFencer::correctSizeForPart(SDMSchemePart& part, Size size, float leftShi
     extend(rightExtensionGlyph(), rightTop, rightMiddle, rightBottom);
 }
 
+namespace {
+
+// Extension pieces overlap each other and the pieces they join by at least this much: drawing
+// rounds each glyph's position to a whole unit, which must never open a seam.
+constexpr float PieceOverlap = 1;
+
+} // namespace
+
 void SDMFencer::addGlyphs(int32_t glyph, SDMSchemePart& part, const SDMGlyphObject* top, const SDMGlyphObject* bottom, bool upper)
 {
     if (glyph == 0 || !top || !bottom)
         return;
     const SDMFont font = part.symbolFont();
-    const Rect bottomBox = bottom->boundingRect();
-    const float x = static_cast<float>(top->location().x);
-    const float topY = static_cast<float>(top->location().y);
-    const float bottomTop = static_cast<float>(bottom->location().y) + static_cast<float>(bottomBox.size.height);
-    // A piece that would not move the stack on (no height, or a box reaching below its own
-    // baseline by its whole height) ends it: the stack never reaches its end otherwise.
-    if (upper) {
-        for (float current = bottomTop; current < topY;) {
-            auto extension = SDMGlyphObject::initWithFont(font, static_cast<uint16_t>(glyph));
-            const Rect box = extension->boundingRect();
-            const float y = current + static_cast<float>(box.origin.y);
-            const float next = y + static_cast<float>(box.size.height);
-            if (!(next > current))
-                return;
-            extension->setLocation(Point {x, y});
-            part.addGlyphObject(extension);
-            current = next;
-        }
+    // The gap between the lower piece's box and the upper piece's box, widened by the overlap.
+    const float low = static_cast<float>(bottom->location().y + bottom->boundingRect().maxY()) - PieceOverlap;
+    const float high = static_cast<float>(top->location().y + top->boundingRect().origin.y) + PieceOverlap;
+    const float gap = high - low;
+    const Rect box = SDMFontMetrics::current().boundingRectForGlyph(font, static_cast<uint16_t>(glyph));
+    const float height = static_cast<float>(box.size.height);
+    // Pieces that already meet need nothing between them; a piece that would not move the stack
+    // on (no height) ends it, as the stack would never reach its end.
+    if (!(gap > 2 * PieceOverlap) || !(height > PieceOverlap))
         return;
-    }
-    for (float current = topY; current > bottomTop;) {
+    // As few pieces as fill the gap, spread evenly over it: the extension runs straight from one
+    // piece's box to the other's and never reaches into their curves. Upper stacks are added from
+    // the lower piece up, lower ones from the upper piece down.
+    const int count = std::max(1, static_cast<int>(std::ceil((gap - PieceOverlap) / (height - PieceOverlap))));
+    const float step = count > 1 ? (gap - height) / static_cast<float>(count - 1) : 0;
+    for (int index = 0; index < count; ++index) {
+        const float offset = count > 1 ? static_cast<float>(index) * step : (gap - height) / 2;
+        const float boxBottom = upper ? low + offset : high - height - offset;
         auto extension = SDMGlyphObject::initWithFont(font, static_cast<uint16_t>(glyph));
-        const float next = current - static_cast<float>(extension->boundingRect().size.height);
-        if (!(next < current))
-            return;
-        extension->setLocation(Point {x, next});
+        extension->setLocation(Point {top->location().x, boxBottom - box.origin.y});
         part.addGlyphObject(extension);
-        current = next;
     }
 }

@@ -43,12 +43,12 @@ public:
     void correctSizeForPart(SDMSchemePart& part, Size size);
     // The part has laid its children out for a content area of the size from x = 0 and emptied its
     // glyphs: it becomes 2 × margin wider, its content moves right by the margin, and the fence
-    // glyphs of height fenceHeight are added (left pieces at x = leftShift, right ones at
-    // ceil(margin + width) + rightShift).
+    // glyphs are added (left pieces at x = leftShift, right ones at ceil(margin + width) +
+    // rightShift), rising from the part's bottom edge to fenceHeight.
     void correctSizeForPart(SDMSchemePart& part, Size size, float leftShift, float rightShift, float fenceHeight);
-    // Stacks extension pieces of the glyph between two placed pieces, upwards from the bottom
-    // piece's top (upper) or downwards from the top piece; nothing for glyph 0 or when the pieces
-    // already meet.
+    // Fills the gap between the boxes of two placed pieces with extension pieces of the glyph,
+    // overlapping one another and both ends, added upwards from the bottom piece (upper) or
+    // downwards from the top piece; nothing for glyph 0 or when the pieces already meet.
     void addGlyphs(int32_t glyph, SDMSchemePart& part, const SDMGlyphObject* top, const SDMGlyphObject* bottom, bool upper);
 
 private:

@@ -54,6 +54,24 @@ SDMFont SDMPart::symbolFont() const
     return SDMFont {symbolName, defaultFontSize()};
 }
 
+namespace {
+
+SDMFont operatorFont(float size)
+{
+    static const Ref<String> name = "Helvetica"_s;
+    return SDMFont {name, size};
+}
+
+} // namespace
+
+float SDMPart::axisHeight() const { return static_cast<float>(SDMFontMetrics::current().axisHeight(operatorFont(defaultFontSize()))); }
+
+float SDMPart::mathAxis(float ascender) const
+{
+    const float operatorAscender = static_cast<float>(SDMFontMetrics::current().ascender(operatorFont(defaultFontSize())));
+    return std::floor(ascender - operatorAscender) + operatorAscender - axisHeight();
+}
+
 void SDMPart::setLevel(int16_t level)
 {
     // A part already waiting to be laid out at this level has nothing new to tell: trees being

@@ -79,6 +79,13 @@ public:
     float defaultFontSize() const noexcept;
     // "Symbol" at the default font size.
     SDMFont symbolFont() const;
+    // The math axis, on which fraction bars and other centred parts sit: the middle of a minus
+    // sign ("Helvetica" at the default font size), this far above the sign's baseline.
+    float axisHeight() const;
+    // How far below the top of a line of parts, whose tallest baseline lies `ascender` below its
+    // top, the math axis lies where the line sets its operators on whole units, as a row whose
+    // baseline dominates does.
+    float mathAxis(float ascender) const;
     int16_t level() const noexcept { return level_; }
     // Posts like partModified(YES), except for a part at that level already waiting for its layout.
     virtual void setLevel(int16_t level);

@@ -237,6 +237,10 @@ Ref<String> SDMSchemePart::mathmlWithSuppressApplyForOperator(OVObject*)
         }
         content += childMathML->characters();
     }
+    // A kind without an element name of its own (a derivative's numerator, a plain stack) stands
+    // for what its slots hold.
+    if (tag().empty())
+        return String::withCharacters(content);
     const std::u16string name = String::withUTF8(tag())->characters();
     return String::withCharacters(u"<apply><" + name + u"/>" + content + u"</apply>");
 }

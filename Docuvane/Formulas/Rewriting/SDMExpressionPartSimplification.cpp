@@ -54,40 +54,83 @@ std::optional<int> arityOfTag(const std::u16string& tag)
     return arity->intValue();
 }
 
-} // namespace
+// How often the rules of one node are tried again on their own result: a derivative of a sum or
+// of a chain of functions takes one step per try.
+constexpr int MaximumNodeRewrites = 16;
 
-std::u16string afterApplyingRules(std::u16string_view text)
+// The middle rules, and where integrals are to be worked out the integral table, on the node
+// until it stops changing.
+std::u16string rewrittenNode(std::u16string text, bool integrating)
 {
-    if (!text.starts_with(u"<apply>"))
+    for (int round = 0; round < MaximumNodeRewrites; ++round) {
+        std::u16string rewritten = middleExpression(text);
+        if (integrating && rewritten.starts_with(u"<apply><int/>"))
+            rewritten = integralExpression(rewritten);
+        if (rewritten == text)
+            break;
+        text = std::move(rewritten);
+    }
+    return text;
+}
+
+// Integrals are worked out on the right side of an equation and inside an evaluation bracket: a
+// bare integral is a formula of its own.
+bool integratesOperand(const Application& application, size_t index, bool integrating)
+{
+    return integrating || (application.tag == u"eq" && index > 0) || application.tag == u"determined";
+}
+
+std::u16string rulesApplied(std::u16string_view text, bool integrating, size_t depth);
+
+// Every operand through the rules, then neighbours combined by the pair rules; an application of
+// a prefix operator (minus) is left as it is.
+std::u16string operandsApplied(const std::u16string& text, bool integrating, size_t depth)
+{
+    std::optional<Application> application = applicationAt(text);
+    if (!application || application->headIsIdentifier())
+        return text;
+    const std::optional<int> arity = arityOfTag(application->tag);
+    if (arity && *arity == 0)
+        return text;
+    std::vector<std::u16string> operands;
+    operands.reserve(application->operands.size());
+    for (size_t index = 0; index < application->operands.size(); ++index)
+        operands.push_back(rulesApplied(application->operands[index], integratesOperand(*application, index, integrating), depth + 1));
+    if (!arity)
+        return applicationText(application->head, operands) + application->rest;
+    return combinedOperands(*application, std::move(operands)) + application->rest;
+}
+
+std::u16string withNumbersFolded(std::u16string text)
+{
+    text = convertingUp(text);
+    text = minusCNConversion(text);
+    text = timesCNSimplification(text);
+    text = fractionCNSimplification(text);
+    return plusCNSimplification(text);
+}
+
+// The operands first, so that a derivative or an integral is taken of a simplified operand; then
+// the rules of the node; when they changed it, its new operands.
+std::u16string rulesApplied(std::u16string_view text, bool integrating, size_t depth)
+{
+    if (!text.starts_with(u"<apply>") || depth > MaximumDepth)
         return std::u16string(text);
     std::u16string prepared = convertingUp(text);
     prepared = minusCNConversion(prepared);
     prepared = timesCNSimplification(prepared);
     prepared = plusCNSimplification(prepared);
     prepared = convertingUp(prepared);
-    const std::u16string differentiated = replacedEverywhere(std::move(prepared), u"<partialdiff/>", u"<diff/>");
-    std::u16string middle = middleExpression(differentiated);
-    if (middle != differentiated)
-        return middle;
-    std::u16string folded = convertingUp(differentiated);
-    folded = minusCNConversion(folded);
-    folded = timesCNSimplification(folded);
-    folded = fractionCNSimplification(folded);
-    folded = plusCNSimplification(folded);
-    std::optional<Application> application = applicationAt(folded);
-    if (!application || application->headIsIdentifier())
-        return folded;
-    const std::optional<int> arity = arityOfTag(application->tag);
-    if (arity && *arity == 0)
-        return folded;
-    std::vector<std::u16string> operands;
-    operands.reserve(application->operands.size());
-    for (const std::u16string& operand : application->operands)
-        operands.push_back(afterApplyingRules(operand));
-    if (!arity)
-        return applicationText(application->head, operands) + application->rest;
-    return combinedOperands(*application, std::move(operands)) + application->rest;
+    prepared = replacedEverywhere(operandsApplied(prepared, integrating, depth), u"<partialdiff/>", u"<diff/>");
+    std::u16string rewritten = withNumbersFolded(rewrittenNode(prepared, integrating));
+    if (rewritten == prepared)
+        return rewritten;
+    return operandsApplied(rewritten, integrating, depth);
 }
+
+} // namespace
+
+std::u16string afterApplyingRules(std::u16string_view text) { return rulesApplied(text, false, 0); }
 
 } // namespace SDMRewriting
 
@@ -141,7 +184,8 @@ Ref<String> SDMExpressionPartSimplification::simplifiedMathML(SDMExpressionPart&
         SDMPartList preParts;
         Ref<Number> value = row.scalarForCoefficientDic(nullptr, nullptr, &preParts);
         if (value) {
-            std::u16string number = numberElement(value->doubleValue());
+            // The part tree computes in single precision: six digits are all it knows.
+            std::u16string number = numberElement(value->doubleValue(), 6);
             if (preParts.empty())
                 return stringOf(std::move(number));
             return stringOf(u"<apply><eq/>" + preParts.front()->mathml()->characters() + number + u"</apply>");

@@ -1,10 +1,6 @@
 #include "Docuvane/Formulas/Rewriting/SDMMathMLElements.h"
 #include "Docuvane/Formulas/Rewriting/SDMRewritePasses.h"
 
-#include "Docuvane/Formulas/MathML/SDMPartGeneration.h"
-#include "Docuvane/Formulas/Parts/SDMPart.h"
-#include "Platform/Core/Values/Number.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -25,16 +21,37 @@ std::optional<double> numberOperand(std::u16string_view element)
     return text ? numberValue(*text) : std::nullopt;
 }
 
-// A number element's value, or the value the formula reader gives the element's part.
-std::optional<double> elementValue(std::u16string_view element)
+// The value of an element made of numbers alone: a number, or sums, differences, products,
+// quotients and powers of such elements. None for anything that holds an identifier or a
+// function: their values (in the part tree's single precision, e and π among them) would put an
+// approximation in place of an exact formula.
+std::optional<double> elementValue(std::u16string_view element, size_t depth = 0)
 {
     if (numberText(element))
         return numberOperand(element);
-    Ref<SDMPart> part = SDMPartGeneration::partForSequence(*String::withCharacters(std::u16string(element)), nullptr);
-    Ref<Number> value = part ? part->scalarForCoefficientDic(nullptr, nullptr) : nullptr;
-    if (!value || !std::isfinite(value->doubleValue()))
+    const std::optional<Application> application = applicationAt(element);
+    if (!application || !application->rest.empty() || application->operands.empty() || depth > MaximumDepth)
         return std::nullopt;
-    return value->doubleValue();
+    std::vector<double> values;
+    for (const std::u16string& operand : application->operands) {
+        const std::optional<double> operandValue = elementValue(operand, depth + 1);
+        if (!operandValue)
+            return std::nullopt;
+        values.push_back(*operandValue);
+    }
+    double value = values.front();
+    const std::u16string& tag = application->tag;
+    if (tag == u"minus" && values.size() == 1)
+        value = -value;
+    else if ((tag == u"divide" || tag == u"power" || tag == u"minus") && values.size() == 2)
+        value = tag == u"divide" ? value / values[1] : tag == u"power" ? std::pow(value, values[1]) : value - values[1];
+    else if (tag == u"plus" || tag == u"times")
+        value = std::accumulate(values.begin() + 1, values.end(), value, [&](double sum, double next) { return tag == u"plus" ? sum + next : sum * next; });
+    else
+        return std::nullopt;
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 struct Fraction {
@@ -99,13 +116,16 @@ std::u16string foldedProduct(const Application& application)
         factor += divideText(numerator, denominator);
         if (!std::isfinite(numerator) || !std::isfinite(denominator))
             return application.text();
-    } else if (hasNumbers) {
+    } else if (hasNumbers && (product != 1 || staying.empty())) {
+        // A factor 1 beside other factors is left out.
         factor = numberElement(product);
     }
     if (!std::isfinite(product))
         return application.text();
     if (staying.empty())
         return floatProduct && !fractions.empty() ? u"<apply><times/>" + factor + u"</apply>" : factor;
+    if (factor.empty() && staying.size() == 1)
+        return timesFolding(staying.front(), true);
     std::u16string folded = u"<apply>" + application.head + factor;
     for (const std::u16string& operand : staying)
         folded += timesFolding(operand, true);
@@ -159,20 +179,22 @@ std::optional<std::pair<double, double>> numberPair(const Application& applicati
 
 bool shouldHandleValueAsFloat(double value) { return value > LargestWholeNumber || value < -LargestWholeNumber || value != std::floor(value); }
 
-std::u16string floatNumberElement(double value)
+std::u16string floatNumberElement(double value, int significantDigits)
 {
     char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value == 0 ? 0.0 : value, std::chars_format::general, 6);
+    const double written = value == 0 ? 0.0 : value;
+    const auto result = significantDigits > 0 ? std::to_chars(text, text + sizeof text, written, std::chars_format::general, significantDigits)
+                                              : std::to_chars(text, text + sizeof text, written, std::chars_format::general);
     std::u16string element = u"<cn>";
     for (const char* character = text; character != result.ptr; ++character)
         element.push_back(*character == 'e' ? u'E' : static_cast<char16_t>(*character));
     return element + u"</cn>";
 }
 
-std::u16string numberElement(double value)
+std::u16string numberElement(double value, int significantDigits)
 {
     if (shouldHandleValueAsFloat(value))
-        return floatNumberElement(value);
+        return floatNumberElement(value, significantDigits);
     return u"<cn>" + utf16(std::to_string(static_cast<int64_t>(value))) + u"</cn>";
 }
 
@@ -256,7 +278,8 @@ std::u16string plusCNSimplification(std::u16string_view text)
             denominators.push_back(1);
             constant = fractionMathML(numerators, denominators);
         }
-    } else if (hasNumbers) {
+    } else if (hasNumbers && (sum != 0 || staying.empty())) {
+        // A term 0 beside other terms is left out.
         constant = numberElement(sum);
     } else if (!numerators.empty()) {
         constant = fractionMathML(numerators, denominators);
@@ -266,6 +289,8 @@ std::u16string plusCNSimplification(std::u16string_view text)
         return std::u16string(text);
     if (staying.empty())
         return constant.empty() ? std::u16string() : constant + application->rest;
+    if (constant.empty() && staying.size() == 1)
+        return plusCNSimplification(staying.front()) + application->rest;
     std::u16string folded = u"<apply>" + application->head;
     for (const std::u16string& operand : staying)
         folded += plusCNSimplification(operand);
@@ -290,11 +315,13 @@ std::u16string fractionCNSimplification(std::u16string_view text)
         // Whole numbers within ±99999999: exact in 64 bits.
         int64_t wholeNumerator = static_cast<int64_t>(numerator);
         int64_t wholeDenominator = static_cast<int64_t>(denominator);
-        if (wholeNumerator != 0 && wholeDenominator != 0) {
-            const int64_t divisor = std::gcd(wholeNumerator, wholeDenominator);
-            wholeNumerator /= divisor;
-            wholeDenominator /= divisor;
-        }
+        if (wholeDenominator == 0)
+            return application.text();
+        if (wholeNumerator == 0)
+            return numberElement(0);
+        const int64_t divisor = std::gcd(wholeNumerator, wholeDenominator);
+        wholeNumerator /= divisor;
+        wholeDenominator /= divisor;
         if (wholeDenominator == 1)
             return numberElement(static_cast<double>(wholeNumerator));
         return divideText(static_cast<double>(wholeNumerator), static_cast<double>(wholeDenominator));

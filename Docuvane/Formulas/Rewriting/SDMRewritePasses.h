@@ -16,10 +16,11 @@ constexpr size_t MaximumDepth = 256;
 
 // Number folding --------------------------------------------------------------------------------
 bool shouldHandleValueAsFloat(double value);
-// "%G" of the value, the same in every locale.
-std::u16string floatNumberElement(double value);
+// The value in the "%G" style (an upper-case E), the same in every locale, with the significant
+// digits given, or with as many as read back to the same value (0): folds lose no digits.
+std::u16string floatNumberElement(double value, int significantDigits = 0);
 // The 64-bit integer form for whole values within ±99999999, else the float form.
-std::u16string numberElement(double value);
+std::u16string numberElement(double value, int significantDigits = 0);
 std::u16string fractionMathML(const std::vector<double>& enumerators, const std::vector<double>& denominators);
 // Every minus application of one number as one negative number; with `cancelDoubleMinus` a
 // number that is negative already loses its minus instead.
@@ -44,6 +45,9 @@ std::u16string upExpression(std::u16string_view text);
 std::u16string downExpression(std::u16string_view text);
 std::u16string pairSimplification(std::u16string_view text);
 std::u16string middleExpression(std::u16string_view text);
+// The integral table on its own, for integrals where they are to be worked out (the right side of
+// an equation, an evaluation bracket).
+std::u16string integralExpression(std::u16string_view text);
 std::u16string convertingUp(std::u16string_view text);
 std::u16string convertingDown(std::u16string_view text);
 std::u16string afterApplyingRules(std::u16string_view text);

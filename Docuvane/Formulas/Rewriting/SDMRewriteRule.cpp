@@ -202,6 +202,10 @@ std::optional<std::u16string> SDMRewriteRule::apply(std::u16string_view mathml) 
             if (segment.joker.single)
                 return std::nullopt;
         }
+        // A joker stands for an operand or a name: a rule never applies to what is not there
+        // (the derivative of the last term of a sum would otherwise be taken of nothing).
+        if (value.empty())
+            return std::nullopt;
         const auto [entry, inserted] = captures.emplace(segment.joker.key, value);
         if (!inserted && entry->second != value)
             return std::nullopt;

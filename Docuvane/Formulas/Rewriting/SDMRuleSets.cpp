@@ -19,6 +19,7 @@ struct RuleTables {
     std::vector<SDMRewriteRule> down;
     std::vector<SDMRewriteRule> pair;
     std::vector<SDMRewriteRule> middle;
+    std::vector<SDMRewriteRule> integral;
 };
 
 std::u16string replacedOnce(std::u16string text, std::u16string_view searched, std::u16string_view replacement)
@@ -83,8 +84,10 @@ RuleTables readRuleTables()
             tables.pair.emplace_back(line);
         else if (section == u"middle")
             tables.middle.emplace_back(line);
-        else if (section == u"integral")
+        else if (section == u"integral") {
             integralRules.emplace_back(line);
+            tables.integral.emplace_back(line);
+        }
         else if (section == u"wrappers" && line.find(u'\t') != std::u16string_view::npos)
             wrappers.emplace_back(line.substr(0, line.find(u'\t')), line.substr(line.find(u'\t') + 1));
         else
@@ -121,6 +124,7 @@ std::u16string upExpression(std::u16string_view text) { return afterRules(text, 
 std::u16string downExpression(std::u16string_view text) { return afterRules(text, ruleTables().down); }
 std::u16string pairSimplification(std::u16string_view text) { return afterRules(text, ruleTables().pair); }
 std::u16string middleExpression(std::u16string_view text) { return afterRules(text, ruleTables().middle); }
+std::u16string integralExpression(std::u16string_view text) { return afterRules(text, ruleTables().integral); }
 
 std::u16string convertingUp(std::u16string_view text)
 {

@@ -102,9 +102,10 @@ Size SDMTextPart::size()
 }
 
 // The accent glyphs side by side, 2 units apart, centred over the part, their boxes centred in
-// the 3-unit band that ends 2 units below the top edge (glyph locations count y upwards from the
-// bottom edge). The box, not the baseline, is placed: accent shapes of the platform's symbol font
-// stand high above their baseline.
+// the 3-unit band that ends 2 units below the top edge, or at the top edge above a vector arrow,
+// whose head would cross the band (glyph locations count y upwards from the bottom edge). The
+// box, not the baseline, is placed: accent shapes of the platform's symbol font stand high above
+// their baseline.
 void SDMTextPart::layOutAccentGlyphs()
 {
     if (glyphObjects_.empty())
@@ -113,10 +114,11 @@ void SDMTextPart::layOutAccentGlyphs()
     const double glyphWidth = last.size.width;
     const double glyphHeight = last.size.height;
     const double count = static_cast<double>(glyphObjects_.size());
+    const double topMargin = drawVectorArrow() ? 0 : 2;
     const double total = count * glyphWidth + 2 * (count - 1);
     for (size_t index = 0; index < glyphObjects_.size(); ++index) {
         const double x = (size_.width - total) / 2 + static_cast<double>(index) * (glyphWidth + 2);
-        const double y = size_.height - 2 - ((3 - glyphHeight) / 2 + glyphHeight) - last.origin.y;
+        const double y = size_.height - topMargin - ((3 - glyphHeight) / 2 + glyphHeight) - last.origin.y;
         glyphObjects_[index]->setLocation(Point {x, y});
     }
 }

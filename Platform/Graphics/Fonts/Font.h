@@ -12,7 +12,7 @@ class BezierPath;
 class String;
 
 // A font face at a point size. The system's font names ("Helvetica", "Georgia-Italic", "Symbol",
-// ...) map to faces installed with the system (see the font map in docs/architecture.md); other
+// ...) map to faces installed with the system (see the font map in docs/PlatformGraphics.md); other
 // names are looked up among the installed families. Fonts are immutable and shared: asking twice
 // for one name and size answers the same font. Metrics are in points, y upwards from the baseline.
 class Font : public Object {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 // Where the system's font names come from: the face file each name maps to (see the font map in
-// docs/architecture.md) and the Debian package that installs it.
+// docs/PlatformGraphics.md) and the Debian package that installs it.
 struct FontFaceSpec {
     std::string_view fileName;
     std::string_view package;

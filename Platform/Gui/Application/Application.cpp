@@ -9,8 +9,11 @@
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Gui/Application/ApplicationDelegate.h"
+#include "Platform/Gui/Controls/Control.h"
+#include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Events/Event.h"
 #include "Platform/Gui/Menus/Menu.h"
+#include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
@@ -47,6 +50,8 @@ struct Application::Internals {
     std::vector<WeakRef<Window>> windows;
     // Windows on screen are held by the application.
     std::vector<Ref<Window>> onScreen;
+    // The items of the windows menu that list windows (and the separator before them).
+    std::vector<Ref<MenuItem>> windowItems;
 };
 
 namespace {
@@ -119,6 +124,30 @@ void Application::setMainMenu(Menu* menu)
 void Application::setWindowsMenu(Menu* menu)
 {
     windowsMenu_ = menu;
+}
+
+void Application::updateWindowsMenu()
+{
+    Ref<Menu> menu = windowsMenu_;
+    for (auto& item : internals_->windowItems) {
+        if (item->menu())
+            item->menu()->removeItem(*item);
+    }
+    internals_->windowItems.clear();
+    if (!menu)
+        return;
+    for (auto& window : internals_->onScreen) {
+        if (!window->isVisible() || !(window->styleMask() & TitledWindowMask) || window->title()->length() == 0)
+            continue;
+        if (internals_->windowItems.empty() && menu->numberOfItems() > 0)
+            internals_->windowItems.push_back(MenuItem::separatorItem());
+        auto item = make<MenuItem>(*window->title(), Selector("makeKeyAndOrderFront:"), *String::string());
+        item->setTarget(window.get());
+        item->setState(window.get() == keyWindow() ? 1 : 0);
+        internals_->windowItems.push_back(item);
+    }
+    for (auto& item : internals_->windowItems)
+        menu->addItem(*item);
 }
 
 void Application::setServicesMenu(Menu* menu)
@@ -245,9 +274,14 @@ bool answers(Object* object, const Selector& action)
     return object && object->respondsToSelector(action);
 }
 
-// The window's part of the chain: its first responder up to the window, then its delegate.
+// The window's part of the chain: its first responder up to the window, then its delegate. A
+// field that edits stands behind its field editor.
 Object* chainTarget(Window& window, const Selector& action)
 {
+    if (auto* field = as<Control>(window.firstResponder())) {
+        if (FieldEditor* editor = field->currentEditor(); answers(editor, action))
+            return editor;
+    }
     for (Responder* responder = window.firstResponder(); responder; responder = responder->nextResponder()) {
         if (answers(responder, action))
             return responder;

@@ -60,8 +60,12 @@ public:
     // The main menu; main-capable windows show it as their menu bar.
     Menu* mainMenu() const { return mainMenu_.get(); }
     void setMainMenu(Menu* menu);
+    // The windows menu lists the titled windows on screen (the key window ticked) after its own
+    // items; choosing one brings it to the front. The list is made again whenever the menu is
+    // validated.
     Menu* windowsMenu() const { return windowsMenu_.get(); }
     void setWindowsMenu(Menu* menu);
+    void updateWindowsMenu();
     Menu* servicesMenu() const { return servicesMenu_.get(); }
     void setServicesMenu(Menu* menu);
 

@@ -4,10 +4,12 @@
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Controls/Control.h"
 #include "Platform/Gui/Controls/ControlNative.h"
+#include "Platform/Gui/Private/NativeTextEditing.h"
 
 DEFINE_CLASS(FieldEditor, Object,
-    c.keyAccessor("string", &FieldEditor::string);
-    c.method("selectAll:", &FieldEditor::selectAll););
+    c.adopts<TextEditingCommands>();
+    c.adopts<MenuItemValidation>();
+    c.keyAccessor("string", &FieldEditor::string););
 
 FieldEditor::FieldEditor() = default;
 FieldEditor::~FieldEditor() = default;
@@ -76,4 +78,25 @@ Ref<String> FieldEditor::description() const
     if (native_->secure)
         return String::withFormat("<FieldEditor: editing a %s>", {FormatArgument(control->className())});
     return String::withFormat("<FieldEditor: editing a %s: %@>", {FormatArgument(control->className()), FormatArgument(string())});
+}
+
+void FieldEditor::performTextCommand(TextCommand command)
+{
+    if (!native_ || !native_->lineEdit)
+        return;
+    LineEditTextEditor editor(*native_->lineEdit, native_->secure);
+    ::performTextCommand(editor, command);
+}
+
+bool FieldEditor::isTextCommandEnabled(TextCommand command) const
+{
+    if (!native_ || !native_->lineEdit)
+        return false;
+    return ::isTextCommandEnabled(LineEditTextEditor(*native_->lineEdit, native_->secure), command);
+}
+
+bool FieldEditor::validateMenuItem(MenuItem* item)
+{
+    auto command = textCommandForItem(item);
+    return command && isTextCommandEnabled(*command);
 }

@@ -121,6 +121,8 @@ MenuItem* Menu::itemAtIndex(size_t index) const
 
 void Menu::update()
 {
+    if (Application* application = Application::existingApplication(); application && application->windowsMenu() == this)
+        application->updateWindowsMenu();
     if (!autoenablesItems_)
         return;
     for (auto& item : std::vector<Ref<MenuItem>>(items_)) {
@@ -145,8 +147,10 @@ bool Menu::performKeyEquivalent(Event& event)
         if (!keyEquivalentMatches(*item, event))
             continue;
         update();
-        if (item->isEnabled())
-            item->performAction();
+        // A disabled item leaves the key to the first responder (Ctrl+A selects a field's text).
+        if (!item->isEnabled())
+            return false;
+        item->performAction();
         return true;
     }
     return false;
@@ -154,10 +158,8 @@ bool Menu::performKeyEquivalent(Event& event)
 
 void Menu::nativeChanged()
 {
-    Menu* root = this;
-    while (root->supermenu())
-        root = root->supermenu();
+    // The bars show the main menu's own items; submenus are built again each time they open.
     Application* application = Application::existingApplication();
-    if (application && application->mainMenu() == root)
+    if (application && application->mainMenu() == this)
         application->refreshMenuBars();
 }

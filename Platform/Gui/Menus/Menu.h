@@ -41,10 +41,10 @@ public:
 
     // Finds the item whose key equivalent the key-down event matches, in this menu and its
     // submenus; validates that item's menu, and sends the action when the item is enabled. Answers
-    // whether an item matched (a disabled one sends nothing, yet takes the key).
+    // whether it sent the action: the key of a disabled item goes on to the first responder.
     bool performKeyEquivalent(Event& event);
 
-    // Refreshes the menu bars showing this menu after a change of it or its items.
+    // Refreshes the menu bars after a change of the main menu's own items.
     void nativeChanged();
 
 private:

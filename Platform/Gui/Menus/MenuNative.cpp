@@ -14,6 +14,28 @@ namespace {
 
 void fillNativeMenu(QMenu& native, Menu& menu);
 
+// The key equivalent as the desktop writes it after the title (Command is Ctrl here); an upper-case
+// letter is typed with Shift.
+QString keyEquivalentText(const MenuItem& item)
+{
+    QString key = qtString(*item.keyEquivalent());
+    if (key.isEmpty())
+        return {};
+    uint64_t modifiers = item.keyEquivalentModifierMask();
+    if (key.size() == 1 && key.at(0).isUpper())
+        modifiers |= ShiftKeyMask;
+    QString text = QStringLiteral("\t");
+    if (modifiers & CommandKeyMask)
+        text += QStringLiteral("Ctrl+");
+    if (modifiers & ControlKeyMask)
+        text += QStringLiteral("Meta+");
+    if (modifiers & AlternateKeyMask)
+        text += QStringLiteral("Alt+");
+    if (modifiers & ShiftKeyMask)
+        text += QStringLiteral("Shift+");
+    return text + key.toUpper();
+}
+
 void addNativeItem(QMenu& native, MenuItem& item)
 {
     if (item.isSeparatorItem()) {
@@ -29,9 +51,7 @@ void addNativeItem(QMenu& native, MenuItem& item)
         });
         return;
     }
-    QString text = qtString(*item.title());
-    if (item.keyEquivalent()->length() > 0)
-        text += "\tCtrl+" + qtString(*item.keyEquivalent()).toUpper();
+    QString text = qtString(*item.title()) + keyEquivalentText(item);
     QAction* action = native.addAction(text);
     action->setEnabled(item.isEnabled());
     action->setCheckable(item.state() != 0);

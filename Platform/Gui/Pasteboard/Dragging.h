@@ -25,6 +25,8 @@ public:
     Point draggingLocation() const { return location_; }
     // The image's bottom-left corner.
     Point draggedImageLocation() const { return imageLocation_; }
+    // The size of the dragged image; zero for a drag from elsewhere, which shows none of ours.
+    Size draggedImageSize() const { return imageSize_; }
     Object* draggingSource() const { return source_.get(); }
     unsigned draggingSourceOperationMask() const { return sourceMask_; }
     Pasteboard* draggingPasteboard() const { return pasteboard_.get(); }
@@ -36,6 +38,7 @@ public:
 
     // Set by the drag as it moves.
     void setLocations(Point location, Point imageLocation);
+    void setDraggedImageSize(Size size) { imageSize_ = size; }
 
 private:
     Ref<Pasteboard> pasteboard_;
@@ -43,6 +46,7 @@ private:
     WeakRef<Window> window_;
     Point location_ {};
     Point imageLocation_ {};
+    Size imageSize_ {};
     unsigned sourceMask_;
 };
 

@@ -36,7 +36,10 @@ extern const char* const Drag;    // "Apple CFPasteboard drag"
 // when someone first reads it (once per type), so data nobody reads is never made.
 //
 // The general pasteboard is the desktop's clipboard: a declaration offers its types there (read
-// lazily, through the owners), and data another program put there is taken in before a read.
+// lazily, through the owners), and data another program put there is taken in before a read. Only
+// plain text and the desktop's own types (RTF, images, URLs, file names, colours) travel there,
+// and the private types shared by name: data of other private types, which may hold archives,
+// never comes from another program.
 //
 // What a pasteboard holds is outside input: property lists are read by the bounded readers (no
 // object is made from a class name) and refused beyond MaximumPropertyListBytes.
@@ -48,6 +51,9 @@ public:
     static constexpr size_t MaximumPropertyListBytes = 16 * 1024 * 1024;
 
     static Pasteboard& generalPasteboard();
+    // A private type that other programs may read from and put on the desktop's clipboard (a
+    // property list of object names, say).
+    static void shareTypeThroughClipboard(const String& type);
     static Ref<Pasteboard> pasteboardWithName(const String& name);
     ~Pasteboard() override;
 

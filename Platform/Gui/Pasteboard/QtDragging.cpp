@@ -44,6 +44,12 @@ const KnownType knownTypes[] {
 
 const QString uriListMime = QStringLiteral("text/uri-list");
 
+std::vector<QString>& typesSharedThroughClipboard()
+{
+    static std::vector<QString> types;
+    return types;
+}
+
 Ref<String> qtTypeName(const QString& type)
 {
     return stringFromQt(type);
@@ -125,8 +131,10 @@ void updateLocations(Window& window, DraggingInfo& info, const QDropEvent& event
 {
     Point location = locationInWindow(window, event.position());
     Point image = location;
-    if (auto* own = dynamic_cast<const PasteboardMimeData*>(event.mimeData()))
+    if (auto* own = dynamic_cast<const PasteboardMimeData*>(event.mimeData())) {
         image = makePoint(location.x - own->hotSpot().x(), location.y - (own->imageSize().height() - own->hotSpot().y()));
+        info.setDraggedImageSize(makeSize(own->imageSize().width(), own->imageSize().height()));
+    }
     info.setLocations(location, image);
 }
 
@@ -232,7 +240,10 @@ QStringList PasteboardMimeData::formats() const
     QStringList formats;
     Ref<Array> types = pasteboard_->types();
     for (const Ref<Object>& type : *types) {
-        QString mime = mimeTypeForPasteboardType(qtString(as<String>(type.get())));
+        QString name = qtString(as<String>(type.get()));
+        if (onlyClipboardTypes_ && !travelsThroughClipboard(name))
+            continue;
+        QString mime = mimeTypeForPasteboardType(name);
         if (!formats.contains(mime))
             formats.append(mime);
     }
@@ -287,13 +298,32 @@ QString pasteboardTypeForMimeType(const QString& mimeType)
     return {};
 }
 
-Ref<Pasteboard> pasteboardFromMimeData(const QMimeData& data)
+bool travelsThroughClipboard(const QString& pasteboardType)
+{
+    if (pasteboardType == QLatin1String(PasteboardType::Filenames))
+        return true;
+    for (const KnownType& known : knownTypes) {
+        if (pasteboardType == QLatin1String(known.pasteboardType))
+            return true;
+    }
+    const auto& shared = typesSharedThroughClipboard();
+    return std::find(shared.begin(), shared.end(), pasteboardType) != shared.end();
+}
+
+void Pasteboard::shareTypeThroughClipboard(const String& type)
+{
+    QString name = qtString(type);
+    if (!travelsThroughClipboard(name))
+        typesSharedThroughClipboard().push_back(name);
+}
+
+Ref<Pasteboard> pasteboardFromMimeData(const QMimeData& data, bool onlyClipboardTypes)
 {
     auto pasteboard = make<Pasteboard>(std::string(PasteboardName::Drag));
     Array::Elements types;
     for (const QString& mime : data.formats()) {
         QString type = pasteboardTypeForMimeType(mime);
-        if (!type.isEmpty())
+        if (!type.isEmpty() && (!onlyClipboardTypes || travelsThroughClipboard(type)))
             types.push_back(stringFromQt(type));
     }
     pasteboard->declareTypes(*Array::withElements(types), nullptr);
@@ -319,7 +349,9 @@ void offerToClipboard(Pasteboard& general)
 {
     if (!dynamic_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
-    QGuiApplication::clipboard()->setMimeData(new PasteboardMimeData(general, nullptr, DragOperationEvery, {}, {}));
+    auto* data = new PasteboardMimeData(general, nullptr, DragOperationEvery, {}, {});
+    data->setOnlyClipboardTypes(true);
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void takeClipboardContents(Pasteboard& general)
@@ -332,10 +364,13 @@ void takeClipboardContents(Pasteboard& general)
     if (!changed)
         return;
     changed = false;
+    // What another program put there replaces the contents, also when it is nothing this process
+    // takes: the copy before it is gone from the clipboard.
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || dynamic_cast<const PasteboardMimeData*>(data) || data->formats().isEmpty())
+    if (dynamic_cast<const PasteboardMimeData*>(data))
         return;
-    general.takeContents(*pasteboardFromMimeData(*data));
+    const QMimeData nothing;
+    general.takeContents(*pasteboardFromMimeData(data ? *data : nothing, true));
 }
 
 Qt::DropActions qtDropActionsForMask(unsigned mask)

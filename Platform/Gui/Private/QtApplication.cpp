@@ -6,6 +6,9 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/Windows/WindowNative.h"
 
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QWindow>
 
 #include <cstdlib>
@@ -37,6 +40,29 @@ std::string receiverName(const QObject* receiver)
     return receiver->metaObject()->className();
 }
 
+bool isMouseEventType(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick
+        || type == QEvent::MouseMove;
+}
+
+bool isMenuBarNavigationKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Escape:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void logEscaped(const std::string& what, const QObject* receiver, QEvent* event)
 {
     writeLogLine("Exception " + what + " in the handling of Qt event " + std::to_string(event ? int(event->type()) : -1) + " by "
@@ -52,9 +78,10 @@ bool QtApplication::notify(QObject* receiver, QEvent* event)
     try {
         if (receiver != &runLoopObjects_ && (!receiver || receiver->parent() != &runLoopObjects_))
             ++deliveredEvents_;
-        // Input to our windows becomes events of the platform, queued and dispatched in order.
+        // Input to our windows becomes events of the platform, queued and dispatched in order,
+        // except what the menu bar and the open menus take.
         if (receiver && receiver->isWindowType() && isInputEventType(event->type())) {
-            if (Window* window = windowOfQWindow(receiver)) {
+            if (Window* window = windowOfQWindow(receiver); window && !takenByMenus(*window, *event)) {
                 Application& application = Application::sharedApplication();
                 if (Ref<Event> translated = eventFromQtEvent(*event, *window))
                     application.postEvent(*translated, false);
@@ -76,6 +103,47 @@ bool QtApplication::notify(QObject* receiver, QEvent* event)
         logEscaped("of unknown kind", receiver, event);
     }
     return false;
+}
+
+bool QtApplication::takenByMenus(Window& window, const QEvent& event)
+{
+    // An open menu takes every click and key, as the desktop's own menus do.
+    if (QApplication::activePopupWidget())
+        return true;
+    QMenuBar* bar = menuBarOfWindow(window);
+    if (!bar || !bar->isVisible() || event.type() == QEvent::Wheel)
+        return false;
+    if (!isMouseEventType(event.type())) {
+        // Escape out of a menu leaves the bar with the keyboard, its title lit, for the arrows to
+        // open the next menu; any other key ends that and is the window's, as if no menu had been
+        // open (Ctrl+Q quits).
+        if (!bar->hasFocus())
+            return false;
+        if (isMenuBarNavigationKey(static_cast<const QKeyEvent&>(event).key()))
+            return true;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::notify(bar, &escape);
+        return false;
+    }
+    // A press on the bar gives the bar the clicks until the button is up again; a press in the
+    // content keeps them there, also over the bar.
+    const auto& mouse = static_cast<const QMouseEvent&>(event);
+    bool overBar = bar->geometry().contains(mouse.position().toPoint());
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        menuBarPressed_ = overBar;
+        return overBar;
+    case QEvent::MouseButtonRelease: {
+        bool taken = menuBarPressed_;
+        if (mouse.buttons() == Qt::NoButton)
+            menuBarPressed_ = false;
+        return taken;
+    }
+    default:
+        // The pointer over the bar lights its titles.
+        return menuBarPressed_ || (overBar && mouse.buttons() == Qt::NoButton);
+    }
 }
 
 QtApplication& ensureQtApplication()

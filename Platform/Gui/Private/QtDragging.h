@@ -34,6 +34,9 @@ public:
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
 
+    // Only the types other programs may read: for the desktop's clipboard.
+    void setOnlyClipboardTypes(bool only) { onlyClipboardTypes_ = only; }
+
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
@@ -43,6 +46,7 @@ private:
     unsigned localMask_;
     QPoint hotSpot_;
     QSize imageSize_;
+    bool onlyClipboardTypes_ = false;
 };
 
 // The MIME type a pasteboard type travels as, and back: string, RTF, TIFF, PNG, file names
@@ -50,11 +54,16 @@ private:
 // bytes under "application/x-tessarine-pasteboard;type=<name>".
 QString mimeTypeForPasteboardType(const QString& type);
 QString pasteboardTypeForMimeType(const QString& mimeType);
-// The data of a drag from elsewhere as a pasteboard: file names only from file: URLs.
-Ref<Pasteboard> pasteboardFromMimeData(const QMimeData& data);
+// The data of a drag from elsewhere as a pasteboard: file names only from file: URLs. With
+// onlyClipboardTypes, the types other programs may put on the clipboard alone.
+Ref<Pasteboard> pasteboardFromMimeData(const QMimeData& data, bool onlyClipboardTypes = false);
+// Whether a pasteboard type travels through the desktop's clipboard: the desktop's own types and
+// those shared by name (Pasteboard::shareTypeThroughClipboard).
+bool travelsThroughClipboard(const QString& pasteboardType);
 
 // The general pasteboard and the desktop's clipboard: a declaration offers the pasteboard's types
-// there (read lazily); data another program put there replaces the pasteboard's before a read.
+// that travel there (read lazily); what another program put there replaces the pasteboard's
+// contents before a read, as far as its types travel.
 void offerToClipboard(Pasteboard& general);
 void takeClipboardContents(Pasteboard& general);
 

@@ -89,8 +89,13 @@ public:
     QObject& runLoopObjects() { return runLoopObjects_; }
 
 private:
+    // Whether the input is for the window's menu bar or an open menu, which Qt handles itself.
+    bool takenByMenus(Window& window, const QEvent& event);
+
     uint64_t deliveredEvents_ = 0;
     QObject runLoopObjects_;
+    // The last press over a window went to its menu bar.
+    bool menuBarPressed_ = false;
 };
 
 // Makes the QApplication on the platform named by QT_QPA_PLATFORM (else "offscreen" when no

@@ -16,6 +16,7 @@
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Events/Event.h"
 #include "Platform/Gui/Panels/FontPanel.h"
+#include "Platform/Gui/Private/NativeTextEditing.h"
 #include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Text/FontManager.h"
 #include "Platform/Gui/Text/TextStorage.h"
@@ -33,10 +34,11 @@ DEFINE_NOTIFICATION_NAME_TEXT(TextDidChangeNotification, "NSTextDidChangeNotific
 DEFINE_NOTIFICATION_NAME_TEXT(TextDidEndEditingNotification, "NSTextDidEndEditingNotification");
 
 DEFINE_CLASS(TextView, View,
+    c.adopts<TextEditingCommands>();
+    c.adopts<MenuItemValidation>();
     c.keyAccessor("string", &TextView::string);
     c.method("changeFont:", &TextView::changeFont);
-    c.method("changeColor:", &TextView::changeColor);
-    c.method("selectAll:", &TextView::selectAll););
+    c.method("changeColor:", &TextView::changeColor););
 
 namespace {
 
@@ -181,6 +183,26 @@ void TextView::setSelectedRange(Range range)
 void TextView::selectAll(Object* sender)
 {
     setSelectedRange(Range {0, storage_->length()});
+}
+
+void TextView::performTextCommand(TextCommand command)
+{
+    if (QTextEdit* editor = editorOf(*this)) {
+        TextEditTextEditor native(*editor);
+        ::performTextCommand(native, command);
+    }
+}
+
+bool TextView::isTextCommandEnabled(TextCommand command) const
+{
+    QTextEdit* editor = editorOf(*this);
+    return editor && ::isTextCommandEnabled(TextEditTextEditor(*editor), command);
+}
+
+bool TextView::validateMenuItem(MenuItem* item)
+{
+    auto command = textCommandForItem(item);
+    return command && isTextCommandEnabled(*command);
 }
 
 void TextView::setRichText(bool richText)

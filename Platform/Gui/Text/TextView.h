@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Platform/Core/Notifications/NotificationName.h"
+#include "Platform/Gui/Menus/MenuItem.h"
+#include "Platform/Gui/Text/TextEditingCommands.h"
 #include "Platform/Gui/Views/View.h"
 
 class Color;
@@ -22,10 +24,11 @@ DECLARE_NOTIFICATION_NAME(TextDidEndEditingNotification);
 //
 // Editing begins with the first change and ends when the view gives up the focus; the delegate may
 // refuse either. Text views import no graphics: pasting takes text only, so what is saved as RTF
-// loses nothing.
+// loses nothing. The menus' editing commands (cut, copy, paste, delete, select all, undo, redo)
+// work on the selection through the general pasteboard.
 //
 // Ownership: the view owns its storage; the delegate is a back link.
-class TextView : public View {
+class TextView : public View, public TextEditingCommands, public MenuItemValidation {
     OBJECT_CLASS(TextView)
 public:
     TextView();
@@ -84,6 +87,10 @@ public:
     bool acceptsFirstResponder() override { return isSelectable(); }
     bool resignFirstResponder() override;
     void keyDown(Event* event) override;
+
+    void performTextCommand(TextCommand command) override;
+    bool isTextCommandEnabled(TextCommand command) const override;
+    bool validateMenuItem(MenuItem* item) override;
 
     // Called by the storage after every edit.
     void textStorageEdited(TextStorage& storage);

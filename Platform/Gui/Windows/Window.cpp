@@ -72,7 +72,7 @@ Window::Window(Rect contentRect, unsigned styleMask) : styleMask_(styleMask), fr
     native_ = std::make_unique<Native>(*this);
     title_ = String::string();
     firstResponder_ = this;
-    native_->top->setWindowFlag(Qt::FramelessWindowHint, styleMask == BorderlessWindowMask);
+    native_->applyStyleMask(styleMask);
     application.registerWindow(*this);
     setContentView(make<View>(Rect {{0, 0}, contentRect.size}).get());
     native_->place(contentRect);
@@ -93,7 +93,7 @@ void Window::setStyleMask(unsigned styleMask)
     Rect content = contentRectForFrame();
     styleMask_ = styleMask;
     frame_ = frameRectForContentRect(content, styleMask);
-    native_->top->setWindowFlag(Qt::FramelessWindowHint, styleMask == BorderlessWindowMask);
+    native_->applyStyleMask(styleMask);
 }
 
 void Window::setFrame(Rect frame, bool display)

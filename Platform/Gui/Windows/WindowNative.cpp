@@ -26,9 +26,11 @@ WindowWidget::WindowWidget(Window& window) : window_(&window)
 
 void WindowWidget::closeEvent(QCloseEvent* event)
 {
-    // The window decides: its close box asks the delegate and closes through the platform.
+    // The window decides: its close box asks the delegate and closes through the platform. A
+    // desktop that shows a close button on a window that has none (some keep it always) finds it
+    // does nothing.
     event->ignore();
-    if (Ref<Window> window = window_.strong())
+    if (Ref<Window> window = window_.strong(); window && (window->styleMask() & ClosableWindowMask))
         runCatchingExceptions(*window, "performClose:", [&] { window->performClose(nullptr); });
 }
 
@@ -118,6 +120,29 @@ void Window::Native::setMenuBar(Menu* menu)
     }
     if (menu)
         menuBar = makeNativeMenuBar(*menu, *top);
+}
+
+void Window::Native::applyStyleMask(unsigned styleMask)
+{
+    Qt::WindowFlags flags = Qt::Window;
+    if (styleMask == BorderlessWindowMask) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (styleMask & ClosableWindowMask)
+            flags |= Qt::WindowCloseButtonHint;
+        if (styleMask & MiniaturizableWindowMask)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (styleMask & ResizableWindowMask)
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    if (top->windowFlags() == flags)
+        return;
+    // New flags take the widget off the screen.
+    bool shown = top->isVisible();
+    top->setWindowFlags(flags);
+    if (shown)
+        top->show();
 }
 
 QWidget* topLevelWidgetOfWindow(const Window& window)

@@ -42,6 +42,9 @@ struct Window::Native {
     int menuBarHeight() const;
     // Shows the menu as the menu bar, or none for nil.
     void setMenuBar(Menu* menu);
+    // The desktop's decoration for the style: a title bar with the buttons the style has (close,
+    // minimise, and zoom for a resizable window), or none for a borderless window.
+    void applyStyleMask(unsigned styleMask);
 
     QPointer<WindowWidget> top;
     QPointer<QWidget> contentArea;

@@ -76,6 +76,7 @@ public:
     unsigned sourceMask = 0;
     Object* source = nullptr;
     Point imageLocation {};
+    Size imageSize {};
     Point location {};
     Object* acceptedItem = nullptr;
     long acceptedIndex = -2;
@@ -92,6 +93,7 @@ public:
         source = info->draggingSource();
         location = info->draggingLocation();
         imageLocation = info->draggedImageLocation();
+        imageSize = info->draggedImageSize();
         outline->setDropItemDropChildIndex(a.get(), 0);
         return DragOperationGeneric;
     }
@@ -232,6 +234,7 @@ TEST(DragAndDrop, ARowDraggedToAnOutlineIsDroppedWhereTheOutlineRetargetsIt)
     EXPECT_EQ(lists.items->source, lists.table.get());
     EXPECT_EQ(lists.items->imageLocation.x, lists.items->location.x - 16);
     EXPECT_EQ(lists.items->imageLocation.y, lists.items->location.y - 16) << "the image's bottom-left corner";
+    EXPECT_EQ(lists.items->imageSize, makeSize(32, 32)) << "the image's size, for the place the image covers";
     EXPECT_EQ(lists.items->acceptedItem, lists.items->a.get());
     EXPECT_EQ(lists.items->acceptedIndex, 0);
     EXPECT_EQ(lists.items->droppedData, "rows 1") << "the drop read the lazily provided data";

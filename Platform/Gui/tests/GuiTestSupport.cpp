@@ -7,8 +7,11 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/Windows/WindowNative.h"
 
+#include <QAction>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -25,13 +28,28 @@ QWindow& qtWindowOf(Window& window)
     return *top->windowHandle();
 }
 
-void postMouse(Window& window, QEvent::Type type, double x, double y, Qt::MouseButton button, Qt::MouseButtons held,
+void postMouseAt(Window& window, QEvent::Type type, QPointF local, Qt::MouseButton button, Qt::MouseButtons held,
     Qt::KeyboardModifiers modifiers)
 {
     QWindow& qtWindow = qtWindowOf(window);
-    QPointF local = topLevelPosition(window, x, y);
     QPointF global = qtWindow.mapToGlobal(local);
     QCoreApplication::postEvent(&qtWindow, new QMouseEvent(type, local, local, global, button, held, modifiers));
+}
+
+void postMouse(Window& window, QEvent::Type type, double x, double y, Qt::MouseButton button, Qt::MouseButtons held,
+    Qt::KeyboardModifiers modifiers)
+{
+    postMouseAt(window, type, topLevelPosition(window, x, y), button, held, modifiers);
+}
+
+QAction* actionTitled(const QList<QAction*>& actions, const QString& title)
+{
+    for (QAction* action : actions) {
+        // A shortcut's text follows a tab.
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == title)
+            return action;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -107,6 +125,18 @@ void pressKey(Window& window, int qtKey)
     deliverPostedInput();
 }
 
+void pressCommandKey(Window& window, char letter)
+{
+    bool shifted = letter >= 'A' && letter <= 'Z';
+    char lower = shifted ? char(letter - 'A' + 'a') : letter;
+    Qt::KeyboardModifiers modifiers = Qt::ControlModifier | (shifted ? Qt::ShiftModifier : Qt::NoModifier);
+    // Qt gives a letter typed with Ctrl as its control character.
+    QString control(QChar(lower - 'a' + 1));
+    postKey(window, Qt::Key_A + (lower - 'a'), modifiers, control);
+    postKey(window, Qt::Key_A + (lower - 'a'), modifiers, control, true);
+    deliverPostedInput();
+}
+
 void postText(Window& window, const QString& text)
 {
     for (int index = 0; index < text.size(); ++index) {
@@ -124,4 +154,52 @@ Ref<Timer> after(double seconds, const Key& mode, std::function<void()> block)
     auto timer = make<Timer>(seconds, false, [block = std::move(block)](Timer&) { block(); });
     RunLoop::main().addTimer(*timer, mode);
     return timer;
+}
+
+std::optional<QPointF> menuBarTitlePosition(Window& window, const QString& title)
+{
+    QMenuBar* bar = menuBarOfWindow(window);
+    QAction* action = bar ? actionTitled(bar->actions(), title) : nullptr;
+    if (!action)
+        return std::nullopt;
+    return QPointF(bar->mapTo(topLevelWidgetOfWindow(window), bar->actionGeometry(action).center()));
+}
+
+QMenu* openMenu()
+{
+    return dynamic_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+std::optional<QPointF> openMenuItemPosition(Window& window, const QString& title)
+{
+    QMenu* menu = openMenu();
+    QAction* action = menu ? actionTitled(menu->actions(), title) : nullptr;
+    if (!action)
+        return std::nullopt;
+    QPoint global = menu->mapToGlobal(menu->actionGeometry(action).center());
+    return QPointF(qtWindowOf(window).mapFromGlobal(global));
+}
+
+void pressAt(Window& window, QPointF position)
+{
+    postMouseAt(window, QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    deliverPostedInput();
+}
+
+void releaseAt(Window& window, QPointF position)
+{
+    postMouseAt(window, QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    deliverPostedInput();
+}
+
+void moveAt(Window& window, QPointF position, Qt::MouseButtons held)
+{
+    postMouseAt(window, QEvent::MouseMove, position, Qt::NoButton, held, Qt::NoModifier);
+    deliverPostedInput();
+}
+
+void clickAt(Window& window, QPointF position)
+{
+    pressAt(window, position);
+    releaseAt(window, position);
 }

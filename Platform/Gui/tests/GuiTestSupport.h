@@ -11,9 +11,11 @@
 #include <Qt>
 
 #include <functional>
+#include <optional>
 
 class Event;
 class Key;
+class QMenu;
 class QMimeData;
 class Timer;
 class View;
@@ -49,3 +51,19 @@ Qt::DropAction deliverDrop(Window& window, double x, double y, const QMimeData* 
 void deliverPostedInput();
 // Presses and releases the key and delivers both.
 void pressKey(Window& window, int qtKey);
+// The letter with the command key (Ctrl here; an upper-case letter with Shift too), delivered.
+void pressCommandKey(Window& window, char letter);
+
+// The window's menu bar and its open menus, as a person uses them. Positions are points of the
+// window's top-level widget, where the bar lies above the content.
+// The middle of the menu bar's title (nothing when the bar has no such title).
+std::optional<QPointF> menuBarTitlePosition(Window& window, const QString& title);
+// The menu open now (nil when none) and the middle of its item of that title in the window's
+// top-level widget (nothing when there is no such item).
+QMenu* openMenu();
+std::optional<QPointF> openMenuItemPosition(Window& window, const QString& title);
+// Mouse input at a point of the top-level widget, delivered.
+void pressAt(Window& window, QPointF position);
+void releaseAt(Window& window, QPointF position);
+void moveAt(Window& window, QPointF position, Qt::MouseButtons held);
+void clickAt(Window& window, QPointF position);

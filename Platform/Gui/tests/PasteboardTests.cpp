@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,12 +111,16 @@ TEST(Pasteboards, DataThatIsNoPropertyListReadsAsNil)
 TEST(Pasteboards, TheGeneralPasteboardIsTheDesktopClipboard)
 {
     Pasteboard& general = Pasteboard::generalPasteboard();
+    Pasteboard::shareTypeThroughClipboard(*"SharedType"_s);
     auto owner = make<LazyOwner>();
-    general.declareTypes(*typeList({PasteboardType::String, "OwnType"}), owner.get());
+    general.declareTypes(*typeList({PasteboardType::String, "OwnType", "SharedType"}), owner.get());
     EXPECT_TRUE(owner->questions.empty()) << "offering the types reads nothing";
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "NSStringPboardType data");
-    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat("application/x-tessarine-pasteboard;type=OwnType"));
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    EXPECT_FALSE(offered->hasFormat("application/x-tessarine-pasteboard;type=OwnType")) << "private types stay in the process";
+    EXPECT_TRUE(offered->hasFormat("application/x-tessarine-pasteboard;type=SharedType"));
     EXPECT_EQ(owner->questions, (std::map<std::string, int> {{"NSStringPboardType", 1}}));
+    EXPECT_EQ(general.stringForType(*"OwnType"_s)->utf8(), "OwnType data") << "this process still reads them";
 
     long before = general.changeCount();
     QGuiApplication::clipboard()->setText("from another program");
@@ -123,4 +128,18 @@ TEST(Pasteboards, TheGeneralPasteboardIsTheDesktopClipboard)
     EXPECT_EQ(general.changeCount(), before + 1);
     EXPECT_EQ(general.stringForType(*"OwnType"_s), nullptr);
     EXPECT_EQ(general.changeCount(), before + 1) << "taken in once";
+
+    // Of what another program puts there, text and the shared types come in; other private types,
+    // which might hold archives, do not.
+    auto foreign = new QMimeData;
+    foreign->setText("name");
+    foreign->setData("application/x-tessarine-pasteboard;type=OwnType", "archive");
+    foreign->setData("application/x-tessarine-pasteboard;type=SharedType", "(1_2)");
+    QGuiApplication::clipboard()->setMimeData(foreign);
+    std::vector<std::string> types;
+    Ref<Array> taken = general.types();
+    for (const Ref<Object>& type : *taken)
+        types.push_back(as<String>(type.get())->utf8());
+    EXPECT_EQ(types, (std::vector<std::string> {PasteboardType::String, "SharedType"}));
+    EXPECT_EQ(general.stringForType(*"SharedType"_s)->utf8(), "(1_2)");
 }

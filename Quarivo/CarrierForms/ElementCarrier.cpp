@@ -1,0 +1,115 @@
+#include "Quarivo/CarrierForms/ElementCarrier.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Desivo/Components/UIElement.h"
+#include "Platform/Core/Geometry/GeometryText.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Gui/Events/Event.h"
+#include "Quarivo/CarrierForms/FBFormContent.h"
+#include "Quarivo/CarrierForms/FBFormContentView.h"
+#include "Quarivo/CarrierForms/FBRubberbandView.h"
+
+DEFINE_CLASS(ElementCarrier, ComponentCarrier, );
+
+namespace {
+
+ComparisonResult orderOf(double mine, double other)
+{
+    if (mine < other)
+        return ComparisonResult::Ascending;
+    if (mine > other)
+        return ComparisonResult::Descending;
+    return ComparisonResult::Same;
+}
+
+// Rows of the tolerance (the other's y more than it below the receiver's: the receiver first), left
+// to right within a row.
+ComparisonResult rowOrder(const Rect& mine, const Rect& other, double tolerance)
+{
+    if (other.origin.y - mine.origin.y > tolerance)
+        return ComparisonResult::Ascending;
+    if (mine.origin.y - other.origin.y > tolerance)
+        return ComparisonResult::Descending;
+    return orderOf(mine.origin.x, other.origin.x);
+}
+
+Point nudged(Point origin, char16_t key)
+{
+    switch (key) {
+    case UpArrowFunctionKey: return makePoint(origin.x, origin.y - 1);
+    case DownArrowFunctionKey: return makePoint(origin.x, origin.y + 1);
+    case LeftArrowFunctionKey: return makePoint(origin.x - 1, origin.y);
+    case RightArrowFunctionKey: return makePoint(origin.x + 1, origin.y);
+    default: return origin;
+    }
+}
+
+} // namespace
+
+ElementCarrier::ElementCarrier() = default;
+
+ElementCarrier::~ElementCarrier() = default;
+
+void ElementCarrier::initWithElement(UIElement& element)
+{
+    setFrame(element.anchorRect());
+    setControl(&element);
+}
+
+UIElement* ElementCarrier::element() const { return as<UIElement>(control()); }
+
+Rect ElementCarrier::anchorRect() const
+{
+    UIElement* element = this->element();
+    return element ? element->anchorRect() : Rect {};
+}
+
+void ElementCarrier::setAnchorRect(const Rect& rect)
+{
+    SRLog("%@ setAnchorRect %@", String::withUTF8(className()).get(), textFromRect(rect).get());
+    if (UIElement* element = this->element())
+        element->setAnchorRect(rect);
+}
+
+void ElementCarrier::keyDown(Event* event)
+{
+    if (!isInDesignMode(*this))
+        return;
+    Ref<String> characters = event->characters();
+    Ref<FBRubberbandView> surface(rubberbandView());
+    if (!characters || characters->length() == 0 || !surface)
+        return;
+    const char16_t key = characters->characterAtIndex(0);
+    for (const Ref<ElementCarrier>& carrier : surface->selectedElementCarriers()) {
+        UIElement* element = carrier->element();
+        Rect rect = element->anchorRect();
+        rect.origin = nudged(rect.origin, key);
+        element->setAnchorRect(rect);
+    }
+    FBFormContentView* contentView = formContentView();
+    if (Ref<FBFormContent> content = contentView ? contentView->formContent() : nullptr)
+        content->layOutAfterDesignChange();
+}
+
+ComparisonResult ElementCarrier::compareHorizontalPosition(const ElementCarrier& other) const
+{
+    return orderOf(anchorRect().origin.x, other.anchorRect().origin.x);
+}
+
+ComparisonResult ElementCarrier::compareVerticalPosition(const ElementCarrier& other) const
+{
+    return orderOf(anchorRect().origin.y, other.anchorRect().origin.y);
+}
+
+ComparisonResult ElementCarrier::compareVerticalThenHorizontalPosition(const ElementCarrier& other) const
+{
+    return rowOrder(anchorRect(), other.anchorRect(), significantVerticalDistance());
+}
+
+ComparisonResult ElementCarrier::compare(const ElementCarrier& other) const
+{
+    const Rect mine = anchorRect();
+    const Rect others = other.anchorRect();
+    const float tolerance = static_cast<float>(mine.size.height / 6 + others.size.height);
+    return rowOrder(mine, others, tolerance);
+}

@@ -1,0 +1,81 @@
+// The program's main window, which carries the menu bar until the desktop exists, and the
+// validation of the menu items the controller answers.
+
+#include "Tessarine/Controller/Controller.h"
+
+#include "Appterra/Desktop/Panels/PanelControls.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Model/OVModel.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Menus/MenuItem.h"
+#include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/Window.h"
+
+namespace {
+
+// Wide enough for every title of the menu bar.
+constexpr double mainWindowWidth = 640;
+constexpr double mainWindowHeight = 360;
+
+// The commands that wait for a part not in the program yet: their items stay disabled until the
+// part's class is there.
+struct CommandOfLaterPart {
+    const char* action;
+    const char* className;
+};
+constexpr CommandOfLaterPart commandsOfLaterParts[] = {
+    {"createDocument:", "SDMDocumentController"},
+    {"createBook:", "SDMDocumentController"},
+    {"openDocument:", "SDMDocumentManagerController"},
+    {"showPalette:", "SDMPaletteController"},
+};
+
+} // namespace
+
+Ref<String> Controller::mainWindowTitle() const
+{
+    OVEditingContext* context = isLoggedOn() ? editingContext() : nullptr;
+    auto user = context ? context->currentUserName() : nullptr;
+    if (!user)
+        return "Tessarine"_s;
+    OVModel* model = context->model();
+    auto* database = model ? as<String>(nilForNull(model->connectionDictionary()->objectForKey("databaseName"))) : nullptr;
+    Ref<String> name = database ? Ref<String>(database) : UserDefaults::standardUserDefaults().stringForKey(*"database"_s);
+    return String::format("%@ – %@", name ? name->lastPathComponent().get() : ""_s.get(), user.get());
+}
+
+void Controller::showMainWindow()
+{
+    if (!mainWindow_) {
+        mainWindow_ = make<Window>(makeRect(0, 0, mainWindowWidth, mainWindowHeight), TitledWindowMask | MiniaturizableWindowMask);
+        mainWindow_->setReleasedWhenClosed(false);
+        auto hint = makePanelLabel("The forms of the database open from the menu \"Forms\".", makeRect(20, mainWindowHeight / 2 - 10, mainWindowWidth - 40, 20));
+        hint->setAlignment(CenterTextAlignment);
+        mainWindow_->contentView()->addSubview(*hint);
+        mainWindow_->center();
+    }
+    mainWindow_->setTitle(*mainWindowTitle());
+    mainWindow_->makeKeyAndOrderFront(nullptr);
+}
+
+void Controller::logOff(Object* sender)
+{
+    SRApplicationController::logOff(sender);
+    // The menu bar stays for the next log-on and for quitting.
+    if (!isLoggedOn())
+        showMainWindow();
+}
+
+bool Controller::validateMenuItem(MenuItem* item)
+{
+    auto action = item ? item->action() : std::nullopt;
+    for (const auto& command : commandsOfLaterParts) {
+        if (action && *action == Selector(command.action))
+            return Class::named(command.className) != nullptr;
+    }
+    return SRApplicationController::validateMenuItem(item);
+}

@@ -1,0 +1,327 @@
+// The program as a person uses it with mouse and keyboard: the real main menu in the menu bar of
+// the real windows, clicked and dragged through with synthetic input, the clipboard between the
+// fields of a form, saving, printing, logging off and on, and quitting.
+
+#include "Appterra/Desktop/DatabaseWindows/FBDatabasesTableViewController.h"
+#include "Appterra/Desktop/Windows/FBWindowController.h"
+#include "Appterra/Printing/PrintManager.h"
+#include "Appterra/tests/PrintTestSupport.h"
+#include "Facetta/Desktop/GSMarkupBundleLoading.h"
+#include "Facetta/Markup/GSMarkupCarrier.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Menus/Menu.h"
+#include "Platform/Gui/Menus/MenuItem.h"
+#include "Platform/Gui/Panels/FontPanel.h"
+#include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/Window.h"
+#include "Platform/Gui/tests/GuiTestSupport.h"
+#include "Tessarine/tests/ControllerTestSupport.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QAction>
+#include <QMenu>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The middle of a view in pixels from the window content's top left, where a person clicks it.
+std::pair<double, double> middleOf(View& view)
+{
+    Rect bounds = view.bounds();
+    Point middle = view.convertPointToView(makePoint(bounds.midX(), bounds.midY()), nullptr);
+    return {middle.x, view.window()->contentView()->bounds().size.height - middle.y};
+}
+
+void clickView(View& view)
+{
+    auto [x, y] = middleOf(view);
+    postMousePress(*view.window(), x, y);
+    postMouseRelease(*view.window(), x, y);
+    deliverPostedInput();
+    endOfEvent();
+}
+
+Window* windowTitled(const char* title)
+{
+    for (auto& window : Application::sharedApplication().windows())
+        if (window->isVisible() && window->title()->utf8() == title)
+            return window.get();
+    return nullptr;
+}
+
+class MainMenuWalk : public ControllerTest {
+protected:
+    // The program's start: the application delegate, the main menu of its markup, the launch.
+    void launchWithMainMenu()
+    {
+        quit();
+        controller = make<Controller>();
+        Application::sharedApplication().setDelegate(controller.get());
+        auto markup = String::withContentsOfFile(*applicationResource("MainMenu-OSX.gsmarkup"), StringEncoding::UTF8);
+        controller->setMarkupCarrier(loadGSMarkupFromString(*markup, controller.get()).get());
+        controller->applicationDidFinishLaunching();
+        endOfEvent();
+    }
+
+    void TearDown() override
+    {
+        if (QMenu* menu = openMenu())
+            menu->close();
+        for (auto& window : Application::sharedApplication().windows())
+            if (window->isVisible())
+                window->close();
+        Application::sharedApplication().setMainMenu(nullptr);
+        Application::sharedApplication().setWindowsMenu(nullptr);
+        Application::sharedApplication().setDelegate(nullptr);
+        PrintManager::setSuppressOpenFile(false);
+        PrintManager::setTempDir(nullptr);
+        ControllerTest::TearDown();
+    }
+
+    // Clicks the title in the window's menu bar, then each item of the path in the menu that opens.
+    // Answers whether every step found its menu and item.
+    bool choose(Window& window, std::vector<const char*> path)
+    {
+        auto title = menuBarTitlePosition(window, path.front());
+        if (!title)
+            return false;
+        clickAt(window, *title);
+        for (size_t step = 1; step < path.size(); ++step) {
+            if (!runUntil([&] { return openMenu() && openMenuItemPosition(window, path[step]); }, 2))
+                return false;
+            clickAt(window, *openMenuItemPosition(window, path[step]));
+        }
+        endOfEvent();
+        return true;
+    }
+
+    // Presses on the menu's title, drags through the items of the path (a submenu opens under the
+    // pointer) and lets go on the last.
+    bool dragTo(Window& window, std::vector<const char*> path)
+    {
+        auto title = menuBarTitlePosition(window, path.front());
+        if (!title)
+            return false;
+        pressAt(window, *title);
+        QPointF target = *title;
+        for (size_t step = 1; step < path.size(); ++step) {
+            if (!runUntil([&] { return openMenu() && openMenuItemPosition(window, path[step]); }, 2))
+                return false;
+            target = *openMenuItemPosition(window, path[step]);
+            moveAt(window, target, Qt::LeftButton);
+        }
+        releaseAt(window, target);
+        endOfEvent();
+        return true;
+    }
+
+    // Whether the main menu enables the item now.
+    static bool enables(const char* menu, const char* item)
+    {
+        Menu* submenu = Application::sharedApplication().mainMenu()->itemWithTitle(*String::withUTF8(menu))->submenu();
+        submenu->update();
+        MenuItem* found = submenu->itemWithTitle(*String::withUTF8(item));
+        return found && found->isEnabled();
+    }
+
+    Window& mainWindow() const { return *controller->mainWindow(); }
+
+    // Opens "Persons" from the menu bar of the main window; nil when its window does not come.
+    Window* openPersons()
+    {
+        if (!choose(mainWindow(), {"Forms", "Demo", "Persons"}))
+            return nullptr;
+        return windowTitled("Demo Persons");
+    }
+};
+
+} // namespace
+
+TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithoutABeep)
+{
+    collectMessages();
+    launchWithMainMenu();
+    ASSERT_TRUE(controller->mainWindow());
+    EXPECT_EQ(mainWindow().title()->utf8(), "Tessarine – ROOT");
+    EXPECT_FALSE(mainWindow().styleMask() & ClosableWindowMask);
+    const unsigned long beeps = Application::beepCount();
+
+    // A click on each title opens its menu; Escape closes it.
+    for (const char* title : {"Tessarine", "Database", "Edit", "Forms", "Documents", "Help", "Window"}) {
+        SCOPED_TRACE(title);
+        clickAt(mainWindow(), *menuBarTitlePosition(mainWindow(), title));
+        ASSERT_TRUE(runUntil([] { return openMenu() != nullptr; }, 2));
+        EXPECT_EQ(openMenu()->title().toStdString(), title);
+        pressKey(mainWindow(), Qt::Key_Escape);
+        EXPECT_TRUE(runUntil([] { return openMenu() == nullptr; }, 2));
+    }
+
+    // An item of every menu chosen by click-click and one by press-drag-release, in the main
+    // window's bar or, for the editing commands, in that of a form with a name typed.
+    ASSERT_TRUE(choose(mainWindow(), {"Tessarine", "About Tessarine"}));
+    ASSERT_TRUE(dragTo(mainWindow(), {"Tessarine", "About Tessarine"}));
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_NE(alerts[1].find("Copyright"), std::string::npos);
+    ASSERT_TRUE(dragTo(mainWindow(), {"Database", "Databases"}));
+    Window* databases = windowTitled("Databases");
+    ASSERT_TRUE(databases) << "the databases window opens";
+    databases->close();
+    ASSERT_TRUE(choose(mainWindow(), {"Database", "Databases"}));
+    EXPECT_TRUE(windowTitled("Databases"));
+    ASSERT_TRUE(choose(mainWindow(), {"Help", "Enable Assistant"}));
+    EXPECT_EQ(textOfValue(settingsFile()->objectForKey("AssistantEnabled")), "YES");
+    ASSERT_TRUE(dragTo(mainWindow(), {"Help", "Enable Assistant"}));
+    ASSERT_TRUE(dragTo(mainWindow(), {"Window", "Colors"}));
+    EXPECT_TRUE(ColorPanel::sharedColorPanel().isVisible());
+    ColorPanel::sharedColorPanel().orderOut(nullptr);
+    ASSERT_TRUE(choose(mainWindow(), {"Window", "Tessarine – ROOT"})) << "the window list";
+    EXPECT_TRUE(mainWindow().isKeyWindow());
+    ASSERT_TRUE(dragTo(mainWindow(), {"Forms", "Demo", "Persons"}));
+    Window* persons = windowTitled("Demo Persons");
+    ASSERT_TRUE(persons);
+    persons->close();
+    persons = openPersons();
+    ASSERT_TRUE(persons) << "and by clicks";
+    clickView(*buttonIn(*persons, "Insert"));
+    clickView(*fieldsIn(*persons)[0]);
+    postText(*persons, "Ada");
+    deliverPostedInput();
+    ASSERT_TRUE(choose(*persons, {"Edit", "Select All"}));
+    ASSERT_TRUE(dragTo(*persons, {"Edit", "Copy"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Ada");
+
+    // The commands of parts the program does not have yet are there, disabled.
+    for (const char* item : {"Create Document", "Create Book", "Open Document", "Palette"})
+        EXPECT_FALSE(enables("Documents", item)) << item;
+    EXPECT_FALSE(enables("Tessarine", "Preferences…")) << "no preferences page yet";
+    EXPECT_FALSE(enables("Database", "Log On"));
+    EXPECT_TRUE(enables("Database", "Log Off"));
+    EXPECT_TRUE(enables("Database", "View as User…")) << "ROOT is a power user";
+    // Choosing a disabled item does nothing and the menu stays open, as the desktop's menus do;
+    // the PlugIn menu is empty until a window's controller fills it.
+    ASSERT_TRUE(choose(mainWindow(), {"Documents", "Create Document"}));
+    EXPECT_NE(openMenu(), nullptr);
+    pressKey(mainWindow(), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([] { return openMenu() == nullptr; }, 2));
+    clickAt(mainWindow(), *menuBarTitlePosition(mainWindow(), "PlugIn"));
+    ASSERT_TRUE(runUntil([] { return openMenu() != nullptr; }, 2));
+    EXPECT_TRUE(openMenu()->actions().isEmpty());
+    pressKey(mainWindow(), Qt::Key_Escape);
+    EXPECT_EQ(Application::beepCount(), beeps) << "no item beeps";
+}
+
+TEST_F(MainMenuWalk, APersonTypesCopiesPastesSavesAndPrintsThroughTheMenus)
+{
+    launchWithMainMenu();
+    Window* persons = openPersons();
+    ASSERT_TRUE(persons);
+    std::vector<TextField*> fields = fieldsIn(*persons);
+    ASSERT_EQ(fields.size(), 2u);
+    Button* insert = buttonIn(*persons, "Insert");
+    ASSERT_TRUE(insert);
+    const unsigned long beeps = Application::beepCount();
+
+    clickView(*insert);
+    clickView(*fields[0]);
+    postText(*persons, "Ada Lovelace");
+    deliverPostedInput();
+    pressCommandKey(*persons, 'a');
+    pressCommandKey(*persons, 'c');
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Ada Lovelace");
+    clickView(*fields[1]);
+    ASSERT_EQ(persons->firstResponder(), fields[1]);
+    pressCommandKey(*persons, 'v');
+    ASSERT_TRUE(choose(*persons, {"Database", "Save"}));
+    EXPECT_EQ(countInFile("SELECT count(*) FROM C1000000 WHERE A1000000 = A1000001 AND A1000000 = 'Ada Lovelace'"), 1);
+
+    // Cut and undo in the city field, then a name no Latin font sets, printed from the menu.
+    clickView(*fields[1]);
+    pressCommandKey(*persons, 'a');
+    pressCommandKey(*persons, 'x');
+    EXPECT_EQ(fields[1]->displayedText()->utf8(), "");
+    pressCommandKey(*persons, 'z');
+    EXPECT_EQ(fields[1]->displayedText()->utf8(), "Ada Lovelace");
+    clickView(*fields[0]);
+    pressCommandKey(*persons, 'a');
+    postText(*persons, "Ελλάδα 東京 😀");
+    pressKey(*persons, Qt::Key_Tab);
+    ASSERT_TRUE(choose(*persons, {"Database", "Save"}));
+    ScratchFolder printFolder;
+    PrintManager::setTempDir(printFolder.path.get());
+    PrintManager::setSuppressOpenFile(true);
+    ASSERT_TRUE(enables("Database", "Print")) << "the person has a print template";
+    pressCommandKey(*persons, 'p');
+    std::string printed = textOfPDF((printFolder / "output.pdf").get());
+    EXPECT_TRUE(textHolds(printed, "Ελλάδα")) << printed;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '?'), 3) << "東, 京 and the emoji, each a mark: " << printed;
+    EXPECT_TRUE(log.containsText("U+6771 U+4EAC U+1F600"));
+    EXPECT_EQ(Application::beepCount(), beeps);
+}
+
+TEST_F(MainMenuWalk, LoggingOffKeepsTheMenuBarForTheNextLogOnAndQuittingAsksForUnsavedChanges)
+{
+    launchWithMainMenu();
+    ASSERT_TRUE(choose(mainWindow(), {"Database", "Log Off"}));
+    EXPECT_FALSE(controller->databaseConnection());
+    EXPECT_TRUE(mainWindow().isVisible());
+    EXPECT_EQ(mainWindow().title()->utf8(), "Tessarine");
+    EXPECT_TRUE(enables("Database", "Log On"));
+    EXPECT_FALSE(enables("Database", "Log Off"));
+    EXPECT_FALSE(enables("Database", "View as User…"));
+
+    ASSERT_TRUE(choose(mainWindow(), {"Database", "Log On"}));
+    ASSERT_TRUE(controller->databaseConnection());
+    EXPECT_EQ(mainWindow().title()->utf8(), "Tessarine – ROOT");
+
+    // An unsaved edit: the first answer shows the form and quits nothing, the second discards.
+    // The window goes when it closes, so the test holds it.
+    Ref<Window> persons(openPersons());
+    ASSERT_TRUE(persons);
+    ASSERT_TRUE(buttonIn(*persons, "Insert"));
+    clickView(*buttonIn(*persons, "Insert"));
+    alerts.clear();
+    EXPECT_FALSE(controller->applicationShouldTerminate(&Application::sharedApplication()));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("Demo Persons holds changes that are not saved"), std::string::npos) << alerts[0];
+    EXPECT_TRUE(persons->isVisible());
+    alertButtons.push_back("Discard Changes");
+    EXPECT_TRUE(controller->applicationShouldTerminate(&Application::sharedApplication()));
+    EXPECT_FALSE(persons->isVisible());
+    EXPECT_FALSE(mainWindow().isVisible()) << "quitting closes the main window too";
+}
+
+TEST_F(MainMenuWalk, DiscardingAtTheFirstEditedWindowClosesTheWindowsUpToItAndAsksNoFurther)
+{
+    launchWithMainMenu();
+    // Three form windows with unsaved changes, the middle one not on screen.
+    std::vector<Ref<FBWindowController>> forms;
+    for (const char* title : {"First", "Hidden", "Last"}) {
+        auto form = make<FBWindowController>();
+        form->setMainWin(make<Window>(makeRect(100, 100, 200, 100), TitledWindowMask | ClosableWindowMask).get());
+        form->setTitle(*String::withUTF8(title));
+        form->setDocumentEdited(true);
+        if (std::string_view(title) != "Hidden")
+            form->mainWin()->orderFront(nullptr);
+        forms.push_back(form);
+    }
+    alerts.clear();
+    alertButtons.push_back("Discard Changes");
+    EXPECT_TRUE(controller->closeModels());
+    ASSERT_EQ(alerts.size(), 1u) << "the hidden window and the one after the answer are not asked";
+    EXPECT_NE(alerts[0].find("First holds changes"), std::string::npos) << alerts[0];
+    EXPECT_FALSE(mainWindow().isVisible()) << "counted before the first edited window";
+    EXPECT_FALSE(forms[0]->mainWin()->isVisible());
+    EXPECT_TRUE(forms[2]->mainWin()->isVisible());
+
+    // The default answer shows the window and quits nothing.
+    EXPECT_FALSE(controller->closeModels());
+    EXPECT_EQ(alerts.size(), 2u);
+    EXPECT_TRUE(forms[2]->mainWin()->isKeyWindow());
+    EXPECT_TRUE(forms[2]->mainWin()->isVisible());
+}
