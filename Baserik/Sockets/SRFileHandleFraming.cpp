@@ -62,7 +62,7 @@ double SRFileHandle::FrameClock::nextWait() const
         return waits_.eachRead;
     double left = std::chrono::duration<double>(deadline_ - Clock::now()).count();
     if (left <= 0)
-        throw SRFileHandleTimeoutException(expiry()->utf8());
+        throw SRFileHandleTimeoutException(expiry());
     return waits_.eachRead > 0 ? std::min(waits_.eachRead, left) : left;
 }
 
@@ -138,7 +138,7 @@ void SRFileHandle::refuseInput(const Ref<String>& reason)
 {
     SRLog("%@", reason);
     closeFile();
-    throw SRFileHandleReadException(reason->utf8());
+    throw SRFileHandleReadException(reason);
 }
 
 Ref<Data> SRFileHandle::receiveFrame(const FrameWaits& waits, bool& peerClosed)

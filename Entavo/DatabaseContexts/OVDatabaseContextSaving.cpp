@@ -233,7 +233,7 @@ void OVDatabaseEditingContext::raiseConflict(const String& failure)
     auto reason = String::withFormat(SRErrorManager::messageForErrorCode(21, *"Entavo"_s)->utf8(), {FormatArgument(&failure)});
     SRLog("%@", reason);
     refetch();
-    throw SQLException(reason->utf8());
+    throw SQLException(reason);
 }
 
 Ref<Dictionary> OVDatabaseEditingContext::writtenColumns(const Dictionary& row, const OVObjectID& objectID) const

@@ -76,7 +76,7 @@ void OVFormContext::checkForLockingConflicts()
         auto reason = String::withFormat(SRErrorManager::messageForErrorCode(21, *"Entavo"_s)->utf8(), {FormatArgument(lockMessage.get())});
         SRLog("%@", reason);
         refetch(false);
-        throw SQLException(reason->utf8());
+        throw SQLException(reason);
     }
 }
 

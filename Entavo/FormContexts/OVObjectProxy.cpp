@@ -42,7 +42,7 @@ Ref<Object> realValueOf(Object* value)
 {
     auto reason = String::format("%@ refused %@ for %@ while the form's changes were written", &realObject, descriptionOf(value).get(), &key);
     SRLog("%@", reason);
-    throw InternalInconsistencyException(reason->utf8());
+    throw InternalInconsistencyException(reason);
 }
 
 } // namespace

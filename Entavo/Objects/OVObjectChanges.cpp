@@ -434,7 +434,7 @@ bool OVObject::shouldChangePropertyToValue(const String& key, Object* value)
         if (!member || !member->isKindOfEntity(destination)) {
             Ref<String> text = String::format("%@ relationhip %@ does not like %@!", this, &key, descriptionOf(value));
             SRLog("%@", text);
-            throw InternalInconsistencyException(text->utf8());
+            throw InternalInconsistencyException(text);
         }
     }
 

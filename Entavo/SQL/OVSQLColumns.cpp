@@ -72,7 +72,7 @@ Ref<String> OVSQLExpression::sqlStringForAttribute(const OVAttribute& attribute)
     if (!attribute.columnName() || !attribute.entity()) {
         auto message = String::format("Warning: sqlStringForAttribute: %@ (%@) called", &attribute, attribute.name());
         SRDebugger::shared().log(*message);
-        throw InternalInconsistencyException(message->utf8());
+        throw InternalInconsistencyException(message);
     }
     return aliasedColumn(*attribute.entity(), *attribute.columnName());
 }

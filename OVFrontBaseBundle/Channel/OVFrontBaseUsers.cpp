@@ -139,14 +139,14 @@ void OVFrontBaseDatabaseChannel::setPassword(const String& newPassword, const St
     // A refused change is the caller's failure, not a change made.
     if (!changed)
         throw InternalInconsistencyException(
-            String::format("The password of %@ was not changed: %@", Ref<String>(const_cast<String*>(&user)), refusal)->utf8());
+            String::format("The password of %@ was not changed: %@", Ref<String>(const_cast<String*>(&user)), refusal));
 }
 
 void OVFrontBaseDatabaseChannel::setSessionAuthorization(const String& user, const String* superPassword)
 {
     auto name = user.uppercaseString();
     if (hasTransaction())
-        throw InternalInconsistencyException(SRErrorManager::messageForErrorCode(5, *"OVFrontBaseBundle"_s)->utf8());
+        throw InternalInconsistencyException(SRErrorManager::messageForErrorCode(5, *"OVFrontBaseBundle"_s));
     if (!isPlainSQLIdentifier(*name))
         throw InternalInconsistencyException(String::format("set session authorization %@ failed!", name));
     if (superPassword) {

@@ -194,8 +194,9 @@ TEST_F(TicketPhaseTest, ATicketOfAnyNumberOfEntitiesWaitsOnTheMainThreadOncePerP
             EXPECT_EQ(shown[each.createdKey], "made") << name;
             EXPECT_EQ(shown[3], "three") << name;
         }
-        if (each.entities.size() == 1)
+        if (each.entities.size() == 1) {
             EXPECT_EQ(namesShownBy(*groups["Test_Memo"]), (std::map<long long, std::string> {{1, "one"}, {2, "two"}, {3, "three"}}))
                 << "an entity the ticket does not name is left alone";
+        }
     }
 }
