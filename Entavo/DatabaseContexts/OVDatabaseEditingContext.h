@@ -395,6 +395,18 @@ protected:
 
 private:
     using Registry = std::unordered_map<int32_t, std::unordered_map<uint32_t, Ref<OVObject>>>;
+    struct FetchedRows;
+
+    // The fetch's select, run on the reading channel, which `channel` then holds; raises when
+    // there is no channel or the database refuses the select.
+    Ref<OVSQLExpression> runFetchSelect(OVEntity& entity, OVFetchSpecification& fetchSpecification, Ref<OVDatabaseChannel>& channel);
+    // The object of one fetched row: a known object refreshed (one with unsaved changes kept, and
+    // answered only when it meets the qualifier), else a new one registered; nil for a row that
+    // gives no object to answer.
+    OVObject* objectForFetchedRow(FetchedRows& rows, const Ref<Object>* values, size_t valueCount);
+    // The second select per table that fills the faults a fetch of the common meta-object table
+    // made.
+    void fetchRowsOfFetchedFaults();
 
     // Appends the element to the list under the key, made when missing.
     static void addToListUnderKey(MutableDictionary& lists, Object& key, Object* element);
