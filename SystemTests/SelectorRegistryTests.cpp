@@ -30,13 +30,6 @@ const std::set<std::string> addedByLaterLayers = {
     // The document framework writes an embedded database to disk before a remote object of it is
     // looked up (remoteObjectForDatabaseId, Appterra).
     "secureExistenceOfImbeddedDatabaseFileSystemRepresentationForPathToDatabase:",
-    // What a markup load tells the form controllers of the business bundle (GSMarkupTagObject,
-    // GSMarkupCarrier).
-    "powerdown",
-    // What a form's window asks its business controller before it saves and when it becomes key
-    // (FBMarkupController; the form controllers).
-    "prepareForSave",
-    "preparePlugInMenuForWindowController:",
     // What a table asks its target on a Control-Shift double click (the form controllers).
     "performControlShiftDoubleActions",
     // What the carrier form window asks of the designer's inspector, and the inspector's pages the
@@ -47,6 +40,14 @@ const std::set<std::string> addedByLaterLayers = {
     "showColumns:",
     // The action of the controls of carrier forms, answered by their element carriers.
     "performActions:",
+    // What a session asks of the designer's form window (FBFormController) that it opens for a
+    // form of fixed size, and tells its windows after a save (FBSessionController).
+    "initWithSessionController:",
+    "setAccesslevel:",
+    "postponeSettingOfForm",
+    "setForm:",
+    "form",
+    "modelDidSave",
 };
 
 } // namespace
@@ -65,6 +66,14 @@ TEST(SelectorRegistry, EverySelectorTheSourcesCallByNameIsRegistered)
         EXPECT_TRUE(scan.called.contains(name)) << name;
     for (const char* name : {"isAlive", "mapWithDictionary:", "staturForTicket:"})
         EXPECT_TRUE(scan.protocolOperations.contains(name)) << name;
+
+    // The hooks of form owners, page controllers and markup-made objects are typed protocols, which
+    // register them: none waits for a later layer.
+    for (const char* hook : {"prepareForSave", "windowShouldClose:", "preparePlugInMenuForWindowController:", "pageDidBecomeKey",
+             "pageDidResignKey", "awakeFromSleep", "powerdown", "shutdown", "setFormManager:", "setFormController:"}) {
+        EXPECT_TRUE(registered.contains(hook)) << hook;
+        EXPECT_FALSE(addedByLaterLayers.contains(hook)) << hook;
+    }
 
     std::vector<std::string> unregistered;
     for (const auto& [name, place] : scan.called)

@@ -60,7 +60,7 @@ Ref<Object> cachedModelPropertyList(const String& path)
     try {
         contents = data ? PropertyList::propertyListFromData(*data) : nullptr;
     } catch (const Exception& exception) {
-        SRLog("%@ is no property list: %@", &path, String::withUTF8(exception.reason()).get());
+        SRLog("%@ is no property list: %@", &path, &exception.reason());
     }
     auto* dictionary = as<Dictionary>(contents.get());
     return dictionary ? Ref<Object>(dictionary->objectForKey("obmodel")) : nullptr;
@@ -238,11 +238,11 @@ bool FBConnectionController::writeModel()
     try {
         return metaController_->setOBModel(*obmodel_, false);
     } catch (const Exception& exception) {
-        auto reason = String::withUTF8(exception.reason());
-        SRLog("%@", reason.get());
+        const String& reason = exception.reason();
+        SRLog("%@", &reason);
         auto collected = SRErrorManager::errorMessage();
         appterraResourcesBundle();
-        SRAlertPanel::runAlertPanel(*ProcessInfo::processInfo().processName(), collected->length() ? *collected : *reason,
+        SRAlertPanel::runAlertPanel(*ProcessInfo::processInfo().processName(), collected->length() ? *collected : reason,
             *SRErrorManager::messageForErrorCode(12, appterraProjectKey()), *""_s);
         return false;
     }
@@ -255,7 +255,7 @@ OVModel* FBConnectionController::fbmodel()
     try {
         fbmodel_ = OBModelConverter::fbmodelForOBModel(*obmodel_);
     } catch (const Exception& exception) {
-        SRErrorManager::outputMessage(*String::withUTF8(exception.reason()));
+        SRErrorManager::reportException(exception);
     }
     return fbmodel_.get();
 }

@@ -17,6 +17,10 @@ public:
     virtual void setAdaptorName(String* adaptorName) {}
     virtual void setFilesystemPath(String* path) {}
     virtual void setForcedUser(String* user) {}
+    // The user the panel offers when it remembers none.
+    virtual void setDefaultUser(String* user) {}
+    // Fills the fields from the preset and the remembered answers.
+    virtual void seedFieldsWithValues() {}
     // YES when the user confirmed.
     virtual bool runModal() { return false; }
     // The user name in upper case.
@@ -31,6 +35,8 @@ public:
         c.method("setAdaptorName:", &FBLogOnPanel::setAdaptorName);
         c.method("setFilesystemPath:", &FBLogOnPanel::setFilesystemPath);
         c.method("setForcedUser:", &FBLogOnPanel::setForcedUser);
+        c.method("setDefaultUser:", &FBLogOnPanel::setDefaultUser);
+        c.method("seedFieldsWithValues", &FBLogOnPanel::seedFieldsWithValues);
         c.method("runModal", &FBLogOnPanel::runModal);
         c.method("username", &FBLogOnPanel::username);
         c.method("password", &FBLogOnPanel::password);

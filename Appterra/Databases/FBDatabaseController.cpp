@@ -106,7 +106,7 @@ FBDatabaseController::~FBDatabaseController() = default;
 void FBDatabaseController::initWithConnectionDic(const Dictionary& connectionDictionary, bool)
 {
     if (!connectionDictionary.objectForKey("adaptorName"))
-        throw InternalInconsistencyException(String::format("connectionDic must contain an entry for %@", "adaptorName"_s.get())->utf8());
+        throw InternalInconsistencyException(String::format("connectionDic must contain an entry for %@", "adaptorName"_s.get()));
     connectionDictionary_ = as<MutableDictionary>(connectionDictionary.mutableCopy());
     showForms_ = true;
     auto hostName = host();

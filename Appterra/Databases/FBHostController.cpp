@@ -76,7 +76,7 @@ void FBHostController::addDatabase(const String& database, Object* options, cons
     try {
         controller->initWithHost(hostname_.get(), &database, options, adaptorName, createIfNotExisting);
     } catch (const Exception& exception) {
-        SRLog("%@ is not monitored: %@", key, String::withUTF8(exception.reason()).get());
+        SRLog("%@ is not monitored: %@", key, &exception.reason());
         return;
     }
     databaseControllerDic_->setObjectForKey(controller.get(), *key);

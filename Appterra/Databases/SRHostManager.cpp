@@ -89,7 +89,7 @@ bool SRHostManager::callExecService(const Call& call)
         call(*execProxy_);
         return true;
     } catch (const Exception& exception) {
-        SRLog("localException %@", String::withUTF8(exception.reason()).get());
+        SRLog("localException %@", &exception.reason());
         createConnectionToHost();
         return false;
     }
@@ -108,7 +108,7 @@ Ref<Array> SRHostManager::availableQualifiedDatabaseNames()
         if (frontBaseHostChannel_)
             return frontBaseHostChannel_->availableQualifiedDatabaseNames();
     } catch (const Exception& exception) {
-        SRLog("localException %@", String::withUTF8(exception.reason()).get());
+        SRLog("localException %@", &exception.reason());
         createConnectionToHost();
     }
     return nullptr;
@@ -138,7 +138,7 @@ int32_t SRHostManager::statusForDatabaseWithQualifiedDatabaseName(const String& 
         if (frontBaseHostChannel_ && database)
             return frontBaseHostChannel_->statusForDatabaseNamed(*database);
     } catch (const Exception& exception) {
-        SRLog("localException %@", String::withUTF8(exception.reason()).get());
+        SRLog("localException %@", &exception.reason());
         createConnectionToHost();
     }
     return DatabaseStatusNotDetermined;

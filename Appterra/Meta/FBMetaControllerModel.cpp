@@ -44,11 +44,9 @@ bool FBMetaController::setOBModel(OBModel& model, bool allowDestruction)
         auto* channel = editingContext_->databaseChannel();
         if (!channel)
             return false;
-        auto answer = channel->perform(Selector("synchronizeSchemaForModel:editingContext:allowDestruction:"),
-            {Ref<Object>(&model), Ref<Object>(editingContext_), Number::numberWithBool(allowDestruction)});
+        const bool synchronized = synchronizeSchemaForModel(*channel, model, editingContext_.get(), allowDestruction);
         editingContext_->setAccessMode(0);
-        auto* synchronized = as<Number>(answer.get());
-        return synchronized && synchronized->boolValue();
+        return synchronized;
     } catch (const Exception& exception) {
         editingContext_->setAccessMode(0);
         editingContext_->rollback();
@@ -85,7 +83,7 @@ Ref<Object> FBMetaController::obmodelPropertyListFromSchema(const String& name)
     try {
         return SRDeserializer::deserializedObjectFromData(*data);
     } catch (const Exception& exception) {
-        SRLog("Falling back to FBDeserializer... (%@)", String::withUTF8(exception.reason()));
+        SRLog("Falling back to FBDeserializer... (%@)", &exception.reason());
         return nullptr;
     }
 }

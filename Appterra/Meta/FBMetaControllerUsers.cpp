@@ -146,7 +146,7 @@ bool FBMetaController::runAdministration(FunctionRef<Ref<Array>()> statements, b
         if (report)
             SRErrorManager::reportException(exception);
         else
-            SRLog("%@", String::withUTF8(exception.reason()));
+            SRLog("%@", &exception.reason());
         return false;
     }
 }

@@ -87,7 +87,7 @@ Ref<Array> additionalLaTeXResources(Object* object)
     try {
         resources = as<Dictionary>(PropertyList::propertyListFromData(*contents));
     } catch (const ParseErrorException& exception) {
-        SRLog("AdditionalLaTeXResources at %@ is no property list: %s", path, exception.reason());
+        SRLog("AdditionalLaTeXResources at %@ is no property list: %@", path, &exception.reason());
         return nullptr;
     }
     auto documentClass = as<String>(printedValueForKeyPath(*object, *"backTo_Debitor_outgoingInvoices.business.latexDocumentClass"_s));

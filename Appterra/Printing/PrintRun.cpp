@@ -84,7 +84,7 @@ void openPrintedDocument(const String& path)
     try {
         currentPrintInteraction().openPrintedDocument(const_cast<String*>(&path));
     } catch (const Exception& exception) {
-        SRErrorManager::outputMessage(*String::withUTF8(exception.reason()));
+        SRErrorManager::reportException(exception);
     }
 }
 

@@ -192,7 +192,7 @@ TEST(DatabaseController, ADictionaryWithoutAdaptorNameIsRefused)
         controller->initWithConnectionDic(*dictionaryOf({{"databaseName", "Sales"}}), false);
         FAIL() << "no exception";
     } catch (const InternalInconsistencyException& exception) {
-        EXPECT_EQ(exception.reason(), "connectionDic must contain an entry for adaptorName");
+        EXPECT_EQ(exception.reason().utf8(), "connectionDic must contain an entry for adaptorName");
     }
 }
 

@@ -12,6 +12,6 @@ Ref<ExceptionObject> ExceptionObject::withException(const Exception& exception)
 
 Ref<String> ExceptionObject::name() const { return String::withUTF8(exception_.name()); }
 
-Ref<String> ExceptionObject::reason() const { return String::withUTF8(exception_.reason()); }
+Ref<String> ExceptionObject::reason() const { return Ref<String>(const_cast<String*>(&exception_.reason())); }
 
 Ref<String> ExceptionObject::description() const { return String::withUTF8(exception_.what()); }

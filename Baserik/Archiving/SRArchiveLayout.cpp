@@ -139,7 +139,7 @@ Ref<Object> parseText(std::span<const uint8_t> text, std::string_view what)
     try {
         return OpenStepPropertyListReader::read(string->characters());
     } catch (const ParseErrorException& error) {
-        throw SRArchiveException(fmt::format("the {} of the archive is no property list: {}", what, error.reason()));
+        throw SRArchiveException(fmt::format("the {} of the archive is no property list: {}", what, error.reason().utf8()));
     }
 }
 

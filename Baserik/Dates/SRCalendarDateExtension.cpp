@@ -15,7 +15,7 @@ const Date& requireDate(const Object* other)
     if (auto* date = dynamic_cast<const Date*>(other))
         return *date;
     SRLog("other %@ is no date", other);
-    throw InternalInconsistencyException(String::format("other %@ is no date", other)->utf8());
+    throw InternalInconsistencyException(String::format("other %@ is no date", other));
 }
 
 template <class Tuple>
@@ -113,7 +113,7 @@ void daysHoursMinutesSecondsSinceDate(
     const Date& self, long* days, long* hours, long* minutes, long* seconds, const Date& sinceDate)
 {
     if (compare(self, &sinceDate) == ComparisonResult::Ascending)
-        throw InternalInconsistencyException(String::format("sinceDate %@ lies in the future", &sinceDate)->utf8());
+        throw InternalInconsistencyException(String::format("sinceDate %@ lies in the future", &sinceDate));
     long totalSeconds = std::lround(self.timeIntervalSinceDate(sinceDate));
     long wholeMinutes = totalSeconds / 60;
     long wholeHours = wholeMinutes / 60;

@@ -37,7 +37,7 @@ Ref<Dictionary> dictionaryOfFile(const String& path)
     try {
         return as<Dictionary>(PropertyList::propertyListFromData(*contents));
     } catch (const Exception& exception) {
-        SRLog("SRUserDefaults: %@ is no property list (%@)", &path, exception.reason());
+        SRLog("SRUserDefaults: %@ is no property list (%@)", &path, &exception.reason());
         return nullptr;
     }
 }
@@ -169,7 +169,7 @@ Ref<SRUserDefaults> SRUserDefaults::withData(const Data& data)
     try {
         dictionary = as<Dictionary>(SRDeserializer::deserializedObjectFromData(data));
     } catch (const SRArchiveException& exception) {
-        SRLog("SRUserDefaults: the settings archive cannot be read (%@)", exception.reason());
+        SRLog("SRUserDefaults: the settings archive cannot be read (%@)", &exception.reason());
     }
     return dictionary ? withDictionary(dictionary.get()) : nullptr;
 }
@@ -234,7 +234,7 @@ bool SRUserDefaults::synchronize()
         if (!written)
             SRLog("SRUserDefaults: cannot write %@ (%s)", file_, std::strerror(errno));
     } catch (const Exception& exception) {
-        SRLog("SRUserDefaults: cannot write %@: %@", file_, exception.reason());
+        SRLog("SRUserDefaults: cannot write %@: %@", file_, &exception.reason());
     }
     if (!written)
         return false;

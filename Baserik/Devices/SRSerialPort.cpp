@@ -269,7 +269,7 @@ bool SRSerialPort::writeData(const Data& data)
     } catch (const FileHandleOperationException& failure) {
         SRLog("fileHandle. %@", fileHandle_);
         SRLog("fileDescriptor: %i", fileDescriptor());
-        SRLog("%s", failure.reason());
+        SRLog("%@", &failure.reason());
         return false;
     }
 }

@@ -86,7 +86,7 @@ void SRErrorManager::inputMessage(const String& message)
         addMessage(message);
 }
 
-void SRErrorManager::reportException(const Exception& exception) { inputMessage(*String::withUTF8(exception.reason())); }
+void SRErrorManager::reportException(const Exception& exception) { inputMessage(exception.reason()); }
 
 void SRErrorManager::outputMessage(const String& message)
 {

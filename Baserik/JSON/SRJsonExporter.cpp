@@ -90,7 +90,7 @@ private:
     void open(const Object& collection)
     {
         if (std::find(open_.begin(), open_.end(), &collection) != open_.end())
-            throw InvalidArgumentException(String::format("a %s that contains itself has no JSON text", collection.className())->utf8());
+            throw InvalidArgumentException(String::format("a %s that contains itself has no JSON text", collection.className()));
         open_.push_back(&collection);
     }
 
@@ -142,7 +142,7 @@ private:
         } else if (value->respondsToSelector(jasonStringSelector())) {
             appendWritten(const_cast<Object*>(value)->perform(jasonStringSelector()).get(), *value);
         } else {
-            throw InvalidArgumentException(String::format("objects of class %s have no JSON text", value->className())->utf8());
+            throw InvalidArgumentException(String::format("objects of class %s have no JSON text", value->className()));
         }
     }
 
@@ -150,7 +150,7 @@ private:
     {
         auto* text = as<const String>(written);
         if (!text)
-            throw InvalidArgumentException(String::format("the JSON text of a %s is no text", value.className())->utf8());
+            throw InvalidArgumentException(String::format("the JSON text of a %s is no text", value.className()));
         text_ += text->characters();
     }
 

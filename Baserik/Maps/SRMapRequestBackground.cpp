@@ -20,7 +20,7 @@ void executeRequestInBackgroundThread(const Ref<SRMapRequest>& request)
             name = &SRMapRequestResponseAvailableNotificationName;
         }
     } catch (const Exception& exception) {
-        SRLog("%s", exception.reason().c_str());
+        SRLog("%@", &exception.reason());
         userInfo = Dictionary::withEntries({{"exception"_s, ExceptionObject::withException(exception)}});
     }
     SRLog("executeRequestInBackgroundThread C");

@@ -100,7 +100,7 @@ Ref<Object> encodedObjectArgument(Object* argument, const SRRemoteLink& link)
     if (isArchivable(argument))
         return archivedObject(argument);
     SRLog("object %@ class %s", argument, argument->className());
-    throw SRGeneralException(String::format("Non codable local objects %@ as parameters are not supported!", argument)->utf8());
+    throw SRGeneralException(String::format("Non codable local objects %@ as parameters are not supported!", argument));
 }
 
 Ref<Object> decodedArgument(TypeCode type, Object* element, SRPort& port)
@@ -120,7 +120,7 @@ Ref<Object> decodedArgument(TypeCode type, Object* element, SRPort& port)
     auto identifier = identifierFromText(*text);
     Ref<Object> object = identifier ? port.objectWithIdentifier(*identifier) : nullptr;
     if (!object)
-        throw SRGeneralException(String::format("No object is registered under the identifier %@", boundedDescriptionOf(text))->utf8());
+        throw SRGeneralException(String::format("No object is registered under the identifier %@", boundedDescriptionOf(text)));
     return object;
 }
 
@@ -151,7 +151,7 @@ Ref<Object> decodedReturnValue(const SRMethodSignature& signature, Object* eleme
         return nullptr;
     auto identifier = identifierFromText(*text);
     if (signature.resultType != TypeCode::Object || !identifier)
-        throw SRGeneralException(String::format("The answer names no object: %@", boundedDescriptionOf(text))->utf8());
+        throw SRGeneralException(String::format("The answer names no object: %@", boundedDescriptionOf(text)));
     return SRProxy::initWithTargetAsData(encodeProxy(*identifier), link, SRProtocol::named(signature.resultProtocol));
 }
 

@@ -57,7 +57,7 @@ bool extractCommand(const Data& data, int& command, Ref<Object>& parameter)
         auto carried = unarchiver->decodeObject();
         if (auto exception = as<ExceptionObject>(carried))
             exception->raise();
-        throw SRGeneralException(String::format("An exception message carries %@ instead of an exception", boundedDescriptionOf(carried.get()))->utf8());
+        throw SRGeneralException(String::format("An exception message carries %@ instead of an exception", boundedDescriptionOf(carried.get())));
     }
     if (kind != 'p')
         return false;

@@ -282,7 +282,7 @@ Ref<Data> SRPort::performInvoke(Object* parameter, InvokeRequest& request)
     auto* selectorName = elements && elements->count() == 3 ? as<String>((*elements)[1]) : nullptr;
     auto* encoded = elements && elements->count() == 3 ? as<Array>((*elements)[2]) : nullptr;
     if (!targetData || !selectorName || !encoded)
-        throw SRGeneralException(String::format("An invoke needs an array of target, selector name and arguments, not %@", boundedDescriptionOf(parameter))->utf8());
+        throw SRGeneralException(String::format("An invoke needs an array of target, selector name and arguments, not %@", boundedDescriptionOf(parameter)));
     request.selectorName = boundedDescriptionOf(selectorName)->utf8();
 
     auto identifier = decodeProxy(*targetData);

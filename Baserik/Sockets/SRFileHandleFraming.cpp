@@ -44,7 +44,7 @@ void SRFileHandle::sendMessage(const Data& message)
     }
     size_t limit = std::min<size_t>(SRSocketSettings::maximumMessageLength(), std::numeric_limits<uint32_t>::max());
     if (body->length() > limit)
-        throw SRFileHandleWriteException(String::format("A message of %lu bytes exceeds the maximum message length of %lu bytes", body->length(), limit)->utf8());
+        throw SRFileHandleWriteException(String::format("A message of %lu bytes exceeds the maximum message length of %lu bytes", body->length(), limit));
     auto frame = MutableData::data();
     frame->mutableVector().reserve(4 + body->length());
     appendBigEndianLength(*frame, body->length());
@@ -62,7 +62,7 @@ double SRFileHandle::FrameClock::nextWait() const
         return waits_.eachRead;
     double left = std::chrono::duration<double>(deadline_ - Clock::now()).count();
     if (left <= 0)
-        throw SRFileHandleTimeoutException(expiry()->utf8());
+        throw SRFileHandleTimeoutException(expiry());
     return waits_.eachRead > 0 ? std::min(waits_.eachRead, left) : left;
 }
 
@@ -138,7 +138,7 @@ void SRFileHandle::refuseInput(const Ref<String>& reason)
 {
     SRLog("%@", reason);
     closeFile();
-    throw SRFileHandleReadException(reason->utf8());
+    throw SRFileHandleReadException(reason);
 }
 
 Ref<Data> SRFileHandle::receiveFrame(const FrameWaits& waits, bool& peerClosed)
@@ -149,7 +149,7 @@ Ref<Data> SRFileHandle::receiveFrame(const FrameWaits& waits, bool& peerClosed)
         if (reader.awaitsReservation()) {
             auto reserved = SRBytesInFlight::reserve(reader.frameLength(), reader.clock().nextWait(), [this] { return closing_.load(); }, reader.reservation());
             if (reserved == SRBytesInFlight::Outcome::TimedOut)
-                throw SRFileHandleTimeoutException(String::format("The %u bytes of a frame did not fit within the limit of bytes in flight in time", reader.frameLength())->utf8());
+                throw SRFileHandleTimeoutException(String::format("The %u bytes of a frame did not fit within the limit of bytes in flight in time", reader.frameLength()));
             if (reserved == SRBytesInFlight::Outcome::Abandoned)
                 return nullptr;
             reader.noteReserved();

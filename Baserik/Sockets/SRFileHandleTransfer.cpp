@@ -61,7 +61,7 @@ int pollFor(int socket, short events, double seconds)
 
 [[noreturn]] void throwReadTimedOut(double timeout, const char* operation)
 {
-    throw SRFileHandleTimeoutException(String::format("select() call in %s timed out after %u seconds.", operation, static_cast<unsigned>(timeout))->utf8());
+    throw SRFileHandleTimeoutException(String::format("select() call in %s timed out after %u seconds.", operation, static_cast<unsigned>(timeout)));
 }
 
 } // namespace
@@ -71,9 +71,9 @@ void SRFileHandle::waitUntilWritable(int socket, const char* operation)
     double limit = defaultTimeout();
     int ready = pollFor(socket, POLLOUT, limit);
     if (ready == 0)
-        throw SRFileHandleTimeoutException(String::format("poll() call in %s timed out after %u seconds.", operation, static_cast<unsigned>(limit))->utf8());
+        throw SRFileHandleTimeoutException(String::format("poll() call in %s timed out after %u seconds.", operation, static_cast<unsigned>(limit)));
     if (ready < 0)
-        throw SRFileHandleWriteException(String::format("poll() call in %s returned error: %i %s", operation, errno, pollErrorName(errno))->utf8());
+        throw SRFileHandleWriteException(String::format("poll() call in %s returned error: %i %s", operation, errno, pollErrorName(errno)));
 }
 
 void SRFileHandle::waitUntilReadable(int socket, double timeout, const char* operation)
@@ -84,7 +84,7 @@ void SRFileHandle::waitUntilReadable(int socket, double timeout, const char* ope
     if (ready < 0) {
         int error = errno;
         SRLog("select return -1");
-        throw SRFileHandleReadException(String::format("select() call in %s returned error: (%i) %s", operation, error, strerror(error))->utf8());
+        throw SRFileHandleReadException(String::format("select() call in %s returned error: (%i) %s", operation, error, strerror(error)));
     }
 }
 
@@ -105,7 +105,7 @@ void SRFileHandle::writeData(const Data& data)
         if (sent < 0) {
             SRLog("send/write failed: %s", socket < 0 ? "no socket" : strerror(errno));
             SRLog("Could not send %lu bytes", data.length() - written);
-            throw SRFileHandleWriteException(String::format("%@ Could not send bytes to socket!", this)->utf8());
+            throw SRFileHandleWriteException(String::format("%@ Could not send bytes to socket!", this));
         }
         written += static_cast<size_t>(sent);
     }
@@ -156,7 +156,7 @@ Ref<Data> SRFileHandle::receiveDatagram(Ref<String>& sender)
         received = ::recvfrom(socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
     while (received < 0 && errno == EINTR);
     if (received < 0)
-        throw SRFileHandleReadException(String::format("recvfrom() call returned error: %i: %s", errno, strerror(errno))->utf8());
+        throw SRFileHandleReadException(String::format("recvfrom() call returned error: %i: %s", errno, strerror(errno)));
     if (received == 0)
         return nullptr;
     char address[INET_ADDRSTRLEN] = {};
@@ -196,7 +196,7 @@ Ref<Data> SRFileHandle::receivePiece(int socket, size_t length, int flags, bool&
     if (received < 0 && (error == EAGAIN || error == EWOULDBLOCK))
         return nullptr;
     if (received < 0) {
-        throw SRFileHandleReadException(String::format("recv() call returned error: %i: %s: %i", error, strerror(error), 4)->utf8());
+        throw SRFileHandleReadException(String::format("recv() call returned error: %i: %s: %i", error, strerror(error), 4));
     }
     if (received == 0 && length > 0) {
         peerClosed = true;

@@ -40,7 +40,7 @@ SRXMLObject::SRXMLObject(Ref<String> tag, Ref<Dictionary> attributes, std::u16st
     : tag_(std::move(tag)), attributes_(std::move(attributes))
 {
     if (depth > MaximumDepth)
-        throw ParseErrorException(String::format("XML elements nest deeper than %d levels", MaximumDepth)->utf8());
+        throw ParseErrorException(String::format("XML elements nest deeper than %d levels", MaximumDepth));
     if (!readChildren(contents, depth))
         contents_ = stringFromCharacters(contents);
 }
@@ -60,7 +60,7 @@ Ref<SRXMLObject> SRXMLObject::xmlObjectFromXML(const String& xml)
     try {
         return make<SRXMLObject>(tag, attributes, contents);
     } catch (const ParseErrorException& error) {
-        SRLog("xmlObjectFromXML: %s", error.reason());
+        SRLog("xmlObjectFromXML: %@", &error.reason());
         return nullptr;
     }
 }

@@ -7,6 +7,7 @@
 #include "Baserik/RemoteMessaging/SRMessage.h"
 #include "FuzzTargetSupport.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/String.h"
 
 namespace {
 

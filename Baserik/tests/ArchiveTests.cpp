@@ -363,7 +363,7 @@ TEST(ArchiveCycles, ReaderRefusesCollectionsThatContainThemselves)
             unarchiver->decodeObject();
             ADD_FAILURE() << "read";
         } catch (const SRArchiveException& error) {
-            EXPECT_NE(error.reason().find(each.reason), std::string::npos) << error.reason();
+            EXPECT_NE(error.reason().utf8().find(each.reason), std::string::npos) << error.reason().utf8();
         }
     }
 }
@@ -454,7 +454,7 @@ TEST(ArchiveRoundTrip, NotificationsAndExceptionsKeepTheirParts)
     Ref<ExceptionObject> readException = as<ExceptionObject>(roundTrip(exception.get()));
     ASSERT_TRUE(readException);
     EXPECT_EQ(readException->exception().name(), "SRArchiveException");
-    EXPECT_EQ(readException->exception().reason(), "broken");
+    EXPECT_EQ(readException->exception().reason().utf8(), "broken");
     EXPECT_TRUE(equalObjects(readException->userInfo(), userInfo));
 }
 
@@ -978,8 +978,8 @@ TEST(ArchiveReader, DamagedArchivesRaiseNamedErrors)
         try {
             unarchiver = SRUnarchiver::unarchiverWithSerializedRepresentation(*each.archive);
         } catch (const SRArchiveException& error) {
-            EXPECT_EQ(each.outcome, Outcome::OpenFails) << error.reason();
-            EXPECT_NE(error.reason().find(each.reason), std::string::npos) << error.reason();
+            EXPECT_EQ(each.outcome, Outcome::OpenFails) << error.reason().utf8();
+            EXPECT_NE(error.reason().utf8().find(each.reason), std::string::npos) << error.reason().utf8();
             continue;
         }
         if (!unarchiver) {
@@ -991,11 +991,11 @@ TEST(ArchiveReader, DamagedArchivesRaiseNamedErrors)
             unarchiver->decodeObject();
             ADD_FAILURE() << "decoded";
         } catch (const SRArchiveException& error) {
-            EXPECT_EQ(each.outcome, Outcome::DecodeFails) << error.reason();
-            EXPECT_NE(error.reason().find(each.reason), std::string::npos) << error.reason();
+            EXPECT_EQ(each.outcome, Outcome::DecodeFails) << error.reason().utf8();
+            EXPECT_NE(error.reason().utf8().find(each.reason), std::string::npos) << error.reason().utf8();
         } catch (const InvalidArgumentException& error) {
-            EXPECT_EQ(each.outcome, Outcome::InvalidElement) << error.reason();
-            EXPECT_NE(error.reason().find(each.reason), std::string::npos) << error.reason();
+            EXPECT_EQ(each.outcome, Outcome::InvalidElement) << error.reason().utf8();
+            EXPECT_NE(error.reason().utf8().find(each.reason), std::string::npos) << error.reason().utf8();
         }
     }
 }

@@ -139,7 +139,7 @@ TEST_F(CalendarDates, ComparingWithSomethingElseRaisesOrAnswersNo)
         compare(*day, Number::numberWithInt(5).get());
         FAIL() << "no exception";
     } catch (const InternalInconsistencyException& exception) {
-        EXPECT_EQ(exception.reason(), "other 5 is no date");
+        EXPECT_EQ(exception.reason().utf8(), "other 5 is no date");
     }
     EXPECT_TRUE(log.contains("other 5 is no date"));
 
@@ -177,7 +177,7 @@ TEST_F(CalendarDates, ElapsedTimeCarriesUnaskedPartsDown)
         daysHoursMinutesSecondsSinceDate(*start, &days, nullptr, nullptr, nullptr, *end);
         FAIL() << "no exception";
     } catch (const InternalInconsistencyException& exception) {
-        EXPECT_EQ(exception.reason(), "sinceDate 2021-03-02 10:03:04 +0100 lies in the future");
+        EXPECT_EQ(exception.reason().utf8(), "sinceDate 2021-03-02 10:03:04 +0100 lies in the future");
     }
 }
 

@@ -96,7 +96,7 @@ TEST(SRArrayAccess, ArrayForIndexesRefusesPositionsOutsideTheArray)
             arrayForIndexes(*letters("abc"), *array({integer(0), integer(position)}));
             ADD_FAILURE() << "position " << position << " was accepted";
         } catch (const InternalInconsistencyException& exception) {
-            EXPECT_EQ(exception.reason(), "Invalid parameter not satisfying: index >= 0 && index < [self count]");
+            EXPECT_EQ(exception.reason().utf8(), "Invalid parameter not satisfying: index >= 0 && index < [self count]");
         }
     }
 }

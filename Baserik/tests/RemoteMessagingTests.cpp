@@ -156,7 +156,7 @@ TEST_F(RemoteMessagingTest, CallsCrossIntactWithAndWithoutCompression)
             ADD_FAILURE() << "the server's exception was not raised again";
         } catch (const Exception& exception) {
             EXPECT_EQ(exception.name(), "RemoteTestFailure");
-            EXPECT_EQ(exception.reason(), "raised on purpose in the server");
+            EXPECT_EQ(exception.reason().utf8(), "raised on purpose in the server");
         }
 
         // A one-way call gets no answer, so the next call reads its own.
@@ -303,7 +303,7 @@ TEST_F(RemoteMessagingTest, AParameterThatWouldDescribeItselfToMegabytesIsAnswer
             ADD_FAILURE() << "answered without an exception";
         } catch (const Exception& exception) {
             EXPECT_EQ(exception.name(), "SRGeneralException");
-            EXPECT_LT(exception.reason().size(), 1024u) << exception.reason().substr(0, 200);
+            EXPECT_LT(exception.reason().utf8().size(), 1024u) << exception.reason().utf8().substr(0, 200);
         }
     }
     // The port has read every message and goes on answering.
@@ -372,7 +372,7 @@ TEST(RemoteMessage, ExceptionsTravelAndNonArchivesRaiseCannotUnarchive)
         ADD_FAILURE() << "no exception raised";
     } catch (const Exception& exception) {
         EXPECT_EQ(exception.name(), "SRTestException");
-        EXPECT_EQ(exception.reason(), "the reason");
+        EXPECT_EQ(exception.reason().utf8(), "the reason");
     }
     LogCapture log;
     EXPECT_THROW(extractCommand(*Data::withString("no archive"), command, parameter), CANNOTUNARCHIVEEXCEPTION);

@@ -69,13 +69,21 @@ Ref<UIElement> UIElement::elementForPropertyList(const Dictionary& record, UIFor
 
 int UIElement::kind() const { throw InternalInconsistencyException("kind must be overwritten by subclasses"); }
 
+std::span<const UIRecordField<UIElement>> UIElement::recordFields()
+{
+    static const UIRecordField<UIElement> fields[] = {
+        {"htmlStyle", &UIElement::htmlStyle_, UIFieldForm::Text},
+    };
+    return fields;
+}
+
 bool UIElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIComponent::initWithPropertyList(record))
         return false;
     if (auto numbers = commaJoinedNumbers(textForKey(record, "rect").get(), 4))
         rect_ = makeRect((*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3]);
-    htmlStyle_ = textForKey(record, "htmlStyle");
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
@@ -86,7 +94,7 @@ Ref<MutableDictionary> UIElement::propertyList() const
     auto record = UIComponent::propertyList();
     record->setObjectForKey(stringForKind(kind()).get(), "kind");
     record->setObjectForKey(String::format("%f,%f,%f,%f", rect_.origin.x, rect_.origin.y, rect_.size.width, rect_.size.height).get(), "rect");
-    setEntryIfPresent(*record, htmlStyle_.get(), "htmlStyle");
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

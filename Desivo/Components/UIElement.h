@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Desivo/Components/UIComponent.h"
+#include "Desivo/Components/UIRecordFields.h"
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Core/Values/String.h"
@@ -37,6 +38,9 @@ public:
     virtual int kind() const;
     bool isBox() const { return kind() == boxKind; }
 
+    // The plain fields of every element's records (UIRecordFields.h); "rect" and "kind" are
+    // written by the element itself.
+    static std::span<const UIRecordField<UIElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     // Kinds that look parts up in their form while reading (the box) override this one.
     virtual bool initWithPropertyListForm(const Dictionary& record, UIForm& form);

@@ -21,12 +21,6 @@ bool flagForKey(const Dictionary& record, std::string_view key, bool absent)
 
 bool byteFlagForKey(const Dictionary& record, std::string_view key) { return (intValueOf(record.objectForKey(key)).value_or(0) & 0xff) != 0; }
 
-void readFlagsByValue(const Dictionary& record, std::initializer_list<std::pair<std::string_view, bool*>> flags)
-{
-    for (const auto& [key, flag] : flags)
-        *flag = byteFlagForKey(record, key);
-}
-
 bool positiveFlagForKey(const Dictionary& record, std::string_view key, bool absent)
 {
     auto* value = record.objectForKey(key);

@@ -7,10 +7,8 @@
 #include "Platform/Core/Collections/Dictionary.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 class MutableArray;
@@ -22,8 +20,6 @@ bool flagForKey(const Dictionary& record, std::string_view key, bool absent = fa
 // A flag read by value as a one-byte truth value: set when the low 8 bits of the integer value
 // are not 0 (a missing key is off).
 bool byteFlagForKey(const Dictionary& record, std::string_view key);
-// Each flag of the list read by value under its key.
-void readFlagsByValue(const Dictionary& record, std::initializer_list<std::pair<std::string_view, bool*>> flags);
 // A flag read when positive: set when the integer value is greater than 0; `absent` when the key
 // is missing.
 bool positiveFlagForKey(const Dictionary& record, std::string_view key, bool absent);

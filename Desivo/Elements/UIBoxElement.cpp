@@ -33,30 +33,32 @@ void appendElementsMarkup(MutableString& markup, const std::vector<Ref<UIElement
         markup.appendUTF8(closing);
 }
 
-void setNumberOneIf(MutableDictionary& record, bool flag, std::string_view key)
-{
-    if (flag)
-        record.setObjectForKey(Number::numberWithInt(1).get(), key);
-}
-
 } // namespace
 
 UIBoxElement::UIBoxElement() = default;
 
 UIBoxElement::~UIBoxElement() = default;
 
+std::span<const UIRecordField<UIBoxElement>> UIBoxElement::recordFields()
+{
+    static const UIRecordField<UIBoxElement> fields[] = {
+        {"instanceOf", &UIBoxElement::instanceOf_, UIFieldForm::TextOrNone},
+        {"title", &UIBoxElement::title_, UIFieldForm::Text},
+        {"formAction", &UIBoxElement::formAction_, UIFieldForm::Text},
+        {"formContent", &UIBoxElement::formContent_, UIFieldForm::Text},
+        {"boxType", &UIBoxElement::boxType_, UIFieldForm::Number},
+        {"proportional", &UIBoxElement::proportional_, UIFieldForm::NumberUnlessDefault},
+        {"hasBorder", &UIBoxElement::hasBorder_, UIFieldForm::NumberUnlessDefault},
+        {"resizable", &UIBoxElement::resizable_, UIFieldForm::NumberUnlessDefault},
+    };
+    return fields;
+}
+
 bool UIBoxElement::initWithPropertyListForm(const Dictionary& record, UIForm& form)
 {
     if (!UIElement::initWithPropertyList(record))
         return false;
-    instanceOf_ = noneWhenEmpty(textForKey(record, "instanceOf").get());
-    title_ = textForKey(record, "title");
-    formAction_ = textForKey(record, "formAction");
-    formContent_ = textForKey(record, "formContent");
-    boxType_ = integerForKey(record, "boxType");
-    proportional_ = positiveFlagForKey(record, "proportional", false);
-    hasBorder_ = positiveFlagForKey(record, "hasBorder", false);
-    resizable_ = positiveFlagForKey(record, "resizable", false);
+    readRecordFields(record, recordFields(), *this);
     removeElements(elements_);
     if (auto* identifiers = as<Array>(record.objectForKey("elements"))) {
         for (const auto& entry : *identifiers) {
@@ -74,14 +76,7 @@ bool UIBoxElement::initWithPropertyListForm(const Dictionary& record, UIForm& fo
 Ref<MutableDictionary> UIBoxElement::propertyList() const
 {
     auto record = UIElement::propertyList();
-    setEntryIfPresent(*record, instanceOf_.get(), "instanceOf");
-    setEntryIfPresent(*record, title_.get(), "title");
-    setEntryIfPresent(*record, formAction_.get(), "formAction");
-    setEntryIfPresent(*record, formContent_.get(), "formContent");
-    record->setObjectForKey(Number::numberWithInt(boxType_).get(), "boxType");
-    setNumberOneIf(*record, proportional_, "proportional");
-    setNumberOneIf(*record, hasBorder_, "hasBorder");
-    setNumberOneIf(*record, resizable_, "resizable");
+    writeRecordFields(*this, recordFields(), *record);
     auto identifiers = MutableArray::array();
     for (const auto& element : elements_)
         if (auto identifier = element->identifier())

@@ -26,6 +26,8 @@ public:
     int kind() const override { return boxKind; }
     // Finds its elements in the form by identifier; identifiers that name none are logged and
     // skipped.
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UIBoxElement>> recordFields();
     bool initWithPropertyListForm(const Dictionary& record, UIForm& form) override;
     Ref<MutableDictionary> propertyList() const override;
 

@@ -10,32 +10,34 @@ UIBrowserElement::UIBrowserElement() = default;
 
 UIBrowserElement::~UIBrowserElement() = default;
 
+std::span<const UIRecordField<UIBrowserElement>> UIBrowserElement::recordFields()
+{
+    static const UIRecordField<UIBrowserElement> fields[] = {
+        {"allowsBranchSelection", &UIBrowserElement::allowsBranchSelection_, UIFieldForm::ByteFlagWhenSet},
+        {"allowsEmptySelection", &UIBrowserElement::allowsEmptySelection_, UIFieldForm::ByteFlagWhenSet},
+        {"allowsMultipleSelection", &UIBrowserElement::allowsMultipleSelection_, UIFieldForm::ByteFlagWhenSet},
+        {"takesTitleFromPreviousColumn", &UIBrowserElement::takesTitleFromPreviousColumn_, UIFieldForm::ByteFlagWhenSet},
+        {"acceptsArrowKeys", &UIBrowserElement::acceptsArrowKeys_, UIFieldForm::ByteFlagWhenSet},
+        {"title", &UIBrowserElement::title_, UIFieldForm::Text},
+        {"instanceOf", &UIBrowserElement::instanceOf_, UIFieldForm::TextOrNone},
+        {"hExpand", &UIBrowserElement::horizontallyExpandable_, UIFieldForm::FlagTextUnlessDefault, true},
+        {"vExpand", &UIBrowserElement::verticallyExpandable_, UIFieldForm::FlagTextUnlessDefault, true},
+    };
+    return fields;
+}
+
 bool UIBrowserElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIElement::initWithPropertyList(record))
         return false;
-    readFlagsByValue(record, {{"allowsBranchSelection", &allowsBranchSelection_}, {"allowsEmptySelection", &allowsEmptySelection_},
-                                 {"allowsMultipleSelection", &allowsMultipleSelection_},
-                                 {"takesTitleFromPreviousColumn", &takesTitleFromPreviousColumn_}, {"acceptsArrowKeys", &acceptsArrowKeys_}});
-    title_ = textForKey(record, "title");
-    setInstanceOf(textForKey(record, "instanceOf").get());
-    horizontallyExpandable_ = positiveFlagForKey(record, "hExpand", true);
-    verticallyExpandable_ = positiveFlagForKey(record, "vExpand", true);
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
 Ref<MutableDictionary> UIBrowserElement::propertyList() const
 {
     auto record = UIElement::propertyList();
-    setFlagUnlessDefault(*record, "allowsBranchSelection", allowsBranchSelection_, false);
-    setFlagUnlessDefault(*record, "allowsEmptySelection", allowsEmptySelection_, false);
-    setFlagUnlessDefault(*record, "allowsMultipleSelection", allowsMultipleSelection_, false);
-    setFlagUnlessDefault(*record, "takesTitleFromPreviousColumn", takesTitleFromPreviousColumn_, false);
-    setFlagUnlessDefault(*record, "acceptsArrowKeys", acceptsArrowKeys_, false);
-    setEntryIfPresent(*record, title_.get(), "title");
-    setEntryIfPresent(*record, instanceOf_.get(), "instanceOf");
-    setFlagUnlessDefault(*record, "hExpand", horizontallyExpandable_, true);
-    setFlagUnlessDefault(*record, "vExpand", verticallyExpandable_, true);
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

@@ -11,6 +11,8 @@ public:
     ~UIBrowserElement() override;
 
     int kind() const override { return 3; }
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UIBrowserElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
     // The title as stored (not translated), titled when there is one; no selection flags.

@@ -5,57 +5,42 @@
 #include "Desivo/Components/UIRecordValues.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Values/Number.h"
 
 DEFINE_CLASS(UIButtonElement, UIElement, );
-
-namespace {
-
-void setTextIfNotEmpty(MutableDictionary& record, String* text, std::string_view key)
-{
-    if (isNonEmpty(text))
-        record.setObjectForKey(text, key);
-}
-
-} // namespace
 
 UIButtonElement::UIButtonElement() = default;
 
 UIButtonElement::~UIButtonElement() = default;
 
+std::span<const UIRecordField<UIButtonElement>> UIButtonElement::recordFields()
+{
+    static const UIRecordField<UIButtonElement> fields[] = {
+        {"instanceOf", &UIButtonElement::instanceOf_, UIFieldForm::TextOrNone},
+        {"action", &UIButtonElement::action_, UIFieldForm::Text},
+        {"aspect", &UIButtonElement::aspect_, UIFieldForm::Text},
+        {"title", &UIButtonElement::title_, UIFieldForm::Text},
+        {"keyEquivalent", &UIButtonElement::keyEquivalent_, UIFieldForm::TextUnlessEmpty},
+        {"image", &UIButtonElement::image_, UIFieldForm::TextUnlessEmpty},
+        {"alternateImage", &UIButtonElement::alternateImage_, UIFieldForm::TextUnlessEmpty},
+        {"imagePosition", &UIButtonElement::imagePosition_, UIFieldForm::NumberUnlessDefault},
+        {"type", &UIButtonElement::type_, UIFieldForm::NumberUnlessDefault},
+        {"isBordered", &UIButtonElement::isBordered_, UIFieldForm::NumberUnlessDefault, true},
+    };
+    return fields;
+}
+
 bool UIButtonElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIElement::initWithPropertyList(record))
         return false;
-    instanceOf_ = noneWhenEmpty(textForKey(record, "instanceOf").get());
-    action_ = textForKey(record, "action");
-    aspect_ = textForKey(record, "aspect");
-    title_ = textForKey(record, "title");
-    keyEquivalent_ = textForKey(record, "keyEquivalent");
-    image_ = textForKey(record, "image");
-    alternateImage_ = textForKey(record, "alternateImage");
-    imagePosition_ = integerForKey(record, "imagePosition");
-    type_ = integerForKey(record, "type");
-    isBordered_ = positiveFlagForKey(record, "isBordered", true);
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
 Ref<MutableDictionary> UIButtonElement::propertyList() const
 {
     auto record = UIElement::propertyList();
-    setEntryIfPresent(*record, instanceOf_.get(), "instanceOf");
-    setEntryIfPresent(*record, action_.get(), "action");
-    setEntryIfPresent(*record, aspect_.get(), "aspect");
-    setEntryIfPresent(*record, title_.get(), "title");
-    setTextIfNotEmpty(*record, keyEquivalent_.get(), "keyEquivalent");
-    setTextIfNotEmpty(*record, image_.get(), "image");
-    setTextIfNotEmpty(*record, alternateImage_.get(), "alternateImage");
-    if (imagePosition_ != 0)
-        record->setObjectForKey(Number::numberWithInt(imagePosition_).get(), "imagePosition");
-    if (type_ != 0)
-        record->setObjectForKey(Number::numberWithInt(type_).get(), "type");
-    if (!isBordered_)
-        record->setObjectForKey(Number::numberWithInt(0).get(), "isBordered");
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

@@ -14,6 +14,8 @@ public:
     ~UIButtonElement() override;
 
     int kind() const override { return 5; }
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UIButtonElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
     Ref<String> markup() const override;

@@ -26,13 +26,21 @@ UIChoiceElement::UIChoiceElement() : items_(MutableArray::array()) {}
 
 UIChoiceElement::~UIChoiceElement() = default;
 
+std::span<const UIRecordField<UIChoiceElement>> UIChoiceElement::recordFields()
+{
+    static const UIRecordField<UIChoiceElement> fields[] = {
+        {"submitOnClick", &UIChoiceElement::submitOnClick_, UIFieldForm::ByteFlag},
+    };
+    return fields;
+}
+
 bool UIChoiceElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIElement::initWithPropertyList(record))
         return false;
     items_ = record.objectForKey("items") ? textArrayForKey(record, "items") : defaultItems();
     editable_ = editableOfRecord(record);
-    submitOnClick_ = byteFlagForKey(record, "submitOnClick");
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
@@ -41,7 +49,7 @@ Ref<MutableDictionary> UIChoiceElement::propertyList() const
     auto record = UIElement::propertyList();
     record->setObjectForKey(Array::withElements(items_->elements()).get(), "items");
     record->setObjectForKey(flagText(editable_).get(), "editable");
-    record->setObjectForKey(flagText(submitOnClick_).get(), "submitOnClick");
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

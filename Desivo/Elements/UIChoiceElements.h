@@ -11,6 +11,8 @@ public:
     UIChoiceElement();
     ~UIChoiceElement() override;
 
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UIChoiceElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
 

@@ -13,25 +13,30 @@ UIContainerViewElement::UIContainerViewElement() = default;
 
 UIContainerViewElement::~UIContainerViewElement() = default;
 
+std::span<const UIRecordField<UIContainerViewElement>> UIContainerViewElement::recordFields()
+{
+    static const UIRecordField<UIContainerViewElement> fields[] = {
+        {"imageKey", &UIContainerViewElement::imageKey_, UIFieldForm::Text},
+        {"blobKey", &UIContainerViewElement::blobKey_, UIFieldForm::Text},
+        {"nameKey", &UIContainerViewElement::nameKey_, UIFieldForm::Text},
+        {"customImage", &UIContainerViewElement::customImage_, UIFieldForm::ByteFlag},
+    };
+    return fields;
+}
+
 bool UIContainerViewElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UITableViewElement::initWithPropertyList(record))
         return false;
     imageData_ = as<Data>(record.objectForKey("imageData"));
-    imageKey_ = textForKey(record, "imageKey");
-    blobKey_ = textForKey(record, "blobKey");
-    nameKey_ = textForKey(record, "nameKey");
-    customImage_ = byteFlagForKey(record, "customImage");
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
 Ref<MutableDictionary> UIContainerViewElement::propertyList() const
 {
     auto record = UITableViewElement::propertyList();
-    setEntryIfPresent(*record, imageKey_.get(), "imageKey");
-    setEntryIfPresent(*record, blobKey_.get(), "blobKey");
-    setEntryIfPresent(*record, nameKey_.get(), "nameKey");
-    record->setObjectForKey(flagText(customImage_).get(), "customImage");
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

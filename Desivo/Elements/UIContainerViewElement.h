@@ -14,6 +14,8 @@ public:
     int kind() const override { return 4; }
     // The table view element's record and the keys of the image, the stored file and the name.
     // A stored "imageData" is held but not written back.
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UIContainerViewElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
     Ref<String> markup() const override;

@@ -1,7 +1,6 @@
 #include "Desivo/Elements/UIInfoElement.h"
 
 #include "Desivo/Components/UIMarkupText.h"
-#include "Desivo/Components/UIRecordValues.h"
 #include "Desivo/Elements/UIValueElement.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -14,28 +13,31 @@ UIInfoElement::~UIInfoElement() = default;
 
 uint64_t UIInfoElement::alignmentFromString(const String* name) { return UIValueElement::alignmentFromString(name); }
 
+std::span<const UIRecordField<UIInfoElement>> UIInfoElement::recordFields()
+{
+    static const UIRecordField<UIInfoElement> fields[] = {
+        {"alignment", &UIInfoElement::alignment_, UIFieldForm::DecimalText},
+        {"text", &UIInfoElement::text_, UIFieldForm::Text},
+        {"url", &UIInfoElement::url_, UIFieldForm::Text},
+        {"htmlTag", &UIInfoElement::htmlTag_, UIFieldForm::Text},
+        {"hExpand", &UIInfoElement::horizontallyExpandable_, UIFieldForm::FlagTextUnlessDefault},
+        {"vExpand", &UIInfoElement::verticallyExpandable_, UIFieldForm::FlagTextUnlessDefault},
+    };
+    return fields;
+}
+
 bool UIInfoElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIElement::initWithPropertyList(record))
         return false;
-    alignment_ = alignmentForKey(record);
-    text_ = textForKey(record, "text");
-    url_ = textForKey(record, "url");
-    htmlTag_ = textForKey(record, "htmlTag");
-    horizontallyExpandable_ = positiveFlagForKey(record, "hExpand", false);
-    verticallyExpandable_ = positiveFlagForKey(record, "vExpand", false);
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
 Ref<MutableDictionary> UIInfoElement::propertyList() const
 {
     auto record = UIElement::propertyList();
-    record->setObjectForKey(alignmentText(alignment_).get(), "alignment");
-    setEntryIfPresent(*record, text_.get(), "text");
-    setEntryIfPresent(*record, url_.get(), "url");
-    setEntryIfPresent(*record, htmlTag_.get(), "htmlTag");
-    setFlagUnlessDefault(*record, "hExpand", horizontallyExpandable_, false);
-    setFlagUnlessDefault(*record, "vExpand", verticallyExpandable_, false);
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

@@ -12,6 +12,8 @@ public:
     ~UIInfoElement() override;
 
     int kind() const override { return 11; }
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UIInfoElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
     // The label tag; alignment and link are not written.

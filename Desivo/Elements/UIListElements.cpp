@@ -14,14 +14,22 @@ UIItemListElement::UIItemListElement() : items_(MutableArray::array()) {}
 
 UIItemListElement::~UIItemListElement() = default;
 
+std::span<const UIRecordField<UIItemListElement>> UIItemListElement::recordFields()
+{
+    static const UIRecordField<UIItemListElement> fields[] = {
+        {"label", &UIItemListElement::label_, UIFieldForm::Text},
+        {"submitAfterChangingSelection", &UIItemListElement::submitAfterChangingSelection_, UIFieldForm::ByteFlag},
+        {"hExpand", &UIItemListElement::horizontallyExpandable_, UIFieldForm::FlagTextUnlessDefault, true},
+    };
+    return fields;
+}
+
 bool UIItemListElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIElement::initWithPropertyList(record))
         return false;
     items_ = textArrayForKey(record, "items");
-    label_ = textForKey(record, "label");
-    submitAfterChangingSelection_ = byteFlagForKey(record, "submitAfterChangingSelection");
-    horizontallyExpandable_ = positiveFlagForKey(record, "hExpand", true);
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
@@ -29,9 +37,7 @@ Ref<MutableDictionary> UIItemListElement::propertyList() const
 {
     auto record = UIElement::propertyList();
     record->setObjectForKey(Array::withElements(items_->elements()).get(), "items");
-    setEntryIfPresent(*record, label_.get(), "label");
-    record->setObjectForKey(flagText(submitAfterChangingSelection_).get(), "submitAfterChangingSelection");
-    setFlagUnlessDefault(*record, "hExpand", horizontallyExpandable_, true);
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

@@ -13,6 +13,8 @@ public:
     UIItemListElement();
     ~UIItemListElement() override;
 
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UIItemListElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
     // 2 with a label, else 1.

@@ -46,24 +46,29 @@ UIMediaViewElement::UIMediaViewElement() = default;
 
 UIMediaViewElement::~UIMediaViewElement() = default;
 
+std::span<const UIRecordField<UIMediaViewElement>> UIMediaViewElement::recordFields()
+{
+    static const UIRecordField<UIMediaViewElement> fields[] = {
+        {"hExpand", &UIMediaViewElement::horizontallyExpandable_, UIFieldForm::FlagTextUnlessDefault},
+        {"vExpand", &UIMediaViewElement::verticallyExpandable_, UIFieldForm::FlagTextUnlessDefault},
+        {"instanceOf", &UIMediaViewElement::instanceOf_, UIFieldForm::TextOrNone},
+        {"resource", &UIMediaViewElement::resource_, UIFieldForm::TextOrNone},
+    };
+    return fields;
+}
+
 bool UIMediaViewElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIElement::initWithPropertyList(record))
         return false;
-    horizontallyExpandable_ = positiveFlagForKey(record, "hExpand", false);
-    verticallyExpandable_ = positiveFlagForKey(record, "vExpand", false);
-    setInstanceOf(textForKey(record, "instanceOf").get());
-    setResource(textForKey(record, "resource").get());
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
 Ref<MutableDictionary> UIMediaViewElement::propertyList() const
 {
     auto record = UIElement::propertyList();
-    setFlagUnlessDefault(*record, "hExpand", horizontallyExpandable_, false);
-    setFlagUnlessDefault(*record, "vExpand", verticallyExpandable_, false);
-    setEntryIfPresent(*record, instanceOf_.get(), "instanceOf");
-    setEntryIfPresent(*record, resource_.get(), "resource");
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 
@@ -77,22 +82,28 @@ Ref<String> UIMediaViewElement::viewMarkup(const char* tag, const String& ownAtt
         markupAlignments(horizontallyExpandable_, verticallyExpandable_));
 }
 
+std::span<const UIRecordField<UIImageElement>> UIImageElement::recordFields()
+{
+    static const UIRecordField<UIImageElement> fields[] = {
+        {"scaling", &UIImageElement::scaling_, UIFieldForm::DecimalText},
+        {"frameStyle", &UIImageElement::frameStyle_, UIFieldForm::DecimalText},
+        {"editable", &UIImageElement::editable_, UIFieldForm::FlagTextUnlessDefault},
+    };
+    return fields;
+}
+
 bool UIImageElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIMediaViewElement::initWithPropertyList(record))
         return false;
-    scaling_ = integerForKey(record, "scaling");
-    frameStyle_ = integerForKey(record, "frameStyle");
-    editable_ = positiveFlagForKey(record, "editable", false);
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
 Ref<MutableDictionary> UIImageElement::propertyList() const
 {
     auto record = UIMediaViewElement::propertyList();
-    record->setObjectForKey(decimalText(scaling_).get(), "scaling");
-    record->setObjectForKey(decimalText(frameStyle_).get(), "frameStyle");
-    setFlagUnlessDefault(*record, "editable", editable_, false);
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

@@ -12,6 +12,8 @@ public:
     UIMediaViewElement();
     ~UIMediaViewElement() override;
 
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UIMediaViewElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
 
@@ -43,6 +45,8 @@ class UIImageElement : public UIMediaViewElement {
     OBJECT_CLASS(UIImageElement)
 public:
     int kind() const override { return 10; }
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UIImageElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
     Ref<String> markup() const override;

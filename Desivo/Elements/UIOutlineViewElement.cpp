@@ -13,6 +13,15 @@ UIOutlineViewElement::UIOutlineViewElement() : bindArray_(MutableArray::array())
 
 UIOutlineViewElement::~UIOutlineViewElement() = default;
 
+std::span<const UIRecordField<UIOutlineViewElement>> UIOutlineViewElement::recordFields()
+{
+    static const UIRecordField<UIOutlineViewElement> fields[] = {
+        {"draggingEnabled", &UIOutlineViewElement::draggingEnabled_, UIFieldForm::ByteFlag},
+        {"allowsMultipleSelection", &UIOutlineViewElement::allowsMultipleSelection_, UIFieldForm::ByteFlag},
+    };
+    return fields;
+}
+
 bool UIOutlineViewElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIElement::initWithPropertyList(record))
@@ -22,8 +31,7 @@ bool UIOutlineViewElement::initWithPropertyList(const Dictionary& record)
         for (const auto& entry : *levels)
             if (auto* level = as<Dictionary>(entry.get()))
                 bindArray_->addObject(MutableDictionary::withDictionary(*level).get());
-    draggingEnabled_ = byteFlagForKey(record, "draggingEnabled");
-    allowsMultipleSelection_ = byteFlagForKey(record, "allowsMultipleSelection");
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
@@ -31,8 +39,7 @@ Ref<MutableDictionary> UIOutlineViewElement::propertyList() const
 {
     auto record = UIElement::propertyList();
     record->setObjectForKey(Array::withElements(bindArray_->elements()).get(), "bindings");
-    record->setObjectForKey(flagText(draggingEnabled_).get(), "draggingEnabled");
-    record->setObjectForKey(flagText(allowsMultipleSelection_).get(), "allowsMultipleSelection");
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

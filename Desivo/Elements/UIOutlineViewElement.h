@@ -17,6 +17,8 @@ public:
     ~UIOutlineViewElement() override;
 
     int kind() const override { return 2; }
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UIOutlineViewElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
 

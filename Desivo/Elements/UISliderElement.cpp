@@ -1,8 +1,6 @@
 #include "Desivo/Elements/UISliderElement.h"
 
-#include "Baserik/Collections/SRDictionaryExtension.h"
 #include "Desivo/Components/UIMarkupText.h"
-#include "Desivo/Components/UIRecordValues.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
@@ -19,24 +17,29 @@ UISliderElement::UISliderElement() = default;
 
 UISliderElement::~UISliderElement() = default;
 
+std::span<const UIRecordField<UISliderElement>> UISliderElement::recordFields()
+{
+    static const UIRecordField<UISliderElement> fields[] = {
+        {"label", &UISliderElement::label_, UIFieldForm::Text},
+        {"hExpand", &UISliderElement::horizontallyExpandable_, UIFieldForm::FlagTextUnlessDefault, true},
+        {"min", &UISliderElement::min_, UIFieldForm::Real},
+        {"max", &UISliderElement::max_, UIFieldForm::Real},
+    };
+    return fields;
+}
+
 bool UISliderElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIElement::initWithPropertyList(record))
         return false;
-    label_ = textForKey(record, "label");
-    min_ = floatNumberForKey(record, *"min"_s);
-    max_ = floatNumberForKey(record, *"max"_s);
-    horizontallyExpandable_ = positiveFlagForKey(record, "hExpand", true);
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
 Ref<MutableDictionary> UISliderElement::propertyList() const
 {
     auto record = UIElement::propertyList();
-    setEntryIfPresent(*record, label_.get(), "label");
-    setFlagUnlessDefault(*record, "hExpand", horizontallyExpandable_, true);
-    setEntryIfPresent(*record, min_.get(), "min");
-    setEntryIfPresent(*record, max_.get(), "max");
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

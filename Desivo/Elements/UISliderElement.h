@@ -15,6 +15,8 @@ public:
     int kind() const override { return 17; }
     // The limits read numbers as they stand and texts with either decimal separator ("0,5" is
     // 0.5); anything else is no limit.
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UISliderElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
     Ref<String> markup() const override;

@@ -1,7 +1,6 @@
 #include "Desivo/Elements/UISpaceElement.h"
 
 #include "Desivo/Components/UIMarkupText.h"
-#include "Desivo/Components/UIRecordValues.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 DEFINE_CLASS(UISpaceElement, UIElement, );
@@ -10,20 +9,27 @@ UISpaceElement::UISpaceElement() = default;
 
 UISpaceElement::~UISpaceElement() = default;
 
+std::span<const UIRecordField<UISpaceElement>> UISpaceElement::recordFields()
+{
+    static const UIRecordField<UISpaceElement> fields[] = {
+        {"horizontal", &UISpaceElement::horizontallyExpandable_, UIFieldForm::FlagText},
+        {"vertical", &UISpaceElement::verticallyExpandable_, UIFieldForm::FlagText},
+    };
+    return fields;
+}
+
 bool UISpaceElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIElement::initWithPropertyList(record))
         return false;
-    horizontallyExpandable_ = positiveFlagForKey(record, "horizontal", false);
-    verticallyExpandable_ = positiveFlagForKey(record, "vertical", false);
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
 Ref<MutableDictionary> UISpaceElement::propertyList() const
 {
     auto record = UIElement::propertyList();
-    record->setObjectForKey(flagText(horizontallyExpandable_).get(), "horizontal");
-    record->setObjectForKey(flagText(verticallyExpandable_).get(), "vertical");
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

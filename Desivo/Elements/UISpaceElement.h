@@ -11,6 +11,8 @@ public:
     ~UISpaceElement() override;
 
     int kind() const override { return 16; }
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UISpaceElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
     Ref<String> markup() const override;

@@ -94,6 +94,15 @@ UITabViewElement::UITabViewElement() = default;
 
 UITabViewElement::~UITabViewElement() = default;
 
+std::span<const UIRecordField<UITabViewElement>> UITabViewElement::recordFields()
+{
+    static const UIRecordField<UITabViewElement> fields[] = {
+        {"hExpand", &UITabViewElement::horizontallyExpandable_, UIFieldForm::FlagTextUnlessDefault, true},
+        {"vExpand", &UITabViewElement::verticallyExpandable_, UIFieldForm::FlagTextUnlessDefault, true},
+    };
+    return fields;
+}
+
 bool UITabViewElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIElement::initWithPropertyList(record))
@@ -107,8 +116,7 @@ bool UITabViewElement::initWithPropertyList(const Dictionary& record)
                 SRLog("No page for %@", descriptionOf(entry.get()));
         }
     }
-    horizontallyExpandable_ = positiveFlagForKey(record, "hExpand", true);
-    verticallyExpandable_ = positiveFlagForKey(record, "vExpand", true);
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
@@ -119,8 +127,7 @@ Ref<MutableDictionary> UITabViewElement::propertyList() const
     for (const auto& page : pages_)
         pages->addObject(recordOfPage(*page).get());
     record->setObjectForKey(pages.get(), "pages");
-    setFlagUnlessDefault(*record, "hExpand", horizontallyExpandable_, true);
-    setFlagUnlessDefault(*record, "vExpand", verticallyExpandable_, true);
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 
@@ -275,7 +282,7 @@ void UITabViewElement::extractBoxInfo(Object* boxes)
         try {
             box = UIForm::formWithPropertyList(*record);
         } catch (const Exception& exception) {
-            SRLog("The box %@ cannot be read: %s", boxIdentifier, exception.reason());
+            SRLog("The box %@ cannot be read: %@", boxIdentifier, &exception.reason());
             continue;
         }
         setUIBoxForPageAtIndex(box.get(), index);

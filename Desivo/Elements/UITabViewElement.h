@@ -21,6 +21,8 @@ public:
     int kind() const override { return 12; }
     // A page's "uiform" and "uibox" records are read as forms (a page without "uiform" gets an
     // empty one; a "uibox" that is no record is dropped), so a page's box form is always a form.
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UITabViewElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
     Ref<String> markup() const override;

@@ -2,12 +2,10 @@
 
 #include "Baserik/Formatters/FBFormatter.h"
 #include "Desivo/Components/UIMarkupText.h"
-#include "Desivo/Components/UIRecordValues.h"
 #include "Desivo/Elements/UIValueElement.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Values/Number.h"
 
 DEFINE_CLASS(UITableColumn, Object,
     c.keyAccessor("key", &UITableColumn::key);
@@ -29,31 +27,31 @@ Ref<UITableColumn> UITableColumn::columnWithPropertyList(const Dictionary& recor
     return column;
 }
 
+std::span<const UIRecordField<UITableColumn>> UITableColumn::recordFields()
+{
+    static const UIRecordField<UITableColumn> fields[] = {
+        {"key", &UITableColumn::key_, UIFieldForm::Text},
+        {"label", &UITableColumn::label_, UIFieldForm::Text},
+        {"format", &UITableColumn::format_, UIFieldForm::Text},
+        {"comboAspect", &UITableColumn::comboAspect_, UIFieldForm::Text},
+        {"alignment", &UITableColumn::alignment_, UIFieldForm::DecimalText},
+        {"type", &UITableColumn::formatterKind_, UIFieldForm::DecimalText},
+        {"cell", &UITableColumn::cellKind_, UIFieldForm::DecimalText},
+        {"width", &UITableColumn::width_, UIFieldForm::Real},
+        {"editable", &UITableColumn::editable_, UIFieldForm::FlagText},
+    };
+    return fields;
+}
+
 void UITableColumn::initWithPropertyList(const Dictionary& record)
 {
-    key_ = textForKey(record, "key");
-    label_ = textForKey(record, "label");
-    format_ = textForKey(record, "format");
-    comboAspect_ = textForKey(record, "comboAspect");
-    alignment_ = alignmentForKey(record);
-    formatterKind_ = integerForKey(record, "type");
-    cellKind_ = integerForKey(record, "cell");
-    width_ = doubleForKey(record, "width");
-    editable_ = positiveFlagForKey(record, "editable", false);
+    readRecordFields(record, recordFields(), *this);
 }
 
 Ref<MutableDictionary> UITableColumn::propertyList() const
 {
     auto record = MutableDictionary::dictionary();
-    setEntryIfPresent(*record, key_.get(), "key");
-    setEntryIfPresent(*record, label_.get(), "label");
-    setEntryIfPresent(*record, format_.get(), "format");
-    setEntryIfPresent(*record, comboAspect_.get(), "comboAspect");
-    record->setObjectForKey(alignmentText(alignment_).get(), "alignment");
-    record->setObjectForKey(decimalText(formatterKind_).get(), "type");
-    record->setObjectForKey(decimalText(cellKind_).get(), "cell");
-    record->setObjectForKey(Number::numberWithDouble(width_)->stringValue().get(), "width");
-    record->setObjectForKey(flagText(editable_).get(), "editable");
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Desivo/Components/UIRecordFields.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/String.h"
 
@@ -24,6 +25,8 @@ public:
     // Every text unset, every number 0, not editable.
     static Ref<UITableColumn> column();
     static Ref<UITableColumn> columnWithPropertyList(const Dictionary& record);
+    // The fields of the column's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UITableColumn>> recordFields();
     void initWithPropertyList(const Dictionary& record);
     Ref<MutableDictionary> propertyList() const;
 

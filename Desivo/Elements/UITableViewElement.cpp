@@ -21,6 +21,24 @@ UITableViewElement::UITableViewElement() = default;
 
 UITableViewElement::~UITableViewElement() = default;
 
+std::span<const UIRecordField<UITableViewElement>> UITableViewElement::recordFields()
+{
+    static const UIRecordField<UITableViewElement> fields[] = {
+        {"draggingEnabled", &UITableViewElement::draggingEnabled_, UIFieldForm::ByteFlag},
+        {"allowsMultipleSelection", &UITableViewElement::allowsMultipleSelection_, UIFieldForm::ByteFlag},
+        {"allowsEmptySelection", &UITableViewElement::allowsEmptySelection_, UIFieldForm::ByteFlag},
+        {"allowsDeletion", &UITableViewElement::allowsDeletion_, UIFieldForm::ByteFlag},
+        {"confirmDeletion", &UITableViewElement::confirmDeletion_, UIFieldForm::ByteFlag},
+        {"plainWebTable", &UITableViewElement::plainWebTable_, UIFieldForm::ByteFlag},
+        {"submitAfterChangingSelection", &UITableViewElement::submitAfterChangingSelection_, UIFieldForm::ByteFlag},
+        {"sortOrderingsModifiable", &UITableViewElement::sortOrderingsModifiable_, UIFieldForm::FlagText, true},
+        {"instanceOf", &UITableViewElement::instanceOf_, UIFieldForm::TextOrNone},
+        {"hExpand", &UITableViewElement::horizontallyExpandable_, UIFieldForm::FlagTextUnlessDefault, true},
+        {"vExpand", &UITableViewElement::verticallyExpandable_, UIFieldForm::FlagTextUnlessDefault, true},
+    };
+    return fields;
+}
+
 bool UITableViewElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIElement::initWithPropertyList(record))
@@ -34,14 +52,7 @@ bool UITableViewElement::initWithPropertyList(const Dictionary& record)
                 SRLog("No column for %@", descriptionOf(entry.get()));
         }
     }
-    readFlagsByValue(record, {{"draggingEnabled", &draggingEnabled_}, {"allowsMultipleSelection", &allowsMultipleSelection_},
-                                 {"allowsEmptySelection", &allowsEmptySelection_}, {"allowsDeletion", &allowsDeletion_},
-                                 {"confirmDeletion", &confirmDeletion_}, {"plainWebTable", &plainWebTable_},
-                                 {"submitAfterChangingSelection", &submitAfterChangingSelection_}});
-    sortOrderingsModifiable_ = positiveFlagForKey(record, "sortOrderingsModifiable", true);
-    setInstanceOf(textForKey(record, "instanceOf").get());
-    horizontallyExpandable_ = positiveFlagForKey(record, "hExpand", true);
-    verticallyExpandable_ = positiveFlagForKey(record, "vExpand", true);
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
@@ -52,17 +63,7 @@ Ref<MutableDictionary> UITableViewElement::propertyList() const
     for (const auto& column : columns_)
         columns->addObject(column->propertyList().get());
     record->setObjectForKey(columns.get(), "columns");
-    record->setObjectForKey(flagText(draggingEnabled_).get(), "draggingEnabled");
-    record->setObjectForKey(flagText(allowsMultipleSelection_).get(), "allowsMultipleSelection");
-    record->setObjectForKey(flagText(allowsEmptySelection_).get(), "allowsEmptySelection");
-    record->setObjectForKey(flagText(allowsDeletion_).get(), "allowsDeletion");
-    record->setObjectForKey(flagText(confirmDeletion_).get(), "confirmDeletion");
-    record->setObjectForKey(flagText(plainWebTable_).get(), "plainWebTable");
-    record->setObjectForKey(flagText(submitAfterChangingSelection_).get(), "submitAfterChangingSelection");
-    record->setObjectForKey(flagText(sortOrderingsModifiable_).get(), "sortOrderingsModifiable");
-    setEntryIfPresent(*record, instanceOf_.get(), "instanceOf");
-    setFlagUnlessDefault(*record, "hExpand", horizontallyExpandable_, true);
-    setFlagUnlessDefault(*record, "vExpand", verticallyExpandable_, true);
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

@@ -19,6 +19,8 @@ public:
     ~UITableViewElement() override;
 
     int kind() const override { return 1; }
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UITableViewElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
     Ref<String> markup() const override;

@@ -11,28 +11,31 @@ UITextViewElement::UITextViewElement() = default;
 
 UITextViewElement::~UITextViewElement() = default;
 
+std::span<const UIRecordField<UITextViewElement>> UITextViewElement::recordFields()
+{
+    static const UIRecordField<UITextViewElement> fields[] = {
+        {"type", &UITextViewElement::type_, UIFieldForm::DecimalText},
+        {"text", &UITextViewElement::text_, UIFieldForm::Text},
+        {"instanceOf", &UITextViewElement::instanceOf_, UIFieldForm::TextOrNone},
+        {"hExpand", &UITextViewElement::horizontallyExpandable_, UIFieldForm::FlagTextUnlessDefault, true},
+        {"vExpand", &UITextViewElement::verticallyExpandable_, UIFieldForm::FlagTextUnlessDefault, true},
+        {"editable", &UITextViewElement::editable_, UIFieldForm::FlagText, true},
+    };
+    return fields;
+}
+
 bool UITextViewElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIElement::initWithPropertyList(record))
         return false;
-    type_ = integerForKey(record, "type");
-    text_ = textForKey(record, "text");
-    setInstanceOf(textForKey(record, "instanceOf").get());
-    horizontallyExpandable_ = positiveFlagForKey(record, "hExpand", true);
-    verticallyExpandable_ = positiveFlagForKey(record, "vExpand", true);
-    editable_ = positiveFlagForKey(record, "editable", true);
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
 Ref<MutableDictionary> UITextViewElement::propertyList() const
 {
     auto record = UIElement::propertyList();
-    record->setObjectForKey(decimalText(type_).get(), "type");
-    setEntryIfPresent(*record, text_.get(), "text");
-    setEntryIfPresent(*record, instanceOf_.get(), "instanceOf");
-    setFlagUnlessDefault(*record, "hExpand", horizontallyExpandable_, true);
-    setFlagUnlessDefault(*record, "vExpand", verticallyExpandable_, true);
-    record->setObjectForKey(flagText(editable_).get(), "editable");
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

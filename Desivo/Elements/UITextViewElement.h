@@ -13,6 +13,8 @@ public:
     ~UITextViewElement() override;
 
     int kind() const override { return 9; }
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UITextViewElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
     // A scroll view around the text view. An instance-of text "S#T" names the scroll view's class

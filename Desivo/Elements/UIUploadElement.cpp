@@ -1,6 +1,5 @@
 #include "Desivo/Elements/UIUploadElement.h"
 
-#include "Desivo/Components/UIRecordValues.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
@@ -10,22 +9,28 @@ UIUploadElement::UIUploadElement() = default;
 
 UIUploadElement::~UIUploadElement() = default;
 
+std::span<const UIRecordField<UIUploadElement>> UIUploadElement::recordFields()
+{
+    static const UIRecordField<UIUploadElement> fields[] = {
+        {"label", &UIUploadElement::label_, UIFieldForm::Text},
+        {"editable", &UIUploadElement::editable_, UIFieldForm::FlagText, true},
+        {"emphasized", &UIUploadElement::emphasized_, UIFieldForm::FlagText},
+    };
+    return fields;
+}
+
 bool UIUploadElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIElement::initWithPropertyList(record))
         return false;
-    label_ = textForKey(record, "label");
-    editable_ = positiveFlagForKey(record, "editable", true);
-    emphasized_ = positiveFlagForKey(record, "emphasized", false);
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
 Ref<MutableDictionary> UIUploadElement::propertyList() const
 {
     auto record = UIElement::propertyList();
-    setEntryIfPresent(*record, label_.get(), "label");
-    record->setObjectForKey(flagText(editable_).get(), "editable");
-    record->setObjectForKey(flagText(emphasized_).get(), "emphasized");
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

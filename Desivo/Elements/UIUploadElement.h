@@ -10,6 +10,8 @@ public:
     ~UIUploadElement() override;
 
     int kind() const override { return 14; }
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UIUploadElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
     bool isKeyViewElement() const override { return true; }

@@ -37,10 +37,6 @@ Ref<Array> textTable(const Texts& texts)
 
 } // namespace
 
-uint64_t alignmentForKey(const Dictionary& record) { return static_cast<uint64_t>(static_cast<int64_t>(integerForKey(record, "alignment"))); }
-
-Ref<String> alignmentText(uint64_t alignment) { return decimalText(static_cast<int32_t>(alignment)); }
-
 Ref<String> formatAttributeForType(int32_t type, const String* format)
 {
     if (type == UIValueElement::textType)
@@ -94,34 +90,34 @@ Ref<Array> UIValueElement::actionOutlets()
     return outlets;
 }
 
+std::span<const UIRecordField<UIValueElement>> UIValueElement::recordFields()
+{
+    static const UIRecordField<UIValueElement> fields[] = {
+        {"type", &UIValueElement::formatterKind_, UIFieldForm::DecimalText},
+        {"alignment", &UIValueElement::alignment_, UIFieldForm::DecimalText},
+        {"label", &UIValueElement::label_, UIFieldForm::Text},
+        {"format", &UIValueElement::format_, UIFieldForm::Text},
+        {"editable", &UIValueElement::editable_, UIFieldForm::FlagText, true},
+        {"secure", &UIValueElement::secure_, UIFieldForm::FlagText},
+        {"upload", &UIValueElement::upload_, UIFieldForm::FlagText},
+        {"instanceOf", &UIValueElement::instanceOf_, UIFieldForm::TextOrNone},
+        {"hExpand", &UIValueElement::horizontallyExpandable_, UIFieldForm::FlagTextUnlessDefault, true},
+    };
+    return fields;
+}
+
 bool UIValueElement::initWithPropertyList(const Dictionary& record)
 {
     if (!UIElement::initWithPropertyList(record))
         return false;
-    formatterKind_ = integerForKey(record, "type");
-    alignment_ = alignmentForKey(record);
-    label_ = textForKey(record, "label");
-    format_ = textForKey(record, "format");
-    editable_ = positiveFlagForKey(record, "editable", true);
-    secure_ = positiveFlagForKey(record, "secure", false);
-    upload_ = positiveFlagForKey(record, "upload", false);
-    setInstanceOf(textForKey(record, "instanceOf").get());
-    horizontallyExpandable_ = positiveFlagForKey(record, "hExpand", true);
+    readRecordFields(record, recordFields(), *this);
     return true;
 }
 
 Ref<MutableDictionary> UIValueElement::propertyList() const
 {
     auto record = UIElement::propertyList();
-    record->setObjectForKey(decimalText(formatterKind_).get(), "type");
-    record->setObjectForKey(alignmentText(alignment_).get(), "alignment");
-    setEntryIfPresent(*record, label_.get(), "label");
-    setEntryIfPresent(*record, format_.get(), "format");
-    record->setObjectForKey(flagText(editable_).get(), "editable");
-    record->setObjectForKey(flagText(secure_).get(), "secure");
-    record->setObjectForKey(flagText(upload_).get(), "upload");
-    setEntryIfPresent(*record, instanceOf_.get(), "instanceOf");
-    setFlagUnlessDefault(*record, "hExpand", horizontallyExpandable_, true);
+    writeRecordFields(*this, recordFields(), *record);
     return record;
 }
 

@@ -21,6 +21,8 @@ public:
     ~UIValueElement() override;
 
     int kind() const override { return 0; }
+    // The plain fields of the kind's records (UIRecordFields.h).
+    static std::span<const UIRecordField<UIValueElement>> recordFields();
     bool initWithPropertyList(const Dictionary& record) override;
     Ref<MutableDictionary> propertyList() const override;
     Ref<String> markup() const override;
@@ -70,9 +72,6 @@ private:
     bool horizontallyExpandable_ = true;
 };
 
-// The alignment of a record ("alignment", stored as a signed 32-bit integer) and its text.
-uint64_t alignmentForKey(const Dictionary& record);
-Ref<String> alignmentText(uint64_t alignment);
 // The number or date format attribute of a value type: numberFormat for 1, dateFormat for any
 // other type but 0, none for 0.
 Ref<String> formatAttributeForType(int32_t type, const String* format);

@@ -236,7 +236,7 @@ TEST(FormDocument, NestingBeyondTheLimitIsRefusedWithAMessage)
         UIForm::formWithPropertyList(*nestedDescription(UIForm::maximumNesting + 1));
         ADD_FAILURE() << "a description nested too deep was read";
     } catch (const InvalidArgumentException& refused) {
-        EXPECT_NE(refused.reason().find("nest deeper than 64 forms"), std::string::npos) << refused.reason();
+        EXPECT_NE(refused.reason().utf8().find("nest deeper than 64 forms"), std::string::npos) << refused.reason().utf8();
     }
     EXPECT_TRUE(UIForm::shouldKillFormDic());
 }

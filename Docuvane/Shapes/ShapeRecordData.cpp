@@ -20,7 +20,7 @@ Ref<Object> shapeDataObject(OVObject& record)
     try {
         return SRDeserializer::deserializedObjectFromData(*data);
     } catch (const Exception& exception) {
-        SRLog("The shape data of %@ does not read: %s", &record, exception.reason().c_str());
+        SRLog("The shape data of %@ does not read: %@", &record, &exception.reason());
         return nullptr;
     }
 }

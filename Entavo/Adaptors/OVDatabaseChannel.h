@@ -49,8 +49,39 @@ struct OVDecodedRows {
     const Ref<Object>* row(size_t index) const noexcept { return values.data() + index * columns; }
 };
 
-// A statement that the database refused where no answer can carry the failure.
-DECLARE_EXCEPTION(SQLException);
+// What a database failure was, as its adaptor tells it apart: callers decide by the kind, never by
+// the database's text.
+enum class OVDatabaseFailureKind : uint8_t {
+    // The database refused the statement (its text, a table or column it lacks, a type), or the
+    // adaptor cannot tell.
+    Statement,
+    // Another connection holds what the statement needs: waiting may help.
+    Busy,
+    // The transaction ran into a concurrent one and was rolled back: running it again may succeed.
+    Conflict,
+    // A key, reference, check or not-null rule refused the change.
+    Constraint,
+    // There is no connection to the database: a file that cannot be opened or is no database, a
+    // server that is gone.
+    Connection,
+};
+
+// A statement that the database refused where no answer can carry the failure, with its kind.
+class SQLException : public Exception {
+public:
+    explicit SQLException(Ref<String> reason, OVDatabaseFailureKind kind = OVDatabaseFailureKind::Statement)
+        : Exception("SQLException", std::move(reason)), kind_(kind)
+    {
+    }
+    explicit SQLException(std::string_view reason, OVDatabaseFailureKind kind = OVDatabaseFailureKind::Statement)
+        : Exception("SQLException", reason), kind_(kind)
+    {
+    }
+    OVDatabaseFailureKind kind() const noexcept { return kind_; }
+
+private:
+    OVDatabaseFailureKind kind_;
+};
 
 // Posted by a channel after a successful commit or rollback that was asked to notify; the object
 // is the channel, the user info holds its user name under "userName" (none without a user name).
@@ -228,6 +259,9 @@ public:
     // ready for fetchRowsWithSQLExpression. NO with a message on failure.
     virtual bool executeSQLExpression(OVSQLExpression& expression, Ref<String>* errorMessage);
     virtual bool executeDirectSQL(const String& sql, Ref<String>* errorMessage);
+    // The kind of the latest failure of a statement, a commit or a rollback; kept until the next
+    // failure.
+    OVDatabaseFailureKind lastFailureKind() const noexcept { return lastFailureKind_; }
     // After executeSQLExpression of the same SELECT: every row, each an array of values in
     // select-list order; nil when there are none.
     virtual Ref<Array> fetchRowsWithSQLExpression(OVSQLExpression& expression);
@@ -272,6 +306,8 @@ public:
 
 protected:
     void storeTransactionMode(int32_t mode) { mode_ = mode; }
+    // The adaptor notes the kind of each failure it reports.
+    void noteFailureKind(OVDatabaseFailureKind kind) { lastFailureKind_ = kind; }
     // The tables of the model in the schema, created where missing: in pessimistic mode, after
     // `enterSchema`, the schema statements (without destruction, with meta privileges) and the
     // constraint statements of the adaptor's expression class run without asking and are
@@ -309,6 +345,7 @@ private:
     Ref<String> password_;
     bool hasTransaction_ = false;
     int32_t mode_ = ReadOnlyMode;
+    OVDatabaseFailureKind lastFailureKind_ = OVDatabaseFailureKind::Statement;
     // The INSERT and UPDATE texts of the rows this channel writes, made at the first write.
     std::unique_ptr<OVWriteStatementCache> writeStatements_;
 };

@@ -163,7 +163,7 @@ bool OVDatabaseChannel::secureTablesOfModel(const OVModel& model, const String& 
         if (!commit())
             throw InternalInconsistencyException("the new tables could not be committed");
     } catch (const Exception& exception) {
-        SRLog("%@", String::withUTF8(exception.reason()));
+        SRLog("%@", &exception.reason());
         // No half of the tables stays behind in the open transaction.
         rollbackAndNotify(false);
         return false;

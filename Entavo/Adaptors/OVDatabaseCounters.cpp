@@ -38,7 +38,7 @@ Ref<Dictionary> counterRow(OVDatabaseChannel& channel, OVEntity& entity, OVQuali
     Ref<String> message;
     auto rows = channel.fetchRowDictionariesWithSQLExpression(*channel.selectStatementForFetchSpecification(*specification, entity), &message);
     if (!rows)
-        throw SQLException(message ? message->utf8() : "the counter could not be read");
+        throw SQLException(message ? message : "the counter could not be read"_s, channel.lastFailureKind());
     return Ref<Dictionary>(as<Dictionary>(rows->lastObject()));
 }
 
@@ -48,7 +48,7 @@ void runCounterStatement(OVDatabaseChannel& channel, OVSQLExpression& statement)
     const bool executed = channel.executeSQLExpression(statement, &message);
     channel.finalizeFetch();
     if (!executed)
-        throw SQLException(message ? message->utf8() : "the counter could not be written");
+        throw SQLException(message ? message : "the counter could not be written"_s, channel.lastFailureKind());
 }
 
 void writeCounter(OVDatabaseChannel& channel, OVEntity& entity, OVQualifier& qualifier, const Dictionary* row, const String& className,
@@ -83,7 +83,7 @@ bool inCounterTransaction(OVDatabaseChannel& channel, const String& className, F
                 return true;
             SRLog("The counter %@ could not be committed", &className);
         } catch (const Exception& exception) {
-            SRLog("The counter %@ could not be drawn: %@", &className, String::withUTF8(exception.reason()));
+            SRLog("The counter %@ could not be drawn: %@", &className, &exception.reason());
         }
         if (channel.hasTransaction())
             channel.rollbackAndNotify(false);

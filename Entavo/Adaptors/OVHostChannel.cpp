@@ -7,6 +7,7 @@
 DEFINE_CLASS(OVHostChannel, Object, );
 
 bool OVHostChannel::initWithHostName(const String&) { return true; }
+bool OVHostChannel::initWithDatabasePath(const String&) { return false; }
 Ref<String> OVHostChannel::adaptorName() { return nullptr; }
 Ref<String> OVHostChannel::compactDatabaseName(const String& name) { return Ref<String>(const_cast<String*>(&name)); }
 Ref<Array> OVHostChannel::availableDatabaseNames() { return nullptr; }

@@ -14,6 +14,9 @@ class OVHostChannel : public Object {
 public:
     // The base keeps nothing; NO drops the channel.
     virtual bool initWithHostName(const String& hostName);
+    // A channel for the one database file at the path, where the adaptor keeps a database as a
+    // file; NO in the base.
+    virtual bool initWithDatabasePath(const String& path);
     // nil in the base.
     virtual Ref<String> adaptorName();
     virtual Ref<String> compactDatabaseName(const String& name);

@@ -1,10 +1,11 @@
 // The ticket thread of an editing context. Each pass registers the oldest saved change that is due
 // with the change-ticket service and runs the oldest import job; results go to the main thread,
-// which the thread waits for. A registration that cannot reach the service stays first in its
-// queue and is tried again after a pause that doubles up to a bound; one the service refuses is
-// logged and dropped, since it can never succeed. The thread is joined, never detached: a stop
-// (the context's shutdown, or the end of a process that did not shut its contexts down) lets the
-// current pass finish and waits for the thread to end.
+// which the thread waits for: once per registered ticket, and once per phase of an import job,
+// whose replicator answers for every entity it gathers first (OVTicketPhases.h). A registration
+// that cannot reach the service stays first in its queue and is tried again after a pause that
+// doubles up to a bound; one the service refuses is logged and dropped, since it can never succeed.
+// The thread is joined, never detached: a stop (the context's shutdown, or the end of a process
+// that did not shut its contexts down) lets the current pass finish and waits for the thread to end.
 
 #include "Baserik/Collections/NSProcessInfoExtension.h"
 #include "Baserik/Logging/SRLog.h"
@@ -12,6 +13,7 @@
 #include "Entavo/ChangePropagation/OVUDPMultiThreading.h"
 #include "Entavo/EditingContexts/OVChangeTicketTraffic.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/EditingContexts/OVTicketPhases.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -22,11 +24,13 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -48,6 +52,22 @@ bool isConnectionFailure(const Exception& exception) { return exception.name().s
 Ref<Object> entry(const Dictionary& dictionary, const char* key) { return Ref<Object>(dictionary.objectForKey(key)); }
 
 bool importHoldsElements(const Array* array) { return array && !array->isEmpty(); }
+
+// An entity of an import job and the name of its primary-key attribute, as the replicator's
+// operations take them.
+struct JobEntity {
+    Ref<Object> name;
+    Ref<Object> keyName;
+};
+
+std::vector<JobEntity> jobEntities(const OVTicketImportJob& job)
+{
+    std::vector<JobEntity> entities;
+    const size_t pairs = std::min(job.entityNames->count(), job.primaryKeyAttributeNames->count());
+    for (size_t index = 0; index < pairs; ++index)
+        entities.push_back({job.entityNames->objectAtIndex(index), job.primaryKeyAttributeNames->objectAtIndex(index)});
+    return entities;
+}
 
 } // namespace
 
@@ -78,12 +98,12 @@ public:
         wake_.notify_one();
     }
 
-    void queueImport(Dictionary& job) override
+    void queueImport(const OVTicketImportJob& job) override
     {
         std::lock_guard guard(trafficLock_);
         if (!continueRunning_)
             return;
-        imports_.push_back(Ref<Dictionary>(&job));
+        imports_.push_back(job);
         wake_.notify_one();
     }
 
@@ -122,6 +142,8 @@ public:
         std::lock_guard guard(trafficLock_);
         return imports_.size();
     }
+
+    size_t mainThreadWaits() const override { return mainThreadWaits_.load(); }
 
 private:
     enum class Registration { done, retry, dropped };
@@ -194,7 +216,7 @@ private:
         Thread::setCurrentThreadName(*"ticket thread"_s);
         while (true) {
             Ref<Dictionary> registration;
-            Ref<Dictionary> job;
+            std::optional<OVTicketImportJob> job;
             {
                 std::lock_guard guard(trafficLock_);
                 lastLoop_ = TicketClock::now();
@@ -282,11 +304,11 @@ private:
     }
 
     // The call on the shared replicator proxy; nil when it raises or there is no replicator.
-    static Ref<Object> askReplicator(const char* selector, std::vector<Ref<Object>> arguments, bool recreate = false)
+    static Ref<Object> askReplicator(const char* selector, std::vector<Ref<Object>> arguments)
     {
         try {
             OVSharedServiceLock lock;
-            auto proxy = OVUDPMultiThreading::sharedProxyToUDPReplicator(recreate);
+            auto proxy = OVUDPMultiThreading::sharedProxyToUDPReplicator();
             return proxy ? proxy->forwardInvocation(Selector(selector), arguments) : nullptr;
         } catch (const Exception& exception) {
             SRLog("The replicator failed to answer %s: %s", selector, exception.what());
@@ -297,6 +319,7 @@ private:
     // Runs the work on the main thread and waits; NO when the context is gone.
     bool onMainThread(const std::function<void(OVEditingContext&)>& work)
     {
+        ++mainThreadWaits_;
         bool reached = false;
         RunLoop::performOnMainThread(
             [&] {
@@ -309,38 +332,35 @@ private:
         return reached;
     }
 
-    void runImport(const Dictionary& job)
+    // One wait on the main thread per phase: the start, the first phase, the second phase (also
+    // when no entity has rows, for the objects whose relationships were postponed), in tool
+    // processes the collection of validated keys and the third phase, and the end.
+    void runImport(const OVTicketImportJob& job)
     {
-        auto* names = as<Array>(job.objectForKey("entityNames"));
-        auto* keyNames = as<Array>(job.objectForKey("primaryKeyAttributeNames"));
-        Ref<Object> ticket(job.objectForKey("ticket"));
-        if (!names || !keyNames || !ticket)
+        if (!job.entityNames || !job.primaryKeyAttributeNames || !job.ticket)
             return;
         bool own = false;
         try {
             if (!onMainThread([&](OVEditingContext& context) { own = context.beginTicketImport(job); }))
                 return;
         } catch (const Exception& exception) {
-            SRLog("An import of ticket %@ could not start: %s", ticket.get(), exception.what());
+            SRLog("An import of ticket %@ could not start: %s", job.ticket.get(), exception.what());
             return;
         }
         setReflection(own);
-        const size_t pairs = std::min(names->count(), keyNames->count());
+        const std::vector<JobEntity> entities = jobEntities(job);
         try {
-            for (size_t index = 0; index < pairs; ++index)
-                importCreatedAndUpdated(names->objectAtIndex(index), ticket, keyNames->objectAtIndex(index));
-            onMainThread([](OVEditingContext& context) { context.handlePostponedRelationshipObjects(); });
+            importCreatedAndUpdated(entities, job.ticket);
             if (::isTool())
-                for (size_t index = 0; index < pairs; ++index)
-                    importValidated(names->objectAtIndex(index), ticket, keyNames->objectAtIndex(index));
+                importValidated(entities, job.ticket);
         } catch (const Exception& exception) {
-            SRLog("The import of ticket %@ failed: %s", ticket.get(), exception.what());
+            SRLog("The import of ticket %@ failed: %s", job.ticket.get(), exception.what());
         }
         setReflection(false);
         try {
             onMainThread([&](OVEditingContext& context) { context.endTicketImport(job); });
         } catch (const Exception& exception) {
-            SRLog("The end of the import of ticket %@ failed: %s", ticket.get(), exception.what());
+            SRLog("The end of the import of ticket %@ failed: %s", job.ticket.get(), exception.what());
         }
     }
 
@@ -351,62 +371,52 @@ private:
         reflection_ = reflection;
     }
 
-    void importCreatedAndUpdated(Ref<Object> entityName, const Ref<Object>& ticket, Ref<Object> keyName)
+    void importCreatedAndUpdated(const std::vector<JobEntity>& entities, const Ref<String>& ticket)
     {
-        Ref<Array> requested;
-        const auto firstPhase = [&](bool recreate) {
-            auto answer = askReplicator("createdUpdatedPrimKeyDicsForEntityNamed:ticket:primaryKeyName:", {entityName, ticket, keyName}, recreate);
-            auto handOver = Dictionary::withEntries({{"entityName"_s, entityName}});
-            if (answer)
-                handOver = Dictionary::withEntries({{"dic"_s, answer}, {"entityName"_s, entityName}});
-            onMainThread([&](OVEditingContext& context) {
-                context.handleUDPFirstPhase(*handOver);
-                requested = context.requestPrimKeys();
-            });
-        };
-        try {
-            firstPhase(false);
-        } catch (const Exception& exception) {
-            SRLog("The first phase of %@ failed (%s); it is tried once more over a new connection", entityName.get(), exception.what());
-            try {
-                onMainThread([](OVEditingContext& context) { context.setRequestPrimKeys(*Array::array()); });
-                firstPhase(true);
-            } catch (const Exception& again) {
-                SRLog("The second attempt at the first phase of %@ failed as well: %s", entityName.get(), again.what());
-            }
+        OVTicketFirstPhase first;
+        for (const auto& [name, keyName] : entities) {
+            auto changes = as<Dictionary>(askReplicator("createdUpdatedPrimKeyDicsForEntityNamed:ticket:primaryKeyName:", {name, ticket, keyName}));
+            first.entities.push_back({as<String>(name), changes, nullptr});
         }
-        if (!importHoldsElements(requested.get()))
-            return;
-        try {
-            auto rows = as<Array>(askReplicator("updatedDicsForEntityNamed:ticket:primaryKeyName:primaryKeys:", {entityName, ticket, keyName, requested}));
-            if (importHoldsElements(rows.get())) {
-                auto handOver = Dictionary::withEntries({{"dics"_s, rows}, {"entityName"_s, entityName}});
-                onMainThread([&](OVEditingContext& context) { context.handleUDPSecondPhase(*handOver); });
+        onMainThread([&](OVEditingContext& context) { context.handleUDPFirstPhase(first); });
+        OVTicketRowsPhase second;
+        for (size_t index = 0; index < entities.size(); ++index)
+            if (auto& requested = first.entities[index].requestedKeys; importHoldsElements(requested.get())) {
+                auto rows = as<Array>(askReplicator("updatedDicsForEntityNamed:ticket:primaryKeyName:primaryKeys:",
+                    {entities[index].name, ticket, entities[index].keyName, requested}));
+                if (importHoldsElements(rows.get()))
+                    second.entities.push_back({first.entities[index].entityName, rows});
             }
-        } catch (const Exception& exception) {
-            SRLog("The second phase of %@ failed: %s", entityName.get(), exception.what());
-        }
+        onMainThread([&](OVEditingContext& context) { context.handleUDPSecondPhase(second); });
     }
 
-    void importValidated(Ref<Object> entityName, const Ref<Object>& ticket, Ref<Object> keyName)
+    void importValidated(const std::vector<JobEntity>& entities, const Ref<String>& ticket)
     {
-        auto answer = as<Dictionary>(askReplicator("validatedPrimKeyDicsForEntityNamed:ticket:primaryKeyName:", {entityName, ticket, keyName}));
-        Ref<Array> validated = answer ? as<Array>(answer->objectForKey("validatedPrimKeys")) : nullptr;
-        if (!importHoldsElements(validated.get()))
+        OVTicketKeysPhase keys;
+        std::vector<Ref<Object>> keyNames;
+        for (const auto& [name, keyName] : entities) {
+            auto answer = as<Dictionary>(askReplicator("validatedPrimKeyDicsForEntityNamed:ticket:primaryKeyName:", {name, ticket, keyName}));
+            Ref<Array> validated = answer ? as<Array>(answer->objectForKey("validatedPrimKeys")) : nullptr;
+            if (!importHoldsElements(validated.get()))
+                continue;
+            keys.entities.push_back({as<String>(name), validated, nullptr});
+            keyNames.push_back(keyName);
+        }
+        if (keys.entities.empty())
             return;
-        Ref<Array> requested;
-        auto collect = Dictionary::withEntries({{"primKeys"_s, validated}, {"entityName"_s, entityName}});
-        onMainThread([&](OVEditingContext& context) {
-            context.collectPrimKeyPhase(*collect);
-            requested = context.requestPrimKeys();
-        });
-        if (!importHoldsElements(requested.get()))
-            return;
-        auto rows = as<Array>(askReplicator("validatedDicsForEntityNamed:ticket:primaryKeyName:primaryKeys:", {entityName, ticket, keyName, requested}));
-        if (!importHoldsElements(rows.get()))
-            return;
-        auto handOver = Dictionary::withEntries({{"dics"_s, rows}, {"entityName"_s, entityName}});
-        onMainThread([&](OVEditingContext& context) { context.handleUDPThirdPhase(*handOver); });
+        onMainThread([&](OVEditingContext& context) { context.collectPrimKeyPhase(keys); });
+        OVTicketRowsPhase third;
+        for (size_t index = 0; index < keys.entities.size(); ++index) {
+            const auto& part = keys.entities[index];
+            if (!importHoldsElements(part.requestedKeys.get()))
+                continue;
+            auto rows = as<Array>(askReplicator("validatedDicsForEntityNamed:ticket:primaryKeyName:primaryKeys:",
+                {part.entityName, ticket, keyNames[index], part.requestedKeys}));
+            if (importHoldsElements(rows.get()))
+                third.entities.push_back({part.entityName, rows});
+        }
+        if (!third.entities.empty())
+            onMainThread([&](OVEditingContext& context) { context.handleUDPThirdPhase(third); });
     }
 
     WeakRef<OVEditingContext> context_;
@@ -414,12 +424,13 @@ private:
     mutable std::mutex trafficLock_;
     std::condition_variable wake_;
     std::deque<Ref<Dictionary>> registrations_;
-    std::deque<Ref<Dictionary>> imports_;
+    std::deque<OVTicketImportJob> imports_;
     bool continueRunning_ = true;
     bool running_ = false;
     TicketClock::time_point lastLoop_;
     TicketClock::time_point nextAttempt_;
     int failures_ = 0;
+    std::atomic<size_t> mainThreadWaits_ = 0;
     // Guards the reflection flag.
     mutable std::mutex backgroundLock_;
     bool reflection_ = false;

@@ -111,7 +111,7 @@ void OVDatabaseEditingContext::loadApplication(const String* name)
     if (applicationID_) {
         auto loaded = loadedApplication();
         auto format = SRErrorManager::messageForErrorCode(16, entavoProject());
-        throw InternalInconsistencyException(String::format(format->utf8(), loaded ? loaded->valueForKey("name"_key).get() : static_cast<Object*>(nullptr))->utf8());
+        throw InternalInconsistencyException(String::format(format->utf8(), loaded ? loaded->valueForKey("name"_key).get() : static_cast<Object*>(nullptr)));
     }
     auto application = applicationNamed(*name);
     if (!application) {

@@ -57,10 +57,10 @@ bool isCommitStatement(const String& sql) { return statementTestText(sql)->hasPr
 
 } // namespace
 
-bool OVDatabaseEditingContext::isSerializationConflict(const String* message)
+bool OVDatabaseEditingContext::isSerializationConflict(const Exception& exception)
 {
-    return message && message->rangeOfString(*"Exception 380"_s).location != NotFound
-        && message->rangeOfString(*"Exception 379"_s).location != NotFound;
+    auto* refusal = dynamic_cast<const SQLException*>(&exception);
+    return refusal && refusal->kind() == OVDatabaseFailureKind::Conflict;
 }
 
 void OVDatabaseEditingContext::setReplicaWaitLimit(double seconds) { replicaWaitLimitSeconds = seconds; }
@@ -292,7 +292,8 @@ Ref<Object> OVDatabaseEditingContext::runDirectSQL(const String& sql, OVSQLExpre
         // rolled that transaction back, it would run alone and commit without the rest of its work.
         // A save's statements are never run again one by one: the save runs again as a whole.
         const bool transactionKept = !inTransaction || currentChannel_->hasTransaction();
-        for (int attempt = 0; attempt < ExtraAttemptsOnLockTimeout && transactionKept && !writingSave_ && isSerializationConflict(message.get());
+        for (int attempt = 0;
+             attempt < ExtraAttemptsOnLockTimeout && transactionKept && !writingSave_ && currentChannel_->lastFailureKind() == OVDatabaseFailureKind::Conflict;
              ++attempt) {
             SRLog("Repeating SQL statement the %d. time!", attempt + 2);
             if (run())
@@ -307,5 +308,6 @@ Ref<Object> OVDatabaseEditingContext::runDirectSQL(const String& sql, OVSQLExpre
         }
     }
     SRLog("sql: %@ %@", &sql, message);
-    throw SQLException(message && message->length() ? message->utf8() : "Undefined Exception while executing " + sql.utf8());
+    const OVDatabaseFailureKind kind = currentChannel_ ? currentChannel_->lastFailureKind() : OVDatabaseFailureKind::Connection;
+    throw SQLException(message && message->length() ? message : String::format("Undefined Exception while executing %@", &sql), kind);
 }

@@ -107,7 +107,7 @@ void OVDatabaseEditingContext::addDependenceEntryForOperandProperty(TXPropertyDe
         if (!relationship)
             break;
         if (index > 0 && relationship->isToMany())
-            throw InternalInconsistencyException(String::format("Something is really broken here %@", components.get())->utf8());
+            throw InternalInconsistencyException(String::format("Something is really broken here %@", components.get()));
         step = Ref<OVEntity>(relationship->destinationEntity());
     }
 

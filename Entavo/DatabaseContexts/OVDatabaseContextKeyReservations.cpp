@@ -113,7 +113,7 @@ void addStoredKeys(OVDatabaseChannel& channel, OVEntity& root, const String& key
     Ref<String> message;
     auto rows = select ? channel.fetchRowDictionariesWithSQLExpression(*select, &message) : nullptr;
     if (!rows)
-        throw SQLException(message && message->length() ? message->utf8() : "The keys of the new objects could not be checked.");
+        throw SQLException(message && message->length() ? message : "The keys of the new objects could not be checked."_s, channel.lastFailureKind());
     for (const auto& row : *rows)
         if (auto* key = as<Number>(static_cast<Dictionary*>(row.get())->objectForKey(keyName)))
             stored.insert(key->longLongValue());
@@ -223,7 +223,7 @@ void OVDatabaseEditingContext::redrawTakenPrimaryKeys()
         OVEntity* entity = object->entity();
         auto key = entity ? reservedPrimaryKey(*entity) : nullptr;
         if (!key)
-            throw SQLException(String::format("The key of %@ is taken and no other could be drawn", object)->utf8());
+            throw SQLException(String::format("The key of %@ is taken and no other could be drawn", object));
         SRLog("The key of %@ was taken by another writer: it becomes %@", object, key.get());
         rekeyInsertedObject(*object, *key);
     }

@@ -73,7 +73,7 @@ bool OVDatabaseEditingContext::insertObject(OVObject& object, bool suppressAwake
 {
     assertMainThread();
     if (object.editingContext() && object.editingContext() != this)
-        throw Exception("*", String::format("%@ already inserted in %@. Trying to set %@", &object, object.editingContext(), this)->utf8());
+        throw Exception("*", String::format("%@ already inserted in %@. Trying to set %@", &object, object.editingContext(), this));
     if (object.editingContext() == this)
         return reinsertObject(object);
     if (!isInsertEnabled()) {

@@ -50,7 +50,7 @@ Ref<Array> joined(const Array* first, const Array* second)
 [[noreturn]] void raiseMessage(int code, Object* first, Object* second = nullptr)
 {
     auto format = SRErrorManager::messageForErrorCode(code, *"Entavo"_s);
-    throw InternalInconsistencyException(String::format(format->utf8(), first, second)->utf8());
+    throw InternalInconsistencyException(String::format(format->utf8(), first, second));
 }
 
 bool isRoot(const String* userName) { return userName && userName->isEqualToASCII("ROOT"); }

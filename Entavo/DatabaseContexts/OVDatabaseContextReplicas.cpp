@@ -39,7 +39,7 @@ Ref<Dictionary> replicaFileContents(const String& path)
     try {
         return as<Dictionary>(PropertyList::propertyListFromData(*data));
     } catch (const Exception& exception) {
-        SRLog("%@ is no property list: %@", &path, String::withUTF8(exception.reason()));
+        SRLog("%@ is no property list: %@", &path, &exception.reason());
         return nullptr;
     }
 }

@@ -109,15 +109,13 @@ Ref<OVObject> OVDatabaseEditingContext::insertObjectFromDicObjectID(const Dictio
     return object;
 }
 
-void OVDatabaseEditingContext::collectPrimKeyPhase(const Dictionary& request)
+void OVDatabaseEditingContext::collectPrimKeys(const String& entityName, const Array& keys)
 {
-    auto* entityName = as<String>(request.objectForKey("entityName"));
-    auto* keys = as<Array>(request.objectForKey("primKeys"));
-    auto entity = entityName ? model()->entityNamed(*entityName) : nullptr;
+    auto entity = model()->entityNamed(entityName);
     auto registered = MutableArray::array();
-    if (entity && keys) {
+    if (entity) {
         const int32_t identifier = OVEntityManager::manager().identifierForEntity(entity.get());
-        for (const auto& key : *keys)
+        for (const auto& key : keys)
             if (auto* number = as<Number>(key.get()); number && registeredObject(identifier, number->unsignedIntValue()))
                 registered->addObject(number);
     }

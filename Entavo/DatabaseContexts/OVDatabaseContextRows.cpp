@@ -76,6 +76,34 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     fetchRowsForEntity(entity, fetchSpecification, result, accessTypeOfEntity(entity));
 }
 
+// What the rows of one select share while they become objects.
+struct OVDatabaseEditingContext::FetchedRows {
+    int accessType;
+    OVEntity& statementEntity;
+    int32_t statementIdentifier;
+    bool statementOfTXObject;
+    // The column of the class id among the values, -1 for plain rows.
+    long classColumn;
+    bool decoded;
+    OVDatabaseChannel& channel;
+    const OVAttributeList& attributes;
+    // A row refreshes a known object of an entity with a table of its own as invalid.
+    bool refreshesInvalid;
+    OVQualifier* qualifier;
+    uint32_t fetchIdent;
+    Object* application;
+    // The rows of one select reach objects of few entities (often one): a plan for each.
+    std::vector<OVRowPlan> plans;
+
+    const OVRowPlan& planFor(const OVObject& object)
+    {
+        for (const OVRowPlan& plan : plans)
+            if (plan.entity == object.entity())
+                return plan;
+        return plans.emplace_back(OVObject::rowPlan(object.entity(), attributes));
+    }
+};
+
 void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpecification& fetchSpecification, MutableArray& result,
     int accessType)
 {
@@ -90,7 +118,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     Ref<Object> app = accessType == 0 || accessType == 2 ? Ref<Object>(application()) : nullptr;
     if (accessType == 2 && !app)
         throw InternalInconsistencyException(
-            String::format("No application loaded yet! (%@) (%@)", entity.name(), fetchSpecification.qualifier())->utf8());
+            String::format("No application loaded yet! (%@) (%@)", entity.name(), fetchSpecification.qualifier()));
     Ref<OVQualifier> classIds;
     if (accessType == 0)
         if (auto* txclass = dynamic_cast<TXClass*>(metaClass))
@@ -98,30 +126,14 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
                 classIds = OVInQualifier::qualifierWithKey(*"txclassId"_s, ids);
     fetchSpecification.setClassIdQualifier(classIds);
 
-    chooseChannelForReading();
-    Ref<OVDatabaseChannel> channel = currentChannel_;
-    if (!channel)
-        throw InternalInconsistencyException(String::format("No channel to fetch %@ from", entity.name())->utf8());
-    auto select = channel->selectStatementForFetchSpecification(fetchSpecification, entity);
-    Ref<String> message;
-    if (!channel->executeSQLExpression(*select, &message))
-        throw InternalInconsistencyException(String::format("%@ expression %@ errorMessage: %@",
-            "fetchRowsForEntity:fetchSpecification:result:accessType:"_s, select->statement(), message)->utf8());
+    Ref<OVDatabaseChannel> channel;
+    auto select = runFetchSelect(entity, fetchSpecification, channel);
     const OVSelectListRecord& record = select->entityAttributesArray().back();
     OVEntity* statementEntity = record.entity ? record.entity : &entity;
-    const OVAttributeList& attributes = record.attributes;
-    const long classColumn = accessType == 1 ? -1 : classIdColumn(record.attributes);
-    const bool statementOfTXObject = beginsWithTXObject(statementEntity->name().get());
-    auto& manager = OVEntityManager::manager();
-    const int32_t statementIdentifier = manager.identifierForEntity(statementEntity);
-    // The rows of one select reach objects of few entities (often one): a plan for each.
-    std::vector<OVRowPlan> plans;
-    auto planFor = [&](const OVObject& object) -> const OVRowPlan& {
-        for (const OVRowPlan& plan : plans)
-            if (plan.entity == object.entity())
-                return plan;
-        return plans.emplace_back(OVObject::rowPlan(object.entity(), attributes));
-    };
+    Ref<OVQualifier> qualifier = fetchSpecification.qualifier();
+    FetchedRows rows {accessType, *statementEntity, OVEntityManager::manager().identifierForEntity(statementEntity),
+        beginsWithTXObject(statementEntity->name().get()), accessType == 1 ? -1 : classIdColumn(record.attributes), false, *channel,
+        record.attributes, entity.tableEntity() != nullptr, qualifier.get(), fetchCounter(), app.get(), {}};
 
     // Rows the channel decodes as it reads them are not imported again; other channels' rows are
     // imported value by value. A row of a plain entity that refreshes a registered object without
@@ -133,113 +145,127 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
         [&](const Object* key) {
             auto* number = as<const Number>(key);
             const uint32_t primaryKey = number ? number->unsignedIntValue() : 0;
-            const OVObjectID identity(statementIdentifier, primaryKey);
-            heldObject = number ? registeredObject(statementIdentifier, primaryKey) : nullptr;
+            const OVObjectID identity(rows.statementIdentifier, primaryKey);
+            heldObject = number ? registeredObject(rows.statementIdentifier, primaryKey) : nullptr;
             if (number && !heldObject)
                 heldObject = insertedObject(identity);
             if (!heldObject || updatedObjects_->objectForKey(identity))
                 return false;
-            heldPlan = &planFor(*heldObject);
+            heldPlan = &rows.planFor(*heldObject);
             return true;
         },
         [&](size_t column) { return heldObject->valueOfPlannedColumn(*heldPlan, column); });
     if (accessType == 1)
         decodedRows.held = &heldValues;
-    const bool decoded = channel->fetchDecodedRows(record, decodedRows);
-    const Ref<Array> storedRows = decoded ? Array::array() : channel->fetchRowsWithSQLExpression(*select);
-    const size_t rowCount = decoded ? decodedRows.count() : (storedRows ? storedRows->count() : 0);
+    rows.decoded = channel->fetchDecodedRows(record, decodedRows);
+    const Ref<Array> storedRows = rows.decoded ? Array::array() : channel->fetchRowsWithSQLExpression(*select);
+    const size_t rowCount = rows.decoded ? decodedRows.count() : (storedRows ? storedRows->count() : 0);
     checkLimitAfterFetchOfEntity(entity, fetchLimit, select->statement() ? *select->statement() : *""_s, rowCount);
 
-    const bool refreshesInvalid = entity.tableEntity() != nullptr;
-    Ref<OVQualifier> qualifier = fetchSpecification.qualifier();
-    const uint32_t fetchIdent = fetchCounter();
     // Rows of one select are distinct identities; only objects answered before (by the selects of
     // sub-entities) can come again.
     const bool mayRepeat = result.count() != 0;
     std::unordered_set<const Object*> answered;
     for (const auto& object : result)
         answered.insert(object.get());
-    auto answer = [&](OVObject* object) {
-        if (!mayRepeat || answered.insert(object).second)
-            result.addObject(object);
-    };
-
     for (size_t rowIndex = 0; rowIndex < rowCount; ++rowIndex) {
-        auto* storedRow = decoded ? nullptr : static_cast<Array*>(storedRows->objectAtIndex(rowIndex));
-        const Ref<Object>* row = decoded ? decodedRows.row(rowIndex) : storedRow->elements().data();
-        const size_t rowLength = decoded ? decodedRows.columns : storedRow->count();
+        auto* storedRow = rows.decoded ? nullptr : static_cast<Array*>(storedRows->objectAtIndex(rowIndex));
+        const Ref<Object>* row = rows.decoded ? decodedRows.row(rowIndex) : storedRow->elements().data();
+        const size_t rowLength = rows.decoded ? decodedRows.columns : storedRow->count();
         if (record.location >= rowLength)
             continue;
-        const Ref<Object>* values = row + record.location;
-        const size_t valueCount = std::min(attributes.size(), rowLength - record.location);
-        auto* keyValue = as<Number>(values[0].get());
-        if (!keyValue)
-            continue;
-        Ref<Number> classId = classColumn >= 0 && static_cast<size_t>(classColumn) < valueCount ? Ref<Number>(as<Number>(values[classColumn].get())) : nullptr;
-        Ref<String> concreteName = classId ? entityNameForClassId(*classId) : nullptr;
-        Ref<OVEntity> identityEntity = statementOfTXObject && concreteName ? model()->entityNamed(*concreteName) : nullptr;
-        if (!identityEntity)
-            identityEntity = statementEntity;
-        const uint32_t primaryKey = keyValue->unsignedIntValue();
-        const int32_t identifier = identityEntity.get() == statementEntity ? statementIdentifier : manager.identifierForEntity(identityEntity.get());
-        OVObjectID identity(identifier, primaryKey);
-
-        OVObject* known = registeredObject(identifier, primaryKey);
-        if (!known)
-            known = insertedObject(identity);
-        if (known) {
-            if (updatedObjects_->objectForKey(identity)) {
-                // Unsaved changes win over the row; the object answers by its values in memory.
-                if (!qualifier || qualifier->evaluateWithObject(known))
-                    answer(known);
-                continue;
-            }
-            if (refreshesInvalid)
-                known->invalidateValueDic();
-            known->setValues(values, valueCount, planFor(*known), channel.get(), decoded);
-            answer(known);
-            continue;
-        }
-
-        Ref<OVObject> object;
-        if (accessType == 2) {
-            if (!concreteName) {
-                SRLog("entityName should not be nil when createFaults = YES");
-                throw InternalInconsistencyException(String::format("entityName should not be nil when createFaults = YES (%@) (%@) (%@) (%@)",
-                    statementEntity->name(), qualifier, classId, app)->utf8());
-            }
-            object = OVObject::createFaultForEntity(model()->entityNamed(*concreteName).get());
-        } else {
-            Ref<OVEntity> concrete = concreteName ? model()->entityNamed(*concreteName) : nullptr;
-            object = createObjectForEntity(concrete ? concrete.get() : statementEntity);
-        }
-        if (!object) {
-            SRLog("Could not create object for %@!", concreteName ? concreteName.get() : statementEntity->name().get());
-            continue;
-        }
-        object->setEditingContext(this);
-        object->setValues(values, valueCount, planFor(*object), channel.get(), decoded);
-        if (!object->primaryKey()) {
-            SRLog("Warning: Fault object %@ has no primary key after setValues with %@. We better remove it!", object,
-                Array::withElements(Array::Elements(values, values + valueCount)));
-            object->releaseEditingContext();
-            continue;
-        }
-        if (accessType == 2) {
-            TXClass* concreteClass = dynamic_cast<TXClass*>(object->entity()->txclass());
-            auto tableName = concreteClass ? concreteClass->tableClass().entityNameForApplication(app.get()) : concreteName;
-            addToListUnderKey(*fetchedFaultsDic_, *tableName, object.get());
-        }
-        object->createRelationCarriersAndSetFetchIdent(fetchIdent);
-        registry_[identifier][primaryKey] = object;
-        if (identityEntity.get() != statementEntity)
-            registry_[statementIdentifier][primaryKey] = object;
-        answer(object.get());
+        auto* object = objectForFetchedRow(rows, row + record.location, std::min(record.attributes.size(), rowLength - record.location));
+        if (object && (!mayRepeat || answered.insert(object).second))
+            result.addObject(object);
     }
     channel->finalizeFetch();
+    if (accessType == 2)
+        fetchRowsOfFetchedFaults();
+}
 
-    if (accessType != 2)
-        return;
+Ref<OVSQLExpression> OVDatabaseEditingContext::runFetchSelect(OVEntity& entity, OVFetchSpecification& fetchSpecification,
+    Ref<OVDatabaseChannel>& channel)
+{
+    chooseChannelForReading();
+    channel = currentChannel_;
+    if (!channel)
+        throw InternalInconsistencyException(String::format("No channel to fetch %@ from", entity.name()));
+    auto select = channel->selectStatementForFetchSpecification(fetchSpecification, entity);
+    Ref<String> message;
+    if (!channel->executeSQLExpression(*select, &message))
+        throw InternalInconsistencyException(String::format("%@ expression %@ errorMessage: %@",
+            "fetchRowsForEntity:fetchSpecification:result:accessType:"_s, select->statement(), message));
+    return select;
+}
+
+OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const Ref<Object>* values, size_t valueCount)
+{
+    auto* keyValue = as<Number>(values[0].get());
+    if (!keyValue)
+        return nullptr;
+    Ref<Number> classId = rows.classColumn >= 0 && static_cast<size_t>(rows.classColumn) < valueCount
+        ? Ref<Number>(as<Number>(values[rows.classColumn].get()))
+        : nullptr;
+    Ref<String> concreteName = classId ? entityNameForClassId(*classId) : nullptr;
+    Ref<OVEntity> identityEntity = rows.statementOfTXObject && concreteName ? model()->entityNamed(*concreteName) : nullptr;
+    if (!identityEntity)
+        identityEntity = &rows.statementEntity;
+    const uint32_t primaryKey = keyValue->unsignedIntValue();
+    const int32_t identifier = identityEntity.get() == &rows.statementEntity ? rows.statementIdentifier
+                                                                            : OVEntityManager::manager().identifierForEntity(identityEntity.get());
+    OVObjectID identity(identifier, primaryKey);
+
+    OVObject* known = registeredObject(identifier, primaryKey);
+    if (!known)
+        known = insertedObject(identity);
+    if (known) {
+        // Unsaved changes win over the row; the object answers by its values in memory.
+        if (updatedObjects_->objectForKey(identity))
+            return !rows.qualifier || rows.qualifier->evaluateWithObject(known) ? known : nullptr;
+        if (rows.refreshesInvalid)
+            known->invalidateValueDic();
+        known->setValues(values, valueCount, rows.planFor(*known), &rows.channel, rows.decoded);
+        return known;
+    }
+
+    Ref<OVObject> object;
+    if (rows.accessType == 2) {
+        if (!concreteName) {
+            SRLog("entityName should not be nil when createFaults = YES");
+            throw InternalInconsistencyException(String::format("entityName should not be nil when createFaults = YES (%@) (%@) (%@) (%@)",
+                rows.statementEntity.name(), rows.qualifier, classId, rows.application));
+        }
+        object = OVObject::createFaultForEntity(model()->entityNamed(*concreteName).get());
+    } else {
+        Ref<OVEntity> concrete = concreteName ? model()->entityNamed(*concreteName) : nullptr;
+        object = createObjectForEntity(concrete ? concrete.get() : &rows.statementEntity);
+    }
+    if (!object) {
+        SRLog("Could not create object for %@!", concreteName ? concreteName.get() : rows.statementEntity.name().get());
+        return nullptr;
+    }
+    object->setEditingContext(this);
+    object->setValues(values, valueCount, rows.planFor(*object), &rows.channel, rows.decoded);
+    if (!object->primaryKey()) {
+        SRLog("Warning: Fault object %@ has no primary key after setValues with %@. We better remove it!", object,
+            Array::withElements(Array::Elements(values, values + valueCount)));
+        object->releaseEditingContext();
+        return nullptr;
+    }
+    if (rows.accessType == 2) {
+        TXClass* concreteClass = dynamic_cast<TXClass*>(object->entity()->txclass());
+        auto tableName = concreteClass ? concreteClass->tableClass().entityNameForApplication(rows.application) : concreteName;
+        addToListUnderKey(*fetchedFaultsDic_, *tableName, object.get());
+    }
+    object->createRelationCarriersAndSetFetchIdent(rows.fetchIdent);
+    registry_[identifier][primaryKey] = object;
+    if (identityEntity.get() != &rows.statementEntity)
+        registry_[rows.statementIdentifier][primaryKey] = object;
+    return object.get();
+}
+
+void OVDatabaseEditingContext::fetchRowsOfFetchedFaults()
+{
     for (const Ref<Dictionary> faultLists = Dictionary::withEntries(fetchedFaultsDic_->entries()); const auto& [name, faults] : *faultLists) {
         auto* tableName = static_cast<String*>(name.get());
         auto tableEntity = model()->entityNamed(*tableName);
@@ -267,5 +293,5 @@ void OVDatabaseEditingContext::checkLimitAfterFetchOfEntity(OVEntity& entity, in
     auto ident = sessionIdent() ? sessionIdent() : model()->sessionName();
     auto head = statement.length() > 10 ? statement.substringToIndex(10) : Ref<String>(const_cast<String*>(&statement));
     throw InternalInconsistencyException(String::format("Fetch terminated: entity %@ rowCount=%d fetchLimit=%d sessionIdent=%@\n %@",
-        entity.name(), static_cast<int>(rowCount), static_cast<int>(fetchLimit), ident, head)->utf8());
+        entity.name(), static_cast<int>(rowCount), static_cast<int>(fetchLimit), ident, head));
 }

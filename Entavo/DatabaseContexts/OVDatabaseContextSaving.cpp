@@ -97,11 +97,11 @@ void OVDatabaseEditingContext::saveChanges()
             innerSaveChanges();
             break;
         } catch (const Exception& exception) {
-            SRLog("Ups (%d): %@", static_cast<int>(saved ? saved->count() : 0), String::withUTF8(exception.reason()));
+            SRLog("Ups (%d): %@", static_cast<int>(saved ? saved->count() : 0), &exception.reason());
             rollback();
             setAccessMode(0);
-            auto reason = String::withUTF8(exception.reason());
-            if (isSerializationConflict(reason.get())) {
+            const String& reason = exception.reason();
+            if (isSerializationConflict(exception)) {
                 if (attempt < SaveAttemptsOnSerializationConflict) {
                     SRLog("Repeating the save the %d. time after a serialization conflict", attempt + 1);
                     setAccessMode(3);
@@ -109,7 +109,7 @@ void OVDatabaseEditingContext::saveChanges()
                     continue;
                 }
                 raiseConflict(*String::format("Session: %@ the save lost %d serialization conflicts with other clients: %@", sessionIdent().get(),
-                    attempt, reason.get()));
+                    attempt, &reason));
             }
             if (!suppressSaveChangesExceptions())
                 throw;
@@ -233,7 +233,7 @@ void OVDatabaseEditingContext::raiseConflict(const String& failure)
     auto reason = String::withFormat(SRErrorManager::messageForErrorCode(21, *"Entavo"_s)->utf8(), {FormatArgument(&failure)});
     SRLog("%@", reason);
     refetch();
-    throw SQLException(reason->utf8());
+    throw SQLException(reason);
 }
 
 Ref<Dictionary> OVDatabaseEditingContext::writtenColumns(const Dictionary& row, const OVObjectID& objectID) const
@@ -440,7 +440,7 @@ void OVDatabaseEditingContext::rollback()
     try {
         executeDirectSQL("ROLLBACK;"_s.get());
     } catch (const Exception& exception) {
-        SRLog("Rollback of %@ failed: %@", databaseIdentifierString(), String::withUTF8(exception.reason()));
+        SRLog("Rollback of %@ failed: %@", databaseIdentifierString(), &exception.reason());
     }
 }
 

@@ -87,7 +87,7 @@ bool OVDatabaseEditingContext::initWithModel(OVModel* model, bool connect, bool 
         try {
             objectForEntityName(userEntityName(), "username"_key, name.get(), true);
         } catch (const Exception& exception) {
-            SRLog("Caching current user failed with: %@", String::withUTF8(exception.reason()));
+            SRLog("Caching current user failed with: %@", &exception.reason());
         }
     }
     return true;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+class Exception;
 class Notification;
 class OVRelationship;
 class OVInvalidationRecord;
@@ -373,7 +374,7 @@ public:
     // The same, handing out the identity of a newly created object (nil for an existing one).
     Ref<OVObject> insertObjectFromDicObjectID(const Dictionary& row, OVEntity& entity, Ref<OVObjectID>* objectID);
     // The registered ones of the request's primary keys become the keys to request.
-    void collectPrimKeyPhase(const Dictionary& request) override;
+    void collectPrimKeys(const String& entityName, const Array& primaryKeys) override;
 
     // Change registration (OVDatabaseContextChangeRegistration.cpp) -------------------------------
     // Table or entity names, and "<table entity>::<key>" texts, whose changes are never announced
@@ -405,6 +406,18 @@ protected:
 
 private:
     using Registry = std::unordered_map<int32_t, std::unordered_map<uint32_t, Ref<OVObject>>>;
+    struct FetchedRows;
+
+    // The fetch's select, run on the reading channel, which `channel` then holds; raises when
+    // there is no channel or the database refuses the select.
+    Ref<OVSQLExpression> runFetchSelect(OVEntity& entity, OVFetchSpecification& fetchSpecification, Ref<OVDatabaseChannel>& channel);
+    // The object of one fetched row: a known object refreshed (one with unsaved changes kept, and
+    // answered only when it meets the qualifier), else a new one registered; nil for a row that
+    // gives no object to answer.
+    OVObject* objectForFetchedRow(FetchedRows& rows, const Ref<Object>* values, size_t valueCount);
+    // The second select per table that fills the faults a fetch of the common meta-object table
+    // made.
+    void fetchRowsOfFetchedFaults();
 
     // Appends the element to the list under the key, made when missing.
     static void addToListUnderKey(MutableDictionary& lists, Object& key, Object* element);
@@ -538,9 +551,9 @@ private:
     // Discards the unsaved work (refetch) and raises SQLException with message 21 of Entavo
     // filled with the failure text.
     [[noreturn]] void raiseConflict(const String& failure);
-    // Whether the database's error text tells of a serialization conflict with another client
-    // ("Exception 379" and "Exception 380"), after which the transaction is gone.
-    static bool isSerializationConflict(const String* message);
+    // Whether the exception is the database's report of a serialization conflict with another
+    // client (an SQLException of kind Conflict), after which the transaction is gone.
+    static bool isSerializationConflict(const Exception& exception);
     // A save that loses a serialization conflict runs its transaction again, from the conflict
     // check on; its statements are then not run again one by one.
     bool writingSave_ = false;

@@ -87,7 +87,7 @@ Ref<Array> OVSQLExpression::deleteStatementsForObject(OVObject& object, const OV
         if (!key)
             continue;
         if (relationship->deleteRule() == OVRelationship::DeleteRuleDeny)
-            throw InternalInconsistencyException(String::format("Deletion denied (%@::%@)", entity->name(), relationship->name())->utf8());
+            throw InternalInconsistencyException(String::format("Deletion denied (%@::%@)", entity->name(), relationship->name()));
         if (relationship->deleteRule() != OVRelationship::DeleteRuleCascade)
             continue;
         auto deletes = deleteStatementsForPath(longerPath, *key, expressionClass);

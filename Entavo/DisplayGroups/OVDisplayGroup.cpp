@@ -46,10 +46,6 @@ DEFINE_CLASS(OVDisplayGroup, OVDelayedObserver,
     c.method("editingContextWillRemoveUnsavedObjects:", &OVDisplayGroup::editingContextWillRemoveUnsavedObjects);
     c.method("redisplayObjectsWithPrimaryKeys:entity:", &OVDisplayGroup::redisplayObjectsWithPrimaryKeys);
     c.method("objectsGotDeletedExternally:", &OVDisplayGroup::objectsGotDeletedExternally);
-    c.method("objectsGotDeletedExternallyWithUserInfo:", &OVDisplayGroup::objectsGotDeletedExternallyWithUserInfo);
-    c.method("handleCreatedPrimKeysDic:", &OVDisplayGroup::handleCreatedPrimKeysDic);
-    c.method("handleUpdatedDics:", &OVDisplayGroup::handleUpdatedDics);
-    c.method("handleValidatedDics:", &OVDisplayGroup::handleValidatedDics);
     c.method("handleUpdatedCreatedDic:", &OVDisplayGroup::handleUpdatedCreatedDic);
     c.method("shouldChangeSelection", &OVDisplayGroup::shouldChangeSelection););
 
@@ -171,6 +167,8 @@ void OVDisplayGroup::setDataSource(OVDataSource* dataSource)
 }
 
 OVDataSource* OVDisplayGroup::dataSource() const { return dataSource_.get(); }
+
+OVEntity* OVDisplayGroup::displayedEntity() const { return dataSource_ ? dataSource_->entity() : nullptr; }
 
 void OVDisplayGroup::setDelegate(Object* delegate)
 {

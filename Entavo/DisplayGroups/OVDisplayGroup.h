@@ -71,6 +71,8 @@ public:
     void releaseEditingContext() override;
     void setDataSource(OVDataSource* dataSource);
     OVDataSource* dataSource() const;
+    // The data source's entity, as the context's editor of it.
+    OVEntity* displayedEntity() const override;
     // A delegate must adopt OVDisplayGroupDelegate; another object is refused (logged) and the
     // group has no delegate.
     void setDelegate(Object* delegate);
@@ -170,10 +172,10 @@ public:
     void setSuppressUDPInserts(bool flag) { suppressUDPInserts_ = flag; }
     bool suppressUDPInserts() const noexcept { return suppressUDPInserts_; }
     void objectsGotDeletedExternally(Notification* notification);
-    void objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo);
-    void handleCreatedPrimKeysDic(Dictionary* ticket);
-    void handleUpdatedDics(const Array& rows);
-    void handleValidatedDics(const Array& rows);
+    void objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo) override;
+    void handleCreatedPrimKeysDic(Dictionary* ticket) override;
+    void handleUpdatedDics(const Array& rows) override;
+    void handleValidatedDics(const Array& rows) override;
     void handleUpdatedCreatedDic(Dictionary* rows);
     void notifyObservers() {}
 
@@ -220,7 +222,7 @@ private:
     // How other clients' rows reach their objects: updated (will-change before the first applied
     // row, or logging rows of objects not held) or validated.
     enum class RowApplication { updateAnnouncingFirst, updateReportingStrangers, validate };
-    // Applies the rows to the objects they belong to; answers how many it applied.
+    // Hands the rows of the objects the group shows to the context, one batch; answers how many.
     size_t applyRows(const Array& rows, RowApplication how);
     void postUpdatedCreatedRemoved();
     // The delegate's protocol, or nullptr once the delegate has died.

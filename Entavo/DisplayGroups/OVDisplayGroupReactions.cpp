@@ -200,7 +200,7 @@ void OVDisplayGroup::objectsGotDeletedExternallyWithUserInfo(Dictionary* userInf
         }
         postUpdatedCreatedRemoved();
     } catch (const Exception& error) {
-        throw InternalInconsistencyException(String::format("DISPLAY %@", String::withUTF8(error.reason()).get())->utf8());
+        throw InternalInconsistencyException(String::format("DISPLAY %@", &error.reason()));
     }
 }
 
@@ -253,29 +253,27 @@ size_t OVDisplayGroup::applyRows(const Array& rows, RowApplication how)
     auto keyName = entity ? entity->primaryKeyAttributeName() : nullptr;
     if (!editingContext || !keyName)
         return 0;
-    size_t applied = 0;
-    OVDirectUpdateSuppression suppression;
-    // Changed values may sort or filter otherwise: the next list change derives the lists anew.
-    ScopeGuard reconsider([this, &applied] {
-        if (applied > 0)
-            displayUpToDate_ = false;
-    });
+    // The rows of the objects the group shows, handed to the context as one batch.
+    std::vector<OVEditingContext::RowOfObject> shown;
     for (const auto& element : rows) {
         auto* row = as<Dictionary>(element.get());
-        auto* object = row ? objectWithPrimaryKey(row->objectForKey(*keyName)) : nullptr;
-        if (!object) {
-            if (how == RowApplication::updateReportingStrangers)
-                SRLog("Not presenting primary key %@ %@", row ? row->objectForKey(*keyName) : nullptr, entity->name().get());
-            continue;
-        }
-        if (applied++ == 0 && how == RowApplication::updateAnnouncingFirst)
-            willChange(valuesMask);
-        if (how == RowApplication::validate)
-            editingContext->validateObjectFromDic(*row, *entity, object, false);
-        else
-            editingContext->updateObjectFromDic(*row, *entity, object, false);
+        if (auto* object = row ? objectWithPrimaryKey(row->objectForKey(*keyName)) : nullptr)
+            shown.push_back({row, object});
+        else if (how == RowApplication::updateReportingStrangers)
+            SRLog("Not presenting primary key %@ %@", row ? row->objectForKey(*keyName) : nullptr, entity->name().get());
     }
-    return applied;
+    if (shown.empty())
+        return 0;
+    OVDirectUpdateSuppression suppression;
+    // Changed values may sort or filter otherwise: the next list change derives the lists anew.
+    ScopeGuard reconsider([this] { displayUpToDate_ = false; });
+    if (how == RowApplication::updateAnnouncingFirst)
+        willChange(valuesMask);
+    if (how == RowApplication::validate)
+        editingContext->validateObjectsFromDics(shown, *entity);
+    else
+        editingContext->updateObjectsFromDics(shown, *entity);
+    return shown.size();
 }
 
 void OVDisplayGroup::handleUpdatedDics(const Array& rows)

@@ -4,6 +4,7 @@
 
 class Dictionary;
 class OVEditingContext;
+struct OVTicketImportJob;
 
 // The ticket thread of one editing context: it registers the context's saved changes with the
 // change-ticket service and runs the import jobs of other clients' tickets, handing every result
@@ -15,8 +16,8 @@ class OVChangeTicketTraffic : public Object {
 public:
     // A change-registration dictionary, registered after the ones queued before it.
     virtual void queueRegistration(Dictionary& registration) = 0;
-    // {"ticket", "entityNames", "primaryKeyAttributeNames"}, run after the jobs queued before it.
-    virtual void queueImport(Dictionary& job) = 0;
+    // Run after the jobs queued before it.
+    virtual void queueImport(const OVTicketImportJob& job) = 0;
     // Asks the thread to end and drops what is queued; harmless when repeated.
     virtual void stop() = 0;
     // YES while the thread exists.
@@ -26,6 +27,9 @@ public:
     // Registrations not yet registered and import jobs not yet run.
     virtual size_t queuedRegistrations() const = 0;
     virtual size_t queuedImports() const = 0;
+    // How often the thread waited on the main thread since it started: once per registered ticket
+    // and once per phase of each import job.
+    virtual size_t mainThreadWaits() const = 0;
 
     // Makes and starts the ticket thread of a context; installed by the change-propagation layer.
     using Factory = Ref<OVChangeTicketTraffic> (*)(OVEditingContext& context);

@@ -261,10 +261,10 @@ void OVEditingContext::validateObjectsForSave(const Array& objects)
         if (!refusal)
             continue;
         Ref<MutableDictionary> userInfo;
-        if (auto* objectID = object->objectID(); objectID && !refusal->reason().empty()) {
+        if (auto* objectID = object->objectID(); objectID && refusal->reason().length() > 0) {
             userInfo = MutableDictionary::dictionary();
             userInfo->setObjectForKey(objectID, *"objectID"_s);
-            userInfo->setObjectForKey(String::withUTF8(refusal->reason()).get(), *"message"_s);
+            userInfo->setObjectForKey(const_cast<String*>(&refusal->reason()), *"message"_s);
         }
         NotificationCenter::defaultCenter().postNotificationName(OVEditingContextValidateForSaveProblemNotification, this, userInfo.get());
         throw *refusal;
@@ -352,9 +352,8 @@ Ref<Array> OVEditingContext::editorsForEntity(const OVEntity* entity) const
     auto editors = MutableArray::array();
     auto candidates = liveEditors();
     for (const auto& editor : *candidates) {
-        auto dataSource = editor->valueForKey("dataSource"_key);
-        auto editorEntity = dataSource ? as<OVEntity>(dataSource->valueForKey("entity"_key)) : nullptr;
-        if (editorEntity && editorEntity->isKindOfEntity(entity))
+        OVEntity* shown = dynamic_cast<OVEditingContextEditor&>(*editor).displayedEntity();
+        if (shown && shown->isKindOfEntity(entity))
             editors->addObject(editor.get());
     }
     return editors;

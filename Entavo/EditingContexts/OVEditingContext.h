@@ -20,6 +20,10 @@ class Lock;
 class Notification;
 class Number;
 class OVChangeTicketTraffic;
+struct OVTicketFirstPhase;
+struct OVTicketImportJob;
+struct OVTicketKeysPhase;
+struct OVTicketRowsPhase;
 class OVAttribute;
 class OVDatabaseChannel;
 class OVEntity;
@@ -158,7 +162,7 @@ public:
     virtual bool isObjectBeingDeleted(const OVObject& object) const;
     bool isEditing() const noexcept { return isEditing_; }
     // Editors: display groups and whatever else shows the context's objects. editorsForEntity
-    // finds those answering "dataSource" whose "entity" is the entity or one of its sub-entities.
+    // finds those whose displayed entity is the entity or one of its sub-entities.
     // An editor that is no Object is refused (logged). The context refers to its editors weakly:
     // their owners (windows, controllers) keep them, and one they drop leaves the list by dying.
     void addEditor(OVEditingContextEditor* editor);
@@ -234,6 +238,8 @@ public:
     void startHandleUDPTrafficInBackground();
     void stopHandleUDPTrafficInBackground();
     bool handleUDPTrafficInBackgroundThreadIsRunning() const;
+    // The ticket thread; nil before it started.
+    const OVChangeTicketTraffic* ticketTraffic() const { return ticketTraffic_.get(); }
     // Hands a change-registration dictionary to the ticket thread; the save does not wait.
     void queueChangeRegistration(Dictionary& registration);
     // This context's own tickets, at most the last five; a form context answers its application
@@ -251,14 +257,18 @@ public:
     // this context's editors that the job touches, and the announcements (notifications with
     // the job's "ticket" and "entityNames"). beginTicketImport answers whether the ticket is one of
     // this context's own.
-    bool beginTicketImport(const Dictionary& job);
-    void endTicketImport(const Dictionary& job);
-    // The phases that apply another client's save, per entity, on the main thread.
-    void handleUDPFirstPhase(const Dictionary& handOver);
-    void handleUDPSecondPhase(const Dictionary& handOver);
-    void handleUDPThirdPhase(const Dictionary& handOver);
-    // The base only logs; a database context keeps the keys it holds objects of.
-    virtual void collectPrimKeyPhase(const Dictionary& handOver);
+    bool beginTicketImport(const OVTicketImportJob& job);
+    void endTicketImport(const OVTicketImportJob& job);
+    // The phases that apply another client's save on the main thread, each for every entity of
+    // the ticket (OVTicketPhases.h): the first and the key collection fill in each entity's
+    // requested keys; the second ends with the objects whose relationships were postponed.
+    void handleUDPFirstPhase(OVTicketFirstPhase& phase);
+    void handleUDPSecondPhase(const OVTicketRowsPhase& phase);
+    void collectPrimKeyPhase(OVTicketKeysPhase& phase);
+    void handleUDPThirdPhase(const OVTicketRowsPhase& phase);
+    // The keys of an entity's validated rows to request: the base only logs; a database context
+    // keeps those it holds objects of (setRequestPrimKeys).
+    virtual void collectPrimKeys(const String& entityName, const Array& primaryKeys);
     void handlePostponedRelationshipObjects();
     // Nothing in the base; a database context keeps the latest version.
     virtual void setTransactionVersion(Object* version) {}
@@ -382,6 +392,14 @@ public:
     // Rows read by the change-ticket import and the JSON import.
     virtual bool validateObjectFromDic(const Dictionary& row, OVEntity& entity, OVObject* object, bool fetch) { return false; }
     virtual bool updateObjectFromDic(const Dictionary& row, OVEntity& entity, OVObject* object, bool fetch) { return false; }
+    // Another client's rows, each into the object it names (given where the caller holds it), one
+    // call per batch: an editor's rows of a phase.
+    struct RowOfObject {
+        const Dictionary* row;
+        OVObject* object;
+    };
+    void updateObjectsFromDics(const std::vector<RowOfObject>& rows, OVEntity& entity);
+    void validateObjectsFromDics(const std::vector<RowOfObject>& rows, OVEntity& entity);
     virtual Ref<OVObject> insertObjectFromDic(const Dictionary& row, OVEntity& entity, OVObjectID* objectID);
     virtual Ref<OVObject> updatedObjectFromDic(const Dictionary& row, OVEntity& entity);
     virtual Ref<Array> updatedKeysForObject(OVObject& object);
@@ -484,6 +502,12 @@ protected:
     void forEachEditor(FunctionRef<void(OVEditingContextEditor&)> tell);
     // The editors still alive, held for the caller's loop.
     Ref<Array> liveEditors() const;
+
+    // One entity's part of a ticket phase: the preamble and error handling the phases share
+    // (OVEditingContextTicketPhases.cpp); a failure of the first phase is told the user.
+    struct TicketPhaseTarget;
+    void runTicketPhase(const char* phase, const String* entityName, bool tellsUser, FunctionRef<void(TicketPhaseTarget&)> work);
+    void applyFirstPhase(Dictionary& changes, TicketPhaseTarget& target);
 
     Ref<OVModel> model_;
     Ref<SRUndoManager> undoManager_;

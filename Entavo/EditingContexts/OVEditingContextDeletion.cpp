@@ -99,7 +99,7 @@ Ref<String> OVEditingContext::messageForDeletingObject(OVObject* object, bool fo
         return nullptr;
     if (!force) {
         if (auto refusal = object->validateForDelete())
-            return String::withUTF8(refusal->reason());
+            return Ref<String>(const_cast<String*>(&refusal->reason()));
     }
     if (object->editingContext() != this) {
         if (!object->editingContext())
@@ -322,9 +322,5 @@ void OVEditingContext::forgetObjectsDeletedExternally(Dictionary* userInfo)
                 invalidateDependenciesOfObject(*holder, *relationship, true);
         }
     }
-    const Selector tell("objectsGotDeletedExternallyWithUserInfo:");
-    forEachEditor([&](OVEditingContextEditor& editor) {
-        if (auto* object = dynamic_cast<Object*>(&editor); object && object->respondsToSelector(tell))
-            object->perform(tell, {Ref<Object>(userInfo)});
-    });
+    tellEditors(&OVEditingContextEditor::objectsGotDeletedExternallyWithUserInfo, userInfo);
 }

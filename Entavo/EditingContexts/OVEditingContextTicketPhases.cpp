@@ -1,7 +1,8 @@
-// The main-thread phases that apply another client's save, one entity at a time, while the ticket
-// thread waits: deletions, created rows and the keys of updated rows somebody shows or holds
-// (first), the updated rows (second), the validated rows of tool processes (third). Each phase
-// reads through the write channel (access mode 2) and restores the access mode it found.
+// The main-thread phases that apply another client's save while the ticket thread waits, each for
+// every entity of the ticket at once: deletions, created rows and the keys of updated rows somebody
+// shows or holds (first), the updated rows (second), the validated rows of tool processes (third),
+// with the keys of validated rows held collected before it. Each entity's part reads through the
+// write channel (access mode 2) and restores the access mode it found.
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
 
@@ -9,13 +10,12 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVDirectUpdateSuppression.h"
+#include "Entavo/EditingContexts/OVTicketPhases.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Runtime/Exception.h"
-#include "Platform/Core/Runtime/Key.h"
-#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -58,141 +58,156 @@ private:
     bool wasApplying_;
 };
 
-Ref<String> exceptionText(const Exception& exception) { return String::withUTF8(exception.reason()); }
-
-// The entity of the hand-over and the editors of its table entity whose data source's entity has
-// that same table entity, which each phase tells by name.
-struct PhaseTarget {
-    Ref<OVEntity> entity;
-    Ref<Array> editors;
-};
-
-PhaseTarget phaseTarget(const OVEditingContext& context, const Dictionary& handOver, const Array& allEditors)
+// The row dictionaries of a phase, for a context that finds their objects itself.
+std::vector<OVEditingContext::RowOfObject> rowsWithoutObjects(const Array& rows)
 {
-    PhaseTarget target;
-    auto* entityName = as<String>(handOver.objectForKey("entityName"));
-    target.entity = entityName && context.model() ? context.model()->entityNamed(*entityName) : nullptr;
-    auto editors = MutableArray::array();
-    target.editors = editors;
-    auto* tableEntity = target.entity ? target.entity->tableEntity() : nullptr;
-    if (!tableEntity)
-        return target;
-    for (const auto& editor : allEditors) {
-        auto dataSource = editor->valueForKey("dataSource"_key);
-        auto entity = dataSource ? as<OVEntity>(dataSource->valueForKey("entity"_key)) : nullptr;
-        if (entity && entity->tableEntity() == tableEntity)
-            editors->addObject(editor.get());
-    }
-    return target;
-}
-
-void tellPhaseEditors(const PhaseTarget& target, const char* selectorName, Object* argument)
-{
-    const Selector selector(selectorName);
-    for (const auto& editor : *target.editors)
-        if (editor->respondsToSelector(selector))
-            editor->perform(selector, {Ref<Object>(argument)});
+    std::vector<OVEditingContext::RowOfObject> batch;
+    for (const auto& element : rows)
+        if (auto* row = as<Dictionary>(element.get()))
+            batch.push_back({row, nullptr});
+    return batch;
 }
 
 } // namespace
 
-void OVEditingContext::handleUDPFirstPhase(const Dictionary& handOver)
-{
-    assertMainThread();
-    auto* dic = as<Dictionary>(handOver.objectForKey("dic"));
-    if (contextWasShutDown_ || !dic)
-        return;
-    setRequestPrimKeys(*Array::array());
-    const auto target = phaseTarget(*this, handOver, *liveEditors());
-    if (!target.entity) {
-        SRLog("The first ticket phase names no entity of %@: %@", databaseIdentifierString(), handOver.objectForKey("entityName"));
-        return;
-    }
-    TicketPhaseScope scope(*this);
-    try {
-        setTransactionVersion(dic->objectForKey("transactionVersion"));
-        if (auto* deleted = as<Array>(dic->objectForKey("deleted")); ticketListHoldsElements(deleted)) {
-            try {
-                objectsGotDeletedExternallyWithUserInfo(
-                    Dictionary::withEntries({{"entityName"_s, target.entity->name()}, {"primaryKeys"_s, Ref<Object>(deleted)}}).get());
-            } catch (const Exception& exception) {
-                throw InternalInconsistencyException(String::format("DELETED (%@) %@", this, exceptionText(exception).get())->utf8());
-            }
-        }
-        tellPhaseEditors(target, "handleCreatedPrimKeysDic:", dic);
-        if (auto* updated = as<Array>(dic->objectForKey("updatedPrimKeys")); ticketListHoldsElements(updated)) {
-            const auto keys = keySet(*updated);
-            auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(target.entity->name().get(), nullptr, nullptr);
-            for (const Ref<Array> held = objectsInContextWithFetchSpecification(*specification); const auto& element : *held) {
-                auto key = static_cast<OVObject*>(element.get())->primaryKey();
-                if (auto* number = as<Number>(key.get()); number && keys.contains(number->longLongValue()))
-                    registerRequiredPrimaryKey(number);
-            }
-        }
-    } catch (const Exception& exception) {
-        SRLog("The first ticket phase of %@ failed: %@", databaseIdentifierString(), exceptionText(exception));
-        SRErrorManager::inputMessage(*String::format(
-            "Applying another user's changes failed (%@). Please tell the person who looks after the system, and restart the application "
-            "to be safe.",
-            exceptionText(exception).get()));
-    }
-}
+// The entity of one part of a phase and the editors that show its table entity.
+struct OVEditingContext::TicketPhaseTarget {
+    OVEntity* entity = nullptr;
+    std::vector<OVEditingContextEditor*> editors;
 
-void OVEditingContext::handleUDPSecondPhase(const Dictionary& handOver)
+    template <class Argument>
+    void tell(void (OVEditingContextEditor::*message)(Argument), Argument argument) const
+    {
+        for (OVEditingContextEditor* editor : editors)
+            (editor->*message)(argument);
+    }
+};
+
+void OVEditingContext::runTicketPhase(const char* phase, const String* entityName, bool tellsUser, FunctionRef<void(TicketPhaseTarget&)> work)
 {
     assertMainThread();
     if (contextWasShutDown_)
         return;
-    const auto target = phaseTarget(*this, handOver, *liveEditors());
-    auto* rows = as<Array>(handOver.objectForKey("dics"));
-    if (!target.entity || !rows)
+    Ref<OVEntity> entity = entityName && model_ ? model_->entityNamed(*entityName) : nullptr;
+    if (!entity) {
+        SRLog("The %s ticket phase names no entity of %@: %@", phase, databaseIdentifierString(), entityName);
         return;
+    }
+    // The editors are held for the phase: one that leaves the context meanwhile is still told.
+    const Ref<Array> editors = liveEditors();
+    TicketPhaseTarget target {entity.get(), {}};
+    if (auto* tableEntity = entity->tableEntity())
+        for (const auto& element : *editors) {
+            auto& editor = dynamic_cast<OVEditingContextEditor&>(*element);
+            if (OVEntity* shown = editor.displayedEntity(); shown && shown->tableEntity() == tableEntity)
+                target.editors.push_back(&editor);
+        }
     TicketPhaseScope scope(*this);
     try {
-        selectChannel();
-        tellPhaseEditors(target, "handleUpdatedDics:", rows);
-        // A tool keeps no display groups for most objects it holds: its application context takes
-        // the rows itself.
-        if (::isTool() && isKindOf("OVApplicationContext") && target.entity->primaryKeyAttributeName()) {
-            OVDirectUpdateSuppression suppression;
-            for (const auto& row : *rows)
-                if (auto* values = as<Dictionary>(row.get()))
-                    updateObjectFromDic(*values, *target.entity, nullptr, false);
-        }
+        work(target);
     } catch (const Exception& exception) {
-        SRLog("The second ticket phase of %@ failed: %@", databaseIdentifierString(), exceptionText(exception));
+        SRLog("The %s ticket phase of %@ failed: %@", phase, databaseIdentifierString(), &exception.reason());
+        if (tellsUser)
+            SRErrorManager::inputMessage(*String::format(
+                "Applying another user's changes failed (%@). Please tell the person who looks after the system, and restart the application "
+                "to be safe.",
+                &exception.reason()));
     }
 }
 
-void OVEditingContext::handleUDPThirdPhase(const Dictionary& handOver)
+void OVEditingContext::handleUDPFirstPhase(OVTicketFirstPhase& phase)
+{
+    for (auto& part : phase.entities) {
+        setRequestPrimKeys(*Array::array());
+        if (part.changes)
+            runTicketPhase("first", part.entityName.get(), true, [&](TicketPhaseTarget& target) { applyFirstPhase(*part.changes, target); });
+        part.requestedKeys = requestPrimKeys();
+    }
+}
+
+void OVEditingContext::applyFirstPhase(Dictionary& changes, TicketPhaseTarget& target)
+{
+    setTransactionVersion(changes.objectForKey("transactionVersion"));
+    if (auto* deleted = as<Array>(changes.objectForKey("deleted")); ticketListHoldsElements(deleted)) {
+        try {
+            objectsGotDeletedExternallyWithUserInfo(
+                Dictionary::withEntries({{"entityName"_s, target.entity->name()}, {"primaryKeys"_s, Ref<Object>(deleted)}}).get());
+        } catch (const Exception& exception) {
+            throw InternalInconsistencyException(String::format("DELETED (%@) %@", this, &exception.reason()));
+        }
+    }
+    target.tell(&OVEditingContextEditor::handleCreatedPrimKeysDic, &changes);
+    if (auto* updated = as<Array>(changes.objectForKey("updatedPrimKeys")); ticketListHoldsElements(updated)) {
+        const auto keys = keySet(*updated);
+        auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(target.entity->name().get(), nullptr, nullptr);
+        for (const Ref<Array> held = objectsInContextWithFetchSpecification(*specification); const auto& element : *held) {
+            auto key = static_cast<OVObject*>(element.get())->primaryKey();
+            if (auto* number = as<Number>(key.get()); number && keys.contains(number->longLongValue()))
+                registerRequiredPrimaryKey(number);
+        }
+    }
+}
+
+void OVEditingContext::handleUDPSecondPhase(const OVTicketRowsPhase& phase)
+{
+    for (const auto& part : phase.entities) {
+        if (!part.rows)
+            continue;
+        runTicketPhase("second", part.entityName.get(), false, [&](TicketPhaseTarget& target) {
+            selectChannel();
+            target.tell<const Array&>(&OVEditingContextEditor::handleUpdatedDics, *part.rows);
+            // A tool keeps no display groups for most objects it holds: its application context
+            // takes the rows itself.
+            if (::isTool() && isKindOf("OVApplicationContext") && target.entity->primaryKeyAttributeName()) {
+                OVDirectUpdateSuppression suppression;
+                updateObjectsFromDics(rowsWithoutObjects(*part.rows), *target.entity);
+            }
+        });
+    }
+    handlePostponedRelationshipObjects();
+}
+
+void OVEditingContext::collectPrimKeyPhase(OVTicketKeysPhase& phase)
 {
     assertMainThread();
-    if (contextWasShutDown_)
-        return;
-    if (!handOver.objectForKey("entityName")) {
-        SRLog("The third ticket phase got no entity name: %@", &handOver);
-        return;
-    }
-    const auto target = phaseTarget(*this, handOver, *liveEditors());
-    auto* rows = as<Array>(handOver.objectForKey("dics"));
-    if (!target.entity || !rows)
-        return;
-    TicketPhaseScope scope(*this);
-    try {
-        selectChannel();
-        tellPhaseEditors(target, "handleValidatedDics:", rows);
-        if (::isTool())
-            for (const auto& row : *rows)
-                if (auto* values = as<Dictionary>(row.get()))
-                    validateObjectFromDic(*values, *target.entity, nullptr, false);
-    } catch (const Exception& exception) {
-        SRLog("The third ticket phase of %@ failed: %@", databaseIdentifierString(), exceptionText(exception));
+    for (auto& part : phase.entities) {
+        if (!part.entityName || !part.primaryKeys)
+            continue;
+        setRequestPrimKeys(*Array::array());
+        collectPrimKeys(*part.entityName, *part.primaryKeys);
+        part.requestedKeys = requestPrimKeys();
     }
 }
 
-void OVEditingContext::collectPrimKeyPhase(const Dictionary& handOver)
+void OVEditingContext::collectPrimKeys(const String& entityName, const Array&)
 {
-    SRLog("collectPrimKeyPhase of %@ keeps no keys: %@", databaseIdentifierString(), handOver.objectForKey("entityName"));
+    SRLog("collectPrimKeyPhase of %@ keeps no keys: %@", databaseIdentifierString(), &entityName);
+}
+
+void OVEditingContext::handleUDPThirdPhase(const OVTicketRowsPhase& phase)
+{
+    for (const auto& part : phase.entities) {
+        if (!part.rows)
+            continue;
+        runTicketPhase("third", part.entityName.get(), false, [&](TicketPhaseTarget& target) {
+            selectChannel();
+            target.tell<const Array&>(&OVEditingContextEditor::handleValidatedDics, *part.rows);
+            if (::isTool())
+                validateObjectsFromDics(rowsWithoutObjects(*part.rows), *target.entity);
+        });
+    }
+}
+
+void OVEditingContext::updateObjectsFromDics(const std::vector<RowOfObject>& rows, OVEntity& entity)
+{
+    for (const auto& [row, object] : rows)
+        updateObjectFromDic(*row, entity, object, false);
+}
+
+void OVEditingContext::validateObjectsFromDics(const std::vector<RowOfObject>& rows, OVEntity& entity)
+{
+    for (const auto& [row, object] : rows)
+        validateObjectFromDic(*row, entity, object, false);
 }
 
 void OVEditingContext::handlePostponedRelationshipObjects()

@@ -5,6 +5,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVChangeTicketTraffic.h"
+#include "Entavo/EditingContexts/OVTicketPhases.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
 #include "Platform/Core/Notifications/Notification.h"
@@ -35,12 +36,13 @@ double secondsSinceStart()
 
 OVChangeTicketTraffic::Factory installedTrafficFactory = nullptr;
 
-Ref<Dictionary> importAnnouncement(const Dictionary& job)
+Ref<Dictionary> importAnnouncement(const OVTicketImportJob& job)
 {
     auto userInfo = MutableDictionary::dictionary();
-    for (const char* key : {"ticket", "entityNames"})
-        if (auto* value = job.objectForKey(key))
-            userInfo->setObjectForKey(value, key);
+    if (job.ticket)
+        userInfo->setObjectForKey(job.ticket.get(), "ticket");
+    if (job.entityNames)
+        userInfo->setObjectForKey(job.entityNames.get(), "entityNames");
     return userInfo;
 }
 
@@ -149,34 +151,29 @@ void OVEditingContext::importUDPDataForTicket(const String* ticket, const Array*
     }
     if (names->isEmpty())
         return;
-    auto job = Dictionary::withEntries({{"ticket"_s, Ref<Object>(const_cast<String*>(ticket))}, {"entityNames"_s, names},
-        {"primaryKeyAttributeNames"_s, keyNames}});
     if (!ticketTraffic_)
         startHandleUDPTrafficInBackground();
     if (ticketTraffic_)
-        ticketTraffic_->queueImport(*job);
+        ticketTraffic_->queueImport({Ref<String>(const_cast<String*>(ticket)), names, keyNames});
 }
 
-bool OVEditingContext::beginTicketImport(const Dictionary& job)
+bool OVEditingContext::beginTicketImport(const OVTicketImportJob& job)
 {
     assertMainThread();
-    auto* jobNames = as<Array>(job.objectForKey("entityNames"));
     auto shown = MutableArray::array();
     for (const Ref<Array> editors = liveEditors(); const auto& editor : *editors) {
-        auto dataSource = editor->valueForKey("dataSource"_key);
-        auto entity = dataSource ? as<OVEntity>(dataSource->valueForKey("entity"_key)) : nullptr;
+        OVEntity* entity = dynamic_cast<OVEditingContextEditor&>(*editor).displayedEntity();
         auto* tableEntity = entity ? entity->tableEntity() : nullptr;
         auto name = tableEntity ? tableEntity->name() : nullptr;
-        if (name && jobNames && jobNames->containsObject(name.get()) && !shown->containsObject(name.get()))
+        if (name && job.entityNames && job.entityNames->containsObject(name.get()) && !shown->containsObject(name.get()))
             shown->addObject(name.get());
     }
     entityNamesCurrentlyBeingImported_ = shown;
     NotificationCenter::defaultCenter().postNotificationName(OVEditingContextWillImportTicketNotification, this, importAnnouncement(job).get());
-    auto* ticket = job.objectForKey("ticket");
-    return ticket && currentUDPTickets()->containsObject(ticket);
+    return job.ticket && currentUDPTickets()->containsObject(job.ticket.get());
 }
 
-void OVEditingContext::endTicketImport(const Dictionary& job)
+void OVEditingContext::endTicketImport(const OVTicketImportJob& job)
 {
     assertMainThread();
     NotificationCenter::defaultCenter().postNotificationName(OVEditingContextDidImportTicketNotification, this, importAnnouncement(job).get());

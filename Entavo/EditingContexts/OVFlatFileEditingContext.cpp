@@ -138,7 +138,7 @@ bool OVFlatFileEditingContext::insertObject(OVObject& object)
     if (object.editingContext() == this)
         return true;
     if (object.editingContext())
-        throw Exception("*", String::format("%@ already inserted in %@", &object, object.editingContext())->utf8());
+        throw Exception("*", String::format("%@ already inserted in %@", &object, object.editingContext()));
     if (!isInsertEnabled()) {
         SRErrorManager::inputMessage(*ruleMessage(33, {}));
         return false;

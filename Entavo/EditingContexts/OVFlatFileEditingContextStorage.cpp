@@ -43,12 +43,12 @@ Ref<Dictionary> objectFileContents(const String& path)
         return nullptr;
     auto data = Data::withContentsOfFile(path);
     if (!data)
-        throw SRArchiveException(String::format("The object file %@ cannot be read", &path)->utf8());
+        throw SRArchiveException(String::format("The object file %@ cannot be read", &path));
     if (data->length() == 0)
         return nullptr;
     auto contents = as<Dictionary>(SRDeserializer::deserializedObjectFromData(*data));
     if (!contents)
-        throw SRArchiveException(String::format("The object file %@ holds no object tables", &path)->utf8());
+        throw SRArchiveException(String::format("The object file %@ holds no object tables", &path));
     return contents;
 }
 
@@ -82,7 +82,7 @@ bool OVFlatFileEditingContext::initWithModel(OVModel* model, const String* path)
     try {
         readFromFile();
     } catch (const Exception& exception) {
-        SRLog("No flat-file context: %s", exception.reason());
+        SRLog("No flat-file context: %@", &exception.reason());
         return false;
     }
     return true;

@@ -156,6 +156,6 @@ OVImportRun::Nesting::~Nesting()
 
 void reportFailedImport(const Exception& exception)
 {
-    SRLog("Import refused: %s", exception.reason().c_str());
-    SRErrorManager::inputMessage(*String::withUTF8(exception.reason()));
+    SRLog("Import refused: %@", &exception.reason());
+    SRErrorManager::reportException(exception);
 }

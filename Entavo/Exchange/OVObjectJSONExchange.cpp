@@ -144,7 +144,7 @@ Ref<String> OVObjectJSONExchange::jasonStringWithJsonExporter(OVObject& object, 
     if (isAlreadyExported(exporter, object)) {
         auto key = object.primaryKey();
         if (!key)
-            throw InternalInconsistencyException(String::format("Object %@ should have a primary key!", &object)->utf8());
+            throw InternalInconsistencyException(String::format("Object %@ should have a primary key!", &object));
         Ref<String> keyName = entity->primaryKeyAttributeName();
         if (auto* translated = table && keyName ? as<String>(table->objectForKey(*keyName)) : nullptr)
             keyName = Ref<String>(translated);

@@ -147,7 +147,7 @@ private:
             auto found = idNumber ? context_.objectsForEntityName(*entityName, "remotePrimaryKey"_s.get(), idNumber.get()) : nullptr;
             if (found && found->count() > 1)
                 throw InternalInconsistencyException(
-                    String::format("remotePrimaryKey %@ for entity %@ should be unique! %@", id, entityName.get(), found.get())->utf8());
+                    String::format("remotePrimaryKey %@ for entity %@ should be unique! %@", id, entityName.get(), found.get()));
             if (found && found->count() == 1)
                 return Ref<OVObject>(static_cast<OVObject*>(found->objectAtIndex(0)));
             auto object = created(entity, source);

@@ -134,7 +134,7 @@ public:
     // Rows of other clients, which the form imports from the tickets it hears itself (any
     // context's OVObjectsGotModifiedNotification): an object with pending changes in the form
     // keeps the form's values.
-    void collectPrimKeyPhase(const Dictionary& handOver) override;
+    void collectPrimKeys(const String& entityName, const Array& primaryKeys) override;
     bool updateObjectFromDic(const Dictionary& row, OVEntity& entity, OVObject* object, bool fetch) override;
     bool validateObjectFromDic(const Dictionary& row, OVEntity& entity, OVObject* object, bool fetch) override;
     // A created row: the stand-in of the application context's object when that holds it, else

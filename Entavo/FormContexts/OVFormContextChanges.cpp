@@ -78,7 +78,7 @@ bool OVFormContext::insertObject(OVObject& object)
     auto& proxy = static_cast<OVObjectProxy&>(object);
     if (OVEditingContext* owner = proxy.editingContext()) {
         if (owner != this)
-            throw Exception("*", String::format("%@ already inserted in %@. Trying to set %@", &proxy, owner, this)->utf8());
+            throw Exception("*", String::format("%@ already inserted in %@. Trying to set %@", &proxy, owner, this));
         if (isDeletedProxy(proxy)) {
             deletedObjects_->removeObjectAtIndex(deletedObjects_->indexOfObjectIdenticalTo(&proxy));
             if (proxy.isInsertedObject() && proxy.objectID())

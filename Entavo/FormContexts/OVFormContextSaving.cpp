@@ -76,7 +76,7 @@ void OVFormContext::checkForLockingConflicts()
         auto reason = String::withFormat(SRErrorManager::messageForErrorCode(21, *"Entavo"_s)->utf8(), {FormatArgument(lockMessage.get())});
         SRLog("%@", reason);
         refetch(false);
-        throw SQLException(reason->utf8());
+        throw SQLException(reason);
     }
 }
 
@@ -85,7 +85,7 @@ void OVFormContext::writeThrough(const Array& candidates)
     for (const Ref<Array> inserted = insertedProxies_->allValues(); const auto& element : *inserted)
         if (OVObject* real = proxyOf(element).realObject())
             if (!applicationContext_->insertObject(*real, true))
-                throw InternalInconsistencyException(String::format("%@ could not be inserted into %@", real, applicationContext_.get())->utf8());
+                throw InternalInconsistencyException(String::format("%@ could not be inserted into %@", real, applicationContext_.get()));
     for (const auto& element : candidates)
         proxyOf(element).populateChangesToRealObject();
     applicationContext_->extendValidatedObjectsFromDic(*validatedObjects());
@@ -104,7 +104,7 @@ void OVFormContext::writeThrough(const Array& candidates)
     for (const Ref<Array> deleted = Array::withElements(deletedObjects_->elements()); const auto& element : *deleted) {
         OVObject* real = proxyOf(element).realObject();
         if (real && real->editingContext() && !applicationContext_->deleteObject(*real))
-            throw InternalInconsistencyException(String::format("%@ refused to delete %@", applicationContext_.get(), real)->utf8());
+            throw InternalInconsistencyException(String::format("%@ refused to delete %@", applicationContext_.get(), real));
     }
 }
 
@@ -281,13 +281,11 @@ void OVFormContext::invalidatedAllObjectsInStore(Notification*)
 
 // Rows of other clients ----------------------------------------------------------------------------
 
-void OVFormContext::collectPrimKeyPhase(const Dictionary& handOver)
+void OVFormContext::collectPrimKeys(const String& entityName, const Array& primaryKeys)
 {
-    auto* entityName = as<String>(handOver.objectForKey("entityName"));
-    auto* primaryKeys = as<Array>(handOver.objectForKey("primKeys"));
-    Ref<OVEntity> entity = entityName ? entityNamed(*entityName, false) : nullptr;
+    Ref<OVEntity> entity = entityNamed(entityName, false);
     auto held = MutableArray::array();
-    for (const auto& key : entity && primaryKeys ? primaryKeys->elements() : Array::Elements {})
+    for (const auto& key : entity ? primaryKeys.elements() : Array::Elements {})
         if (auto* number = as<Number>(key.get()); number && registeredProxy(*OVObjectID::objectIDWithEntity(entity.get(), number->unsignedIntValue())))
             held->addObject(number);
     setRequestPrimKeys(*held);

@@ -42,7 +42,7 @@ Ref<Object> realValueOf(Object* value)
 {
     auto reason = String::format("%@ refused %@ for %@ while the form's changes were written", &realObject, descriptionOf(value).get(), &key);
     SRLog("%@", reason);
-    throw InternalInconsistencyException(reason->utf8());
+    throw InternalInconsistencyException(reason);
 }
 
 } // namespace
@@ -109,7 +109,7 @@ void OVObjectProxy::standInWillAddMember(OVObject& member)
 void OVObjectProxy::standInHasNoIdentity()
 {
     if (!realObject_)
-        throw InternalInconsistencyException(String::format("Can't generate objectID for %@", this)->utf8());
+        throw InternalInconsistencyException(String::format("Can't generate objectID for %@", this));
 }
 
 void OVObjectProxy::willChangeProperty(const String* key)

@@ -20,7 +20,7 @@ int32_t OVEntityManager::identifierForEntity(const OVEntity* entity)
     auto name = entity->objectIDEntityName();
     if (!name) {
         throw InvalidArgumentException(String::format("identifierForEntity:: entityName must not be nil entity %@ rootEntity %@",
-            entity->name(), entity->rootEntity())->utf8());
+            entity->name(), entity->rootEntity()));
     }
     auto [position, added] = positions_.try_emplace(name->characters(), static_cast<int32_t>(entities_.size()));
     if (added)

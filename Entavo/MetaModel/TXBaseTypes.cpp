@@ -23,7 +23,7 @@ Ref<Dictionary> readBaseTypeInfos()
         if (auto infos = as<Dictionary>(PropertyList::propertyListFromData(*data)))
             return infos;
     } catch (const ParseErrorException& error) {
-        SRLog("%@: %@", path, error.reason());
+        SRLog("%@: %@", path, &error.reason());
         return Dictionary::dictionary();
     }
     SRLog("%@ holds no dictionary", path);

@@ -137,7 +137,7 @@ Ref<Array> OVEntity::columnNamesForKeys(const Array& keys) const
             auto message = String::format("No columnName for attribute %@ %@ %@ key %@", attribute,
                 attribute ? attribute->name() : nullptr, name_, key);
             SRLogString(*message);
-            throw InternalInconsistencyException(message->utf8());
+            throw InternalInconsistencyException(message);
         }
         columnNames->addObject(columnName.get());
     }
@@ -155,7 +155,7 @@ Ref<Array> OVEntity::propertiesForKeys(const Array& keys) const
             properties->addObject(relationship.get());
         } else {
             throw InternalInconsistencyException(
-                String::format("The entity %@ has no property %@", name_, name)->utf8());
+                String::format("The entity %@ has no property %@", name_, name));
         }
     }
     return properties;

@@ -399,7 +399,7 @@ bool OVModel::writeToFile(const String& path)
     if (!files.fileExistsAtPath(path) && !files.createDirectoryAtPath(path, true)) {
         auto message = String::format("%@ could not be created!", &path);
         SRErrorManager::addMessage(*message);
-        throw InternalInconsistencyException(message->utf8());
+        throw InternalInconsistencyException(message);
     }
     if (!writeDictionaryFile(*indexFileProperties(), *indexFilePath(path)))
         return false;

@@ -8,5 +8,5 @@ void raiseEntavoError(int code, std::initializer_list<FormatArgument> arguments)
 {
     entavoResourcesBundle();
     auto format = SRErrorManager::messageForErrorCode(code, entavoProjectKey());
-    throw InternalInconsistencyException(String::withFormat(format->utf8(), arguments)->utf8());
+    throw InternalInconsistencyException(String::withFormat(format->utf8(), arguments));
 }

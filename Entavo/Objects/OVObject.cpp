@@ -47,7 +47,6 @@ DEFINE_CLASS(OVObject, Object,
 
 namespace {
 
-constexpr int32_t AllPrivileges = 511;
 constexpr double VeryRecentSeconds = 20 * 60;
 
 // The calendar format that cuts a date to its day.
@@ -594,20 +593,6 @@ bool OVObject::setFloat(float value, const String& key)
 bool OVObject::setDouble(double value, const String& key)
 {
     return takeValueForKey(Number::numberWithDouble(value).get(), &key);
-}
-
-// Privileges.
-
-void OVObject::grantPrivileges(int32_t mask)
-{
-    auto current = valueForKey("privileges"_key);
-    setInteger((current ? intValueOf(current.get()) : AllPrivileges) | mask, *"privileges"_s);
-}
-
-void OVObject::withDrawPrivileges(int32_t mask)
-{
-    auto current = valueForKey("privileges"_key);
-    setInteger((current ? intValueOf(current.get()) : AllPrivileges) & ~mask, *"privileges"_s);
 }
 
 // Services.

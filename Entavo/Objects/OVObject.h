@@ -2,6 +2,7 @@
 
 #include "Baserik/Maps/SRMapPresentableObjectProtocol.h"
 #include "Entavo/Objects/OVValueRow.h"
+#include "Entavo/Relationships/OVRelationCarrier.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationName.h"
@@ -72,7 +73,7 @@ private:
 // accessors, services), OVObjectValues.cpp (value resolution), OVObjectChanges.cpp (the change
 // sequence), OVObjectRelationships.cpp (carriers), OVObjectDerived.cpp (derived properties),
 // OVObjectCustomLogic.cpp (custom-logic entry points).
-class OVObject : public Object, public SRMapPresentableObjectProtocol {
+class OVObject : public OVRelationCarrierMember, public SRMapPresentableObjectProtocol {
     OBJECT_CLASS(OVObject)
 public:
     OVObject();
@@ -298,7 +299,7 @@ public:
     }
     // Sets a carrier's value without checks; a to-many carrier given a list also sets the to-one
     // inverse of every member.
-    void validateRelationCarrierForKey(const String* key, Object* value);
+    void validateRelationCarrierForKey(const String* key, Object* value) override;
     void validateRelationCarrierWithValue(const Array& fetchResult, const String& key);
     void createRelationCarriersAndSetFetchIdent(uint32_t fetchIdent);
     void invalidateRelationForKey(const String& key);
@@ -487,6 +488,11 @@ private:
     // The entity's instance, also while the object is being deleted.
     OVCustomClassProtocol* entityCustomInstance() const;
     bool isBeingDeleted() const;
+
+    // What the rights model derives from a changed key (OVObjectPrivileges.cpp): privileges set
+    // without a group take the owner's one group; object privileges on an object without
+    // privileges grant all of them.
+    void followRightsModelAfterChangeOf(const String& key);
 
     // Storage (OVObjectStorage.cpp).
     // Valid until the entity resolves another key: keep a copy across anything that may.

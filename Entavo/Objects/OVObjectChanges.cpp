@@ -33,7 +33,6 @@ DEFINE_NOTIFICATION_NAME(OVObjectDidChangeNotification);
 namespace {
 
 constexpr std::string_view customLogicValuePrefix = "customLogicValue_";
-constexpr int32_t allPrivileges = 511;
 
 bool keyIsOneOf(const String& key, std::initializer_list<std::string_view> names)
 {
@@ -435,7 +434,7 @@ bool OVObject::shouldChangePropertyToValue(const String& key, Object* value)
         if (!member || !member->isKindOfEntity(destination)) {
             Ref<String> text = String::format("%@ relationhip %@ does not like %@!", this, &key, descriptionOf(value));
             SRLog("%@", text);
-            throw InternalInconsistencyException(text->utf8());
+            throw InternalInconsistencyException(text);
         }
     }
 
@@ -561,28 +560,7 @@ void OVObject::didChangeProperty(const String* key)
     if (keyIsOneOf(*key, {"classId"}) && entity_ && !entity_->isMetaEntity() && txclass())
         forceValue(valueForKey("classId"_key).get(), &"txclassId"_key);
 
-    if (keyIsOneOf(*key, {"privileges"}) && valueForKey("privileges"_key) && !valueForKey("groupId"_key)) {
-        auto groups = MutableArray::array();
-        auto owner = as<OVObject>(valueForKey("owner"_key));
-        auto memberships = owner ? as<Array>(owner->valueForKey("backTo_TXGroup_users_txgroup_users"_key)) : nullptr;
-        if (!memberships)
-            memberships = Array::array();
-        for (const auto& membership : *memberships) {
-            Ref<Object> group = membership->valueForKey("txgroup"_key);
-            if (nilForNull(group.get()) && !groups->containsObject(group.get()))
-                groups->addObject(group.get());
-        }
-        if (groups->count() == 1) {
-            SRLog("Setting group %@", groups->firstObject());
-            takeValueForKey(groups->firstObject(), &"group"_key);
-        }
-    }
-
-    if (keyIsOneOf(*key, {"objectPrivileges"}) && !valueForKey("privileges"_key)) {
-        auto members = as<Array>(valueForKey("objectPrivileges"_key));
-        if (members && members->count() > 0)
-            takeValueForKey(Number::numberWithInt(allPrivileges).get(), &"privileges"_key);
-    }
+    followRightsModelAfterChangeOf(*key);
 
     const bool customLogicRuns = !OVEditingContext::suppressDirectUpdateActivity() && !OVEditingContext::suppressCustomLogic()
         && !(context && context->populatingChangesToRealObject()) && !SRDuplicationManager::sharedManager().isDuplicating();

@@ -150,7 +150,7 @@ bool OVObject::linkObject(OVObject& object, OVObject* property)
     for (const auto& row : linkRowsOf(*this)) {
         if (::isEqual(row->valueForKey("backToTXObjectdestinationsId"_key).get(), otherKey.get()))
             throw InternalInconsistencyException(String::format(SRErrorManager::messageForErrorCode(15, *"Entavo"_s)->utf8(), otherKey.get(),
-                valueForKey("txobjectId"_key).get())->utf8());
+                valueForKey("txobjectId"_key).get()));
     }
     OVModel* model = editingContext_ ? editingContext_->model() : nullptr;
     auto relationEntity = model ? model->entityNamed(*"TXRelation"_s) : nullptr;

@@ -183,7 +183,7 @@ bool OVObject::addObjectToBothSidesOfRelationshipWithKey(
 
     if (!editingContext_) {
         SRLog("Warning: Please insert object into editingContext before adding objects to ManyToMany relationship!");
-        throw InternalInconsistencyException(String::format("%@ <-- insertObject: %@", this, member)->utf8());
+        throw InternalInconsistencyException(String::format("%@ <-- insertObject: %@", this, member));
     }
     if (member->editingContext() != editingContext_.get() && !editingContext_->insertObject(*member)) {
         SRLog("Could not insert %@ into %@", member, editingContext_.get());

@@ -51,9 +51,8 @@ bool OVObject::isRelationshipFired(const String& key)
     return carrier && carrier->isValid();
 }
 
-// The carriers hand fetch results to their members by name.
-DEFINE_CATEGORY(OVObject, RelationCarriers,
-    c.method("validateRelationCarrierForKey:withValue:", &OVObject::validateRelationCarrierForKey););
+// The carriers hand fetch results to their members; the same operation answers by name.
+DEFINE_CATEGORY(OVObject, RelationCarriers, c.adopts<OVRelationCarrierMember>(););
 
 void OVObject::validateRelationCarrierForKey(const String* key, Object* value)
 {

@@ -59,7 +59,7 @@ void OVObject::discardRole(const String& roleName)
     auto relationshipName = roleRelationshipName(roleName);
     auto roleObject = as<OVObject>(valueForKey(*relationshipName));
     if (!roleObject)
-        throw InternalInconsistencyException(String::format("Role %@ not assigned!", &roleName)->utf8());
+        throw InternalInconsistencyException(String::format("Role %@ not assigned!", &roleName));
     if (editingContext_ && editingContext_->deleteObject(*roleObject))
         takeValueForKey(nullptr, relationshipName.get());
 }

@@ -38,9 +38,9 @@ void OVRelationCarrier::setFetchResult(const Array& result, Object* owner, const
     list().addObjectsFromArray(result);
     if (!backKey)
         return;
-    static const Selector validateCarrier("validateRelationCarrierForKey:withValue:");
     for (const auto& element : result)
-        element->perform(validateCarrier, {Ref<Object>(const_cast<String*>(backKey)), Ref<Object>(owner)});
+        if (auto* member = dynamic_cast<OVRelationCarrierMember*>(element.get()))
+            member->validateRelationCarrierForKey(backKey, owner);
 }
 
 void OVRelationCarrier::setValue(Object* value)

@@ -8,6 +8,22 @@
 class Array;
 class MutableArray;
 
+// What a to-many carrier tells each member of a fetch result when the relationship has an inverse
+// to-one (the back key): that relationship of the member points at the owner. The members
+// (enterprise objects) derive from it in place of Object, so the word costs neither a call by name
+// nor a pointer per object; other members hear nothing. The default does nothing. Registered with
+// `c.adopts<OVRelationCarrierMember>()`.
+class OVRelationCarrierMember : public Object {
+public:
+    virtual void validateRelationCarrierForKey(const String* key, Object* value) {}
+
+    template <class Builder>
+    static void registerSelectors(Builder& c)
+    {
+        c.method("validateRelationCarrierForKey:withValue:", &OVRelationCarrierMember::validateRelationCarrierForKey);
+    }
+};
+
 // One object's cached value of one of its relationships, with whether it reflects the stored
 // state. A to-many carrier holds a mutable list created with it (the list object stays for the
 // carrier's life); a to-one carrier holds the destination object or nil. The carrier owns its
@@ -27,8 +43,8 @@ public:
     void validate() { isValid_ = true; }
     // Empties the list or drops the value; not valid.
     void invalidate();
-    // To-many: the list takes the result's elements, and with a back key every element is sent
-    // validateRelationCarrierForKey:withValue: with the key and the owner. To-one: the result's
+    // To-many: the list takes the result's elements, and with a back key every element that is a
+    // carrier member is told validateRelationCarrierForKey with the key and the owner. To-one: the result's
     // first element or nil. Valid afterwards.
     void setFetchResult(const Array& result, Object* owner, const String* backKey);
     // To-one only: a to-many carrier ignores it.

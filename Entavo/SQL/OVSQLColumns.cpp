@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void invalidPath(const char* format, const String* first, const String* second = nullptr, const String* third = nullptr)
 {
-    throw InternalInconsistencyException(String::format(format, first, second, third)->utf8());
+    throw InternalInconsistencyException(String::format(format, first, second, third));
 }
 
 // The entities between `entity` and `owner` (the entity that declares the next step of a path): a
@@ -72,7 +72,7 @@ Ref<String> OVSQLExpression::sqlStringForAttribute(const OVAttribute& attribute)
     if (!attribute.columnName() || !attribute.entity()) {
         auto message = String::format("Warning: sqlStringForAttribute: %@ (%@) called", &attribute, attribute.name());
         SRDebugger::shared().log(*message);
-        throw InternalInconsistencyException(message->utf8());
+        throw InternalInconsistencyException(message);
     }
     return aliasedColumn(*attribute.entity(), *attribute.columnName());
 }

@@ -177,7 +177,7 @@ Ref<OVAttribute> aggregateAttribute(const OVEntity& entity, const String& key)
 {
     auto attribute = entity.findAttributeNamed(key);
     if (!attribute)
-        throw InternalInconsistencyException(String::format("%@ has not attribute %@", entity.name(), &key)->utf8());
+        throw InternalInconsistencyException(String::format("%@ has not attribute %@", entity.name(), &key));
     return attribute;
 }
 
@@ -243,7 +243,7 @@ void OVSQLExpression::prepareUpdateExpressionWithRow(const Dictionary& row, OVQu
         auto* name = as<String>(key.get());
         auto attribute = name ? entity_->findAttributeNamed(*name) : nullptr;
         if (!attribute)
-            throw InternalInconsistencyException(String::format("%@ has not attribute %@", entity_->name(), key)->utf8());
+            throw InternalInconsistencyException(String::format("%@ has not attribute %@", entity_->name(), key));
         if (!attribute->columnName())
             continue;
         auto valueText = valueTextOrNull(sqlStringForValue(value.get(), attribute.get()));

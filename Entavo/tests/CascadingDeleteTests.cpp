@@ -144,7 +144,7 @@ TEST_F(CascadeFixture, ADenyingRelationshipRefusesTheDeletion)
         deleteStatements(*denied, 0);
         ADD_FAILURE() << "the account denies the deletion";
     } catch (const InternalInconsistencyException& exception) {
-        EXPECT_EQ(exception.reason(), "Deletion denied (Customer::account)");
+        EXPECT_EQ(exception.reason().utf8(), "Deletion denied (Customer::account)");
     }
 }
 

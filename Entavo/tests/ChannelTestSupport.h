@@ -10,8 +10,31 @@
 
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// The kind's name in the messages of failing expectations.
+inline void PrintTo(OVDatabaseFailureKind kind, std::ostream* out)
+{
+    switch (kind) {
+    case OVDatabaseFailureKind::Statement:
+        *out << "statement";
+        return;
+    case OVDatabaseFailureKind::Busy:
+        *out << "busy";
+        return;
+    case OVDatabaseFailureKind::Conflict:
+        *out << "conflict";
+        return;
+    case OVDatabaseFailureKind::Constraint:
+        *out << "constraint";
+        return;
+    case OVDatabaseFailureKind::Connection:
+        *out << "connection";
+        return;
+    }
+}
 
 // The value's description; "(nil)" for nil.
 inline std::string textOfValue(const Object* value) { return value ? descriptionOf(value)->utf8() : "(nil)"; }

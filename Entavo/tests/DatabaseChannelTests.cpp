@@ -343,7 +343,7 @@ TEST(DatabaseChannel, ExpressionsRunInOrderAndTheFirstFailureRaises)
         channel->executeExpressions(*statements({"A", "B", "C"}));
         ADD_FAILURE() << "a failing statement raises";
     } catch (const InternalInconsistencyException& exception) {
-        EXPECT_EQ(exception.reason(), "refused: B");
+        EXPECT_EQ(exception.reason().utf8(), "refused: B");
     }
     EXPECT_EQ(channel->executed, (std::vector<std::string> {"A", "B"}));
     EXPECT_EQ(channel->finalized, 2) << "each executed statement is finalized, the failing one too";

@@ -54,26 +54,17 @@ std::string descriptionText(const Object* value) { return value ? descriptionOf(
 
 } // namespace
 
-// Editors as the context sees them: an object with a data source that knows its entity.
-class TestDataSource : public Object {
-    OBJECT_CLASS(TestDataSource)
-public:
-    Ref<OVEntity> entity() const { return entity_; }
-    Ref<OVEntity> entity_;
-};
-
-DEFINE_CLASS(TestDataSource, Object, c.keyAccessor("entity", &TestDataSource::entity););
-
+// Editors as the context sees them: objects that show an entity.
 class TestEditor : public Object, public OVEditingContextEditor {
     OBJECT_CLASS(TestEditor)
 public:
-    Ref<TestDataSource> dataSource() const { return dataSource_; }
+    OVEntity* displayedEntity() const override { return entity_.get(); }
     void releaseEditingContext() override { ++releaseCount; }
-    Ref<TestDataSource> dataSource_ = make<TestDataSource>();
+    Ref<OVEntity> entity_;
     int releaseCount = 0;
 };
 
-DEFINE_CLASS(TestEditor, Object, c.keyAccessor("dataSource", &TestEditor::dataSource););
+DEFINE_CLASS(TestEditor, Object, c.adopts<OVEditingContextEditor>(););
 
 TEST(EditingContextTest, NewContextAllowsEverythingAndCarriesTheProcessName)
 {
@@ -414,7 +405,7 @@ TEST(EditingContextTest, FetchIdentCacheAnswersObjectsOfTheEntityAndRefusesOther
         context.setObjectsForFetchIdent(*Array::withObjects({invoice, customer}), 5, *fixture.invoice);
         FAIL() << "a customer in an invoice fetch must raise";
     } catch (const InternalInconsistencyException& exception) {
-        EXPECT_EQ(exception.reason(), "object mismatch");
+        EXPECT_EQ(exception.reason().utf8(), "object mismatch");
     }
     EXPECT_TRUE(context.objectsForFetchIdent(5, *fixture.txObject)->isEmpty());
 
@@ -434,11 +425,11 @@ TEST(EditingContextTest, EditorsAreFoundByEntityIncludingSubEntities)
     ObjectFixture fixture;
     auto& context = *fixture.context;
     auto invoiceEditor = make<TestEditor>();
-    invoiceEditor->dataSource_->entity_ = fixture.invoice;
+    invoiceEditor->entity_ = fixture.invoice;
     auto customerEditor = make<TestEditor>();
-    customerEditor->dataSource_->entity_ = fixture.customer;
+    customerEditor->entity_ = fixture.customer;
     auto objectEditor = make<TestEditor>();
-    objectEditor->dataSource_->entity_ = fixture.txObject;
+    objectEditor->entity_ = fixture.txObject;
     for (auto* editor : {invoiceEditor.get(), customerEditor.get(), invoiceEditor.get(), objectEditor.get()})
         context.addEditor(editor);
 

@@ -42,7 +42,7 @@ std::string inconsistencyReason(const std::function<void()>& action)
     try {
         action();
     } catch (const InternalInconsistencyException& exception) {
-        return exception.reason();
+        return exception.reason().utf8();
     }
     return "nothing raised";
 }

@@ -542,7 +542,7 @@ TEST(FlatFileEditingContext, InsertingChecksTheObjectsContext)
         FAIL() << "inserting an object of another context must raise";
     } catch (const Exception& exception) {
         EXPECT_EQ(exception.name(), "*");
-        EXPECT_NE(exception.reason().find("already inserted in"), std::string::npos);
+        EXPECT_NE(exception.reason().utf8().find("already inserted in"), std::string::npos);
     }
 }
 

@@ -257,7 +257,7 @@ TEST(MetaLinks, DeletingTheLastLinkOfAFileAsksWhetherTheFileGoesToo)
     f.deletions->refused.insert(file.get());
     auto refusal = relation->validateMetaForDelete();
     ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->reason(), "Could not delete target obejct!?");
+    EXPECT_EQ(refusal->reason().utf8(), "Could not delete target obejct!?");
 
     // A file that goes already (its deletion cascades to its links) is not asked about.
     f.deletions->beingDeleted.insert(file.get());

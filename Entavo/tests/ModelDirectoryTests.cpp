@@ -376,7 +376,7 @@ TEST(Model, EntityLookupAndRegistration)
         model->addEntity(duplicate.get());
         ADD_FAILURE() << "a taken name must raise";
     } catch (const InternalInconsistencyException& exception) {
-        EXPECT_NE(exception.reason().find("entity named CRM_Order"), std::string::npos) << exception.reason();
+        EXPECT_NE(exception.reason().utf8().find("entity named CRM_Order"), std::string::npos) << exception.reason().utf8();
     }
 
     auto removed = model->entityNamed(*stringWithUTF8("SDM_Order"));

@@ -123,15 +123,15 @@ TEST(EntityManager, RefusesMissingEntityAndName)
         manager.identifierForEntity(nullptr);
         FAIL() << "no exception for a nil entity";
     } catch (const InvalidArgumentException& exception) {
-        EXPECT_EQ(exception.reason(), "Warning: identifierForEntity: called with null!");
+        EXPECT_EQ(exception.reason().utf8(), "Warning: identifierForEntity: called with null!");
     }
     auto unnamed = make<OVEntity>();
     try {
         manager.identifierForEntity(unnamed.get());
         FAIL() << "no exception for an entity without name";
     } catch (const InvalidArgumentException& exception) {
-        EXPECT_EQ(exception.reason().rfind("identifierForEntity:: entityName must not be nil entity", 0), 0u)
-            << exception.reason();
+        EXPECT_EQ(exception.reason().utf8().rfind("identifierForEntity:: entityName must not be nil entity", 0), 0u)
+            << exception.reason().utf8();
     }
 }
 

@@ -92,7 +92,7 @@ TEST(ObjectRoles, DiscardingARoleDeletesTheRoleObjectOrRaisesWhenNoneWasTaken)
         person->discardRole(*text("Customer"));
         ADD_FAILURE() << "no exception";
     } catch (const InternalInconsistencyException& exception) {
-        EXPECT_EQ(std::string(exception.reason()), "Role Customer not assigned!");
+        EXPECT_EQ(std::string(exception.reason().utf8()), "Role Customer not assigned!");
     }
 
     person->takeRole(*text("Customer"));

@@ -53,7 +53,7 @@ struct ValidationFixture : ObjectFixture {
     Ref<RestrictedContext> restricted;
 };
 
-std::string reasonOf(const std::shared_ptr<Exception>& refusal) { return refusal ? refusal->reason() : "(accepted)"; }
+std::string reasonOf(const std::shared_ptr<Exception>& refusal) { return refusal ? refusal->reason().utf8() : "(accepted)"; }
 
 std::string entavoMessage(int code) { return SRErrorManager::messageForErrorCode(code, *text("Entavo"))->utf8(); }
 
@@ -77,7 +77,7 @@ TEST(ObjectValidation, SaveIsRefusedOnlyWhenUpdatesAndInsertsAreBothDisabled)
         if (test.refusedBeforeCustomLogic) {
             ASSERT_TRUE(refusal);
             EXPECT_EQ(refusal->name(), "InternalInconsistencyException");
-            EXPECT_EQ(refusal->reason(), entavoMessage(18));
+            EXPECT_EQ(refusal->reason().utf8(), entavoMessage(18));
             EXPECT_EQ(fixture.invoiceLogic->calls.validateForSave, 0);
         } else {
             EXPECT_FALSE(refusal) << reasonOf(refusal);

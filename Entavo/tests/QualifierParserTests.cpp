@@ -159,7 +159,7 @@ TEST_F(QualifierParserTest, AnswersSyntaxErrorsAndUnknownKeysClearly)
             parse(source);
             ADD_FAILURE() << "no exception";
         } catch (const InternalInconsistencyException& exception) {
-            EXPECT_STREQ(exception.reason().c_str(), "Syntax Error");
+            EXPECT_STREQ(exception.reason().utf8().c_str(), "Syntax Error");
         }
     }
 

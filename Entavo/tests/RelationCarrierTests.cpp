@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 // An object that records what its relation carriers are told to point back to.
-class CarrierElement : public Object {
+class CarrierElement : public OVRelationCarrierMember {
     OBJECT_CLASS(CarrierElement)
 public:
-    void validateRelationCarrierForKey(String* key, Object* value)
+    void validateRelationCarrierForKey(const String* key, Object* value) override
     {
         backKey = key ? key->utf8() : "";
         owner = value;
@@ -20,8 +20,7 @@ public:
     std::string backKey;
     Object* owner = nullptr;
 };
-DEFINE_CLASS(CarrierElement, Object,
-    c.method("validateRelationCarrierForKey:withValue:", &CarrierElement::validateRelationCarrierForKey););
+DEFINE_CLASS(CarrierElement, Object, c.adopts<OVRelationCarrierMember>(););
 
 namespace {
 

@@ -180,7 +180,7 @@ TEST_F(RelationshipTest, FlattenedDefinitionFailures)
         loose->setDefinition(*text("orders.lines"));
         FAIL() << "no exception";
     } catch (const InternalInconsistencyException& exception) {
-        EXPECT_EQ(exception.reason(), "relationship must have been added to an entity before setDefinition: can be called");
+        EXPECT_EQ(exception.reason().utf8(), "relationship must have been added to an entity before setDefinition: can be called");
     }
     EXPECT_FALSE(loose->isFlattened());
 

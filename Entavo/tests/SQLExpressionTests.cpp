@@ -517,7 +517,7 @@ std::string failureReason(const std::function<void()>& action)
     try {
         action();
     } catch (const Exception& exception) {
-        return exception.reason();
+        return exception.reason().utf8();
     }
     return "<no exception>";
 }

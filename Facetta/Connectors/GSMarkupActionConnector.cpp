@@ -144,7 +144,7 @@ void GSMarkupActionConnector::performAction()
     try {
         dispatch();
     } catch (const Exception& exception) {
-        SRErrorManager::outputMessage(*String::withUTF8(exception.reason()));
+        SRErrorManager::reportException(exception);
     } catch (const std::exception& exception) {
         SRErrorManager::outputMessage(*String::withUTF8(exception.what()));
     }

@@ -1,10 +1,10 @@
 #include "Facetta/Containers/GSMarkupTagTabView.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Facetta/Containers/GSMarkupPageController.h"
 #include "Facetta/Containers/GSTabView.h"
 #include "Facetta/LayoutViews/GSBoxView.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
-#include "Facetta/Markup/GSMarkupMessaging.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -63,18 +63,19 @@ void GSMarkupTagTabView::platformObjectAfterInit()
     tabView->setDelegate(this);
 }
 
-Object* GSMarkupTagTabView::controllerOfPage(TabViewItem* item) const
+GSMarkupPageController* GSMarkupTagTabView::controllerOfPage(TabViewItem* item) const
 {
     auto* page = as<GSTabViewItem>(item);
     GSMarkupCarrier* carrier = markupCarrier();
     if (!page || !page->controllerId() || !carrier)
         return nullptr;
-    return carrier->platformObjectForKey(page->controllerId());
+    return dynamic_cast<GSMarkupPageController*>(carrier->platformObjectForKey(page->controllerId()));
 }
 
 void GSMarkupTagTabView::tabViewWillLeaveTabViewItem(TabView* tabView, TabViewItem* leaving)
 {
-    sendIfAnswered(controllerOfPage(leaving), Selector::existing("pageDidResignKey"));
+    if (GSMarkupPageController* controller = controllerOfPage(leaving))
+        controller->pageDidResignKey();
 }
 
 void GSMarkupTagTabView::tabViewWillSelectTabViewItem(TabView* tabView, TabViewItem* item)
@@ -88,7 +89,8 @@ void GSMarkupTagTabView::tabViewDidSelectTabViewItem(TabView* tabView, TabViewIt
 {
     if (!item)
         return;
-    sendIfAnswered(controllerOfPage(item), Selector::existing("pageDidBecomeKey"));
+    if (GSMarkupPageController* controller = controllerOfPage(item))
+        controller->pageDidBecomeKey();
     postPageNotification(GSTabViewDidSelectItemNotificationName, tabView, item);
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Gui/Containers/TabView.h"
 
+class GSMarkupPageController;
 class GSTabViewItem;
 
 // Posted with the tab view as object before another page is selected and after one was; the user
@@ -13,9 +14,9 @@ DECLARE_NOTIFICATION_NAME(GSTabViewDidSelectItemNotificationName);
 
 // The "tabView" tag: one page per "tabViewItem" child, in order; "width" and "height" force the
 // minimum width and height. Once the pages are in, the tag is the tab view's delegate: the
-// controller a page names (its "controllerId", looked up in the carrier's name table) hears
-// pageDidResignKey before its page is left, with the edit in it still under way, and
-// pageDidBecomeKey once its page is shown.
+// controller a page names (its "controllerId", looked up in the carrier's name table), when it
+// adopts GSMarkupPageController, hears pageDidResignKey before its page is left, with the edit in
+// it still under way, and pageDidBecomeKey once its page is shown.
 class GSMarkupTagTabView : public GSMarkupTagView, public TabViewDelegate {
     OBJECT_CLASS(GSMarkupTagTabView)
 public:
@@ -30,8 +31,8 @@ protected:
     void platformObjectAfterInit() override;
 
 private:
-    // The platform object the page's "controllerId" names; nothing when it names none.
-    Object* controllerOfPage(TabViewItem* item) const;
+    // The page controller the page's "controllerId" names; nothing when it names none.
+    GSMarkupPageController* controllerOfPage(TabViewItem* item) const;
 };
 
 // The "tabViewItem" tag: a page of the enclosing "tabView", which makes the page. "title"

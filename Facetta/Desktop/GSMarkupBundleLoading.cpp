@@ -38,7 +38,7 @@ Ref<Dictionary> resourcePropertyList(const String& name, const char* type)
     try {
         return as<Dictionary>(PropertyList::propertyListFromData(*data));
     } catch (const Exception& exception) {
-        SRLog("%@ could not be read: %s", path.get(), exception.reason().c_str());
+        SRLog("%@ could not be read: %@", path.get(), &exception.reason());
         return nullptr;
     }
 }
@@ -51,7 +51,7 @@ Ref<GSMarkupCarrier> loadFormDescription(const Dictionary* description, Object* 
     try {
         markup = UIForm::formWithPropertyList(*description)->markup();
     } catch (const Exception& exception) {
-        SRLog("The form description could not be read: %s", exception.reason().c_str());
+        SRLog("The form description could not be read: %@", &exception.reason());
         return nullptr;
     }
     return markup ? loadGSMarkupFromString(*markup, owner) : nullptr;

@@ -159,9 +159,16 @@ Ref<OVQualifier> GSMarkupTagDisplayGroup::qualifierForGroup(const OVDisplayGroup
     try {
         return OVQualifier::qualifierWithQualifierString(*text, *entity);
     } catch (const Exception& error) {
-        SRLog("Warning: %@ qualifier %@ does not parse: %@", this, text.get(), String::withUTF8(error.reason()).get());
+        SRLog("Warning: %@ qualifier %@ does not parse: %@", this, text.get(), &error.reason());
         return nullptr;
     }
+}
+
+void GSMarkupTagDisplayGroup::wakePlatformObject()
+{
+    auto* group = as<OVDisplayGroup>(existingPlatformObject());
+    if (group && group->fetchOnLoad())
+        group->fetch();
 }
 
 void GSMarkupTagDisplayGroup::shutdown()

@@ -30,6 +30,8 @@ public:
     OVDisplayGroup* displayGroup();
     OVEditingContext* editingContext() const noexcept { return editingContext_.get(); }
 
+    // The group fetches when it was told to fetch on load.
+    void wakePlatformObject() override;
     // The group stops observing notifications and leaves its context's editors, then powers
     // down and shuts down like any platform object.
     void shutdown() override;

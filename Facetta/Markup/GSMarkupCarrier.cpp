@@ -2,6 +2,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Facetta/Markup/GSMarkupConnector.h"
+#include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Facetta/Markup/GSMarkupMessaging.h"
 #include "Facetta/Markup/GSMarkupTagObject.h"
 #include "Facetta/Markup/GSMarkupTagTable.h"
@@ -128,7 +129,6 @@ Object* GSMarkupCarrier::filesOwner() const
 
 void GSMarkupCarrier::awakeFromSleep()
 {
-    auto awake = Selector::existing("awakeFromSleep");
     // Waking may load further tags (a controller opening a sub-form): the list is walked by index.
     for (size_t index = 0; index < tagObjects_.size(); ++index) {
         Ref<GSMarkupTagObject> tagObject = tagObjects_[index];
@@ -137,7 +137,7 @@ void GSMarkupCarrier::awakeFromSleep()
             SRLog("tagObject %@ platformObject %@", tagObject.get(), platformObject);
             continue;
         }
-        sendIfAnswered(platformObject, awake);
+        tagObject->wakePlatformObject();
     }
 }
 
@@ -150,14 +150,13 @@ void GSMarkupCarrier::windowDidBecomeKey()
 
 void GSMarkupCarrier::setFormManager(Object* formManager)
 {
-    auto setManager = Selector::existing("setFormManager:");
-    auto setController = Selector::existing("setFormController:");
     for (const auto& tagObject : std::vector(tagObjects_)) {
         if (tagObject->kind() != GSMarkupTagKind::Instance)
             continue;
-        Object* platformObject = tagObject->platformObject();
-        sendIfAnswered(platformObject, setManager, {formManager});
-        sendIfAnswered(platformObject, setController, {owner()});
+        if (GSMarkupMadeObject* made = markupMadeObject(tagObject->platformObject())) {
+            made->setFormManager(formManager);
+            made->setFormController(owner());
+        }
     }
 }
 

@@ -60,8 +60,8 @@ public:
     // tags in document order); a tag without platform object is logged.
     void awakeFromSleep();
     void windowDidBecomeKey();
-    // Gives each "instance" tag's platform object the form manager and the owner as its form
-    // controller, where it answers those.
+    // Gives each "instance" tag's platform object that is a markup-made object (GSMarkupMadeObject)
+    // the form manager and the owner as its form controller.
     void setFormManager(Object* formManager);
     // Lets the connectors go first (each ends its binding), then shuts every tag object down in
     // creation order and lets them go. The name table stays until the carrier goes.

@@ -31,7 +31,7 @@ Ref<GSMarkupConnector> GSMarkupConnector::connectorForTag(const GSMarkupElement&
     int kind = connectorTagKind(element.name);
     if (kind < 0)
         throw InternalInconsistencyException(
-            String::format("%@ needs to be extended (%d)!", "connectorForTag:contents:attributes:markupCarrier:"_s.get(), -1)->utf8());
+            String::format("%@ needs to be extended (%d)!", "connectorForTag:contents:attributes:markupCarrier:"_s.get(), -1));
     const Class* connectorClass = Class::named(connectorTagEntry(kind).className);
     auto connector = connectorClass && connectorClass->hasFactory() && connectorClass->isSubclassOf(staticClass())
         ? as<GSMarkupConnector>(connectorClass->createInstance())

@@ -1,5 +1,6 @@
 #include "Facetta/Markup/GSMarkupLoading.h"
 
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Objects/OVObject.h"
@@ -61,7 +62,9 @@ Ref<GSMarkupCarrier> loadGSMarkupFromStringTableAnchorObject(const String& text,
         decodeConnectorsWithMarkupCarrier(document, *carrier);
         carrier->awakeFromSleep();
     } catch (const Exception& exception) {
-        SRLog("Markup could not be loaded: %s: %s", exception.name().c_str(), exception.reason().c_str());
+        // Whoever loads markup opens a form for the user, who is told why it does not open.
+        SRLog("Markup could not be loaded: %s: %@", exception.name().c_str(), &exception.reason());
+        SRErrorManager::reportException(exception);
         carrier->shutdown();
         return nullptr;
     }

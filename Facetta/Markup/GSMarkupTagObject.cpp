@@ -5,7 +5,7 @@
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Facetta/Markup/GSMarkupDocument.h"
-#include "Facetta/Markup/GSMarkupMessaging.h"
+#include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Facetta/Markup/GSMarkupTagTable.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -88,7 +88,7 @@ Ref<GSMarkupTagObject> GSMarkupTagObject::objectForTag(const GSMarkupElement& el
 {
     int kind = objectTagKind(element.name);
     if (kind < 0)
-        throw InternalInconsistencyException(String::format("%@ needs to be extended (%d)!", "objectForTag:contents:attributes:markupCarrier:"_s.get(), -1)->utf8());
+        throw InternalInconsistencyException(String::format("%@ needs to be extended (%d)!", "objectForTag:contents:attributes:markupCarrier:"_s.get(), -1));
     const Class* tagClass = Class::named(objectTagEntry(kind).className);
     if (!tagClass || !tagClass->hasFactory() || !tagClass->isSubclassOf(staticClass()))
         return nullptr;
@@ -118,13 +118,21 @@ const Class* GSMarkupTagObject::defaultPlatformObjectClass() const
 void GSMarkupTagObject::awakeFromSleep()
 {
     SRLog("Warning: %@ %@ should no longer be used!", this, "awakeFromSleep"_s.get());
-    sendIfAnswered(platformObject_.get(), Selector::existing("awakeFromSleep"));
+    wakePlatformObject();
+}
+
+void GSMarkupTagObject::wakePlatformObject()
+{
+    if (GSMarkupMadeObject* made = markupMadeObject(platformObject_.get()))
+        made->awakeFromSleep();
 }
 
 void GSMarkupTagObject::shutdown()
 {
-    sendIfAnswered(platformObject_.get(), Selector::existing("powerdown"));
-    sendIfAnswered(platformObject_.get(), Selector::existing("shutdown"));
+    if (GSMarkupMadeObject* made = markupMadeObject(platformObject_.get())) {
+        made->powerdown();
+        made->shutdown();
+    }
 }
 
 GSMarkupCarrier* GSMarkupTagObject::markupCarrier() const { return markupCarrier_.get(); }

@@ -53,9 +53,12 @@ public:
     // Whether "instanceOf" may choose the platform object's class.
     virtual bool useInstanceOfAttribute() const { return true; }
 
-    // Only forwards to the platform object: the carrier wakes platform objects itself.
+    // Only wakes the platform object (logged as outdated): the carrier wakes platform objects itself.
     void awakeFromSleep();
-    // Lets the platform object power down and shut down, when it answers those.
+    // Wakes the made platform object once the load is complete: a markup-made object
+    // (GSMarkupMadeObject) hears awakeFromSleep.
+    virtual void wakePlatformObject();
+    // Lets a markup-made platform object power down and shut down.
     virtual void shutdown();
 
     int kind() const noexcept { return kind_; }

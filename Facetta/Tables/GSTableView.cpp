@@ -10,6 +10,7 @@ DEFINE_NOTIFICATION_NAME(GSTableViewShiftDoubleClickedNotificationName);
 
 DEFINE_CLASS(GSTableView, FBTableView,
     c.adopts<GSComboBoxCellControlView>();
+    c.adopts<GSMarkupMadeObject>();
     c.method("setSortOrderingsModifiable:", &GSTableView::setSortOrderingsModifiable);
     c.keyAccessor("sortOrderingsModifiable", &GSTableView::sortOrderingsModifiable););
 

@@ -3,15 +3,20 @@
 #include "Appterra/Desktop/Outlines/FBOutlineView.h"
 #include "Appterra/Desktop/Tables/FBTableView.h"
 #include "Facetta/Controls/GSChoiceControls.h"
+#include "Facetta/Markup/GSMarkupMadeObject.h"
 
 // The table of markup: whether the person may change the sort orderings by clicking headers, and a
 // click with Option, Control or Shift in a combo cell that clears the value of that cell (through
-// the delegate's tableView:setObjectValue:forTableColumn:row: with no value).
-class GSTableView : public FBTableView, public GSComboBoxCellControlView {
+// the delegate's tableView:setObjectValue:forTableColumn:row: with no value). The last column fits
+// the table when the form comes up, and the column widths are recorded when it goes.
+class GSTableView : public FBTableView, public GSComboBoxCellControlView, public GSMarkupMadeObject {
     OBJECT_CLASS(GSTableView)
 public:
     using FBTableView::FBTableView;
     ~GSTableView() override;
+
+    void awakeFromSleep() override { FBTableView::awakeFromSleep(); }
+    void powerdown() override { FBTableView::powerdown(); }
 
     bool sortOrderingsModifiable() const { return sortOrderingsModifiable_; }
     void setSortOrderingsModifiable(bool modifiable) { sortOrderingsModifiable_ = modifiable; }

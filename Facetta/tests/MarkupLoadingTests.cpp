@@ -1,6 +1,8 @@
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Facetta/Markup/GSMarkupLoading.h"
 #include "Facetta/tests/MarkupSpyTestSupport.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/String.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +83,8 @@ TEST(MarkupLoading, DocumentsLoadInTheOrderOfTheirSections)
     }
 }
 
-// A tag no table holds stops the load: nothing of it stays alive and the caller gets nil.
+// A tag no table holds stops the load: nothing of it stays alive, the caller gets nil and the user
+// the reason, once.
 TEST(MarkupLoading, AnUnknownTagAnswersNilAndShutsDownWhatWasMade)
 {
     struct Case {
@@ -94,6 +97,9 @@ TEST(MarkupLoading, AnUnknownTagAnswersNilAndShutsDownWhatWasMade)
              Case {"connectors", "connectorForTag:contents:attributes:markupCarrier:", 1}}) {
         SCOPED_TRACE(test.section);
         SpyLog log;
+        std::vector<std::string> reported;
+        SRErrorManager::setOutputStep([&reported](const String& message) { reported.push_back(message.utf8()); });
+        auto restore = ScopeGuard([] { SRErrorManager::setOutputStep(nullptr); });
         std::string markup = std::string("<markup><objects><instance id=\"a\" instanceOf=\"Spy\"/></objects><") + test.section
             + "><unknownThing/></" + test.section + "></markup>";
         EXPECT_FALSE(loadText(markup));
@@ -101,6 +107,8 @@ TEST(MarkupLoading, AnUnknownTagAnswersNilAndShutsDownWhatWasMade)
         const std::string message = std::string(test.operation) + " needs to be extended (-1)!";
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with("log: ") && line.ends_with(message); }))
             << ::testing::PrintToString(lines);
+        ASSERT_EQ(reported.size(), 1u) << ::testing::PrintToString(reported);
+        EXPECT_TRUE(reported.front().ends_with(message)) << reported.front();
         EXPECT_EQ(log.count("make"), test.spiesMadeAndShutDown);
         EXPECT_EQ(log.count("shutdown"), test.spiesMadeAndShutDown);
     }

@@ -10,11 +10,7 @@
 #include <algorithm>
 
 DEFINE_CLASS(Spy, Object,
-    c.method("awakeFromSleep", &Spy::awakeFromSleep);
-    c.method("powerdown", &Spy::powerdown);
-    c.method("shutdown", &Spy::shutdown);
-    c.method("setFormManager:", &Spy::setFormManager);
-    c.method("setFormController:", &Spy::setFormController);
+    c.adopts<GSMarkupMadeObject>();
     c.method("windowDidBecomeKey", &Spy::windowDidBecomeKey););
 DEFINE_CLASS(QuietSpy, Object, );
 DEFINE_CLASS(OwnerSpy, Object, c.keyAccessor("editingContext", &OwnerSpy::editingContext););

@@ -8,6 +8,7 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Facetta/Markup/GSMarkupConnector.h"
+#include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Facetta/Markup/GSMarkupTagObject.h"
 #include "Platform/Core/Runtime/WeakRef.h"
 
@@ -44,16 +45,16 @@ private:
 };
 
 // A platform object of any tag that answers every optional operation of markup objects.
-class Spy : public Object {
+class Spy : public Object, public GSMarkupMadeObject {
     OBJECT_CLASS(Spy)
 public:
     Spy();
     ~Spy() override;
-    void awakeFromSleep();
-    void powerdown();
-    void shutdown();
-    void setFormManager(Object* formManager);
-    void setFormController(Object* formController);
+    void awakeFromSleep() override;
+    void powerdown() override;
+    void shutdown() override;
+    void setFormManager(Object* formManager) override;
+    void setFormController(Object* formController) override;
     void windowDidBecomeKey();
 
     Object* formManager() const { return formManager_.get(); }

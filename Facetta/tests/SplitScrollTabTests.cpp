@@ -1,4 +1,5 @@
 #include "Appterra/Desktop/Containers/FBContainerView.h"
+#include "Facetta/Containers/GSMarkupPageController.h"
 #include "Facetta/Containers/GSMarkupTagScrollView.h"
 #include "Facetta/Containers/GSMarkupTagSplitView.h"
 #include "Facetta/Containers/GSMarkupTagTabView.h"
@@ -40,11 +41,11 @@ std::vector<std::string>& pageEvents()
 
 // A page's controller that notes when its page goes and comes, and whether the field named
 // "fieldA" was still being edited then.
-class PageControllerSpy : public Object {
+class PageControllerSpy : public Object, public GSMarkupPageController {
     OBJECT_CLASS(PageControllerSpy)
 public:
-    void pageDidResignKey() { pageEvents().push_back("resign " + name() + editingNote()); }
-    void pageDidBecomeKey() { pageEvents().push_back("become " + name()); }
+    void pageDidResignKey() override { pageEvents().push_back("resign " + name() + editingNote()); }
+    void pageDidBecomeKey() override { pageEvents().push_back("become " + name()); }
 
     std::string name() const { return this == first ? "A" : "B"; }
     std::string editingNote() const
@@ -67,9 +68,7 @@ public:
 
 } // namespace
 
-DEFINE_CLASS(PageControllerSpy, Object,
-    c.method("pageDidResignKey", &PageControllerSpy::pageDidResignKey);
-    c.method("pageDidBecomeKey", &PageControllerSpy::pageDidBecomeKey););
+DEFINE_CLASS(PageControllerSpy, Object, c.adopts<GSMarkupPageController>(););
 DEFINE_CLASS(TextViewTagStandIn, GSMarkupTagView, );
 
 namespace {

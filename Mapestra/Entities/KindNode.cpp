@@ -27,29 +27,14 @@ ComparisonResult KindNode::compareForDrawing(KindNode& other) const
 
 void KindNode::takeValue(Object* value, const String& key, VIZTile*)
 {
-    if (!tileValues_)
-        tileValues_ = MutableDictionary::dictionary();
-    if (value)
-        tileValues_->setObjectForKey(value, key);
-    else
-        tileValues_->removeObjectForKey(key);
+    tileValues_.take(value, key);
     if (key.isEqualToASCII("kind"))
         kindCode_ = kindCodeForNodeKindName(as<String>(value));
 }
 
 Ref<Object> KindNode::ownValueForKey(const String& key)
 {
-    // Objects of a tile reader have no context and no stored values: the key is answered from
-    // the read values without resolving it on the entity, which also keeps loader threads off the
-    // entity's caches.
-    if (!editingContext() && tileValues_) {
-        if (Object* value = tileValues_->objectForKey(key))
-            return Ref<Object>(value);
-    }
-    Ref<Object> value = nilForNull(OVObject::ownValueForKey(key));
-    if (!value && tileValues_)
-        value = tileValues_->objectForKey(key);
-    return value;
+    return tileValues_.answer(key, editingContext() != nullptr, [&] { return nilForNull(OVObject::ownValueForKey(key)); });
 }
 
 void KindNode::awakeFromFetchInEditingContext(OVEditingContext& context)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mapestra/Entities/VIZEntityObject.h"
+#include "Mapestra/Entities/VIZTileValues.h"
 #include "Mapestra/Routing/VIZExportedObjectProtocol.h"
 
 #include <cstdint>
@@ -31,7 +32,7 @@ protected:
     Ref<Object> ownValueForKey(const String& key) override;
 
 private:
-    Ref<MutableDictionary> tileValues_;
+    VIZTileValues tileValues_;
     uint8_t kindCode_ = 255;
 };
 

@@ -217,33 +217,18 @@ ComparisonResult Waybase::compareForDrawing(Waybase& other)
 
 void Waybase::takeValue(Object* value, const String& key, VIZTile*)
 {
-    if (!tileValues_)
-        tileValues_ = MutableDictionary::dictionary();
-    if (value)
-        tileValues_->setObjectForKey(value, key);
-    else
-        tileValues_->removeObjectForKey(key);
+    tileValues_.take(value, key);
     if (key.isEqualToString(&kindKey()))
         kindCode_ = kindCodeForWayKindName(as<String>(value));
 }
 
-Object* Waybase::tileValueForKey(const String& key) const { return tileValues_ ? tileValues_->objectForKey(key) : nullptr; }
+Object* Waybase::tileValueForKey(const String& key) const { return tileValues_.valueForKey(key); }
 
 Ref<Object> Waybase::ownValueForKey(const String& key)
 {
     if (key.isEqualToString(&thinnedNodesKey()))
         return String::withUTF8(VIZNodeList::thinned(nodeListText()));
-    // Objects of a tile reader have no context and no stored values: the key is answered from
-    // the read values without resolving it on the entity, which also keeps loader threads off the
-    // entity's caches.
-    if (!editingContext() && tileValues_) {
-        if (Object* value = tileValues_->objectForKey(key))
-            return Ref<Object>(value);
-    }
-    Ref<Object> value = nilForNull(OVObject::ownValueForKey(key));
-    if (!value && tileValues_)
-        value = tileValues_->objectForKey(key);
-    return value;
+    return tileValues_.answer(key, editingContext() != nullptr, [&] { return nilForNull(OVObject::ownValueForKey(key)); });
 }
 
 void Waybase::awakeFromFetchInEditingContext(OVEditingContext& context)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mapestra/Entities/VIZEntityObject.h"
+#include "Mapestra/Entities/VIZTileValues.h"
 #include "Mapestra/Geometry/VIZBounds.h"
 #include "Mapestra/Routing/VIZExportedObjectProtocol.h"
 #include "Platform/Core/Geometry/Geometry.h"
@@ -83,7 +84,7 @@ protected:
 
 private:
     std::vector<VIZNode*> nodes_;
-    Ref<MutableDictionary> tileValues_;
+    VIZTileValues tileValues_;
     VIZBounds nodesRect_ {1000, 1000, -1000, -1000};
     uint8_t kindCode_ = noKindCode;
 };

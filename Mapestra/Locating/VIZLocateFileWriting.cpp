@@ -205,7 +205,7 @@ void VIZLocateServerController::secureExistenceOfLocationForZip(Ref<String> zip,
         editingContext_->saveChanges();
         SRLog("Added Location for %@ %@", zip, city);
     } catch (const Exception& exception) {
-        SRLog("The Location of %@ %@ could not be saved: %s", zip, city, exception.reason().c_str());
+        SRLog("The Location of %@ %@ could not be saved: %@", zip, city, &exception.reason());
         editingContext_->rollback();
     }
 }

@@ -40,7 +40,7 @@ Ref<Object> askLocateServer(const LocateRequestExchange& request, const Object& 
                             {"SRLocateResponse", "SRLocateReverseResponse", "SRLocateResponseAddress"})
                       : nullptr;
     } catch (const Exception& exception) {
-        SRLog("The locate server did not answer: %s", exception.reason().c_str());
+        SRLog("The locate server did not answer: %@", &exception.reason());
         return nullptr;
     }
 }

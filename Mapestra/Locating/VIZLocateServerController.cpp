@@ -331,7 +331,7 @@ Ref<Data> VIZLocateServerController::serializedLocateResponseForSerializedLocate
         if (!request)
             response->setErrorMessage("No locate request was sent"_s.get());
     } catch (const Exception& exception) {
-        response->setErrorMessage(String::format("The locate request could not be read: %s", exception.reason().c_str()).get());
+        response->setErrorMessage(String::format("The locate request could not be read: %@", &exception.reason()).get());
     }
     if (request) {
         const std::string zip = requestText(request->zip());
@@ -373,7 +373,7 @@ Ref<Data> VIZLocateServerController::serializedLocateResponseForSerializedLocate
         if (!request)
             response->setErrorMessage("No reverse locate request was sent"_s.get());
     } catch (const Exception& exception) {
-        response->setErrorMessage(String::format("The reverse locate request could not be read: %s", exception.reason().c_str()).get());
+        response->setErrorMessage(String::format("The reverse locate request could not be read: %@", &exception.reason()).get());
     }
     const Point point = request ? request->point() : Point {};
     if (request && (!std::isfinite(point.x) || !std::isfinite(point.y))) {

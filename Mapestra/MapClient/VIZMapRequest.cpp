@@ -284,7 +284,7 @@ Ref<Object> VIZMapRequest::callMapServerForEditing(const char* selector, const s
         releaseProxy();
         return answer;
     } catch (const Exception& exception) {
-        SRLog("%s failed: %s", selector, exception.reason().c_str());
+        SRLog("%s failed: %@", selector, &exception.reason());
         return nullptr;
     }
 }
@@ -356,7 +356,7 @@ bool VIZMapRequest::sendRequest()
         executeRequest();
         SRLog("After executeRequest");
     } catch (const Exception& exception) {
-        SRLog("sendRequest caught an exception: %s", exception.reason().c_str());
+        SRLog("sendRequest caught an exception: %@", &exception.reason());
         name = &SRMapRequestServerDidDisconnectNotificationName;
     }
     RunLoop::performOnMainThread([request = Ref<VIZMapRequest>(this), name] {

@@ -249,7 +249,7 @@ Ref<Data> encodedBitmap(const BitmapImageRep& bitmap, BitmapImageFileType type)
         Ref<Data> data = bitmap.representationUsingType(type, nullptr);
         return data && data->length() > 0 ? data : nullptr;
     } catch (const Exception& exception) {
-        SRLog("%s", exception.reason().c_str());
+        SRLog("%@", &exception.reason());
         return nullptr;
     }
 }
@@ -336,7 +336,7 @@ Ref<BitmapImageRep> VIZMapServerController::pictureOfDrawing(VIZVectorMapDrawing
         drawing.drawRect(makeRect(0, 0, imageSize_.width, imageSize_.height));
         return bitmap;
     } catch (const Exception& exception) {
-        SRLog("Something went terribly wrong: %s", exception.reason().c_str());
+        SRLog("Something went terribly wrong: %@", &exception.reason());
         return nullptr;
     }
 }

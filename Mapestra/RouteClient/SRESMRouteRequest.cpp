@@ -67,7 +67,7 @@ uint32_t SRESMRouteRequest::defaultOSMOptimization()
     try {
         contents = PropertyList::propertyListFromData(*data);
     } catch (const Exception& exception) {
-        SRLog("/etc/OSMService.conf cannot be read: %s", exception.reason().c_str());
+        SRLog("/etc/OSMService.conf cannot be read: %@", &exception.reason());
         return builtInOptimization;
     }
     auto* dictionary = as<Dictionary>(contents.get());
@@ -98,11 +98,11 @@ Ref<SRRouteResponse> SRESMRouteRequest::executeRequest()
                 response = as<SRRouteResponse>(SRDeserializer::deserializedObjectFromData(*answer));
         }
     } catch (const SRFileHandleReadException& exception) {
-        SRLog("The route server went away: %s", exception.reason().c_str());
+        SRLog("The route server went away: %@", &exception.reason());
     } catch (const SRFileHandleTimeoutException& exception) {
-        SRLog("The route server did not answer: %s", exception.reason().c_str());
+        SRLog("The route server did not answer: %@", &exception.reason());
     } catch (const SRArchiveException& exception) {
-        SRLog("The route server's answer cannot be read: %s", exception.reason().c_str());
+        SRLog("The route server's answer cannot be read: %@", &exception.reason());
     }
     if (!response)
         SRLog("A timeout occured!");
@@ -125,7 +125,7 @@ void SRESMRouteRequest::executeRequestInBackgroundThread()
         if (executeRequest())
             name = &SRRouteRequestResponseAvailableNotificationName;
     } catch (const Exception& exception) {
-        SRLog("%s", exception.reason().c_str());
+        SRLog("%@", &exception.reason());
         userInfo = Dictionary::withEntries({{"exception"_s, ExceptionObject::withException(exception)}});
     }
     RunLoop::performOnMainThread([&] { NotificationCenter::defaultCenter().postNotificationName(*name, this, userInfo.get()); }, true);
@@ -141,7 +141,7 @@ Ref<Object> SRESMRouteRequest::showEdgesForRect(const Rect& rect)
             {"y"_s, Number::numberWithFloat(static_cast<float>(rect.origin.y + rect.size.height / 2))}});
         return proxy->forwardInvocation(Selector("showEdgesOfKnoteAtPointDic:"), {center});
     } catch (const Exception& exception) {
-        SRLog("showEdgesOfKnoteAtPointDic: failed: %s", exception.reason().c_str());
+        SRLog("showEdgesOfKnoteAtPointDic: failed: %@", &exception.reason());
         return nullptr;
     }
 }

@@ -122,7 +122,7 @@ Ref<SRRouteRequest> decodedRouteRequest(const Data* archive, Ref<String>& proble
     try {
         decoded = archive ? SRDeserializer::deserializedObjectFromData(*archive) : nullptr;
     } catch (const Exception& exception) {
-        problem = String::format("The route request could not be read: %s", exception.reason().c_str());
+        problem = String::format("The route request could not be read: %@", &exception.reason());
         return nullptr;
     }
     auto request = as<SRRouteRequest>(decoded);

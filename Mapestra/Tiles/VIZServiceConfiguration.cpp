@@ -19,7 +19,7 @@ Ref<Object> vizServiceConfigurationValue(const char* key)
         auto* dictionary = as<Dictionary>(contents.get());
         return dictionary ? Ref<Object>(dictionary->objectForKey(key)) : nullptr;
     } catch (const Exception& exception) {
-        SRLog("%@ cannot be read: %s", path, exception.reason().c_str());
+        SRLog("%@ cannot be read: %@", path, &exception.reason());
         return nullptr;
     }
 }

@@ -102,7 +102,7 @@ TEST_F(MapServerRunner, FeaturesOfALayerTheMapFileLacksAreRefusedByName)
             build();
             ADD_FAILURE() << "features of an unknown layer went unreported";
         } catch (const InvalidArgumentException& error) {
-            EXPECT_EQ(error.reason(), expected);
+            EXPECT_EQ(error.reason().utf8(), expected);
         }
     }
     EXPECT_FALSE(std::filesystem::exists(folder + "/query.txt")) << "the program is not run";

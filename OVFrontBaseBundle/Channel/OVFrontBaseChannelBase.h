@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Objekto/Converter/OVDatabaseChannelObjektoExtension.h"
 
 #include <cstdint>
 
@@ -18,7 +19,7 @@ class OBModel;
 // The channel of the adaptor derives from this class and gives it its connection: the batches of
 // the latest result, the large objects and the session's user. Without a connection there are no
 // rows and no large objects, so the conversions of other values work offline.
-class OVFrontBaseChannelBase : public OVDatabaseChannel {
+class OVFrontBaseChannelBase : public OVDatabaseChannel, public OVClassModelSynchronization {
     OBJECT_CLASS(OVFrontBaseChannelBase)
 public:
     // Rows are fetched in batches of this many.
@@ -72,9 +73,9 @@ public:
     // model's property list and the date go into the "_Model_" row named "ROOT" (made when
     // missing) and the editing context is saved, all in one transaction. NO, the editing context
     // rolled back and nothing changed, when the user refused; failures raise, nothing changed
-    // and the editing context refetched. Registered as
-    // "synchronizeSchemaForModel:editingContext:allowDestruction:".
-    bool synchronizeSchemaForModel(OBModel& obmodel, OVEditingContext& editingContext, bool allowDestruction);
+    // and the editing context refetched; without editing context it raises
+    // InvalidArgumentException.
+    bool synchronizeSchemaForModel(OBModel& obmodel, OVEditingContext* editingContext, bool allowDestruction) override;
     // "You are about to perform the following statements: ..." with the statements joined by
     // ";\n", cut after 1000 characters (then ending " ...").
     static Ref<String> confirmationMessageForStatements(const Array& statements);

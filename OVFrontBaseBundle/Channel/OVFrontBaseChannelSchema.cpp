@@ -23,7 +23,7 @@
 #include "Platform/Core/Values/Date.h"
 
 DEFINE_CLASS(OVFrontBaseChannelBase, OVDatabaseChannel,
-    c.method("synchronizeSchemaForModel:editingContext:allowDestruction:", &OVFrontBaseChannelBase::synchronizeSchemaForModel);
+    c.adopts<OVClassModelSynchronization>();
     c.method("confirmationMessageForStatements:",
         +[](OVFrontBaseChannelBase&, const Array& statements) { return OVFrontBaseChannelBase::confirmationMessageForStatements(statements); }););
 
@@ -82,8 +82,11 @@ Ref<String> OVFrontBaseChannelBase::confirmationMessageForStatements(const Array
     return String::withCharacters(std::move(message));
 }
 
-bool OVFrontBaseChannelBase::synchronizeSchemaForModel(OBModel& obmodel, OVEditingContext& editingContext, bool allowDestruction)
+bool OVFrontBaseChannelBase::synchronizeSchemaForModel(OBModel& obmodel, OVEditingContext* context, bool allowDestruction)
 {
+    if (!context)
+        throw InvalidArgumentException("synchronizeSchemaForModel needs an editing context");
+    OVEditingContext& editingContext = *context;
     auto model = OBModelConverter::fbmodelForOBModel(obmodel);
     if (!model)
         throw InternalInconsistencyException("the class model could not be converted");

@@ -44,6 +44,23 @@ DEFINE_CLASS(OVFrontBaseDatabaseChannel, OVFrontBaseChannelBase,
 
 namespace {
 
+OVDatabaseFailureKind failureKindOfCause(FBErrorCause cause)
+{
+    switch (cause) {
+    case FBErrorCause::Busy:
+        return OVDatabaseFailureKind::Busy;
+    case FBErrorCause::Conflict:
+        return OVDatabaseFailureKind::Conflict;
+    case FBErrorCause::Constraint:
+        return OVDatabaseFailureKind::Constraint;
+    case FBErrorCause::Connection:
+        return OVDatabaseFailureKind::Connection;
+    case FBErrorCause::Statement:
+        break;
+    }
+    return OVDatabaseFailureKind::Statement;
+}
+
 // Whether the text, upper-cased, begins with the word (only its first 20 characters count).
 bool upperPrefixIs(const String& text, std::string_view prefix)
 {
@@ -316,6 +333,7 @@ bool OVFrontBaseDatabaseChannel::executeSQL(const String& sql, Ref<FBMetaData>* 
         *meta = nullptr;
     if (!connection) {
         SRLog("WARNING: No fbdc %@", textWithoutPasswords(sql));
+        noteFailureKind(OVDatabaseFailureKind::Connection);
         return false;
     }
     if (upperPrefixIs(sql, "COMMIT"))
@@ -334,7 +352,7 @@ bool OVFrontBaseDatabaseChannel::executeSQL(const String& sql, Ref<FBMetaData>* 
         return true;
     }
     SRLog("Errors found...");
-    errorMetaData_ = connection->errorMetaData() ? Ref<FBErrorMetaData>(connection->errorMetaData()) : Ref<FBErrorMetaData>(record->errorMetaData());
+    noteError(connection->errorMetaData() ? connection->errorMetaData() : record->errorMetaData());
     auto messages = errorMetaData_ ? errorMetaData_->allErrorMessages() : String::string();
     SRLog("sql: %@", textWithoutPasswords(sql)->stringByReplacingOccurrencesOfString(*"%"_s, *String::string()));
     SRLog("Error: %@", messages);
@@ -351,8 +369,10 @@ bool OVFrontBaseDatabaseChannel::executeSQL(const String& sql, int32_t preFetch,
         *meta = nullptr;
     if (rows)
         *rows = nullptr;
-    if (!connection)
+    if (!connection) {
+        noteFailureKind(OVDatabaseFailureKind::Connection);
         return false;
+    }
     logString(sql);
     auto record = connection->executeDirectSQL(sql, preFetch, rows);
     if (meta)
@@ -361,7 +381,7 @@ bool OVFrontBaseDatabaseChannel::executeSQL(const String& sql, int32_t preFetch,
         setHasTransaction(true);
         return true;
     }
-    errorMetaData_ = connection->errorMetaData();
+    noteError(connection->errorMetaData());
     logString(errorMetaData_ ? *errorMetaData_->allErrorMessages() : *String::string());
     rollback();
     return false;
@@ -384,11 +404,19 @@ Ref<Object> OVFrontBaseDatabaseChannel::firstValueOfQuery(const String& sql)
     return row && row->count() ? Ref<Object>(row->firstObject()) : nullptr;
 }
 
+void OVFrontBaseDatabaseChannel::noteError(FBErrorMetaData* error)
+{
+    errorMetaData_ = error;
+    noteFailureKind(error ? failureKindOfCause(error->cause()) : OVDatabaseFailureKind::Statement);
+}
+
 Ref<FBMetaData> OVFrontBaseDatabaseChannel::endTransaction(bool commit, Ref<FBMetaData>* meta)
 {
     auto* connection = databaseConnection();
-    if (!connection)
+    if (!connection) {
+        noteFailureKind(OVDatabaseFailureKind::Connection);
         return nullptr;
+    }
     if (versatile())
         SRLog(commit ? "COMMIT;" : "ROLLBACK;");
     auto record = commit ? connection->commit() : connection->rollback();
@@ -409,6 +437,7 @@ bool OVFrontBaseDatabaseChannel::commitAndNotify(bool notify, Ref<FBMetaData>* m
     if (!record)
         return false;
     if (record->errorsFound()) {
+        noteError(connection_ ? connection_->errorMetaData() : record->errorMetaData());
         auto messages = connectionErrorMessages();
         SRErrorManager::addMessage(*messages);
         SRLog("%@", messages);
@@ -428,6 +457,7 @@ bool OVFrontBaseDatabaseChannel::rollbackAndNotify(bool notify, Ref<FBMetaData>*
         return false;
     // Errors without a text count as success.
     if (auto messages = record->errorsFound() ? connectionErrorMessages() : String::string(); messages->length() > 0) {
+        noteError(connection_ ? connection_->errorMetaData() : record->errorMetaData());
         SRLog("errorMessage length %d", static_cast<int>(messages->length()));
         SRLog("%@", messages);
         return false;

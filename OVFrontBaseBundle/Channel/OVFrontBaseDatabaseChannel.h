@@ -132,6 +132,8 @@ private:
     Ref<FBMetaData> endTransaction(bool commit, Ref<FBMetaData>* meta);
     // The error texts of the connection's last failure; the empty text when there are none.
     Ref<String> connectionErrorMessages();
+    // Keeps the error record of a failure, whose texts the caller is told, and its kind.
+    void noteError(FBErrorMetaData* error);
 
     Ref<String> databasePassword_;
     Ref<String> sessionName_;

@@ -144,16 +144,16 @@ void OVFrontBaseDatabaseChannel::setPassword(const String& newPassword, const St
     // A refused change is the caller's failure, not a change made.
     if (!changed)
         throw InternalInconsistencyException(
-            String::format("The password of %@ was not changed: %@", Ref<String>(const_cast<String*>(&user)), refusal)->utf8());
+            String::format("The password of %@ was not changed: %@", Ref<String>(const_cast<String*>(&user)), refusal));
 }
 
 void OVFrontBaseDatabaseChannel::setSessionAuthorization(const String& user, const String* superPassword)
 {
     auto name = user.uppercaseString();
     if (hasTransaction())
-        throw InternalInconsistencyException(SRErrorManager::messageForErrorCode(5, *"OVFrontBaseBundle"_s)->utf8());
+        throw InternalInconsistencyException(SRErrorManager::messageForErrorCode(5, *"OVFrontBaseBundle"_s));
     if (!isPlainSQLIdentifier(*name))
-        throw InternalInconsistencyException(String::format("set session authorization %@ failed!", name)->utf8());
+        throw InternalInconsistencyException(String::format("set session authorization %@ failed!", name));
     if (superPassword) {
         auto password = literalText(superPassword);
         if (executeSQL(*String::format("SET SESSION AUTHORIZATION '%@','%@'", name, password)))
@@ -176,7 +176,7 @@ void OVFrontBaseDatabaseChannel::setSessionAuthorization(const String& user, con
     executeSQL(*String::format("SET DEFAULT SCHEMA \"%@\" for user \"%@\"", name, name));
     commit();
     if (!executeSQL(*String::format("SET SESSION AUTHORIZATION '%@'", name)))
-        throw InternalInconsistencyException(String::format("set session authorization %@ failed!", name)->utf8());
+        throw InternalInconsistencyException(String::format("set session authorization %@ failed!", name));
 }
 
 Ref<String> OVFrontBaseDatabaseChannel::digestedPassword(const String* password, const String* user)

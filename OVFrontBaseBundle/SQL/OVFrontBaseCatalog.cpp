@@ -19,7 +19,7 @@ Ref<Dictionary> extractedDescription(OVFrontBaseCatalog& catalog, const String& 
     try {
         return Ref<Dictionary>(as<Dictionary>(PropertyList::propertyListFromString(*fixPropertyListString(*message)).get()));
     } catch (const Exception& exception) {
-        SRLog("%@ answered no property list: %@", &statement, String::withUTF8(exception.reason()));
+        SRLog("%@ answered no property list: %@", &statement, &exception.reason());
         return nullptr;
     }
 }

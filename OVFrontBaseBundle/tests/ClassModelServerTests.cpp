@@ -8,6 +8,7 @@
 #include "Entavo/tests/InMemoryEditingContext.h"
 #include "Objekto/ClassModel/OBModel.h"
 #include "Objekto/Converter/OBModelConverter.h"
+#include "Objekto/Converter/OVDatabaseChannelObjektoExtension.h"
 #include "Objekto/Framework/ObjektoResources.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Values/Data.h"
@@ -70,9 +71,7 @@ TEST(FrontBaseClassModel, ASecondSynchronisationOfAnUnchangedClassModelHasNothin
     });
     auto forget = ScopeGuard([] { OVDatabaseChannel::setSchemaConfirmation(nullptr); });
     auto synchronize = [&] {
-        auto answer = channel->perform(Selector("synchronizeSchemaForModel:editingContext:allowDestruction:"),
-            {model, context, Number::numberWithBool(false)});
-        return as<Number>(answer.get()) && as<Number>(answer.get())->boolValue();
+        return synchronizeSchemaForModel(*channel, *model, context.get(), false);
     };
 
     ASSERT_TRUE(synchronize());

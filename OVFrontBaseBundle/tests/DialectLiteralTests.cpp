@@ -122,7 +122,7 @@ TEST_F(DialectLiteralTest, ValuesWithoutALiteralRaise)
         expression->formatValue("2024-02-29"_s.get(), frontBaseAttribute("value", "TIMESTAMP").get());
         FAIL() << "a text is no TIMESTAMP";
     } catch (const InternalInconsistencyException& exception) {
-        EXPECT_EQ(exception.reason(), "Unsupported internal type for TIMESTAMP.");
+        EXPECT_EQ(exception.reason().utf8(), "Unsupported internal type for TIMESTAMP.");
     }
     EXPECT_THROW(expression->perform(Selector("formatStringValue:attribute:"), {nullptr, frontBaseAttribute("value", "VARCHAR")}),
         InternalInconsistencyException);
@@ -152,7 +152,7 @@ TEST_F(DialectLiteralTest, TextsThatAreNoValueOfTheTypeAreRefusedNotWrittenRaw)
             std::string written = literal(refusal.externalType, refusal.value.get());
             ADD_FAILURE() << refusal.externalType << " " << textOfValue(refusal.value.get()) << " was written " << written;
         } catch (const InvalidArgumentException& exception) {
-            EXPECT_NE(exception.reason().find("attribute value"), std::string::npos) << exception.reason();
+            EXPECT_NE(exception.reason().utf8().find("attribute value"), std::string::npos) << exception.reason().utf8();
         }
     }
 }

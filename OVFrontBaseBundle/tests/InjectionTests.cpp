@@ -124,7 +124,7 @@ TEST_P(InjectionTest, OutsideTextInConditionsAnswersRowsOrARefusalAndNoTableIsDr
             auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("Test_Article").get(), testCase.qualifier(*article), nullptr);
             answered = static_cast<long>(context->objectsWithFetchSpecification(*specification)->count());
         } catch (const Exception& exception) {
-            refusal = exception.reason();
+            refusal = exception.reason().utf8();
             EXPECT_FALSE(refusal.empty()) << "a refusal says why";
         }
         endOfEvent();

@@ -56,7 +56,7 @@ protected:
             context.saveChanges();
             return std::string();
         } catch (const Exception& exception) {
-            return exception.reason().empty() ? std::string("(no reason)") : exception.reason();
+            return exception.reason().utf8().empty() ? std::string("(no reason)") : exception.reason().utf8();
         }
     }
 

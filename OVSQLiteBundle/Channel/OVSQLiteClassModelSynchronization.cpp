@@ -14,14 +14,12 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 
-bool OVSQLiteDatabaseChannel::synchronizeSchemaForModel(OBModel* classModel, OVEditingContext* editingContext, bool allowDestruction)
+bool OVSQLiteDatabaseChannel::synchronizeSchemaForModel(OBModel& classModel, OVEditingContext* editingContext, bool allowDestruction)
 {
-    if (!classModel)
-        throw InvalidArgumentException("synchronizeSchemaForModel needs a class model");
-    auto objectModel = OBModelConverter::fbmodelForOBModel(*classModel);
+    auto objectModel = OBModelConverter::fbmodelForOBModel(classModel);
     if (!objectModel)
         throw InternalInconsistencyException("the class model cannot be converted: the Meta model directory cannot be read");
-    auto propertyList = classModel->propertyList();
+    auto propertyList = classModel.propertyList();
     for (const auto& entity : objectModel->entities())
         if (entity->name() && entity->name()->hasPrefix(*"_"_s))
             entity->setIsHelpEntity(true);

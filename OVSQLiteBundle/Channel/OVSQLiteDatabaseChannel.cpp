@@ -28,9 +28,26 @@ DEFINE_CLASS(OVSQLiteDatabaseChannel, OVDatabaseChannel,
     c.method("adaptorName", &OVSQLiteDatabaseChannel::adaptorName);
     c.method("statementsToSynchronizeSchemaForModel:allowDestruction:", &OVSQLiteDatabaseChannel::statementsToSynchronizeSchemaForModel);
     c.method("synchronizeSchemaForObjectModel:allowDestruction:", &OVSQLiteDatabaseChannel::synchronizeSchemaForObjectModel);
-    c.method("synchronizeSchemaForModel:editingContext:allowDestruction:", &OVSQLiteDatabaseChannel::synchronizeSchemaForModel););
+    c.adopts<OVClassModelSynchronization>(););
 
 namespace {
+
+// What a failing SQLite result code (extended or not) tells of the failure.
+OVDatabaseFailureKind failureKindOfSQLiteResult(int result)
+{
+    switch (result & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return OVDatabaseFailureKind::Busy;
+    case SQLITE_CONSTRAINT:
+        return OVDatabaseFailureKind::Constraint;
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+        return OVDatabaseFailureKind::Connection;
+    default:
+        return OVDatabaseFailureKind::Statement;
+    }
+}
 
 std::string statementText(const String& statement)
 {
@@ -231,6 +248,7 @@ Ref<String> OVSQLiteDatabaseChannel::failureText(const String& statement, const 
 bool OVSQLiteDatabaseChannel::runStatement(const char* sql, Ref<String>* errorMessage)
 {
     if (!db_) {
+        noteFailureKind(OVDatabaseFailureKind::Connection);
         if (errorMessage)
             *errorMessage = "the database is closed"_s;
         return false;
@@ -238,6 +256,7 @@ bool OVSQLiteDatabaseChannel::runStatement(const char* sql, Ref<String>* errorMe
     char* message = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK)
         return true;
+    noteFailureKind(failureKindOfSQLiteResult(sqlite3_extended_errcode(db_)));
     if (errorMessage)
         *errorMessage = String::withUTF8(message ? message : sqlite3_errmsg(db_));
     sqlite3_free(message);
@@ -273,6 +292,7 @@ bool OVSQLiteDatabaseChannel::executeStatement(const String& statement, OVSQLite
         SRLog("%@", &statement);
     statements_.push_back(preparedStatement(text));
     if (!statements_.back()) {
+        noteFailureKind(db_ ? failureKindOfSQLiteResult(sqlite3_extended_errcode(db_)) : OVDatabaseFailureKind::Connection);
         if (errorMessage)
             *errorMessage = failureText(statement, operation);
         return false;
@@ -281,12 +301,15 @@ bool OVSQLiteDatabaseChannel::executeStatement(const String& statement, OVSQLite
         auto [positions, added] = idleStatements_->parameterPositions.try_emplace(statements_.back());
         if (added)
             positions->second = OVSQLiteSQLExpression::parameterPositions(statements_.back());
-        if (!parameters->bindParametersOnStatement(statements_.back(), positions->second, errorMessage))
+        if (!parameters->bindParametersOnStatement(statements_.back(), positions->second, errorMessage)) {
+            noteFailureKind(OVDatabaseFailureKind::Statement);
             return false;
+        }
     }
     // A query waits for fetchRowsWithSQLExpression; anything else runs now.
     if (!beginsWithWord(text, "SELECT", true)) {
         if (sqlite3_step(statements_.back()) != SQLITE_DONE) {
+            noteFailureKind(failureKindOfSQLiteResult(sqlite3_extended_errcode(db_)));
             auto failure = failureText(statement, operation);
             SRLogString(*failure);
             if (errorMessage)
@@ -333,7 +356,8 @@ Ref<Array> OVSQLiteDatabaseChannel::generateRowsWithStatement(sqlite3_stmt* stat
         rows->mutableElements().push_back(Array::withElements(std::move(row)));
     }
     if (result != SQLITE_DONE)
-        throw SQLException(std::string("reading rows failed: ") + sqlite3_errmsg(sqlite3_db_handle(statement)));
+        throw SQLException(std::string("reading rows failed: ") + sqlite3_errmsg(sqlite3_db_handle(statement)),
+            failureKindOfSQLiteResult(sqlite3_extended_errcode(sqlite3_db_handle(statement))));
     return rows;
 }
 
@@ -356,7 +380,7 @@ void OVSQLiteDatabaseChannel::readRowDictionaries(OVSQLExpression&, OVRowDiction
         dictionaries.addRow();
     }
     if (result != SQLITE_DONE)
-        throw SQLException(std::string("reading rows failed: ") + sqlite3_errmsg(db_));
+        throw SQLException(std::string("reading rows failed: ") + sqlite3_errmsg(db_), failureKindOfSQLiteResult(sqlite3_extended_errcode(db_)));
 }
 
 bool OVSQLiteDatabaseChannel::fetchDecodedRows(const OVSelectListRecord& record, OVDecodedRows& rows)
@@ -400,7 +424,7 @@ bool OVSQLiteDatabaseChannel::fetchDecodedRows(const OVSelectListRecord& record,
         }
     }
     if (result != SQLITE_DONE)
-        throw SQLException(std::string("reading rows failed: ") + sqlite3_errmsg(db_));
+        throw SQLException(std::string("reading rows failed: ") + sqlite3_errmsg(db_), failureKindOfSQLiteResult(sqlite3_extended_errcode(db_)));
     return true;
 }
 

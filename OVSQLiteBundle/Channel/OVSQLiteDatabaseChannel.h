@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Objekto/Converter/OVDatabaseChannelObjektoExtension.h"
 #include "Platform/Core/Support/FunctionRef.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ struct sqlite3_stmt;
 //
 // A second process working on the same file is waited for (busy time-out) rather than failing
 // at once.
-class OVSQLiteDatabaseChannel : public OVDatabaseChannel {
+class OVSQLiteDatabaseChannel : public OVDatabaseChannel, public OVClassModelSynchronization {
     OBJECT_CLASS(OVSQLiteDatabaseChannel)
 public:
     // How long a statement waits for another connection's lock.
@@ -139,7 +140,7 @@ public:
     // The same, `withinTransaction` running after the statements in their transaction (or alone
     // when there are none): when it raises, the statements are rolled back with it.
     bool synchronizeSchemaForObjectModelAndRun(const OVModel& model, bool allowDestruction, FunctionRef<void()> withinTransaction);
-    // synchronizeSchemaForModel:editingContext:allowDestruction: (OVSQLiteClassModelSynchronization.cpp):
+    // The class model's synchronisation (OVSQLiteClassModelSynchronization.cpp):
     // synchronises with the object model the class-model converter makes of the class model (its
     // entities named "_..." as help entities), then stores the class model's property list,
     // serialized, with the current date in the "_Model_" row named "ROOT" of the editing context
@@ -149,7 +150,7 @@ public:
     // InternalInconsistencyException "Invalid propertyList" (the context rolled back, nothing run)
     // when the property list cannot be serialized; other exceptions are passed on, the context
     // refetched. Without editing context nothing is stored.
-    bool synchronizeSchemaForModel(OBModel* classModel, OVEditingContext* editingContext, bool allowDestruction);
+    bool synchronizeSchemaForModel(OBModel& classModel, OVEditingContext* editingContext, bool allowDestruction) override;
 
 private:
     // How readValue treats the stored values of an attribute, decided once per fetch

@@ -99,7 +99,7 @@ Ref<Array> OVSQLiteDatabaseChannel::definitionsInSchema(const String& type, cons
     OVSQLiteQuery query(db_, tableName ? "SELECT NAME, SQL FROM sqlite_master WHERE TYPE = @type AND TBL_NAME = @table AND SQL IS NOT NULL"
                                        : "SELECT NAME, SQL FROM sqlite_master WHERE TYPE = @type AND SQL IS NOT NULL");
     if (!query.isPrepared() || !query.bindText("@type", type) || (tableName && !query.bindText("@table", *tableName)))
-        throw SQLException(query.failureText("definitionsInSchema")->utf8());
+        throw SQLException(query.failureText("definitionsInSchema"));
     auto rows = generateRowsWithStatement(query.statement());
     auto definitions = MutableArray::array();
     for (const auto& row : *rows)

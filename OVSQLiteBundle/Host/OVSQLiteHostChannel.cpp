@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <system_error>
 
-DEFINE_CLASS(OVSQLiteHostChannel, OVHostChannel, c.method("initWithDatabasePath:", &OVSQLiteHostChannel::initWithDatabasePath););
+DEFINE_CLASS(OVSQLiteHostChannel, OVHostChannel, );
 
 namespace {
 

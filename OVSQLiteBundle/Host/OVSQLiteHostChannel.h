@@ -17,8 +17,7 @@ public:
     // "OVSQLiteBundle" is output).
     static Ref<String> pathForDatabaseName(const String* name);
 
-    // A channel for the one database file at the path. Registered as "initWithDatabasePath:".
-    bool initWithDatabasePath(const String& path);
+    bool initWithDatabasePath(const String& path) override;
     // The file of the channel's path when it has one, else that of the name.
     Ref<String> pathForDatabaseNameOfChannel(const String* name) const;
 

@@ -587,7 +587,7 @@ TEST_F(ApplicationModelTest, MetaRowsAreFoundByNameAndIdAndNamesAlreadyTakenAreR
             test.create();
             ADD_FAILURE() << test.what << " was created";
         } catch (const InternalInconsistencyException& exception) {
-            EXPECT_EQ(exception.reason(), test.message) << test.what;
+            EXPECT_EQ(exception.reason().utf8(), test.message) << test.what;
         }
         EXPECT_EQ(context->hasInsertedObjects(), inserted) << test.what << ": nothing inserted";
     }

@@ -5,6 +5,7 @@
 #include "Entavo/tests/InMemoryEditingContext.h"
 #include "Objekto/ClassModel/OBModel.h"
 #include "Objekto/Converter/OBModelConverter.h"
+#include "Objekto/Converter/OVDatabaseChannelObjektoExtension.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
@@ -41,9 +42,7 @@ protected:
     {
         if (!context)
             context = make<InMemoryEditingContext>(OBModelConverter::fbmodelForOBModel(model).get());
-        auto answer = channel->perform(Selector("synchronizeSchemaForModel:editingContext:allowDestruction:"),
-            {&model, context, Number::numberWithBool(allowDestruction)});
-        return as<Number>(answer.get())->boolValue();
+        return synchronizeSchemaForModel(*channel, model, context.get(), allowDestruction);
     }
 
     // The "_Model_" rows of the context named ROOT.

@@ -109,8 +109,8 @@ TEST_F(DatabaseContextTest, AFetchLimitFailsTheWholeSelectOnlyForMetaDerivedEnti
         fresh->objectsWithFetchSpecification(*everything);
         ADD_FAILURE() << "11 rows over a limit of 10 must fail";
     } catch (const InternalInconsistencyException& exception) {
-        EXPECT_TRUE(std::string(exception.reason()).starts_with("Fetch terminated: entity Test_Article rowCount=11 fetchLimit=10"))
-            << exception.reason();
+        EXPECT_TRUE(std::string(exception.reason().utf8()).starts_with("Fetch terminated: entity Test_Article rowCount=11 fetchLimit=10"))
+            << exception.reason().utf8();
     }
     EXPECT_EQ(fresh->loadedObjectsOfEntity(*article)->count(), 0u) << "nothing of the select is registered";
     article->setTXClass(nullptr);
@@ -511,10 +511,7 @@ TEST_F(DatabaseContextTest, TheKeysToRequestAreOneListThatTheTicketThreadReads)
     ticketThread.join();
     EXPECT_EQ(seen, std::vector<std::string> {"5"});
 
-    auto request = MutableDictionary::dictionary();
-    request->setObjectForKey(text("Test_Article").get(), "entityName");
-    request->setObjectForKey(Array::withObjects({Number::numberWithInt(7), Number::numberWithInt(9)}).get(), "primKeys");
-    context->collectPrimKeyPhase(*request);
+    context->collectPrimKeys(*text("Test_Article"), *Array::withObjects({Number::numberWithInt(7), Number::numberWithInt(9)}));
     EXPECT_EQ(textsOf(context->requestPrimKeys().get()), std::vector<std::string> {"7"}) << "the registered ones of the request replace the list";
 }
 

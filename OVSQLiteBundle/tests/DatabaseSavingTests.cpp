@@ -155,7 +155,7 @@ TEST_F(DatabaseSavingTest, AnOlderSnapshotOfAChangedColumnIsAConflictAndWritesNo
         second->saveChanges();
         ADD_FAILURE() << "the save of an older snapshot succeeded";
     } catch (const SQLException& conflict) {
-        const std::string reason = conflict.reason();
+        const std::string reason = conflict.reason().utf8();
         EXPECT_NE(reason.find("Another user changed the data meanwhile"), std::string::npos) << reason;
         EXPECT_NE(reason.find("propertyName name snapValue Article 1 databaseValue Mine"), std::string::npos) << reason;
     }
@@ -181,7 +181,7 @@ TEST_F(DatabaseSavingTest, ARowDeletedMeanwhileIsAConflict)
         second->saveChanges();
         ADD_FAILURE() << "the change of a deleted row was saved";
     } catch (const SQLException& conflict) {
-        EXPECT_NE(std::string(conflict.reason()).find("no longer exists"), std::string::npos) << conflict.reason();
+        EXPECT_NE(std::string(conflict.reason().utf8()).find("no longer exists"), std::string::npos) << conflict.reason().utf8();
     }
     EXPECT_EQ(articleRows(), (std::vector<std::vector<std::string>> {{"2", "Article 2", "2"}})) << "the other change was not written either";
     second->shutdown();
@@ -249,8 +249,8 @@ TEST_F(DatabaseSavingTest, AnotherClientsValueInAWrittenColumnIsAConflictInEvery
                 second->saveChanges();
                 EXPECT_FALSE(sameColumn) << "the save over another client's value succeeded";
             } catch (const SQLException& conflict) {
-                EXPECT_TRUE(sameColumn) << conflict.reason();
-                EXPECT_NE(std::string(conflict.reason()).find(std::string("propertyName ") + name + " "), std::string::npos) << conflict.reason();
+                EXPECT_TRUE(sameColumn) << conflict.reason().utf8();
+                EXPECT_NE(std::string(conflict.reason().utf8()).find(std::string("propertyName ") + name + " "), std::string::npos) << conflict.reason().utf8();
             }
             // The row holds the value of the save that won, as the object that saved it holds it.
             const Ref<Object> expected = (sameColumn ? first : stale)->valueForKey(*text(name));
@@ -486,7 +486,7 @@ TEST_F(DatabaseSavingTest, AFullDiskReachesTheUserAsSQLitesOwnReasonAndTheWorkSt
         onFullDisk->saveChanges();
         ADD_FAILURE() << "the save reported no failure";
     } catch (const SQLException& exception) {
-        EXPECT_NE(std::string(exception.reason()).find("database or disk is full"), std::string::npos) << exception.reason();
+        EXPECT_NE(std::string(exception.reason().utf8()).find("database or disk is full"), std::string::npos) << exception.reason().utf8();
     }
     FailingFileSystem::diskFull = false;
     EXPECT_TRUE(onFullDisk->isInsertedObject(*object));

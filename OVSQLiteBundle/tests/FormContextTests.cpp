@@ -121,7 +121,7 @@ TEST_F(FormContextTest, TheSecondOfTwoFormsSavingOnePropertyMeetsTheConflictAndL
     try {
         form2->saveChanges();
     } catch (const SQLException& exception) {
-        reason = exception.reason();
+        reason = exception.reason().utf8();
     }
     EXPECT_NE(reason.find("Another user changed the data meanwhile; your changes have been discarded."), std::string::npos) << reason;
     EXPECT_NE(reason.find("propertyName name snapValue Article 2 realValue From form 1"), std::string::npos) << reason;
@@ -419,7 +419,7 @@ TEST_F(FormContextTest, AFormHoldsOnlyItsOwnStandIns)
     try {
         secondInForm1->addObjectToBothSidesOfRelationshipWithKey(realObjectOf(*lineInForm1), *text("lines"));
     } catch (const InternalInconsistencyException& exception) {
-        refusal = exception.reason();
+        refusal = exception.reason().utf8();
     }
     EXPECT_NE(refusal.find("You tried to insert"), std::string::npos) << refusal;
     EXPECT_EQ(membersOf(*secondInForm1, "lines")->count(), 0u);
@@ -449,7 +449,7 @@ TEST_F(FormContextTest, AStandInsKeyIsItsObjectsKey)
     try {
         standsForNothing->objectID();
     } catch (const InternalInconsistencyException& exception) {
-        refusal = exception.reason();
+        refusal = exception.reason().utf8();
     }
     EXPECT_NE(refusal.find("Can't generate objectID for"), std::string::npos) << refusal;
 }

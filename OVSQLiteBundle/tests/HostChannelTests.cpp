@@ -104,7 +104,7 @@ TEST_F(HostChannelTest, AChannelForOneFileKnowsOnlyThatFile)
 {
     auto channel = hostChannel();
     auto file = root / "Single.tsrlite";
-    channel->perform(Selector("initWithDatabasePath:"), {file});
+    EXPECT_TRUE(channel->initWithDatabasePath(*file));
     EXPECT_EQ(textsOf(channel->availableDatabaseNames().get()), std::vector<std::string> {"Single.tsrlite"}) << "listed before the file exists";
     EXPECT_EQ(channel->statusForDatabaseNamed(*"whatever"_s), -1);
     EXPECT_TRUE(channel->createDatabaseNamed(*"whatever"_s));

@@ -271,7 +271,7 @@ TEST_F(SynchronizationTest, NamesSQLiteCannotTakeAreRefusedBeforeAnythingRuns)
             synchronize();
             ADD_FAILURE() << "refused";
         } catch (const InvalidArgumentException& refused) {
-            EXPECT_NE(std::string(refused.reason()).find(bad.message), std::string::npos) << refused.reason();
+            EXPECT_NE(std::string(refused.reason().utf8()).find(bad.message), std::string::npos) << refused.reason().utf8();
         }
         EXPECT_EQ(rows("SELECT name FROM sqlite_master"), Rows {});
     }

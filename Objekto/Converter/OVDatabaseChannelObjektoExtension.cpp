@@ -9,17 +9,30 @@
 #include "Objekto/ClassModel/OBModel.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
-#include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 
-DEFINE_CATEGORY(OVDatabaseChannel, ObjektoExtension,
-    c.method("synchronizeSchemaForModel:editingContext:allowDestruction:", &synchronizeSchemaForModel););
+namespace {
 
-bool synchronizeSchemaForModel(OVDatabaseChannel& channel, OBModel*, OVEditingContext*, bool)
+bool synchronizationNotOverwritten(const Object* channel)
 {
-    SRLog("%@: %@ should be overwritten in subclasses!", String::withUTF8(channel.className()),
+    SRLog("%@: %@ should be overwritten in subclasses!", String::withUTF8(channel ? channel->className() : "?"),
         "synchronizeSchemaForModel:editingContext:allowDestruction:"_s);
     return false;
+}
+
+} // namespace
+
+OVClassModelSynchronization::~OVClassModelSynchronization() = default;
+
+bool OVClassModelSynchronization::synchronizeSchemaForModel(OBModel&, OVEditingContext*, bool)
+{
+    return synchronizationNotOverwritten(dynamic_cast<const Object*>(this));
+}
+
+bool synchronizeSchemaForModel(OVDatabaseChannel& channel, OBModel& model, OVEditingContext* context, bool allowDestruction)
+{
+    auto* synchronization = dynamic_cast<OVClassModelSynchronization*>(&channel);
+    return synchronization ? synchronization->synchronizeSchemaForModel(model, context, allowDestruction) : synchronizationNotOverwritten(&channel);
 }
 
 Ref<OVObject> rootModelRow(OVEditingContext& editingContext, bool create)

@@ -169,7 +169,7 @@ void takeRoleValidFrom(OVObject& object, const String& roleName, Date* date)
     if (!date)
         return;
     if (openRoleRow(object, *relationshipName))
-        throw InternalInconsistencyException(String::format("Role %@ is already asssigned!", &roleName)->utf8());
+        throw InternalInconsistencyException(String::format("Role %@ is already asssigned!", &roleName));
     auto row = newRelatedObject(object, *relationshipName);
     if (!row)
         return;
@@ -188,10 +188,10 @@ void discardRoleExpireAt(OVObject& object, const String& roleName, Date* date)
         return;
     auto open = openRoleRow(object, *OBModelConverter::toDestRelationshipNameForToManyRoleWithName(roleName));
     if (!open)
-        throw InternalInconsistencyException(String::format("Role %@ not assigned!", &roleName)->utf8());
+        throw InternalInconsistencyException(String::format("Role %@ not assigned!", &roleName));
     auto validation = validationOf(*open);
     if (validation && date->compare(*validation) == ComparisonResult::Ascending)
-        throw InternalInconsistencyException(String::format("Invalid discard date for role %@!", &roleName)->utf8());
+        throw InternalInconsistencyException(String::format("Invalid discard date for role %@!", &roleName));
     open->takeValueForKey(date, "expiration"_key);
 }
 

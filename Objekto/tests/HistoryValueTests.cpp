@@ -267,7 +267,7 @@ TEST_P(HistoryValues, ARoleOverTimeIsServedFromItsRows)
             refusal.call();
             ADD_FAILURE() << "no refusal: " << refusal.reason;
         } catch (const InternalInconsistencyException& exception) {
-            EXPECT_EQ(exception.reason(), refusal.reason);
+            EXPECT_EQ(exception.reason().utf8(), refusal.reason);
         }
     }
     EXPECT_EQ(as<Array>(product->valueForKey(*text("offerArray")))->count(), 1u);

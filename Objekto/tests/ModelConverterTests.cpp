@@ -6,6 +6,7 @@
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Model/OVValue.h"
 #include "Objekto/Converter/OBModelConverter.h"
+#include "Objekto/Converter/OVDatabaseChannelObjektoExtension.h"
 #include "Objekto/tests/ClassModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -274,10 +275,7 @@ TEST(ModelConverter, TheBaseChannelLeavesSchemaSynchronisationToTheAdaptors)
 {
     LogCapture log;
     auto channel = make<OVDatabaseChannel>();
-    auto answer = channel->perform(Selector("synchronizeSchemaForModel:editingContext:allowDestruction:"),
-        {make<OBModel>(), nullptr, Number::numberWithBool(true)});
-    ASSERT_TRUE(answer);
-    EXPECT_FALSE(as<Number>(answer)->boolValue());
+    EXPECT_FALSE(synchronizeSchemaForModel(*channel, *make<OBModel>(), nullptr, true));
     EXPECT_TRUE(log.contains("OVDatabaseChannel: synchronizeSchemaForModel:editingContext:allowDestruction: should be overwritten in subclasses!"));
 }
 

@@ -4,10 +4,11 @@
 
 DEFINE_CLASS(FBErrorMetaData, Object);
 
-Ref<FBErrorMetaData> FBErrorMetaData::withMessage(const String& message)
+Ref<FBErrorMetaData> FBErrorMetaData::withMessage(const String& message, FBErrorCause cause)
 {
     auto record = make<FBErrorMetaData>();
     record->addErrorMessage(message);
+    record->setCause(cause);
     return record;
 }
 

@@ -213,7 +213,7 @@ void SRApplicationController::registerBoxes(const Array& boxes)
             if (auto* dictionary = as<Dictionary>(propertyList.get()))
                 info = MutableDictionary::withDictionary(*dictionary);
         } catch (const Exception& exception) {
-            SRLog("The box %@ cannot be read: %s", menuText(box, "name").get(), exception.reason().c_str());
+            SRLog("The box %@ cannot be read: %@", menuText(box, "name").get(), &exception.reason());
             continue;
         }
         if (!info) {

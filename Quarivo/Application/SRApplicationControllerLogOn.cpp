@@ -66,12 +66,8 @@ void SRApplicationController::prepareLogOnPanel(FBLogOnPanel& panel, const Dicti
         nilForNull(connectionDictionary.objectForKey("databaseName")), nilForNull(connectionDictionary.objectForKey("port")));
     panel.setAdaptorName(logOnText(connectionDictionary, "adaptorName").get());
     panel.setForcedUser(forcedUser().get());
-    // The kit's connect panel also takes a default user and seeds its fields from the defaults.
-    auto* panelObject = dynamic_cast<Object*>(&panel);
-    if (panelObject && panelObject->respondsToSelector(Selector("setDefaultUser:")))
-        panelObject->perform(Selector("setDefaultUser:"), std::vector<Ref<Object>> {defaultDatabaseUser()});
-    if (panelObject && panelObject->respondsToSelector(Selector("seedFieldsWithValues")))
-        panelObject->perform(Selector("seedFieldsWithValues"));
+    panel.setDefaultUser(defaultDatabaseUser().get());
+    panel.seedFieldsWithValues();
 }
 
 bool SRApplicationController::loginAttemptFailed()
@@ -130,7 +126,7 @@ void SRApplicationController::logOnWithConnectionDictionary(const Dictionary& co
         }
     } catch (const Exception& exception) {
         hideApplicationProgress();
-        SRRunAlertPanel(ProcessInfo::processInfo().processName().get(), String::withUTF8(exception.reason()).get(), Quarivo::message(39).get(),
+        SRRunAlertPanel(ProcessInfo::processInfo().processName().get(), &exception.reason(), Quarivo::message(39).get(),
             nullptr, nullptr);
     }
     OVEditingContext::setUDPBroadcastingEnabled(UserDefaults::standardUserDefaults().boolForKey(*"broadcastUDP"_s));
@@ -142,7 +138,7 @@ SRApplicationController::OldStyleResult SRApplicationController::logOnWithoutApp
     try {
         database->initWithConnectionDic(connectionDictionary, false);
     } catch (const InternalInconsistencyException& exception) {
-        SRLog("No database controller for the log-on: %s", exception.reason().c_str());
+        SRLog("No database controller for the log-on: %@", &exception.reason());
         return OldStyleResult::NoDatabase;
     }
     auto connection = make<FBConnectionController>();

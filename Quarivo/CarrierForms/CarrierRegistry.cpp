@@ -58,7 +58,7 @@ const Class& elementCarrierClass(const UIElement& element)
         if (found != classes.end())
             return *found->second;
     }
-    throw InternalInconsistencyException(descriptionOf(&element)->utf8());
+    throw InternalInconsistencyException(descriptionOf(&element));
 }
 
 Ref<ElementCarrier> createElementCarrier(UIElement& element)

@@ -69,9 +69,9 @@ bool DataAccessController::save(Object*)
         editingContext_->saveChanges();
         return true;
     } catch (const Exception& exception) {
-        Ref<String> reason = String::withUTF8(exception.reason());
-        SRLog("The form's save failed: %@", reason.get());
-        runAlertPanel(ProcessInfo::processInfo().processName().get(), reason.get(), Quarivo::text("Ok").get(), nullptr, nullptr);
+        const String& reason = exception.reason();
+        SRLog("The form's save failed: %@", &reason);
+        runAlertPanel(ProcessInfo::processInfo().processName().get(), &reason, Quarivo::text("Ok").get(), nullptr, nullptr);
         return false;
     }
 }

@@ -201,7 +201,7 @@ bool FBFormController::save()
         }
         return !accessController_ || accessController_->save(this);
     } catch (const Exception& exception) {
-        SRErrorManager::outputMessage(*String::withUTF8(exception.reason()));
+        SRErrorManager::outputMessage(exception.reason());
         return false;
     }
 }

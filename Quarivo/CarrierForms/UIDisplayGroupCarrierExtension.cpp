@@ -55,7 +55,7 @@ Ref<OVQualifier> parsedQualifier(const UIDisplayGroup& displayGroup, OVEntity* e
     try {
         return OVQualifier::qualifierWithQualifierString(*text, *entity);
     } catch (const Exception& error) {
-        SRLog("Warning: %@ qualifier %@ does not parse: %@", &displayGroup, text, String::withUTF8(error.reason()).get());
+        SRLog("Warning: %@ qualifier %@ does not parse: %@", &displayGroup, text, &error.reason());
         return nullptr;
     }
 }

@@ -20,6 +20,7 @@ DEFINE_CLASS(FormContainerView, FBContainerView,
     c.adopts<FBContainerViewDoubleClickTarget>();
     c.adopts<FBContainerViewDragHandlerProtocol>();
     c.adopts<DraggingSource>();
+    c.adopts<GSMarkupMadeObject>();
     c.method("setBlobKey:", &FormContainerView::setBlobKey);
     c.keyAccessor("blobKey", &FormContainerView::blobKey);
     c.method("setNameKey:", &FormContainerView::setNameKey);
@@ -29,7 +30,6 @@ DEFINE_CLASS(FormContainerView, FBContainerView,
     c.method("itemDoubleClicked:event:", &FormContainerView::itemDoubleClickedEvent);
     c.method("checkForChanges", &FormContainerView::checkForChanges);
     c.method("unlockItems", &FormContainerView::unlockItems);
-    c.method("powerdown", &FormContainerView::powerdown);
     c.method("draggedFilesPromiseManagerReceived:", &FormContainerView::draggedFilesPromiseManagerReceived););
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "Appterra/Desktop/Containers/FBContainerView.h"
 #include "Appterra/Desktop/Containers/FBContainerViewProtocols.h"
+#include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Quarivo/FormViews/DraggedFilesPromiseManager.h"
 
 #include <cstdint>
@@ -20,7 +21,11 @@ class OVEntity;
 // Ownership: the view keeps the opened items (folder, last read file and timer each) and the item
 // views beside the last drop point (they outlive the reload that follows the drop); its
 // drag-and-drop and access handlers are back links, like its delegate. Main thread only.
-class FormContainerView : public FBContainerView, public FBContainerViewDoubleClickTarget, public FBContainerViewDragHandlerProtocol, public DraggingSource,
+class FormContainerView : public FBContainerView,
+                          public FBContainerViewDoubleClickTarget,
+                          public FBContainerViewDragHandlerProtocol,
+                          public DraggingSource,
+                          public GSMarkupMadeObject,
                           private PromisedMailsReceiver {
     OBJECT_CLASS(FormContainerView)
 public:
@@ -91,8 +96,8 @@ public:
     void willDeleteItems(Array* items) override;
     // Asks the access handler for each selected item first: one refusal deletes nothing (error 7).
     void deleteItems(Object* sender) override;
-    // Unlocks the items, stops watching them and removes their folders.
-    void powerdown();
+    // Unlocks the items, stops watching them and removes their folders (also when the form goes).
+    void powerdown() override;
     // Whether the item was written to disk and is watched for changes.
     bool isOpenedItem(Object* item) const;
     bool isWatchedItem(Object* item) const;

@@ -117,8 +117,8 @@ unsigned FormImageFamily::draggingEntered(DraggingInfo*) { return DragOperationL
 void FormImageFamily::concludeDragOperation(DraggingInfo* info)
 {
     Ref<Object> target(familyTarget());
-    if (target && target->respondsToSelector(Selector("concludeDragOperation:")))
-        target->perform(Selector("concludeDragOperation:"), {Ref<Object>(info)});
+    if (auto* destination = dynamic_cast<DraggingDestination*>(target.get()))
+        destination->concludeDragOperation(info);
 }
 
 bool FormImageFamily::familyBecomesFirstResponder(bool baseAnswer)

@@ -98,24 +98,6 @@ Ref<Dictionary> pressedKeys(bool control, bool shift, bool command)
     return userInfo;
 }
 
-bool answersYes(Object* receiver, const Selector& selector)
-{
-    if (!receiver || !receiver->respondsToSelector(selector))
-        return false;
-    Ref<Object> answer = receiver->perform(selector);
-    auto* yes = as<Number>(answer.get());
-    return yes && yes->boolValue();
-}
-
-bool performIfAnswered(Object* receiver, const Selector& selector, Object* argument)
-{
-    if (!receiver || !receiver->respondsToSelector(selector))
-        return false;
-    Ref<Object> keep(receiver);
-    receiver->perform(selector, {Ref<Object>(argument)});
-    return true;
-}
-
 Ref<Image> quarivoTIFFImageNamed(const char* name)
 {
     Ref<Image> image = Quarivo::tiffImageNamed(name);
@@ -299,7 +281,9 @@ void FormTableView::copy(Object* sender)
         Ref<Object> keepHandler(handler_.get());
         answering->declareTypesAndSetDataForPasteboard(&Pasteboard::generalPasteboard());
     }
-    performIfAnswered(delegate(), Selector("copy:"), sender);
+    Ref<Object> keepDelegate(delegate());
+    if (FBTableViewEditingDelegate* editing = editingDelegate())
+        editing->copyRows(sender);
 }
 
 void FormTableView::paste(Object* sender)
@@ -309,13 +293,16 @@ void FormTableView::paste(Object* sender)
         Ref<Object> keepHandler(handler_.get());
         answering->pasteFromPasteboard(&Pasteboard::generalPasteboard());
     }
-    performIfAnswered(delegate(), Selector("paste:"), sender);
+    Ref<Object> keepDelegate(delegate());
+    if (FBTableViewEditingDelegate* editing = editingDelegate())
+        editing->pasteRows(sender);
 }
 
 void FormTableView::cut(Object* sender)
 {
     Ref<FormTableView> keep(this);
-    if (performIfAnswered(delegate(), Selector("cut:"), sender))
+    Ref<Object> keepDelegate(delegate());
+    if (FBTableViewEditingDelegate* editing = editingDelegate(); editing && editing->cutRows(sender))
         return;
     copy(sender);
     deleteSelection(sender);
@@ -324,8 +311,9 @@ void FormTableView::cut(Object* sender)
 void FormTableView::deleteSelection(Object* sender)
 {
     Ref<FormTableView> keep(this);
-    Ref<Object> deleter(delegate());
-    if (allowsDeletion() && answersYes(deleter.get(), Selector("isDeleteEnabled"))) {
+    Ref<Object> keepDelegate(delegate());
+    FBTableViewEditingDelegate* deleter = editingDelegate();
+    if (allowsDeletion() && deleter && deleter->isDeleteEnabled()) {
         if (confirmDeletion()) {
             auto answer = SRAlertPanel::runAlertPanel(*Quarivo::text("Warning"), *Quarivo::text("ReallyDelete"), *Quarivo::text("No"), *Quarivo::text("Yes"));
             if (answer == SRAlertPanel::Answer::DefaultButton)
@@ -337,12 +325,14 @@ void FormTableView::deleteSelection(Object* sender)
         try {
             group->deleteSelection();
         } catch (const Exception& exception) {
-            SRErrorManager::outputMessage(*String::withUTF8(exception.reason()));
+            SRErrorManager::reportException(exception);
         }
         return;
     }
-    if (allowsDeletion() && performIfAnswered(deleter.get(), Selector("delete:"), sender))
+    if (allowsDeletion() && deleter) {
+        deleter->deleteSelection(sender);
         return;
+    }
     Application::beep();
 }
 

@@ -12,7 +12,6 @@
 #include "Facetta/Desktop/GSMarkupBundleLoading.h"
 #include "Facetta/Desktop/GSMarkupCarrierWindows.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
-#include "Facetta/Markup/GSMarkupMessaging.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/Notification.h"
@@ -23,6 +22,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/FormWindows/FBFormOwner.h"
 #include "Quarivo/FormWindows/FBPrivilegesDrawerController.h"
 
 DEFINE_NOTIFICATION_NAME(FBMarkupControllerBookmarkObjectNotification);
@@ -192,6 +192,8 @@ OVDisplayGroup* FBMarkupController::anchorDisplayGroup() const { return anchorDi
 
 Object* FBMarkupController::filesOwner() const { return carrier_ ? carrier_->filesOwner() : nullptr; }
 
+FBFormOwner* FBMarkupController::formOwner() const { return dynamic_cast<FBFormOwner*>(filesOwner()); }
+
 void FBMarkupController::setIdentifier(const String* identifier) { identifier_ = identifier ? String::withCharacters(identifier->characters()) : nullptr; }
 
 void FBMarkupController::setAccesslevel(int level)
@@ -238,8 +240,8 @@ OVObject* FBMarkupController::selectedObject() const
 
 bool FBMarkupController::save()
 {
-    static const auto prepareForSave = Selector::existing("prepareForSave");
-    sendIfAnswered(filesOwner(), prepareForSave);
+    if (FBFormOwner* owner = formOwner())
+        owner->prepareForSave();
     return FBWindowController::save();
 }
 

@@ -6,6 +6,7 @@
 #include "Quarivo/FormWindows/FormWindowServices.h"
 
 class Date;
+class FBFormOwner;
 class FBPrivilegesDrawerController;
 class GSMarkupCarrier;
 class MutableDictionary;
@@ -60,6 +61,8 @@ public:
     OVDisplayGroup* anchorDisplayGroup() const;
     // The form's business controller; nil when the form has none.
     Object* filesOwner() const;
+    // The business controller as the adopter of the form owner's hooks; nil when it adopts none.
+    FBFormOwner* formOwner() const;
     Ref<String> identifier() const override { return identifier_; }
     void setIdentifier(const String* identifier);
     void setAccesslevel(int level);

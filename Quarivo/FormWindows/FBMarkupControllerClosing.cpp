@@ -9,16 +9,15 @@
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
-#include "Facetta/Markup/GSMarkupMessaging.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Values/Date.h"
-#include "Platform/Core/Values/Number.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/FormWindows/FBFormOwner.h"
 #include "Quarivo/FormWindows/FBPrivilegesDrawerController.h"
 #include "Quarivo/FormWindows/FormWindowTexts.h"
 
@@ -30,12 +29,6 @@ double& backgroundWaitNoticeSeconds()
 {
     static double seconds = 30.0;
     return seconds;
-}
-
-bool answeredYes(Object* answer)
-{
-    auto* number = as<Number>(answer);
-    return number && number->boolValue();
 }
 
 double secondsNow() { return Date::date()->timeIntervalSince1970(); }
@@ -62,9 +55,8 @@ bool FBMarkupController::windowShouldClose(Window* window)
     if (!dontAskAgain_) {
         bool allowed = FBWindowController::windowShouldClose(mainWin());
         if (allowed)
-            if (Object* owner = filesOwner(); owner && owner != this)
-                if (static const auto ownerAsks = Selector::existing("windowShouldClose:"); ownerAsks && owner->respondsToSelector(*ownerAsks))
-                    allowed = answeredYes(owner->perform(*ownerAsks, {Ref<Object>(window)}).get());
+            if (FBFormOwner* owner = formOwner())
+                allowed = owner->windowShouldClose(window);
         if (!allowed) {
             // A refusal (Cancel) ends the retries; the next close asks again.
             cancelPreviousPerformRequestsWithTarget(*this, Selector("performWindowClose"), nullptr);
@@ -132,9 +124,8 @@ void FBMarkupController::windowDidBecomeKey(Notification* notification)
     FBWindowController::windowDidBecomeKey(notification);
     if (carrier_)
         carrier_->windowDidBecomeKey();
-    static const auto preparePlugInMenu = Selector::existing("preparePlugInMenuForWindowController:");
-    if (Object* owner = filesOwner(); owner != this)
-        sendIfAnswered(owner, preparePlugInMenu, {Ref<Object>(this)});
+    if (FBFormOwner* owner = formOwner())
+        owner->preparePlugInMenuForWindowController(this);
     if (OVObject* object = selectedObject(); object && mainWin())
         if (Ref<Image> image = imageRepresentation(*object))
             mainWin()->setIcon(image.get());

@@ -1,5 +1,6 @@
 #include "Quarivo/FormWindows/FormRows.h"
 
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Desivo/Forms/UIForm.h"
 #include "Entavo/Objects/OVObject.h"
@@ -22,7 +23,9 @@ Ref<UIForm> formFromRow(OVObject& row)
             return UIForm::formWithPropertyList(*description);
         SRLog("%@ holds no form description", &row);
     } catch (const Exception& exception) {
-        SRLog("The form description of %@ could not be read: %s", &row, exception.reason().c_str());
+        // Whoever asks opens the form for the user, who is told why it does not open.
+        SRLog("The form description of %@ could not be read", &row);
+        SRErrorManager::reportException(exception);
     }
     return nullptr;
 }

@@ -61,8 +61,9 @@ Ref<FBWindowController> refused()
 
 DEFINE_CLASS(NativeSuperController, Object,
     c.adopts<SRFormManagerClientProtocol>();
-    c.method("setFormManager:", &NativeSuperController::setFormManager);
-    c.method("setFormController:", &NativeSuperController::setFormController);
+    c.adopts<GSMarkupMadeObject>();
+    c.adopts<FBFormOwner>();
+    c.adopts<GSMarkupPageController>();
     c.keyAccessor("formManager", +[](NativeSuperController& self) { return Ref<Object>(self.formManager()); });
     c.keyAccessor("formController", +[](NativeSuperController& self) { return Ref<Object>(self.formController()); });
     c.method("formWithIdentifierIsOpen:", &NativeSuperController::formWithIdentifierIsOpen);
@@ -71,8 +72,7 @@ DEFINE_CLASS(NativeSuperController, Object,
     });
     c.method("filesOwnerForIdentifier:formContext:", +[](NativeSuperController& self, String* identifier, Object* formContext) {
         return Ref<Object>(identifier ? self.filesOwnerForIdentifier(*identifier, formContext) : nullptr);
-    });
-    c.method("shutdown", &NativeSuperController::shutdown););
+    }););
 
 NativeSuperController::NativeSuperController() = default;
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Appterra/Desktop/Windows/SRFormManager.h"
+#include "Facetta/Containers/GSMarkupPageController.h"
+#include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Quarivo/FormWindows/FBFormOwner.h"
 
 class FBMarkupController;
 class FBSessionControllerProtocol;
@@ -11,11 +14,17 @@ class FBSessionControllerProtocol;
 // forwarding) and the drag-and-drop handler of its tables. The base links it to the window and
 // the form manager that show its form, opens other forms by identifier and answers their
 // controllers, and, as a form-manager client, builds the markup window of a form for the current
-// user from the user's grants.
+// user from the user's grants. It adopts the hooks a form's markup, window and tab views call (the
+// markup-made object's, the form owner's and the page controller's), so a business controller
+// overrides them with `override` and a misspelt or mistyped hook does not compile.
 //
 // The session controller, the form manager and the window controller are back links; a local
 // form manager, when one is installed, is owned. Main thread only.
-class NativeSuperController : public Object, public SRFormManagerClientProtocol {
+class NativeSuperController : public Object,
+                              public SRFormManagerClientProtocol,
+                              public GSMarkupMadeObject,
+                              public FBFormOwner,
+                              public GSMarkupPageController {
     OBJECT_CLASS(NativeSuperController)
 public:
     NativeSuperController();
@@ -24,9 +33,9 @@ public:
     FBSessionControllerProtocol* sessionController() const { return sessionController_; }
     void setSessionController(FBSessionControllerProtocol* sessionController) { sessionController_ = sessionController; }
     Object* formManager() const { return formManager_.get(); }
-    void setFormManager(Object* formManager) { formManager_ = formManager; }
+    void setFormManager(Object* formManager) override { formManager_ = formManager; }
     FBMarkupController* formController() const;
-    void setFormController(Object* controller);
+    void setFormController(Object* controller) override;
     SRFormManager* localFormManager() const { return localFormManager_.get(); }
     void setLocalFormManager(SRFormManager* manager) { localFormManager_ = manager; }
 
@@ -42,7 +51,7 @@ public:
     Ref<FBWindowController> createWindowControllerForIdentifierUserInfo(String* identifier, Dictionary* userInfo) override;
 
     // Closes the windows of the local form manager.
-    virtual void shutdown();
+    void shutdown() override;
 
 private:
     FBSessionControllerProtocol* sessionController_ = nullptr;

@@ -229,10 +229,10 @@ bool FBSessionController::alertingWrite(Write write)
     try {
         return write();
     } catch (const Exception& exception) {
-        auto reason = String::withUTF8(exception.reason());
-        SRLog("%@", reason.get());
+        const String& reason = exception.reason();
+        SRLog("%@", &reason);
         auto collected = SRErrorManager::errorMessage();
-        SRAlertPanel::runAlertPanel(*ProcessInfo::processInfo().processName(), collected->length() ? *collected : *reason, *Quarivo::text("Ok"), *""_s);
+        SRAlertPanel::runAlertPanel(*ProcessInfo::processInfo().processName(), collected->length() ? *collected : reason, *Quarivo::text("Ok"), *""_s);
         return false;
     }
 }

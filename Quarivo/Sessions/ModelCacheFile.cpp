@@ -27,7 +27,7 @@ Ref<Dictionary> usableModelCache(const String& path, const Dictionary& identity)
     try {
         contents = PropertyList::propertyListFromData(*data);
     } catch (const Exception& exception) {
-        SRLog("The model cache %@ is no property list: %@", &path, String::withUTF8(exception.reason()));
+        SRLog("The model cache %@ is no property list: %@", &path, &exception.reason());
         return nullptr;
     }
     auto cache = as<Dictionary>(contents);

@@ -124,7 +124,7 @@ OVModel* QuarivoController::fbmodel()
     try {
         fbmodel_ = obmodel ? OBModelConverter::fbmodelForOBModel(*obmodel) : nullptr;
     } catch (const Exception& exception) {
-        SRLog("The class model cannot be converted: %@", String::withUTF8(exception.reason()));
+        SRLog("The class model cannot be converted: %@", &exception.reason());
     }
     if (!fbmodel_)
         SRLog("The store holds no object model");
@@ -141,7 +141,7 @@ Ref<Object> QuarivoController::propertyListForPropertyListData(const Object* dat
     try {
         return SRDeserializer::deserializedObjectFromData(*archive);
     } catch (const Exception& exception) {
-        SRLog("A stored property list cannot be read: %@", String::withUTF8(exception.reason()));
+        SRLog("A stored property list cannot be read: %@", &exception.reason());
         return nullptr;
     }
 }

@@ -81,7 +81,7 @@ Ref<UIForm> formOfDescription(const Object* description)
     try {
         return UIForm::formWithPropertyList(*dictionary);
     } catch (const Exception& exception) {
-        SRLog("A form description cannot be read: %@", String::withUTF8(exception.reason()));
+        SRLog("A form description cannot be read: %@", &exception.reason());
         return nullptr;
     }
 }

@@ -317,7 +317,7 @@ TEST(CarrierFormContent, AnElementKindWithoutCarrierClassRaisesAndTheUsersAction
         elementCarrierClass(*unknown);
         ADD_FAILURE() << "no exception";
     } catch (const InternalInconsistencyException& exception) {
-        EXPECT_EQ(exception.reason(), descriptionOf(unknown.get())->utf8());
+        EXPECT_EQ(exception.reason().utf8(), descriptionOf(unknown.get())->utf8());
     }
     EXPECT_THROW(registerElementCarrierClass(UIValueElement::staticClass(), &View::staticClass()), InvalidArgumentException);
 

@@ -33,10 +33,7 @@
 
 DEFINE_CLASS(FormWindowsFileItem, Object, );
 DEFINE_CLASS(CompaniesTestController, NativeSuperController,
-    c.method("approve:", &CompaniesTestController::approve);
-    c.method("prepareForSave", &CompaniesTestController::prepareForSave);
-    c.method("preparePlugInMenuForWindowController:", &CompaniesTestController::preparePlugInMenuForWindowController);
-    c.method("windowShouldClose:", &CompaniesTestController::windowShouldClose););
+    c.method("approve:", &CompaniesTestController::approve););
 DEFINE_CLASS(Contacts_Firm, OVCustomClassProtocol);
 
 std::shared_ptr<Exception> Contacts_Firm::validateForSave(OVObject& object)
@@ -167,7 +164,7 @@ public:
         thread_.join();
     }
     void queueRegistration(Dictionary&) override {}
-    void queueImport(Dictionary&) override {}
+    void queueImport(const OVTicketImportJob&) override {}
     void stop() override
     {
         std::lock_guard lock(mutex_);
@@ -178,6 +175,7 @@ public:
     bool ticketEqualUDPReflection() const override { return false; }
     size_t queuedRegistrations() const override { return 0; }
     size_t queuedImports() const override { return 0; }
+    size_t mainThreadWaits() const override { return 0; }
     // Not "release": a reference to the object calls that name to let go of it.
     void letEnd()
     {

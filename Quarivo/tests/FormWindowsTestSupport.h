@@ -33,9 +33,13 @@ class CompaniesTestController : public NativeSuperController {
     OBJECT_CLASS(CompaniesTestController)
 public:
     void approve(Object*) { ++approvals; }
-    void prepareForSave() { ++savesPrepared; }
-    void preparePlugInMenuForWindowController(Object*) { ++menusPrepared; }
-    bool windowShouldClose(Object*) { ++closeQuestions; return !refuseClose; }
+    void prepareForSave() override { ++savesPrepared; }
+    void preparePlugInMenuForWindowController(FBMarkupController*) override { ++menusPrepared; }
+    bool windowShouldClose(Window*) override
+    {
+        ++closeQuestions;
+        return !refuseClose;
+    }
     int approvals = 0;
     int savesPrepared = 0;
     int menusPrepared = 0;

@@ -110,9 +110,7 @@ Ref<OVHostChannel> ExecService::channelForDatabase(const String* name, const Str
     if (!channel)
         throw InternalInconsistencyException("ExecService: the SQLite adaptor cannot be loaded");
     auto path = String::withUTF8((std::filesystem::path(folder_) / name->utf8()).string());
-    auto made = channel->perform(Selector("initWithDatabasePath:"), {path});
-    auto* initialised = as<Number>(made.get());
-    if (!initialised || !initialised->boolValue())
+    if (!channel->initWithDatabasePath(*path))
         throw InternalInconsistencyException(fmt::format("ExecService: no SQLite host channel for {}", path->utf8()));
     return channel;
 }

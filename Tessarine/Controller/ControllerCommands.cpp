@@ -55,7 +55,7 @@ Ref<Dictionary> readLinkFile(const String& path)
     try {
         return Ref<Dictionary>(as<Dictionary>(PropertyList::propertyListFromData(*data).get()));
     } catch (const Exception& exception) {
-        SRLog("The link file %@ is no property list: %s", &path, exception.reason().c_str());
+        SRLog("The link file %@ is no property list: %@", &path, &exception.reason());
         return nullptr;
     }
 }
@@ -182,7 +182,7 @@ bool Controller::createSQLiteDatabase(const String& path)
     }
     auto channel = sqliteHostChannel();
     if (channel)
-        channel->perform(Selector("initWithDatabasePath:"), {Ref<Object>(String::withCharacters(path.characters()))});
+        channel->initWithDatabasePath(path);
     if (!channel || !channel->createDatabaseNamed(*""_s)) {
         Application::beep();
         return false;

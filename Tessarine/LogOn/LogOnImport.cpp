@@ -69,7 +69,7 @@ int writeDescriptions(OVObject& application, const String* formsPath)
     try {
         descriptions = text ? as<Dictionary>(PropertyList::propertyListFromString(*text)) : nullptr;
     } catch (const Exception& exception) {
-        SRLog("The form resource %@ is no property list: %@", formsPath, exception.reason());
+        SRLog("The form resource %@ is no property list: %@", formsPath, &exception.reason());
     }
     if (!descriptions)
         return 0;
@@ -212,7 +212,7 @@ void LogOnImport::synchronizeSchema(OVModel& model)
         if (!context->synchronizeSchema())
             SRLog("The tables of %@ could not be brought up to the model", context->databaseIdentifierString());
     } catch (const Exception& exception) {
-        SRErrorManager::outputMessage(*String::withUTF8(exception.reason()));
+        SRErrorManager::reportException(exception);
     }
 }
 

@@ -27,7 +27,7 @@
 
 #include <chrono>
 
-DEFINE_CLASS(FBImageAssociation, FBAssociation, c.method("concludeDragOperation:", &FBImageAssociation::concludeDragOperation););
+DEFINE_CLASS(FBImageAssociation, FBAssociation, c.adopts<DraggingDestination>(););
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Appterra/Desktop/Associations/FBAssociation.h"
+#include "Platform/Gui/Pasteboard/Dragging.h"
 
 #include <cstddef>
 
-class DraggingInfo;
 class Image;
 class ImageView;
 
@@ -13,8 +13,9 @@ class ImageView;
 // from the object's derived data and stored. A drop on the view stores the dropped image, or the
 // data of a dropped file, of a dropped http or https address or of PNG or TIFF data, reduced to
 // the user default "DefaultImageResolution" when it is over 1,000,000 bytes. Changes of other
-// properties of the selected object do not redisplay (and so do not decode) the image.
-class FBImageAssociation : public FBAssociation {
+// properties of the selected object do not redisplay (and so do not decode) the image. The view
+// passes its drops on to the association, its dragging destination.
+class FBImageAssociation : public FBAssociation, public DraggingDestination {
     OBJECT_CLASS(FBImageAssociation)
 public:
     using FBAssociation::FBAssociation;
@@ -31,7 +32,7 @@ public:
     void objectDidChange(Object* object, uint32_t mask, Dictionary* userInfo) override;
 
     // Stores what was dropped on the view (which shows a dropped image already).
-    void concludeDragOperation(DraggingInfo* info);
+    void concludeDragOperation(DraggingInfo* info) override;
 
     // The longest answer read from a dropped web address.
     static constexpr size_t largestDroppedAddressAnswer = 32u * 1024 * 1024;

@@ -37,7 +37,7 @@ Ref<Object> objectFromDroppedArchive(const Data* data)
             SRLog("Dropped data is no archive");
         return object;
     } catch (const SRArchiveException& error) {
-        SRLog("A dropped archive is damaged: %s", error.reason().c_str());
+        SRLog("A dropped archive is damaged: %@", &error.reason());
         return nullptr;
     }
 }

@@ -125,7 +125,7 @@ void FBDatabasesViewController::runShowingFailure(OkSource okSource, const Actio
         action();
         return;
     } catch (const Exception& exception) {
-        reason = String::withUTF8(exception.reason());
+        reason = Ref<String>(const_cast<String*>(&exception.reason()));
     } catch (const std::exception& exception) {
         reason = String::withUTF8(exception.what());
     }

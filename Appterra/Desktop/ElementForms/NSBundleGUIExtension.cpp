@@ -73,7 +73,7 @@ Ref<Dictionary> formDescriptionWithIdentifier(const String& identifier)
         if (auto data = Data::withContentsOfFile(*path))
             forms = PropertyList::propertyListFromData(*data);
     } catch (const Exception& exception) {
-        SRLog("%@ is no property list: %s", path, exception.reason());
+        SRLog("%@ is no property list: %@", path, &exception.reason());
         return nullptr;
     }
     auto* formsDictionary = as<Dictionary>(forms.get());
@@ -97,7 +97,7 @@ void setOutletOfOwner(Object& owner, const String& name, Object* value)
     try {
         owner.takeValueForKey(value, name);
     } catch (const Exception& exception) {
-        SRLog("the outlet %@ of %s is not set: %s", &name, owner.className(), exception.reason());
+        SRLog("the outlet %@ of %s is not set: %@", &name, owner.className(), &exception.reason());
     }
 }
 

@@ -32,8 +32,6 @@ DEFINE_CLASS(ConnectController, Object,
     c.keySetter("setAdaptorNameField:", &setPanelOutlet<ConnectController, TextField, &ConnectController::adaptorNameField_>);
     c.keySetter("setOkButton:", &setPanelOutlet<ConnectController, Button, &ConnectController::okButton_>);
     c.keySetter("setCancelButton:", &setPanelOutlet<ConnectController, Button, &ConnectController::cancelButton_>);
-    c.method("setDefaultUser:", &ConnectController::setDefaultUser);
-    c.method("seedFieldsWithValues", &ConnectController::seedFieldsWithValues);
     c.method("updateLabel", &ConnectController::updateLabel);
     c.method("usePopUpClicked:", &ConnectController::usePopUpClicked);
     c.method("stopModal:", &ConnectController::stopModal);

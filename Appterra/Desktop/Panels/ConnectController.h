@@ -37,10 +37,10 @@ public:
     void setAdaptorName(String* adaptorName) override;
     void setFilesystemPath(String* path) override;
     void setForcedUser(String* user) override;
-    void setDefaultUser(String* user);
+    void setDefaultUser(String* user) override;
     void forceSystem(bool) {}
 
-    void seedFieldsWithValues();
+    void seedFieldsWithValues() override;
     // YES when the user confirmed; only then are "users" and "lastUser" written.
     bool runModal() override;
 

@@ -89,7 +89,7 @@ Ref<String> DesktopPrintInteraction::chooseDocumentClass(Array* candidates)
 void DesktopPrintInteraction::openPrintedDocument(String* path)
 {
     if (!path || !Workspace::openFile(*path))
-        throw GenericException(String::format("The desktop could not open %@", path)->utf8());
+        throw GenericException(String::format("The desktop could not open %@", path));
 }
 
 void DesktopPrintInteraction::stopModal(Object*) { Application::sharedApplication().stopModal(); }

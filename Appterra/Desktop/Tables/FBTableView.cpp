@@ -33,8 +33,6 @@ DEFINE_NOTIFICATION_NAME(SRTableViewRightMouseUpNotificationName);
 DEFINE_CLASS(FBTableView, TableView,
     c.adopts<PasteboardOwner>();
     c.adopts<TableViewDataSource>();
-    c.method("awakeFromSleep", &FBTableView::awakeFromSleep);
-    c.method("powerdown", &FBTableView::powerdown);
     c.method("recordTableColumnWidths", &FBTableView::recordTableColumnWidths);
     c.method("setAutosaveName:", &FBTableView::setAutosaveName);
     c.keyAccessor("autosaveName", &FBTableView::autosaveName);
@@ -86,11 +84,6 @@ Ref<Object> performIfAnswered(Object* receiver, const Selector& selector)
     if (!receiver || !receiver->respondsToSelector(selector))
         return nullptr;
     return receiver->perform(selector);
-}
-
-bool answers(Object* receiver, const Selector& selector)
-{
-    return receiver && receiver->respondsToSelector(selector);
 }
 
 } // namespace
@@ -197,10 +190,13 @@ void FBTableView::registerForDraggedTypes(const Array& types)
 
 Ref<Array> FBTableView::pboardTypes() const
 {
-    Ref<Object> answer = performIfAnswered(delegate(), Selector("pboardTypes"));
-    auto* types = as<Array>(answer.get());
-    return types ? Ref<Array>(types) : Array::array();
+    Ref<Object> keep(delegate());
+    FBTableViewEditingDelegate* editing = editingDelegate();
+    Ref<Array> types = editing ? editing->pboardTypes() : nullptr;
+    return types ? types : Array::array();
 }
+
+FBTableViewEditingDelegate* FBTableView::editingDelegate() const { return dynamic_cast<FBTableViewEditingDelegate*>(delegate()); }
 
 void FBTableView::pasteboardProvideDataForType(Pasteboard* pasteboard, String* type)
 {
@@ -475,14 +471,9 @@ void FBTableView::rightMouseUp(Event* event)
 
 void FBTableView::deleteRows(Object* sender)
 {
-    Ref<Object> deleter(delegate());
-    const bool enabled = allowsDeletion_ && answers(deleter.get(), Selector("delete:")) && answers(deleter.get(), Selector("isDeleteEnabled"))
-        && [&] {
-               Ref<Object> answer = deleter->perform(Selector("isDeleteEnabled"));
-               auto* enabledNumber = as<Number>(answer.get());
-               return enabledNumber && enabledNumber->boolValue();
-           }();
-    if (!enabled) {
+    Ref<Object> keep(delegate());
+    FBTableViewEditingDelegate* deleter = editingDelegate();
+    if (!allowsDeletion_ || !deleter || !deleter->isDeleteEnabled()) {
         Application::beep();
         return;
     }
@@ -493,5 +484,5 @@ void FBTableView::deleteRows(Object* sender)
         if (answer == SRAlertPanel::Answer::DefaultButton)
             return;
     }
-    deleter->perform(Selector("delete:"), std::vector<Ref<Object>> {Ref<Object>(sender)});
+    deleter->deleteSelection(sender);
 }

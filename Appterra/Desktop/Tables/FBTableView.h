@@ -31,6 +31,34 @@ public:
     }
 };
 
+// What a form's table asks its delegate (normally its table view association) besides the platform
+// table's delegate questions: the pasteboard types of a drag of the selected rows and the edit
+// actions. Every answer has a default (no types, no deleting, nothing done); a delegate that does
+// not adopt the protocol is asked nothing. Registered with `c.adopts<FBTableViewEditingDelegate>()`.
+class FBTableViewEditingDelegate {
+public:
+    virtual ~FBTableViewEditingDelegate() = default;
+
+    // The pasteboard types of a Control drag of the selected rows; nil or empty for none.
+    virtual Ref<Array> pboardTypes() { return nullptr; }
+    // Whether the table's delete action may delete the selection, and deleting it.
+    virtual bool isDeleteEnabled() { return false; }
+    virtual void deleteSelection(Object* sender) {}
+    // After the table's drag-and-drop handler took copy: or paste:.
+    virtual void copyRows(Object* sender) {}
+    virtual void pasteRows(Object* sender) {}
+    // YES when the delegate cut the selected rows itself; NO lets the table copy and delete them.
+    virtual bool cutRows(Object* sender) { return false; }
+
+    template <class Builder>
+    static void registerSelectors(Builder& c)
+    {
+        c.method("pboardTypes", &FBTableViewEditingDelegate::pboardTypes);
+        c.method("isDeleteEnabled", &FBTableViewEditingDelegate::isDeleteEnabled);
+        c.method("delete:", &FBTableViewEditingDelegate::deleteSelection);
+    }
+};
+
 // The table of the forms' lists: double clicks with modifier keys send their own actions and are
 // posted, mouse downs and right clicks are posted, the delete action deletes through the delegate
 // (asking first when told to), a Control drag drags the selected objects with the pasteboard types
@@ -67,8 +95,10 @@ public:
     void setDropHandler(Object* handler);
     // An empty list registers nothing.
     void registerForDraggedTypes(const Array& types);
-    // The delegate's pasteboard types when it answers "pboardTypes", else none.
+    // The editing delegate's pasteboard types; none without one.
     Ref<Array> pboardTypes() const;
+    // The delegate as an adopter of FBTableViewEditingDelegate; nil when it adopts none.
+    FBTableViewEditingDelegate* editingDelegate() const;
     virtual Ref<Array> acceptedPboardTypes() const { return pboardTypes(); }
     void pasteboardProvideDataForType(Pasteboard* pasteboard, String* type) override;
     Ref<Image> dragImage() const;

@@ -42,6 +42,7 @@ DEFINE_CLASS(FBTableViewAssociation, FBAssociation,
     c.adopts<TableViewDelegate>();
     c.adopts<ControlTextEditingDelegate>();
     c.adopts<PasteboardOwner>();
+    c.adopts<FBTableViewEditingDelegate>();
     c.method("setSortOrderingsModifiable:", &FBTableViewAssociation::setSortOrderingsModifiable);
     c.method("setTableCellManager:", &FBTableViewAssociation::setTableCellManager);
     c.method("setEditingContextEditable:", &FBTableViewAssociation::setEditingContextEditable);
@@ -49,10 +50,7 @@ DEFINE_CLASS(FBTableViewAssociation, FBAssociation,
     c.method("checkSelection", &FBTableViewAssociation::checkSelection);
     c.method("populateSelectionToDisplayGroup", &FBTableViewAssociation::populateSelectionToDisplayGroup);
     c.method("delayedEditCellWithDic:", &FBTableViewAssociation::delayedEditCellWithDic);
-    c.method("isDeleteEnabled", &FBTableViewAssociation::isDeleteEnabled);
-    c.method("delete:", &FBTableViewAssociation::deleteSelection);
-    c.method("spacePressed", &FBTableViewAssociation::spacePressed);
-    c.method("pboardTypes", &FBTableViewAssociation::pboardTypes););
+    c.method("spacePressed", &FBTableViewAssociation::spacePressed););
 
 namespace {
 
@@ -687,7 +685,7 @@ void FBTableViewAssociation::deleteSelection(Object*)
     group->deleteSelection();
 }
 
-Ref<Array> FBTableViewAssociation::pboardTypes() const
+Ref<Array> FBTableViewAssociation::pboardTypes()
 {
     return Array::withObjects({String::withUTF8(OVObjectIDPboardType)});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Appterra/Desktop/Associations/FBAssociation.h"
+#include "Appterra/Desktop/Tables/FBTableView.h"
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Gui/Controls/ControlTextEditingDelegate.h"
 #include "Platform/Gui/Lists/TableViewDataSource.h"
@@ -40,7 +41,8 @@ class FBTableViewAssociation : public FBAssociation,
                                public TableViewDataSource,
                                public TableViewDelegate,
                                public ControlTextEditingDelegate,
-                               public PasteboardOwner {
+                               public PasteboardOwner,
+                               public FBTableViewEditingDelegate {
     OBJECT_CLASS(FBTableViewAssociation)
 public:
     explicit FBTableViewAssociation(Object& tableView);
@@ -75,13 +77,13 @@ public:
     // Starts editing the cell at the dictionary's "column" and "row", its text selected.
     void delayedEditCellWithDic(Dictionary* cell);
 
-    bool isDeleteEnabled();
+    bool isDeleteEnabled() override;
     // The table's delete action: the group deletes its selection where its privilege allows it.
-    void deleteSelection(Object* sender);
+    void deleteSelection(Object* sender) override;
     // Turns over the value of the first editable check-box column for the selected object.
     void spacePressed();
 
-    Ref<Array> pboardTypes() const;
+    Ref<Array> pboardTypes() override;
     void pasteboardProvideDataForType(Pasteboard* pasteboard, String* type) override;
 
     // The format with each "%@" replaced, left to right, by the object's value of the key of the

@@ -114,7 +114,7 @@ bool FBWindowController::save()
         if (editingContext_)
             editingContext_->saveChanges();
     } catch (const Exception& exception) {
-        SRErrorManager::outputMessage(*String::withUTF8(exception.reason()));
+        SRErrorManager::reportException(exception);
         return false;
     }
     NotificationCenter::defaultCenter().postNotificationName(PlugInSuccessfullySavedToTemperaryDataStoreNotificationName, this);

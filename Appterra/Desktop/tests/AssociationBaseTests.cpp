@@ -57,7 +57,7 @@ TEST_F(AssociationBaseTest, BindingKeepsTheLastBindingOfAnAspectAndRefusesOthers
             recorder->bindAspect(each.aspect, each.group, nullptr);
             ADD_FAILURE() << "no exception for " << each.reason;
         } catch (const InternalInconsistencyException& exception) {
-            EXPECT_EQ(exception.reason(), each.reason);
+            EXPECT_EQ(exception.reason().utf8(), each.reason);
         }
     }
 }

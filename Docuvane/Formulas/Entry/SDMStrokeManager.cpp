@@ -152,7 +152,7 @@ bool SDMStrokeManager::initializeStrokesFromPath(const String& path)
         try {
             entries = as<Array>(PropertyList::propertyListFromData(*contents));
         } catch (const Exception& exception) {
-            SRLog("SDMStrokeManager: %@ is no property list (%@)", &path, exception.reason());
+            SRLog("SDMStrokeManager: %@ is no property list (%@)", &path, &exception.reason());
         }
     }
     if (!entries) {

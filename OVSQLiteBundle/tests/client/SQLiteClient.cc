@@ -67,7 +67,7 @@ bool save(OVDatabaseEditingContext& context, Line savedLine)
         if (!context.hasChanges())
             std::printf("conflict\n");
         else
-            std::printf("failed %s\n", exception.reason().c_str());
+            std::printf("failed %s\n", exception.reason().utf8().c_str());
         context.refetch();
         return false;
     }

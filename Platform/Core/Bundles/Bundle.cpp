@@ -133,7 +133,7 @@ Ref<Dictionary> Bundle::infoDictionary() const
             else
                 writeLogLine("Bundle: " + infoPath->utf8() + " holds no dictionary; the bundle has no info");
         } catch (const Exception& exception) {
-            writeLogLine("Bundle: " + infoPath->utf8() + " cannot be read (" + exception.reason() + "); the bundle has no info");
+            writeLogLine("Bundle: " + infoPath->utf8() + " cannot be read (" + exception.reason().utf8() + "); the bundle has no info");
         }
     });
     return info_;

@@ -43,7 +43,7 @@ TEST(Array, OutOfRangeAccessRaisesWithTheBoundsInTheReason)
             testCase.access();
             ADD_FAILURE() << testCase.name << ": no exception";
         } catch (const RangeException& exception) {
-            EXPECT_EQ(exception.reason(), testCase.reason) << testCase.name;
+            EXPECT_EQ(exception.reason().utf8(), testCase.reason) << testCase.name;
         }
     }
 }

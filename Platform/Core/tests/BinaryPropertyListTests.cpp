@@ -70,7 +70,7 @@ std::string parseErrorOf(const Bytes& bytes)
     try {
         BinaryPropertyListReader::read(bytes);
     } catch (const ParseErrorException& exception) {
-        return exception.reason();
+        return exception.reason().utf8();
     }
     return "(no ParseErrorException)";
 }

@@ -145,7 +145,7 @@ TEST(DecimalNumber, DivisionByZeroRaisesANamedException)
         FAIL() << "no exception";
     } catch (const DecimalNumberDivideByZeroException& exception) {
         EXPECT_EQ(exception.name(), "DecimalNumberDivideByZeroException");
-        EXPECT_EQ(exception.reason(), "division of 1.5 by zero");
+        EXPECT_EQ(exception.reason().utf8(), "division of 1.5 by zero");
     }
     EXPECT_THROW(decimal("0")->decimalNumberByDividingBy(*decimal("0.00")), DecimalNumberDivideByZeroException);
 }

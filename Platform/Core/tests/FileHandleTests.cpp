@@ -83,7 +83,7 @@ TEST(FileHandle, FailuresRaiseWithTheSystemsReason)
         readOnly->writeData(*Data::withString("x"));
         FAIL() << "writing to a read-only descriptor raised nothing";
     } catch (const FileHandleOperationException& failure) {
-        EXPECT_NE(failure.reason().find("write on descriptor"), std::string::npos) << failure.reason();
+        EXPECT_NE(failure.reason().utf8().find("write on descriptor"), std::string::npos) << failure.reason().utf8();
     }
     EXPECT_EQ(FileHandle::initWithFileDescriptor(-1, true), nullptr);
 }

@@ -59,7 +59,7 @@ std::string parseErrorOf(Read read)
     try {
         read();
     } catch (const ParseErrorException& exception) {
-        return exception.reason();
+        return exception.reason().utf8();
     }
     return "(no ParseErrorException)";
 }

@@ -155,7 +155,7 @@ TEST(RunLoop, ExceptionOfAWaitedPerformReachesTheWaitingWorker)
         try {
             RunLoop::performOnMainThread([] { throw InvalidArgumentException("no such customer"); }, true);
         } catch (const InvalidArgumentException& exception) {
-            caught = exception.reason();
+            caught = exception.reason().utf8();
         }
         workerDone = true;
     });

@@ -137,7 +137,7 @@ TEST(Runtime, NamedExceptionsCarryNameAndReason)
         FAIL() << "no exception";
     } catch (const Exception& exception) {
         EXPECT_EQ(exception.name(), "GenericException");
-        EXPECT_EQ(exception.reason(), "the shape refuses");
+        EXPECT_EQ(exception.reason().utf8(), "the shape refuses");
         EXPECT_STREQ(exception.what(), "GenericException: the shape refuses");
     }
 }

@@ -76,7 +76,7 @@ bool ServerSession::reconnect()
     std::string error;
     Connection connection = openConnection(address_, &error);
     if (!connection) {
-        lastError_ = FBErrorMetaData::withMessage(*String::withUTF8(error));
+        lastError_ = FBErrorMetaData::withMessage(*String::withUTF8(error), FBErrorCause::Connection);
         return false;
     }
     connection_ = std::move(connection);
@@ -106,9 +106,27 @@ void ServerSession::close()
 
 Ref<FBMetaData> ServerSession::failure(const std::string& message)
 {
-    lastError_ = FBErrorMetaData::withMessage(*String::withUTF8(message));
+    lastError_ = FBErrorMetaData::withMessage(*String::withUTF8(message), connected() ? FBErrorCause::Statement : FBErrorCause::Connection);
     return FBMetaData::withError(lastError_);
 }
+
+namespace {
+
+// The cause of a server's failure by its SQL state.
+FBErrorCause causeOfServerState(std::string_view state)
+{
+    if (state == "40001" || state == "40P01")
+        return FBErrorCause::Conflict;
+    if (state == "55P03" || state == "55006")
+        return FBErrorCause::Busy;
+    if (state.starts_with("23"))
+        return FBErrorCause::Constraint;
+    if (state.starts_with("08"))
+        return FBErrorCause::Connection;
+    return FBErrorCause::Statement;
+}
+
+} // namespace
 
 Ref<FBMetaData> ServerSession::serverFailure(pg_result* result, const std::string& error)
 {
@@ -116,8 +134,9 @@ Ref<FBMetaData> ServerSession::serverFailure(pg_result* result, const std::strin
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     std::string text = primary ? primary : error;
     auto record = make<FBErrorMetaData>();
-    if (state && (std::string_view(state) == "40001" || std::string_view(state) == "40P01")) {
-        // The texts on which the editing contexts run the statement again.
+    record->setCause(!connected() ? FBErrorCause::Connection : causeOfServerState(state ? state : ""));
+    if (record->cause() == FBErrorCause::Conflict) {
+        // The texts the server's own client library gives for a conflict.
         record->addErrorMessage(*String::withUTF8("Exception 379: Transaction conflict with a concurrent transaction: " + text));
         record->addErrorMessage(*String::withUTF8("Exception 380: The transaction has been rolled back."));
     } else {

@@ -235,7 +235,7 @@ Ref<Object> Pasteboard::propertyListForType(const String& type)
     try {
         return PropertyList::propertyListFromData(*data);
     } catch (const Exception& exception) {
-        writeLogLine(fmt::format("pasteboard {}: {} is no property list: {}", name_, type.utf8(), exception.reason()));
+        writeLogLine(fmt::format("pasteboard {}: {} is no property list: {}", name_, type.utf8(), exception.reason().utf8()));
         return nullptr;
     }
 }

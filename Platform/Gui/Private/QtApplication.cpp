@@ -96,7 +96,7 @@ bool QtApplication::notify(QObject* receiver, QEvent* event)
         }
         return QApplication::notify(receiver, event);
     } catch (const Exception& exception) {
-        logEscaped(exception.name() + " (" + exception.reason() + ")", receiver, event);
+        logEscaped(exception.name() + " (" + exception.reason().utf8() + ")", receiver, event);
     } catch (const std::exception& exception) {
         logEscaped(exception.what(), receiver, event);
     } catch (...) {

@@ -125,7 +125,7 @@ bool runCatchingExceptions(const Object& receiver, const char* selectorName, Fun
         call();
         return true;
     } catch (const Exception& exception) {
-        writeLogLine("Exception " + exception.name() + " in " + selectorName + " of " + receiver.className() + ": " + exception.reason());
+        writeLogLine("Exception " + exception.name() + " in " + selectorName + " of " + receiver.className() + ": " + exception.reason().utf8());
     } catch (const std::exception& exception) {
         writeLogLine(std::string("Exception in ") + selectorName + " of " + receiver.className() + ": " + exception.what());
     } catch (...) {

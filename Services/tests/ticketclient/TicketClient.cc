@@ -58,7 +58,7 @@ void saveOrExit(OVDatabaseEditingContext& context)
     try {
         context.saveChanges();
     } catch (const Exception& exception) {
-        std::printf("failed %s\n", exception.reason().c_str());
+        std::printf("failed %s\n", exception.reason().utf8().c_str());
         std::exit(1);
     }
 }
