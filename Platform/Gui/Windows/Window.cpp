@@ -75,7 +75,7 @@ Window::Window(Rect contentRect, unsigned styleMask) : styleMask_(styleMask), fr
     native_->applyStyleMask(styleMask);
     application.registerWindow(*this);
     setContentView(make<View>(Rect {{0, 0}, contentRect.size}).get());
-    native_->place(contentRect);
+    applySizeLimits();
 }
 
 Window::~Window()
@@ -94,6 +94,27 @@ void Window::setStyleMask(unsigned styleMask)
     styleMask_ = styleMask;
     frame_ = frameRectForContentRect(content, styleMask);
     native_->applyStyleMask(styleMask);
+    applySizeLimits();
+}
+
+void Window::setMinSize(Size size)
+{
+    minSize_ = size;
+    applySizeLimits();
+}
+
+void Window::setMaxSize(Size size)
+{
+    maxSize_ = size;
+    applySizeLimits();
+}
+
+void Window::applySizeLimits()
+{
+    native_->minContentSize = contentRectForFrameRect(Rect {{0, 0}, minSize_}, styleMask_).size;
+    native_->maxContentSize = contentRectForFrameRect(Rect {{0, 0}, maxSize_}, styleMask_).size;
+    native_->resizable = (styleMask_ & ResizableWindowMask) != 0;
+    native_->place(contentRectForFrame());
 }
 
 void Window::setFrame(Rect frame, bool display)
@@ -140,12 +161,12 @@ void Window::setContentSize(Size size)
 
 void Window::setContentMinSize(Size size)
 {
-    minSize_ = frameRectForContentRect(Rect {{0, 0}, size}, styleMask_).size;
+    setMinSize(frameRectForContentRect(Rect {{0, 0}, size}, styleMask_).size);
 }
 
 void Window::setContentMaxSize(Size size)
 {
-    maxSize_ = frameRectForContentRect(Rect {{0, 0}, size}, styleMask_).size;
+    setMaxSize(frameRectForContentRect(Rect {{0, 0}, size}, styleMask_).size);
 }
 
 void Window::center()
@@ -256,6 +277,8 @@ void Window::orderFront(Object* sender)
         visible_ = true;
         Application::sharedApplication().windowDidOrderIn(*this);
         native_->place(contentRectForFrame());
+        // A desktop activates a window it shows; that makes no key window.
+        Application::sharedApplication().nativeActivationAsked(*this);
         native_->top->show();
         return;
     }
@@ -310,7 +333,10 @@ bool Window::canBecomeMainWindow()
 
 void Window::becomeKeyWindow()
 {
-    native_->top->activateWindow();
+    // A window the desktop activated itself is not asked again: that would answer every activation
+    // with another and let two windows take turns for ever.
+    if (!native_->top->isActiveWindow())
+        native_->top->activateWindow();
     if (auto* view = as<View>(firstResponder()); !view && initialFirstResponder())
         makeFirstResponder(initialFirstResponder());
     postWindowNotification(WindowDidBecomeKeyNotification, &WindowDelegate::windowDidBecomeKey);

@@ -100,6 +100,40 @@ TEST(TableViews, ARedrawAsksEachVisibleCellOnceAndTheRowCountOncePerReload)
     EXPECT_EQ(list.table->numberOfRows(), 3);
 }
 
+// A million rows are longer than any Qt widget may be: the last ones still scroll into view and
+// show, drawn where the rows stand.
+TEST(TableViews, AMillionRowsScrollToTheirLastRowWhichShows)
+{
+    constexpr long rows = 1000000;
+    TableWindow list(rows, 2, 10);
+    list.table->scrollRowToVisible(rows - 1);
+    list.source->valueQuestions.clear();
+
+    View& content = *list.window->contentView();
+    Ref<BitmapImageRep> bitmap = content.bitmapImageRepForCachingDisplayInRect(content.bounds());
+    content.cacheDisplayInRect(content.bounds(), *bitmap);
+    std::set<long> asked = rowsAsked(*list.source);
+    EXPECT_TRUE(asked.count(rows - 1)) << "the last row is drawn";
+    EXPECT_EQ(asked, rangeOfRows(rows - 10, 10)) << "the rows shown, no others";
+
+    // The last row's text lies in the window's bottom row, above the scroller's end: ink there.
+    auto inkInRow = [&](double top) {
+        int ink = 0;
+        for (size_t y = static_cast<size_t>(top) + 2; y < static_cast<size_t>(top + TableWindow::RowStride) - 2; ++y) {
+            for (size_t x = 4; x < 200; ++x) {
+                std::array<unsigned, 4> samples {};
+                bitmap->getPixel(samples, x, y);
+                ink += samples[0] < 100 && samples[3] > 0 ? 1 : 0;
+            }
+        }
+        return ink;
+    };
+    double bottomRow = TableHeaderView::Height + 9 * TableWindow::RowStride;
+    EXPECT_GT(inkInRow(bottomRow), 10) << "the last row shows its text";
+    EXPECT_EQ(list.table->rowAtPoint(list.table->convertPointFromView(makePoint(100, 10), nullptr)), rows - 1)
+        << "the bottom of the window is the last row";
+}
+
 TEST(TableViews, ClicksSelectRowsByTheListRules)
 {
     struct Click {
