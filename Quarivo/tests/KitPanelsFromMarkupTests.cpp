@@ -26,6 +26,7 @@
 #include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Gui/Containers/ScrollView.h"
 #include "Platform/Gui/Controls/ComboBox.h"
+#include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Controls/ImageView.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Controls/TextField.h"
@@ -119,6 +120,33 @@ TEST_F(ConnectPanelFromMarkupTest, HasTheOutletsOfItsDocumentWithTheActionsWired
     uses.nativeChose(2);
     EXPECT_EQ(connect.useLabel().stringValue()->utf8(), "Filesystem Path") << "choosing a use reaches usePopUpClicked:";
     EXPECT_EQ(connect.databaseNamePortField().stringValue()->utf8(), "");
+}
+
+// The field that has the keyboard: the control its field editor edits, or the first responder.
+Object* focusedControl(Window& window)
+{
+    if (auto* editor = as<FieldEditor>(window.firstResponder()))
+        return editor->editedControl();
+    return window.firstResponder();
+}
+
+TEST_F(ConnectPanelFromMarkupTest, TabCyclesThroughEveryFieldAndReturnsToTheFirst)
+{
+    connect.seedFieldsWithValues();
+    Window& window = connect.panel();
+    window.makeKeyAndOrderFront(nullptr);
+    window.makeFirstResponder(&connect.userNameComboBox());
+    const std::vector<Object*> loop {&connect.userPasswordField(), &connect.hostNameField(), &connect.databaseNamePortField(),
+        &connect.databasePasswordField(), &connect.adaptorNameField(), &connect.userNameComboBox(), &connect.userPasswordField()};
+    for (size_t step = 0; step < loop.size(); ++step) {
+        pressKey(window, Qt::Key_Tab);
+        EXPECT_EQ(focusedControl(window), loop[step]) << "Tab number " << step + 1;
+    }
+    postKey(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    postKey(window, Qt::Key_Backtab, Qt::ShiftModifier, {}, true);
+    deliverPostedInput();
+    EXPECT_EQ(focusedControl(window), &connect.userNameComboBox()) << "Shift-Tab goes back";
+    window.orderOut(nullptr);
 }
 
 TEST_F(ConnectPanelFromMarkupTest, ReturnInEachOfTheThreeFieldsConfirmsAndTheValuesReachTheLogOn)

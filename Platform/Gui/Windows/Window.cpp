@@ -25,6 +25,9 @@
 #include <QPixmap>
 #include <QPalette>
 
+#include <algorithm>
+#include <vector>
+
 DEFINE_NOTIFICATION_NAME_TEXT(WindowDidBecomeKeyNotification, "NSWindowDidBecomeKeyNotification");
 DEFINE_NOTIFICATION_NAME_TEXT(WindowDidResignKeyNotification, "NSWindowDidResignKeyNotification");
 DEFINE_NOTIFICATION_NAME_TEXT(WindowDidBecomeMainNotification, "NSWindowDidBecomeMainNotification");
@@ -423,28 +426,62 @@ void Window::setInitialFirstResponder(View* view)
     initialFirstResponder_ = view;
 }
 
-void Window::selectNextKeyView(Object* sender)
+namespace {
+
+// The first view along the window's key-view loop (by the step) that takes the keyboard: a view
+// may be in the loop (a markup button) and still refuse to become first responder.
+View* keyViewTakingFocus(View& start, View* (View::*step)() const)
 {
-    auto* current = as<View>(firstResponder());
-    View* next = current ? current->nextValidKeyView() : nullptr;
-    if (!current) {
-        View* initial = initialFirstResponder();
-        next = initial && initial->canBecomeKeyView() ? initial : (initial ? initial->nextValidKeyView() : nullptr);
+    std::vector<const View*> seen {&start};
+    for (View* view = (start.*step)(); view; view = (view->*step)()) {
+        if (std::find(seen.begin(), seen.end(), view) != seen.end())
+            return nullptr;
+        if (view->acceptsFirstResponder())
+            return view;
+        seen.push_back(view);
     }
+    return nullptr;
+}
+
+// The first view of the tree, depth first, that can take the keyboard; nil when none can.
+View* firstFocusableView(View& view)
+{
+    if (view.canBecomeKeyView() && view.acceptsFirstResponder())
+        return &view;
+    for (const Ref<View>& subview : view.subviews()) {
+        if (View* found = firstFocusableView(*subview))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Window::selectKeyViewAlongLoop(View* (View::*step)() const)
+{
+    View* next = nullptr;
+    if (auto* current = as<View>(firstResponder()))
+        next = keyViewTakingFocus(*current, step);
+    else if (View* initial = initialFirstResponder(); initial && initial->canBecomeKeyView() && initial->acceptsFirstResponder())
+        next = initial;
+    else if (initial)
+        next = keyViewTakingFocus(*initial, step);
+    // The window itself has the keyboard (nothing was focused yet): the loop starts again at the
+    // first field, so Tab always comes back to the fields.
+    if (!next && !as<View>(firstResponder()) && contentView_)
+        next = firstFocusableView(*contentView_);
     if (next)
         makeFirstResponder(next);
 }
 
+void Window::selectNextKeyView(Object* sender)
+{
+    selectKeyViewAlongLoop(&View::nextValidKeyView);
+}
+
 void Window::selectPreviousKeyView(Object* sender)
 {
-    auto* current = as<View>(firstResponder());
-    View* previous = current ? current->previousValidKeyView() : nullptr;
-    if (!current) {
-        View* initial = initialFirstResponder();
-        previous = initial ? initial->previousValidKeyView() : nullptr;
-    }
-    if (previous)
-        makeFirstResponder(previous);
+    selectKeyViewAlongLoop(&View::previousValidKeyView);
 }
 
 void Window::viewWillLeaveWindow(View& view)

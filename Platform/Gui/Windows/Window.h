@@ -147,6 +147,8 @@ public:
 
 private:
     void frameDidChange(Rect oldFrame);
+    // Gives the keyboard to the next view along the key-view loop (by the step) that takes it.
+    void selectKeyViewAlongLoop(View* (View::*step)() const);
     // Hands the size limits and the resizability to the native side and places it anew.
     void applySizeLimits();
     void postWindowNotification(const Key& name, void (WindowDelegate::*method)(Notification*));
