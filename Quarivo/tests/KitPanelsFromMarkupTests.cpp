@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,28 @@ TEST_F(ConnectPanelFromMarkupTest, HasTheOutletsOfItsDocumentWithTheActionsWired
     EXPECT_EQ(connect.databaseNamePortField().stringValue()->utf8(), "");
 }
 
+// The texts the view's tree shows: labels, field texts and pop-up titles.
+void collectShownTexts(View& view, std::vector<std::string>& texts)
+{
+    if (view.isHidden())
+        return;
+    if (auto* popUp = as<PopUpButton>(&view))
+        texts.push_back(popUp->titleOfSelectedItem()->utf8());
+    else if (auto* field = as<TextField>(&view))
+        texts.push_back(field->stringValue()->utf8());
+    for (const Ref<View>& subview : view.subviews())
+        collectShownTexts(*subview, texts);
+}
+
+TEST_F(ConnectPanelFromMarkupTest, ShowsTheCaptionOfTheDatabaseFieldOnce)
+{
+    connect.seedFieldsWithValues();
+    std::vector<std::string> texts;
+    collectShownTexts(*connect.panel().contentView(), texts);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Database Name"), 1) << "the pop-up names the field";
+    EXPECT_EQ(connect.useLabel().stringValue()->utf8(), "Database Name") << "the label still follows the pop-up";
+}
+
 // The field that has the keyboard: the control its field editor edits, or the first responder.
 Object* focusedControl(Window& window)
 {
@@ -146,6 +169,7 @@ TEST_F(ConnectPanelFromMarkupTest, TabCyclesThroughEveryFieldAndReturnsToTheFirs
     postKey(window, Qt::Key_Backtab, Qt::ShiftModifier, {}, true);
     deliverPostedInput();
     EXPECT_EQ(focusedControl(window), &connect.userNameComboBox()) << "Shift-Tab goes back";
+    EXPECT_TRUE(window.isVisible()) << "Tab confirms nothing";
     window.orderOut(nullptr);
 }
 

@@ -254,3 +254,40 @@ TEST(ComboBoxes, OwnItemsCompleteIgnoringCaseAndAChosenItemBecomesTheValue)
     comboBox->selectItemAtIndex(3);
     EXPECT_EQ(comboBox->indexOfSelectedItem(), -1);
 }
+
+// Qt calls an item activated also when the edit ends on its text; only a choice in the list sends
+// the action (a log-on panel confirms on it), not the keyboard moving on to the next field.
+TEST(ComboBoxes, OnlyAChoiceInTheListSendsTheActionNotLeavingTheField)
+{
+    auto window = makeShownWindow(makeRect(100, 100, 300, 200));
+    auto comboBox = make<ComboBox>(makeRect(10, 150, 200, 26));
+    comboBox->addItemsWithObjectValues({"ROOT"_s, "ANNA"_s});
+    auto field = make<TextField>(makeRect(10, 100, 200, 22));
+    auto recorder = make<ActionRecorder>();
+    comboBox->setTarget(recorder.get());
+    comboBox->setAction(Selector("takeAction:"));
+    window->contentView()->addSubview(*comboBox);
+    window->contentView()->addSubview(*field);
+    window->makeKeyAndOrderFront(nullptr);
+    auto* combo = dynamic_cast<QComboBox*>(nativeWidgetOfView(*comboBox));
+    ASSERT_TRUE(combo);
+
+    window->makeFirstResponder(comboBox.get());
+    combo->lineEdit()->setText("ROOT");
+    window->makeFirstResponder(field.get());
+    // Qt sends the focus change only to the widgets of its active window.
+    QApplication::setActiveWindow(combo->window());
+    combo->setFocus(Qt::OtherFocusReason);
+    nativeWidgetOfView(*field)->setFocus(Qt::TabFocusReason);
+    deliverPostedInput();
+    EXPECT_TRUE(recorder->senders.empty()) << "leaving the field chose nothing";
+
+    combo->showPopup();
+    combo->view()->setCurrentIndex(combo->model()->index(1, 0));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(combo->view(), &enter);
+    deliverPostedInput();
+    ASSERT_EQ(recorder->senders.size(), 1u) << "a choice in the list";
+    EXPECT_EQ(comboBox->indexOfSelectedItem(), 1);
+    window->close();
+}
