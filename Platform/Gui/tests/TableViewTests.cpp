@@ -308,3 +308,39 @@ TEST(TableViews, ADoubleClickOnAColumnThatIsNotEditableSendsTheDoubleAction)
     EXPECT_EQ(list.table->clickedRow(), 3);
     EXPECT_EQ(target->senders, (std::vector<Object*> {list.table.get()}));
 }
+
+// A horizontal scroller shows only while the columns are wider than the table's visible width;
+// without it the rows reach down to the scroll view's bottom.
+TEST(TableViews, AHorizontalScrollerShowsOnlyWhenTheColumnsDoNotFit)
+{
+    TableWindow list(100, 2, 10);
+    list.scrollView->setHasHorizontalScroller(true);
+    ClipView& clip = list.scrollView->contentView();
+    const double fullHeight = list.scrollView->frame().size.height - TableHeaderView::Height;
+    // The window's bottom band right of the texts, where a horizontal scroller would be: the rows'
+    // white, or the scroller's grey.
+    auto bottomBandIsWhite = [&] {
+        View& content = *list.window->contentView();
+        Rect band = makeRect(400, 3, 80, Scroller::Width - 6);
+        Ref<BitmapImageRep> bitmap = content.bitmapImageRepForCachingDisplayInRect(band);
+        content.cacheDisplayInRect(band, *bitmap);
+        std::array<unsigned, 4> pixel {};
+        for (size_t y = 0; y < bitmap->pixelsHigh(); ++y) {
+            for (size_t x = 0; x < bitmap->pixelsWide(); ++x) {
+                bitmap->getPixel(pixel, x, y);
+                if (pixel[0] < 245 || pixel[1] < 245 || pixel[2] < 245)
+                    return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(list.scrollView->horizontalScroller()->isHidden()) << "the columns fill the width exactly";
+    EXPECT_EQ(clip.frame().size.height, fullHeight);
+    EXPECT_TRUE(bottomBandIsWhite());
+
+    list.table->tableColumns()[0]->setWidth(TableWindow::Width);
+    list.table->tile();
+    EXPECT_FALSE(list.scrollView->horizontalScroller()->isHidden()) << "a column grew past the width";
+    EXPECT_EQ(clip.frame().size.height, fullHeight - Scroller::Width);
+    EXPECT_FALSE(bottomBandIsWhite());
+}
