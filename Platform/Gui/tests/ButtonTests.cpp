@@ -3,6 +3,7 @@
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/ComboBox.h"
 #include "Platform/Gui/Controls/Matrix.h"
@@ -16,6 +17,9 @@
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -289,5 +293,43 @@ TEST(ComboBoxes, OnlyAChoiceInTheListSendsTheActionNotLeavingTheField)
     deliverPostedInput();
     ASSERT_EQ(recorder->senders.size(), 1u) << "a choice in the list";
     EXPECT_EQ(comboBox->indexOfSelectedItem(), 1);
+    window->close();
+}
+
+// A disabled pop-up or combo box draws its label grey, as the desktop draws disabled controls.
+TEST(PopUpButtons, ADisabledPopUpOrComboBoxDrawsItsLabelGrey)
+{
+    auto window = makeShownWindow(makeRect(100, 100, 300, 200));
+    auto popUp = make<PopUpButton>(makeRect(10, 150, 200, 26), false);
+    popUp->addItemWithTitle(*"Database Name"_s);
+    auto comboBox = make<ComboBox>(makeRect(10, 100, 200, 26));
+    comboBox->setStringValue(*"ROOT"_s);
+    window->contentView()->addSubview(*popUp);
+    window->contentView()->addSubview(*comboBox);
+    // The darkest grey of the control's label (its left part, away from the arrow).
+    auto darkestInk = [&](Control& control) {
+        View& content = *window->contentView();
+        Rect frame = control.frame();
+        Rect label = makeRect(frame.minX() + 4, frame.minY() + 5, 90, frame.size.height - 10);
+        Ref<BitmapImageRep> bitmap = content.bitmapImageRepForCachingDisplayInRect(label);
+        content.cacheDisplayInRect(label, *bitmap);
+        unsigned darkest = 255;
+        std::array<unsigned, 4> pixel {};
+        for (size_t y = 0; y < bitmap->pixelsHigh(); ++y) {
+            for (size_t x = 0; x < bitmap->pixelsWide(); ++x) {
+                bitmap->getPixel(pixel, x, y);
+                darkest = std::min(darkest, (pixel[0] + pixel[1] + pixel[2]) / 3);
+            }
+        }
+        return darkest;
+    };
+    for (Control* control : std::initializer_list<Control*> {popUp.get(), comboBox.get()}) {
+        SCOPED_TRACE(control->className());
+        EXPECT_LT(darkestInk(*control), 60u) << "enabled: black";
+        control->setEnabled(false);
+        unsigned disabled = darkestInk(*control);
+        EXPECT_GT(disabled, 90u) << "disabled: grey";
+        EXPECT_LT(disabled, 230u) << "the label still shows";
+    }
     window->close();
 }
