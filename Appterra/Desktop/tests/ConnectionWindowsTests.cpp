@@ -106,7 +106,8 @@ TEST_F(ConnectionWindowsTest, EscapeOnTheUnsavedChangesQuestionKeepsTheFormAndSa
         EXPECT_TRUE(edited->mainWin()->isVisible()) << each.how;
         EXPECT_EQ(saves, 0) << each.how;
     }
-    edited->disableWindowClose();
+    connection->shutdown();
+    EXPECT_FALSE(edited->mainWin()->isVisible());
 }
 
 TEST_F(ConnectionWindowsTest, AWindowOnAConnectionEditsTheConnectionsModelOnItsDatabase)
