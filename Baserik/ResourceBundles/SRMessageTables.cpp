@@ -122,7 +122,7 @@ Ref<Dictionary> messageTable(const Bundle& bundle, int language)
     auto path = messageTablePath(bundle, *languageKey);
     if (!path)
         return nullptr;
-    auto text = stringWithCONTENTSOfFile(*path);
+    auto text = stringWithResourceTextFile(*path);
     if (!text)
         return nullptr;
     auto table = readMessageTable(*text);

@@ -60,8 +60,11 @@ void SRFileHandle::beginMainLoopReceive()
     mainLoopReceive_ = std::make_shared<MainLoopReceive>(*this, FrameWaits {idleTimeout_.load(), 0, frameTimeout_.load()});
     auto& receives = mainLoopReceives();
     receives.handles.emplace_back(this);
-    if (!receives.sweep)
-        receives.sweep = Timer::scheduledTimer(ReceiveSweepInterval, true, [](Timer&) { sweepMainLoopReceives(); });
+    // Messages keep coming while a modal panel runs or the mouse is tracked.
+    if (!receives.sweep) {
+        receives.sweep = make<Timer>(ReceiveSweepInterval, true, [](Timer&) { sweepMainLoopReceives(); });
+        RunLoop::main().addTimer(*receives.sweep, RunLoopCommonModes);
+    }
     {
         std::lock_guard guard(readLock_);
         if (!hasReadAhead() && sock_.load() >= 0) {
@@ -169,7 +172,7 @@ void SRFileHandle::watchSocket(bool watching)
     int socket = sock_.load();
     if (watching && watchedSocket_ < 0 && socket >= 0 && !closing_) {
         Ref<SRFileHandle> self(this);
-        RunLoop::main().addFileDescriptor(socket, [self] { self->continueMainLoopReceive(); });
+        RunLoop::main().addFileDescriptor(socket, [self] { self->continueMainLoopReceive(); }, RunLoopCommonModes);
         watchedSocket_ = socket;
     } else if (!watching && watchedSocket_ >= 0) {
         RunLoop::main().removeFileDescriptor(watchedSocket_);

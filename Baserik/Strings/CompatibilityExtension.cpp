@@ -65,6 +65,20 @@ Ref<String> c_stringWithContentsOfFile(const String& path)
         {StringEncoding::UTF8, StringEncoding::UTF16, StringEncoding::MacOSRoman, StringEncoding::ASCII});
 }
 
+Ref<String> stringWithResourceTextFile(const String& path)
+{
+    Ref<Data> contents = Data::withContentsOfFile(path);
+    if (!contents)
+        return nullptr;
+    std::span<const uint8_t> bytes = contents->span();
+    if (startsWithUTF16Mark(bytes))
+        return decodeWithFirstFitting(bytes, {StringEncoding::UTF16});
+    if (Ref<String> text = decodeWithFirstFitting(bytes, {StringEncoding::UTF8}))
+        return text;
+    SRLog("The resource text '%@' is no UTF-8; it is read as Mac OS Roman", &path);
+    return decodeWithFirstFitting(bytes, {StringEncoding::MacOSRoman});
+}
+
 Ref<String> stringWithData(const Data& data)
 {
     SRLog("stringWithData: %@", hexRepresentation(*data.subdataWithRange(Range {0, std::min<size_t>(data.length(), 50)})));

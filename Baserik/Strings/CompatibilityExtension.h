@@ -13,6 +13,10 @@
 Ref<String> stringWithCONTENTSOfFile(const String& path);
 // The file decoded as UTF-8, else UTF-16 (with byte-order mark), else Mac OS Roman, else ASCII.
 Ref<String> c_stringWithContentsOfFile(const String& path);
+// A resource text of the system (messages, templates): UTF-8, or UTF-16 where the file begins
+// with its byte-order mark. A file that is no UTF-8 is logged and read as Mac OS Roman, so none of
+// its text is lost. nil when the file cannot be read.
+Ref<String> stringWithResourceTextFile(const String& path);
 // The data decoded by its byte-order mark, else as UTF-8, Mac OS Roman or ISO Latin-1; logs what
 // it tries.
 Ref<String> stringWithData(const Data& data);

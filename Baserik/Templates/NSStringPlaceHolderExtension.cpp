@@ -379,7 +379,7 @@ Ref<String> stringAfterFillingPlaceHoldersFromObject(const String& self, Object*
 Ref<String> filledTemplateResource(const String& name, const String& projectKey, Object* object, int documentFormat)
 {
     Ref<String> path = pathForResource(name, "template"_s.get(), projectKey);
-    Ref<String> source = path ? stringWithCONTENTSOfFile(*path) : nullptr;
+    Ref<String> source = path ? stringWithResourceTextFile(*path) : nullptr;
     if (!source) {
         SRLog("The template %@ of %@ cannot be read", &name, &projectKey);
         return nullptr;

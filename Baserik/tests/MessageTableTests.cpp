@@ -90,6 +90,30 @@ TEST_F(MessageTables, LinesFollowTheTableGrammar)
         EXPECT_EQ(lookUp(*bundle, testCase.key, 1), testCase.expected) << testCase.key;
 }
 
+TEST_F(MessageTables, TablesAreUTF8UnlessTheFileSaysOtherwise)
+{
+    struct Case {
+        const char* name;
+        std::string table;
+        const char* expected;
+        bool loggedAsNoUTF8;
+    };
+    const Case cases[] = {
+        {"UTF-8 without a mark", "\"35\" = \"Logging on … ausgewählten\";\n", "Logging on … ausgewählten", false},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF\"35\" = \"Größe\";\n", "Größe", false},
+        {"UTF-16 with a mark", utf16LittleEndianWithByteOrderMark(u"\"35\" = \"Größe\";\n"), "Größe", false},
+        // A table of an old system, no UTF-8: its umlaut is Mac OS Roman's byte 8A.
+        {"Mac OS Roman", "\"35\" = \"ausgew\x8Ahlt\";\n", "ausgewählt", true},
+    };
+    for (const auto& testCase : cases) {
+        auto bundle = resourcesBundle(uniqueName("Encoding"), {{"German.lproj/Localizable.strings", testCase.table}});
+        ASSERT_TRUE(bundle);
+        LogCapture log;
+        EXPECT_EQ(lookUp(*bundle, "35", 1), testCase.expected) << testCase.name;
+        EXPECT_EQ(log.containsText("is no UTF-8; it is read as Mac OS Roman"), testCase.loggedAsNoUTF8) << testCase.name;
+    }
+}
+
 TEST_F(MessageTables, UserLanguageSelectsTheTableAndReadTablesStayCached)
 {
     auto name = uniqueName("Languages");

@@ -290,6 +290,23 @@ TEST_F(SocketHandleTest, BackgroundReceiveDeliversOneFramedMessage)
     EXPECT_EQ(recorder.received[1].name, "SRFileHandleDisconnectNotification");
 }
 
+// A modal panel's run and a mouse-tracking loop run the main loop in their own modes: messages
+// keep arriving meanwhile.
+TEST_F(SocketHandleTest, BackgroundReceiveIsServedInModalAndTrackingRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    NotificationRecorder recorder(*accepted, {&SRFileHandleDataReadCompletionNotification});
+    for (const Key* mode : {&ModalPanelRunLoopMode, &EventTrackingRunLoopMode}) {
+        size_t before = recorder.received.size();
+        accepted->receiveDataInBackgroundAndNotify();
+        client->writeData(*dataOf(std::string_view("\0\0\0\x02" "hi", 6)));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (recorder.received.size() == before && std::chrono::steady_clock::now() < deadline)
+            RunLoop::main().runOnce(0.05, *mode);
+        EXPECT_EQ(recorder.received.size(), before + 1) << mode->utf8();
+    }
+}
+
 // Closing the handle ends a receive under way as the peer's closing would, also from another thread.
 TEST_F(SocketHandleTest, ClosingTheHandleEndsItsBackgroundReceive)
 {

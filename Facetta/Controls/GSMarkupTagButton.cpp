@@ -1,7 +1,6 @@
 #include "Facetta/Controls/GSMarkupTagButton.h"
 
 #include "Appterra/Desktop/Controls/GSButton.h"
-#include "Baserik/Markup/XMLExtension.h"
 #include "Baserik/Strings/SpecialExtension.h"
 #include "Facetta/Markup/GSMarkupConnector.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -44,6 +43,15 @@ void setButtonType(Button& button, int type)
         button.setButtonType(type);
 }
 
+// The names of non-printable keys replaced by the keys. Return stays a carriage return: it is the
+// key of the default button, which the general replacement would turn into a line feed.
+Ref<String> keyEquivalentForText(const String& text)
+{
+    if (text.isEqualToASCII("\\r") || text.isEqualToASCII("\r"))
+        return String::withUTF8("\r");
+    return stringAfterReplacingKnownNonPrintables(text);
+}
+
 // Image-only, below, above and overlapping images fill the button: it takes the square bezel and
 // draws its border only when "bordered" allows.
 bool imageFillsButton(int imagePosition)
@@ -64,7 +72,7 @@ void GSMarkupTagButton::platformObjectInit()
     button->setAutoresizingMask(ViewMinXMargin | ViewMaxXMargin | ViewMinYMargin | ViewMaxYMargin);
 
     Ref<String> title = localizedStringValueForAttribute("title");
-    button->setTitle(title ? *unquotedXMLString(*title) : *String::withUTF8(""));
+    button->setTitle(title ? *title : *String::withUTF8(""));
     if (Ref<Font> font = fontValueForAttribute("font"))
         button->setFont(font.get());
     Ref<Image> image = imageValueForAttribute("image");
@@ -76,7 +84,7 @@ void GSMarkupTagButton::platformObjectInit()
     if (imagePosition && imagePosition->length() > 0)
         button->setImagePosition(image ? intValueForAttribute("imagePosition") : NoImage);
     if (Ref<String> key = valueForAttribute("keyEquivalent"))
-        button->setKeyEquivalent(*stringAfterReplacingKnownNonPrintables(*key));
+        button->setKeyEquivalent(*keyEquivalentForText(*key));
     if (Ref<String> alternateTitle = localizedStringValueForAttribute("alternateTitle"))
         button->setAlternateTitle(*alternateTitle);
     if (auto* markupButton = as<GSButton>(button))

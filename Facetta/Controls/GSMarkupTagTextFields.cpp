@@ -30,8 +30,7 @@ const Class* GSMarkupTagLabel::defaultPlatformObjectClass() const { return &GSTe
 void GSMarkupTagLabel::initWithContents(const GSMarkupElement& element, GSMarkupCarrier& carrier, int kind)
 {
     GSMarkupTagControl::initWithContents(element, carrier, kind);
-    Ref<String> contents = String::withCharacters(std::u16string(element.contents));
-    label_ = SRInfoCenter::infoCenter().translationForKey(contents.get());
+    label_ = SRInfoCenter::infoCenter().translationForKey(element.decodedContents().get());
 }
 
 void GSMarkupTagLabel::platformObjectInit()

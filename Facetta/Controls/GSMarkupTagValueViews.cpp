@@ -1,7 +1,6 @@
 #include "Facetta/Controls/GSMarkupTagValueViews.h"
 
 #include "Baserik/Logging/SRLog.h"
-#include "Baserik/Markup/XMLExtension.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Facetta/Controls/GSMarkupTagTextFields.h"
 #include "Facetta/Controls/GSValueViews.h"
@@ -77,7 +76,7 @@ const Class* GSMarkupTagTextView::defaultPlatformObjectClass() const { return &G
 void GSMarkupTagTextView::initWithContents(const GSMarkupElement& element, GSMarkupCarrier& carrier, int kind)
 {
     GSMarkupTagView::initWithContents(element, carrier, kind);
-    text_ = unquotedXMLString(*String::withCharacters(std::u16string(element.contents)));
+    text_ = element.decodedContents();
 }
 
 void GSMarkupTagTextView::platformObjectInit()

@@ -140,16 +140,27 @@ const std::u16string_view* GSMarkupElement::attributeValue(std::u16string_view a
     return nullptr;
 }
 
+namespace {
+
+Ref<String> decodedText(std::u16string_view characters)
+{
+    Ref<String> text = stringFromCharacters(characters);
+    return characters.find(u'&') == std::u16string_view::npos ? text : unquotedXMLString(*text);
+}
+
+} // namespace
+
 Ref<Dictionary> GSMarkupElement::attributeDictionary() const
 {
     auto dictionary = MutableDictionary::dictionaryWithCapacity(attributes.size());
-    for (const auto& [key, value] : attributes) {
-        Ref<String> text = stringFromCharacters(value);
-        if (value.find(u'&') != std::u16string_view::npos)
-            text = unquotedXMLString(*text);
-        dictionary->setObjectForKey(text.get(), *stringFromCharacters(key));
-    }
+    for (const auto& [key, value] : attributes)
+        dictionary->setObjectForKey(decodedText(value).get(), *stringFromCharacters(key));
     return dictionary;
+}
+
+Ref<String> GSMarkupElement::decodedContents() const
+{
+    return decodedText(contents);
 }
 
 GSMarkupDocument::GSMarkupDocument(Ref<String> text)

@@ -20,8 +20,11 @@ struct GSMarkupElement {
     std::vector<GSMarkupElement> children;
 
     const std::u16string_view* attributeValue(std::u16string_view attributeName) const;
-    // The attributes as a dictionary of strings, the five entities writers encode decoded.
+    // The attributes as a dictionary of strings, the five entities writers encode decoded. Markup is
+    // XML: its texts are decoded here, once, and shown as they come out.
     Ref<Dictionary> attributeDictionary() const;
+    // The contents as text, the entities decoded as in the attributes.
+    Ref<String> decodedContents() const;
 };
 
 // The elements of a markup text, read with the tag scanner's rules: the contents of an element

@@ -69,8 +69,12 @@ std::vector<SettingsCase> settingsCases()
                 EXPECT_FALSE(label.isBordered());
                 EXPECT_FALSE(label.isBezeled());
             }},
-        {"a label shows an entity as written", R"(<label id="c">Salt &amp; Pepper</label>)",
-            [](Object& made) { EXPECT_EQ(text(dynamic_cast<TextField&>(made).stringValue().get()), "Salt &amp; Pepper"); }},
+        {"a label shows its contents decoded once", R"(<label id="c">Salt &amp; Pepper &amp;lt;</label>)",
+            [](Object& made) { EXPECT_EQ(text(dynamic_cast<TextField&>(made).stringValue().get()), "Salt & Pepper &lt;"); }},
+        {"a button shows its title decoded once", R"(<button id="c" title="a &amp;lt; b &quot;x&quot;"/>)",
+            [](Object& made) { EXPECT_EQ(text(dynamic_cast<Button&>(made).title().get()), "a &lt; b \"x\""); }},
+        {"the key equivalent \\r is Return, the default button's key", R"(<button id="c" title="OK" keyEquivalent="\r"/>)",
+            [](Object& made) { EXPECT_EQ(text(dynamic_cast<Button&>(made).keyEquivalent().get()), "\r"); }},
         {"a text field is editable by default and empty", R"(<textField id="c"/>)",
             [](Object& made) {
                 auto& field = dynamic_cast<GSTextField&>(made);
@@ -137,7 +141,7 @@ std::vector<SettingsCase> settingsCases()
                 EXPECT_EQ(button.imagePosition(), ImageLeft);
                 EXPECT_EQ(button.bezelStyle(), RoundedBezelStyle);
             }},
-        {"an image position without an image is no image", R"(<button id="c" imagePosition="1" type="toggle" keyEquivalent="\r"/>)",
+        {"an image position without an image is no image", R"(<button id="c" imagePosition="1" type="toggle" keyEquivalent="\n"/>)",
             [](Object& made) {
                 auto& button = dynamic_cast<GSButton&>(made);
                 EXPECT_EQ(button.imagePosition(), NoImage);

@@ -40,7 +40,7 @@ bool SRApplicationController::closeModels()
             continue;
         auto message = String::format(quarivoMessage(41)->utf8(), window->title().get());
         long answer = SRRunAlertPanel(quarivoMessage(40).get(), message.get(), quarivoMessage(42).get(), quarivoMessage(43).get(),
-            quarivoMessage(44).get());
+            quarivoMessage(44).get(), AlertOtherReturn);
         if (answer == 1) {
             window->makeKeyAndOrderFront(nullptr);
             return false;

@@ -26,6 +26,7 @@
 #include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Gui/Containers/ScrollView.h"
 #include "Platform/Gui/Controls/ComboBox.h"
+#include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Controls/ImageView.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Controls/TextField.h"
@@ -37,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,56 @@ TEST_F(ConnectPanelFromMarkupTest, HasTheOutletsOfItsDocumentWithTheActionsWired
     uses.nativeChose(2);
     EXPECT_EQ(connect.useLabel().stringValue()->utf8(), "Filesystem Path") << "choosing a use reaches usePopUpClicked:";
     EXPECT_EQ(connect.databaseNamePortField().stringValue()->utf8(), "");
+}
+
+// The texts the view's tree shows: labels, field texts and pop-up titles.
+void collectShownTexts(View& view, std::vector<std::string>& texts)
+{
+    if (view.isHidden())
+        return;
+    if (auto* popUp = as<PopUpButton>(&view))
+        texts.push_back(popUp->titleOfSelectedItem()->utf8());
+    else if (auto* field = as<TextField>(&view))
+        texts.push_back(field->stringValue()->utf8());
+    for (const Ref<View>& subview : view.subviews())
+        collectShownTexts(*subview, texts);
+}
+
+TEST_F(ConnectPanelFromMarkupTest, ShowsTheCaptionOfTheDatabaseFieldOnce)
+{
+    connect.seedFieldsWithValues();
+    std::vector<std::string> texts;
+    collectShownTexts(*connect.panel().contentView(), texts);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Database Name"), 1) << "the pop-up names the field";
+    EXPECT_EQ(connect.useLabel().stringValue()->utf8(), "Database Name") << "the label still follows the pop-up";
+}
+
+// The field that has the keyboard: the control its field editor edits, or the first responder.
+Object* focusedControl(Window& window)
+{
+    if (auto* editor = as<FieldEditor>(window.firstResponder()))
+        return editor->editedControl();
+    return window.firstResponder();
+}
+
+TEST_F(ConnectPanelFromMarkupTest, TabCyclesThroughEveryFieldAndReturnsToTheFirst)
+{
+    connect.seedFieldsWithValues();
+    Window& window = connect.panel();
+    window.makeKeyAndOrderFront(nullptr);
+    window.makeFirstResponder(&connect.userNameComboBox());
+    const std::vector<Object*> loop {&connect.userPasswordField(), &connect.hostNameField(), &connect.databaseNamePortField(),
+        &connect.databasePasswordField(), &connect.adaptorNameField(), &connect.userNameComboBox(), &connect.userPasswordField()};
+    for (size_t step = 0; step < loop.size(); ++step) {
+        pressKey(window, Qt::Key_Tab);
+        EXPECT_EQ(focusedControl(window), loop[step]) << "Tab number " << step + 1;
+    }
+    postKey(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    postKey(window, Qt::Key_Backtab, Qt::ShiftModifier, {}, true);
+    deliverPostedInput();
+    EXPECT_EQ(focusedControl(window), &connect.userNameComboBox()) << "Shift-Tab goes back";
+    EXPECT_TRUE(window.isVisible()) << "Tab confirms nothing";
+    window.orderOut(nullptr);
 }
 
 TEST_F(ConnectPanelFromMarkupTest, ReturnInEachOfTheThreeFieldsConfirmsAndTheValuesReachTheLogOn)

@@ -89,10 +89,11 @@ bool Controller::createDatabaseConnectionWithConnectionDic(const Dictionary& con
     if (!databaseConnection_->initWithConnectionDictionary(connectionDictionary, updateRequested, &changes))
         databaseConnection_ = nullptr;
     if (!databaseConnection_) {
-        if (!updateRequested) {
+        // A refused user or password has been reported already; only a database without its
+        // tables is news, and the next log-on as ROOT makes them.
+        if (!updateRequested && databaseLacksSchema(connectionDictionary)) {
             reportApplicationMessage(12);
-            if (databaseLacksSchema(connectionDictionary))
-                settings().set("forceUpdate", Number::numberWithInt(1).get());
+            settings().set("forceUpdate", Number::numberWithInt(1).get());
         }
         return false;
     }
@@ -125,7 +126,9 @@ bool Controller::shouldContinueAfterLoginAttemptsFailed(unsigned failedAttempts)
     if (failedAttempts <= silentFailedAttempts)
         return true;
     auto message = String::format(applicationMessage(10)->utf8(), failedAttempts);
-    long answer = SRRunAlertPanel(message.get(), &*"We recommend to reset the defaults!"_s, translated("Yes").get(), translated("No").get(), nullptr);
+    // Escape keeps the settings: "No".
+    long answer = SRRunAlertPanel(message.get(), &*"We recommend to reset the defaults!"_s, translated("Yes").get(), translated("No").get(), nullptr,
+        AlertAlternateReturn);
     if (answer != 1)
         return true;
     settings().removeAll();

@@ -114,6 +114,11 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     postText(window, "Ada");
     pressKey(window, Qt::Key_Tab);
     endOfEvent();
+    EXPECT_EQ(window.firstResponder(), fields[1]) << "Tab goes from the name to the city";
+    // Tab goes on round the form (past its buttons, through the table) and comes back to the name.
+    for (int step = 0; step < 4 && window.firstResponder() != fields[0]; ++step)
+        pressKey(window, Qt::Key_Tab);
+    EXPECT_EQ(window.firstResponder(), fields[0]) << "the key-view loop is closed";
     buttonIn(window, "Save")->performClick(nullptr);
     endOfEvent();
     EXPECT_EQ(countInFile((std::string("SELECT count(*) FROM ") + personsTable + " WHERE A1000000 = 'Ada' OR A1000001 = 'Ada'").c_str()), 1);

@@ -26,7 +26,7 @@ DBCGroupController::~DBCGroupController() = default;
 void DBCGroupController::makeViews()
 {
     View& box = this->box();
-    tableView_ = makePageTable(box, makeRect(10, 80, 540, 270), {"groupName"}, *this);
+    tableView_ = makePageTable(box, makeRect(10, 80, 540, 270), {{"groupName", "Group"}}, *this);
     groupNameField_ = make<TextField>(makeRect(10, 46, 200, 24));
     groupNameField_->setTarget(this);
     groupNameField_->setAction(Selector("addGroup:"));

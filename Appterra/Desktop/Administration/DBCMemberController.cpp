@@ -43,7 +43,7 @@ void DBCMemberController::makeViews()
     panel_->setTitle(*"Add Members"_s);
     panel_->setReleasedWhenClosed(false);
     View& content = *panel_->contentView();
-    tableView_ = makePageTable(content, makeRect(10, 50, 280, 260), {"username"}, *this);
+    tableView_ = makePageTable(content, makeRect(10, 50, 280, 260), {{"username", "User"}}, *this);
     tableView_->setAllowsMultipleSelection(true);
     auto add = makePanelButton("Add", makeRect(210, 10, 80, 28), *this, "stopModal:");
     add->setKeyEquivalent(*"\r"_s);

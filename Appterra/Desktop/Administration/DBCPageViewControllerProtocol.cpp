@@ -9,11 +9,14 @@
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Containers/ScrollView.h"
+#include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Lists/TableColumn.h"
 #include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Lists/TableViewDataSource.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
+
+#include <cmath>
 
 DEFINE_CLASS(DBCPageController, Object,
     c.method("stopModal:", &DBCPageController::stopModal);
@@ -87,21 +90,27 @@ bool rowsHoldText(const Array* rows, const char* key, const String& text)
     return false;
 }
 
-Ref<TableView> makePageTable(View& view, Rect frame, const std::vector<const char*>& columns, Object& dataSource)
+Ref<TableView> makePageTable(View& view, Rect frame, const std::vector<PageTableColumn>& columns, Object& dataSource)
 {
     auto scrollView = make<ScrollView>(frame);
+    scrollView->setHasVerticalScroller(true);
     auto table = make<TableView>(makeRect(0, 0, frame.size.width, frame.size.height));
-    for (const char* identifier : columns) {
-        auto column = make<TableColumn>(String::withUTF8(identifier).get());
-        column->headerCell()->setStringValue(*String::withUTF8(identifier));
+    for (const PageTableColumn& spec : columns) {
+        auto column = make<TableColumn>(String::withUTF8(spec.identifier).get());
+        column->headerCell()->setStringValue(*String::withUTF8(spec.title));
+        if (spec.showsImages)
+            column->setDataCell(make<ImageCell>().get());
         column->setEditable(false);
-        column->setWidth((frame.size.width - 4) / double(columns.size()));
         table->addTableColumn(*column);
     }
+    // The columns share the width the scroll view shows, so no sideways scrolling is needed.
+    scrollView->setDocumentView(table.get());
+    double shown = scrollView->contentSize().width;
+    for (const Ref<TableColumn>& column : table->tableColumns())
+        column->setWidth(std::floor(shown / double(columns.size())));
     table->setDataSource(&dataSource);
     if (dynamic_cast<TableViewDelegate*>(&dataSource))
         table->setDelegate(&dataSource);
-    scrollView->setDocumentView(table.get());
     view.addSubview(*scrollView);
     return table;
 }

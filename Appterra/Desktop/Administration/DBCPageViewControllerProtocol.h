@@ -61,9 +61,17 @@ private:
     WeakRef<Object> connectionController_;
 };
 
-// A table of the columns (identifier and title alike), with its rows from the object, in a scroll
-// view placed in the view; its cells are not edited.
-Ref<TableView> makePageTable(View& view, Rect frame, const std::vector<const char*>& columns, Object& dataSource);
+// A column of a page's table: the key its cells show, the title of its header, and whether its
+// values are images (drawn as such, not described as text).
+struct PageTableColumn {
+    const char* identifier;
+    const char* title;
+    bool showsImages = false;
+};
+
+// A table of the columns, with its rows from the object, in a scroll view placed in the view; the
+// columns share its width, and its cells are not edited.
+Ref<TableView> makePageTable(View& view, Rect frame, const std::vector<PageTableColumn>& columns, Object& dataSource);
 
 // The row's value for the key as text; "" for anything but text.
 Ref<String> rowText(Object* row, const char* key);

@@ -64,7 +64,7 @@ DBCUserController::~DBCUserController() = default;
 void DBCUserController::makeViews()
 {
     View& box = this->box();
-    tableView_ = makePageTable(box, makeRect(10, 80, 540, 270), {"username", "password"}, *this);
+    tableView_ = makePageTable(box, makeRect(10, 80, 540, 270), {{"username", "User"}, {"password", "Password", true}}, *this);
     userNameField_ = make<TextField>(makeRect(10, 46, 200, 24));
     userNameField_->setTarget(this);
     userNameField_->setAction(Selector("addUser:"));

@@ -105,6 +105,8 @@ Ref<TextField> labelForElementDic(const Dictionary& element)
     const Size size = labelTextMeasure(*text);
     auto label = make<TextField>(makeRect(rect->origin.x - (size.width + 4), rect->origin.y + 3, size.width + 4, size.height + 4));
     label->setStringValue(*text);
+    // Drawn in the font it was measured in, so the text fills its frame and no more.
+    label->setFont(Font::messageFontOfSize(12).get());
     label->setEditable(false);
     label->setAlignment(RightTextAlignment);
     label->setBordered(false);

@@ -48,6 +48,25 @@ void FBOutlineItem::setChildren(Array* children)
 {
     children_ = children;
     shownChildren_ = nullptr;
+    formerChildren_ = nullptr;
+}
+
+void FBOutlineItem::invalidateChildren()
+{
+    if (children_)
+        formerChildren_ = children_;
+    children_ = nullptr;
+    shownChildren_ = nullptr;
+}
+
+FBOutlineItem* FBOutlineItem::formerChildNode(const OVObject* object, const String* key) const
+{
+    for (const Ref<Object>& each : formerChildren_ ? formerChildren_->elements() : Array::Elements {}) {
+        auto* node = as<FBOutlineItem>(each.get());
+        if (node && node->object() == object && (node->key() == key || (node->key() && key && node->key()->isEqualToString(key))))
+            return node;
+    }
+    return nullptr;
 }
 
 void FBOutlineItem::setShownChildren(Array* children)

@@ -26,7 +26,11 @@ public:
     // The built child nodes; nil while not built.
     Array* children() const { return children_.get(); }
     void setChildren(Array* children);
-    void invalidateChildren() { setChildren(nullptr); }
+    // Drops the built children; the next build takes the node of an object that is still a child
+    // again (formerChildNode), so the outline keeps it expanded.
+    void invalidateChildren();
+    // The node the children held before they were dropped for the object and key; nil when none.
+    FBOutlineItem* formerChildNode(const OVObject* object, const String* key) const;
     // The child nodes the outline shows (a cell manager may show fewer than were built); nil while
     // the children are not built.
     Array* shownChildren() const { return shownChildren_.get(); }
@@ -50,5 +54,6 @@ private:
     Ref<String> key_;
     Ref<Array> children_;
     Ref<Array> shownChildren_;
+    Ref<Array> formerChildren_;
     bool editable_;
 };

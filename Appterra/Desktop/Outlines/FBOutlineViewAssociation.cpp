@@ -39,8 +39,9 @@ const Key& sourceAspect()
 }
 
 // One node per child object of the level; none for a level without its keys, which ended the
-// binding.
-Ref<Array> childNodesOf(OVObject& object, const Dictionary* levelDictionary)
+// binding. An object that was a child before keeps its node (its own children to be built again),
+// so an outline keeps the rows expanded that are still there.
+Ref<Array> childNodesOf(const FBOutlineItem& parent, const Dictionary* levelDictionary)
 {
     auto nodes = MutableArray::array();
     if (!levelDictionary)
@@ -49,9 +50,16 @@ Ref<Array> childNodesOf(OVObject& object, const Dictionary* levelDictionary)
     if (!level.isComplete())
         return nodes;
     Ref<String> key = level.shownKey();
-    Ref<Array> children = childObjectsOf(object, level);
-    for (const Ref<Object>& child : *children)
-        nodes->addObject(make<FBOutlineItem>(as<OVObject>(child.get()), key.get(), level.targetEditable()).get());
+    Ref<Array> children = childObjectsOf(*parent.object(), level);
+    for (const Ref<Object>& child : *children) {
+        auto* object = as<OVObject>(child.get());
+        Ref<FBOutlineItem> node = parent.formerChildNode(object, key.get());
+        if (node && node->editable() == level.targetEditable())
+            node->invalidateChildren();
+        else
+            node = make<FBOutlineItem>(object, key.get(), level.targetEditable());
+        nodes->addObject(node.get());
+    }
     return nodes;
 }
 
@@ -159,8 +167,12 @@ void FBOutlineViewAssociation::breakConnection()
 
 void FBOutlineViewAssociation::subjectChanged()
 {
+    // The same root keeps its nodes, so the rows expanded stay expanded.
     OVObject* selected = selectedObject();
-    rootItem_ = selected ? make<FBOutlineItem>(selected, nullptr, false) : nullptr;
+    if (rootItem_ && selected && rootItem_->object() == selected)
+        rootItem_->invalidateChildren();
+    else
+        rootItem_ = selected ? make<FBOutlineItem>(selected, nullptr, false) : nullptr;
     if (OutlineView* outline = outlineView())
         outline->reloadData();
 }
@@ -219,7 +231,7 @@ Ref<Array> FBOutlineViewAssociation::childrenForItem(FBOutlineItem* item)
     if (!item || !item->object())
         return nullptr;
     if (!item->children())
-        item->setChildren(childNodesOf(*item->object(), progressDicForEntity(item->object()->entity())).get());
+        item->setChildren(childNodesOf(*item, progressDicForEntity(item->object()->entity())).get());
     if (!item->shownChildren()) {
         Ref<Array> shown;
         if (OutlineCellManagerProtocol* manager = cellManager()) {

@@ -136,6 +136,8 @@ void ConnectController::buildPanel()
         && databasePasswordField_ && adaptorNameField_ && okButton_ && cancelButton_;
     if (!keepsMarkupPanel(markupDocument_, outletsSet, "log-on panel"))
         buildPanelInCode();
+    // The pop-up beside the field names what it holds: its label would show that caption twice.
+    useLabel_->setHidden(true);
     // Return in the user name, the password or the database password confirms like OK.
     for (Control* field : std::initializer_list<Control*> {userNameComboBox_.get(), userPasswordField_.get(), databasePasswordField_.get()}) {
         field->setTarget(this);

@@ -7,9 +7,9 @@
 #include "Platform/Gui/Application/AlertPanel.h"
 
 long SRRunAlertPanel(const String* title, const String* message, const String* defaultButton, const String* alternateButton,
-    const String* otherButton)
+    const String* otherButton, AlertReturn cancelButton)
 {
-    long response = runAlertPanel(title, message, defaultButton, alternateButton, otherButton);
+    long response = runAlertPanel(title, message, defaultButton, alternateButton, otherButton, cancelButton);
     SRLog("NSModalResponse response %d", response);
     return response;
 }

@@ -146,8 +146,9 @@ bool FBWindowController::windowShouldClose(Window* window)
         return true;
     appterraResourcesBundle();
     auto message = [](int code) { return SRErrorManager::messageForErrorCode(code, appterraProjectKey()); };
+    // "Cancel" keeps the window and its changes: Escape and the close box answer it, never "Save".
     long answer = SRRunAlertPanel(ProcessInfo::processInfo().processName().get(), message(8).get(), message(9).get(), message(10).get(),
-        message(11).get());
+        message(11).get(), AlertOtherReturn);
     if (answer == 1)
         return save();
     return answer != -1;

@@ -22,6 +22,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Range.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -515,6 +517,28 @@ TEST(AdministrationOnSQLite, UsersWithAPasswordShowTheMark)
         marked.emplace_back(user, as<Image>(users.tableViewObjectValueForTableColumnRow(&users.tableView(), password, row)) != nullptr);
     }
     EXPECT_EQ(marked, (std::vector<std::pair<std::string, bool>> {{"BERT", true}, {"ROOT", false}}));
+    EXPECT_EQ(password->headerCell()->stringValue()->utf8(), "Password") << "a title, not the key";
+
+    // The mark is drawn as an image of at most 16 points, never as a description in text.
+    TableView& table = users.tableView();
+    table.reloadData();
+    Rect cell = table.frameOfCellAtColumnRow(table.columnWithIdentifier(*"password"_s), rowShowing(table, users, "BERT"));
+    Ref<BitmapImageRep> bitmap = table.bitmapImageRepForCachingDisplayInRect(cell);
+    table.cacheDisplayInRect(cell, *bitmap);
+    size_t inkLeft = bitmap->pixelsWide(), inkRight = 0, ink = 0;
+    std::array<unsigned, 4> pixel {};
+    for (size_t y = 0; y < bitmap->pixelsHigh(); ++y) {
+        for (size_t x = 0; x < bitmap->pixelsWide(); ++x) {
+            bitmap->getPixel(pixel, x, y);
+            if (pixel[3] > 0 && std::min({pixel[0], pixel[1], pixel[2]}) < 200) {
+                ++ink;
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+        }
+    }
+    EXPECT_GT(ink, 10u) << "the image shows";
+    EXPECT_LE(inkRight - inkLeft + 1, 16u) << "no text beside or instead of it";
     EXPECT_FALSE(users.popUp().isEnabled()) << "no groups";
     manager->shutdown();
 }

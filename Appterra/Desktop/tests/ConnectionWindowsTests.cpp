@@ -9,6 +9,7 @@
 #include "Appterra/tests/ShopDatabaseTestSupport.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Model/OVModel.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Gui/Application/Application.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -72,6 +74,41 @@ protected:
 };
 
 } // namespace
+
+// Escape and the close box answer "Cancel" to the unsaved-changes question: the form stays open
+// and nothing is saved.
+TEST_F(ConnectionWindowsTest, EscapeOnTheUnsavedChangesQuestionKeepsTheFormAndSavesNothing)
+{
+    auto edited = openWindow(100);
+    edited->enableWindowClose();
+    edited->setEditingContext(make<OVEditingContext>().get());
+    edited->setDocumentEdited(true);
+    int saves = 0;
+    ObserverToken saved = NotificationCenter::defaultCenter().observe(&PlugInSuccessfullySavedToTemperaryDataStoreNotificationName, nullptr,
+        [&](Notification&) { ++saves; });
+    Application& application = desktopApplication();
+    struct Case {
+        const char* how;
+        std::function<void(Window&)> dismiss;
+    };
+    const Case cases[] = {
+        {"Escape", [](Window& question) { postKey(question, Qt::Key_Escape, Qt::NoModifier, "\x1b"); }},
+        {"close box", [](Window& question) { question.performClose(nullptr); }},
+    };
+    for (const Case& each : cases) {
+        auto answer = after(0.05, ModalPanelRunLoopMode, [&] {
+            if (Window* question = application.keyWindow(); question && question != edited->mainWin())
+                each.dismiss(*question);
+        });
+        auto safety = after(10, ModalPanelRunLoopMode, [&] { application.stopModalWithCode(99); });
+        EXPECT_FALSE(edited->windowShouldClose(edited->mainWin())) << each.how;
+        safety->invalidate();
+        EXPECT_TRUE(edited->mainWin()->isVisible()) << each.how;
+        EXPECT_EQ(saves, 0) << each.how;
+    }
+    connection->shutdown();
+    EXPECT_FALSE(edited->mainWin()->isVisible());
+}
 
 TEST_F(ConnectionWindowsTest, AWindowOnAConnectionEditsTheConnectionsModelOnItsDatabase)
 {

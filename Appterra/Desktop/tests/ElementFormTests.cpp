@@ -7,7 +7,9 @@
 #include "Baserik/tests/LogCapture.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/ComboBox.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -143,6 +146,49 @@ TEST(ElementForm, ControlsAndTheirLabelsStandWhereTheElementsSayInAFlippedWindow
     EXPECT_EQ(popUpItemTitles(static_cast<PopUpButton&>(*subviews[4])), (std::vector<std::string> {"Private", "Business"}));
     EXPECT_EQ(popUpItemTitles(static_cast<PopUpButton&>(*subviews[6])), (std::vector<std::string> {"Only"})) << "a pop-up with one item";
     EXPECT_EQ(static_cast<Button&>(*subviews[8]).bezelStyle(), RoundedBezelStyle);
+}
+
+namespace {
+
+// The dark pixels of the label's frame in a picture of the view.
+size_t inkInFrame(View& content, const Rect& frame)
+{
+    Ref<BitmapImageRep> bitmap = content.bitmapImageRepForCachingDisplayInRect(frame);
+    content.cacheDisplayInRect(frame, *bitmap);
+    size_t ink = 0;
+    std::array<unsigned, 4> pixel {};
+    for (size_t y = 0; y < bitmap->pixelsHigh(); ++y) {
+        for (size_t x = 0; x < bitmap->pixelsWide(); ++x) {
+            bitmap->getPixel(pixel, x, y);
+            ink += pixel[3] > 0 && pixel[0] < 200 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+TEST(ElementForm, ALabelShowsAllTheInkOfItsTextInAFrameOfTheTextWidthAndFourPoints)
+{
+    desktopApplication();
+    for (const char* text : {"Name", "Bemerkung zum Kunden"}) {
+        SCOPED_TRACE(text);
+        auto element = Dictionary::withEntries({{"kind"_s, "Value"_s}, {"rect"_s, "300,20,200,22"_s}, {"label"_s, String::withUTF8(text)}});
+        Ref<TextField> label = labelForElementDic(*element);
+        ASSERT_TRUE(label);
+        auto window = make<Window>(makeRect(100, 100, 520, 60), TitledWindowMask);
+        auto content = make<NSFlippedView>(makeRect(0, 0, 520, 60));
+        window->setContentView(content.get());
+        content->addSubview(*label);
+        Rect frame = label->frame();
+        size_t shown = inkInFrame(*content, frame);
+        // The same text, right-aligned at the same edge, with room to spare on the left.
+        label->setFrame(makeRect(frame.minX() - 100, frame.minY(), frame.size.width + 100, frame.size.height));
+        size_t whole = inkInFrame(*content, label->frame());
+        EXPECT_GT(whole, 20u) << "the text shows";
+        EXPECT_EQ(shown, whole) << "ink cut off by the frame of " << frame.size.width << " points";
+        window->close();
+    }
 }
 
 TEST(ElementForm, OutletsAndActionsReachTheOwnerOnlyThroughWhatItRegisters)

@@ -6,6 +6,7 @@
 #include "Appterra/Desktop/Outlines/FBOutlineViewAssociation.h"
 #include "Appterra/Desktop/Outlines/OutlineCellManagerProtocol.h"
 #include "Baserik/Archiving/SRSerializer.h"
+#include "Entavo/Observing/OVObserverCenter.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/AttributedString.h"
 #include "Platform/Core/Values/Data.h"
@@ -219,6 +220,24 @@ TEST_F(OutlineViewTest, ShowsTheLinkedDocumentsInTheOrderOfTheirPositionsAndBuil
     endOfEvent();
     EXPECT_EQ(association->rootItem(), nullptr);
     EXPECT_EQ(outline->numberOfRows(), 0) << "without a selected folder the outline is empty";
+}
+
+TEST_F(OutlineViewTest, AChangeOfTheDisplayGroupKeepsTheExpandedRowsAndShowsTheNewValues)
+{
+    outline->expandItem(nodeAtRow(2));
+    outline->expandItem(nodeAtRow(0));
+    ASSERT_EQ(rows(), (std::vector<std::string> {"D1", "  N1", "  N2", "D2", "D3", "  N3"}));
+    FBOutlineItem* d3 = nodeAtRow(4);
+
+    document(2)->takeValueForKey(text("D2 renamed").get(), "title"_key);
+    OVObserverCenter::notifyObserversObjectWillChange(folders.get());
+    endOfEvent();
+    EXPECT_EQ(rows(), (std::vector<std::string> {"D1", "  N1", "  N2", "D2 renamed", "D3", "  N3"}));
+    EXPECT_EQ(nodeAtRow(4), d3) << "a document still linked keeps its node";
+
+    selectFolder("Empty");
+    selectFolder("Inbox");
+    EXPECT_EQ(rows(), (std::vector<std::string> {"D1", "D2 renamed", "D3"})) << "another folder's tree starts collapsed";
 }
 
 TEST_F(OutlineViewTest, DerivesRelationshipsAndEntitiesFromTheLevels)
@@ -450,7 +469,7 @@ TEST_F(OutlineViewTest, DeleteUnlinksTheSelectedDocumentsAndKeepsThem)
     outline->selectRowIndexes({1, 3}, false); // N1 of D1, and D2
     Ref<OVObject> d1(nodeAtRow(0)->object());
     outline->deleteSelectedItems(nullptr);
-    EXPECT_EQ(rows(), (std::vector<std::string> {"D1", "D3"})) << "the whole outline was built again";
+    EXPECT_EQ(rows(), (std::vector<std::string> {"D1", "  N2", "D3"})) << "built again, D1 still expanded with the note left";
     EXPECT_EQ(links(*inbox()), (std::vector<std::string> {"D1@2", "D3@4"}));
     Ref<Array> notesLeft = membersOf(*d1, "notes");
     ASSERT_EQ(notesLeft->count(), 1u);

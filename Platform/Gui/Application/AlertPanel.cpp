@@ -21,22 +21,29 @@ class AlertView : public View {
 public:
     AlertView() = default;
     AlertView(const String* title, const String* message, const String* defaultButton, const String* alternateButton,
-        const String* otherButton)
+        const String* otherButton, AlertReturn cancelButton)
         : title_(qtString(title))
         , message_(qtString(message))
         , defaultButton_(qtString(defaultButton).isEmpty() ? QStringLiteral("OK") : qtString(defaultButton))
         , alternateButton_(qtString(alternateButton))
         , otherButton_(qtString(otherButton))
+        , cancelButton_(cancelButton)
     {
     }
+
+    AlertReturn cancelButton() const { return cancelButton_; }
 
     bool acceptsFirstResponder() override { return true; }
 
     void keyDown(Event* event) override
     {
         uint16_t code = event->keyCode();
-        if (code == KeyCodeEscape || code == KeyCodeReturn || code == 0x4C) {
+        if (code == KeyCodeReturn || code == 0x4C) {
             Application::sharedApplication().stopModalWithCode(AlertDefaultReturn);
+            return;
+        }
+        if (code == KeyCodeEscape) {
+            Application::sharedApplication().stopModalWithCode(cancelButton_);
             return;
         }
         View::keyDown(event);
@@ -63,6 +70,8 @@ protected:
                 return;
             auto* button = new QPushButton(label, widget);
             button->setFocusPolicy(Qt::NoFocus);
+            // Return presses the default button: it is drawn as such.
+            button->setDefault(answer == AlertDefaultReturn);
             QObject::connect(button, &QPushButton::clicked, [answer] { Application::sharedApplication().stopModalWithCode(answer); });
             buttons->addWidget(button);
         };
@@ -79,15 +88,20 @@ private:
     QString defaultButton_;
     QString alternateButton_;
     QString otherButton_;
+    AlertReturn cancelButton_ = AlertDefaultReturn;
 };
 
-// The close box of an alert chooses its default button.
+// The close box of an alert chooses its cancel button, as Escape does.
 class AlertPanelWindow : public Panel {
     OBJECT_CLASS(AlertPanelWindow)
 public:
     explicit AlertPanelWindow(Rect contentRect) : Panel(contentRect, TitledWindowMask | ClosableWindowMask) {}
 
-    void performClose(Object* sender) override { Application::sharedApplication().stopModalWithCode(AlertDefaultReturn); }
+    void performClose(Object* sender) override
+    {
+        auto* view = as<AlertView>(contentView());
+        Application::sharedApplication().stopModalWithCode(view ? view->cancelButton() : AlertDefaultReturn);
+    }
 };
 
 } // namespace
@@ -96,9 +110,9 @@ DEFINE_CLASS(AlertView, View);
 DEFINE_CLASS(AlertPanelWindow, Panel);
 
 long runAlertPanel(const String* title, const String* message, const String* defaultButton, const String* alternateButton,
-    const String* otherButton)
+    const String* otherButton, AlertReturn cancelButton)
 {
-    auto view = make<AlertView>(title, message, defaultButton, alternateButton, otherButton);
+    auto view = make<AlertView>(title, message, defaultButton, alternateButton, otherButton, cancelButton);
     QSize size = view->nativeView().widget->sizeHint().expandedTo(QSize(320, 100));
     auto panel = make<AlertPanelWindow>(makeRect(0, 0, size.width(), size.height()));
     panel->setTitle(title ? *title : *String::string());
@@ -107,5 +121,5 @@ long runAlertPanel(const String* title, const String* message, const String* def
     panel->makeFirstResponder(view.get());
     long answer = Application::sharedApplication().runModalForWindow(*panel);
     panel->orderOut(nullptr);
-    return answer == RunAbortedResponse || answer == RunStoppedResponse ? AlertDefaultReturn : answer;
+    return answer == RunAbortedResponse || answer == RunStoppedResponse ? cancelButton : answer;
 }

@@ -11,7 +11,9 @@ enum AlertReturn : long {
 
 // Shows a modal alert with the title, the message and up to three buttons (an empty or nil
 // alternate or other button is left out; an empty default button reads "OK") and answers the
-// button chosen. Return, Escape and the close box answer the default, so that a dismissal never
-// chooses another button.
+// button chosen. Return answers the default button. Escape and the close box answer the cancel
+// button, the button that leaves everything as it is: the default button unless the question names
+// another (a question of "Save", "Don't Save" and "Cancel" names the other button), so that
+// dismissing a question never saves or deletes anything.
 long runAlertPanel(const String* title, const String* message, const String* defaultButton, const String* alternateButton,
-    const String* otherButton);
+    const String* otherButton, AlertReturn cancelButton = AlertDefaultReturn);

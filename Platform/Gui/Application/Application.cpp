@@ -52,6 +52,9 @@ struct Application::Internals {
     std::vector<Ref<Window>> onScreen;
     // The items of the windows menu that list windows (and the separator before them).
     std::vector<Ref<MenuItem>> windowItems;
+    // The window the platform showed or activated last, until the desktop's activation of it came.
+    WeakRef<Window> activationAsked;
+    std::chrono::steady_clock::time_point activationAskedAt;
 };
 
 namespace {
@@ -243,12 +246,43 @@ void Application::windowLostPointer(Window& window)
     postEvent(*Event::mouseEvent(EventType::LeftMouseUp, window.mouseLocationOutsideOfEventStream(), 0, 0, &window, 1), false);
 }
 
+void Application::nativeActivationAsked(Window& window)
+{
+    internals_->activationAsked = &window;
+    internals_->activationAskedAt = std::chrono::steady_clock::now();
+}
+
+void Application::windowActivatedByDesktop(Window& window)
+{
+    // Activations the desktop reports late, before the one the platform asked for, are stale.
+    constexpr auto echoTime = std::chrono::seconds(1);
+    auto& asked = internals_->activationAsked;
+    if (Window* expected = asked.get()) {
+        if (expected == &window)
+            asked = nullptr;
+        if (expected == &window || std::chrono::steady_clock::now() - internals_->activationAskedAt < echoTime)
+            return;
+    }
+    if (keyWindow() == &window || !window.isVisible() || !window.canBecomeKeyWindow())
+        return;
+    // During a modal run only the modal window takes the keyboard.
+    if (Window* modal = modalWindow(); modal && modal != &window)
+        return;
+    Ref<Window> keep(&window);
+    window.makeKeyWindow();
+    window.makeMainWindow();
+    // The window is active already: no echo comes.
+    asked = nullptr;
+}
+
 void Application::setKeyWindow(Window* window)
 {
     Ref<Window> old = keyWindow();
     if (old.get() == window)
         return;
     keyWindow_ = window;
+    if (window)
+        nativeActivationAsked(*window);
     if (old)
         runCatchingExceptions(*old, "resignKeyWindow", [&] { old->resignKeyWindow(); });
     if (window)

@@ -112,6 +112,10 @@ public:
     // The window closed or lost the pointer: a loop following the mouse in it ends as if the
     // button went up there.
     void windowLostPointer(Window& window);
+    // The desktop activated the window (the window manager's keyboard switching, a click on its
+    // decoration): it becomes key and main as a click in it would make it. The activations that
+    // follow the platform's own showing and activating of windows change nothing.
+    void windowActivatedByDesktop(Window& window);
 
     // For the window layer itself.
     struct Internals;
@@ -124,6 +128,8 @@ private:
     void windowDidOrderIn(Window& window);
     void windowDidOrderOut(Window& window);
     void windowDidClose(Window& window);
+    // The platform shows or activates the window: the desktop's activation that follows is its echo.
+    void nativeActivationAsked(Window& window);
     void setKeyWindow(Window* window);
     void setMainWindow(Window* window);
     // Dispatches queued input unless a loop is taking events itself; answers whether it did any.

@@ -348,16 +348,22 @@ void ScrollView::tile()
     double bottom = inner.minY();
     double width = inner.size.width;
     double height = inner.size.height;
-    if (verticalScroller_) {
+    if (verticalScroller_)
         width = std::max(0.0, width - Scroller::Width);
-        verticalScroller_->setFrame(makeRect(left + width, bottom + (horizontalScroller_ ? Scroller::Width : 0), Scroller::Width,
-            std::max(0.0, height - (horizontalScroller_ ? Scroller::Width : 0))));
-    }
+    // A document as narrow as the width shown needs no sideways scrolling: its scroller hides and
+    // leaves the height to the document (its width, which decides, stays the same).
+    double shownWidth = std::max(0.0, width - (verticalRuler_ ? RulerView::Thickness : 0));
+    bool needsHorizontalScroller = documentView() && documentView()->frame().size.width > shownWidth + 0.5;
     if (horizontalScroller_) {
+        horizontalScroller_->setHidden(!needsHorizontalScroller);
         horizontalScroller_->setFrame(makeRect(left, bottom, width, Scroller::Width));
+    }
+    if (horizontalScroller_ && needsHorizontalScroller) {
         bottom += Scroller::Width;
         height = std::max(0.0, height - Scroller::Width);
     }
+    if (verticalScroller_)
+        verticalScroller_->setFrame(makeRect(left + width, bottom, Scroller::Width, height));
     if (horizontalRuler_) {
         height = std::max(0.0, height - RulerView::Thickness);
         horizontalRuler_->setFrame(makeRect(left + (verticalRuler_ ? RulerView::Thickness : 0), bottom + height,
@@ -395,6 +401,10 @@ void ScrollView::reflectScrolledClipView(ClipView& clipView)
         return;
     Rect document = clipView.documentRect();
     Rect visible = clipView.bounds();
+    if (!tiling_ && horizontalScroller_ && horizontalScroller_->isHidden() == (document.size.width > visible.size.width + 0.5)) {
+        tile();
+        return;
+    }
     auto reflect = [](Scroller* scroller, double start, double shown, double total, bool fromEnd) {
         if (!scroller)
             return;

@@ -261,7 +261,7 @@ void TabView::updateTabs()
     while (tabs->count() > numberOfTabViewItems())
         tabs->removeTab(tabs->count() - 1);
     for (long index = 0; index < numberOfTabViewItems(); ++index) {
-        QString label = qtString(*items_[static_cast<size_t>(index)]->label());
+        QString label = qtLabelText(*items_[static_cast<size_t>(index)]->label());
         if (index >= tabs->count())
             tabs->addTab(label);
         else

@@ -134,7 +134,7 @@ void Button::cellChanged()
         return;
     ButtonCell& cell = buttonCell();
     bool alternate = cell.state() == OnState && cell.alternateTitle();
-    button->setText(cell.imagePosition() == ImageOnly ? QString() : qtString(alternate ? *cell.alternateTitle() : *cell.title()));
+    button->setText(cell.imagePosition() == ImageOnly ? QString() : qtLabelText(alternate ? *cell.alternateTitle() : *cell.title()));
     button->setEnabled(cell.isEnabled());
     button->setFont(qtFontForFont(*cell.font()));
     button->setCheckable(cell.keepsState());

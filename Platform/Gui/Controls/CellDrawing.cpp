@@ -110,7 +110,9 @@ void TextFieldCell::drawWithFrame(const Rect& frame, View& view)
         text = QString(text.size(), QChar(0x2022));
     painter.setFont(qtFontForFont(*font()));
     painter.setPen(isEnabled() ? qtColorForColor(*textColor()) : QColor(Qt::gray));
-    painter.drawText(rect.adjusted(3, 0, -3, 0), static_cast<int>(qtAlignment(alignment())), text);
+    // A frameless field (a label) is its text and 2 points a side, as its cell size measures it.
+    int inset = isBezeled() || isBordered() ? 3 : 2;
+    painter.drawText(rect.adjusted(inset, 0, -inset, 0), static_cast<int>(qtAlignment(alignment())), text);
 }
 
 void ButtonCell::drawWithFrame(const Rect& frame, View& view)

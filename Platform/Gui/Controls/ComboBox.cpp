@@ -8,6 +8,7 @@
 #include <QAbstractListModel>
 #include <QComboBox>
 #include <QListView>
+#include <QTimer>
 
 DEFINE_CLASS(ComboBox, TextField,
     c.keyAccessor("indexOfSelectedItem", &ComboBox::indexOfSelectedItem);
@@ -71,8 +72,19 @@ public:
         lineEdit()->setFocusPolicy(Qt::ClickFocus);
     }
 
+    // Qt reports an item as activated also when the edit ends (Return, or the keyboard moving on)
+    // with a text that names it; only a choice in the list is one. Qt closes the list right before
+    // it reports that choice.
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        listJustClosed = true;
+        QTimer::singleShot(0, this, [this] { listJustClosed = false; });
+    }
+
     ComboBoxItemModel model;
     int lastLength = 0;
+    bool listJustClosed = false;
 };
 
 ComboBoxWidget* comboWidgetOf(const View& view)
@@ -234,6 +246,9 @@ std::unique_ptr<NativeView> ComboBox::makeNativeView()
             comboBox->nativeTextEditedAtEnd(*stringFromQt(text), grew);
     });
     QObject::connect(combo, &QComboBox::activated, combo, [combo](int index) {
+        if (!combo->listJustClosed)
+            return;
+        combo->listJustClosed = false;
         if (auto* comboBox = dynamic_cast<ComboBox*>(combo->linkedView))
             comboBox->nativeChose(index);
     });

@@ -11,6 +11,7 @@
 #include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Windows/Window.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPalette>
 
@@ -165,7 +166,10 @@ void TextField::cellChanged()
                                                                      : Qt::AlignLeft;
     edit->setAlignment(alignment | Qt::AlignVCenter);
     QPalette palette = edit->palette();
-    palette.setColor(QPalette::Text, qtColorForColor(*cell.textColor()));
+    // The text colour is the enabled field's; a disabled one keeps the desktop's grey.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Text, qtColorForColor(*cell.textColor()));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QApplication::palette(edit).color(QPalette::Disabled, QPalette::Text));
     palette.setColor(QPalette::Base, cell.drawsBackground() || cell.isBezeled() ? qtColorForColor(*cell.backgroundColor()) : QColor(Qt::transparent));
     edit->setPalette(palette);
     if (!editing_) {

@@ -43,7 +43,7 @@ void addNativeItem(QMenu& native, MenuItem& item)
         return;
     }
     if (Menu* submenu = item.submenu()) {
-        QMenu* child = native.addMenu(qtString(*item.title()));
+        QMenu* child = native.addMenu(qtLabelText(*item.title()));
         WeakRef<Menu> weakSubmenu(submenu);
         QObject::connect(child, &QMenu::aboutToShow, child, [child, weakSubmenu] {
             if (Ref<Menu> menu = weakSubmenu.strong())
@@ -51,7 +51,7 @@ void addNativeItem(QMenu& native, MenuItem& item)
         });
         return;
     }
-    QString text = qtString(*item.title()) + keyEquivalentText(item);
+    QString text = qtLabelText(*item.title()) + keyEquivalentText(item);
     QAction* action = native.addAction(text);
     action->setEnabled(item.isEnabled());
     action->setCheckable(item.state() != 0);
@@ -80,7 +80,7 @@ QMenuBar* makeNativeMenuBar(Menu& menu, QWidget& parent)
         Menu* submenu = item->submenu();
         if (!submenu)
             continue;
-        QMenu* native = bar->addMenu(qtString(*item->title()));
+        QMenu* native = bar->addMenu(qtLabelText(*item->title()));
         WeakRef<Menu> weakSubmenu(submenu);
         QObject::connect(native, &QMenu::aboutToShow, native, [native, weakSubmenu] {
             if (Ref<Menu> shown = weakSubmenu.strong())

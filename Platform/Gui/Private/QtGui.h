@@ -6,6 +6,7 @@
 #include "Platform/Core/Runtime/Ref.h"
 #include "Platform/Gui/Events/Event.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QPaintEvent>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class Image;
 class QIcon;
@@ -37,8 +39,9 @@ public:
     View* linkedView = nullptr;
 };
 
-// Paints the view's own drawing (drawRect) into its widget, for the widget's dirty rectangle.
-void paintView(View& view, QWidget& widget, const QRect& dirty);
+// Paints the view's own drawing (drawRect) into the surface its widget paints on (the widget, or
+// the viewport of a scrolling widget), for the surface's dirty rectangle.
+void paintView(View& view, QWidget& surface, const QRect& dirty);
 
 // The widget of a view: Base is QWidget for views that only draw, a Qt control for controls.
 template <class Base>
@@ -50,7 +53,12 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         Base::paintEvent(event);
-        if (linkedView)
+        if (!linkedView)
+            return;
+        // A scrolling widget (a text editor) paints on its viewport, never on itself.
+        if constexpr (std::is_base_of_v<QAbstractScrollArea, Base>)
+            paintView(*linkedView, *this->viewport(), event->rect());
+        else
             paintView(*linkedView, *this, event->rect());
     }
 };
@@ -66,6 +74,11 @@ struct NativeView {
     QPointer<QWidget> widget;
     ViewWidgetLink* link;
     bool ownBehaviour;
+    // Where the view's whole rectangle lies in its widget's coordinates. A view larger than Qt's
+    // widgets may be (a table of a million rows) gets a widget over the part its superview shows,
+    // and its whole rectangle begins above or left of the widget.
+    QPoint wholeOrigin;
+    QSize wholeSize;
     // The native child that took the last mouse press: moves and the release go there too.
     QPointer<QWidget> mouseTarget;
 };
@@ -112,6 +125,9 @@ std::unique_ptr<RunLoopBackend> makeQtRunLoopBackend(std::function<bool()> dispa
 QIcon qtIconForImage(Image* image);
 QString qtString(const String& text);
 QString qtString(const String* text);
+// The text for a Qt widget that takes "&" as the mark of a keyboard shortcut (buttons, menus,
+// tabs): every "&" doubled, so the text shows exactly as written.
+QString qtLabelText(const String& text);
 Ref<String> stringFromQt(const QString& text);
 
 // Window side.

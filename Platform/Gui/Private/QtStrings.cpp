@@ -12,6 +12,11 @@ QString qtString(const String* text)
     return text ? qtString(*text) : QString();
 }
 
+QString qtLabelText(const String& text)
+{
+    return qtString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 Ref<String> stringFromQt(const QString& text)
 {
     return String::withCharacters(text.toStdU16String());

@@ -252,15 +252,6 @@ void View::setFrameSize(Size size)
     setFrame(Rect {frame_.origin, size});
 }
 
-void View::placeNativeWidget()
-{
-    if (!native_ || !native_->widget)
-        return;
-    // A content view's superview is its window, whose base coordinates put the content at the origin.
-    Rect superviewBounds = superview() ? superview()->bounds() : Rect {{0, 0}, frame_.size};
-    native_->widget->setGeometry(qtRectForFrame(frame_, superviewBounds, superview() && superview()->isFlipped()));
-}
-
 void View::frameChanged(Rect oldFrame)
 {
     if (quietChanges_ > 0)

@@ -22,15 +22,20 @@ int nearestPixel(double coordinate)
     return static_cast<int>(std::floor(coordinate + 0.5));
 }
 
-// From the view's bounds coordinates to its widget's pixels.
-QTransform viewToWidget(const View& view, const QWidget& widget)
+// From the view's bounds coordinates to the pixels of the surface it paints on: its widget, which
+// may show a part of the view only, or another surface (the viewport of a scrolling widget).
+QTransform viewToWidget(const View& view, const QWidget& surface)
 {
+    const NativeView* native = view.existingNativeView();
+    bool whole = native && native->widget == &surface;
+    QSize size = whole ? native->wholeSize : surface.size();
+    QPoint origin = whole ? native->wholeOrigin : QPoint();
     Rect bounds = view.bounds();
-    double scaleX = bounds.size.width > 0 ? widget.width() / bounds.size.width : 1;
-    double scaleY = bounds.size.height > 0 ? widget.height() / bounds.size.height : 1;
+    double scaleX = bounds.size.width > 0 ? size.width() / bounds.size.width : 1;
+    double scaleY = bounds.size.height > 0 ? size.height() / bounds.size.height : 1;
     if (view.isFlipped())
-        return QTransform(scaleX, 0, 0, scaleY, -bounds.origin.x * scaleX, -bounds.origin.y * scaleY);
-    return QTransform(scaleX, 0, 0, -scaleY, -bounds.origin.x * scaleX, widget.height() + bounds.origin.y * scaleY);
+        return QTransform(scaleX, 0, 0, scaleY, origin.x() - bounds.origin.x * scaleX, origin.y() - bounds.origin.y * scaleY);
+    return QTransform(scaleX, 0, 0, -scaleY, origin.x() - bounds.origin.x * scaleX, origin.y() + size.height() + bounds.origin.y * scaleY);
 }
 
 Rect rectFromQt(const QRectF& rect)
@@ -89,7 +94,8 @@ NativeView& View::nativeView()
         return *native_;
     native_ = makeNativeView();
     native_->link->linkedView = this;
-    native_->widget->resize(qtRectForFrame(frame_, Rect {{0, 0}, frame_.size}, false).size());
+    native_->wholeSize = qtRectForFrame(frame_, Rect {{0, 0}, frame_.size}, false).size();
+    native_->widget->resize(native_->wholeSize.boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
     nativeViewMade();
     attachNativeToSuperview();
     for (auto& subview : subviews_)
@@ -131,6 +137,37 @@ void View::attachNativeToSuperview()
     native.widget->setVisible(!hidden_);
 }
 
+void View::placeNativeWidget()
+{
+    if (!native_ || !native_->widget)
+        return;
+    // A content view's superview is its window, whose base coordinates put the content at the origin.
+    Rect superviewBounds = superview() ? superview()->bounds() : Rect {{0, 0}, frame_.size};
+    QRect whole = qtRectForFrame(frame_, superviewBounds, superview() && superview()->isFlipped());
+    if (NativeView* parent = superview() ? superview()->native_.get() : nullptr)
+        whole.translate(parent->wholeOrigin);
+    QRect placed = whole;
+    // Qt's widgets are at most QWIDGETSIZE_MAX long: a longer view's widget covers what the
+    // superview's widget shows of it, and moves along as the view scrolls.
+    if (whole.width() > QWIDGETSIZE_MAX || whole.height() > QWIDGETSIZE_MAX) {
+        QWidget* parentWidget = native_->widget->parentWidget();
+        QRect shown = parentWidget ? QRect(QPoint(0, 0), parentWidget->size()) : QRect(whole.topLeft(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        placed = whole.intersected(shown);
+        if (placed.isEmpty())
+            placed = QRect(shown.topLeft(), QSize(0, 0));
+    }
+    QPoint origin = whole.topLeft() - placed.topLeft();
+    bool shifted = origin != native_->wholeOrigin;
+    native_->wholeOrigin = origin;
+    native_->wholeSize = whole.size();
+    native_->widget->setGeometry(placed);
+    if (!shifted)
+        return;
+    for (auto& subview : subviews_)
+        subview->placeNativeWidget();
+    native_->widget->update();
+}
+
 QWidget* nativeWidgetOfView(View& view)
 {
     return view.nativeView().widget;
@@ -151,7 +188,7 @@ void View::setNeedsDisplayInRect(const Rect& rect)
         return;
     needsDisplay_ = true;
     if (native_ && native_->widget)
-        native_->widget->update(qtRectForFrame(rect, bounds_, isFlipped()));
+        native_->widget->update(qtRectForFrame(rect, bounds_, isFlipped()).translated(native_->wholeOrigin));
 }
 
 void View::display()
@@ -197,7 +234,7 @@ void renderWidgetRect(View& view, const Rect& rect)
     QPainter& painter = painterOfGraphicsContext(GraphicsContext::requireCurrentContext("rendering a view"));
     painter.save();
     painter.resetTransform();
-    QRect source = qtRectForFrame(rect, view.bounds(), view.isFlipped());
+    QRect source = qtRectForFrame(rect, view.bounds(), view.isFlipped()).translated(view.nativeView().wholeOrigin);
     widget->render(&painter, QPoint(0, 0), QRegion(source), QWidget::DrawChildren);
     painter.restore();
 }

@@ -25,6 +25,9 @@
 #include <QPixmap>
 #include <QPalette>
 
+#include <algorithm>
+#include <vector>
+
 DEFINE_NOTIFICATION_NAME_TEXT(WindowDidBecomeKeyNotification, "NSWindowDidBecomeKeyNotification");
 DEFINE_NOTIFICATION_NAME_TEXT(WindowDidResignKeyNotification, "NSWindowDidResignKeyNotification");
 DEFINE_NOTIFICATION_NAME_TEXT(WindowDidBecomeMainNotification, "NSWindowDidBecomeMainNotification");
@@ -75,7 +78,7 @@ Window::Window(Rect contentRect, unsigned styleMask) : styleMask_(styleMask), fr
     native_->applyStyleMask(styleMask);
     application.registerWindow(*this);
     setContentView(make<View>(Rect {{0, 0}, contentRect.size}).get());
-    native_->place(contentRect);
+    applySizeLimits();
 }
 
 Window::~Window()
@@ -94,6 +97,27 @@ void Window::setStyleMask(unsigned styleMask)
     styleMask_ = styleMask;
     frame_ = frameRectForContentRect(content, styleMask);
     native_->applyStyleMask(styleMask);
+    applySizeLimits();
+}
+
+void Window::setMinSize(Size size)
+{
+    minSize_ = size;
+    applySizeLimits();
+}
+
+void Window::setMaxSize(Size size)
+{
+    maxSize_ = size;
+    applySizeLimits();
+}
+
+void Window::applySizeLimits()
+{
+    native_->minContentSize = contentRectForFrameRect(Rect {{0, 0}, minSize_}, styleMask_).size;
+    native_->maxContentSize = contentRectForFrameRect(Rect {{0, 0}, maxSize_}, styleMask_).size;
+    native_->resizable = (styleMask_ & ResizableWindowMask) != 0;
+    native_->place(contentRectForFrame());
 }
 
 void Window::setFrame(Rect frame, bool display)
@@ -140,12 +164,12 @@ void Window::setContentSize(Size size)
 
 void Window::setContentMinSize(Size size)
 {
-    minSize_ = frameRectForContentRect(Rect {{0, 0}, size}, styleMask_).size;
+    setMinSize(frameRectForContentRect(Rect {{0, 0}, size}, styleMask_).size);
 }
 
 void Window::setContentMaxSize(Size size)
 {
-    maxSize_ = frameRectForContentRect(Rect {{0, 0}, size}, styleMask_).size;
+    setMaxSize(frameRectForContentRect(Rect {{0, 0}, size}, styleMask_).size);
 }
 
 void Window::center()
@@ -256,6 +280,8 @@ void Window::orderFront(Object* sender)
         visible_ = true;
         Application::sharedApplication().windowDidOrderIn(*this);
         native_->place(contentRectForFrame());
+        // A desktop activates a window it shows; that makes no key window.
+        Application::sharedApplication().nativeActivationAsked(*this);
         native_->top->show();
         return;
     }
@@ -310,7 +336,10 @@ bool Window::canBecomeMainWindow()
 
 void Window::becomeKeyWindow()
 {
-    native_->top->activateWindow();
+    // A window the desktop activated itself is not asked again: that would answer every activation
+    // with another and let two windows take turns for ever.
+    if (!native_->top->isActiveWindow())
+        native_->top->activateWindow();
     if (auto* view = as<View>(firstResponder()); !view && initialFirstResponder())
         makeFirstResponder(initialFirstResponder());
     postWindowNotification(WindowDidBecomeKeyNotification, &WindowDelegate::windowDidBecomeKey);
@@ -397,28 +426,62 @@ void Window::setInitialFirstResponder(View* view)
     initialFirstResponder_ = view;
 }
 
-void Window::selectNextKeyView(Object* sender)
+namespace {
+
+// The first view along the window's key-view loop (by the step) that takes the keyboard: a view
+// may be in the loop (a markup button) and still refuse to become first responder.
+View* keyViewTakingFocus(View& start, View* (View::*step)() const)
 {
-    auto* current = as<View>(firstResponder());
-    View* next = current ? current->nextValidKeyView() : nullptr;
-    if (!current) {
-        View* initial = initialFirstResponder();
-        next = initial && initial->canBecomeKeyView() ? initial : (initial ? initial->nextValidKeyView() : nullptr);
+    std::vector<const View*> seen {&start};
+    for (View* view = (start.*step)(); view; view = (view->*step)()) {
+        if (std::find(seen.begin(), seen.end(), view) != seen.end())
+            return nullptr;
+        if (view->acceptsFirstResponder())
+            return view;
+        seen.push_back(view);
     }
+    return nullptr;
+}
+
+// The first view of the tree, depth first, that can take the keyboard; nil when none can.
+View* firstFocusableView(View& view)
+{
+    if (view.canBecomeKeyView() && view.acceptsFirstResponder())
+        return &view;
+    for (const Ref<View>& subview : view.subviews()) {
+        if (View* found = firstFocusableView(*subview))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Window::selectKeyViewAlongLoop(View* (View::*step)() const)
+{
+    View* next = nullptr;
+    if (auto* current = as<View>(firstResponder()))
+        next = keyViewTakingFocus(*current, step);
+    else if (View* initial = initialFirstResponder(); initial && initial->canBecomeKeyView() && initial->acceptsFirstResponder())
+        next = initial;
+    else if (initial)
+        next = keyViewTakingFocus(*initial, step);
+    // The window itself has the keyboard (nothing was focused yet): the loop starts again at the
+    // first field, so Tab always comes back to the fields.
+    if (!next && !as<View>(firstResponder()) && contentView_)
+        next = firstFocusableView(*contentView_);
     if (next)
         makeFirstResponder(next);
 }
 
+void Window::selectNextKeyView(Object* sender)
+{
+    selectKeyViewAlongLoop(&View::nextValidKeyView);
+}
+
 void Window::selectPreviousKeyView(Object* sender)
 {
-    auto* current = as<View>(firstResponder());
-    View* previous = current ? current->previousValidKeyView() : nullptr;
-    if (!current) {
-        View* initial = initialFirstResponder();
-        previous = initial ? initial->previousValidKeyView() : nullptr;
-    }
-    if (previous)
-        makeFirstResponder(previous);
+    selectKeyViewAlongLoop(&View::previousValidKeyView);
 }
 
 void Window::viewWillLeaveWindow(View& view)

@@ -58,10 +58,12 @@ public:
     void setFrameOrigin(Point origin);
     void setFrameTopLeftPoint(Point topLeft);
     void setContentSize(Size size);
+    // The frame sizes a person may resize the window to (code may set any frame); the desktop
+    // keeps to them.
     Size minSize() const { return minSize_; }
-    void setMinSize(Size size) { minSize_ = size; }
+    void setMinSize(Size size);
     Size maxSize() const { return maxSize_; }
-    void setMaxSize(Size size) { maxSize_ = size; }
+    void setMaxSize(Size size);
     void setContentMinSize(Size size);
     void setContentMaxSize(Size size);
     void center();
@@ -145,6 +147,10 @@ public:
 
 private:
     void frameDidChange(Rect oldFrame);
+    // Gives the keyboard to the next view along the key-view loop (by the step) that takes it.
+    void selectKeyViewAlongLoop(View* (View::*step)() const);
+    // Hands the size limits and the resizability to the native side and places it anew.
+    void applySizeLimits();
     void postWindowNotification(const Key& name, void (WindowDelegate::*method)(Notification*));
     void sendMouseEvent(Event& event);
     void updateTrackingAreas(Event& event);

@@ -11,6 +11,9 @@
 #include <QMenuBar>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
+
 int primaryScreenHeight()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -50,11 +53,15 @@ void WindowWidget::moveEvent(QMoveEvent* event)
 void WindowWidget::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || isActiveWindow())
+    if (event->type() != QEvent::ActivationChange)
         return;
     Ref<Window> window = window_.strong();
     Application* application = Application::existingApplication();
-    if (window && application)
+    if (!window || !application)
+        return;
+    if (isActiveWindow())
+        runCatchingExceptions(*window, "becomeKeyWindow", [&] { application->windowActivatedByDesktop(*window); });
+    else
         application->windowLostPointer(*window);
 }
 
@@ -99,12 +106,32 @@ int Window::Native::menuBarHeight() const
     return menuBar ? menuBar->sizeHint().height() : 0;
 }
 
+namespace {
+
+int widgetLength(double points)
+{
+    return static_cast<int>(std::clamp(std::ceil(points), 0.0, double(QWIDGETSIZE_MAX)));
+}
+
+} // namespace
+
 void Window::Native::place(const Rect& contentRect)
 {
     QRect content = qtRectForFrame(contentRect, makeRect(0, 0, 0, primaryScreenHeight()), false);
     int menuHeight = menuBarHeight();
     top->placing = true;
+    QSize minimum = content.size();
+    QSize maximum = content.size();
+    if (resizable) {
+        minimum = minimum.boundedTo(QSize(widgetLength(minContentSize.width), widgetLength(minContentSize.height)));
+        maximum = maximum.expandedTo(QSize(widgetLength(maxContentSize.width), widgetLength(maxContentSize.height)));
+    }
+    // Qt keeps a top level inside its limits, so they change before the geometry does.
+    top->setMinimumSize(0, 0);
+    top->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     top->setGeometry(content.x(), content.y() - menuHeight, content.width(), content.height() + menuHeight);
+    top->setMinimumSize(minimum.width(), std::min(minimum.height() + menuHeight, QWIDGETSIZE_MAX));
+    top->setMaximumSize(maximum.width(), std::min(maximum.height() + menuHeight, QWIDGETSIZE_MAX));
     top->placing = false;
     if (menuBar)
         menuBar->setGeometry(0, 0, content.width(), menuHeight);

@@ -8,9 +8,9 @@
 class Menu;
 
 // The window's top-level widget: it hands the close box and the desktop's moves and resizes to its
-// window. Activation follows the key window, not the other way round: a click makes its window key
-// through the platform's own event path, so Qt's activation changes need no answer, except that a
-// window losing the activation loses the pointer.
+// window. A window the desktop activates on its own (the window manager's keyboard switching)
+// becomes key; the activations that echo the platform's own showing and activating change nothing
+// (Application::windowActivatedByDesktop). A window losing the activation loses the pointer.
 class WindowWidget : public QWidget {
 public:
     explicit WindowWidget(Window& window);
@@ -35,7 +35,10 @@ struct Window::Native {
     explicit Native(Window& window);
     ~Native();
 
-    // Places the top-level widget for the window's content rectangle, the menu bar above it.
+    // Places the top-level widget for the window's content rectangle, the menu bar above it, and
+    // tells the desktop the sizes a person may give the window: the content's minimum and maximum
+    // sizes for a resizable window (widened to hold the size the window has, which code may set
+    // outside them), the present size for any other.
     void place(const Rect& contentRect);
     // The window's content rectangle from where the desktop put the widget.
     Rect contentRectFromWidget() const;
@@ -49,6 +52,10 @@ struct Window::Native {
     QPointer<WindowWidget> top;
     QPointer<QWidget> contentArea;
     QPointer<QMenuBar> menuBar;
+    // The limits place() passes to the desktop, in content sizes (Window keeps them up to date).
+    Size minContentSize {1, 1};
+    Size maxContentSize {1e7, 1e7};
+    bool resizable = false;
 };
 
 // The height of the primary screen in pixels, which turns our screen coordinates into Qt's.

@@ -3,6 +3,7 @@
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/ComboBox.h"
 #include "Platform/Gui/Controls/Matrix.h"
@@ -16,6 +17,9 @@
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -253,4 +257,79 @@ TEST(ComboBoxes, OwnItemsCompleteIgnoringCaseAndAChosenItemBecomesTheValue)
     EXPECT_EQ(comboBox->indexOfSelectedItem(), 2);
     comboBox->selectItemAtIndex(3);
     EXPECT_EQ(comboBox->indexOfSelectedItem(), -1);
+}
+
+// Qt calls an item activated also when the edit ends on its text; only a choice in the list sends
+// the action (a log-on panel confirms on it), not the keyboard moving on to the next field.
+TEST(ComboBoxes, OnlyAChoiceInTheListSendsTheActionNotLeavingTheField)
+{
+    auto window = makeShownWindow(makeRect(100, 100, 300, 200));
+    auto comboBox = make<ComboBox>(makeRect(10, 150, 200, 26));
+    comboBox->addItemsWithObjectValues({"ROOT"_s, "ANNA"_s});
+    auto field = make<TextField>(makeRect(10, 100, 200, 22));
+    auto recorder = make<ActionRecorder>();
+    comboBox->setTarget(recorder.get());
+    comboBox->setAction(Selector("takeAction:"));
+    window->contentView()->addSubview(*comboBox);
+    window->contentView()->addSubview(*field);
+    window->makeKeyAndOrderFront(nullptr);
+    auto* combo = dynamic_cast<QComboBox*>(nativeWidgetOfView(*comboBox));
+    ASSERT_TRUE(combo);
+
+    window->makeFirstResponder(comboBox.get());
+    combo->lineEdit()->setText("ROOT");
+    window->makeFirstResponder(field.get());
+    // Qt sends the focus change only to the widgets of its active window.
+    QApplication::setActiveWindow(combo->window());
+    combo->setFocus(Qt::OtherFocusReason);
+    nativeWidgetOfView(*field)->setFocus(Qt::TabFocusReason);
+    deliverPostedInput();
+    EXPECT_TRUE(recorder->senders.empty()) << "leaving the field chose nothing";
+
+    combo->showPopup();
+    combo->view()->setCurrentIndex(combo->model()->index(1, 0));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(combo->view(), &enter);
+    deliverPostedInput();
+    ASSERT_EQ(recorder->senders.size(), 1u) << "a choice in the list";
+    EXPECT_EQ(comboBox->indexOfSelectedItem(), 1);
+    window->close();
+}
+
+// A disabled pop-up or combo box draws its label grey, as the desktop draws disabled controls.
+TEST(PopUpButtons, ADisabledPopUpOrComboBoxDrawsItsLabelGrey)
+{
+    auto window = makeShownWindow(makeRect(100, 100, 300, 200));
+    auto popUp = make<PopUpButton>(makeRect(10, 150, 200, 26), false);
+    popUp->addItemWithTitle(*"Database Name"_s);
+    auto comboBox = make<ComboBox>(makeRect(10, 100, 200, 26));
+    comboBox->setStringValue(*"ROOT"_s);
+    window->contentView()->addSubview(*popUp);
+    window->contentView()->addSubview(*comboBox);
+    // The darkest grey of the control's label (its left part, away from the arrow).
+    auto darkestInk = [&](Control& control) {
+        View& content = *window->contentView();
+        Rect frame = control.frame();
+        Rect label = makeRect(frame.minX() + 4, frame.minY() + 5, 90, frame.size.height - 10);
+        Ref<BitmapImageRep> bitmap = content.bitmapImageRepForCachingDisplayInRect(label);
+        content.cacheDisplayInRect(label, *bitmap);
+        unsigned darkest = 255;
+        std::array<unsigned, 4> pixel {};
+        for (size_t y = 0; y < bitmap->pixelsHigh(); ++y) {
+            for (size_t x = 0; x < bitmap->pixelsWide(); ++x) {
+                bitmap->getPixel(pixel, x, y);
+                darkest = std::min(darkest, (pixel[0] + pixel[1] + pixel[2]) / 3);
+            }
+        }
+        return darkest;
+    };
+    for (Control* control : std::initializer_list<Control*> {popUp.get(), comboBox.get()}) {
+        SCOPED_TRACE(control->className());
+        EXPECT_LT(darkestInk(*control), 60u) << "enabled: black";
+        control->setEnabled(false);
+        unsigned disabled = darkestInk(*control);
+        EXPECT_GT(disabled, 90u) << "disabled: grey";
+        EXPECT_LT(disabled, 230u) << "the label still shows";
+    }
+    window->close();
 }

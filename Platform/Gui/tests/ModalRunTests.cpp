@@ -110,12 +110,15 @@ TEST(ModalRuns, AnExceptionInAnEventHandlerIsLoggedWithSelectorAndClass)
     window->close();
 }
 
-TEST(AlertPanels, DismissingAnAlertAnswersItsDefaultAndButtonsAnswerTheirOwn)
+// Escape and the close box answer the question's cancel button (the default unless the question
+// names another, as "Save" / "Don't Save" / "Cancel" names "Cancel"); Return answers the default.
+TEST(AlertPanels, DismissingAnAlertAnswersItsCancelButtonAndButtonsAnswerTheirOwn)
 {
     struct Case {
         const char* name;
         std::function<void(Window&)> answer;
         long expected;
+        AlertReturn cancelButton = AlertDefaultReturn;
     };
     auto clickButton = [](Window& alert, const char* label) {
         for (auto* button : topLevelWidgetOfWindow(alert)->findChildren<QPushButton*>()) {
@@ -134,6 +137,11 @@ TEST(AlertPanels, DismissingAnAlertAnswersItsDefaultAndButtonsAnswerTheirOwn)
         {"close box", [](Window& alert) { alert.performClose(nullptr); }, AlertDefaultReturn},
         {"Delete button", [&](Window& alert) { clickButton(alert, "Delete"); }, AlertAlternateReturn},
         {"Keep button", [&](Window& alert) { clickButton(alert, "Keep"); }, AlertOtherReturn},
+        {"Escape with Keep the cancel button", [](Window& alert) { postKey(alert, Qt::Key_Escape, Qt::NoModifier, "\x1b"); }, AlertOtherReturn,
+            AlertOtherReturn},
+        {"close box with Keep the cancel button", [](Window& alert) { alert.performClose(nullptr); }, AlertOtherReturn, AlertOtherReturn},
+        {"Return with Keep the cancel button", [](Window& alert) { postKey(alert, Qt::Key_Return, Qt::NoModifier, "\r"); }, AlertDefaultReturn,
+            AlertOtherReturn},
     };
     Application& application = Application::sharedApplication();
     for (const auto& c : cases) {
@@ -145,7 +153,7 @@ TEST(AlertPanels, DismissingAnAlertAnswersItsDefaultAndButtonsAnswerTheirOwn)
         });
         // Nobody answers within the time: the test ends the run with a code no button has.
         auto safety = after(5, ModalPanelRunLoopMode, [&] { application.stopModalWithCode(99); });
-        long answer = runAlertPanel(&*"Warning"_s, &*"Delete the rows?"_s, &*"Cancel"_s, &*"Delete"_s, &*"Keep"_s);
+        long answer = runAlertPanel(&*"Warning"_s, &*"Delete the rows?"_s, &*"Cancel"_s, &*"Delete"_s, &*"Keep"_s, c.cancelButton);
         safety->invalidate();
         EXPECT_EQ(answer, c.expected);
     }

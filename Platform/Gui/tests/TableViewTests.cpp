@@ -100,6 +100,40 @@ TEST(TableViews, ARedrawAsksEachVisibleCellOnceAndTheRowCountOncePerReload)
     EXPECT_EQ(list.table->numberOfRows(), 3);
 }
 
+// A million rows are longer than any Qt widget may be: the last ones still scroll into view and
+// show, drawn where the rows stand.
+TEST(TableViews, AMillionRowsScrollToTheirLastRowWhichShows)
+{
+    constexpr long rows = 1000000;
+    TableWindow list(rows, 2, 10);
+    list.table->scrollRowToVisible(rows - 1);
+    list.source->valueQuestions.clear();
+
+    View& content = *list.window->contentView();
+    Ref<BitmapImageRep> bitmap = content.bitmapImageRepForCachingDisplayInRect(content.bounds());
+    content.cacheDisplayInRect(content.bounds(), *bitmap);
+    std::set<long> asked = rowsAsked(*list.source);
+    EXPECT_TRUE(asked.count(rows - 1)) << "the last row is drawn";
+    EXPECT_EQ(asked, rangeOfRows(rows - 10, 10)) << "the rows shown, no others";
+
+    // The last row's text lies in the window's bottom row, above the scroller's end: ink there.
+    auto inkInRow = [&](double top) {
+        int ink = 0;
+        for (size_t y = static_cast<size_t>(top) + 2; y < static_cast<size_t>(top + TableWindow::RowStride) - 2; ++y) {
+            for (size_t x = 4; x < 200; ++x) {
+                std::array<unsigned, 4> samples {};
+                bitmap->getPixel(samples, x, y);
+                ink += samples[0] < 100 && samples[3] > 0 ? 1 : 0;
+            }
+        }
+        return ink;
+    };
+    double bottomRow = TableHeaderView::Height + 9 * TableWindow::RowStride;
+    EXPECT_GT(inkInRow(bottomRow), 10) << "the last row shows its text";
+    EXPECT_EQ(list.table->rowAtPoint(list.table->convertPointFromView(makePoint(100, 10), nullptr)), rows - 1)
+        << "the bottom of the window is the last row";
+}
+
 TEST(TableViews, ClicksSelectRowsByTheListRules)
 {
     struct Click {
@@ -273,4 +307,40 @@ TEST(TableViews, ADoubleClickOnAColumnThatIsNotEditableSendsTheDoubleAction)
     EXPECT_EQ(list.table->editingField(), nullptr);
     EXPECT_EQ(list.table->clickedRow(), 3);
     EXPECT_EQ(target->senders, (std::vector<Object*> {list.table.get()}));
+}
+
+// A horizontal scroller shows only while the columns are wider than the table's visible width;
+// without it the rows reach down to the scroll view's bottom.
+TEST(TableViews, AHorizontalScrollerShowsOnlyWhenTheColumnsDoNotFit)
+{
+    TableWindow list(100, 2, 10);
+    list.scrollView->setHasHorizontalScroller(true);
+    ClipView& clip = list.scrollView->contentView();
+    const double fullHeight = list.scrollView->frame().size.height - TableHeaderView::Height;
+    // The window's bottom band right of the texts, where a horizontal scroller would be: the rows'
+    // white, or the scroller's grey.
+    auto bottomBandIsWhite = [&] {
+        View& content = *list.window->contentView();
+        Rect band = makeRect(400, 3, 80, Scroller::Width - 6);
+        Ref<BitmapImageRep> bitmap = content.bitmapImageRepForCachingDisplayInRect(band);
+        content.cacheDisplayInRect(band, *bitmap);
+        std::array<unsigned, 4> pixel {};
+        for (size_t y = 0; y < bitmap->pixelsHigh(); ++y) {
+            for (size_t x = 0; x < bitmap->pixelsWide(); ++x) {
+                bitmap->getPixel(pixel, x, y);
+                if (pixel[0] < 245 || pixel[1] < 245 || pixel[2] < 245)
+                    return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(list.scrollView->horizontalScroller()->isHidden()) << "the columns fill the width exactly";
+    EXPECT_EQ(clip.frame().size.height, fullHeight);
+    EXPECT_TRUE(bottomBandIsWhite());
+
+    list.table->tableColumns()[0]->setWidth(TableWindow::Width);
+    list.table->tile();
+    EXPECT_FALSE(list.scrollView->horizontalScroller()->isHidden()) << "a column grew past the width";
+    EXPECT_EQ(clip.frame().size.height, fullHeight - Scroller::Width);
+    EXPECT_FALSE(bottomBandIsWhite());
 }

@@ -8,6 +8,8 @@
 #include "Platform/Graphics/Bridge/QtFontBridge.h"
 #include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
+#include "Platform/Graphics/Paths/BezierPath.h"
 #include "Platform/Gui/Panels/FontPanel.h"
 #include "Platform/Gui/Panels/PanelNative.h"
 #include "Platform/Gui/Text/FontManager.h"
@@ -23,6 +25,8 @@
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace {
 
@@ -55,9 +59,44 @@ struct TextWindow {
     ~TextWindow() { window->close(); }
 };
 
+// A text view that marks its top left corner with a red square over its text.
+class MarkedTextView : public TextView {
+    OBJECT_CLASS(MarkedTextView)
+public:
+    using TextView::TextView;
+    void drawRect(const Rect&) override
+    {
+        ++draws;
+        Color::redColor()->set();
+        BezierPath::fillRect(makeRect(10, 10, 20, 20));
+    }
+    int draws = 0;
+};
+
 } // namespace
 
 DEFINE_CLASS(TextRecorder, Object, c.adopts<TextViewDelegate>(););
+DEFINE_CLASS(MarkedTextView, TextView);
+
+TEST(TextView, ASubclassDrawsOverItsText)
+{
+    auto window = makeShownWindow(makeRect(100, 100, 300, 200));
+    auto textView = make<MarkedTextView>(makeRect(0, 0, 300, 200));
+    textView->setString(*"Some text under the mark"_s);
+    window->contentView()->addSubview(*textView);
+
+    View& content = *window->contentView();
+    Ref<BitmapImageRep> bitmap = content.bitmapImageRepForCachingDisplayInRect(content.bounds());
+    content.cacheDisplayInRect(content.bounds(), *bitmap);
+    EXPECT_GT(textView->draws, 0);
+    // The view is flipped: the square lies 10 points below its top, inside the editor's frame.
+    std::array<unsigned, 4> pixel {};
+    bitmap->getPixel(pixel, 20, 20);
+    EXPECT_EQ(pixel, (std::array<unsigned, 4> {255, 0, 0, 255}));
+    bitmap->getPixel(pixel, 60, 60);
+    EXPECT_NE(pixel, (std::array<unsigned, 4> {255, 0, 0, 255})) << "only the square is red";
+    window->close();
+}
 
 TEST(TextViews, TypedCharactersLieAtTheirUTF16RangeOfTheStorage)
 {
