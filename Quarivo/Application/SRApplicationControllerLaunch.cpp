@@ -20,7 +20,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Number.h"
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
-#include "Quarivo/Application/SRLaterCollaborators.h"
+#include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Quarivo/FormViews/Quarivo.h"
 #include "Quarivo/Sessions/FBSessionController.h"
 

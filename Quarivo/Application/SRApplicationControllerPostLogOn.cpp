@@ -18,7 +18,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
-#include "Quarivo/Application/SRLaterCollaborators.h"
+#include "Quarivo/FormViews/SRLaterCollaborators.h"
 
 #include <cstdlib>
 

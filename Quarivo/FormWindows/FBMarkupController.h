@@ -78,6 +78,9 @@ public:
     void openViewersForObjects(const Array& objects);
     void closeViewerForObject(Object* object);
     Ref<FBWindowController> createWindowControllerForIdentifierUserInfo(String* identifier, Dictionary* userInfo) override;
+    // A viewer window of the viewer row's form showing the object alone, on the context (shared);
+    // nil when the row holds no usable form.
+    static Ref<FBMarkupController> viewerOfRow(OVObject& viewerRow, OVObject& shown, OVEditingContext* context);
     void editorApplicationDidRegisterPort(Notification* notification);
 
     // Actions the form may target; the sender is ignored.

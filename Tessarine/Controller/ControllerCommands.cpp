@@ -20,7 +20,7 @@
 #include "Platform/Gui/Panels/SavePanel.h"
 #include "Quarivo/Application/SRApplicationConnection.h"
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
-#include "Quarivo/Application/SRLaterCollaborators.h"
+#include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"
 

@@ -17,7 +17,7 @@
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
-#include "Quarivo/Application/SRLaterCollaborators.h"
+#include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"
 #include "Tessarine/LogOn/LogOnImport.h"

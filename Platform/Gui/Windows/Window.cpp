@@ -259,8 +259,19 @@ void Window::orderFront(Object* sender)
         native_->top->show();
         return;
     }
+    if (native_->top->isMinimized())
+        native_->top->showNormal();
     native_->top->raise();
 }
+
+void Window::miniaturize(Object* sender)
+{
+    Ref<Window> keep(this);
+    orderFront(sender);
+    native_->top->showMinimized();
+}
+
+bool Window::isMiniaturized() const { return visible_ && native_->top && native_->top->isMinimized(); }
 
 void Window::orderOut(Object* sender)
 {

@@ -87,6 +87,10 @@ public:
     void makeKeyAndOrderFront(Object* sender);
     void orderFront(Object* sender);
     void orderOut(Object* sender);
+    // Shows the window only as the desktop's icon of it (its task list entry) until it is ordered
+    // front again; a window not on screen comes on screen that way.
+    void miniaturize(Object* sender);
+    bool isMiniaturized() const;
     void makeKeyWindow();
     void makeMainWindow();
     bool isKeyWindow() const;
