@@ -16,6 +16,7 @@
 #include "Quarivo/Application/SRApplicationConnection.h"
 #include "Quarivo/Application/SREditorApplications.h"
 #include "Quarivo/Application/SRTicketPolling.h"
+#include "Quarivo/Desktop/ObjectBrowserItem.h"
 
 DEFINE_CLASS(SRApplicationController, Object,
     c.adopts<ApplicationDelegate>();
@@ -62,6 +63,8 @@ SRApplicationController::~SRApplicationController()
 {
     if (&formApplicationServices() == static_cast<FormApplicationServices*>(this))
         setFormApplicationServices(nullptr);
+    if (ObjectBrowserItem::classServiceProvider() == static_cast<EnterpriseObjectServiceProtocol*>(this))
+        ObjectBrowserItem::setServiceProvider(nullptr);
     NotificationCenter::defaultCenter().removeObserver(this);
     if (timer_)
         timer_->invalidate();

@@ -104,8 +104,7 @@ SRApplicationConnection* SRApplicationController::createConnectionForDatabaseCon
         deleteFileAccesses();
         hideApplicationProgress();
         context->commit();
-        // A new (not shared) desktop on the context opens here once the object browser exists.
-        laterCollaboratorIsPresent("ObjectBrowserController");
+        connection->openObjectBrowser();
     }
     return connection.get();
 }

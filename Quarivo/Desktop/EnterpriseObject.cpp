@@ -77,13 +77,15 @@ EnterpriseObject::EnterpriseObject() = default;
 
 EnterpriseObject::~EnterpriseObject() { stopObserving(); }
 
-Ref<EnterpriseObject> EnterpriseObject::createEnterpriseObjectForObject(OVObject& object)
+Ref<EnterpriseObject> EnterpriseObject::createEnterpriseObjectForObject(OVObject& object, Object* provider)
 {
     OVObjectID* objectID = object.objectID();
     if (!objectID)
         return nullptr;
     OVEntity* entity = object.entity();
     Ref<EnterpriseObject> item = entity && entity->isKindOfEntityNamed(*"Contacts_File"_s) ? make<FileItem>() : make<EnterpriseObject>();
+    if (provider)
+        item->setItemServiceProvider(provider);
     return item->initWithObjectID(*objectID) ? item : nullptr;
 }
 

@@ -25,8 +25,9 @@ public:
     ~EnterpriseObject() override;
 
     // A FileItem for an object of "Contacts_File" (or an entity inheriting it), else an
-    // EnterpriseObject; nil for an object without identity.
-    static Ref<EnterpriseObject> createEnterpriseObjectForObject(OVObject& object);
+    // EnterpriseObject, with the provider as its own when one is given; nil for an object without
+    // identity.
+    static Ref<EnterpriseObject> createEnterpriseObjectForObject(OVObject& object, Object* provider = nullptr);
     // The shared image of object items, also the icon of viewer windows.
     static Ref<Image> enterpriseObjectImage();
     // "Objekto<entity>PboardType".

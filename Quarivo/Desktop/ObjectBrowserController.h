@@ -3,6 +3,7 @@
 #include "Appterra/Desktop/Windows/SRFormManager.h"
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Gui/Windows/WindowDelegate.h"
+#include "Quarivo/FormWindows/FormWindowServices.h"
 #include "Quarivo/Desktop/ObjectBrowserView.h"
 
 class GSMarkupCarrier;
@@ -35,7 +36,11 @@ DECLARE_NOTIFICATION_NAME(ObjectBrowserViewOpenRelationsNotification);
 //
 // Ownership: the window description's carrier (and so the window and view), the context, the items,
 // the viewers' form manager and the hidden file items of the viewer road. Main thread only.
-class ObjectBrowserController : public Object, public WindowDelegate, public SRFormManagerClientProtocol, public ObjectBrowserViewDelegate {
+class ObjectBrowserController : public Object,
+                                public WindowDelegate,
+                                public SRFormManagerClientProtocol,
+                                public ObjectBrowserViewDelegate,
+                                public EnterpriseObjectServiceProtocol {
     OBJECT_CLASS(ObjectBrowserController)
 public:
     // The shared desktop, made over the context when there is none.
@@ -51,7 +56,14 @@ public:
 
     Window* mainWin() const { return mainWin_.get(); }
     ObjectBrowserView* objectBrowserView() const { return objectBrowserView_.get(); }
-    OVEditingContext* editingContext() const { return editingContext_.get(); }
+    // The services of its items: its own context; editor applications and boxes of the class-wide
+    // provider.
+    OVEditingContext* editingContext() const override;
+    FormEditorApplication* editorApplicationConnectionForEntityName(const String& entityName) override;
+    bool startApplicationForEntityName(const String& entityName) override;
+    Object* boxDic() override;
+    // The outlet of the window description; the window is the view's.
+    void setObjectBrowserView(Object* view);
     // Places the window, makes it key and front, with no field editing.
     void showMainWin();
     void miniaturizeMainWin();
@@ -61,6 +73,8 @@ public:
     void removeItem(ObjectBrowserItem& item) override;
     // Puts the item on the desktop, centred on the point of the desktop view, and saves the state.
     void placeItem(ObjectBrowserItem& item, Point point);
+    // Puts the item on the desktop at its anchor rectangle.
+    void addItem(ObjectBrowserItem& item);
 
     // The user's state row, made (and inserted) when the user has none; of several the newest.
     Ref<OVObject> desktopStateObject();

@@ -61,7 +61,7 @@ EnterpriseObjectServiceProtocol* ObjectBrowserItem::serviceProvider() const
     return classServiceProvider();
 }
 
-Ref<ObjectBrowserItem> ObjectBrowserItem::objectBrowserItemForPropertyList(Object* propertyList)
+Ref<ObjectBrowserItem> ObjectBrowserItem::objectBrowserItemForPropertyList(Object* propertyList, Object* provider)
 {
     auto* entry = as<Dictionary>(propertyList);
     auto* className = entry ? as<String>(nilForNull(entry->objectForKey("class"))) : nullptr;
@@ -71,6 +71,8 @@ Ref<ObjectBrowserItem> ObjectBrowserItem::objectBrowserItemForPropertyList(Objec
         return nullptr;
     }
     Ref<ObjectBrowserItem> item(as<ObjectBrowserItem>(itemClass->createInstance().get()));
+    if (item && provider)
+        item->setItemServiceProvider(provider);
     if (!item || !item->initWithPropertyList(entry))
         return nullptr;
     return item;

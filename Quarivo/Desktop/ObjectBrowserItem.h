@@ -39,7 +39,8 @@ public:
 
     // An item made again from a saved entry: a dictionary whose "class" names a registered subclass
     // of ObjectBrowserItem. nil (logged) for any other entry and for an item that cannot be made.
-    static Ref<ObjectBrowserItem> objectBrowserItemForPropertyList(Object* propertyList);
+    // The provider, when given, is the item's own (set before the item is made).
+    static Ref<ObjectBrowserItem> objectBrowserItemForPropertyList(Object* propertyList, Object* provider = nullptr);
     // Takes the image's size plus 40 by 20 at (0, 0), or the saved "frame"; NO without an image, and
     // for a saved frame that is not finite or less than 1 point wide or high. Kinds read their
     // own keys after this.

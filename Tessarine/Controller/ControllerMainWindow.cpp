@@ -1,4 +1,4 @@
-// The program's main window, which carries the menu bar until the desktop exists, and the
+// The program's main window, which carries the menu bar while nobody is logged on, and the
 // validation of the menu items the controller answers.
 
 #include "Tessarine/Controller/Controller.h"
@@ -14,6 +14,7 @@
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/Desktop/ObjectBrowserController.h"
 
 namespace {
 
@@ -60,6 +61,12 @@ void Controller::showMainWindow()
     }
     mainWindow_->setTitle(*mainWindowTitle());
     mainWindow_->makeKeyAndOrderFront(nullptr);
+}
+
+Window* Controller::menuBarWindow() const
+{
+    ObjectBrowserController* desktop = ObjectBrowserController::sharedObjectBrowserController();
+    return desktop && desktop->mainWin() ? desktop->mainWin() : mainWindow_.get();
 }
 
 void Controller::logOff(Object* sender)

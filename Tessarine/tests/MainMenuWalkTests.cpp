@@ -130,9 +130,10 @@ protected:
         return found && found->isEnabled();
     }
 
-    Window& mainWindow() const { return *controller->mainWindow(); }
+    // The desktop after the log-on.
+    Window& mainWindow() const { return *controller->menuBarWindow(); }
 
-    // Opens "Persons" from the menu bar of the main window; nil when its window does not come.
+    // Opens "Persons" from the menu bar of the desktop; nil when its window does not come.
     Window* openPersons()
     {
         if (!choose(mainWindow(), {"Forms", "Demo", "Persons"}))
@@ -147,9 +148,13 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
 {
     collectMessages();
     launchWithMainMenu();
-    ASSERT_TRUE(controller->mainWindow());
-    EXPECT_EQ(mainWindow().title()->utf8(), "Tessarine – ROOT");
-    EXPECT_FALSE(mainWindow().styleMask() & ClosableWindowMask);
+    ASSERT_TRUE(controller->menuBarWindow());
+    ASSERT_NE(controller->menuBarWindow(), controller->mainWindow()) << "the desktop carries the menu bar";
+    EXPECT_FALSE(controller->mainWindow() && controller->mainWindow()->isVisible()) << "the small window only while nobody is logged on";
+    const std::string desktopTitle = mainWindow().title()->utf8();
+    EXPECT_EQ(desktopTitle, databaseFile()->lastPathComponent()->utf8() + " (SQLite)");
+    mainWindow().performClose(nullptr);
+    EXPECT_TRUE(mainWindow().isVisible()) << "the desktop's close box does nothing";
     const unsigned long beeps = Application::beepCount();
 
     // A click on each title opens its menu; Escape closes it.
@@ -180,7 +185,7 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     ASSERT_TRUE(dragTo(mainWindow(), {"Window", "Colors"}));
     EXPECT_TRUE(ColorPanel::sharedColorPanel().isVisible());
     ColorPanel::sharedColorPanel().orderOut(nullptr);
-    ASSERT_TRUE(choose(mainWindow(), {"Window", "Tessarine – ROOT"})) << "the window list";
+    ASSERT_TRUE(choose(mainWindow(), {"Window", desktopTitle.c_str()})) << "the window list";
     EXPECT_TRUE(mainWindow().isKeyWindow());
     ASSERT_TRUE(dragTo(mainWindow(), {"Forms", "Demo", "Persons"}));
     Window* persons = windowTitled("Demo Persons");
@@ -277,7 +282,8 @@ TEST_F(MainMenuWalk, LoggingOffKeepsTheMenuBarForTheNextLogOnAndQuittingAsksForU
 
     ASSERT_TRUE(choose(mainWindow(), {"Database", "Log On"}));
     ASSERT_TRUE(controller->databaseConnection());
-    EXPECT_EQ(mainWindow().title()->utf8(), "Tessarine – ROOT");
+    EXPECT_EQ(mainWindow().title()->utf8(), "Tessarine (SQLite)") << "the desktop again";
+    EXPECT_FALSE(controller->mainWindow()->isVisible());
 
     // An unsaved edit: the first answer shows the form and quits nothing, the second discards.
     // The window goes when it closes, so the test holds it.
@@ -293,7 +299,7 @@ TEST_F(MainMenuWalk, LoggingOffKeepsTheMenuBarForTheNextLogOnAndQuittingAsksForU
     alertButtons.push_back("Discard Changes");
     EXPECT_TRUE(controller->applicationShouldTerminate(&Application::sharedApplication()));
     EXPECT_FALSE(persons->isVisible());
-    EXPECT_FALSE(mainWindow().isVisible()) << "quitting closes the main window too";
+    EXPECT_FALSE(mainWindow().isVisible()) << "quitting closes the desktop too";
 }
 
 TEST_F(MainMenuWalk, DiscardingAtTheFirstEditedWindowClosesTheWindowsUpToItAndAsksNoFurther)

@@ -165,7 +165,23 @@ Ref<String> Window::title() const
 void Window::setTitle(const String& title)
 {
     title_ = String::withCharacters(title.characters());
-    native_->top->setWindowTitle(qtString(title));
+    showTitle();
+}
+
+void Window::showTitle()
+{
+    QString shown = qtString(*title());
+    if (documentEdited_)
+        shown += QStringLiteral(" *");
+    native_->top->setWindowTitle(shown);
+}
+
+void Window::setDocumentEdited(bool edited)
+{
+    if (documentEdited_ == edited)
+        return;
+    documentEdited_ = edited;
+    showTitle();
 }
 
 QIcon qtIconForImage(Image* image)
