@@ -2,7 +2,6 @@
 
 #include "Quarivo/Desktop/ObjectBrowserController.h"
 
-#include "Appterra/Desktop/Windows/FBApplication.h"
 #include "Appterra/Meta/FBMetaRows.h"
 #include "Baserik/Archiving/SRArchiveException.h"
 #include "Baserik/Archiving/SRSerializer.h"
@@ -155,6 +154,7 @@ bool ObjectBrowserController::load(OVEditingContext& context)
         layoutWindow->relayout();
     mainWin_->setDelegate(this);
     mainWin_->setReleasedWhenClosed(false);
+    placed_ = mainWin_->setFrameUsingName(*"Browser"_s);
     mainWin_->setFrameAutosaveName(*"Browser"_s);
     mainWin_->setTitle(*desktopTitle(context));
     loadItems();
@@ -185,7 +185,11 @@ void ObjectBrowserController::showMainWin()
 {
     if (!mainWin_)
         return;
-    FBApplication::positionNewWindow(mainWin_.get());
+    // A desktop without a saved place comes in the middle of the screen: it is about as large as
+    // the screen, and the cascade of form windows would push its title bar off the top.
+    if (!placed_)
+        mainWin_->center();
+    placed_ = true;
     mainWin_->makeKeyAndOrderFront(nullptr);
     mainWin_->makeFirstResponder(nullptr);
 }

@@ -64,7 +64,8 @@ public:
     Object* boxDic() override;
     // The outlet of the window description; the window is the view's.
     void setObjectBrowserView(Object* view);
-    // Places the window, makes it key and front, with no field editing.
+    // Places the window (where it was saved, else in the middle of the screen), makes it key and
+    // front, with no field editing.
     void showMainWin();
     void miniaturizeMainWin();
 
@@ -134,4 +135,6 @@ private:
     Ref<SRFormManager> localFormManager_;
     Ref<MutableDictionary> enterpriseObjectDic_;
     Ref<String> lastObjectIDString_;
+    // The window has its place: the one saved under "Browser", or where it was first shown.
+    bool placed_ = false;
 };

@@ -61,6 +61,7 @@ public:
     // window.
     Window* menuBarWindow() const;
     void logOff(Object* sender) override;
+    bool applicationShouldTerminate(Application* application) override;
     // The commands of parts not in the program yet are disabled.
     bool validateMenuItem(MenuItem* item) override;
 
@@ -79,6 +80,8 @@ private:
     void openSQLiteFile(String& path);
     void openLinkFile(String& path);
     void showMainWindow();
+    // The desktop's place ("NSWindow Frame Browser") outlives the program in its settings.
+    void keepDesktopPlace();
 
     std::unique_ptr<ApplicationSettings> settings_;
     bool performedSchemaCheck_ = false;

@@ -69,8 +69,22 @@ Window* Controller::menuBarWindow() const
     return desktop && desktop->mainWin() ? desktop->mainWin() : mainWindow_.get();
 }
 
+void Controller::keepDesktopPlace()
+{
+    Ref<Object> frame = UserDefaults::standardUserDefaults().objectForKey(*"NSWindow Frame Browser"_s);
+    if (frame)
+        settings().set("NSWindow Frame Browser", frame.get());
+}
+
+bool Controller::applicationShouldTerminate(Application* application)
+{
+    keepDesktopPlace();
+    return SRApplicationController::applicationShouldTerminate(application);
+}
+
 void Controller::logOff(Object* sender)
 {
+    keepDesktopPlace();
     SRApplicationController::logOff(sender);
     // The menu bar stays for the next log-on and for quitting.
     if (!isLoggedOn())
