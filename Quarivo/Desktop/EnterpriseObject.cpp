@@ -133,7 +133,11 @@ Ref<OVObject> EnterpriseObject::object() const
 {
     EnterpriseObjectServiceProtocol* provider = serviceProvider();
     OVEditingContext* context = provider ? provider->editingContext() : nullptr;
-    return objectID_ && context ? context->objectForObjectID(*objectID_) : nullptr;
+    Ref<OVObject> found = objectID_ && context ? context->objectForObjectID(*objectID_) : nullptr;
+    // A row invalidated by a refetch is read again: one another client deleted meanwhile is gone.
+    if (found && !found->isValid() && !found->isInsertedObject())
+        found = context->objectForObjectIDFetchMode(*objectID_, 2);
+    return found;
 }
 
 Ref<Image> EnterpriseObject::image()

@@ -303,7 +303,8 @@ void ObjectBrowserController::prefetchObjectsOf(const Array& entries)
         }
         keys->addObject(Number::numberWithUnsignedInt(objectID->primaryKey()).get());
     }
-    for (const Ref<Object>& key : keysByEntity->allKeys()->elements()) {
+    Ref<Array> entityNames = keysByEntity->allKeys();
+    for (const Ref<Object>& key : entityNames->elements()) {
         auto* entityName = as<String>(key.get());
         Ref<OVEntity> entity = editingContext_->entityNamed(*entityName, true);
         Ref<String> keyName = entity ? entity->primaryKeyAttributeName() : nullptr;
@@ -437,10 +438,12 @@ void ObjectBrowserController::shutdown()
         mainWin_->orderOut(nullptr);
         mainWin_->setDelegate(nullptr);
     }
-    if (enterpriseObjectDic_)
-        for (const Ref<Object>& key : enterpriseObjectDic_->allKeys()->elements())
-            if (auto* fileItem = as<ObjectBrowserItem>(enterpriseObjectDic_->objectForKey(*key)))
+    if (enterpriseObjectDic_) {
+        Ref<Array> objectIDs = enterpriseObjectDic_->allKeys();
+        for (const Ref<Object>& objectID : objectIDs->elements())
+            if (auto* fileItem = as<ObjectBrowserItem>(enterpriseObjectDic_->objectForKey(*objectID)))
                 fileItem->shutdown();
+    }
     enterpriseObjectDic_ = nullptr;
     if (localFormManager_)
         localFormManager_->shutdown();
