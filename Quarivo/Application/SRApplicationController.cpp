@@ -16,6 +16,7 @@
 #include "Quarivo/Application/SRApplicationConnection.h"
 #include "Quarivo/Application/SREditorApplications.h"
 #include "Quarivo/Application/SRTicketPolling.h"
+#include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Quarivo/Desktop/ObjectBrowserItem.h"
 
 DEFINE_CLASS(SRApplicationController, Object,
@@ -65,6 +66,9 @@ SRApplicationController::~SRApplicationController()
         setFormApplicationServices(nullptr);
     if (ObjectBrowserItem::classServiceProvider() == static_cast<EnterpriseObjectServiceProtocol*>(this))
         ObjectBrowserItem::setServiceProvider(nullptr);
+    // The shared desktop belongs to the log-on, which ends with the controller.
+    if (databaseConnection_ || oldStyleEditingContext_)
+        ObjectBrowserController::destroySharedObjectBrowserController();
     NotificationCenter::defaultCenter().removeObserver(this);
     if (timer_)
         timer_->invalidate();

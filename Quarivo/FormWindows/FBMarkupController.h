@@ -141,6 +141,7 @@ private:
     bool loadMarkup(const String& markup, Object* anchorObject);
     void observeEditingContext(bool withValidation);
     void stopObservingEditingContext();
+    // The selected object of the anchor display group, of the first one in a form without anchor.
     OVObject* selectedObject() const;
     void scheduleCloseRetry();
     // Tells the user once when the background thread has held the close back too long.
@@ -150,6 +151,8 @@ private:
 
     FBSessionControllerProtocol* sessionController_ = nullptr;
     Ref<GSMarkupCarrier> carrier_;
+    // The first display group of a form without anchor display group, whose selection stands in.
+    WeakRef<OVDisplayGroup> firstDisplayGroup_;
     Ref<String> identifier_;
     Ref<String> lastObjectIDString_;
     Ref<MutableDictionary> enterpriseObjectDic_;

@@ -16,7 +16,15 @@
 #include "Platform/Gui/Panels/FontPanel.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Platform/Gui/Events/Event.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
+#include "Quarivo/Desktop/IconImageView.h"
+#include "Platform/Graphics/Images/Image.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Quarivo/Desktop/EnterpriseObject.h"
+#include "Quarivo/Desktop/IconImageView.h"
+#include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 
 #include <QClipboard>
@@ -330,4 +338,35 @@ TEST_F(MainMenuWalk, DiscardingAtTheFirstEditedWindowClosesTheWindowsUpToItAndAs
     EXPECT_EQ(alerts.size(), 2u);
     EXPECT_TRUE(forms[2]->mainWin()->isKeyWindow());
     EXPECT_TRUE(forms[2]->mainWin()->isVisible());
+}
+
+TEST_F(MainMenuWalk, APersonBookmarkedFromItsFormOpensItsViewerFromTheDesktop)
+{
+    launchWithMainMenu();
+    Window* persons = openPersons();
+    ASSERT_TRUE(persons);
+    clickView(*buttonIn(*persons, "Insert"));
+    clickView(*fieldsIn(*persons)[0]);
+    postText(*persons, "Ada");
+    deliverPostedInput();
+    pressKey(*persons, Qt::Key_Tab);
+    clickView(*buttonIn(*persons, "Save"));
+    ASSERT_TRUE(buttonIn(*persons, "Bookmark") && buttonIn(*persons, "Resubmit"));
+    clickView(*buttonIn(*persons, "Bookmark"));
+    ObjectBrowserController* desktop = ObjectBrowserController::sharedObjectBrowserController();
+    ASSERT_EQ(desktop->items().size(), 1u) << "the person is on the desktop";
+    auto* item = as<EnterpriseObject>(desktop->items()[0].get());
+    ASSERT_TRUE(item && item->object());
+    EXPECT_EQ(item->object()->entity()->name()->utf8(), "Demo_Person");
+    EXPECT_TRUE(item->isDescendantOf(desktop->objectBrowserView()));
+    EXPECT_TRUE(desktop->desktopStateObject()->valueForKey("value"_key)) << "and in the saved state";
+
+    // The icon's double click as the window hands it on (the second click of two).
+    const size_t windows = Application::sharedApplication().windows().size();
+    const Rect icon = item->imageView()->convertRectToView(item->imageView()->bounds(), nullptr);
+    item->imageView()->mouseDown(Event::mouseEvent(EventType::LeftMouseDown, makePoint(icon.midX(), icon.midY()), 0, 0, &mainWindow(), 2).get());
+    ASSERT_GT(Application::sharedApplication().windows().size(), windows) << "a double click on its icon opens the person's viewer";
+    Window* viewer = Application::sharedApplication().windows().back().get();
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(fieldsIn(*viewer).size(), 2u) << "its name and city";
 }
