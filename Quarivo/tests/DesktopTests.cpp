@@ -17,7 +17,10 @@
 #include "Platform/Gui/Events/Event.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
+#include "Platform/Gui/Controls/TextField.h"
 #include "Quarivo/Desktop/EnterpriseObject.h"
+#include "Quarivo/Desktop/FileItem.h"
+#include "Quarivo/Desktop/IconImageView.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 
@@ -398,6 +401,34 @@ TEST_F(DesktopTest, ViewersOpenAlongTheClassChainOnePerObject)
     EXPECT_EQ(services.editor.edited, std::vector<std::string> {externalID(*carl)->utf8()});
     desktop->openViewerForObjectID(*carl->objectID());
     EXPECT_EQ(services.editor.edited.size(), 2u) << "a running editor gets it at once";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DesktopTest, ItemsShowTheirObjectAndAFileItemRenamesItsFile)
+{
+    auto item = EnterpriseObject::createEnterpriseObjectForObject(*acme, desktop.get());
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(as<FileItem>(item.get()));
+    ASSERT_TRUE(item->classNameField());
+    EXPECT_EQ(item->classNameField()->stringValue()->utf8(), "[Firm]");
+    const double parts = item->nameField()->frame().size.height + item->classNameField()->frame().size.height + item->imageView()->frame().size.height;
+    EXPECT_EQ(item->anchorRect().size.height, parts) << "the icon, the class line and the name stacked";
+
+    auto file = insertObject("Contacts_File", "draft");
+    file->takeValueForKey(text("draft.pdf").get(), &"filename"_key);
+    save();
+    auto fileItem = EnterpriseObject::createEnterpriseObjectForObject(*file, desktop.get());
+    ASSERT_TRUE(as<FileItem>(fileItem.get())) << "a stored file gets a file item";
+    fileItem->nameField()->setStringValue(*"report.pdf"_s);
+    fileItem->controlTextDidEndEditing(nullptr);
+    EXPECT_EQ(textOfValue(file->valueForKey("name"_key).get()), "report") << "stored without its extension";
+
+    item->nameField()->setStringValue(*"Renamed"_s);
+    item->controlTextDidEndEditing(nullptr);
+    EXPECT_EQ(textOfValue(acme->valueForKey("name"_key).get()), "Acme") << "other objects keep their names";
 }
 
 } // namespace
