@@ -32,6 +32,7 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/CarrierForms/FBFormContent.h"
 #include "Quarivo/Desktop/EnterpriseObject.h"
+#include "Quarivo/FormViews/SRLaterCollaborators.h"
 
 #include <cmath>
 
@@ -51,6 +52,7 @@ DEFINE_CLASS(ObjectBrowserController, Object,
     c.method("openPermissions:", &ObjectBrowserController::openPermissions);
     c.method("openRelations:", &ObjectBrowserController::openRelations);
     c.method("handleBookmarkObject:", &ObjectBrowserController::handleBookmarkObject);
+    c.method("objectBrowserViewDidTrackItem:", &ObjectBrowserController::objectBrowserViewDidTrackItem);
     c.method("storeDidChange:", &ObjectBrowserController::storeDidChange);
     c.method("storeDidSave:", &ObjectBrowserController::storeDidSave);
     c.method("storeDidRevert:", &ObjectBrowserController::storeDidRevert);
@@ -176,6 +178,7 @@ void ObjectBrowserController::observe()
     center.addObserver(this, Selector("openPermissions:"), &ObjectBrowserViewOpenPermissionsNotification, nullptr);
     center.addObserver(this, Selector("openRelations:"), &ObjectBrowserViewOpenRelationsNotification, context);
     center.addObserver(this, Selector("handleBookmarkObject:"), &FBMarkupControllerBookmarkObjectNotification, nullptr);
+    center.addObserver(this, Selector("objectBrowserViewDidTrackItem:"), &ObjectBrowserViewDidTrackItemNotification, objectBrowserView_.get());
     center.addObserver(this, Selector("objectBrowserImageChanged:"), &ObjectBrowserImageChangedNotification, nullptr);
 }
 
@@ -430,6 +433,13 @@ void ObjectBrowserController::handleBookmarkObject(Notification* notification)
         return;
     const double offset = bookmarkStart + bookmarkStep * static_cast<double>(items_.size() % 10);
     placeItem(*item, makePoint(offset + item->anchorRect().size.width / 2, offset + item->anchorRect().size.height / 2));
+}
+
+void ObjectBrowserController::objectBrowserViewDidTrackItem(Notification*)
+{
+    // The relation panel that links the two objects opens here once it exists; the line goes.
+    laterCollaboratorIsPresent("CreateRelationController");
+    objectBrowserView_->removeRubberband();
 }
 
 void ObjectBrowserController::shutdown()

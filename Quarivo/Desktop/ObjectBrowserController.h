@@ -102,6 +102,9 @@ public:
     void openRelations(Notification* notification);
     // Puts a form's object (FBMarkupControllerBookmarkObjectNotification) on the desktop.
     void handleBookmarkObject(Notification* notification);
+    // The link gesture ended on another item: the relation between the two objects is asked for
+    // (a later part) and the line removed.
+    void objectBrowserViewDidTrackItem(Notification* notification);
 
     // Actions of the window and the menu.
     void save(Object* sender);

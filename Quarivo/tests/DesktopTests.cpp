@@ -346,9 +346,7 @@ TEST_F(DesktopTest, TheMouseSelectsMovesAndLinksItems)
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].first, first.get());
     EXPECT_EQ(links[0].second, second.get());
-    EXPECT_TRUE(view.rubberPath()) << "the line stays until the desktop handled the link";
-    view.removeRubberband();
-    EXPECT_FALSE(view.rubberPath());
+    EXPECT_FALSE(view.rubberPath()) << "the desktop handled the link and removed the line";
     int changes = 0;
     ObserverToken observer = NotificationCenter::defaultCenter().observe(&ObjectBrowserViewDidChangeNotification, &view, [&](Notification&) { ++changes; });
     press(70, 60);
