@@ -3,11 +3,16 @@
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Quarivo/Desktop/ObjectBrowserController.h"
 
 DEFINE_CLASS(SRApplicationConnection, Object, );
 
 SRApplicationConnection::SRApplicationConnection() = default;
-SRApplicationConnection::~SRApplicationConnection() = default;
+SRApplicationConnection::~SRApplicationConnection()
+{
+    if (objectBrowserController_)
+        objectBrowserController_->shutdown();
+}
 
 Ref<SRApplicationConnection> SRApplicationConnection::initWithConnectionDictionary(const Dictionary& connectionDictionary)
 {
@@ -22,4 +27,14 @@ Ref<SRApplicationConnection> SRApplicationConnection::initWithConnectionDictiona
 OVEditingContext* SRApplicationConnection::editingContext() const
 {
     return databaseConnection_ ? databaseConnection_->editingContext() : nullptr;
+}
+
+ObjectBrowserController* SRApplicationConnection::openObjectBrowser()
+{
+    OVEditingContext* context = editingContext();
+    if (!objectBrowserController_ && context)
+        objectBrowserController_ = ObjectBrowserController::initWithEditingContext(*context);
+    if (objectBrowserController_)
+        objectBrowserController_->showMainWin();
+    return objectBrowserController_.get();
 }

@@ -16,6 +16,8 @@
 #include "Quarivo/Application/SRApplicationConnection.h"
 #include "Quarivo/Application/SREditorApplications.h"
 #include "Quarivo/Application/SRTicketPolling.h"
+#include "Quarivo/Desktop/ObjectBrowserController.h"
+#include "Quarivo/Desktop/ObjectBrowserItem.h"
 
 DEFINE_CLASS(SRApplicationController, Object,
     c.adopts<ApplicationDelegate>();
@@ -62,6 +64,11 @@ SRApplicationController::~SRApplicationController()
 {
     if (&formApplicationServices() == static_cast<FormApplicationServices*>(this))
         setFormApplicationServices(nullptr);
+    if (ObjectBrowserItem::classServiceProvider() == static_cast<EnterpriseObjectServiceProtocol*>(this))
+        ObjectBrowserItem::setServiceProvider(nullptr);
+    // The shared desktop belongs to the log-on, which ends with the controller.
+    if (databaseConnection_ || oldStyleEditingContext_)
+        ObjectBrowserController::destroySharedObjectBrowserController();
     NotificationCenter::defaultCenter().removeObserver(this);
     if (timer_)
         timer_->invalidate();

@@ -133,6 +133,11 @@ public:
     // What the form windows ask.
     OVApplicationContext* applicationContext() override;
     EnterpriseObjectServiceProtocol* serviceProvider() override { return this; }
+    // The shared desktop's viewers, file items and item image (SRApplicationControllerDesktop.cpp).
+    FBWindowController* openViewerForObjectID(OVObjectID& objectID, String* viewerIdent) override;
+    FBWindowController* openViewerForObjectIDThroughDesktop(OVObjectID& objectID, String* viewerIdent) override;
+    Ref<Object> fileItemWithObjectID(OVObjectID& objectID) override;
+    Ref<Image> enterpriseObjectImage() override;
 
     // Change-ticket polling and editor applications (SRApplicationControllerServices.cpp), passed
     // on to the objects that do them.

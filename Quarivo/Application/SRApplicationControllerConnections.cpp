@@ -15,7 +15,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Quarivo/Application/SRApplicationConnection.h"
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
-#include "Quarivo/Application/SRLaterCollaborators.h"
+#include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Quarivo/FormViews/Quarivo.h"
 
 #include <string_view>
@@ -104,8 +104,7 @@ SRApplicationConnection* SRApplicationController::createConnectionForDatabaseCon
         deleteFileAccesses();
         hideApplicationProgress();
         context->commit();
-        // A new (not shared) desktop on the context opens here once the object browser exists.
-        laterCollaboratorIsPresent("ObjectBrowserController");
+        connection->openObjectBrowser();
     }
     return connection.get();
 }

@@ -20,7 +20,8 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Number.h"
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
-#include "Quarivo/Application/SRLaterCollaborators.h"
+#include "Quarivo/Desktop/ObjectBrowserItem.h"
+#include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Quarivo/FormViews/Quarivo.h"
 #include "Quarivo/Sessions/FBSessionController.h"
 
@@ -93,8 +94,7 @@ void SRApplicationController::applicationDidFinishLaunching()
     // exists.
     laterCollaboratorIsPresent("SRInspectorController");
     FBSessionController::setResizableFormsOnly(true);
-    // The controller becomes the service provider of desktop object items once they exist.
-    laterCollaboratorIsPresent("EnterpriseObject");
+    ObjectBrowserItem::setServiceProvider(this);
 
     setLaunchDefaults();
     chooseServerTypes();

@@ -15,6 +15,7 @@
 #include "Platform/Gui/Panels/FontPanel.h"
 #include "Platform/Gui/Windows/Panel.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Quarivo/FormWindows/FormWindowTexts.h"
 
 namespace {
@@ -66,7 +67,7 @@ void SRApplicationController::logOff(Object*)
     intermediateUserFormDisplayGroup_ = nullptr;
     databaseConnection_ = nullptr;
     oldStyleEditingContext_ = nullptr;
-    // The shared desktop is shut down and destroyed here once the object browser exists.
+    ObjectBrowserController::destroySharedObjectBrowserController();
     updateFormMenu(false);
 }
 

@@ -18,7 +18,8 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
-#include "Quarivo/Application/SRLaterCollaborators.h"
+#include "Quarivo/Desktop/ObjectBrowserController.h"
+#include "Quarivo/FormViews/SRLaterCollaborators.h"
 
 #include <cstdlib>
 
@@ -41,9 +42,11 @@ bool startupEntryIsActive(const Dictionary& entry)
 
 void SRApplicationController::performLogOnExtensionsWithEditingContext(OVEditingContext& context)
 {
-    // The shared desktop (minimised when "minimizeObjectBrowser" is set) opens here once the
-    // object browser exists.
-    laterCollaboratorIsPresent("ObjectBrowserController");
+    if (ObjectBrowserController* desktop = ObjectBrowserController::createSharedObjectBrowserControllerWithEditingContext(context)) {
+        desktop->showMainWin();
+        if (UserDefaults::standardUserDefaults().boolForKey(*"minimizeObjectBrowser"_s))
+            desktop->miniaturizeMainWin();
+    }
     openStartupForms();
     // A new resubmissions window on the context replaces the last one here once it exists.
     checkSubmissions();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Values/String.h"
 
 #include <cstddef>
@@ -18,3 +19,27 @@ void sortByOrdering(std::vector<Item>& items, Ordering ordering)
         for (size_t place = next; place > 0 && ordering(items[place], items[place - 1]) == ComparisonResult::Ascending; --place)
             std::swap(items[place], items[place - 1]);
 }
+
+// The order of two positions on one axis: Ascending when mine is the smaller.
+inline ComparisonResult comparePositions(double mine, double other)
+{
+    if (mine < other)
+        return ComparisonResult::Ascending;
+    if (mine > other)
+        return ComparisonResult::Descending;
+    return ComparisonResult::Same;
+}
+
+// Rows of the tolerance (the other's y more than it below mine: mine first), left to right within a
+// row. Not transitive: sort with sortByOrdering.
+inline ComparisonResult compareRows(const Rect& mine, const Rect& other, double tolerance)
+{
+    if (other.origin.y - mine.origin.y > tolerance)
+        return ComparisonResult::Ascending;
+    if (mine.origin.y - other.origin.y > tolerance)
+        return ComparisonResult::Descending;
+    return comparePositions(mine.origin.x, other.origin.x);
+}
+
+// The tolerance of the rows that place views on a surface (carriers, desktop items).
+inline constexpr double significantVerticalDistance = 7.0;

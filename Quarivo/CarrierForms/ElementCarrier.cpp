@@ -5,6 +5,7 @@
 #include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Events/Event.h"
+#include "Quarivo/CarrierForms/CarrierOrderings.h"
 #include "Quarivo/CarrierForms/FBFormContent.h"
 #include "Quarivo/CarrierForms/FBFormContentView.h"
 #include "Quarivo/CarrierForms/FBRubberbandView.h"
@@ -12,26 +13,6 @@
 DEFINE_CLASS(ElementCarrier, ComponentCarrier, );
 
 namespace {
-
-ComparisonResult orderOf(double mine, double other)
-{
-    if (mine < other)
-        return ComparisonResult::Ascending;
-    if (mine > other)
-        return ComparisonResult::Descending;
-    return ComparisonResult::Same;
-}
-
-// Rows of the tolerance (the other's y more than it below the receiver's: the receiver first), left
-// to right within a row.
-ComparisonResult rowOrder(const Rect& mine, const Rect& other, double tolerance)
-{
-    if (other.origin.y - mine.origin.y > tolerance)
-        return ComparisonResult::Ascending;
-    if (mine.origin.y - other.origin.y > tolerance)
-        return ComparisonResult::Descending;
-    return orderOf(mine.origin.x, other.origin.x);
-}
 
 Point nudged(Point origin, char16_t key)
 {
@@ -93,23 +74,25 @@ void ElementCarrier::keyDown(Event* event)
 
 ComparisonResult ElementCarrier::compareHorizontalPosition(const ElementCarrier& other) const
 {
-    return orderOf(anchorRect().origin.x, other.anchorRect().origin.x);
+    return comparePositions(anchorRect().origin.x, other.anchorRect().origin.x);
 }
 
 ComparisonResult ElementCarrier::compareVerticalPosition(const ElementCarrier& other) const
 {
-    return orderOf(anchorRect().origin.y, other.anchorRect().origin.y);
+    return comparePositions(anchorRect().origin.y, other.anchorRect().origin.y);
 }
 
 ComparisonResult ElementCarrier::compareVerticalThenHorizontalPosition(const ElementCarrier& other) const
 {
-    return rowOrder(anchorRect(), other.anchorRect(), significantVerticalDistance());
+    return compareRows(anchorRect(), other.anchorRect(), ::significantVerticalDistance);
 }
+
+double ElementCarrier::significantVerticalDistance() { return ::significantVerticalDistance; }
 
 ComparisonResult ElementCarrier::compare(const ElementCarrier& other) const
 {
     const Rect mine = anchorRect();
     const Rect others = other.anchorRect();
     const float tolerance = static_cast<float>(mine.size.height / 6 + others.size.height);
-    return rowOrder(mine, others, tolerance);
+    return compareRows(mine, others, tolerance);
 }

@@ -50,5 +50,5 @@ public:
     // The key-view order: rows with a tolerance of a sixth of the receiver's height plus the
     // other's height.
     ComparisonResult compare(const ElementCarrier& other) const;
-    static double significantVerticalDistance() { return 7.0; }
+    static double significantVerticalDistance();
 };

@@ -9,7 +9,6 @@
 #include "Platform/Core/Geometry/RectFunctions.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
-#include "Quarivo/CarrierForms/CarrierFormDrawing.h"
 #include "Quarivo/CarrierForms/CarrierFormInspector.h"
 #include "Quarivo/CarrierForms/CarrierFormWindow.h"
 #include "Quarivo/CarrierForms/CarrierOrderings.h"
@@ -255,10 +254,7 @@ void FBRubberbandView::removeAllRubberPaths()
 void FBRubberbandView::drawRect(const Rect& dirtyRect)
 {
     View::drawRect(dirtyRect);
-    if (selecting_) {
-        Color::grayColor()->set();
-        frameRectInside(selectionRect_);
-    }
+    selectionRectangle_.draw();
     if (rubberPath_) {
         Color::blackColor()->set();
         rubberPath_->stroke();

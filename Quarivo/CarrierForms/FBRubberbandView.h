@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Views/View.h"
+#include "Quarivo/CarrierForms/SurfaceTracking.h"
 
 #include <cstdint>
 #include <vector>
@@ -90,8 +91,8 @@ public:
     void setHighlightedCarrier(ComponentCarrier* carrier);
     ComponentCarrier* highlightedCarrier() const { return highlightedCarrier_.get(); }
     BezierPath* rubberPath() const { return rubberPath_.get(); }
-    bool isSelecting() const { return selecting_; }
-    Rect selectionRect() const { return selectionRect_; }
+    bool isSelecting() const { return selectionRectangle_.isSelecting(); }
+    Rect selectionRect() const { return selectionRectangle_.rect(); }
     // Replaces the rubber path, redisplaying where the old and the new one lie.
     void setRubberPath(BezierPath* path);
     void removeRubberPath() override;
@@ -121,8 +122,7 @@ private:
     bool inDesignMode() const;
 
     std::vector<Ref<Object>> selectedObjects_;
-    bool selecting_ = false;
-    Rect selectionRect_ {};
+    SelectionRectangle selectionRectangle_;
     Ref<BezierPath> rubberPath_;
     Ref<ComponentCarrier> highlightedCarrier_;
 };

@@ -1,7 +1,5 @@
 // The surface's mouse loops: the rubber rectangle on the background and moving the selected element
-// carriers. Each loop takes only left-mouse-up and left-mouse-dragged events from the window; a
-// window that closes or loses the pointer meanwhile queues a mouse-up, so the loop always ends. The
-// loops hold the window and what they move until they return.
+// carriers (SurfaceTracking.h: the loops always end and hold what they move).
 
 #include "Quarivo/CarrierForms/FBRubberbandView.h"
 
@@ -17,20 +15,6 @@
 #include "Quarivo/CarrierForms/ElementCarrier.h"
 #include "Quarivo/CarrierForms/FBFormContent.h"
 
-#include <algorithm>
-#include <cmath>
-
-namespace {
-
-constexpr uint64_t surfaceTrackingMask = eventMaskFromType(EventType::LeftMouseUp) | eventMaskFromType(EventType::LeftMouseDragged);
-
-Rect rectBetween(Point start, Point end)
-{
-    return makeRect(std::min(start.x, end.x), std::min(start.y, end.y), std::fabs(end.x - start.x), std::fabs(end.y - start.y));
-}
-
-} // namespace
-
 void FBRubberbandView::mouseDown(Event* event)
 {
     if (!inDesignMode()) {
@@ -38,35 +22,22 @@ void FBRubberbandView::mouseDown(Event* event)
         return;
     }
     Ref<FBRubberbandView> keep(this);
-    Ref<Window> window(this->window());
-    if (!window)
+    if (!window())
         return;
-    const Point start = convertPointFromView(event->locationInWindow(), nullptr);
+    const Point start = eventLocationInView(*this, *event);
     const bool extending = (event->modifierFlags() & ShiftKeyMask) != 0;
     if (CarrierFormWindowProtocol* formWindow = carrierFormWindowOf(*this))
         formWindow->setCurrentRubberbandView(this);
     Ref<FBFormContent> content(formContent());
     selectObject(content ? content->form() : nullptr, extending);
-    bool dragged = false;
-    while (Ref<Event> next = window->nextEventMatchingMask(surfaceTrackingMask)) {
-        if (next->type() == EventType::LeftMouseUp)
-            break;
-        const Rect previous = selectionRect_;
-        selectionRect_ = rectBetween(start, convertPointFromView(next->locationInWindow(), nullptr));
-        selecting_ = true;
-        dragged = true;
-        setNeedsDisplayInRect(unionRect(selectionRect_, previous));
-    }
-    if (!dragged)
+    if (!selectionRectangle_.track(*this, start))
         return;
-    selecting_ = false;
-    setNeedsDisplayInRect(selectionRect_);
     if (!extending)
         selectObject(nullptr);
     if (!content)
         return;
     for (const Ref<ElementCarrier>& carrier : content->elementCarriers())
-        if (carrier->rubberbandView() == this && intersectsRect(carrier->trackingView()->frame(), selectionRect_))
+        if (carrier->rubberbandView() == this && intersectsRect(carrier->trackingView()->frame(), selectionRectangle_.rect()))
             selectObject(carrier.get(), true);
 }
 
@@ -74,27 +45,16 @@ void FBRubberbandView::startTrackingElementCarrier(ElementCarrier& carrier, Even
 {
     Ref<FBRubberbandView> keep(this);
     Ref<ElementCarrier> clicked(&carrier);
-    Ref<Window> window(this->window());
-    if (!window)
+    if (!window())
         return;
-    Point reference = convertPointFromView(event->locationInWindow(), nullptr);
-    const Size size = bounds().size;
-    SRLog("startTrackingElementCarrier locA %@", textFromPoint(reference).get());
+    const Point start = eventLocationInView(*this, *event);
+    SRLog("startTrackingElementCarrier locA %@", textFromPoint(start).get());
     if (!carrier.isSelected())
         selectObject(&carrier, false);
     const std::vector<Ref<ElementCarrier>> moved = selectedElementCarriers();
-    bool dragged = false;
-    while (Ref<Event> next = window->nextEventMatchingMask(surfaceTrackingMask)) {
-        if (next->type() == EventType::LeftMouseUp)
-            break;
-        dragged = true;
-        Point pointer = convertPointFromView(next->locationInWindow(), nullptr);
-        pointer = makePoint(std::clamp(pointer.x, 0.0, size.width), std::clamp(pointer.y, 0.0, size.height));
-        const double dx = std::round(pointer.x - reference.x);
-        const double dy = std::round(pointer.y - reference.y);
-        reference = pointer;
+    const bool dragged = trackMovingPointer(*this, start, true, [&](double dx, double dy) {
         if (dx == 0 && dy == 0)
-            continue;
+            return;
         for (const Ref<ElementCarrier>& each : moved) {
             Ref<View> tracking(each->trackingView());
             const Rect old = tracking->frame();
@@ -106,7 +66,7 @@ void FBRubberbandView::startTrackingElementCarrier(ElementCarrier& carrier, Even
             }
             setNeedsDisplayInRect(unionRect(old, tracking->frame()));
         }
-    }
+    });
     if (dragged)
         NotificationCenter::defaultCenter().postNotificationName(FBComponentDidChangeNotification, clicked->element());
 }

@@ -40,13 +40,13 @@ bool handleOrigin(int position, Size frame, double s, Point& origin)
 
 } // namespace
 
-SelectedComponentCarrier::SelectedComponentCarrier(ComponentCarrier& carrier) : componentCarrier_(&carrier)
+SelectedComponentCarrier::SelectedComponentCarrier(View& wrapped) : wrapped_(&wrapped)
 {
-    const Rect rect = carrier.frame();
+    const Rect rect = wrapped.frame();
     setFrame(carrierRectForComponentRect(rect));
-    carrier.removeFromSuperview();
-    addSubview(carrier);
-    carrier.setFrame(componentRectForComponentRect(rect));
+    wrapped.removeFromSuperview();
+    addSubview(wrapped);
+    wrapped.setFrame(componentRectForComponentRect(rect));
     for (int position = 0; position < 8; ++position) {
         anchorViews_.push_back(make<AnchorView>(position));
         addSubview(*anchorViews_.back());
@@ -85,7 +85,15 @@ Rect SelectedComponentCarrier::controlRect() const
 
 void SelectedComponentCarrier::setControlRect(const Rect& rect) { setFrame(carrierRectForComponentRect(rect)); }
 
-void SelectedComponentCarrier::updateDisplay() { setFrame(carrierRectForComponentRect(componentCarrier_->controlRect())); }
+ComponentCarrier* SelectedComponentCarrier::componentCarrier() const { return as<ComponentCarrier>(wrapped_.get()); }
+
+void SelectedComponentCarrier::updateDisplay()
+{
+    Rect rect = wrapped_->frame();
+    rect.origin.x += frame().origin.x;
+    rect.origin.y += frame().origin.y;
+    setFrame(carrierRectForComponentRect(rect));
+}
 
 void SelectedComponentCarrier::goAway()
 {
@@ -93,14 +101,14 @@ void SelectedComponentCarrier::goAway()
     Ref<View> surface(superview());
     const Point origin = frame().origin;
     removeFromSuperview();
-    Ref<ComponentCarrier> carrier = componentCarrier_;
-    Rect rect = carrier->frame();
+    Ref<View> wrapped = wrapped_;
+    Rect rect = wrapped->frame();
     rect.origin.x += origin.x;
     rect.origin.y += origin.y;
-    carrier->removeFromSuperview();
-    carrier->setFrame(rect);
+    wrapped->removeFromSuperview();
+    wrapped->setFrame(rect);
     if (surface)
-        surface->addSubview(*carrier);
+        surface->addSubview(*wrapped);
 }
 
 FBFormContentView* SelectedComponentCarrier::formContentView() const

@@ -33,14 +33,6 @@ FormContainerViewAccessHandler* accessHandlerOf(Object* handler)
     return dynamic_cast<FormContainerViewAccessHandler*>(handler);
 }
 
-// The data stored for a file or a folder as the blob key keeps it.
-Ref<Data> storedFormOf(const FileWrapper& wrapper)
-{
-    if (Data* contents = wrapper.regularFileContents())
-        return Ref<Data>(contents);
-    return wrapper.serializedRepresentation();
-}
-
 } // namespace
 
 Ref<String> FormContainerView::directoryForItem(Object* item)
@@ -81,12 +73,7 @@ bool FormContainerView::writeItemToDisk(Object* item)
     auto* data = as<Data>(blob.get());
     if (!data)
         return false;
-    bool written = false;
-    if (Ref<FileWrapper> folder = FileWrapper::withSerializedRepresentation(*data))
-        written = folder->writeToFile(*path, true, true);
-    else
-        written = data->writeToFile(*path, true);
-    if (!written)
+    if (!writeStoredContents(*data, *path))
         return false;
     Ref<FileWrapper> onDisk = FileWrapper::fileWrapperWithPath(*path);
     if (!onDisk)
@@ -205,7 +192,7 @@ void FormContainerView::checkForChanges()
         if (!reread)
             continue;
         entry->wrapper = reread;
-        Ref<Data> stored = storedFormOf(*reread);
+        Ref<Data> stored = storedContentsOf(*reread);
         if (auto* object = as<OVObject>(item.get()))
             object->takeValueForKey(stored.get(), blobKey_.get());
         else

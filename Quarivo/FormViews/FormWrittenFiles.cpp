@@ -1,6 +1,7 @@
 #include "Quarivo/FormViews/FormWrittenFiles.h"
 
 #include "Baserik/Errors/SRAlertPanel.h"
+#include "Platform/Core/Files/FileWrapper.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Workspace.h"
@@ -79,4 +80,23 @@ bool openWrittenFile(const String& path)
             return false;
     }
     return Workspace::openFile(path);
+}
+
+bool writeStoredContents(const Data& contents, const String& path)
+{
+    bool written = false;
+    if (Ref<FileWrapper> folder = FileWrapper::withSerializedRepresentation(contents))
+        written = folder->writeToFile(path, true, true);
+    else
+        written = contents.writeToFile(path, true);
+    if (written)
+        removeExecuteBits(path);
+    return written;
+}
+
+Ref<Data> storedContentsOf(const FileWrapper& wrapper)
+{
+    if (Data* contents = wrapper.regularFileContents())
+        return Ref<Data>(contents);
+    return wrapper.serializedRepresentation();
 }

@@ -2,6 +2,8 @@
 
 #include "Platform/Core/Runtime/Ref.h"
 
+class Data;
+class FileWrapper;
 class String;
 
 // Files that the form views write from stored values, for the desktop to open or for a drag: each
@@ -17,3 +19,11 @@ bool canFileRunCode(const String& path);
 // when the person answers "Yes" to the question, whose default is "No". Answers whether it was
 // handed to the desktop.
 bool openWrittenFile(const String& path);
+
+// Writes stored contents to the path, atomically and without execute bits: a stored folder
+// (FileWrapper::serializedRepresentation) as that folder, anything else as the file. Answers
+// whether it was written.
+bool writeStoredContents(const Data& contents, const String& path);
+// What is stored of a file or folder read from disk: the file's contents, the folder's serialized
+// representation.
+Ref<Data> storedContentsOf(const FileWrapper& wrapper);

@@ -1,6 +1,7 @@
 #include "Quarivo/FormWindows/FBMarkupController.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Desivo/DisplayGroups/UIDisplayGroup.h"
 #include "Desivo/Forms/UIForm.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
@@ -147,8 +148,14 @@ bool FBMarkupController::loadForm(UIForm& form, bool border)
 {
     form.correctTargetIdentForAnchorConnections();
     Ref<String> markup = form.markupWithBorder(border);
-    if (markup && loadMarkup(*markup, anchorDisplayGroup_.get()))
+    if (markup && loadMarkup(*markup, anchorDisplayGroup_.get())) {
+        // A form without anchor (a menu form) bookmarks and resubmits the selection of its first
+        // display group.
+        const std::vector<UIDisplayGroup*> groups = form.displayGroups();
+        if (!anchorDisplayGroup_ && !groups.empty())
+            firstDisplayGroup_ = as<OVDisplayGroup>(carrier_->platformObjectForKey(groups.front()->prefixedIdentifierString().get()));
         return true;
+    }
     stopObservingEditingContext();
     return false;
 }
@@ -232,7 +239,7 @@ void FBMarkupController::setWindowManager(Object* windowManager)
 
 OVObject* FBMarkupController::selectedObject() const
 {
-    OVDisplayGroup* anchor = anchorDisplayGroup_.get();
+    OVDisplayGroup* anchor = anchorDisplayGroup_ ? anchorDisplayGroup_.get() : firstDisplayGroup_.get();
     return anchor ? as<OVObject>(anchor->selectedObject()) : nullptr;
 }
 

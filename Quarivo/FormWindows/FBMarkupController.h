@@ -81,6 +81,9 @@ public:
     void openViewersForObjects(const Array& objects);
     void closeViewerForObject(Object* object);
     Ref<FBWindowController> createWindowControllerForIdentifierUserInfo(String* identifier, Dictionary* userInfo) override;
+    // A viewer window of the viewer row's form showing the object alone, on the context (shared);
+    // nil when the row holds no usable form.
+    static Ref<FBMarkupController> viewerOfRow(OVObject& viewerRow, OVObject& shown, OVEditingContext* context);
     void editorApplicationDidRegisterPort(Notification* notification);
 
     // Actions the form may target; the sender is ignored.
@@ -141,6 +144,7 @@ private:
     bool loadMarkup(const String& markup, Object* anchorObject);
     void observeEditingContext(bool withValidation);
     void stopObservingEditingContext();
+    // The selected object of the anchor display group, of the first one in a form without anchor.
     OVObject* selectedObject() const;
     void scheduleCloseRetry();
     // Tells the user once when the background thread has held the close back too long.
@@ -150,6 +154,8 @@ private:
 
     FBSessionControllerProtocol* sessionController_ = nullptr;
     Ref<GSMarkupCarrier> carrier_;
+    // The first display group of a form without anchor display group, whose selection stands in.
+    WeakRef<OVDisplayGroup> firstDisplayGroup_;
     Ref<String> identifier_;
     Ref<String> lastObjectIDString_;
     Ref<MutableDictionary> enterpriseObjectDic_;

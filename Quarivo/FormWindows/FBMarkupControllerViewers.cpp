@@ -4,12 +4,10 @@
 
 #include "Quarivo/FormWindows/FBMarkupController.h"
 
-#include "Baserik/Translations/SRInfoCenter.h"
 #include "Desivo/Forms/UIForm.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Identities/OVObjectID.h"
-#include "Entavo/MetaObjects/TXClass.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -18,47 +16,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Quarivo/FormWindows/FormRows.h"
-
-namespace {
-
-// Care chains are short; the bound only stops a chain that leads back to where it started.
-constexpr int maximumCareSteps = 64;
-
-Ref<OVObject> viewerRowAlongClassChain(OVObject& object, const String* viewerIdent)
-{
-    for (auto* row = dynamic_cast<TXClass*>(object.txclass()); row; row = row->parentClass())
-        if (Ref<OVObject> viewer = row->viewerWithIdentification(viewerIdent))
-            return viewer;
-    return nullptr;
-}
-
-// The viewer row and the object it shows: the object's own, else the nearest care owner's.
-std::pair<Ref<OVObject>, Ref<OVObject>> viewerRowFor(OVObject& object, const String* viewerIdent)
-{
-    Ref<OVObject> reached(&object);
-    for (int step = 0; reached && step < maximumCareSteps; ++step) {
-        if (Ref<OVObject> viewer = viewerRowAlongClassChain(*reached, viewerIdent))
-            return {viewer, reached};
-        OVEntity* entity = reached->entity();
-        const Ref<String>& careName = entity ? entity->inverseCareRelationshipName() : Ref<String>();
-        if (!careName)
-            break;
-        reached = as<OVObject>(nilForNull(reached->valueForKey(*careName)).get());
-    }
-    return {nullptr, nullptr};
-}
-
-Ref<String> viewerWindowTitle(OVObject& object)
-{
-    TXClassDescription* description = object.txclass();
-    if (!description)
-        return nullptr;
-    if (description->hasStringRepresentationProperty())
-        return object.stringRepresentation();
-    return SRInfoCenter::infoCenter().translationForKey(description->name().get());
-}
-
-} // namespace
+#include "Quarivo/FormWindows/FormViewers.h"
 
 FBWindowController* FBMarkupController::openViewerForObject(Object* argument, String* viewerIdent, bool objectBrowserBased)
 {
@@ -117,25 +75,30 @@ Ref<FBWindowController> FBMarkupController::createWindowControllerForIdentifierU
     Ref<OVObject> object = objectID && context ? context->objectForObjectID(*objectID) : nullptr;
     if (!object)
         return nullptr;
-    auto [viewerRow, shown] = viewerRowFor(*object, viewerIdent);
-    if (!viewerRow) {
+    FoundViewer found = viewerRowFor(*object, viewerIdent);
+    if (!found.viewerRow) {
         openFileOrEditor(*object, *identifier);
         return nullptr;
     }
-    Ref<UIForm> form = formFromRow(*viewerRow);
-    OVEntity* entity = shown->entity();
+    Ref<FBMarkupController> viewer = viewerOfRow(*found.viewerRow, *found.shown, context);
+    if (viewer && windowTitle)
+        viewer->setTitle(*windowTitle);
+    return viewer;
+}
+
+Ref<FBMarkupController> FBMarkupController::viewerOfRow(OVObject& viewerRow, OVObject& shown, OVEditingContext* context)
+{
+    Ref<UIForm> form = formFromRow(viewerRow);
+    OVEntity* entity = shown.entity();
     Ref<OVDisplayGroup> group = entity && entity->name() ? OVDisplayGroup::createDisplayGroupForEntityNamed(*entity->name(), context) : nullptr;
     if (!form || !group)
         return nullptr;
     group->setSuppressUDPInserts(true);
     form->extractBoxInfo(formApplicationServices().boxDic());
-    form->setModulePrefix(as<String>(nilForNull(viewerRow->valueForKeyPath(*"backTo_TXModule_boxes.name"_s)).get()));
+    form->setModulePrefix(as<String>(nilForNull(viewerRow.valueForKeyPath(*"backTo_TXModule_boxes.name"_s)).get()));
     Ref<FBMarkupController> viewer = initWithEditingContext(context, true, *form, true, group.get());
-    if (!viewer)
-        return nullptr;
-    if (windowTitle)
-        viewer->setTitle(*windowTitle);
-    group->setAuxiliaryQualifierForObject(shown.get());
+    if (viewer)
+        group->setAuxiliaryQualifierForObject(&shown);
     return viewer;
 }
 
@@ -163,11 +126,7 @@ void FBMarkupController::openFileOrEditor(OVObject& object, const String& identi
         desktopItem->doubleClicked();
         return;
     }
-    if (FormEditorApplication* editor = editorApplicationConnectionForEntityName(*entityName)) {
-        editor->editObjectWithObjectIDRepresentation(*objectID->externalRepresentationWithEditingContext(editingContext()));
-        return;
-    }
-    if (!startApplicationForEntityName(*entityName))
+    if (!handObjectToEditorApplication(*this, object, editingContext()))
         return;
     NotificationCenter::defaultCenter().addObserver(this, Selector("editorApplicationDidRegisterPort:"), &EditorApplicationDidRegisterPortNotification, nullptr);
     lastObjectIDString_ = String::withCharacters(identifier.characters());
@@ -176,12 +135,5 @@ void FBMarkupController::openFileOrEditor(OVObject& object, const String& identi
 void FBMarkupController::editorApplicationDidRegisterPort(Notification*)
 {
     NotificationCenter::defaultCenter().removeObserver(this, &EditorApplicationDidRegisterPortNotification, nullptr);
-    Ref<OVObjectID> objectID = OVObjectID::objectIDWithStringRepresentation(lastObjectIDString_.get());
-    OVEditingContext* context = editingContext();
-    Ref<OVObject> object = objectID && context ? context->objectForObjectID(*objectID) : nullptr;
-    OVEntity* entity = object ? object->entity() : nullptr;
-    if (!entity || !entity->name())
-        return;
-    if (FormEditorApplication* editor = editorApplicationConnectionForEntityName(*entity->name()))
-        editor->editObjectWithObjectIDRepresentation(*objectID->externalRepresentationWithEditingContext(context));
+    handWaitingObjectToEditorApplication(*this, lastObjectIDString_.get(), editingContext());
 }

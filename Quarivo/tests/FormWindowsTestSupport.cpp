@@ -107,8 +107,19 @@ void buildContacts(OVDatabaseEditingContext& context)
         setValue(*type, "name", txclass->name());
         setValue(*type, "class", Ref<Object>(txclass));
     }
-    for (TXClass* txclass : {company.get(), person.get(), file.get()})
+    auto email = context.createClass(*text("EMail"), *contacts);
+    for (TXClass* txclass : {company.get(), person.get(), file.get(), email.get()})
         context.addAttribute(*text("name"), *text("String"), *txclass, *contacts);
+    // The keys of stored files and e-mails that the desktop reads and writes.
+    for (TXClass* txclass : {file.get(), email.get()}) {
+        for (const char* key : {"filename", "extension", "externalName"})
+            context.addAttribute(*text(key), *text("String"), *txclass, *contacts);
+        context.addAttribute(*text("data"), *text("Data"), *txclass, *contacts);
+        context.addAttribute(*text("blob"), *text("Blob"), *txclass, *contacts);
+    }
+    for (const char* key : {"messageID", "from", "to"})
+        context.addAttribute(*text(key), *text("String"), *email, *contacts);
+    context.addAttribute(*text("date"), *text("DateTime"), *email, *contacts);
 
     auto members = Ref<TXProperty>(as<TXProperty>(TXBase::insertRow(context, "TXProperty").get()));
     setValue(*members, "name", text("members"));

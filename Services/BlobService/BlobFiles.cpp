@@ -66,6 +66,17 @@ std::optional<BlobFiles::Bytes> readFileContents(const std::string& path)
     return BlobFiles::Bytes(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
+// The identifier a stored file's outside name gives ("<id>" or "<id>.<extension>"), else none.
+std::optional<int64_t> identifierOfStoredName(const std::string& name)
+{
+    const std::string stem = name.substr(0, name.find('.'));
+    if (stem.empty() || stem.size() > 18 || !std::all_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return std::nullopt;
+    if (stem.size() != name.size() && extensionOfFileName(name) != name.substr(stem.size() + 1))
+        return std::nullopt;
+    return std::stoll(stem);
+}
+
 } // namespace
 
 BlobFiles::BlobFiles(ServiceDatabase& database, const std::string& folder) : database_(database), folder_(folder)
@@ -94,11 +105,32 @@ std::optional<BlobFiles::Record> BlobFiles::record(int64_t id)
     ServiceDatabase::Statement select(database_, "SELECT extension, holder, accessed, modified FROM files WHERE id = ?1");
     select.bind(1, id);
     if (!select.step())
-        return std::nullopt;
+        return adoptedRecord(id);
     Record found {select.text(0), std::nullopt, select.real(2), select.real(3)};
     if (!select.isNull(1))
         found.holder = select.text(1);
     return found;
+}
+
+std::optional<BlobFiles::Record> BlobFiles::adoptedRecord(int64_t id)
+{
+    std::optional<std::string> extension;
+    std::error_code error;
+    const std::string prefix = std::to_string(id);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/Files", error)) {
+        const std::string name = entry.path().filename().string();
+        if (identifierOfStoredName(name) != id || !entry.is_regular_file(error))
+            continue;
+        if (extension)
+            return std::nullopt;
+        extension = name.size() > prefix.size() ? name.substr(prefix.size() + 1) : std::string();
+    }
+    if (!extension)
+        return std::nullopt;
+    const double now = secondsNow();
+    ServiceDatabase::Statement insert(database_, "INSERT INTO files (id, extension, accessed, modified) VALUES (?1, ?2, ?3, ?3)");
+    insert.bind(1, id).bind(2, *extension).bind(3, now).step();
+    return Record {*extension, std::nullopt, now, now};
 }
 
 std::optional<BlobFiles::Record> BlobFiles::changeableRecord(int64_t id, const std::string& user)
@@ -135,6 +167,12 @@ int64_t BlobFiles::create(const Bytes& contents, const std::string& fileName)
     writeFileContents(contentsPath(id, extension), contents);
     transaction.commit();
     return id;
+}
+
+std::optional<std::string> BlobFiles::otherHolder(int64_t id, const std::string& user)
+{
+    auto found = record(id);
+    return found && found->holder && *found->holder != user ? found->holder : std::nullopt;
 }
 
 std::optional<std::string> BlobFiles::acquirePath(int64_t id, const std::string& user)
@@ -248,9 +286,30 @@ std::optional<double> BlobFiles::modificationTime(int64_t id)
 
 std::optional<std::string> BlobFiles::writeExternal(const Bytes& contents, const std::string& name)
 {
+    if (auto id = identifierOfStoredName(name))
+        return writeStored(contents, *id, extensionOfFileName(name));
     auto path = pathInFolder("External", name);
     if (path)
         writeFileContents(*path, contents);
+    return path;
+}
+
+std::string BlobFiles::writeStored(const Bytes& contents, int64_t id, const std::string& extension)
+{
+    ServiceDatabase::Transaction transaction(database_);
+    auto found = record(id);
+    const std::string path = contentsPath(id, extension);
+    writeFileContents(path, contents);
+    if (found && found->extension != extension) {
+        std::error_code ignored;
+        std::filesystem::remove(contentsPath(id, found->extension), ignored);
+    }
+    const double now = secondsNow();
+    ServiceDatabase::Statement upsert(database_,
+        "INSERT INTO files (id, extension, accessed, modified) VALUES (?1, ?2, ?3, ?3)"
+        " ON CONFLICT (id) DO UPDATE SET extension = ?2, modified = ?3");
+    upsert.bind(1, id).bind(2, extension).bind(3, now).step();
+    transaction.commit();
     return path;
 }
 

@@ -14,7 +14,10 @@ class ServiceDatabase;
 // releases or finalises it; reading without acquiring is always allowed.
 //
 // Files written under an outside name go to "External/", uploads to "Uploads/", new items are
-// placed in "NewItems/"; such names are single path components.
+// placed in "NewItems/"; such names are single path components. An outside name "<id>" or
+// "<id>.<extension>" is the stored file of that identifier (made or replaced), and a file that
+// lies in "Files/" under such a name without a row of its own (put there through a mapped
+// folder) is taken as stored when it is first asked for.
 class BlobFiles {
 public:
     using Bytes = std::vector<uint8_t>;
@@ -25,6 +28,8 @@ public:
     int64_t create(const Bytes& contents, const std::string& fileName);
     // nullopt: no such file, or another user holds it.
     std::optional<std::string> acquirePath(int64_t id, const std::string& user);
+    // The user holding the file when it is another than this one.
+    std::optional<std::string> otherHolder(int64_t id, const std::string& user);
     std::optional<Bytes> acquireContents(int64_t id, const std::string& user);
     // The holder lets go; without a user, whoever holds it.
     std::optional<std::string> releasePath(int64_t id, const std::string* user);
@@ -51,6 +56,9 @@ private:
         double modified = 0;
     };
     std::optional<Record> record(int64_t id);
+    // The row of a file put into "Files/" from outside, made when exactly one file has the id.
+    std::optional<Record> adoptedRecord(int64_t id);
+    std::string writeStored(const Bytes& contents, int64_t id, const std::string& extension);
     // The file's record when the user may change it (no holder, or the user holds it).
     std::optional<Record> changeableRecord(int64_t id, const std::string& user);
     void setHolder(int64_t id, const std::string* holder);

@@ -41,6 +41,13 @@ Ref<Date> timeAnswer(const std::optional<double>& seconds) { return seconds ? Da
 
 Ref<Number> doneAnswer(bool done) { return done ? Number::numberWithInt(1) : nullptr; }
 
+// Acquiring a file another user holds raises, so that the caller can offer a copy instead.
+void refuseFileHeldByOther(BlobFiles& files, int64_t id, const std::string& user)
+{
+    if (auto holder = files.otherHolder(id, user))
+        throw Exception("SRBlobManagerFileIsBeingUsedException", "The file is being used by " + *holder + ".");
+}
+
 BlobFiles::Bytes bytesOf(const Data& data)
 {
     auto* first = static_cast<const uint8_t*>(data.bytes());
@@ -68,7 +75,10 @@ BlobService::BlobService(const std::string& folder)
 
 Ref<String> BlobService::acquirePathWithFileId(Ref<Number> fileId, Ref<String> username, Ref<String>)
 {
-    return fileId && username ? pathAnswer(files_.acquirePath(fileId->longLongValue(), username->utf8())) : nullptr;
+    if (!fileId || !username)
+        return nullptr;
+    refuseFileHeldByOther(files_, fileId->longLongValue(), username->utf8());
+    return pathAnswer(files_.acquirePath(fileId->longLongValue(), username->utf8()));
 }
 
 Ref<String> BlobService::releasePathWithFileIdForUser(Ref<Number> fileId, Ref<String> username)
@@ -98,7 +108,10 @@ Ref<Number> BlobService::createFileWithData(Ref<Data> data, Ref<String> filename
 
 Ref<Data> BlobService::acquireContentsWithFileId(Ref<Number> fileId, Ref<String> username)
 {
-    return fileId && username ? contentsAnswer(files_.acquireContents(fileId->longLongValue(), username->utf8())) : nullptr;
+    if (!fileId || !username)
+        return nullptr;
+    refuseFileHeldByOther(files_, fileId->longLongValue(), username->utf8());
+    return contentsAnswer(files_.acquireContents(fileId->longLongValue(), username->utf8()));
 }
 
 Ref<Data> BlobService::getContentsWithFileId(Ref<Number> fileId, Ref<String>)

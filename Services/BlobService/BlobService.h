@@ -14,7 +14,8 @@ class String;
 // The root object of the blob service program: the operations of SRBlobServiceProtocol over the
 // stored files and the document-number counters in one folder ("BlobService.sqlite" and the
 // files' contents). A call with a missing argument, or for a file that does not exist or is held
-// by another user, answers nil.
+// by another user, answers nil; acquiring a file another user holds raises
+// SRBlobManagerFileIsBeingUsedException, whose reason names the holder.
 class BlobService : public Object {
     OBJECT_CLASS(BlobService)
 public:

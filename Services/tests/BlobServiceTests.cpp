@@ -6,6 +6,7 @@
 #include "Entavo/ChangePropagation/SRBlobServiceClient.h"
 #include "Entavo/ChangePropagation/SRBlobServiceNumberSource.h"
 #include "Entavo/MetaObjects/TXObjectCounting.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -60,8 +62,16 @@ TEST_F(BlobServiceTest, FilesAreHeldByOneUserAtATime)
     EXPECT_EQ(pathText(client().getPathWithFileId(*id, *"bert"_s, *"bert"_s)), path);
 
     EXPECT_EQ(pathText(client().acquirePathWithFileId(*id, *"anna"_s, *"anna"_s)), path);
-    EXPECT_FALSE(client().acquirePathWithFileId(*id, *"bert"_s, *"bert"_s));
-    EXPECT_FALSE(client().acquireContentsWithFileId(*id, *"bert"_s));
+    for (auto acquire : {std::function<void()>([&] { client().acquirePathWithFileId(*id, *"bert"_s, *"bert"_s); }),
+             std::function<void()>([&] { client().acquireContentsWithFileId(*id, *"bert"_s); })}) {
+        try {
+            acquire();
+            ADD_FAILURE() << "acquiring a file anna holds did not raise";
+        } catch (const Exception& exception) {
+            EXPECT_EQ(exception.name(), "SRBlobManagerFileIsBeingUsedException");
+            EXPECT_NE(exception.reason().utf8().find("anna"), std::string::npos) << exception.reason().utf8();
+        }
+    }
     EXPECT_FALSE(client().updateContents(*bytesOfText("bert's"), *id, *"bert"_s));
     EXPECT_FALSE(client().deleteFileWithFileId(*id, *"bert"_s));
     EXPECT_FALSE(client().changePathExtensionOfFileWithFileId(*id, *"txt"_s, *"bert"_s));

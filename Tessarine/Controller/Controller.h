@@ -51,13 +51,17 @@ public:
     void showListView(Object* sender);
     void showPalette(Object* sender);
     void enableAssistant(Object* sender);
-    // The main window that carries the menu bar until the desktop exists (ControllerMainWindow.cpp):
+    // The main window that carries the menu bar while there is no desktop (ControllerMainWindow.cpp):
     // titled with the database and the user of the log-on, or with the program's name without
     // one; it has no close button and goes only when the program quits or the user logs off,
     // after which it comes back for the next log-on.
     Window* mainWindow() const { return mainWindow_.get(); }
     Ref<String> mainWindowTitle() const;
+    // The window whose menu bar a person uses: the shared desktop's after a log-on, else the main
+    // window.
+    Window* menuBarWindow() const;
     void logOff(Object* sender) override;
+    bool applicationShouldTerminate(Application* application) override;
     // The commands of parts not in the program yet are disabled.
     bool validateMenuItem(MenuItem* item) override;
 
@@ -76,6 +80,8 @@ private:
     void openSQLiteFile(String& path);
     void openLinkFile(String& path);
     void showMainWindow();
+    // The desktop's place ("NSWindow Frame Browser") outlives the program in its settings.
+    void keepDesktopPlace();
 
     std::unique_ptr<ApplicationSettings> settings_;
     bool performedSchemaCheck_ = false;

@@ -20,7 +20,8 @@
 #include "Platform/Gui/Panels/SavePanel.h"
 #include "Quarivo/Application/SRApplicationConnection.h"
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
-#include "Quarivo/Application/SRLaterCollaborators.h"
+#include "Quarivo/Desktop/ObjectBrowserController.h"
+#include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"
 
@@ -118,8 +119,7 @@ void Controller::openSQLiteFile(String& path)
         prepareMenuForUser(fileContext->currentUser().get());
     hideApplicationProgress();
     fileContext->commit();
-    // Its own desktop opens here once the object browser exists.
-    laterCollaboratorIsPresent("ObjectBrowserController");
+    connection->openObjectBrowser();
 }
 
 void Controller::openLinkFile(String& path)
@@ -142,8 +142,12 @@ void Controller::openLinkFile(String& path)
         Application::beep();
         return;
     }
-    // The shared desktop opens the object's viewer once the object browser exists.
-    partIsPresentOrBeep("ObjectBrowserController");
+    ObjectBrowserController* desktop = ObjectBrowserController::sharedObjectBrowserController();
+    if (!desktop || !desktop->editingContext()->objectForObjectID(*objectID)) {
+        Application::beep();
+        return;
+    }
+    desktop->openViewerForObjectID(*objectID);
 }
 
 Ref<FBWindowController> Controller::createWindowControllerForIdentifierUserInfo(String* identifier, Dictionary* userInfo)

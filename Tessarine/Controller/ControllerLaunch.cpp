@@ -14,7 +14,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Windows/Window.h"
-#include "Quarivo/Application/SRLaterCollaborators.h"
+#include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Quarivo/Panels/SRAssistancePanelController.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"

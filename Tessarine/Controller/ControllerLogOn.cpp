@@ -17,7 +17,8 @@
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
-#include "Quarivo/Application/SRLaterCollaborators.h"
+#include "Quarivo/Desktop/ObjectBrowserController.h"
+#include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"
 #include "Tessarine/LogOn/LogOnImport.h"
@@ -142,9 +143,12 @@ void Controller::performLogOnExtensionsWithEditingContext(OVEditingContext& cont
     for (const char* key : {"users", "lastUser"})
         settings().set(key, UserDefaults::standardUserDefaults().objectForKey(*String::withUTF8(key)).get());
     context.commit();
-    // Before the start-up forms, which then come in front of it and take the keyboard.
-    showMainWindow();
+    // The desktop carries the menu bar from now on; without one the small window stays for it.
     SRApplicationController::performLogOnExtensionsWithEditingContext(context);
+    if (ObjectBrowserController::sharedObjectBrowserController() && mainWindow_)
+        mainWindow_->orderOut(nullptr);
+    else if (!ObjectBrowserController::sharedObjectBrowserController())
+        showMainWindow();
     if (auto* databaseContext = as<OVDatabaseEditingContext>(&context)) {
         const Class* expressions = databaseContext->databaseChannel() ? databaseContext->databaseChannel()->expressionClass() : nullptr;
         if (expressions && std::string_view(expressions->name()).find("SQLite") != std::string_view::npos)

@@ -1,4 +1,4 @@
-// The program's main window, which carries the menu bar until the desktop exists, and the
+// The program's main window, which carries the menu bar while nobody is logged on, and the
 // validation of the menu items the controller answers.
 
 #include "Tessarine/Controller/Controller.h"
@@ -14,6 +14,7 @@
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/Desktop/ObjectBrowserController.h"
 
 namespace {
 
@@ -62,8 +63,28 @@ void Controller::showMainWindow()
     mainWindow_->makeKeyAndOrderFront(nullptr);
 }
 
+Window* Controller::menuBarWindow() const
+{
+    ObjectBrowserController* desktop = ObjectBrowserController::sharedObjectBrowserController();
+    return desktop && desktop->mainWin() ? desktop->mainWin() : mainWindow_.get();
+}
+
+void Controller::keepDesktopPlace()
+{
+    Ref<Object> frame = UserDefaults::standardUserDefaults().objectForKey(*"NSWindow Frame Browser"_s);
+    if (frame)
+        settings().set("NSWindow Frame Browser", frame.get());
+}
+
+bool Controller::applicationShouldTerminate(Application* application)
+{
+    keepDesktopPlace();
+    return SRApplicationController::applicationShouldTerminate(application);
+}
+
 void Controller::logOff(Object* sender)
 {
+    keepDesktopPlace();
     SRApplicationController::logOff(sender);
     // The menu bar stays for the next log-on and for quitting.
     if (!isLoggedOn())

@@ -14,10 +14,12 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
+#include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,10 +29,11 @@ constexpr const char* demoFormIdentifier = "DEMO-PERSONS";
 constexpr const char* shapesFormIdentifier = "DEMO-SHAPES";
 
 // Persons in a table, the selected one's name and city in fields below it, and buttons that insert
-// a person (the display group) and save (the form window); everything on the one display group of
-// persons.
+// a person (the display group), save, put the selected person on the desktop and ask for its
+// resubmission (the form window); everything on the one display group of persons.
 constexpr const char* demoPersonsForm = R"({
-    identifier = DEMO-PERSONS; name = Persons; title = Persons; size = "380,290";
+    identifier = DEMO-PERSONS; name = Persons; title = Persons; size = "380,320";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
     displayGroups = ({ identifier = 1; entityName = Demo_Person; fetchOnLoad = 1; });
     elements = (
         { identifier = 2; kind = TableView; rect = "0,0,360,180"; columns = ({ key = name; label = Name; width = 170; }, { key = city; label = City; width = 170; }); },
@@ -38,14 +41,34 @@ constexpr const char* demoPersonsForm = R"({
         { identifier = 4; kind = Value; rect = "0,220,360,22"; label = "City:"; },
         { identifier = 5; kind = Button; rect = "0,250,100,24"; title = Insert; },
         { identifier = 6; kind = Button; rect = "110,250,100,24"; title = Save; },
-        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 4, 5, 6); }
+        { identifier = 7; kind = Button; rect = "0,280,100,24"; title = Bookmark; },
+        { identifier = 8; kind = Button; rect = "110,280,100,24"; title = Resubmit; },
+        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 4, 5, 6, 7, 8); }
     );
     connections = (
         { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
         { kind = Value; owner = 3; target = 1; aspect = value; outlet = name; },
         { kind = Value; owner = 4; target = 1; aspect = value; outlet = city; },
         { kind = Action; owner = 5; target = 1; aspect = action; outlet = "@insert"; },
-        { kind = Action; owner = 6; target = -2; aspect = action; outlet = "save:"; }
+        { kind = Action; owner = 6; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Action; owner = 7; target = -2; aspect = action; outlet = "bookmarkObject:"; },
+        { kind = Action; owner = 8; target = -2; aspect = action; outlet = "submitObject:"; }
+    );
+})";
+
+// The designated viewer of a person, which the desktop opens for it: its name and city, on the
+// display group of the person alone that the viewer's window is given (its anchor).
+constexpr const char* demoPersonViewer = R"({
+    identifier = DEMO-PERSON-VIEWER; name = PersonViewer; title = Person; size = "300,90";
+    anchorDisplayGroup = { identifier = 1; entityName = Demo_Person; };
+    elements = (
+        { identifier = 2; kind = Value; rect = "0,0,280,22"; label = "Name:"; },
+        { identifier = 3; kind = Value; rect = "0,30,280,22"; label = "City:"; },
+        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3); }
+    );
+    connections = (
+        { kind = Value; owner = 2; target = 1; aspect = value; outlet = name; },
+        { kind = Value; owner = 3; target = 1; aspect = value; outlet = city; }
     );
 })";
 
@@ -139,6 +162,9 @@ constexpr DemoTranslation demoTranslations[] = {
     {"Torroid", "Torroid", "Ringkern"},
     {"Add Text", "Add Text", "Text hinzufügen"},
     {"Add Connector", "Add Connector", "Anschluss hinzufügen"},
+    {"Bookmark", "Bookmark", "Merken"},
+    {"Resubmit", "Resubmit", "Wiedervorlage"},
+    {"Person", "Person", "Person"},
     {"About Tessarine", "About Tessarine", "Über Tessarine"},
     {"Quit Tessarine", "Quit Tessarine", "Tessarine beenden"},
     {"Database", "Database", "Datenbank"},
@@ -256,10 +282,21 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     for (const char* attribute : {"name", "city"}) {
         auto property = context.addAttribute(*demoText(attribute), *demoText("String"), *person, *demo);
         identify(*property, (std::string("Demo.Person.") + attribute).c_str());
+        // A person shows as its name: on the desktop and in its viewer's title.
+        if (std::string_view(attribute) == "name")
+            setDemoValue(*property, "isStringRepresentationProperty", Number::numberWithInt(1));
     }
     auto shapeClasses = insertShapeClasses(context, *demo);
     insertForm(context, *demo, "Persons", demoFormIdentifier);
     insertForm(context, *demo, "Shapes", shapesFormIdentifier);
+    auto viewer = TXBase::insertRow(context, "TXBox");
+    identify(*viewer, "Demo.Box.PersonViewer");
+    setDemoValue(*viewer, "name", demoText("PersonViewer"));
+    setDemoValue(*viewer, "identification", demoText("personViewer"));
+    setDemoValue(*viewer, "viewer", Number::numberWithInt(1));
+    setDemoValue(*viewer, "propertyList", formPropertyList(demoPersonViewer));
+    person->addObjectToBothSidesOfRelationshipWithKey(viewer.get(), *demoText("boxes"));
+    demo->addObjectToBothSidesOfRelationshipWithKey(viewer.get(), *demoText("boxes"));
     auto translations = insertTranslations(context);
     // The resource carries no time of change: the database that imports it stamps its own.
     person->forceValue(nullptr, demoText("modified").get());
@@ -276,7 +313,7 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     TXClassDescription::setExportImportAll(exportedAll);
     TXApplication::setExportModules(nullptr);
     auto forms = Dictionary::withEntries({{demoText(demoFormIdentifier), formPropertyList(demoPersonsForm)},
-        {demoText(shapesFormIdentifier), formPropertyList(demoShapesForm)}});
+        {demoText(shapesFormIdentifier), formPropertyList(demoShapesForm)}, {demoText("personViewer"), formPropertyList(demoPersonViewer)}});
     texts.forms = PropertyList::openStepText(forms.get());
     return texts;
 }

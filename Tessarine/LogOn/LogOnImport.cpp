@@ -23,6 +23,8 @@
 
 #include <unordered_set>
 
+#include <utility>
+
 namespace {
 
 // The modules whose forms and boxes every user of the default group gets.
@@ -52,9 +54,10 @@ Ref<Array> importXMLResource(OVEditingContext& context, const String* path)
     return OVObjectXMLExchange::objectsFromXMLRepresentation(*text, context, 2, nullptr, nullptr, &OVApplicationContext::uniqueDic());
 }
 
-int writeDescription(OVObject& presentation, const Dictionary& descriptions)
+// A form row is named by its "identifier", a box row by its "identification".
+int writeDescription(OVObject& presentation, const char* identifierKey, const Dictionary& descriptions)
 {
-    auto* identifier = as<String>(rowValue(presentation, "identifier").get());
+    auto* identifier = as<String>(rowValue(presentation, identifierKey).get());
     auto* description = identifier ? as<String>(descriptions.objectForKey(*identifier)) : nullptr;
     if (!description || isEqual(rowValue(presentation, "propertyList").get(), description))
         return 0;
@@ -77,10 +80,10 @@ int writeDescriptions(OVObject& application, const String* formsPath)
     auto modules = as<Array>(rowValue(application, "modules"));
     for (const auto& module : modules ? modules->elements() : Array::Elements {}) {
         auto& moduleRow = static_cast<OVObject&>(*module);
-        for (const char* kind : {"forms", "boxes"}) {
+        for (auto [kind, identifierKey] : {std::pair {"forms", "identifier"}, {"boxes", "identification"}}) {
             auto presentations = as<Array>(rowValue(moduleRow, kind));
             for (const auto& presentation : presentations ? presentations->elements() : Array::Elements {})
-                written += writeDescription(static_cast<OVObject&>(*presentation), *descriptions);
+                written += writeDescription(static_cast<OVObject&>(*presentation), identifierKey, *descriptions);
         }
     }
     return written;

@@ -16,6 +16,7 @@
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+#include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 
@@ -87,7 +88,8 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(*"forceUpdate"_s));
     EXPECT_FALSE(settingsFile()->objectForKey("forceUpdate")) << "nor in the settings that outlive the program";
     EXPECT_EQ(textOfValue(settingsFile()->objectForKey("lastUser")), "ROOT");
-    EXPECT_TRUE(controller->mainWindow() && controller->mainWindow()->isVisible()) << "a window carries the menu bar";
+    ASSERT_TRUE(controller->menuBarWindow() && controller->menuBarWindow()->isVisible()) << "a window carries the menu bar";
+    EXPECT_EQ(controller->menuBarWindow(), ObjectBrowserController::sharedObjectBrowserController()->mainWin()) << "the desktop's";
 
     ASSERT_EQ(formMenu->numberOfItems(), 1u);
     Menu* demo = formMenu->itemAtIndex(0)->submenu();

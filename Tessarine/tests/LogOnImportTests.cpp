@@ -50,7 +50,7 @@ TEST_F(LogOnImportTest, AFreshFileGetsTheMetaTablesTheDemoApplicationItsTableAnd
     UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(1).get(), *text("forceUpdate"));
     auto result = importAsRoot(applicationResourcePaths());
     EXPECT_TRUE(result.applicationImported);
-    EXPECT_EQ(result.descriptionsWritten, 2) << "the model carries no description: the form resource brings it";
+    EXPECT_EQ(result.descriptionsWritten, 3) << "the model carries no descriptions: the form resource brings the two forms' and the viewer's";
     EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(*text("forceUpdate")));
 
     EXPECT_EQ(rowsInFile(*file, "SELECT USER_NAME FROM META_USERS"), (FileRows {{"ROOT"}}));

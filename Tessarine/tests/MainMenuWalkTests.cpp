@@ -16,7 +16,15 @@
 #include "Platform/Gui/Panels/FontPanel.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Platform/Gui/Events/Event.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
+#include "Quarivo/Desktop/IconImageView.h"
+#include "Platform/Graphics/Images/Image.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Quarivo/Desktop/EnterpriseObject.h"
+#include "Quarivo/Desktop/IconImageView.h"
+#include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 
 #include <QClipboard>
@@ -130,9 +138,10 @@ protected:
         return found && found->isEnabled();
     }
 
-    Window& mainWindow() const { return *controller->mainWindow(); }
+    // The desktop after the log-on.
+    Window& mainWindow() const { return *controller->menuBarWindow(); }
 
-    // Opens "Persons" from the menu bar of the main window; nil when its window does not come.
+    // Opens "Persons" from the menu bar of the desktop; nil when its window does not come.
     Window* openPersons()
     {
         if (!choose(mainWindow(), {"Forms", "Demo", "Persons"}))
@@ -147,9 +156,13 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
 {
     collectMessages();
     launchWithMainMenu();
-    ASSERT_TRUE(controller->mainWindow());
-    EXPECT_EQ(mainWindow().title()->utf8(), "Tessarine – ROOT");
-    EXPECT_FALSE(mainWindow().styleMask() & ClosableWindowMask);
+    ASSERT_TRUE(controller->menuBarWindow());
+    ASSERT_NE(controller->menuBarWindow(), controller->mainWindow()) << "the desktop carries the menu bar";
+    EXPECT_FALSE(controller->mainWindow() && controller->mainWindow()->isVisible()) << "the small window only while nobody is logged on";
+    const std::string desktopTitle = mainWindow().title()->utf8();
+    EXPECT_EQ(desktopTitle, databaseFile()->lastPathComponent()->utf8() + " (SQLite)");
+    mainWindow().performClose(nullptr);
+    EXPECT_TRUE(mainWindow().isVisible()) << "the desktop's close box does nothing";
     const unsigned long beeps = Application::beepCount();
 
     // A click on each title opens its menu; Escape closes it.
@@ -180,7 +193,7 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     ASSERT_TRUE(dragTo(mainWindow(), {"Window", "Colors"}));
     EXPECT_TRUE(ColorPanel::sharedColorPanel().isVisible());
     ColorPanel::sharedColorPanel().orderOut(nullptr);
-    ASSERT_TRUE(choose(mainWindow(), {"Window", "Tessarine – ROOT"})) << "the window list";
+    ASSERT_TRUE(choose(mainWindow(), {"Window", desktopTitle.c_str()})) << "the window list";
     EXPECT_TRUE(mainWindow().isKeyWindow());
     ASSERT_TRUE(dragTo(mainWindow(), {"Forms", "Demo", "Persons"}));
     Window* persons = windowTitled("Demo Persons");
@@ -277,7 +290,8 @@ TEST_F(MainMenuWalk, LoggingOffKeepsTheMenuBarForTheNextLogOnAndQuittingAsksForU
 
     ASSERT_TRUE(choose(mainWindow(), {"Database", "Log On"}));
     ASSERT_TRUE(controller->databaseConnection());
-    EXPECT_EQ(mainWindow().title()->utf8(), "Tessarine – ROOT");
+    EXPECT_EQ(mainWindow().title()->utf8(), "Tessarine (SQLite)") << "the desktop again";
+    EXPECT_FALSE(controller->mainWindow()->isVisible());
 
     // An unsaved edit: the first answer shows the form and quits nothing, the second discards.
     // The window goes when it closes, so the test holds it.
@@ -293,7 +307,7 @@ TEST_F(MainMenuWalk, LoggingOffKeepsTheMenuBarForTheNextLogOnAndQuittingAsksForU
     alertButtons.push_back("Discard Changes");
     EXPECT_TRUE(controller->applicationShouldTerminate(&Application::sharedApplication()));
     EXPECT_FALSE(persons->isVisible());
-    EXPECT_FALSE(mainWindow().isVisible()) << "quitting closes the main window too";
+    EXPECT_FALSE(mainWindow().isVisible()) << "quitting closes the desktop too";
 }
 
 TEST_F(MainMenuWalk, DiscardingAtTheFirstEditedWindowClosesTheWindowsUpToItAndAsksNoFurther)
@@ -324,4 +338,35 @@ TEST_F(MainMenuWalk, DiscardingAtTheFirstEditedWindowClosesTheWindowsUpToItAndAs
     EXPECT_EQ(alerts.size(), 2u);
     EXPECT_TRUE(forms[2]->mainWin()->isKeyWindow());
     EXPECT_TRUE(forms[2]->mainWin()->isVisible());
+}
+
+TEST_F(MainMenuWalk, APersonBookmarkedFromItsFormOpensItsViewerFromTheDesktop)
+{
+    launchWithMainMenu();
+    Window* persons = openPersons();
+    ASSERT_TRUE(persons);
+    clickView(*buttonIn(*persons, "Insert"));
+    clickView(*fieldsIn(*persons)[0]);
+    postText(*persons, "Ada");
+    deliverPostedInput();
+    pressKey(*persons, Qt::Key_Tab);
+    clickView(*buttonIn(*persons, "Save"));
+    ASSERT_TRUE(buttonIn(*persons, "Bookmark") && buttonIn(*persons, "Resubmit"));
+    clickView(*buttonIn(*persons, "Bookmark"));
+    ObjectBrowserController* desktop = ObjectBrowserController::sharedObjectBrowserController();
+    ASSERT_EQ(desktop->items().size(), 1u) << "the person is on the desktop";
+    auto* item = as<EnterpriseObject>(desktop->items()[0].get());
+    ASSERT_TRUE(item && item->object());
+    EXPECT_EQ(item->object()->entity()->name()->utf8(), "Demo_Person");
+    EXPECT_TRUE(item->isDescendantOf(desktop->objectBrowserView()));
+    EXPECT_TRUE(desktop->desktopStateObject()->valueForKey("value"_key)) << "and in the saved state";
+
+    // The icon's double click as the window hands it on (the second click of two).
+    const size_t windows = Application::sharedApplication().windows().size();
+    const Rect icon = item->imageView()->convertRectToView(item->imageView()->bounds(), nullptr);
+    item->imageView()->mouseDown(Event::mouseEvent(EventType::LeftMouseDown, makePoint(icon.midX(), icon.midY()), 0, 0, &mainWindow(), 2).get());
+    ASSERT_GT(Application::sharedApplication().windows().size(), windows) << "a double click on its icon opens the person's viewer";
+    Window* viewer = Application::sharedApplication().windows().back().get();
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(fieldsIn(*viewer).size(), 2u) << "its name and city";
 }

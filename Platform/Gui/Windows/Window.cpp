@@ -189,7 +189,23 @@ Ref<String> Window::title() const
 void Window::setTitle(const String& title)
 {
     title_ = String::withCharacters(title.characters());
-    native_->top->setWindowTitle(qtString(title));
+    showTitle();
+}
+
+void Window::showTitle()
+{
+    QString shown = qtString(*title());
+    if (documentEdited_)
+        shown += QStringLiteral(" *");
+    native_->top->setWindowTitle(shown);
+}
+
+void Window::setDocumentEdited(bool edited)
+{
+    if (documentEdited_ == edited)
+        return;
+    documentEdited_ = edited;
+    showTitle();
 }
 
 QIcon qtIconForImage(Image* image)
@@ -285,8 +301,19 @@ void Window::orderFront(Object* sender)
         native_->top->show();
         return;
     }
+    if (native_->top->isMinimized())
+        native_->top->showNormal();
     native_->top->raise();
 }
+
+void Window::miniaturize(Object* sender)
+{
+    Ref<Window> keep(this);
+    orderFront(sender);
+    native_->top->showMinimized();
+}
+
+bool Window::isMiniaturized() const { return visible_ && native_->top && native_->top->isMinimized(); }
 
 void Window::orderOut(Object* sender)
 {

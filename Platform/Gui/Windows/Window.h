@@ -70,6 +70,9 @@ public:
 
     Ref<String> title() const;
     void setTitle(const String& title);
+    // The mark of unsaved changes in the title bar.
+    bool isDocumentEdited() const { return documentEdited_; }
+    void setDocumentEdited(bool edited);
     Color* backgroundColor() const { return backgroundColor_.get(); }
     void setBackgroundColor(Color* color);
     // The picture the desktop shows for the window (title bar, task list); nil for the default.
@@ -89,6 +92,10 @@ public:
     void makeKeyAndOrderFront(Object* sender);
     void orderFront(Object* sender);
     void orderOut(Object* sender);
+    // Shows the window only as the desktop's icon of it (its task list entry) until it is ordered
+    // front again; a window not on screen comes on screen that way.
+    void miniaturize(Object* sender);
+    bool isMiniaturized() const;
     void makeKeyWindow();
     void makeMainWindow();
     bool isKeyWindow() const;
@@ -171,7 +178,10 @@ private:
     Ref<Color> backgroundColor_;
     Ref<Image> icon_;
     Ref<FieldEditor> fieldEditor_;
+    // The title with the mark of unsaved changes (" *") in the title bar.
+    void showTitle();
     bool visible_ = false;
+    bool documentEdited_ = false;
     bool releasedWhenClosed_ = true;
     bool acceptsMouseMoved_ = false;
     bool cursorRectsValid_ = false;

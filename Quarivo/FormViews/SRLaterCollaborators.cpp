@@ -1,4 +1,4 @@
-#include "Quarivo/Application/SRLaterCollaborators.h"
+#include "Quarivo/FormViews/SRLaterCollaborators.h"
 
 #include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/Runtime/Class.h"

@@ -1,0 +1,216 @@
+// Stored files opened from the desktop: the header lookup of e-mails, inline data written to the
+// local copy, names that would lead outside it, and a check-out from the blob service program whose
+// copy is watched and written back.
+
+#include "Quarivo/tests/FormWindowsTestSupport.h"
+
+#include "Baserik/tests/ServiceProcess.h"
+#include "Baserik/tests/SocketTestSupport.h"
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
+#include "Entavo/ChangePropagation/SRBlobServiceClient.h"
+#include "Entavo/tests/ChannelTestSupport.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/tests/WorkspaceTestSupport.h"
+#include "Quarivo/Files/EMLHeaderLookup.h"
+#include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+Ref<Data> dataOfText(const std::string& text) { return Data::withBytes(text.data(), text.size()); }
+
+std::string textOfData(const Ref<Data>& data)
+{
+    return data ? std::string(reinterpret_cast<const char*>(data->bytes()), data->length()) : "(nil)";
+}
+
+TEST(EMLHeaderLookup, FindsTheValueOfAHeader)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* tag;
+        std::optional<std::string> value;
+    };
+    const std::vector<Case> cases = {
+        {"after a line feed, ignoring case", "From: a@b\nmessage-id: <1@x>\nTo: c@d\n", "Message-ID", "<1@x>"},
+        {"after a tab, exactly", "X:\tMessage-ID: <2@x>\n", "Message-ID", "<2@x>"},
+        {"anywhere, exactly", "Message-ID: <3@x>\n", "Message-ID", "<3@x>"},
+        {"not anywhere in another case", "message-id: <3@x>\n", "Message-ID", std::nullopt},
+        {"the value on the next line", "X: y\nSubject:\n   Quarterly figures\nTo: z\n", "Subject", "Quarterly figures"},
+        {"a carriage return ends it", "X: y\nSubject: Hello\r\nTo: z\r\n", "Subject", "Hello"},
+        {"an empty value is none", "X: y\nSubject: \nTo: z\n", "Subject", std::nullopt},
+        {"no line end after it", "X: y\nSubject: Hello", "Subject", std::nullopt},
+        {"no such header", "X: y\n", "Subject", std::nullopt},
+        {"leading tabs and spaces left out", "X: y\nTo: \t  c@d\n", "To", "c@d"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        auto found = emlHeaderValue(each.text, each.tag);
+        EXPECT_EQ(found ? std::optional<std::string>(std::string(*found)) : std::nullopt, each.value);
+    }
+}
+
+class StoredFilesTest : public FormWindowsTest {
+protected:
+    void SetUp() override
+    {
+        FormWindowsTest::SetUp();
+        Workspace::setLauncher(&launcher);
+    }
+
+    void TearDown() override
+    {
+        Workspace::setLauncher(nullptr);
+        FormWindowsTest::TearDown();
+    }
+
+    Ref<OVObject> storedFile(const char* filename, const char* inlineText)
+    {
+        auto file = insertObject("Contacts_File", filename);
+        file->takeValueForKey(text(filename).get(), &"filename"_key);
+        if (inlineText)
+            file->takeValueForKey(dataOfText(inlineText).get(), &"data"_key);
+        save();
+        return file;
+    }
+
+    std::filesystem::path copies() const { return std::filesystem::path(homeFolder.path->utf8()) / "Library" / "Orvanta"; }
+
+    // The files below the folder, as paths relative to it.
+    static std::vector<std::string> filesBelow(const std::filesystem::path& folder)
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (!entry.is_directory())
+                found.push_back(std::filesystem::relative(entry.path(), folder).string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    ScratchFolder homeFolder;
+    ScopedHome home {*homeFolder.path};
+    RecordingLauncher launcher;
+    Ref<SRBlobServiceClient> unusedManager = SRBlobServiceClient::initWithHost(*"127.0.0.1"_s, 1);
+};
+
+TEST_F(StoredFilesTest, InlineDataIsWrittenToTheLocalCopyAndOpenedWithoutCheckOut)
+{
+    auto note = storedFile("note.txt", "remember the milk");
+    EXPECT_FALSE(openFile(*unusedManager, *note)) << "nothing checked out";
+    EXPECT_EQ(fileText(copies() / "note.txt"), "remember the milk");
+    EXPECT_EQ(std::filesystem::status(copies()).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    EXPECT_EQ(std::filesystem::status(copies() / "note.txt").permissions() & std::filesystem::perms::others_exec, std::filesystem::perms::none);
+    ASSERT_FALSE(launcher.calls.empty());
+    EXPECT_EQ(launcher.calls.back().second.back(), (copies() / "note.txt").string());
+    EXPECT_FALSE(isWatchingFile(*unusedManager, *Number::numberWithLongLong(note->objectID()->primaryKey())));
+}
+
+TEST_F(StoredFilesTest, NamesThatLeadOutsideWriteNothingThere)
+{
+    struct Case {
+        const char* filename;
+        const char* copy;
+    };
+    for (const Case& each : {Case {"../x.pdf", "x.pdf"}, Case {"/etc/passwd", "passwd"}, Case {"a\nb", nullptr}, Case {"..", nullptr},
+             Case {".", nullptr}, Case {"/", nullptr}}) {
+        SCOPED_TRACE(each.filename);
+        auto file = storedFile(each.filename, "contents");
+        const unsigned long beeps = Application::beepCount();
+        openFile(*unusedManager, *file);
+        if (each.copy) {
+            EXPECT_EQ(fileText(copies() / each.copy), "contents") << "its last component, inside the folder";
+        } else {
+            EXPECT_EQ(Application::beepCount(), beeps + 1) << "nothing opens";
+        }
+    }
+    EXPECT_EQ(filesBelow(homeFolder.path->utf8()), (std::vector<std::string> {"Library/Orvanta/passwd", "Library/Orvanta/x.pdf"}));
+}
+
+// The blob service on a free port as a remote store.
+class CheckedOutFilesTest : public StoredFilesTest {
+protected:
+    void SetUp() override
+    {
+        StoredFilesTest::SetUp();
+        ASSERT_NE(service.port(), 0);
+        manager = SRBlobServiceClient::initWithHost(*"127.0.0.1"_s, service.port());
+    }
+
+    // A stored file whose contents the service holds under its identifier.
+    Ref<OVObject> serviceFile(const char* filename, const std::string& contents)
+    {
+        auto file = storedFile(filename, nullptr);
+        const std::string extension = std::filesystem::path(filename).extension().string();
+        EXPECT_TRUE(manager->writeContents(*dataOfText(contents), *text((std::to_string(file->objectID()->primaryKey()) + extension).c_str())));
+        return file;
+    }
+
+    Ref<Number> idOf(OVObject& file) { return Number::numberWithLongLong(file.objectID()->primaryKey()); }
+
+    ServiceProcess service {BLOB_SERVICE_PROGRAM};
+    ScopedUserDefault host {"BlobService_IPADDRESS", "127.0.0.1"_s};
+    ScopedUserDefault port {"BlobService_PORT", Number::numberWithInt(service.port())};
+    ScopedUserDefault root {"BlobService_ROOT", ""_s};
+    Ref<SRBlobServiceClient> manager;
+};
+
+TEST_F(CheckedOutFilesTest, ACheckedOutCopyIsWatchedAndEveryChangeWrittenBackOnce)
+{
+    auto report = serviceFile("report.txt", "first draft");
+    ASSERT_TRUE(openFile(*manager, *report));
+    EXPECT_EQ(fileText(copies() / "report.txt"), "first draft");
+    ASSERT_TRUE(isWatchingFile(*manager, *idOf(*report)));
+    ASSERT_TRUE(openFile(*manager, *report)) << "a second open of the same user";
+    EXPECT_TRUE(isWatchingFile(*manager, *idOf(*report)));
+
+    Ref<Date> stored = manager->modificationTimestampForFileWithFileId(*idOf(*report));
+    checkForChanges(*manager, *idOf(*report));
+    EXPECT_EQ(textOfData(manager->getContentsWithFileId(*idOf(*report), *applicationContext().currentUserName())), "first draft");
+    EXPECT_TRUE(manager->modificationTimestampForFileWithFileId(*idOf(*report))->isEqual(stored.get())) << "unchanged: nothing sent";
+
+    std::ofstream(copies() / "report.txt", std::ios::trunc) << "second draft, longer";
+    checkForChanges(*manager, *idOf(*report));
+    EXPECT_EQ(textOfData(manager->getContentsWithFileId(*idOf(*report), *applicationContext().currentUserName())), "second draft, longer");
+    stored = manager->modificationTimestampForFileWithFileId(*idOf(*report));
+    checkForChanges(*manager, *idOf(*report));
+    EXPECT_TRUE(manager->modificationTimestampForFileWithFileId(*idOf(*report))->isEqual(stored.get())) << "sent once";
+
+    ASSERT_TRUE(releaseFile(*manager, *idOf(*report), *applicationContext().currentUserName()));
+    EXPECT_FALSE(isWatchingFile(*manager, *idOf(*report))) << "a released check-out is not written back";
+    std::ofstream(copies() / "report.txt", std::ios::trunc) << "a stale copy";
+    checkForChanges(*manager, *idOf(*report));
+    EXPECT_EQ(textOfData(manager->getContentsWithFileId(*idOf(*report), *applicationContext().currentUserName())), "second draft, longer");
+
+    auto scan = serviceFile("scan.pdf", "%PDF-1.4");
+    ASSERT_TRUE(openFile(*manager, *scan));
+    EXPECT_EQ(fileText(copies() / "scan.pdf"), "%PDF-1.4");
+    EXPECT_FALSE(isWatchingFile(*manager, *idOf(*scan))) << "a pdf is never written back";
+}
+
+TEST_F(CheckedOutFilesTest, AFileAnotherUserHoldsOpensAsAReadOnlyCopy)
+{
+    auto plan = serviceFile("plan.txt", "the plan");
+    ASSERT_TRUE(manager->acquireContentsWithFileId(*idOf(*plan), *text("anna")));
+    // The question (51) gets its default answer "Yes" here, where nobody is asked.
+    EXPECT_TRUE(openFile(*manager, *plan));
+    EXPECT_EQ(fileText(copies() / "plan.txt"), "the plan");
+    EXPECT_FALSE(isWatchingFile(*manager, *idOf(*plan))) << "a read-only copy is not watched";
+}
+
+} // namespace
