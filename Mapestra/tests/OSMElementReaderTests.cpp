@@ -1,6 +1,6 @@
 #include "Mapestra/Import/VIZOSMElementReader.h"
 
-#include "Platform/Core/Values/Array.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Core/Processes/Task.h"
