@@ -6,11 +6,11 @@
 
 namespace {
 
-using Attribute = std::pair<std::u16string_view, std::u16string_view>;
+using OSMAttribute = std::pair<std::u16string_view, std::u16string_view>;
 
 struct OSMStartTag {
     std::u16string_view name;
-    std::vector<Attribute> attributes;
+    std::vector<OSMAttribute> attributes;
     size_t end = 0; // after the closing '>'
     bool selfClosing = false;
     bool wellFormed = true;
