@@ -110,6 +110,13 @@ void VIZChannel::sendRequest(const String& path, const String* method, const Str
         SRLog("No OSM API server is set (VIZOSMAPIBaseURL): %@ is not downloaded", &path);
         return;
     }
+    const std::string pathText = path.utf8();
+    const std::string methodText = method ? method->utf8() : std::string();
+    if (pathText.empty() || pathText.front() != '/' || pathText.find_first_of("\r\n ") != std::string::npos
+        || methodText.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos) {
+        SRLog("An OSM API request that is no path of one request line is refused");
+        return;
+    }
     auto server = osmAPIServerOfURL(baseURL->utf8());
     if (!server) {
         SRLog("The OSM API server %@ is no plain HTTP address: %@ is not downloaded", baseURL.get(), &path);
@@ -124,7 +131,10 @@ void VIZChannel::sendRequest(const String& path, const String* method, const Str
             SRLog("The credential for %@ is not sent: the connection is plain HTTP", baseURL.get());
         else if (user->length() > 0) {
             auto credential = Data::withString(user->utf8() + ":" + password->utf8());
-            head += "Authorization: Basic " + base64EncodingWithLineLength(*credential, 80)->utf8() + "\r\n";
+            // The encoding's line breaks would end the header line.
+            std::string encoded = base64EncodingWithLineLength(*credential, 80)->utf8();
+            std::erase_if(encoded, [](char character) { return character == '\r' || character == '\n'; });
+            head += "Authorization: Basic " + encoded + "\r\n";
         }
         Ref<Data> bodyData = body ? Data::withString(body->utf8()) : nullptr;
         auto request = httpRequestWithBody(*String::withUTF8(head), bodyData.get());

@@ -106,6 +106,20 @@ TEST(OSMDownload, WithoutABaseURLNothingIsSent)
     EXPECT_TRUE(log.containsText("No OSM API server is set"));
 }
 
+TEST(OSMDownload, RequestsThatWouldNotBeOneRequestLineAreRefused)
+{
+    FakeHTTPServer server({FakeHTTPServer::okReply("<osm/>")});
+    ScopedUserDefault base("VIZOSMAPIBaseURL", String::withUTF8(baseURLOf(server.port())));
+    auto channel = make<VIZChannel>();
+    PostedOSMTexts posted(*channel);
+    channel->sendRequest(*"/api/0.6/map?bbox=1,1,2,2 HTTP/1.0\r\nX-Injected: 1"_s);
+    channel->sendRequest(*"api/0.6/map"_s);
+    channel->sendRequest(*"/api/0.6/map"_s, "GET /x HTTP/1.0\r\n"_s.get(), nullptr);
+    posted.awaitIdle(*channel);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(posted.texts.empty());
+}
+
 TEST(OSMDownload, ASecondRequestWaitsForTheFirst)
 {
     FakeHTTPServer server({FakeHTTPServer::okReply("<osm>first</osm>"), FakeHTTPServer::okReply("<osm>second</osm>")});
@@ -127,7 +141,11 @@ TEST(OSMDownload, ACallWithAMethodCarriesTheCredentialToALoopbackHostOnly)
 {
     FakeHTTPServer server({FakeHTTPServer::okReply("7")});
     ScopedUserDefault base("VIZOSMAPIBaseURL", String::withUTF8(baseURLOf(server.port())));
-    ScopedUserDefault user("VIZOSMAPIUser", "mapper@example.org"_s);
+    // Long enough for the encoding to break its line.
+    const std::string longUser = "mapper.with.a.rather.long.address.for.the.encoding@example.org";
+    ScopedUserDefault user("VIZOSMAPIUser", String::withUTF8(longUser));
+    // The Base64 text of the user, ":" and the password.
+    const std::string encoded = "bWFwcGVyLndpdGguYS5yYXRoZXIubG9uZy5hZGRyZXNzLmZvci50aGUuZW5jb2RpbmdAZXhhbXBsZS5vcmc6R2VoZWltNDI=";
     ScopedUserDefault password("VIZOSMAPIPassword", "Geheim42"_s);
     auto channel = make<VIZChannel>();
     PostedOSMTexts posted(*channel);
@@ -136,12 +154,11 @@ TEST(OSMDownload, ACallWithAMethodCarriesTheCredentialToALoopbackHostOnly)
     posted.awaitIdle(*channel);
     ASSERT_EQ(server.requests().size(), 1U);
     EXPECT_EQ(server.requests()[0].requestLine(), "PUT /api/0.6/changeset/create HTTP/1.0");
-    // base64 of "mapper@example.org:Geheim42"
-    EXPECT_EQ(server.requests()[0].header("Authorization"), "Basic bWFwcGVyQGV4YW1wbGUub3JnOkdlaGVpbTQy");
+    EXPECT_EQ(server.requests()[0].header("Authorization"), "Basic " + encoded) << "on one header line";
     EXPECT_EQ(server.requests()[0].body, "<osm><changeset/></osm>");
     EXPECT_EQ(posted.texts, (std::vector<std::string> {"7"}));
     EXPECT_FALSE(log.containsText("Geheim42"));
-    EXPECT_FALSE(log.containsText("bWFwcGVyQGV4YW1wbGUub3JnOkdlaGVpbTQy"));
+    EXPECT_FALSE(log.containsText(encoded.c_str()));
 }
 
 } // namespace
