@@ -7,6 +7,7 @@
 #include "Baserik/Collections/SRDictionaryExtension.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Mapestra/MapServer/VIZMapServerMaster.h"
+#include "Mapestra/MapServer/VIZPictureCache.h"
 #include "Mapestra/Presentation/VIZMapPresentation.h"
 #include "Mapestra/Shapes/VIZShapeFile.h"
 #include "Mapestra/Tiles/VIZMapTile.h"
@@ -23,7 +24,8 @@
 
 DEFINE_CLASS(VIZMapServerController, Object,
     c.method("PNGForMapRequestDic:", &VIZMapServerController::PNGForMapRequestDic);
-    c.method("serializedDataForMapRequestDic:", &VIZMapServerController::serializedDataForMapRequestDic););
+    c.method("serializedDataForMapRequestDic:", &VIZMapServerController::serializedDataForMapRequestDic);
+    c.method("setTileData:forPath:", &VIZMapServerController::setTileDataForPath););
 
 const SRProtocol& vizMapServerProtocol()
 {
@@ -225,4 +227,11 @@ VIZShapeFile* VIZMapServerController::landShapeFileForHeight(double height)
         SRLog(fine ? "_fineShapeFile path %@" : "_roughShapeFile path %@", shapeFile ? shapeFile->path() : nullptr);
     }
     return shapeFile.get();
+}
+
+void VIZMapServerController::setTileDataForPath(Ref<Data> data, Ref<String> path)
+{
+    if (!editingGate_.admits("setTileData:forPath:") || !data || !path)
+        return;
+    VIZPictureCache(VIZPictureCache::configuredFolder()).storePicture(*data, *path);
 }

@@ -64,6 +64,9 @@ public:
     // not above 0.00001 degrees a side, and for a picture size that is missing, not finite or not
     // positive.
     Ref<Dictionary> serializedDataForMapRequestDic(Ref<Dictionary> request);
+    // Caches a tile picture a client made in the picture folder (VIZPictureCache), when editing is
+    // allowed.
+    void setTileDataForPath(Ref<Data> data, Ref<String> path);
 
     // The drawing of a picture request, for the section and picture size then current: what
     // PNGForMapRequestDic draws and encodes. nil (logged) for a request it answers nil.

@@ -10,6 +10,7 @@
 #include "Mapestra/Drawing/VIZVectorMapDrawing.h"
 #include "Mapestra/MapServer/VIZMapServerController.h"
 #include "Mapestra/MapServer/VIZMapServerMaster.h"
+#include "Mapestra/MapServer/VIZPictureCache.h"
 #include "Mapestra/Presentation/VIZMapPresentation.h"
 #include "Platform/Core/Processes/Task.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
@@ -375,4 +376,21 @@ TEST_F(MapServerOnTowns, DescribesItselfWithoutItsConfiguration)
     EXPECT_EQ(controller->description()->utf8(), "<VIZMapServerController option serve, 3 presentations>");
     controller->PNGForMapRequestDic(mapRequestDictionary(townSection(0.05), makeSize(200, 100)));
     EXPECT_FALSE(log.containsText("Geheim42"));
+}
+
+TEST_F(MapServerOnTowns, CachesTilePicturesOnlyWhereEditingIsAllowed)
+{
+    ScratchFolder pictures;
+    ScopedUserDefault folder("VIZPictureFolder", pictures.path);
+    auto controller = serving();
+    ASSERT_TRUE(controller);
+    auto picture = Data::withString(std::string("\x89PNG\r\n\x1a\n", 8) + "tile");
+    const std::string written = (pictures / "S_0.1/8.5_50.1.png")->utf8();
+    LogCapture log;
+    controller->setTileDataForPath(picture, "S_0.1/8.5_50.1"_s);
+    EXPECT_FALSE(std::filesystem::exists(written));
+    EXPECT_TRUE(log.contains("setTileData:forPath: refused: this server was not started with --allow-editing"));
+    controller->editingGate().setEditingAllowed(true);
+    controller->setTileDataForPath(picture, "S_0.1/8.5_50.1"_s);
+    EXPECT_TRUE(std::filesystem::exists(written));
 }
