@@ -454,11 +454,11 @@ void OVObject::awakeFromInsertionInEditingContext(OVEditingContext& context)
     setEditingContext(&context);
     setValid();
     isInsertedObject_ = true;
-    if (isKindOfEntityNamed(*"TXObject"_s)) {
+    if (isKindOfEntityNamed("TXObject"_key)) {
         takeValueForKey(Date::date().get(), &"creation"_key);
         auto user = context.currentUser();
         takeValueForKey(user.get(), &"owner"_key);
-        takeValueForKey(defaultGroupOfUser(user.get()).get(), "group"_s.get());
+        takeValueForKey(defaultGroupOfUser(user.get()).get(), &"group"_key);
     }
     if (auto* custom = customInstance())
         custom->awakeFromInsertionInEditingContext(context, *this);
@@ -601,13 +601,13 @@ bool OVObject::setDouble(double value, const String& key)
 void OVObject::grantPrivileges(int32_t mask)
 {
     auto current = valueForKey("privileges"_key);
-    setInteger((current ? intValueOf(current.get()) : AllPrivileges) | mask, *"privileges"_s);
+    setInteger((current ? intValueOf(current.get()) : AllPrivileges) | mask, "privileges"_key);
 }
 
 void OVObject::withDrawPrivileges(int32_t mask)
 {
     auto current = valueForKey("privileges"_key);
-    setInteger((current ? intValueOf(current.get()) : AllPrivileges) & ~mask, *"privileges"_s);
+    setInteger((current ? intValueOf(current.get()) : AllPrivileges) & ~mask, "privileges"_key);
 }
 
 // Services.
