@@ -13,6 +13,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
@@ -91,17 +92,17 @@ bool addValueOrEmptyText(ObjectMembers& members, const OVEntity& entity, const S
 void addModification(ObjectMembers& members, OVObject& object)
 {
     auto modification = nilForNull(object.lastModification());
-    if (!modification && object.entity()->findAttributeNamed(*"modification"_s))
-        modification = nilForNull(object.valueForKey(*"modification"_s));
+    if (!modification && object.entity()->findAttributeNamed("modification"_key))
+        modification = nilForNull(object.valueForKey("modification"_key));
     if (modification)
-        members.add(*"modification"_s, modification.get());
+        members.add("modification"_key, modification.get());
 }
 
 bool isMetaClassRow(Object* value)
 {
     auto* row = as<OVObject>(value);
     OVEntity* entity = row ? row->entity() : nullptr;
-    return entity && entity->model() && entity->model()->entityNamed(*"TXClass"_s) && row->isKindOfEntityNamed(*"TXClass"_s);
+    return entity && entity->model() && entity->model()->entityNamed("TXClass"_key) && row->isKindOfEntityNamed("TXClass"_key);
 }
 
 } // namespace
@@ -148,8 +149,8 @@ Ref<String> OVObjectJSONExchange::jasonStringWithJsonExporter(OVObject& object, 
         Ref<String> keyName = entity->primaryKeyAttributeName();
         if (auto* translated = table && keyName ? as<String>(table->objectForKey(*keyName)) : nullptr)
             keyName = Ref<String>(translated);
-        members.add(keyName ? *keyName : *"primaryKey"_s, key.get());
-        members.add(*"entityName"_s, entityName.get());
+        members.add(keyName ? static_cast<const String&>(*keyName) : "primaryKey"_key, key.get());
+        members.add("entityName"_key, entityName.get());
         return members.text();
     }
     if (table) {
@@ -161,18 +162,18 @@ Ref<String> OVObjectJSONExchange::jasonStringWithJsonExporter(OVObject& object, 
             if (!name || !writtenName)
                 continue;
             addValueOrEmptyText(members, *entity, *name, *writtenName, nilForNull(object.valueForKey(*name)).get());
-            modificationWritten = modificationWritten || name->isEqualToString("modification"_s.get());
+            modificationWritten = modificationWritten || name->isEqualToString(&"modification"_key);
         }
-        members.add(*"entityName"_s, entityName.get());
-        members.add(*"primaryKey"_s, object.primaryKey() ? object.primaryKey()->description().get() : nullptr);
+        members.add("entityName"_key, entityName.get());
+        members.add("primaryKey"_key, object.primaryKey() ? object.primaryKey()->description().get() : nullptr);
         if (!modificationWritten)
             addModification(members, object);
         return members.text();
     }
-    auto remoteId = entity->findAttributeNamed(*"remoteId"_s) ? nilForNull(object.valueForKey(*"remoteId"_s)) : nullptr;
-    if (remoteId && !entity->findAttributeNamed(*"modification"_s)) {
-        members.add(*"remoteId"_s, remoteId.get());
-        members.add(*"entityName"_s, entityName.get());
+    auto remoteId = entity->findAttributeNamed("remoteId"_key) ? nilForNull(object.valueForKey("remoteId"_key)) : nullptr;
+    if (remoteId && !entity->findAttributeNamed("modification"_key)) {
+        members.add("remoteId"_key, remoteId.get());
+        members.add("entityName"_key, entityName.get());
         return members.text();
     }
     registerExportOfObject(exporter, object);
@@ -192,13 +193,13 @@ Ref<String> OVObjectJSONExchange::jasonStringWithJsonExporter(OVObject& object, 
         if (isMetaClassRow(value.get()))
             continue;
         addValueOrEmptyText(members, *entity, *name, *name, value.get());
-        modificationWritten = modificationWritten || name->isEqualToString("modification"_s.get());
+        modificationWritten = modificationWritten || name->isEqualToString(&"modification"_key);
     }
-    members.add(*"entityName"_s, entityName.get());
-    members.add(*"primaryKey"_s, object.primaryKey() ? object.primaryKey()->description().get() : nullptr);
+    members.add("entityName"_key, entityName.get());
+    members.add("primaryKey"_key, object.primaryKey() ? object.primaryKey()->description().get() : nullptr);
     if (!modificationWritten)
         if (auto modification = nilForNull(object.lastModification()))
-            members.add(*"modification"_s, modification.get());
+            members.add("modification"_key, modification.get());
     return members.text();
 }
 

@@ -16,6 +16,7 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Null.h"
 
@@ -67,9 +68,9 @@ std::string primaryKeyText(OVObject& object)
 // ' remotePrimaryKey="…"' when the object has one.
 std::string remotePart(OVObject& object)
 {
-    if (!object.entity() || !object.entity()->findAttributeNamed(*"remotePrimaryKey"_s))
+    if (!object.entity() || !object.entity()->findAttributeNamed("remotePrimaryKey"_key))
         return {};
-    auto remote = nilForNull(object.valueForKey(*"remotePrimaryKey"_s));
+    auto remote = nilForNull(object.valueForKey("remotePrimaryKey"_key));
     return remote ? " remotePrimaryKey=\"" + utf8Of(quotedXMLString(*remote->description()).get()) + "\"" : std::string();
 }
 
@@ -106,8 +107,8 @@ public:
         if (exported_.indexOfObjectIdenticalTo(&object) != NotFound)
             return head + "/>\n";
         exported_.addObject(&object);
-        if (object.isKindOfEntityNamed(*"TXModule"_s))
-            SRLog("Exporting %@", nilForNull(object.valueForKey(*"name"_s)).get());
+        if (object.isKindOfEntityNamed("TXModule"_key))
+            SRLog("Exporting %@", nilForNull(object.valueForKey("name"_key)).get());
         std::string text = head + ">\n";
         auto names = care_ ? OVObjectXMLExchange::careDicKeysForEntity(*care_, *entity) : entity->allPropertyNames();
         for (const auto& element : *names)

@@ -45,7 +45,7 @@ std::shared_ptr<Exception> TXRelation::validateMetaForDelete()
     if (!context || !target || context->isObjectBeingDeleted(*target))
         return nullptr;
     OVEntity* entity = target->entity();
-    if (!entity || !entity->isKindOfEntityNamed(*"Contacts_File"_s))
+    if (!entity || !entity->isKindOfEntityNamed("Contacts_File"_key))
         return nullptr;
     auto links = as<Array>(nilForNull(target->valueForKey("destinations"_key)));
     if (!links || links->count() != 1 || !links->containsObject(this))

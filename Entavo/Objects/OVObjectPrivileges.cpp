@@ -15,14 +15,14 @@ constexpr int32_t allPrivileges = 511;
 
 void OVObject::grantPrivileges(int32_t mask)
 {
-    const int32_t current = valueForKey("privileges"_key) ? integerForKey(*"privileges"_s) : allPrivileges;
-    setInteger(current | mask, *"privileges"_s);
+    auto current = valueForKey("privileges"_key);
+    setInteger((current ? intValueOf(current.get()) : allPrivileges) | mask, "privileges"_key);
 }
 
 void OVObject::withDrawPrivileges(int32_t mask)
 {
-    const int32_t current = valueForKey("privileges"_key) ? integerForKey(*"privileges"_s) : allPrivileges;
-    setInteger(current & ~mask, *"privileges"_s);
+    auto current = valueForKey("privileges"_key);
+    setInteger((current ? intValueOf(current.get()) : allPrivileges) & ~mask, "privileges"_key);
 }
 
 void OVObject::followRightsModelAfterChangeOf(const String& key)

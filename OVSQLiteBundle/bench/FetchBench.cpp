@@ -49,8 +49,9 @@ struct ArticleDatabase {
         connection->setObjectForKey("Articles"_s.get(), "databaseName");
         connection->setObjectForKey(file.get(), "pathToDatabase");
         connection->setObjectForKey("ROOT"_s.get(), "userName");
-        channel = openChannel();
+        // The channel opens only a file that exists.
         fill();
+        channel = openChannel();
         auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(article->name().get(), nullptr, nullptr);
         statement = channel->selectStatementForFetchSpecification(*everything, *article)->statement()->utf8();
     }

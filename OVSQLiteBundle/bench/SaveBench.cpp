@@ -66,6 +66,37 @@ struct SavingDatabase {
     Ref<OVEntity> article;
 };
 
+// A connection of its own on the file, in the mode the channel opens it.
+struct BareConnection {
+    explicit BareConnection(const String& file)
+    {
+        sqlite3_open_v2(file.utf8().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    }
+    ~BareConnection() { sqlite3_close(db); }
+    BareConnection(const BareConnection&) = delete;
+    BareConnection& operator=(const BareConnection&) = delete;
+
+    sqlite3_stmt* prepare(const std::string& text) const
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, text.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        return statement;
+    }
+
+    sqlite3* db = nullptr;
+};
+
+// Takes out the rows an insert benchmark added, so that every benchmark starts on the same
+// ChangedCount articles whatever ran before it.
+void removeInsertedArticles(const SavingDatabase& database)
+{
+    BareConnection connection(*database.file);
+    if (sqlite3_exec(connection.db, fmt::format("DELETE FROM TEST_ARTICLE WHERE ID > {}", ChangedCount).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(connection.db));
+}
+
 void BM_SaveChangedObjects(benchmark::State& state)
 {
     auto& database = SavingDatabase::shared();
@@ -105,32 +136,13 @@ void BM_SaveInsertedObjects(benchmark::State& state)
         context->saveChanges();
         if (context->hasChanges())
             state.SkipWithError("the inserts were not saved");
+        state.PauseTiming();
+        removeInsertedArticles(database);
+        state.ResumeTiming();
     }
     context->shutdown();
     state.SetItemsProcessed(state.iterations() * InsertedCount);
 }
-
-// A connection of its own on the file, in the mode the channel opens it.
-struct BareConnection {
-    explicit BareConnection(const String& file)
-    {
-        sqlite3_open_v2(file.utf8().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    }
-    ~BareConnection() { sqlite3_close(db); }
-    BareConnection(const BareConnection&) = delete;
-    BareConnection& operator=(const BareConnection&) = delete;
-
-    sqlite3_stmt* prepare(const std::string& text) const
-    {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, text.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-        return statement;
-    }
-
-    sqlite3* db = nullptr;
-};
 
 void BM_BareConflictSelectAndUpdates(benchmark::State& state)
 {
@@ -185,6 +197,9 @@ void BM_BarePreparedInserts(benchmark::State& state)
         sqlite3_finalize(insert);
         if (sqlite3_exec(connection.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             state.SkipWithError("the bare inserts were not committed");
+        state.PauseTiming();
+        removeInsertedArticles(database);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * InsertedCount);
 }
