@@ -6,6 +6,10 @@
 #include "Platform/Gui/Controls/TextField.h"
 #include "Quarivo/FormViews/FormImageViews.h"
 
+CarrierIcon::CarrierIcon() = default;
+
+CarrierIcon::~CarrierIcon() = default;
+
 Rect CarrierIcon::carrierFrame(Image* icon, double extraWidth, double extraHeight)
 {
     const Size size = icon ? icon->size() : Size {};

@@ -17,6 +17,10 @@ class CarrierIcon {
 public:
     static constexpr double titleHeight = 16;
 
+    // Out of line: the icon view's class is only declared here.
+    CarrierIcon();
+    ~CarrierIcon();
+
     // The frame of a new carrier: origin 0, 0 and the icon's size plus the margins.
     static Rect carrierFrame(Image* icon, double extraWidth, double extraHeight);
 

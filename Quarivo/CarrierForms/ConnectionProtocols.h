@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 // What a carrier must answer to own a connection of a kind, or to be its target: one protocol per
 // role, an abstract class with default answers. A carrier class adopts a protocol by deriving from
 // it next to its carrier base and registering it (`c.adopts<UIValueConnectionTargetProtocol>()`),
@@ -29,6 +31,8 @@ class View;
 
 // Whether the connection's aspect asks its target for an action (a receiver and a selector).
 bool isActionConnection(UIConnection* connection);
+// Whether the connection's outlet is that name.
+bool connectionOutletIs(UIConnection* connection, std::string_view outlet);
 
 // A control that sends an action: its carrier becomes the control's target.
 class UIActionConnectionOwnerProtocol {

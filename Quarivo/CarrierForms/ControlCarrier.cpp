@@ -11,7 +11,7 @@
 
 DEFINE_NOTIFICATION_NAME(ControlCarrierDidChangeStateNotification);
 
-DEFINE_CLASS(ControlCarrier, View, );
+DEFINE_CLASS(ControlCarrier, View, c.method("notifyObservers", &ControlCarrier::notifyObservers););
 
 ControlCarrier::ControlCarrier() = default;
 

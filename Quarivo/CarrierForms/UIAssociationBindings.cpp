@@ -20,6 +20,7 @@
 #include "Desivo/Elements/UITextViewElement.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Controls/Cell.h"
+#include "Platform/Gui/Controls/ImageView.h"
 #include "Platform/Gui/Lists/OutlineView.h"
 #include "Platform/Gui/Lists/OutlineViewDataSource.h"
 #include "Platform/Gui/Lists/TableColumn.h"

@@ -308,8 +308,10 @@ TEST(CarrierFormContent, AnElementKindWithoutCarrierClassRaisesAndTheUsersAction
     auto element = surface.addElement(makeRect(10, 10, 80, 20));
     surface.content().updateForDesign();
     const Class* previous = registerElementCarrierClass(UIElement::staticClass(), nullptr);
-    ScopeGuard restore([previous] {
+    const Class* previousValue = registerElementCarrierClass(UIValueElement::staticClass(), nullptr);
+    ScopeGuard restore([previous, previousValue] {
         registerElementCarrierClass(UIElement::staticClass(), previous);
+        registerElementCarrierClass(UIValueElement::staticClass(), previousValue);
         SRErrorManager::setOutputStep(nullptr);
     });
     auto unknown = make<UIValueElement>();

@@ -3,7 +3,9 @@
 #include "Desivo/Controllers/UIController.h"
 #include "Desivo/DisplayGroups/UIDisplayGroup.h"
 #include "Desivo/Elements/UIBoxElement.h"
+#include "Desivo/Elements/UIButtonElement.h"
 #include "Desivo/Elements/UIInfoElement.h"
+#include "Desivo/Elements/UIListElements.h"
 #include "Desivo/Elements/UIValueElement.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
@@ -156,6 +158,9 @@ CarrierFormStandIns::CarrierFormStandIns()
     ensureQuarivo();
     previousMakers_ = carrierMakers();
     for (auto [element, carrier] : {std::pair {&UIElement::staticClass(), &TestElementCarrier::staticClass()},
+             std::pair {&UIValueElement::staticClass(), &TestElementCarrier::staticClass()},
+             std::pair {&UIButtonElement::staticClass(), &TestElementCarrier::staticClass()},
+             std::pair {&UIComboElement::staticClass(), &TestElementCarrier::staticClass()},
              std::pair {&UIBoxElement::staticClass(), &TestBoxCarrier::staticClass()},
              std::pair {&UIInfoElement::staticClass(), &WidthOnlyTestCarrier::staticClass()}})
         previousClasses_.emplace_back(element, registerElementCarrierClass(*element, carrier));

@@ -20,6 +20,7 @@ DEFINE_CLASS(Control, View,
     c.keyAccessor("intValue", &Control::intValue);
     c.keyAccessor("isEnabled", &Control::isEnabled);
     c.keySetter("setEnabled:", &Control::setEnabled);
+    c.method("setObjectValue:", &Control::setObjectValue);
     c.method("sizeToFit", &Control::sizeToFit););
 
 Control::Control()
