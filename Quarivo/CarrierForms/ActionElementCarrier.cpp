@@ -121,8 +121,8 @@ void ActionElementCarrier::performActions(Object*)
         for (const Ref<ControlCarrier>& supplier : arguments.suppliers)
             supplier->perform(Selector("clear"));
     } catch (const Exception& exception) {
-        Ref<String> reason = String::withUTF8(exception.reason());
-        SRLog("An action of the form failed: %@", reason.get());
-        runAlertPanel(ProcessInfo::processInfo().processName().get(), reason.get(), Quarivo::text("Ok").get(), nullptr, nullptr);
+        const String& reason = exception.reason();
+        SRLog("An action of the form failed: %@", &reason);
+        runAlertPanel(ProcessInfo::processInfo().processName().get(), &reason, Quarivo::text("Ok").get(), nullptr, nullptr);
     }
 }

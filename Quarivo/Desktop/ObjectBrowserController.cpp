@@ -33,6 +33,7 @@
 #include "Quarivo/CarrierForms/FBFormContent.h"
 #include "Quarivo/Desktop/EnterpriseObject.h"
 #include "Quarivo/FormViews/SRLaterCollaborators.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
 
 #include <cmath>
 

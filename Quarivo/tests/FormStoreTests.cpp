@@ -2,6 +2,8 @@
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/Objects/OVObject.h"
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
