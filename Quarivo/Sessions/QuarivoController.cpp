@@ -10,6 +10,7 @@
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Objekto/ClassModel/OBModel.h"
 #include "Objekto/Converter/OBModelConverter.h"
 #include "Objekto/Converter/OVDatabaseChannelObjektoExtension.h"
