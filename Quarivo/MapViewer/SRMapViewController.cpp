@@ -78,7 +78,7 @@ SRMapViewController*& mapViewerShared()
 // The classes a drop of map-presentable objects may hold besides plain values.
 std::vector<std::string> mapViewerDropClasses()
 {
-    return {"SRMapPresentableDictionary", "SRMapLocation"};
+    return {"SRMapPresentableObject", "SRLocateResponseAddress"};
 }
 
 } // namespace

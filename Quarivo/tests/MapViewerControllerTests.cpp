@@ -6,6 +6,9 @@
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Quarivo/tests/FormViewsTestSupport.h"
 
+#include "Baserik/Archiving/SRSerializer.h"
+#include "Baserik/Maps/SRHintPath.h"
+#include "Baserik/Maps/SRMapPresentableObject.h"
 #include "Baserik/Maps/SRMapRequest.h"
 #include "Baserik/Maps/SRMapResponse.h"
 #include "Mapestra/Drawing/VIZVectorMapDrawing.h"
@@ -19,6 +22,8 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Core/Values/Value.h"
+#include "Platform/Gui/Pasteboard/Dragging.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/MapViewer/SRMapViewController.h"
 
@@ -216,6 +221,44 @@ TEST_F(MapViewerController, TheWindowKeepsTheMapAtMostTheLargestSide)
     EXPECT_EQ(controller->windowWillResizeToSize(&window, makeSize(500, 400)), makeSize(500, 400));
     SRMapRequest::setServerType(3);
     EXPECT_EQ(controller->windowWillResizeToSize(&window, huge), makeSize(99000 + frame.width - view.width, 99000 + frame.height - view.height));
+}
+
+TEST_F(MapViewerController, DropsOfMapPresentableObjectsAddThemAndOthersAddNothing)
+{
+    showTowns();
+    const size_t before = controller->mapRequest()->presentableObjects()->count();
+    auto place = SRMapPresentableObject::initWithPoint(makePoint(8.52, 50.11));
+    auto foreign = make<SRHintPath>();
+    const auto drop = [this](const char* type, Object* contents) {
+        Ref<Pasteboard> pasteboard = Pasteboard::pasteboardWithName(*"MapViewerDropTest"_s);
+        pasteboard->declareTypes(*Array::withObjects({String::withUTF8(type)}), nullptr);
+        pasteboard->setData(SRSerializer::serializedObject(contents).get(), *String::withUTF8(type));
+        auto info = make<DraggingInfo>(*pasteboard, nullptr, DragOperationCopy, controller->mainWin());
+        FBMapView& view = *controller->mapView();
+        const bool performed = view.performDragOperation(info.get());
+        Ref<Array> taken = controller->concludeDragOperation(info.get(), &view);
+        return std::make_pair(performed, taken ? taken->count() : 0);
+    };
+    struct Case {
+        const char* what;
+        const char* type;
+        Ref<Object> contents;
+        bool performed;
+        size_t taken;
+    };
+    const Case cases[] = {
+        {"another type", "NSStringPboardType", Array::withObjects({place}), false, 0},
+        {"another class", "SRMapPresentableObjectPboardType", Array::withObjects({foreign}), true, 0},
+        {"a map-presentable object", "SRMapPresentableObjectPboardType", Array::withObjects({place}), true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [performed, taken] = drop(c.type, c.contents.get());
+        EXPECT_EQ(performed, c.performed);
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(controller->mapRequest()->presentableObjects()->count(), before + c.taken);
+    }
+    ASSERT_TRUE(waitForMap());
 }
 
 TEST(MapViewerShared, DeregisteringAClientOfTheClassMakesNoViewer)
