@@ -261,6 +261,27 @@ TEST_F(MapViewerController, DropsOfMapPresentableObjectsAddThemAndOthersAddNothi
     ASSERT_TRUE(waitForMap());
 }
 
+TEST_F(MapViewerController, ResizeStepsRunOnceHalfASecondLaterOrRedrawVectorDataWithoutARequest)
+{
+    showTowns();
+    runUntil([] { return false; }, 0.7);
+    size_t answers = 0;
+    ObserverToken token = NotificationCenter::defaultCenter().observe(&SRMapRequestResponseAvailableNotificationName, controller->mapRequest(),
+        [&answers](Notification&) { ++answers; });
+    for (int step = 0; step < 5; ++step)
+        controller->windowDidResize(nullptr);
+    EXPECT_FALSE(runUntil([&answers] { return answers > 0; }, 0.3));
+    EXPECT_TRUE(runUntil([&answers] { return answers > 0; }, 2));
+    runUntil([] { return false; }, 0.7);
+    EXPECT_EQ(answers, 1u);
+
+    UserDefaults::standardUserDefaults().setObjectForKey("YES"_s.get(), *"OSM_USEVECTOR"_s);
+    answers = 0;
+    controller->windowDidResize(nullptr);
+    EXPECT_TRUE(controller->mapView()->isOSMDrawing());
+    EXPECT_FALSE(runUntil([&answers] { return answers > 0; }, 0.8));
+}
+
 TEST(MapViewerShared, DeregisteringAClientOfTheClassMakesNoViewer)
 {
     if (SRMapViewController::existingSharedController())
