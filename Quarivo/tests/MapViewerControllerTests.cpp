@@ -10,6 +10,8 @@
 #include "Baserik/Maps/SRHintPath.h"
 #include "Baserik/Maps/SRMapPresentableObject.h"
 #include "Baserik/Maps/SRMapRequest.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Baserik/Maps/SRMapResponse.h"
 #include "Mapestra/Drawing/VIZVectorMapDrawing.h"
 #include "Mapestra/MapClient/VIZMapRequest.h"
@@ -33,6 +35,22 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// A business controller's stand-in that records the identities the viewer selects.
+class RecordingMapClient : public Object, public SRMapViewGenericClientProtocol {
+    OBJECT_CLASS(RecordingMapClient)
+public:
+    void selectObjectsWithObjectIDs(Array* objectIDs) override
+    {
+        std::string joined;
+        for (const Ref<Object>& each : *objectIDs)
+            joined += (joined.empty() ? "" : " ") + as<OVObjectID>(each.get())->stringRepresentation()->utf8();
+        selections.push_back(joined);
+    }
+    std::vector<std::string> selections;
+};
+
+DEFINE_CLASS(RecordingMapClient, Object, c.adopts<SRMapViewGenericClientProtocol>(););
 
 namespace {
 
@@ -280,6 +298,41 @@ TEST_F(MapViewerController, ResizeStepsRunOnceHalfASecondLaterOrRedrawVectorData
     controller->windowDidResize(nullptr);
     EXPECT_TRUE(controller->mapView()->isOSMDrawing());
     EXPECT_FALSE(runUntil([&answers] { return answers > 0; }, 0.8));
+}
+
+TEST_F(MapViewerController, AShiftDragOverTwoPlacesSendsTheirIdentitiesToTheClient)
+{
+    auto client = make<RecordingMapClient>();
+    controller->setGenericMapViewClient(client.get());
+    Array::Elements places;
+    // Two places inside the dragged rectangle, one outside.
+    const std::pair<uint32_t, double> keysAndLongitudes[] = {{7, 8.51}, {8, 8.52}, {9, 8.535}};
+    for (const auto& [key, x] : keysAndLongitudes) {
+        auto place = SRMapPresentableObject::initWithPoint(makePoint(x, 50.115));
+        place->setObjectStringIdentifier(OVObjectID::objectIDWithIdentifier(1, key)->stringRepresentation().get());
+        places.push_back(place);
+    }
+    controller->displayMapForPresentableObjects(Array::withElements(std::move(places)).get());
+    controller->mapRequest()->setVisibleRect(makeRect(8.5, 50.1, 0.04, 0.03));
+    controller->run();
+    ASSERT_TRUE(waitForMap());
+    SRMapRequest& request = *controller->mapRequest();
+    const Size size = controller->mapView()->bounds().size;
+    const Point first = request.pixelFromGPS(makePoint(8.505, 50.105), size);
+    const Point last = request.pixelFromGPS(makePoint(8.525, 50.125), size);
+    // The view fills the window's left side below its top: a person's pixels from the window's top left.
+    Window& window = *controller->mainWin();
+    const Point from = controller->mapView()->convertPointToView(first, nullptr);
+    const Point to = controller->mapView()->convertPointToView(last, nullptr);
+    const double high = window.contentView()->bounds().size.height;
+    postMousePress(window, from.x, high - from.y, Qt::LeftButton, Qt::ShiftModifier);
+    postMouseMove(window, from.x, high - from.y, Qt::LeftButton);
+    postMouseMove(window, to.x, high - to.y, Qt::LeftButton);
+    postMouseRelease(window, to.x, high - to.y, Qt::LeftButton, Qt::ShiftModifier);
+    deliverPostedInput();
+    ASSERT_EQ(client->selections.size(), 1u);
+    EXPECT_EQ(client->selections[0], OVObjectID::objectIDWithIdentifier(1, 7)->stringRepresentation()->utf8() + " "
+        + OVObjectID::objectIDWithIdentifier(1, 8)->stringRepresentation()->utf8());
 }
 
 TEST(MapViewerShared, DeregisteringAClientOfTheClassMakesNoViewer)
