@@ -125,6 +125,8 @@ SRMapViewController::SRMapViewController(const String* smibName) : core_(*this),
         table->setDataSource(this);
         table->setDelegate(this);
         table->setHeaderView(nullptr);
+        // A small selection on the map may pick several ways.
+        table->setAllowsMultipleSelection(true);
     }
     observe(SRMapViewSelectedGPSRectNotificationName, this, &SRMapViewController::mapViewSelectedGPSRect);
 }
@@ -446,6 +448,9 @@ void SRMapViewController::mapViewSelectedGPSRect(Notification& notification)
     if (rect.size.width <= 0 || rect.size.height <= 0)
         return;
     TableView* table = presentableObjectsTableView_.get();
+    // Paths may have come with the request since the table last asked.
+    if (table)
+        table->reloadData();
     size_t found = 0;
     const Array& paths = *request->hintPaths();
     for (size_t row = 0; row < paths.count(); ++row) {

@@ -138,6 +138,7 @@ public:
     void setYClickedField(TextField* field) { yClickedField_ = field; }
     void setServerPopUp(PopUpButton* popUp) { serverPopUp_ = popUp; }
     void setPresentableObjectsTableView(TableView* table) { presentableObjectsTableView_ = table; }
+    TableView* presentableObjectsTableView() const { return presentableObjectsTableView_.get(); }
     void setShowMarksSwitch(Button* button) { showMarksSwitch_ = button; }
 
 private:

@@ -9,6 +9,7 @@
 #include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/Maps/SRHintPath.h"
 #include "Baserik/Maps/SRMapPresentableObject.h"
+#include "Baserik/Maps/SRMapNode.h"
 #include "Baserik/Maps/SRMapRequest.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -26,6 +27,7 @@
 #include "Platform/Core/Values/Value.h"
 #include "Platform/Gui/Pasteboard/Dragging.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/MapViewer/SRMapViewController.h"
 
@@ -33,6 +35,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -333,6 +336,26 @@ TEST_F(MapViewerController, AShiftDragOverTwoPlacesSendsTheirIdentitiesToTheClie
     ASSERT_EQ(client->selections.size(), 1u);
     EXPECT_EQ(client->selections[0], OVObjectID::objectIDWithIdentifier(1, 7)->stringRepresentation()->utf8() + " "
         + OVObjectID::objectIDWithIdentifier(1, 8)->stringRepresentation()->utf8());
+}
+
+TEST_F(MapViewerController, ASmallSelectionSelectsTheHintPathsWithANodeInside)
+{
+    showTowns();
+    SRMapRequest& request = *controller->mapRequest();
+    const auto path = [&request](std::initializer_list<Point> points) {
+        Array::Elements nodes;
+        for (Point point : points)
+            nodes.push_back(SRMapNode::nodeWithPoint(point));
+        request.addHintPathForNodeArray(Array::withElements(std::move(nodes)).get());
+    };
+    path({{8.505, 50.105}, {8.515, 50.115}});
+    path({{8.535, 50.125}, {8.538, 50.128}});
+    path({{8.514, 50.114}, {8.530, 50.105}});
+    NotificationCenter::defaultCenter().postNotificationName(SRMapViewSelectedGPSRectNotificationName, controller.get(),
+        Dictionary::withEntries({{"selectedGPSRect"_s, Value::valueWithRect(makeRect(8.512, 50.112, 0.005, 0.005))}}).get());
+    TableView* table = controller->presentableObjectsTableView();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->selectedRowIndexes(), (std::set<long> {0, 2}));
 }
 
 TEST(MapViewerShared, DeregisteringAClientOfTheClassMakesNoViewer)
