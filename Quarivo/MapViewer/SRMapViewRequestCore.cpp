@@ -8,8 +8,6 @@
 #include "Mapestra/MapClient/VIZMapRequest.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
-#include "Platform/Core/Files/FileManager.h"
-#include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
