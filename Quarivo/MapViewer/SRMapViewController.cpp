@@ -420,8 +420,6 @@ void SRMapViewController::mapRequestChanged()
         table->reloadData();
 }
 
-Object* SRMapViewController::progressTarget() { return this; }
-
 void SRMapViewController::mapViewSelectedRect(Notification& notification)
 {
     auto* text = notification.userInfo() ? as<String>(notification.userInfo()->objectForKey("rect")) : nullptr;

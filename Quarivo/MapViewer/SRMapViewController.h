@@ -130,7 +130,6 @@ public:
     bool showsTextMarks() override;
     void showMap() override;
     void mapRequestChanged() override;
-    Object* progressTarget() override;
 
     // Outlets.
     void setMapView(FBMapView* view) { mapView_ = view; }

@@ -134,8 +134,9 @@ void SRMapViewRequestCore::runWithImageSize(Size size)
     if (request->sendRequest()) {
         ProgressIndicatorController& progress = ProgressIndicatorController::sharedController();
         progress.setMessage(SRErrorManager::messageForErrorCode(18, *"Quarivo"_s).get());
-        progress.setTarget(owner_.progressTarget());
-        progress.setSelector(Selector("abortMapCreation"));
+        // Cancel aborts the runs under way; the panel keeps no target of ours for its next user.
+        progressCancel_ = NotificationCenter::defaultCenter().observe(&ProgressIndicatorCancelNotification, &progress,
+            [this](Notification&) { abortMapCreation(); });
         progress.orderFront();
     } else {
         --runsSent_;
@@ -158,7 +159,11 @@ bool SRMapViewRequestCore::answerOfAbortedRun()
     return answersReceived_ <= abortedThrough_;
 }
 
-void SRMapViewRequestCore::hideProgress() { ProgressIndicatorController::sharedController().hide(); }
+void SRMapViewRequestCore::hideProgress()
+{
+    progressCancel_ = ObserverToken();
+    ProgressIndicatorController::sharedController().hide();
+}
 
 void SRMapViewRequestCore::handleServerDisconnect(Notification&)
 {
@@ -316,4 +321,5 @@ void SRMapViewRequestCore::shutdown()
         pendingRun_->invalidate();
     pendingRun_ = nullptr;
     requestObservations_.clear();
+    progressCancel_ = ObserverToken();
 }

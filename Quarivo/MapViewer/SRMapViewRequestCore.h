@@ -10,7 +10,6 @@
 #include <vector>
 
 class Array;
-class Object;
 class FBMapView;
 class Notification;
 class SRMapRequest;
@@ -31,8 +30,6 @@ public:
     virtual void showMap() {}
     // The request was replaced: the hint path table shows its paths.
     virtual void mapRequestChanged() {}
-    // What the progress panel's Cancel sends abortMapCreation to.
-    virtual Object* progressTarget() { return nullptr; }
 };
 
 // The request handling that every map viewer shares: one map request of the map server kind
@@ -97,6 +94,7 @@ private:
     Ref<SRMapRequest> mapRequest_;
     Ref<Array> legendDics_;
     std::vector<ObserverToken> requestObservations_;
+    ObserverToken progressCancel_;
     bool printing_ = false;
     bool convertToPDF_ = false;
     uint64_t runsSent_ = 0;
