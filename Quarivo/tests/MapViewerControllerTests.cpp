@@ -6,6 +6,7 @@
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Quarivo/tests/FormViewsTestSupport.h"
 
+#include "Appterra/Desktop/Panels/ProgressIndicatorController.h"
 #include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/Maps/SRHintPath.h"
 #include "Baserik/Maps/SRMapPresentableObject.h"
@@ -224,7 +225,7 @@ TEST_F(MapViewerController, TheAnswerOfAnAbortedRunIsNotShownALaterRunsIs)
     view->setImage(nullptr);
     view->setShapeData(nullptr);
     // Cancel is pressed while the map is made: the progress panel shows before the answer comes.
-    RunLoop::performOnMainThread([this] { controller->abortMapCreation(); }, false);
+    RunLoop::performOnMainThread([] { ProgressIndicatorController::sharedController().cancelPressed(nullptr); }, false);
     controller->run();
     EXPECT_FALSE(runUntil([view] { return view->image() != nullptr || view->shapeData() != nullptr; }, 0.5));
     controller->run();
