@@ -1,0 +1,498 @@
+#include "Quarivo/MapViewer/SRMapViewController.h"
+
+#include "Appterra/Desktop/Windows/FBApplication.h"
+#include "Baserik/Archiving/SRSerializer.h"
+#include "Baserik/Locating/SRLocateRequest.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/Maps/SRHintPath.h"
+#include "Baserik/Maps/SRMapNode.h"
+#include "Baserik/Maps/SRMapRequest.h"
+#include "Baserik/Routing/SRRouteRequest.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Facetta/Desktop/GSMarkupBundleLoading.h"
+#include "Facetta/Markup/GSMarkupCarrier.h"
+#include "Mapestra/MapClient/VIZMapRequest.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Geometry/GeometryText.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Core/Values/Value.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Lists/TableView.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Platform/Gui/Windows/Window.h"
+
+#include <set>
+
+DEFINE_NOTIFICATION_NAME(SRMapViewSelectedGPSRectNotificationName);
+
+DEFINE_CLASS(SRMapViewController, NativeSuperController,
+    c.adopts<FBMapViewDropHandlerProtocol>();
+    c.adopts<WindowDelegate>();
+    c.adopts<TableViewDataSource>();
+    c.adopts<TableViewDelegate>();
+    c.method("serverPopUpClicked:", &SRMapViewController::serverPopUpClicked);
+    c.method("run", &SRMapViewController::run);
+    c.method("abortMapCreation", &SRMapViewController::abortMapCreation);
+    c.method("generatePNG", &SRMapViewController::generatePNG);
+    c.method("generatePDF", &SRMapViewController::generatePDF);
+    c.method("zoomIn:", &SRMapViewController::zoomIn);
+    c.method("zoomOut:", &SRMapViewController::zoomOut);
+    c.method("moveUp:", &SRMapViewController::moveUp);
+    c.method("moveDown:", &SRMapViewController::moveDown);
+    c.method("moveLeft:", &SRMapViewController::moveLeft);
+    c.method("moveRight:", &SRMapViewController::moveRight);
+    c.method("refresh:", &SRMapViewController::refresh);
+    c.method("save:", &SRMapViewController::save);
+    c.method("revert:", &SRMapViewController::revert);
+    c.method("lineObjectDoubleClicked:", &SRMapViewController::lineObjectDoubleClicked);
+    c.keySetter("setMapView:", &SRMapViewController::setMapView);
+    c.keySetter("setXClickedField:", &SRMapViewController::setXClickedField);
+    c.keySetter("setYClickedField:", &SRMapViewController::setYClickedField);
+    c.keySetter("setServerPopUp:", &SRMapViewController::setServerPopUp);
+    c.keySetter("setPresentableObjectsTableView:", &SRMapViewController::setPresentableObjectsTableView);
+    c.keySetter("setShowMarksSwitch:", &SRMapViewController::setShowMarksSwitch););
+
+namespace {
+
+constexpr double mapViewerLargestSide = 1024;
+constexpr double mapViewerOwnEngineLargestSide = 99000;
+constexpr double mapViewerZoomingSelection = 25;
+constexpr int32_t mapViewerOwnEngineKind = 2;
+constexpr int32_t mapViewerOwnEngineServerType = 3;
+constexpr size_t mapViewerLargestDrop = 1 << 20;
+
+SRMapViewController*& mapViewerShared()
+{
+    static SRMapViewController* shared = nullptr;
+    return shared;
+}
+
+// The classes a drop of map-presentable objects may hold besides plain values.
+std::vector<std::string> mapViewerDropClasses()
+{
+    return {"SRMapPresentableObject", "SRLocateResponseAddress"};
+}
+
+} // namespace
+
+SRMapViewController& SRMapViewController::sharedController()
+{
+    SRMapViewController*& shared = mapViewerShared();
+    if (!shared) {
+        // Kept for the life of the process, as every form's windows may show through it.
+        shared = make<SRMapViewController>().leak();
+        shared->setTitle("Map Viewer"_s.get());
+    }
+    return *shared;
+}
+
+SRMapViewController* SRMapViewController::existingSharedController() { return mapViewerShared(); }
+
+void SRMapViewController::deregisterGenericMapViewClientOfShared(Object* client)
+{
+    if (SRMapViewController* shared = mapViewerShared())
+        shared->deregisterGenericMapViewClient(client);
+}
+
+SRMapViewController::SRMapViewController(const String* smibName) : core_(*this), smibName_(smibName ? String::withUTF8(smibName->utf8()) : nullptr)
+{
+    loadSmib();
+    if (Window* window = mainWin_.get()) {
+        FBApplication::positionNewWindow(window);
+        window->setDelegate(this);
+    }
+    if (Button* marks = showMarksSwitch_.get())
+        marks->setState(1);
+    if (FBMapView* view = mapView_.get()) {
+        view->setDropHandler(this);
+        view->setImageScaling(ScaleProportionally);
+        core_.setMapView(view);
+        observe(MapViewSelectedRectNotificationName, view, &SRMapViewController::mapViewSelectedRect);
+        observe(MapViewSelectedObjectsNotificationName, view, &SRMapViewController::mapViewSelectedObjects);
+        observe(MapViewMouseDownNotificationName, view, &SRMapViewController::mapViewMouseDown);
+    }
+    if (TableView* table = presentableObjectsTableView_.get()) {
+        table->setDoubleAction(Selector("lineObjectDoubleClicked:"));
+        table->setTarget(this);
+        table->setDataSource(this);
+        table->setDelegate(this);
+        table->setHeaderView(nullptr);
+        // A small selection on the map may pick several ways.
+        table->setAllowsMultipleSelection(true);
+    }
+    observe(SRMapViewSelectedGPSRectNotificationName, this, &SRMapViewController::mapViewSelectedGPSRect);
+}
+
+SRMapViewController::~SRMapViewController()
+{
+    if (mapViewerShared() == this)
+        mapViewerShared() = nullptr;
+    core_.shutdown();
+}
+
+void SRMapViewController::observe(const Key& name, Object* object, void (SRMapViewController::*handler)(Notification&))
+{
+    observations_.push_back(NotificationCenter::defaultCenter().observe(&name, object, [this, handler](Notification& note) { (this->*handler)(note); }));
+}
+
+void SRMapViewController::loadSmib()
+{
+    Ref<String> name = smibName_;
+    if (!name) {
+        UserDefaults& defaults = UserDefaults::standardUserDefaults();
+        Ref<String> edit = as<String>(defaults.objectForKey(*"OSM_EDIT"_s));
+        const bool editing = edit && edit->uppercaseString()->isEqualToASCII("YES") && defaults.integerForKey(*"OSM_PORT"_s) > 0;
+        name = editing ? "FBMapViewEdit"_s : "FBMapView"_s;
+    }
+    markupCarrier_ = loadSmibNamed(*name, this);
+    mainWin_ = markupCarrier_ ? as<Window>(markupCarrier_->rootWindow()) : nullptr;
+    if (!mainWin_ || !mapView_)
+        SRLog("The form %@ could not be loaded: the map viewer shows no map", name.get());
+}
+
+void SRMapViewController::showMainWin()
+{
+    Window* window = mainWin_.get();
+    if (!window)
+        return;
+    window->makeKeyAndOrderFront(nullptr);
+    window->makeFirstResponder(mapView_.get());
+    selectMapServer(SRMapRequest::mapserver());
+}
+
+void SRMapViewController::setTitle(const String* title)
+{
+    if (Window* window = mapView_ ? mapView_->window() : mainWin_.get(); window && title)
+        window->setTitle(*title);
+}
+
+void SRMapViewController::setGenericMapViewClient(Object* client)
+{
+    if (client && !dynamic_cast<SRMapViewGenericClientProtocol*>(client)) {
+        SRLog("%@ is no client of the map viewer", client->description().get());
+        client = nullptr;
+    }
+    genericMapViewClient_ = client;
+}
+
+void SRMapViewController::deregisterGenericMapViewClient(Object* client)
+{
+    if (client && genericMapViewClient_.get() == client)
+        genericMapViewClient_ = nullptr;
+}
+
+OVEditingContext* SRMapViewController::editingContext() const
+{
+    auto* client = dynamic_cast<SRMapViewGenericClientProtocol*>(genericMapViewClient_.get());
+    return client ? client->editingContext() : nullptr;
+}
+
+void SRMapViewController::displayMapForPresentableObjects(const Array* objects)
+{
+    core_.setMapRequest(SRMapRequest::createMapRequest().get());
+    displayMapAfterAddingPresentableObjects(objects);
+}
+
+void SRMapViewController::displayMapAfterAddingPresentableObjects(const Array* objects, bool drawMark)
+{
+    SRMapRequest& request = core_.ensureMapRequest();
+    request.invalidateVisibleRect();
+    request.addPresentableObjects(objects, drawMark, nullptr);
+    request.setLegendDics(core_.legendDics());
+    mapRequestChanged();
+    run();
+}
+
+void SRMapViewController::displayMapForRouteResponse(SRRouteResponse* response, const Array* objects)
+{
+    SRMapRequest& request = core_.ensureMapRequest();
+    if (response)
+        request.addRouteResponse(response);
+    if (objects && objects->count() > 0)
+        request.addPresentableObjects(objects);
+    mapRequestChanged();
+    run();
+}
+
+void SRMapViewController::displayMapWithVisibleRect(const Rect& rect)
+{
+    mapRequestForRect(rect);
+    run();
+}
+
+SRMapRequest* SRMapViewController::mapRequestForRect(const Rect& rect)
+{
+    SRMapRequest& request = core_.ensureMapRequest();
+    request.setVisibleRect(rect);
+    return &request;
+}
+
+void SRMapViewController::displayMapForMapRequest(SRMapRequest* request)
+{
+    core_.setMapRequest(request);
+    run();
+}
+
+void SRMapViewController::reset() { core_.setMapRequest(SRMapRequest::createMapRequest().get()); }
+
+void SRMapViewController::selectMapServer(int32_t kind)
+{
+    if (PopUpButton* popUp = serverPopUp_.get(); popUp && kind >= 0 && static_cast<size_t>(kind) < popUp->numberOfItems())
+        popUp->selectItemAtIndex(static_cast<size_t>(kind));
+    if (FBMapView* view = mapView_.get())
+        view->setDrawInDrawRect(kind == mapViewerOwnEngineKind);
+    SRMapRequest::setMapserver(kind);
+    if (kind == mapViewerOwnEngineKind) {
+        SRRouteRequest::setServerType(mapViewerOwnEngineServerType);
+        SRLocateRequest::setServerType(mapViewerOwnEngineServerType);
+    }
+}
+
+void SRMapViewController::serverPopUpClicked(Object*)
+{
+    PopUpButton* popUp = serverPopUp_.get();
+    if (!popUp)
+        return;
+    selectMapServer(static_cast<int32_t>(popUp->indexOfSelectedItem()));
+    if (core_.mapRequest()) {
+        core_.adjustMapRequestClassToMapServer(SRMapRequest::mapserver());
+        run();
+    }
+}
+
+void SRMapViewController::refresh(Object*)
+{
+    if (core_.mapRequest())
+        run();
+}
+
+void SRMapViewController::save(Object*) { SRLog("save: the map viewer keeps nothing to save"); }
+
+void SRMapViewController::revert(Object*) { SRLog("revert: the map viewer keeps nothing to revert"); }
+
+Size SRMapViewController::windowWillResizeToSize(Window* window, Size proposed)
+{
+    FBMapView* view = mapView_.get();
+    if (!window || !view)
+        return proposed;
+    const double limit = SRMapRequest::serverType() == mapViewerOwnEngineServerType ? mapViewerOwnEngineLargestSide : mapViewerLargestSide;
+    const Size frame = window->frame().size;
+    const Size viewSize = view->frame().size;
+    return makeSize(std::min(limit + frame.width - viewSize.width, proposed.width), std::min(limit + frame.height - viewSize.height, proposed.height));
+}
+
+void SRMapViewController::windowDidResize(Notification*)
+{
+    Ref<FBMapView> view(mapView_.get());
+    Ref<String> vector = as<String>(UserDefaults::standardUserDefaults().objectForKey(*"OSM_USEVECTOR"_s));
+    if (view && vector && vector->isEqualToASCII("YES") && SRMapRequest::serverType() == mapViewerOwnEngineServerType) {
+        if (SRMapRequest* request = core_.mapRequest())
+            request->setImageSize(imageSize());
+        view->prepareOSMDrawing();
+        view->decodeShapeData();
+        view->setNeedsDisplay(true);
+        return;
+    }
+    if (view)
+        view->discardObjectsBeingCreated();
+    core_.runLater();
+}
+
+void SRMapViewController::shutdown()
+{
+    core_.shutdown();
+    if (Window* window = mainWin_.get()) {
+        window->setDelegate(nullptr);
+        window->close();
+    }
+    if (FBMapView* view = mapView_.get())
+        view->setDropHandler(nullptr);
+    if (TableView* table = presentableObjectsTableView_.get()) {
+        table->setTarget(nullptr);
+        table->setDataSource(nullptr);
+        table->setDelegate(nullptr);
+    }
+    markupCarrier_ = nullptr;
+    NativeSuperController::shutdown();
+}
+
+long SRMapViewController::numberOfRowsInTableView(TableView*)
+{
+    SRMapRequest* request = core_.mapRequest();
+    return request ? static_cast<long>(request->hintPaths()->count()) : 0;
+}
+
+Object* SRMapViewController::tableViewObjectValueForTableColumnRow(TableView*, TableColumn*, long row)
+{
+    SRMapRequest* request = core_.mapRequest();
+    if (!request || row < 0 || static_cast<size_t>(row) >= request->hintPaths()->count())
+        return nullptr;
+    auto* path = as<SRHintPath>(request->hintPaths()->objectAtIndex(static_cast<size_t>(row)));
+    return path ? path->name().get() : nullptr;
+}
+
+void SRMapViewController::tableViewSelectionDidChange(Notification*) { updateSelectionAnchors(); }
+
+void SRMapViewController::lineObjectDoubleClicked(Object*)
+{
+    updateSelectionAnchors();
+    // The details of a way come with the way editing.
+    Application::beep();
+}
+
+SRHintPath* SRMapViewController::selectedHintPath() const
+{
+    TableView* table = presentableObjectsTableView_.get();
+    SRMapRequest* request = core_.mapRequest();
+    if (!table || !request)
+        return nullptr;
+    const long row = table->selectedRow();
+    if (row < 0 || static_cast<size_t>(row) >= request->hintPaths()->count())
+        return nullptr;
+    return as<SRHintPath>(request->hintPaths()->objectAtIndex(static_cast<size_t>(row)));
+}
+
+void SRMapViewController::updateSelectionAnchors()
+{
+    FBMapView* view = mapView_.get();
+    if (!view)
+        return;
+    Array::Elements anchors;
+    if (SRHintPath* path = selectedHintPath(); path && path->nodes())
+        for (const Ref<Object>& each : *path->nodes())
+            if (auto* node = as<SRMapNode>(each.get()))
+                anchors.push_back(textFromPoint(core_.mapRequest()->pixelFromGPS(node->point())));
+    view->setSelectionAnchors(Array::withElements(std::move(anchors)).get());
+    view->setNeedsDisplay(true);
+}
+
+Ref<Array> SRMapViewController::pboardTypes() { return Array::withObjects({"SRMapPresentableObjectPboardType"_s}); }
+
+Ref<Array> SRMapViewController::concludeDragOperation(DraggingInfo* info, FBMapView*)
+{
+    Pasteboard* pasteboard = info ? info->draggingPasteboard() : nullptr;
+    if (!pasteboard || !pasteboard->availableTypeFromArray(*pboardTypes()))
+        return nullptr;
+    Ref<Data> data = pasteboard->dataForType(*"SRMapPresentableObjectPboardType"_s);
+    if (!data || data->length() > mapViewerLargestDrop)
+        return nullptr;
+    Ref<Array> objects;
+    try {
+        objects = as<Array>(SRDeserializer::deserializedObjectOfClassesFromData(*data, mapViewerDropClasses()));
+    } catch (const Exception& exception) {
+        SRLog("A drop on the map could not be read: %@", &exception.reason());
+    }
+    if (!objects || objects->count() == 0)
+        return nullptr;
+    displayMapAfterAddingPresentableObjects(objects.get());
+    return objects;
+}
+
+Size SRMapViewController::imageSize()
+{
+    FBMapView* view = mapView_.get();
+    return view ? view->bounds().size : Size {};
+}
+
+bool SRMapViewController::showsTextMarks()
+{
+    Button* marks = showMarksSwitch_.get();
+    return !marks || marks->state() != 0;
+}
+
+void SRMapViewController::showMap()
+{
+    showMainWin();
+    updateSelectionAnchors();
+}
+
+void SRMapViewController::mapRequestChanged()
+{
+    if (TableView* table = presentableObjectsTableView_.get())
+        table->reloadData();
+}
+
+void SRMapViewController::mapViewSelectedRect(Notification& notification)
+{
+    auto* text = notification.userInfo() ? as<String>(notification.userInfo()->objectForKey("rect")) : nullptr;
+    if (!text || !core_.mapRequest())
+        return;
+    const Rect pixels = rectFromText(*text);
+    const Rect selected = core_.gpsRectForSelection(pixels);
+    if (pixels.size.width > mapViewerZoomingSelection && pixels.size.height > mapViewerZoomingSelection) {
+        core_.mapRequest()->setVisibleRect(selected);
+        run();
+        return;
+    }
+    NotificationCenter::defaultCenter().postNotificationName(SRMapViewSelectedGPSRectNotificationName, this,
+        Dictionary::withEntries({{"selectedGPSRect"_s, Value::valueWithRect(selected)}}).get());
+}
+
+void SRMapViewController::mapViewSelectedGPSRect(Notification& notification)
+{
+    auto* value = notification.userInfo() ? as<Value>(notification.userInfo()->objectForKey("selectedGPSRect")) : nullptr;
+    auto* request = as<VIZMapRequest>(core_.mapRequest());
+    if (!value || !request)
+        return;
+    const Rect rect = value->rectValue();
+    if (rect.size.width <= 0 || rect.size.height <= 0)
+        return;
+    TableView* table = presentableObjectsTableView_.get();
+    // Paths may have come with the request since the table last asked.
+    if (table)
+        table->reloadData();
+    size_t found = 0;
+    const Array& paths = *request->hintPaths();
+    for (size_t row = 0; row < paths.count(); ++row) {
+        auto* path = as<SRHintPath>(paths.objectAtIndex(row));
+        if (!path || !path->nodes())
+            continue;
+        for (const Ref<Object>& each : *path->nodes()) {
+            auto* node = as<SRMapNode>(each.get());
+            if (node && pointInRect(node->point(), rect)) {
+                if (table)
+                    table->selectRowIndexes({static_cast<long>(row)}, found > 0);
+                ++found;
+                break;
+            }
+        }
+    }
+    if (FBMapView* view = mapView_.get())
+        view->setNeedsDisplay(true);
+}
+
+void SRMapViewController::mapViewSelectedObjects(Notification& notification)
+{
+    auto* text = notification.userInfo() ? as<String>(notification.userInfo()->objectForKey("rect")) : nullptr;
+    auto* client = dynamic_cast<SRMapViewGenericClientProtocol*>(genericMapViewClient_.get());
+    SRMapRequest* request = core_.mapRequest();
+    if (!text || !client || !request)
+        return;
+    Array::Elements objectIDs;
+    if (Ref<Array> identifiers = request->objectStringIdentifiersForObjectsInPixelRect(rectFromText(*text)))
+        for (const Ref<Object>& each : *identifiers)
+            if (Ref<OVObjectID> objectID = OVObjectID::objectIDWithStringRepresentation(as<String>(each.get())))
+                objectIDs.push_back(objectID);
+    client->selectObjectsWithObjectIDs(Array::withElements(std::move(objectIDs)).get());
+}
+
+void SRMapViewController::mapViewMouseDown(Notification& notification)
+{
+    auto* text = notification.userInfo() ? as<String>(notification.userInfo()->objectForKey("mouseDownLoc")) : nullptr;
+    SRMapRequest* request = core_.mapRequest();
+    if (!text || text->length() == 0 || !request)
+        return;
+    const Point position = request->gpsFromPixel(pointFromText(*text));
+    if (TextField* field = xClickedField_.get())
+        field->setDoubleValue(static_cast<float>(position.x));
+    if (TextField* field = yClickedField_.get())
+        field->setDoubleValue(static_cast<float>(position.y));
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "Platform/Core/Geometry/Geometry.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Notifications/NotificationName.h"
+#include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Gui/Lists/TableViewDataSource.h"
+#include "Platform/Gui/Windows/WindowDelegate.h"
+#include "Quarivo/FormWindows/NativeSuperController.h"
+#include "Quarivo/MapViewer/FBMapView.h"
+#include "Quarivo/MapViewer/SRMapViewRequestCore.h"
+
+#include <vector>
+
+class Button;
+class GSMarkupCarrier;
+class OVEditingContext;
+class PopUpButton;
+class SRHintPath;
+class SRRouteResponse;
+class TableView;
+class TextField;
+class Window;
+
+// Posted by the map viewer with itself as object when a small selection is to pick ways: user
+// info "selectedGPSRect" → the rectangle on earth as a value.
+DECLARE_NOTIFICATION_NAME(SRMapViewSelectedGPSRectNotificationName);
+
+// What a business form controller does with the map viewer's selections.
+class SRMapViewGenericClientProtocol {
+public:
+    virtual ~SRMapViewGenericClientProtocol() = default;
+
+    // The objects picked on the map, as object identities.
+    virtual void selectObjectsWithObjectIDs(Array* objectIDs) {}
+    virtual OVEditingContext* editingContext() { return nullptr; }
+
+    template <class Builder>
+    static void registerSelectors(Builder& c)
+    {
+        c.method("selectObjectsWithObjectIDs:", &SRMapViewGenericClientProtocol::selectObjectsWithObjectIDs);
+    }
+};
+
+// The shared map window of the business forms ("Map Viewer"): the map of the current map request
+// drawn by the server kind chosen, with located objects and hint paths over it. Its request core
+// sends the request and shows the answer; this controller adds the window, its form, the hint path
+// table, selections on the map (zoom into a large rectangle, ways of a small one, objects of a
+// Shift-drag for the generic client), drops of map-presentable objects and the restart of map
+// services. Outlets come from the form "FBMapView" (or "FBMapViewEdit"); an outlet the form lacks
+// stays empty and what uses it does nothing. Main thread only.
+class SRMapViewController : public NativeSuperController,
+                            public FBMapViewDropHandlerProtocol,
+                            public SRMapViewRequestCoreOwner,
+                            public WindowDelegate,
+                            public TableViewDataSource,
+                            public TableViewDelegate {
+    OBJECT_CLASS(SRMapViewController)
+public:
+    // Made on first use with the title "Map Viewer".
+    static SRMapViewController& sharedController();
+    static SRMapViewController* existingSharedController();
+    // Forwards to the shared viewer if there is one; never makes it.
+    static void deregisterGenericMapViewClientOfShared(Object* client);
+    static float ptvFrontierWidth() { return 1000.14F; }
+
+    // initWithSmibName: (nil: by the settings, see loadSmib).
+    explicit SRMapViewController(const String* smibName = nullptr);
+    ~SRMapViewController() override;
+
+    void loadSmib();
+    void showMainWin();
+    void setTitle(const String* title);
+    // The client must adopt SRMapViewGenericClientProtocol; it is held weakly.
+    void setGenericMapViewClient(Object* client);
+    void deregisterGenericMapViewClient(Object* client);
+    Object* genericMapViewClient() const { return genericMapViewClient_.get(); }
+    OVEditingContext* editingContext() const;
+    void setLegendDics(Array* legendDics) { core_.setLegendDics(legendDics); }
+
+    FBMapView* mapView() const { return mapView_.get(); }
+    Window* mainWin() const { return mainWin_.get(); }
+    SRMapViewRequestCore& core() { return core_; }
+    SRMapRequest* mapRequest() const { return core_.mapRequest(); }
+
+    // Showing objects; each runs the request.
+    void displayMapForPresentableObjects(const Array* objects);
+    void displayMapAfterAddingPresentableObjects(const Array* objects, bool drawMark = true);
+    void displayMapForRouteResponse(SRRouteResponse* response, const Array* objects);
+    void displayMapWithVisibleRect(const Rect& rect);
+    SRMapRequest* mapRequestForRect(const Rect& rect);
+    void displayMapForMapRequest(SRMapRequest* request);
+    void reset();
+
+    void selectMapServer(int32_t kind);
+    void serverPopUpClicked(Object* sender);
+    void run() { core_.run(); }
+    void abortMapCreation() { core_.abortMapCreation(); }
+    void generatePNG() { core_.generatePNG(); }
+    void generatePDF() { core_.generatePDF(); }
+
+    // Navigation and window actions.
+    void zoomIn(Object* sender) { core_.zoomIn(); }
+    void zoomOut(Object* sender) { core_.zoomOut(); }
+    void moveUp(Object* sender) { core_.moveBy(0, 1); }
+    void moveDown(Object* sender) { core_.moveBy(0, -1); }
+    void moveLeft(Object* sender) { core_.moveBy(-1, 0); }
+    void moveRight(Object* sender) { core_.moveBy(1, 0); }
+    void refresh(Object* sender);
+    void save(Object* sender);
+    void revert(Object* sender);
+    Size windowWillResizeToSize(Window* window, Size proposed) override;
+    void windowDidResize(Notification* notification) override;
+    void shutdown() override;
+
+    // The hint path table.
+    long numberOfRowsInTableView(TableView* tableView) override;
+    Object* tableViewObjectValueForTableColumnRow(TableView* tableView, TableColumn* column, long row) override;
+    void tableViewSelectionDidChange(Notification* notification) override;
+    void lineObjectDoubleClicked(Object* sender);
+    SRHintPath* selectedHintPath() const;
+    void updateSelectionAnchors();
+
+    // Drops.
+    Ref<Array> pboardTypes() override;
+    Ref<Array> concludeDragOperation(DraggingInfo* info, FBMapView* mapView) override;
+
+    // The request core's owner.
+    Size imageSize() override;
+    bool showsTextMarks() override;
+    void showMap() override;
+    void mapRequestChanged() override;
+
+    // Outlets.
+    void setMapView(FBMapView* view) { mapView_ = view; }
+    void setXClickedField(TextField* field) { xClickedField_ = field; }
+    void setYClickedField(TextField* field) { yClickedField_ = field; }
+    void setServerPopUp(PopUpButton* popUp) { serverPopUp_ = popUp; }
+    void setPresentableObjectsTableView(TableView* table) { presentableObjectsTableView_ = table; }
+    TableView* presentableObjectsTableView() const { return presentableObjectsTableView_.get(); }
+    void setShowMarksSwitch(Button* button) { showMarksSwitch_ = button; }
+
+private:
+    void mapViewSelectedRect(Notification& notification);
+    void mapViewSelectedObjects(Notification& notification);
+    void mapViewMouseDown(Notification& notification);
+    void mapViewSelectedGPSRect(Notification& notification);
+    void observe(const Key& name, Object* object, void (SRMapViewController::*handler)(Notification&));
+
+    SRMapViewRequestCore core_;
+    WeakRef<Window> mainWin_;
+    WeakRef<FBMapView> mapView_;
+    Ref<GSMarkupCarrier> markupCarrier_;
+    WeakRef<TextField> xClickedField_;
+    WeakRef<TextField> yClickedField_;
+    WeakRef<PopUpButton> serverPopUp_;
+    WeakRef<TableView> presentableObjectsTableView_;
+    WeakRef<Button> showMarksSwitch_;
+    WeakRef<Object> genericMapViewClient_;
+    Ref<String> smibName_;
+    std::vector<ObserverToken> observations_;
+};

@@ -1,0 +1,371 @@
+// The map viewer's controller on its form, with the own engine's map requests answered by the map
+// server inside the process over a data folder of the generator's towns: runs shown, navigation,
+// selections, output files, aborted runs and the window's size limits.
+
+#include "Mapestra/tests/MapServerTestSupport.h"
+#include "Platform/Gui/tests/GuiTestSupport.h"
+#include "Quarivo/tests/FormViewsTestSupport.h"
+
+#include "Appterra/Desktop/Panels/ProgressIndicatorController.h"
+#include "Baserik/Archiving/SRSerializer.h"
+#include "Baserik/Maps/SRHintPath.h"
+#include "Baserik/Maps/SRMapPresentableObject.h"
+#include "Baserik/Maps/SRMapNode.h"
+#include "Baserik/Maps/SRMapRequest.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Baserik/Maps/SRMapResponse.h"
+#include "Mapestra/Drawing/VIZVectorMapDrawing.h"
+#include "Mapestra/MapClient/VIZMapRequest.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Geometry/GeometryText.h"
+#include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Core/Values/Value.h"
+#include "Platform/Gui/Pasteboard/Dragging.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Platform/Gui/Lists/TableView.h"
+#include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/MapViewer/SRMapViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+// A business controller's stand-in that records the identities the viewer selects.
+class RecordingMapClient : public Object, public SRMapViewGenericClientProtocol {
+    OBJECT_CLASS(RecordingMapClient)
+public:
+    void selectObjectsWithObjectIDs(Array* objectIDs) override
+    {
+        std::string joined;
+        for (const Ref<Object>& each : *objectIDs)
+            joined += (joined.empty() ? "" : " ") + as<OVObjectID>(each.get())->stringRepresentation()->utf8();
+        selections.push_back(joined);
+    }
+    std::vector<std::string> selections;
+};
+
+DEFINE_CLASS(RecordingMapClient, Object, c.adopts<SRMapViewGenericClientProtocol>(););
+
+namespace {
+
+const LocalMapDataRoot& mapViewerTowns()
+{
+    static const LocalMapDataRoot data(17, 2, 12);
+    return data;
+}
+
+// The process's map server settings while a test runs: the own engine, its map server inside the
+// process, vector maps off unless a test turns them on.
+class MapViewerSettings {
+public:
+    MapViewerSettings() : root_(*mapViewerTowns().root()), savedType_(SRMapRequest::serverType())
+    {
+        UserDefaults& defaults = UserDefaults::standardUserDefaults();
+        defaults.setObjectForKey(Number::numberWithInt(0).get(), *"OSM_PORT"_s);
+        defaults.setObjectForKey("NO"_s.get(), *"OSM_USEVECTOR"_s);
+        defaults.removeObjectForKey(*"SRMapRequest_PORT"_s);
+        defaults.removeObjectForKey(*"SRMapRequest_IPADDRESS"_s);
+        SRMapRequest::setServerType(3);
+    }
+    ~MapViewerSettings()
+    {
+        SRMapRequest::setServerType(savedType_);
+        UserDefaults::standardUserDefaults().removeObjectForKey(*"OSM_USEVECTOR"_s);
+    }
+
+private:
+    RootPrefixScope root_;
+    int32_t savedType_;
+};
+
+class MapViewerController : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureQuarivo();
+        controller = make<SRMapViewController>();
+        ASSERT_TRUE(controller->mainWin());
+        ASSERT_TRUE(controller->mapView());
+        controller->core().setFileOpener([this](const String& path) { opened.push_back(path.utf8()); });
+    }
+    void TearDown() override { controller->shutdown(); }
+
+    // Runs the request on a section of the towns and waits until its answer is shown.
+    void showTowns(const Rect& section = makeRect(8.5, 50.1, 0.04, 0.03))
+    {
+        controller->displayMapWithVisibleRect(section);
+        ASSERT_TRUE(waitForMap());
+    }
+    bool waitForMap()
+    {
+        FBMapView* view = controller->mapView();
+        const bool shown = runUntil([view] { return view->image() != nullptr || view->shapeData() != nullptr; });
+        view->setImage(nullptr);
+        view->setShapeData(nullptr);
+        return shown;
+    }
+    Rect section() const { return controller->mapRequest()->visibleMapSection(); }
+
+    MapViewerSettings settings;
+    Ref<SRMapViewController> controller;
+    std::vector<std::string> opened;
+};
+
+TEST_F(MapViewerController, ShowsARunOfTheOwnEngineInTheMapViewerWindow)
+{
+    showTowns();
+    EXPECT_TRUE(as<VIZMapRequest>(controller->mapRequest()));
+    EXPECT_TRUE(controller->mainWin()->isVisible());
+    EXPECT_EQ(controller->mapView()->vectorDrawing().visibleMapSection(), section());
+}
+
+TEST_F(MapViewerController, ZoomingInThenOutGivesOnePointThreeFiveTimesAndMovesAnEighth)
+{
+    showTowns();
+    // Each step sets the rectangle from the section shown, which the server then fits to the
+    // picture's proportions.
+    const Rect start = section();
+    controller->zoomIn(nullptr);
+    const Rect zoomedIn = controller->mapRequest()->visibleRect();
+    ASSERT_TRUE(waitForMap());
+    EXPECT_NEAR(zoomedIn.size.width / start.size.width, 0.75, 1e-6);
+    EXPECT_NEAR(zoomedIn.midX(), start.midX(), 1e-6);
+    const Rect middle = section();
+    controller->zoomOut(nullptr);
+    const Rect zoomedOut = controller->mapRequest()->visibleRect();
+    ASSERT_TRUE(waitForMap());
+    EXPECT_NEAR(zoomedOut.size.width / middle.size.width, 1.8, 1e-6);
+    EXPECT_NEAR(zoomedOut.size.height / middle.size.height, 1.8, 1e-6);
+    EXPECT_NEAR(zoomedIn.size.width / start.size.width * zoomedOut.size.width / middle.size.width, 1.35, 1e-6);
+
+    const Rect before = section();
+    controller->moveRight(nullptr);
+    ASSERT_TRUE(waitForMap());
+    EXPECT_NEAR((section().origin.x - before.origin.x) / before.size.width, 0.125, 1e-4);
+    controller->moveDown(nullptr);
+    ASSERT_TRUE(waitForMap());
+    EXPECT_NEAR((section().origin.y - before.origin.y) / before.size.height, -0.125, 1e-4);
+}
+
+TEST_F(MapViewerController, ALargeSelectionZoomsASmallOnePostsItsRectangleOnEarth)
+{
+    showTowns();
+    const Rect start = section();
+    std::vector<Rect> posted;
+    ObserverToken token = NotificationCenter::defaultCenter().observe(&SRMapViewSelectedGPSRectNotificationName, controller.get(),
+        [&posted](Notification& note) { posted.push_back(as<Value>(note.userInfo()->objectForKey("selectedGPSRect"))->rectValue()); });
+    FBMapView& view = *controller->mapView();
+    const Size size = view.bounds().size;
+    auto select = [&view](const Rect& pixels) {
+        NotificationCenter::defaultCenter().postNotificationName(MapViewSelectedRectNotificationName, &view,
+            Dictionary::withEntries({{"rect"_s, textFromRect(pixels)}}).get());
+    };
+
+    select(makeRect(10, 20, 25, 100));
+    ASSERT_EQ(posted.size(), 1u);
+    // The centre of the selection, the view's proportions.
+    const double width = 25 / size.width * start.size.width;
+    EXPECT_NEAR(posted[0].size.width, width, 1e-9);
+    EXPECT_NEAR(posted[0].size.height, size.height * width / size.width, 1e-9);
+    EXPECT_NEAR(posted[0].midX(), start.origin.x + 22.5 / size.width * start.size.width, 1e-9);
+    EXPECT_NEAR(posted[0].midY(), start.origin.y + 70 / size.height * start.size.height, 1e-9);
+
+    select(makeRect(10, 20, 30, 30));
+    ASSERT_TRUE(waitForMap());
+    EXPECT_EQ(posted.size(), 1u);
+    EXPECT_LT(section().size.width, start.size.width / 2);
+}
+
+TEST_F(MapViewerController, PicturesAndPDFPagesAreWrittenPrivatelyAndOpened)
+{
+    showTowns();
+    controller->generatePNG();
+    ASSERT_TRUE(runUntil([this] { return opened.size() == 1; }));
+    EXPECT_EQ(controller->mapRequest()->imageSize(), makeSize(1024, 768));
+    EXPECT_TRUE(opened[0].ends_with(".png"));
+    const auto folder = std::filesystem::path(opened[0]).parent_path();
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+
+    controller->generatePDF();
+    ASSERT_TRUE(runUntil([this] { return opened.size() == 2; }));
+    EXPECT_EQ(controller->mapRequest()->imageSize(), makeSize(1024, 723));
+    ASSERT_TRUE(opened[1].ends_with(".pdf"));
+    FILE* info = popen(("pdfinfo '" + opened[1] + "'").c_str(), "r");
+    ASSERT_TRUE(info);
+    std::string text;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, info))
+        text += buffer;
+    pclose(info);
+    EXPECT_NE(text.find("\nPages: "), std::string::npos) << text;
+    EXPECT_EQ(std::stoi(text.substr(text.find("\nPages: ") + 8)), 1) << text;
+    EXPECT_NE(text.find(" pts (A4)"), std::string::npos) << text;
+
+    // The output run showed nothing in the window: the next run shows again.
+    controller->refresh(nullptr);
+    ASSERT_TRUE(waitForMap());
+}
+
+TEST_F(MapViewerController, TheAnswerOfAnAbortedRunIsNotShownALaterRunsIs)
+{
+    showTowns();
+    FBMapView* view = controller->mapView();
+    // The run that the window's first layout schedules (0.5 s after its last resize) goes by.
+    runUntil([] { return false; }, 0.7);
+    view->setImage(nullptr);
+    view->setShapeData(nullptr);
+    // Cancel is pressed while the map is made: the progress panel shows before the answer comes.
+    RunLoop::performOnMainThread([] { ProgressIndicatorController::sharedController().cancelPressed(nullptr); }, false);
+    controller->run();
+    EXPECT_FALSE(runUntil([view] { return view->image() != nullptr || view->shapeData() != nullptr; }, 0.5));
+    controller->run();
+    ASSERT_TRUE(waitForMap());
+}
+
+TEST_F(MapViewerController, TheWindowKeepsTheMapAtMostTheLargestSide)
+{
+    Window& window = *controller->mainWin();
+    const Size frame = window.frame().size;
+    const Size view = controller->mapView()->frame().size;
+    const Size huge = makeSize(200000, 200000);
+    SRMapRequest::setServerType(2);
+    EXPECT_EQ(controller->windowWillResizeToSize(&window, huge), makeSize(1024 + frame.width - view.width, 1024 + frame.height - view.height));
+    EXPECT_EQ(controller->windowWillResizeToSize(&window, makeSize(500, 400)), makeSize(500, 400));
+    SRMapRequest::setServerType(3);
+    EXPECT_EQ(controller->windowWillResizeToSize(&window, huge), makeSize(99000 + frame.width - view.width, 99000 + frame.height - view.height));
+}
+
+TEST_F(MapViewerController, DropsOfMapPresentableObjectsAddThemAndOthersAddNothing)
+{
+    showTowns();
+    const size_t before = controller->mapRequest()->presentableObjects()->count();
+    auto place = SRMapPresentableObject::initWithPoint(makePoint(8.52, 50.11));
+    auto foreign = make<SRHintPath>();
+    const auto drop = [this](const char* type, Object* contents) {
+        Ref<Pasteboard> pasteboard = Pasteboard::pasteboardWithName(*"MapViewerDropTest"_s);
+        pasteboard->declareTypes(*Array::withObjects({String::withUTF8(type)}), nullptr);
+        pasteboard->setData(SRSerializer::serializedObject(contents).get(), *String::withUTF8(type));
+        auto info = make<DraggingInfo>(*pasteboard, nullptr, DragOperationCopy, controller->mainWin());
+        FBMapView& view = *controller->mapView();
+        const bool performed = view.performDragOperation(info.get());
+        Ref<Array> taken = controller->concludeDragOperation(info.get(), &view);
+        return std::make_pair(performed, taken ? taken->count() : 0);
+    };
+    struct Case {
+        const char* what;
+        const char* type;
+        Ref<Object> contents;
+        bool performed;
+        size_t taken;
+    };
+    const Case cases[] = {
+        {"another type", "NSStringPboardType", Array::withObjects({place}), false, 0},
+        {"another class", "SRMapPresentableObjectPboardType", Array::withObjects({foreign}), true, 0},
+        {"a map-presentable object", "SRMapPresentableObjectPboardType", Array::withObjects({place}), true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [performed, taken] = drop(c.type, c.contents.get());
+        EXPECT_EQ(performed, c.performed);
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(controller->mapRequest()->presentableObjects()->count(), before + c.taken);
+    }
+    ASSERT_TRUE(waitForMap());
+}
+
+TEST_F(MapViewerController, ResizeStepsRunOnceHalfASecondLaterOrRedrawVectorDataWithoutARequest)
+{
+    showTowns();
+    runUntil([] { return false; }, 0.7);
+    size_t answers = 0;
+    ObserverToken token = NotificationCenter::defaultCenter().observe(&SRMapRequestResponseAvailableNotificationName, controller->mapRequest(),
+        [&answers](Notification&) { ++answers; });
+    for (int step = 0; step < 5; ++step)
+        controller->windowDidResize(nullptr);
+    EXPECT_FALSE(runUntil([&answers] { return answers > 0; }, 0.3));
+    EXPECT_TRUE(runUntil([&answers] { return answers > 0; }, 2));
+    runUntil([] { return false; }, 0.7);
+    EXPECT_EQ(answers, 1u);
+
+    UserDefaults::standardUserDefaults().setObjectForKey("YES"_s.get(), *"OSM_USEVECTOR"_s);
+    answers = 0;
+    controller->windowDidResize(nullptr);
+    EXPECT_TRUE(controller->mapView()->isOSMDrawing());
+    EXPECT_FALSE(runUntil([&answers] { return answers > 0; }, 0.8));
+}
+
+TEST_F(MapViewerController, AShiftDragOverTwoPlacesSendsTheirIdentitiesToTheClient)
+{
+    auto client = make<RecordingMapClient>();
+    controller->setGenericMapViewClient(client.get());
+    Array::Elements places;
+    // Two places inside the dragged rectangle, one outside.
+    const std::pair<uint32_t, double> keysAndLongitudes[] = {{7, 8.51}, {8, 8.52}, {9, 8.535}};
+    for (const auto& [key, x] : keysAndLongitudes) {
+        auto place = SRMapPresentableObject::initWithPoint(makePoint(x, 50.115));
+        place->setObjectStringIdentifier(OVObjectID::objectIDWithIdentifier(1, key)->stringRepresentation().get());
+        places.push_back(place);
+    }
+    controller->displayMapForPresentableObjects(Array::withElements(std::move(places)).get());
+    controller->mapRequest()->setVisibleRect(makeRect(8.5, 50.1, 0.04, 0.03));
+    controller->run();
+    ASSERT_TRUE(waitForMap());
+    SRMapRequest& request = *controller->mapRequest();
+    const Size size = controller->mapView()->bounds().size;
+    const Point first = request.pixelFromGPS(makePoint(8.505, 50.105), size);
+    const Point last = request.pixelFromGPS(makePoint(8.525, 50.125), size);
+    // The view fills the window's left side below its top: a person's pixels from the window's top left.
+    Window& window = *controller->mainWin();
+    const Point from = controller->mapView()->convertPointToView(first, nullptr);
+    const Point to = controller->mapView()->convertPointToView(last, nullptr);
+    const double high = window.contentView()->bounds().size.height;
+    postMousePress(window, from.x, high - from.y, Qt::LeftButton, Qt::ShiftModifier);
+    postMouseMove(window, from.x, high - from.y, Qt::LeftButton);
+    postMouseMove(window, to.x, high - to.y, Qt::LeftButton);
+    postMouseRelease(window, to.x, high - to.y, Qt::LeftButton, Qt::ShiftModifier);
+    deliverPostedInput();
+    ASSERT_EQ(client->selections.size(), 1u);
+    EXPECT_EQ(client->selections[0], OVObjectID::objectIDWithIdentifier(1, 7)->stringRepresentation()->utf8() + " "
+        + OVObjectID::objectIDWithIdentifier(1, 8)->stringRepresentation()->utf8());
+}
+
+TEST_F(MapViewerController, ASmallSelectionSelectsTheHintPathsWithANodeInside)
+{
+    showTowns();
+    SRMapRequest& request = *controller->mapRequest();
+    const auto path = [&request](std::initializer_list<Point> points) {
+        Array::Elements nodes;
+        for (Point point : points)
+            nodes.push_back(SRMapNode::nodeWithPoint(point));
+        request.addHintPathForNodeArray(Array::withElements(std::move(nodes)).get());
+    };
+    path({{8.505, 50.105}, {8.515, 50.115}});
+    path({{8.535, 50.125}, {8.538, 50.128}});
+    path({{8.514, 50.114}, {8.530, 50.105}});
+    NotificationCenter::defaultCenter().postNotificationName(SRMapViewSelectedGPSRectNotificationName, controller.get(),
+        Dictionary::withEntries({{"selectedGPSRect"_s, Value::valueWithRect(makeRect(8.512, 50.112, 0.005, 0.005))}}).get());
+    TableView* table = controller->presentableObjectsTableView();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->selectedRowIndexes(), (std::set<long> {0, 2}));
+}
+
+TEST(MapViewerShared, DeregisteringAClientOfTheClassMakesNoViewer)
+{
+    if (SRMapViewController::existingSharedController())
+        GTEST_SKIP() << "an earlier test made the shared viewer";
+    auto client = make<Object>();
+    SRMapViewController::deregisterGenericMapViewClientOfShared(client.get());
+    EXPECT_EQ(SRMapViewController::existingSharedController(), nullptr);
+}
+
+} // namespace
