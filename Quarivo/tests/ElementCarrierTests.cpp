@@ -355,7 +355,8 @@ TEST_F(ElementCarriers, ComboCarrierListsItsItemsBesideItsLabel)
     ASSERT_EQ(carrier.comboBox()->objectValues().size(), 2u);
 
     Ref<UIConnection> titles = connection(UIValueConnection::staticClass(), "value", "titles");
-    auto listed = as<Array>(carrier.valueForConnection(titles.get()).get());
+    Ref<Object> listedValue = carrier.valueForConnection(titles.get());
+    auto listed = as<Array>(listedValue.get());
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->count(), 2u);
     carrier.comboBox()->setObjectValue("Hamburg"_s.get());
