@@ -73,7 +73,6 @@ Ref<MutableDictionary> UIMediaViewElement::propertyList() const
 }
 
 void UIMediaViewElement::setInstanceOf(const String* name) { instanceOf_ = noneWhenEmpty(name); }
-void UIMediaViewElement::setResource(const String* resource) { resource_ = noneWhenEmpty(resource); }
 
 Ref<String> UIMediaViewElement::viewMarkup(const char* tag, const String& ownAttributes) const
 {

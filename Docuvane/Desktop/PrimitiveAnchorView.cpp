@@ -40,10 +40,20 @@ double PrimitiveAnchorView::knoteSize()
     return size >= smallestKnoteSize && size <= largestKnoteSize ? size : defaultKnoteSize;
 }
 
-PrimitiveAnchorView::PrimitiveAnchorView() : View(makeRect(0, 0, knoteSize(), knoteSize())) {}
+namespace {
+
+Rect knoteFrame()
+{
+    const double size = PrimitiveAnchorView::knoteSize();
+    return makeRect(0, 0, size, size);
+}
+
+} // namespace
+
+PrimitiveAnchorView::PrimitiveAnchorView() : View(knoteFrame()) {}
 
 PrimitiveAnchorView::PrimitiveAnchorView(OVObject& record, int32_t pointIndex, float sizeFactor)
-    : View(makeRect(0, 0, knoteSize(), knoteSize()))
+    : View(knoteFrame())
     , pathObject_(&record)
     , pointIndex_(pointIndex)
 {

@@ -53,10 +53,11 @@ std::vector<Point> handlePointsOfShape(OVObject& record)
     auto* list = as<Array>(data.get());
     if (!list)
         return {};
+    const bool firstPointOnly = record.integerForKey("kind"_key) == ShapeKindText;
     std::vector<Point> points;
     for (const auto& element : list->elements()) {
         points.push_back(pointOfShapeElement(element.get()).value_or(Point {}));
-        if (record.integerForKey("kind"_key) == ShapeKindText)
+        if (firstPointOnly)
             break;
     }
     return points;

@@ -8,11 +8,7 @@
 // An index of integer keys (node ids, public IDs) in one array probed linearly: no allocation per
 // entry, which matters for tiles of hundreds of thousands of nodes and for the node table a route
 // search consults on every edge. Entries are never removed; a value may be overwritten.
-//
-// With KeepsNeighboursTogether the keys of a group of eight lie side by side (see start): good for
-// lookups in the order keys were made, as map tiles read their ways. Lookups in no such order
-// (a route search's table) spread every key, which keeps the runs a probe walks short.
-template <class Key, class Value, bool KeepsNeighboursTogether = true>
+template <class Key, class Value>
 class VIZFlatIndex {
 public:
     // The value of the key; nullptr when the key has none.
@@ -81,8 +77,6 @@ private:
     size_t start(Key key) const noexcept
     {
         const auto bits = static_cast<uint64_t>(key);
-        if constexpr (!KeepsNeighboursTogether)
-            return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ULL) >> shift_) & mask();
         const size_t group = static_cast<size_t>(((bits >> 3) * 0x9E3779B97F4A7C15ULL) >> shift_);
         return (group + (bits & 7)) & mask();
     }

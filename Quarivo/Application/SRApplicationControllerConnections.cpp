@@ -15,7 +15,6 @@
 #include "Platform/Core/Values/Null.h"
 #include "Quarivo/Application/SRApplicationConnection.h"
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
-#include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Quarivo/FormViews/Quarivo.h"
 
 #include <string_view>

@@ -31,9 +31,6 @@ namespace {
 // Where a mail's date is read from: the header as mail programs write it, with and without weekday.
 constexpr const char* mailDateFormats[] = {"%a, %d %b %Y %H:%M:%S %z ", "%d %b %Y %H:%M:%S %z "};
 
-Ref<String> creationText(const char* key) { return Quarivo::text(key); }
-Ref<String> creationMessage(int code) { return Quarivo::message(code); }
-
 // The message identifier of a mail: "Message-ID", else "Message-Id"; nil when it has none.
 Ref<String> messageIdentifierOf(const String& mail)
 {
@@ -69,8 +66,8 @@ enum class StoredAlready { Skip, StoreIntoIt, MakeNew };
 
 StoredAlready askAboutStoredObject(int question, const String& subject)
 {
-    const long answer = SRRunAlertPanel(creationText("Attention").get(), quarivoMessageWith(question, &subject).get(),
-        creationMessage(5).get(), creationMessage(22).get(), creationMessage(25).get());
+    const long answer = SRRunAlertPanel(Quarivo::text("Attention").get(), quarivoMessageWith(question, &subject).get(),
+        Quarivo::message(5).get(), Quarivo::message(22).get(), Quarivo::message(25).get());
     if (answer == 0)
         return question == 21 ? StoredAlready::StoreIntoIt : StoredAlready::MakeNew;
     if (answer == -1)
@@ -117,7 +114,7 @@ Ref<String> nameForDroppedPath(const String& path, const String* suggested, bool
 {
     Ref<String> name = suggested && single ? Ref<String>(const_cast<String*>(suggested)) : path.lastPathComponent();
     if (ask) {
-        Ref<Object> answer = GetObjectNameController::controller().runWithTitle(creationText("New File").get(), name.get());
+        Ref<Object> answer = GetObjectNameController::controller().runWithTitle(Quarivo::text("New File").get(), name.get());
         name = Ref<String>(as<String>(nilForNull(answer).get()));
     }
     if (!name)
@@ -165,7 +162,7 @@ Ref<Array> createFilesFromFilenamesPropertyList(SRBlobServiceClient& manager, co
         if (!path || path->length() < 2)
             continue;
         if (isDroppedFolder(*path)
-            && SRAlertPanel::runAlertPanel(*creationText("Attention"), *quarivoMessageWith(27, path), *creationMessage(5), *creationText("Yes"))
+            && SRAlertPanel::runAlertPanel(*Quarivo::text("Attention"), *quarivoMessageWith(27, path), *Quarivo::message(5), *Quarivo::text("Yes"))
                 == SRAlertPanel::Answer::DefaultButton)
             continue;
         Ref<String> name = nameForDroppedPath(*path, filename, paths.count() == 1, ask);

@@ -146,8 +146,7 @@ Ref<String> alertText(const char* key) { return Quarivo::text(key); }
 // check-out released and the file checked out again.
 bool openFileInUse(SRBlobServiceClient& manager, OVObject& file, const Number& fileId, const String& reason)
 {
-    Ref<String> reasonText(const_cast<String*>(&reason));
-    if (SRAlertPanel::runAlertPanel(*alertText("Attention"), *quarivoMessageWith(51, reasonText.get()), *alertText("Yes"), *alertText("No"))
+    if (SRAlertPanel::runAlertPanel(*alertText("Attention"), *quarivoMessageWith(51, &reason), *alertText("Yes"), *alertText("No"))
         == SRAlertPanel::Answer::DefaultButton)
         return openFile(manager, file, true);
     OVEditingContext* context = file.editingContext();
@@ -156,7 +155,7 @@ bool openFileInUse(SRBlobServiceClient& manager, OVObject& file, const Number& f
         return false;
     Ref<Date> since = manager.accessTimestampForFileWithFileId(fileId);
     Ref<String> sinceText = since ? since->descriptionWithCalendarFormat(*"%d.%m.%Y %H:%M"_s) : ""_s;
-    Ref<String> question = String::format(Quarivo::message(52)->utf8(), reasonText, sinceText);
+    Ref<String> question = String::format(Quarivo::message(52)->utf8(), &reason, sinceText);
     // Releasing another user's check-out loses that user's changes not yet written back: the
     // default answer keeps it.
     if (SRAlertPanel::runAlertPanel(*alertText("Attention"), *question, *alertText("No"), *alertText("Yes"))

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr float mapViewMoveShare = 0.125F;
 constexpr double mapViewResizeRunDelay = 0.5;
 
 bool mapViewDefaultIsEmpty(const char* key)
@@ -223,7 +222,12 @@ void SRMapViewRequestCore::writeOutput(SRMapResponse& response)
     const bool pdf = convertToPDF_;
     if (mapRequest_)
         mapRequest_->unforceImage();
-    if (Ref<String> path = writeMapOutputFile(*response.imageData(), pdf, *outputFolder()))
+    Ref<String> folder = outputFolder();
+    if (!folder) {
+        SRLog("The map picture cannot be written: no private folder can be made for it");
+        return;
+    }
+    if (Ref<String> path = writeMapOutputFile(*response.imageData(), pdf, *folder))
         opener_(*path);
 }
 

@@ -145,10 +145,10 @@ void Controller::performLogOnExtensionsWithEditingContext(OVEditingContext& cont
     context.commit();
     // The desktop carries the menu bar from now on; without one the small window stays for it.
     SRApplicationController::performLogOnExtensionsWithEditingContext(context);
-    if (ObjectBrowserController::sharedObjectBrowserController() && mainWindow_)
-        mainWindow_->orderOut(nullptr);
-    else if (!ObjectBrowserController::sharedObjectBrowserController())
+    if (!ObjectBrowserController::sharedObjectBrowserController())
         showMainWindow();
+    else if (mainWindow_)
+        mainWindow_->orderOut(nullptr);
     if (auto* databaseContext = as<OVDatabaseEditingContext>(&context)) {
         const Class* expressions = databaseContext->databaseChannel() ? databaseContext->databaseChannel()->expressionClass() : nullptr;
         if (expressions && std::string_view(expressions->name()).find("SQLite") != std::string_view::npos)

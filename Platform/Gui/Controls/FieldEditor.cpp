@@ -97,6 +97,5 @@ bool FieldEditor::isTextCommandEnabled(TextCommand command) const
 
 bool FieldEditor::validateMenuItem(MenuItem* item)
 {
-    auto command = textCommandForItem(item);
-    return command && isTextCommandEnabled(*command);
+    return validatesTextCommandItem(item);
 }

@@ -60,16 +60,17 @@ std::optional<TextCommand> textCommandForItem(const MenuItem* item)
 
 bool isTextCommandEnabled(const NativeTextEditor& editor, TextCommand command)
 {
-    bool selection = !editor.selectedText().isEmpty();
+    // A text view's selection is copied out to be looked at: only the commands on it ask.
+    auto selection = [&] { return !editor.selectedText().isEmpty(); };
     switch (command) {
     case TextCommand::Cut:
-        return selection && editor.isEditable() && !editor.isSecure();
+        return selection() && editor.isEditable() && !editor.isSecure();
     case TextCommand::Copy:
-        return selection && !editor.isSecure();
+        return selection() && !editor.isSecure();
     case TextCommand::Paste:
         return editor.isEditable() && pasteboardHoldsText();
     case TextCommand::Delete:
-        return selection && editor.isEditable();
+        return selection() && editor.isEditable();
     case TextCommand::SelectAll:
         return editor.hasText();
     case TextCommand::Undo:

@@ -23,6 +23,12 @@ public:
     virtual ~TextEditingCommands() = default;
     virtual void performTextCommand(TextCommand command) {}
     virtual bool isTextCommandEnabled(TextCommand command) const { return false; }
+    // What an editor's validateMenuItem answers for the items of the text commands.
+    bool validatesTextCommandItem(const MenuItem* item) const
+    {
+        auto command = textCommandForItem(item);
+        return command && isTextCommandEnabled(*command);
+    }
 
     template <class Builder>
     static void registerSelectors(Builder& c)

@@ -201,8 +201,7 @@ bool TextView::isTextCommandEnabled(TextCommand command) const
 
 bool TextView::validateMenuItem(MenuItem* item)
 {
-    auto command = textCommandForItem(item);
-    return command && isTextCommandEnabled(*command);
+    return validatesTextCommandItem(item);
 }
 
 void TextView::setRichText(bool richText)
