@@ -206,8 +206,9 @@ TEST(NewFilePanel, RequestsGoToTheProjectControllerInEnglishAndGerman)
             panel->selectType(String::withUTF8(c.kind).get());
             bool first = std::string(c.kind) == "Class";
             EXPECT_EQ(panel->createHeaderSwitch()->state(), first ? 1 : 0) << c.kind;
-            if (std::string(c.kind) == "Nothing")
+            if (std::string(c.kind) == "Nothing") {
                 EXPECT_EQ(panel->fileTypePopUp()->indexOfSelectedItem(), NotFound);
+            }
             panel->createHeaderSwitch()->setState(c.headerSwitch ? 1 : 0);
             panel->fileNameField()->setStringValue(*"Widget"_s);
             panel->ok();

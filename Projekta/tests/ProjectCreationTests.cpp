@@ -115,8 +115,9 @@ TEST(ProjectCreation, AFolderMadeProjectTakesItsNameInTextsAndFolderNames)
     EXPECT_EQ(textOf(*file, "NEXTSTEP_BUILDDIR"), "/Build/Demo");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path / "Demo")) {
         EXPECT_EQ(entry.path().string().find("_project_name_"), std::string::npos) << entry.path();
-        if (entry.is_regular_file())
+        if (entry.is_regular_file()) {
             EXPECT_EQ(folder.contents(entry.path().lexically_relative(folder.path).string()).find("_project_name_"), std::string::npos) << entry.path();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // of the code-project tools.
 
 #include "Baserik/Errors/SRErrorManager.h"
+#include "Entavo/tests/ChannelTestSupport.h"
 #include "Platform/Core/Values/String.h"
 
 #include <cstdlib>
@@ -72,20 +73,10 @@ public:
 // HOME points to a temporary folder while it lives, so saved window states stay in it.
 class TemporaryHome {
 public:
-    TemporaryHome()
-    {
-        if (const char* home = std::getenv("HOME"))
-            previous_ = home;
-        ::setenv("HOME", folder.path.c_str(), 1);
-    }
-    ~TemporaryHome() { ::setenv("HOME", previous_.c_str(), 1); }
-    TemporaryHome(const TemporaryHome&) = delete;
-    TemporaryHome& operator=(const TemporaryHome&) = delete;
-
     TemporaryProjectFolder folder;
 
 private:
-    std::string previous_;
+    ScopedHome home_ {*folder.text()};
 };
 
 // The resources bundle of the key "Projekta" replaced by a bundle of the test's own while it lives:
