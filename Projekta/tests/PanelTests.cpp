@@ -240,7 +240,11 @@ TEST(NewFilePanel, AControllerWithoutTheOperationIsLoggedAndNotCalled)
     EXPECT_TRUE(log.containsText("does not respond to newCFileWithName:"));
     EXPECT_FALSE(panel->window()->isVisible());
 
-    panel->selectType(panel->fileTypePopUp());
+    // Choosing a kind in the pop-up sends its action through the form: the switch follows.
+    panel->fileTypePopUp()->nativeChose(0);
+    EXPECT_EQ(panel->createHeaderSwitch()->state(), 1);
+    panel->fileTypePopUp()->nativeChose(2);
+    EXPECT_EQ(panel->createHeaderSwitch()->state(), 0);
     panel->open();
     panel->selectType(&*"Class"_s);
     panel->ok();

@@ -146,6 +146,28 @@ TEST(ProjectCreation, AMissingTemplateFolderBeepsAndAnUnwritableFileReports21)
     EXPECT_EQ(folder.contents("Chip/" + longName), "<KEY:projectName>");
 }
 
+TEST(ProjectCreation, LinksInATemplateAreCopiedAsLinksAndNotFollowed)
+{
+    TemporaryProjectFolder outside;
+    outside.write("Shared/notes_project_name_.txt", "<KEY:projectName> _project_name_");
+    TemporaryProjectFolder resources;
+    resources.write("Resources/ATMega8/PB.sproject", "{ PROJECTNAME = _project_name_; PROJECTTYPE = ATMega8; }");
+    resources.write("Resources/Tool.sprojecttemp", "");
+    std::filesystem::create_directory_symlink(outside.path / "Shared", resources.path / "Resources/ATMega8/Shared");
+    std::filesystem::create_directory_symlink(resources.path / "Resources", resources.path / "Resources/ATMega8/Loop");
+    TemporaryProjectFolder folder;
+    {
+        ScopedProjektaResources own(*resources.text());
+        ASSERT_TRUE(projectAt(folder, "Linked")->createProjectOfType(&*"ATMega8"_s));
+        auto names = ProjectMaker::sprojectTemplates();
+        ASSERT_TRUE(names);
+        EXPECT_EQ(names->count(), 1u) << "the walk of the templates does not enter the loop";
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "Linked/Shared"));
+    EXPECT_EQ(outside.contents("Shared/notes_project_name_.txt"), "<KEY:projectName> _project_name_");
+    EXPECT_TRUE(outside.exists("Shared/notes_project_name_.txt"));
+}
+
 TEST(ProjectCreation, AProjectFileWithoutTypeHasNoProjectType)
 {
     TemporaryProjectFolder folder;
