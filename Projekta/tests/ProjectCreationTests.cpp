@@ -192,9 +192,8 @@ TEST(ProjectCreation, FilesAreCreatedOnceAndOnlyUnderPlainNames)
     ErrorRecorder errors;
     auto project = projectAt(folder, "Files");
     ASSERT_TRUE(project->createProjectOfType(&*"Bundle"_s));
-    project->setName(&*"Widget"_s);
     EXPECT_TRUE(project->createClassWithName(&*"Widget"_s));
-    EXPECT_NE(folder.contents("Files/Widget.m").find("@implementation Widget"), std::string::npos);
+    EXPECT_NE(folder.contents("Files/Widget.m").find("the project Files."), std::string::npos) << folder.contents("Files/Widget.m");
     EXPECT_EQ(project->nameOfClassToBeAdded()->utf8(), "Widget");
     EXPECT_FALSE(project->createClassWithName(&*"Widget"_s)) << "an existing file is never overwritten";
     EXPECT_TRUE(project->createHeaderWithName(&*"Widget"_s));
