@@ -152,11 +152,11 @@ bool ProjectMaker::writeProjectFile(const String& path)
 
 void ProjectMaker::storeProjectTextInDatabase(const String& text)
 {
-    OVEditingContext* context = applicationDelegateEditingContext();
-    auto* objectID = as<OVObjectID>(projectID_.get());
-    if (!context || !objectID)
-        return;
     try {
+        OVEditingContext* context = applicationDelegateEditingContext();
+        auto* objectID = as<OVObjectID>(projectID_.get());
+        if (!context || !objectID)
+            return;
         auto project = context->objectForObjectID(*objectID);
         if (!project)
             return;
