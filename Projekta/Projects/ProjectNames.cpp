@@ -47,9 +47,10 @@ bool isMakefileFilePath(const String& path)
 
 bool isMakefileFlagText(const String& text)
 {
-    static const std::u16string refused = u"`$;|&<>\n\r";
+    static const std::u16string refused = u"`$;|&<>";
+    // A line break would start a new makefile line; a tab within the line is harmless.
     for (char16_t c : text.characters())
-        if (refused.find(c) != std::u16string::npos || c < 32 && c != u'\t')
+        if (refused.find(c) != std::u16string::npos || (c < 32 && c != u'\t') || c == 127)
             return false;
     return true;
 }
