@@ -285,6 +285,32 @@ TEST(SaveModifiedFilesPanel, TheButtonsAnswerTheirCodesAndTheCloseBoxZero)
     }
 }
 
+// A project, its settings panel and the panel's form go together: nothing of them outlives the
+// project.
+TEST(ProjectInspectorPanel, AProjectLeavesNoPanelBehind)
+{
+    ASSERT_TRUE(Class::liveCountsKept());
+    const char* const counted[] = {"ProjectMaker", "ProjectInspector", "GSMarkupCarrier", "GSWindow", "OVDisplayGroup"};
+    auto liveCounts = [&] {
+        std::vector<long> counts;
+        for (const char* name : counted)
+            counts.push_back(Class::named(name) ? Class::named(name)->liveCount() : -1);
+        return counts;
+    };
+    runUntil([] { return false; }, 0.1);
+    const auto before = liveCounts();
+    {
+        TemporaryProjectFolder folder;
+        auto project = ProjectMaker::withPath(*folder.text("Gone"), false);
+        project->inspector().open();
+        project->inspector().close();
+        ASSERT_TRUE(project->createProjectOfType(&*"Tool"_s));
+        EXPECT_NE(liveCounts(), before) << "the counts see the project and its panel";
+    }
+    EXPECT_TRUE(runUntil([&] { return liveCounts() == before; }, 2));
+    EXPECT_EQ(liveCounts(), before);
+}
+
 TEST(ProjectTemplates, TheInstalledNamesAreListedAndNothingWithoutTool)
 {
     auto names = ProjectMaker::sprojectTemplates();
