@@ -5,6 +5,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 #include <algorithm>
+#include <iterator>
 
 DEFINE_CLASS(SRUndoManager, Object,
     c.keyAccessor("canUndo", &SRUndoManager::canUndo);
@@ -58,6 +59,21 @@ void SRUndoManager::registerUndoWithTarget(Object* target, Selector selector, Ob
     stack.back().push_back(std::move(step));
     if (ownBracket)
         endEditing();
+}
+
+void SRUndoManager::takeLastUndoGroupOf(SRUndoManager& other)
+{
+    if (&other == this || other.undoOperations_.empty())
+        return;
+    Group taken = std::move(other.undoOperations_.back());
+    other.undoOperations_.pop_back();
+    if (taken.empty())
+        return;
+    EditingBracket bracket(*this);
+    Stack& stack = condition_ == Condition::Undoing ? redoOperations_ : undoOperations_;
+    if (stack.empty())
+        stack.emplace_back();
+    std::move(taken.begin(), taken.end(), std::back_inserter(stack.back()));
 }
 
 bool SRUndoManager::beginUndoing()

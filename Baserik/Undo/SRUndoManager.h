@@ -56,6 +56,10 @@ public:
     // stack, so that the group an open bracket or a playback refers to is never a different one.
     void forgetAllWithTarget(const Object* target);
 
+    // Takes the other manager's last undo group over, as a step registered here would go: into
+    // the group an open bracket fills, else as a group of its own. Nothing when it has none.
+    void takeLastUndoGroupOf(SRUndoManager& other);
+
     // Not supported: logs that and does nothing.
     void undoAll();
     // Recording through forwarded messages is not supported; answers the manager itself.

@@ -61,7 +61,7 @@ OVImportRun::OVImportRun(OVEditingContext& context) : context_(context), outer_(
     if (outer_)
         return;
     // The call's changes are recorded on an undo manager of its own, so that playing them back
-    // never reaches into what the user did before.
+    // never reaches into what the user did before; a committed call hands them to the user's.
     ownUndoManager_ = make<SRUndoManager>();
     previousUndoManager_ = context.undoManager();
     context.setUndoManager(ownUndoManager_.get());
@@ -82,6 +82,9 @@ OVImportRun::~OVImportRun()
             if (object->editingContext() == &context_ && context_.isInsertedObject(*object))
                 context_.deleteObjectForce(*object, true);
     }
+    // A committed call is one step the user can undo.
+    if (committed_ && previousUndoManager_)
+        previousUndoManager_->takeLastUndoGroupOf(*ownUndoManager_);
     context_.setUndoManager(previousUndoManager_.get());
 }
 

@@ -5,6 +5,7 @@
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 
 #include "Baserik/Data/SRDataExtension.h"
+#include "Baserik/Undo/SRUndoManager.h"
 #include "Baserik/JSON/NSStringJasonExtension.h"
 #include "Entavo/Exchange/OVJsonRecordImport.h"
 #include "Platform/Core/Values/Date.h"
@@ -219,4 +220,39 @@ TEST_F(JsonRecordImportTest, RecordsNestedTooDeepAreRefused)
     EXPECT_FALSE(SRHTTPRequestLocalExtension::responseDicForImportingJsonRecords(records.get(), *context, nullptr));
     EXPECT_NE(errors.text().find("records nest deeper than 100 levels"), std::string::npos) << errors.text();
     EXPECT_FALSE(context->hasChanges());
+}
+
+// A finished import is one step on the user's undo manager: undoing it takes its objects out
+// again, redoing brings them back, and what the user did before stays undoable after it.
+TEST_F(JsonRecordImportTest, AFinishedImportIsOneStepTheUserCanUndoAndRedo)
+{
+    auto undo = make<SRUndoManager>();
+    context->setUndoManager(undo.get());
+    undo->beginEditing();
+    auto before = newArticle();
+    ASSERT_TRUE(before->takeValueForKey(text("Before").get(), &"name"_key));
+    undo->endEditing();
+
+    auto records = jsonList(R"([{"entityName": "Article", "primaryKey": 7, "label": "Bolt"}, {"entityName": "Article", "primaryKey": 8, "label": "Nut"}])");
+    auto map = Dictionary::withEntries({{text("Test_Article::label"), text("name")}});
+    auto response = SRHTTPRequestLocalExtension::responseDicForImportingJsonRecords(records.get(), *context, map.get());
+    ASSERT_TRUE(response);
+    auto* keys = as<Dictionary>(response->objectForKey("Article"));
+    ASSERT_TRUE(keys && keys->count() == 2u);
+    auto bolt = context->objectWithPrimaryKey(keys->objectForKey("7"), *text("Test_Article"));
+    ASSERT_TRUE(bolt && context->isInsertedObject(*bolt));
+
+    ASSERT_TRUE(undo->beginUndoing());
+    undo->undo();
+    undo->endUndoing();
+    EXPECT_FALSE(context->isInsertedObject(*bolt)) << "the import is undone as one step";
+    EXPECT_TRUE(context->isInsertedObject(*before)) << "the step before it stays";
+    ASSERT_TRUE(undo->beginRedoing());
+    undo->redo();
+    undo->endRedoing();
+    EXPECT_TRUE(context->isInsertedObject(*bolt)) << "redone";
+
+    context->saveChanges();
+    EXPECT_EQ(articleRows(), (FileRows {{"Before", "NULL", "NULL"}, {"Bolt", "NULL", "NULL"}, {"Nut", "NULL", "NULL"}}));
+    context->setUndoManager(nullptr);
 }
