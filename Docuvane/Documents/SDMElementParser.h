@@ -1,0 +1,36 @@
+#pragma once
+
+// The element parser of stored body text: one element "<name attributes>contents</name>" (or
+// "<name/>") at a position, elements of the same name nested inside counted. Elements nest at
+// most SDMMaximumElementNesting deep in their own name; a deeper one does not parse.
+
+#include "Platform/Core/Runtime/Class.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class AttributedString;
+class MutableDictionary;
+class String;
+
+inline constexpr int SDMMaximumElementNesting = 256;
+
+struct SDMParsedElement {
+    std::u16string name;
+    // Attribute name to value, double quotes removed; values are not unescaped.
+    Ref<MutableDictionary> attributes;
+    size_t contentsStart = 0;
+    size_t contentsEnd = 0;
+    // Just after the element.
+    size_t stop = 0;
+};
+
+// Parses the element that starts at `start`; NO when none does (logged when the closing tag is
+// missing). `scanned` (when given) grows by the characters the search for closing tags passed.
+bool SDMParseElement(std::u16string_view text, size_t start, SDMParsedElement& element, size_t* scanned = nullptr);
+
+// The element at the start location of an attributed text: its contents with their attributes,
+// or nil. Outputs (each optional) the name, the attributes and the position after the element.
+Ref<AttributedString> attributedContentsForTag(const AttributedString& self, Ref<String>* tag, Ref<MutableDictionary>* attributes,
+    size_t startLocation, uint32_t* stopLocation);
