@@ -30,7 +30,7 @@ void readElementAttributes(std::u16string_view attributeText, MutableDictionary&
 }
 
 // Finds the closing tag that matches an opening tag whose contents start at `from`.
-bool findClosingTag(std::u16string_view text, std::u16string_view name, size_t from, SDMParsedElement& element, size_t* scanned)
+bool findClosingTag(std::u16string_view text, std::u16string_view name, size_t from, SDMParsedElement& element, SDMElementScan& scan)
 {
     std::u16string marker(name);
     marker += u'>';
@@ -38,10 +38,9 @@ bool findClosingTag(std::u16string_view text, std::u16string_view name, size_t f
     size_t position = from;
     while (true) {
         const size_t found = text.find(marker, position);
-        if (scanned)
-            *scanned += (found == std::u16string_view::npos ? text.size() : found + marker.size()) - position;
+        scan.scanned += (found == std::u16string_view::npos ? text.size() : found + marker.size()) - position;
         if (found == std::u16string_view::npos) {
-            SRLog("closing tag missing");
+            scan.closingTagMissing = true;
             return false;
         }
         if (found >= from + 2 && text[found - 2] == u'<' && text[found - 1] == u'/') {
@@ -60,7 +59,7 @@ bool findClosingTag(std::u16string_view text, std::u16string_view name, size_t f
 
 } // namespace
 
-bool SDMParseElement(std::u16string_view text, size_t start, SDMParsedElement& element, size_t* scanned)
+bool SDMParseElement(std::u16string_view text, size_t start, SDMParsedElement& element, SDMElementScan& scan)
 {
     element.name.clear();
     element.attributes = MutableDictionary::dictionary();
@@ -96,7 +95,7 @@ bool SDMParseElement(std::u16string_view text, size_t start, SDMParsedElement& e
         return false;
     }
     element.contentsStart = contentsStart;
-    if (!findClosingTag(text, name, contentsStart, element, scanned))
+    if (!findClosingTag(text, name, contentsStart, element, scan))
         return false;
     element.name = name;
     return true;
@@ -108,7 +107,10 @@ Ref<AttributedString> attributedContentsForTag(const AttributedString& self, Ref
     if (tag)
         *tag = nullptr;
     SDMParsedElement element;
-    const bool parsed = SDMParseElement(self.string()->characters(), startLocation, element);
+    SDMElementScan scan;
+    const bool parsed = SDMParseElement(self.string()->characters(), startLocation, element, scan);
+    if (scan.closingTagMissing)
+        SRLog("closing tag missing");
     if (attributes)
         *attributes = element.attributes;
     if (!parsed)

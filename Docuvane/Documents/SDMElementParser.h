@@ -26,9 +26,15 @@ struct SDMParsedElement {
     size_t stop = 0;
 };
 
-// Parses the element that starts at `start`; NO when none does (logged when the closing tag is
-// missing). `scanned` (when given) grows by the characters the search for closing tags passed.
-bool SDMParseElement(std::u16string_view text, size_t start, SDMParsedElement& element, size_t* scanned = nullptr);
+// What the parser saw on the way: the characters its search for closing tags passed, and whether
+// the text ended before the closing tag. The caller logs, once per text rather than per element.
+struct SDMElementScan {
+    size_t scanned = 0;
+    bool closingTagMissing = false;
+};
+
+// Parses the element that starts at `start`; NO when none does.
+bool SDMParseElement(std::u16string_view text, size_t start, SDMParsedElement& element, SDMElementScan& scan);
 
 // The element at the start location of an attributed text: its contents with their attributes,
 // or nil. Outputs (each optional) the name, the attributes and the position after the element.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Docuvane/Documents/SDMTextAttachment.h"
+#include "Platform/Graphics/Images/Image.h"
 
-class Image;
 struct Rect;
 struct Size;
 class SDMEnterpriseObjectCarrier;

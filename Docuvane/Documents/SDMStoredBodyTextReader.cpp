@@ -69,9 +69,13 @@ protected:
             if (found == std::u16string_view::npos || lastClosing_ == std::u16string::npos || found > lastClosing_)
                 break;
             SDMParsedElement element;
-            size_t scanned = 0;
-            const bool parsed = SDMParseElement(text, found, element, &scanned);
-            bodyTextScannedCharacters += scanned;
+            SDMElementScan scan;
+            const bool parsed = SDMParseElement(text, found, element, scan);
+            bodyTextScannedCharacters += scan.scanned;
+            if (scan.closingTagMissing && !loggedMissingClosingTag_) {
+                SRLog("closing tag missing");
+                loggedMissingClosingTag_ = true;
+            }
             if (!parsed) {
                 position = found + opening_.size();
                 continue;
@@ -99,6 +103,7 @@ protected:
 private:
     std::u16string opening_;
     size_t lastClosing_;
+    bool loggedMissingClosingTag_ = false;
 };
 
 // "emphasize" and "puretex": an element becomes its contents, which gain the property; elements
