@@ -256,6 +256,16 @@ protected:
             section->takeValueForKey(text(body).get(), text("body").get());
         return section;
     }
+    // A root section whose key no other test's document had: count centres live as long as the
+    // process and are keyed by the root's identity.
+    Ref<OVObject> newDocument()
+    {
+        static int documents = 0;
+        auto root = context->createObjectForEntity(model->entityNamed(*text("SDM_Section")).get());
+        root->setPrimaryKey(Number::numberWithInt(5000000 + ++documents).get());
+        EXPECT_TRUE(context->insertObject(*root));
+        return root;
+    }
     Ref<OVObject> newStoredFile(const char* extension = "pdf")
     {
         auto file = insertRecord("Contacts_File");

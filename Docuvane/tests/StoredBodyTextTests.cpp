@@ -148,7 +148,7 @@ TEST_F(DocumentDatabaseTest, AnAttachmentOfNoKindIsDroppedAndUnknownCarriersStay
 
 TEST_F(DocumentDatabaseTest, NumberedFormulasAreLabelledInTextOrder)
 {
-    auto root = newSection();
+    auto root = newDocument();
     auto section = newSection(root.get());
     auto first = newTextObjectOfSection(*section, "SDM_Formula");
     auto second = newTextObjectOfSection(*section, "SDM_Formula");
