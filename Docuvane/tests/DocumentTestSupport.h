@@ -108,7 +108,7 @@ public:
     {
     }
 
-    OVObject* textObject() const override { return record_.get(); }
+    OVObject* textObject() const override { return record ? record.get() : record_.get(); }
     std::string elementName() const override { return kind_; }
     const String* kindAttributeName() const override { return kindAttribute_; }
     Ref<String> elementContents() const override { return contents_; }
@@ -144,6 +144,8 @@ public:
     }
 
     bool numbered = false;
+    // A record given later, as a numbered formula's in the styling tests.
+    Ref<OVObject> record;
     std::string label;
     std::optional<double> compareMargin;
     double width = 0;
