@@ -29,28 +29,33 @@ void readElementAttributes(std::u16string_view attributeText, MutableDictionary&
     }
 }
 
-// Finds the closing tag that matches an opening tag whose contents start at `from`.
+// Finds the closing tag that matches an opening tag whose contents start at `from`. Opening tags
+// of the same name inside count, with attributes or without: a carrier's element is written with
+// its attributes, and a text whose elements pair up otherwise once written would read back as
+// another text. Empty elements ("<name/>", "<name .../>") count for nothing.
 bool findClosingTag(std::u16string_view text, std::u16string_view name, size_t from, SDMParsedElement& element, SDMElementScan& scan)
 {
-    std::u16string marker(name);
-    marker += u'>';
     int depth = 1;
     size_t position = from;
     while (true) {
-        const size_t found = text.find(marker, position);
-        scan.scanned += (found == std::u16string_view::npos ? text.size() : found + marker.size()) - position;
+        const size_t found = text.find(name, position);
+        scan.scanned += (found == std::u16string_view::npos ? text.size() : found + name.size()) - position;
         if (found == std::u16string_view::npos) {
             scan.closingTagMissing = true;
             return false;
         }
-        if (found >= from + 2 && text[found - 2] == u'<' && text[found - 1] == u'/') {
+        const size_t after = found + name.size();
+        const char16_t next = after < text.size() ? text[after] : u'\0';
+        if (next == u'>' && found >= from + 2 && text[found - 2] == u'<' && text[found - 1] == u'/') {
             if (--depth == 0) {
                 element.contentsEnd = found - 2;
-                element.stop = found + marker.size();
+                element.stop = after + 1;
                 return true;
             }
-        } else if (found >= from + 1 && text[found - 1] == u'<') {
-            if (++depth > SDMMaximumElementNesting)
+        } else if ((next == u'>' || next == u' ') && found >= from + 1 && text[found - 1] == u'<') {
+            const size_t close = next == u'>' ? after : text.find(u'>', after);
+            const bool empty = close != std::u16string_view::npos && text[close - 1] == u'/';
+            if (!empty && ++depth > SDMMaximumElementNesting)
                 return false;
         }
         position = found + 1;

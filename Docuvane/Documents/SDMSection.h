@@ -29,6 +29,9 @@ public:
     // The new root section read into the context; nil when the text does not start with a section
     // element, nests deeper than 256 sections or cannot be read, and then nothing stays inserted.
     static Ref<OVObject> sectionForFileXMLRepresentation(const String& text, OVEditingContext& context);
+    // The document file of the section; nil with a message when a title, body or value would
+    // not read back whole.
+    static Ref<String> documentFileText(OVObject& section, std::string& message);
     // Writes the section's document file to the path as UTF-8 in one atomic write. NO with a
     // message when a title, body or value would not read back whole (the old file stays) or the
     // write failed.

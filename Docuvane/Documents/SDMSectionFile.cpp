@@ -150,8 +150,11 @@ public:
         for (const auto& attribute : record.entity()->attributes()) {
             if (attribute->isPrimaryKey() || attribute->isForeignKey() || attribute->isDerived())
                 continue;
-            if (Object* value = storedValue(record, attribute->name()->utf8().c_str()))
-                text += element(attribute->name()->utf8().c_str(), valueText(*value), section, {tag, u"textObjects", u"section"});
+            // An empty value reads back as none: it is left out like one.
+            Object* value = storedValue(record, attribute->name()->utf8().c_str());
+            const std::u16string valueString = value ? valueText(*value) : std::u16string();
+            if (!valueString.empty())
+                text += element(attribute->name()->utf8().c_str(), valueString, section, {tag, u"textObjects", u"section"});
         }
         for (const auto& relationship : record.entity()->relationships()) {
             if (relationship->isDerived())
@@ -401,15 +404,23 @@ Ref<OVObject> SDMSection::sectionForFileXMLRepresentation(const String& text, OV
     return root;
 }
 
-bool SDMSection::writeDocumentFile(OVObject& section, const String& path, std::string& message)
+Ref<String> SDMSection::documentFileText(OVObject& section, std::string& message)
 {
     auto exported = MutableArray::array();
     DocumentFileWriter writer(*exported);
     auto text = String::withCharacters(writer.section(section));
     if (!writer.failure().empty()) {
         message = "The document cannot be saved: " + writer.failure() + " holds text that would end its element early.";
-        return false;
+        return nullptr;
     }
+    return text;
+}
+
+bool SDMSection::writeDocumentFile(OVObject& section, const String& path, std::string& message)
+{
+    auto text = documentFileText(section, message);
+    if (!text)
+        return false;
     if (!text->writeToFile(path, true, StringEncoding::UTF8)) {
         message = "The document could not be written to " + path.utf8() + ".";
         return false;
