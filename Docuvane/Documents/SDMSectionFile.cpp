@@ -1,0 +1,429 @@
+// The document file: a section tree as XML text, texts unescaped. A text that would end its
+// element early, or be taken for a section, makes the write fail instead of a file that reads
+// back otherwise; the reader undoes what it inserted when the file cannot be read whole.
+
+#include "Docuvane/Documents/SDMSection.h"
+
+#include "Baserik/Collections/SRDictionaryExtension.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/Markup/XMLExtension.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Model/OVAttribute.h"
+#include "Entavo/Model/OVDictionaryExtraction.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVRelationship.h"
+#include "Entavo/Model/OVValueClass.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/Base64.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/StringEncoding.h"
+#include "Platform/Core/Values/TimeZone.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int MaximumSectionNesting = 256;
+
+const std::pair<const char*, const char*> textObjectElements[] = {
+    {"SDM_Formula", "formula"},
+    {"SDM_Image", "image"},
+    {"SDM_FunctionGraph2D", "functionGraph2D"},
+    {"SDM_DifferentialSimulation", "diffSimulation"},
+};
+
+// The element name of the entity or of the nearest entity above it.
+const char* elementNameOfEntity(const OVEntity* entity)
+{
+    for (; entity; entity = entity->parentEntity())
+        for (const auto& [entityName, elementName] : textObjectElements)
+            if (entity->name()->utf8() == entityName)
+                return elementName;
+    return nullptr;
+}
+
+const char* entityNameOfElement(const String& elementName)
+{
+    for (const auto& [entityName, name] : textObjectElements)
+        if (elementName.utf8() == name)
+            return entityName;
+    return nullptr;
+}
+
+Object* storedValue(OVObject& record, const char* key) { return nilForNull(record.valueForKey(*String::withUTF8(key))).get(); }
+
+std::u16string u16(const char* text) { return String::withUTF8(text)->characters(); }
+
+std::u16string keyText(OVObject& record)
+{
+    auto key = record.primaryKey();
+    return key ? key->description()->characters() : u"0";
+}
+
+bool containsRecord(const MutableArray& records, const OVObject& record)
+{
+    return std::any_of(records.elements().begin(), records.elements().end(), [&](const Ref<Object>& element) { return element.get() == &record; });
+}
+
+// The body's control characters made blanks, line breaks made line feeds; escaped sequences of
+// pure TeX ("\newline") stay.
+std::u16string withoutControlCharacters(const std::u16string& text)
+{
+    std::u16string result = text;
+    for (char16_t& character : result) {
+        if (character == u'\r' || character == u'\u2028')
+            character = u'\n';
+        else if (character < 32 && character != u'\t' && character != u'\n')
+            character = u' ';
+    }
+    return result;
+}
+
+// Where the text would end or open an element of the name: "</name", or "<name" followed by the
+// end, a blank, "/" or ">".
+bool holdsTagOf(std::u16string_view text, const std::u16string& name)
+{
+    if (text.find(u"</" + name) != std::u16string_view::npos)
+        return true;
+    const std::u16string opening = u"<" + name;
+    for (size_t found = text.find(opening); found != std::u16string_view::npos; found = text.find(opening, found + 1)) {
+        const size_t after = found + opening.size();
+        if (after >= text.size() || text[after] == u' ' || text[after] == u'/' || text[after] == u'>' || text[after] == u'\n' || text[after] == u'\t')
+            return true;
+    }
+    return false;
+}
+
+class DocumentFileWriter {
+public:
+    explicit DocumentFileWriter(MutableArray& exported) : exported_(exported) {}
+
+    std::u16string section(OVObject& section)
+    {
+        if (containsRecord(exported_, section))
+            return u"<section txobjectId=" + keyText(section) + u"/>\n";
+        exported_.addObject(&section);
+        std::u16string text = u"<section txobjectId=" + keyText(section) + u">\n";
+        auto* title = as<String>(storedValue(section, "title"));
+        auto* body = as<String>(storedValue(section, "body"));
+        if (title)
+            text += element("title", title->characters(), section, {u"section"});
+        if (body)
+            text += element("body", withoutControlCharacters(body->characters()), section, {u"section"});
+        auto* textObjects = as<Array>(storedValue(section, "textObjects"));
+        if (textObjects && !textObjects->isEmpty()) {
+            for (const auto& object : textObjects->elements())
+                if (auto* record = as<OVObject>(object.get()); record && record->isKindOfEntityNamed(*"SDM_Formula"_s) && !containsRecord(exported_, *record))
+                    exported_.addObject(record);
+            text += u"<textObjects>\n";
+            for (const auto& object : textObjects->elements())
+                if (auto* record = as<OVObject>(object.get()))
+                    text += textObject(*record, section);
+            text += u"</textObjects>\n";
+        }
+        for (OVObject* subsection : sortedSubsections(section))
+            text += this->section(*subsection);
+        return text + u"</section>\n";
+    }
+
+    std::u16string textObject(OVObject& record, OVObject& section)
+    {
+        const char* name = elementNameOfEntity(record.entity());
+        if (!name) {
+            SRLog("Entity %@ is not yet supported!", record.entity() ? record.entity()->name().get() : nullptr);
+            return {};
+        }
+        const std::u16string tag = u16(name);
+        if (containsRecord(exported_, record))
+            return u"<" + tag + u" txobjectId=" + keyText(record) + u"/>\n";
+        exported_.addObject(&record);
+        std::u16string text = u"<" + tag + u" txobjectId=" + keyText(record) + u">\n";
+        for (const auto& attribute : record.entity()->attributes()) {
+            if (attribute->isPrimaryKey() || attribute->isForeignKey() || attribute->isDerived())
+                continue;
+            // An empty value reads back as none: it is left out like one.
+            Object* value = storedValue(record, attribute->name()->utf8().c_str());
+            const std::u16string valueString = value ? valueText(*value) : std::u16string();
+            if (!valueString.empty())
+                text += element(attribute->name()->utf8().c_str(), valueString, section, {tag, u"textObjects", u"section"});
+        }
+        for (const auto& relationship : record.entity()->relationships()) {
+            if (relationship->isDerived())
+                continue;
+            Object* value = storedValue(record, relationship->name()->utf8().c_str());
+            auto* records = as<Array>(value);
+            if (!records) {
+                if (value)
+                    SRLog("Skipping %@", relationship->name().get());
+                continue;
+            }
+            if (records->isEmpty())
+                continue;
+            text += u"<" + relationship->name()->characters() + u">\n";
+            for (const auto& member : records->elements())
+                if (auto* memberRecord = as<OVObject>(member.get()))
+                    text += textObject(*memberRecord, section);
+            text += u"</" + relationship->name()->characters() + u">\n";
+        }
+        return text + u"</" + tag + u">\n";
+    }
+
+    // The first text that would not read back, as "<name> of section <key>"; empty when none.
+    const std::string& failure() const noexcept { return failure_; }
+
+private:
+    std::u16string element(const char* name, const std::u16string& value, OVObject& section, std::vector<std::u16string> enclosing)
+    {
+        const std::u16string tag = u16(name);
+        enclosing.push_back(tag);
+        for (const auto& outer : enclosing) {
+            if (failure_.empty() && holdsTagOf(value, outer))
+                failure_ = "the " + std::string(name) + " of section " + String::withCharacters(keyText(section))->utf8();
+        }
+        return u"<" + tag + u">" + value + u"</" + tag + u">\n";
+    }
+
+    static std::u16string valueText(Object& value)
+    {
+        if (auto* data = as<Data>(&value))
+            return String::withUTF8(encodeBase64(data->span(), 64))->characters();
+        if (auto* date = as<Date>(&value))
+            return date->dateWithTimeZone(TimeZone::timeZoneForSecondsFromGMT(0).get())->descriptionWithCalendarFormat(*"%Y-%m-%d %H:%M:%S"_s)->characters();
+        if (auto* text = as<String>(&value))
+            return text->characters();
+        return value.description()->characters();
+    }
+
+    static std::vector<OVObject*> sortedSubsections(OVObject& section)
+    {
+        std::vector<OVObject*> subsections;
+        if (auto* members = as<Array>(storedValue(section, "subsections")))
+            for (const auto& member : members->elements())
+                if (auto* record = as<OVObject>(member.get()))
+                    subsections.push_back(record);
+        auto number = [](OVObject* record, const char* key) {
+            auto* value = as<Number>(storedValue(*record, key));
+            return value ? value->longLongValue() : 0;
+        };
+        std::stable_sort(subsections.begin(), subsections.end(), [&](OVObject* left, OVObject* right) {
+            const long long leftIndex = number(left, "sortIndex");
+            const long long rightIndex = number(right, "sortIndex");
+            return leftIndex != rightIndex ? leftIndex < rightIndex : number(left, "txobjectId") < number(right, "txobjectId");
+        });
+        return subsections;
+    }
+
+    MutableArray& exported_;
+    std::string failure_;
+};
+
+// A date written by the writer ("%Y-%m-%d %H:%M:%S", UTC), or with a zone offset ("+0100").
+Ref<Date> fileDate(const String& text)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char sign = 0;
+    int offset = 0;
+    const std::string utf8 = text.utf8();
+    const int read = std::sscanf(utf8.c_str(), "%d-%d-%d %d:%d:%d %c%4d", &year, &month, &day, &hour, &minute, &second, &sign, &offset);
+    if (read < 6)
+        return nullptr;
+    int seconds = 0;
+    if (read == 8 && (sign == '+' || sign == '-'))
+        seconds = (sign == '-' ? -1 : 1) * ((offset / 100) * 3600 + (offset % 100) * 60);
+    return Date::dateWithYear(year, month, day, hour, minute, second, TimeZone::timeZoneForSecondsFromGMT(seconds).get());
+}
+
+class DocumentFileReader {
+public:
+    explicit DocumentFileReader(OVEditingContext& context) : context_(context) {}
+
+    Ref<OVObject> section(const String& text, int depth)
+    {
+        if (depth > MaximumSectionNesting) {
+            SRLog("Sections nest deeper than %d: the file is not read", MaximumSectionNesting);
+            return nullptr;
+        }
+        Ref<String> tag;
+        auto contents = contentsForTag(text, &tag, nullptr, 0);
+        if (!contents || !tag || !tag->isEqualToString(&*"section"_s)) {
+            if (depth == 0)
+                SRLog("XML shouild start with section tag!");
+            return nullptr;
+        }
+        auto section = newRecord("SDM_Section");
+        if (!section)
+            return nullptr;
+        int sortIndex = 0;
+        for (size_t position = 0; position < contents->length();) {
+            Ref<String> childTag;
+            Ref<String> left;
+            size_t stop = 0;
+            auto child = contentsForTag(*contents, &childTag, nullptr, position, &stop, nullptr, &left);
+            if (!child || !childTag || stop <= position)
+                break;
+            if (childTag->isEqualToString(&*"title"_s)) {
+                section->takeValueForKey(child.get(), &*"title"_s);
+            } else if (childTag->isEqualToString(&*"body"_s)) {
+                section->takeValueForKey(child.get(), &*"body"_s);
+            } else if (childTag->isEqualToString(&*"section"_s)) {
+                const size_t start = position + (left ? left->length() : 0);
+                auto subsection = this->section(*contents->substringWithRange(Range {start, stop - start}), depth + 1);
+                if (!subsection)
+                    return nullptr;
+                section->addObjectToBothSidesOfRelationshipWithKey(subsection.get(), *"subsections"_s);
+                subsection->takeValueForKey(Number::numberWithInt(sortIndex++).get(), &*"sortIndex"_s);
+            } else if (childTag->isEqualToString(&*"textObjects"_s)) {
+                readTextObjects(*child, *section);
+            } else {
+                break;
+            }
+            position = stop;
+        }
+        return section;
+    }
+
+    // Removes every record the reading inserted.
+    void undo()
+    {
+        for (auto it = inserted_.rbegin(); it != inserted_.rend(); ++it)
+            context_.deleteObjectForce(**it, true);
+    }
+
+private:
+    // A new record inserted into the context, with the key when given.
+    Ref<OVObject> newRecord(const char* entityName, Number* key = nullptr)
+    {
+        auto entity = context_.entityNamed(*String::withUTF8(entityName), false);
+        auto record = entity ? context_.createObjectForEntity(entity.get()) : nullptr;
+        if (!record)
+            return nullptr;
+        if (key)
+            record->setPrimaryKey(key);
+        if (!context_.insertObject(*record))
+            return nullptr;
+        inserted_.push_back(record);
+        return record;
+    }
+
+    void readTextObjects(const String& block, OVObject& section)
+    {
+        for (size_t position = 0; position < block.length();) {
+            Ref<String> tag;
+            Ref<Dictionary> attributes;
+            size_t stop = 0;
+            auto contents = contentsForTag(block, &tag, &attributes, position, &stop);
+            if (!contents || !tag || stop <= position)
+                break;
+            position = stop;
+            const char* entityName = entityNameOfElement(*tag);
+            auto identifier = attributes ? intNumberForKey(*attributes, *"txobjectId"_s) : nullptr;
+            if (!entityName) {
+                SRLog("No entityName for tag %@", tag.get());
+                continue;
+            }
+            if (!identifier) {
+                SRLog("attributes %@", attributes.get());
+                continue;
+            }
+            auto record = recordOfFile(entityName, identifier->longLongValue());
+            if (!record)
+                continue;
+            section.addObjectToBothSidesOfRelationshipWithKey(record.get(), *"textObjects"_s);
+            setValues(*record, *contents);
+        }
+    }
+
+    // The record the id made earlier in the file, else a new one keeping the id as its key.
+    Ref<OVObject> recordOfFile(const char* entityName, long long identifier)
+    {
+        Ref<OVObject>& record = recordsOfFile_[{entityName, identifier}];
+        if (record)
+            return record;
+        auto key = Number::numberWithLongLong(identifier);
+        record = newRecord(entityName, key.get());
+        if (record)
+            record->takeValueForKey(key.get(), &*"txobjectId"_s);
+        return record;
+    }
+
+    void setValues(OVObject& record, const String& contents)
+    {
+        auto values = dictionaryFromXML(contents);
+        for (const auto& [key, value] : *values) {
+            auto* name = as<String>(key.get());
+            auto attribute = name ? record.entity()->attributeNamed(*name) : nullptr;
+            if (!attribute) {
+                if (name && record.entity()->findRelationshipNamed(*name))
+                    SRLog("We should do something with %@", name);
+                continue;
+            }
+            if (attribute->isPrimaryKey())
+                continue;
+            Ref<Object> converted;
+            if (valueClassNamed(attribute->valueClassName().get()) == OVValueClass::CalendarDate)
+                converted = as<String>(value.get()) ? fileDate(*as<String>(value.get())) : nullptr;
+            else
+                converted = valueForKey(*values, *name, *record.entity());
+            if (converted)
+                record.takeValueForKey(converted.get(), name);
+        }
+    }
+
+    OVEditingContext& context_;
+    std::vector<Ref<OVObject>> inserted_;
+    std::map<std::pair<std::string, long long>, Ref<OVObject>> recordsOfFile_;
+};
+
+} // namespace
+
+Ref<String> SDMSection::xmlForSection(OVObject& section, MutableArray& exported)
+{
+    return String::withCharacters(DocumentFileWriter(exported).section(section));
+}
+
+Ref<String> SDMSection::xmlForDatabaseObject(OVObject& textObject, MutableArray& exported)
+{
+    return String::withCharacters(DocumentFileWriter(exported).textObject(textObject, textObject));
+}
+
+Ref<OVObject> SDMSection::sectionForFileXMLRepresentation(const String& text, OVEditingContext& context)
+{
+    DocumentFileReader reader(context);
+    auto root = reader.section(text, 0);
+    if (!root)
+        reader.undo();
+    return root;
+}
+
+Ref<String> SDMSection::documentFileText(OVObject& section, std::string& message)
+{
+    auto exported = MutableArray::array();
+    DocumentFileWriter writer(*exported);
+    auto text = String::withCharacters(writer.section(section));
+    if (!writer.failure().empty()) {
+        message = "The document cannot be saved: " + writer.failure() + " holds text that would end its element early.";
+        return nullptr;
+    }
+    return text;
+}
+
+bool SDMSection::writeDocumentFile(OVObject& section, const String& path, std::string& message)
+{
+    auto text = documentFileText(section, message);
+    if (!text)
+        return false;
+    if (!text->writeToFile(path, true, StringEncoding::UTF8)) {
+        message = "The document could not be written to " + path.utf8() + ".";
+        return false;
+    }
+    return true;
+}

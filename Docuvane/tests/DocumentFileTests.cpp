@@ -1,0 +1,205 @@
+// The document file: section trees of a database file written as XML text and read into the
+// read-only document context over it, the way a person saves and opens a document.
+#include "Docuvane/tests/DocumentTestSupport.h"
+
+#include "Baserik/tests/LogCapture.h"
+#include "Docuvane/Documents/SDMSection.h"
+#include "Docuvane/Formulas/Contexts/SDMReadOnlyContext.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Colors/Color.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Date.h"
+#include "Platform/Graphics/Drawing/GraphicsContext.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
+#include "Platform/Graphics/Paths/BezierPath.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+// A PNG of noise, which does not compress: about 100 KB.
+Ref<Data> noisePNG()
+{
+    auto bitmap = BitmapImageRep::imageRepWithPixelsWide(185, 185, false);
+    auto context = GraphicsContext::graphicsContextWithBitmapImageRep(*bitmap);
+    CurrentGraphicsContext current(*context);
+    std::mt19937 random(7);
+    for (int y = 0; y < 185; ++y)
+        for (int x = 0; x < 185; ++x) {
+            Color::colorWithDeviceRed((random() % 256) / 255.0, (random() % 256) / 255.0, (random() % 256) / 255.0, 1)->setFill();
+            BezierPath::fillRect(makeRect(x, y, 1, 1));
+        }
+    return bitmap->representationUsingType(BitmapImageFileType::PNG, nullptr);
+}
+
+std::string fileText(const String& path)
+{
+    std::ifstream stream(path.utf8());
+    std::stringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+class DocumentFileTest : public DocumentDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DocumentDatabaseTest::SetUp();
+        flat = make<SDMReadOnlyContext>();
+        ASSERT_TRUE(flat->initWithParentContext(*context));
+    }
+    void TearDown() override
+    {
+        flat = nullptr;
+        DocumentDatabaseTest::TearDown();
+    }
+
+    static std::string xml(OVObject& section)
+    {
+        auto exported = MutableArray::array();
+        return SDMSection::xmlForSection(section, *exported)->utf8();
+    }
+    Ref<OVObject> open(const std::string& text) { return SDMSection::sectionForFileXMLRepresentation(*String::withUTF8(text), *flat); }
+    static std::string value(OVObject& record, const char* key) { return textOf(record.valueForKey(*text(key)).get()); }
+    static Ref<Array> subsections(OVObject& section) { return membersOf(section, "subsections"); }
+
+    Ref<SDMReadOnlyContext> flat;
+};
+
+} // namespace
+
+TEST_F(DocumentFileTest, ASectionWithoutTitleOrBodyIsItsOpeningAndClosingLine)
+{
+    auto section = newSection();
+    const std::string written = xml(*section);
+    EXPECT_EQ(written, "<section txobjectId=" + keyOf(*section) + ">\n</section>\n");
+    auto read = open(written);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(value(*read, "title"), "nil");
+    EXPECT_EQ(value(*read, "body"), "nil");
+}
+
+TEST_F(DocumentFileTest, TreesComeBackWithTheirTextsSubsectionsInFileOrderAndTextObjects)
+{
+    auto root = newSection(nullptr, "Root", "The \\newline <puretex>\\ref{x}</puretex> body\r\nwith\x01 lines");
+    auto later = newSection(root.get(), "Later", "b");
+    auto earlier = newSection(root.get(), "Earlier", "a");
+    later->takeValueForKey(Number::numberWithInt(5).get(), text("sortIndex").get());
+    earlier->takeValueForKey(Number::numberWithInt(2).get(), text("sortIndex").get());
+    auto formula = newTextObjectOfSection(*earlier, "SDM_Formula");
+    formula->takeValueForKey(text("<math/>").get(), text("mathxml").get());
+    auto picture = newTextObjectOfSection(*earlier, "SDM_Image");
+    auto png = noisePNG();
+    ASSERT_GE(png->length(), 100000u);
+    picture->takeValueForKey(png.get(), text("imageData").get());
+    auto taken = Date::dateWithTimeIntervalSince1970(1781234567);
+    picture->takeValueForKey(taken.get(), text("taken").get());
+    LogCapture log;
+    newTextObjectOfSection(*earlier, "SDM_EnterpriseObject");
+
+    const std::string written = xml(*root);
+    EXPECT_TRUE(log.contains("Entity SDM_EnterpriseObject is not yet supported!"));
+    EXPECT_NE(written.find("<formula txobjectId=" + keyOf(*formula) + "/>\n"), std::string::npos);
+    EXPECT_NE(written.find("<taken>2026-06-12 03:22:47</taken>"), std::string::npos);
+    EXPECT_LT(written.find("Earlier"), written.find("Later"));
+
+    for (const std::string& file : {written, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + written}) {
+        flat = make<SDMReadOnlyContext>();
+        ASSERT_TRUE(flat->initWithParentContext(*context));
+        auto read = open(file);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(value(*read, "body"), "The \\newline <puretex>\\ref{x}</puretex> body\n\nwith  lines");
+        Ref<Array> children = subsections(*read);
+        ASSERT_EQ(children->count(), 2u);
+        auto* first = as<OVObject>(children->objectAtIndex(0));
+        EXPECT_EQ(value(*first, "title"), "Earlier");
+        EXPECT_EQ(value(*first, "sortIndex"), "0");
+        EXPECT_EQ(value(*as<OVObject>(children->objectAtIndex(1)), "sortIndex"), "1");
+        Ref<Array> objects = membersOf(*first, "textObjects");
+        ASSERT_EQ(objects->count(), 2u);
+        auto* image = as<OVObject>(objects->objectAtIndex(1));
+        EXPECT_EQ(keyOf(*image), keyOf(*picture));
+        EXPECT_TRUE(image->valueForKey(*text("imageData"))->isEqual(png.get()));
+        auto* readDate = as<Date>(image->valueForKey(*text("taken")).get());
+        ASSERT_NE(readDate, nullptr);
+        EXPECT_EQ(readDate->timeIntervalSince1970(), taken->timeIntervalSince1970());
+    }
+}
+
+TEST_F(DocumentFileTest, APictureSharedByTwoSectionsIsOneRecord)
+{
+    auto root = newSection();
+    auto first = newSection(root.get(), "First");
+    auto second = newSection(root.get(), "Second");
+    second->takeValueForKey(Number::numberWithInt(1).get(), text("sortIndex").get());
+    auto picture = newTextObjectOfSection(*first, "SDM_Image");
+    auto png = noisePNG();
+    picture->takeValueForKey(png.get(), text("imageData").get());
+    std::string written = xml(*root);
+    // A file that names the picture in the second section too, as a reference.
+    const std::string secondOpening = "<section txobjectId=" + keyOf(*second) + ">\n<title>Second</title>\n";
+    const size_t at = written.find(secondOpening);
+    ASSERT_NE(at, std::string::npos);
+    written.insert(at + secondOpening.size(), "<textObjects>\n<image txobjectId=" + keyOf(*picture) + "/>\n</textObjects>\n");
+
+    auto read = open(written);
+    ASSERT_NE(read, nullptr);
+    Ref<Array> children = subsections(*read);
+    ASSERT_EQ(children->count(), 2u);
+    Ref<Array> firstObjects = membersOf(*as<OVObject>(children->objectAtIndex(0)), "textObjects");
+    Ref<Array> secondObjects = membersOf(*as<OVObject>(children->objectAtIndex(1)), "textObjects");
+    ASSERT_EQ(secondObjects->count(), 1u);
+    EXPECT_TRUE(as<OVObject>(secondObjects->objectAtIndex(0))->valueForKey(*text("imageData"))->isEqual(png.get()));
+    ASSERT_EQ(firstObjects->count(), 1u);
+    EXPECT_EQ(firstObjects->objectAtIndex(0), secondObjects->objectAtIndex(0));
+}
+
+TEST_F(DocumentFileTest, DatesWithAZoneOffsetReadAsThatMoment)
+{
+    const std::string file = "<section txobjectId=1>\n<textObjects>\n<image txobjectId=5>\n<taken>2026-06-12 04:52:47 +0130</taken>\n</image>\n</textObjects>\n</section>\n";
+    auto read = open(file);
+    ASSERT_NE(read, nullptr);
+    auto* image = as<OVObject>(membersOf(*read, "textObjects")->objectAtIndex(0));
+    EXPECT_EQ(as<Date>(image->valueForKey(*text("taken")).get())->timeIntervalSince1970(), 1781234567);
+}
+
+TEST_F(DocumentFileTest, FilesThatCannotBeReadLeaveNothingBehind)
+{
+    std::string nested;
+    for (int level = 0; level < 1000; ++level)
+        nested += "<section txobjectId=" + std::to_string(level) + ">\n<title>t</title>\n";
+    for (int level = 0; level < 1000; ++level)
+        nested += "</section>\n";
+    LogCapture log;
+    for (const std::string& file : {std::string("<title>x</title>"), std::string(""), nested}) {
+        EXPECT_EQ(open(file), nullptr);
+        EXPECT_FALSE(flat->hasInsertedObjects());
+    }
+    EXPECT_TRUE(log.contains("XML shouild start with section tag!"));
+}
+
+TEST_F(DocumentFileTest, AWriteThatWouldNotReadBackFailsAndKeepsTheOldFile)
+{
+    const Ref<String> path = folder / "Document.tsrd";
+    auto root = newSection(nullptr, "Title", "body");
+    std::string message;
+    ASSERT_TRUE(SDMSection::writeDocumentFile(*root, *path, message)) << message;
+    const std::string saved = fileText(*path);
+    EXPECT_EQ(saved, xml(*root));
+    struct Case {
+        const char* key;
+        const char* text;
+    };
+    for (const Case& each : {Case {"body", "ends </body> early"}, Case {"title", "an unclosed <title"}, Case {"body", "a <section> in it"}}) {
+        SCOPED_TRACE(each.text);
+        auto section = newSection(nullptr, "T", "b");
+        section->takeValueForKey(text(each.text).get(), text(each.key).get());
+        std::string refused;
+        EXPECT_FALSE(SDMSection::writeDocumentFile(*section, *path, refused));
+        EXPECT_EQ(refused, "The document cannot be saved: the " + std::string(each.key) + " of section " + keyOf(*section)
+                + " holds text that would end its element early.");
+        EXPECT_EQ(fileText(*path), saved);
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// A database file with the document entities and a context on it, with the test carriers
+// registered.
+
+#include "Docuvane/Documents/SDMStoredBodyText.h"
+#include "Docuvane/tests/DocumentModelSupport.h"
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/MutableAttributedString.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Graphics/Fonts/Font.h"
+#include "Platform/Graphics/Fonts/StringDrawing.h"
+
+#include <string>
+
+// The context of the tests: the database context, whose current user a test may replace by
+// another user row to see what that user may read.
+class DocumentTestContext : public OVDatabaseEditingContext {
+public:
+    Ref<OVObject> currentUser() override { return user ? user : OVDatabaseEditingContext::currentUser(); }
+    Ref<OVObject> user;
+};
+
+// A database file with the document entities and a ROOT context on it.
+class DocumentDatabaseTest : public DatabaseContextTest {
+protected:
+    Ref<OVModel> makeModel() override
+    {
+        auto model = articleModel();
+        addFormulaEntities(*model);
+        addDocumentEntities(*model);
+        return model;
+    }
+    Ref<OVDatabaseEditingContext> makeContext() override
+    {
+        testContext = make<DocumentTestContext>();
+        return testContext;
+    }
+
+    Ref<OVObject> insertRecord(const char* entityName)
+    {
+        auto object = context->createObjectForEntity(model->entityNamed(*text(entityName)).get());
+        EXPECT_TRUE(context->insertObject(*object));
+        return object;
+    }
+    Ref<OVObject> newSection(OVObject* parent = nullptr, const char* title = nullptr, const char* body = nullptr)
+    {
+        auto section = insertRecord("SDM_Section");
+        if (parent)
+            parent->addObjectToBothSidesOfRelationshipWithKey(section.get(), *text("subsections"));
+        if (title)
+            section->takeValueForKey(text(title).get(), text("title").get());
+        if (body)
+            section->takeValueForKey(text(body).get(), text("body").get());
+        return section;
+    }
+    // A root section whose key no other test's document had: count centres live as long as the
+    // process and are keyed by the root's identity.
+    Ref<OVObject> newDocument()
+    {
+        static int documents = 0;
+        auto root = context->createObjectForEntity(model->entityNamed(*text("SDM_Section")).get());
+        root->setPrimaryKey(Number::numberWithInt(5000000 + ++documents).get());
+        EXPECT_TRUE(context->insertObject(*root));
+        return root;
+    }
+    Ref<OVObject> newStoredFile(const char* extension = "pdf")
+    {
+        auto file = insertRecord("Contacts_File");
+        file->takeValueForKey(text(extension).get(), text("extension").get());
+        return file;
+    }
+    static std::string keyOf(OVObject& record) { return textOfValue(record.primaryKey().get()); }
+
+    // Stored body text of the section as document text: the section and the body font on every
+    // character, then the reader.
+    Ref<MutableAttributedString> read(OVObject& section, const std::string& stored, bool copies = false)
+    {
+        auto attributes = MutableDictionary::dictionary();
+        attributes->setObjectForKey(&section, SDMSectionAttributeName());
+        attributes->setObjectForKey(Font::userFontOfSize(12).get(), FontAttributeName);
+        auto text = make<MutableAttributedString>(*String::withUTF8(stored), attributes.get());
+        powerupPropertiesWithIdentifierDic(*text, nullptr, copies);
+        return text;
+    }
+    static std::string write(const AttributedString& documentText)
+    {
+        auto copy = make<MutableAttributedString>(documentText);
+        shutdownProperties(*copy);
+        return copy->string()->utf8();
+    }
+
+    Ref<DocumentTestContext> testContext;
+    RegisteredTestCarriers carriers;
+};
