@@ -4,6 +4,8 @@
 #include "Quarivo/CarrierForms/ComponentCarrier.h"
 #include "Quarivo/FormViews/FormDesignMode.h"
 
+class OVAttribute;
+class UIConnection;
 class UIElement;
 
 // The carrier of a visible element: a flipped view that starts at the element's anchor rectangle,
@@ -51,4 +53,11 @@ public:
     // other's height.
     ComparisonResult compare(const ElementCarrier& other) const;
     static double significantVerticalDistance();
+
+protected:
+    // The attribute the connection's outlet names in the entity of its target, when the target is
+    // a display group carrier of this form (paths allowed); nil otherwise.
+    Ref<OVAttribute> attributeForConnection(UIConnection* connection) const;
+    // Shows this carrier in the inspector again (its settings changed under it).
+    void reactivateInspector();
 };

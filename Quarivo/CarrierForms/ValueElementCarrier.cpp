@@ -1,13 +1,15 @@
 #include "Quarivo/CarrierForms/ValueElementCarrier.h"
 
 #include "Desivo/Connections/UIConnection.h"
+#include "Appterra/Desktop/Interface/NSCellExtension.h"
 #include "Desivo/Elements/UIValueElement.h"
+#include "Entavo/Model/OVAttribute.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 #include "Quarivo/CarrierForms/ElementLabelLayout.h"
-#include "Quarivo/CarrierForms/FBFormContentView.h"
 #include "Quarivo/FormViews/FormControls.h"
 
 DEFINE_CLASS(ValueElementCarrier, ElementCarrier,
@@ -26,32 +28,25 @@ ValueElementCarrier::~ValueElementCarrier() = default;
 
 UIValueElement* ValueElementCarrier::valueElement() const { return as<UIValueElement>(element()); }
 
-TextField* ValueElementCarrier::labelField() const { return labelField_.get(); }
+TextField* ValueElementCarrier::labelField() const { return label_.field(); }
 
 TextField* ValueElementCarrier::valueField() const { return valueField_.get(); }
 
 void ValueElementCarrier::updateForDesign()
 {
     UIValueElement* element = valueElement();
-    String* label = element ? element->label() : nullptr;
-    const LabelledControlLayout layout = labelledControlLayout(LabelledControlShape::Field, anchorRect(), elementLabelSize(label));
-    setControlRect(layout.carrier);
-    if (!labelField_) {
-        labelField_ = makeElementLabelField(layout.label, *this);
-        addSubview(*labelField_);
-        valueField_ = make<FormTextField>(layout.control);
+    const Rect control = label_.layOut(*this, LabelledControlShape::Field, element ? element->label() : nullptr);
+    if (!valueField_) {
+        valueField_ = make<FormTextField>(control);
         addSubview(*valueField_);
     }
-    labelField_->setFrame(layout.label);
-    valueField_->setFrame(layout.control);
-    labelField_->setStringValue(label ? *label : *""_s);
+    valueField_->setFrame(control);
 }
 
 void ValueElementCarrier::setSelected(bool selected)
 {
     ElementCarrier::setSelected(selected);
-    if (labelField_)
-        labelField_->setEditable(selected);
+    label_.setEditable(selected);
 }
 
 View* ValueElementCarrier::firstKeyView() { return valueField_.get(); }
@@ -62,6 +57,7 @@ void ValueElementCarrier::powerup()
 {
     if (UIValueElement* element = valueElement(); element && valueField_) {
         valueField_->setAlignment(static_cast<int>(element->alignment()));
+        setFormatterForKind(*valueField_->cell(), element->formatterKind(), element->format());
         valueField_->setEditable(element->editable());
         if (!element->editable())
             valueField_->setBackgroundColor(Color::colorWithDeviceWhite(0.9, 1.0).get());
@@ -79,6 +75,25 @@ void ValueElementCarrier::powerdown()
     valueField_->setStringValue(*""_s);
     valueField_->setEnabled(true);
     valueField_->setBackgroundColor(Color::whiteColor().get());
+}
+
+void ValueElementCarrier::addedConnection(UIConnection* connection)
+{
+    UIValueElement* element = valueElement();
+    if (!element || !connection)
+        return;
+    if (Ref<String> label = labelForUntitledElement(element->label(), connection->outlet())) {
+        element->setLabel(label.get());
+        updateForDesign();
+    }
+    Ref<OVAttribute> attribute = attributeForConnection(connection);
+    if (!attribute)
+        return;
+    Dictionary* userInfo = attribute->userInfo().get();
+    element->setFormatterKind(UIValueElement::typeFromValueClassName(attribute->valueClassName().get()));
+    element->setAlignment(UIValueElement::alignmentFromString(userInfo ? as<String>(userInfo->objectForKey("alignment")) : nullptr));
+    element->setFormat(userInfo ? as<String>(userInfo->objectForKey("format")) : nullptr);
+    reactivateInspector();
 }
 
 void ValueElementCarrier::setValue(Object* value)
@@ -157,28 +172,19 @@ Ref<String> ValueElementCarrier::selectorForConnection(UIConnection* connection)
 
 void ValueElementCarrier::controlTextDidChange(Notification* notification)
 {
-    Object* sender = notification ? notification->object().get() : nullptr;
-    if (sender == valueField_.get()) {
+    if (notification && notification->object().get() == valueField_.get()) {
         notifyObservers();
         return;
     }
-    if (sender != labelField_.get())
-        return;
-    Ref<String> typed = typedLabel(*labelField_);
+    Ref<String> typed = label_.typedText(notification);
     if (UIValueElement* element = valueElement(); element && typed)
         element->setLabel(typed.get());
 }
 
 void ValueElementCarrier::controlTextDidEndEditing(Notification* notification)
 {
-    Object* sender = notification ? notification->object().get() : nullptr;
-    if (sender == valueField_.get()) {
+    if (notification && notification->object().get() == valueField_.get())
         notifyObservers();
-        return;
-    }
-    if (sender != labelField_.get())
-        return;
-    updateForDesign();
-    if (FBFormContentView* contentView = formContentView())
-        contentView->setNeedsDisplay(true);
+    else
+        label_.endEditing(*this, notification);
 }

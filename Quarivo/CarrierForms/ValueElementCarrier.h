@@ -3,6 +3,7 @@
 #include "Platform/Gui/Controls/ControlTextEditingDelegate.h"
 #include "Quarivo/CarrierForms/ConnectionProtocols.h"
 #include "Quarivo/CarrierForms/ElementCarrier.h"
+#include "Quarivo/CarrierForms/ElementLabelLayout.h"
 
 class FormTextField;
 class TextField;
@@ -38,8 +39,13 @@ public:
     View* firstKeyView() override;
     View* lastKeyView() override;
 
+    // Alignment, formatter, editable state and grey background of a read-only field, then the
+    // associations.
     void powerup() override;
     void powerdown() override;
+    // An "Untitled" label takes the outlet's name; an attribute of a display group's entity gives
+    // the formatter kind, format and alignment.
+    void addedConnection(UIConnection* connection) override;
 
     // Owner side of the value and enabled connections.
     void setValue(Object* value) override;
@@ -60,6 +66,6 @@ public:
     void controlTextDidEndEditing(Notification* notification) override;
 
 private:
-    Ref<TextField> labelField_;
+    ElementLabelField label_;
     Ref<FormTextField> valueField_;
 };
