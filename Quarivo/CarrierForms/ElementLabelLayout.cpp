@@ -124,7 +124,7 @@ Ref<Array> itemTitleOutletsForMask(uint32_t mask)
 
 Ref<Array> singleValueOutletsForMask(uint32_t mask, const char* outlet)
 {
-    if ((mask & UIConnection::valueKeyMask) && !(mask & toManyAspectMask))
-        return Array::withObjects({String::withUTF8(outlet)});
-    return nullptr;
+    if (!(mask & UIConnection::valueKeyMask) || (mask & toManyAspectMask))
+        return nullptr;
+    return outlet ? Array::withObjects({String::withUTF8(outlet)}) : Array::array();
 }

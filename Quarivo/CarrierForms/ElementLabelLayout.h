@@ -76,7 +76,7 @@ Ref<String> labelForUntitledElement(const String* label, const String* outlet);
 // "titles" to a to-many one.
 Ref<Array> itemTitleOutletsForMask(uint32_t mask);
 // The one outlet a carrier of a single value offers (radio, switch: "value"; text view: "string")
-// to a single-value aspect that is not to-many.
+// to a single-value aspect that is not to-many; nil outlet: an empty list (images, placeholders).
 Ref<Array> singleValueOutletsForMask(uint32_t mask, const char* outlet);
 
 // The aspect mask bits of a single (to-one) and a multiple (to-many) value.
