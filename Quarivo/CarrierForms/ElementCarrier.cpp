@@ -115,6 +115,17 @@ Ref<OVAttribute> ElementCarrier::attributeForConnection(UIConnection* connection
     return entity ? entity->findAttributeNamed(*connection->outlet(), true) : nullptr;
 }
 
+OVEntity* ElementCarrier::entityOfConnectionWithAspect(const char* aspect) const
+{
+    UIElement* element = this->element();
+    FBFormContentView* contentView = formContentView();
+    UIConnection* connection = element ? UIConnection::lastWithAspect(element->connections(), aspect) : nullptr;
+    if (!connection || !contentView)
+        return nullptr;
+    auto* target = dynamic_cast<DisplayGroupCarrierProtocol*>(contentView->controlCarrierForControl(connection->target()));
+    return target ? target->entity() : nullptr;
+}
+
 void ElementCarrier::reactivateInspector()
 {
     CarrierFormInspector* inspector = carrierFormInspector();

@@ -5,6 +5,7 @@
 #include "Quarivo/FormViews/FormDesignMode.h"
 
 class OVAttribute;
+class OVEntity;
 class UIConnection;
 class UIElement;
 
@@ -58,6 +59,8 @@ protected:
     // The attribute the connection's outlet names in the entity of its target, when the target is
     // a display group carrier of this form (paths allowed); nil otherwise.
     Ref<OVAttribute> attributeForConnection(UIConnection* connection) const;
+    // The entity of the display group carrier the element's last connection of the aspect aims at.
+    OVEntity* entityOfConnectionWithAspect(const char* aspect) const;
     // Shows this carrier in the inspector again (its settings changed under it).
     void reactivateInspector();
 };
