@@ -16,6 +16,7 @@
 #include "Quarivo/CarrierForms/DisplayGroupCarrier.h"
 #include "Quarivo/CarrierForms/EditingContextCarrier.h"
 #include "Quarivo/CarrierForms/ElementCarrierClasses.h"
+#include "Quarivo/CarrierForms/SubFormCarrier.h"
 #include "Quarivo/CarrierForms/UIDisplayGroupCarrierExtension.h"
 
 namespace {
@@ -133,7 +134,7 @@ void registerCarrierFormClasses()
     makers.displayGroupCarrier = makeDisplayGroupCarrier;
     makers.anchorDisplayGroupCarrier = makeAnchorDisplayGroupCarrier;
     makers.controllerCarrier = makeControllerCarrier;
-    makers.subFormCarrier = carrierMakers().subFormCarrier;
+    makers.subFormCarrier = makeSubFormCarrier;
     makers.editingContextCarrier = makeEditingContextCarrier;
     setCarrierMakers(makers);
     registerElementCarrierClasses();
