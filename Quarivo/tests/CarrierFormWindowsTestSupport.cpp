@@ -1,6 +1,7 @@
 #include "Quarivo/tests/CarrierFormWindowsTestSupport.h"
 
 #include "Entavo/Model/OVAttribute.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -43,6 +44,10 @@ Ref<OVModel> personsModel()
     typedAttribute(*person, "name", "String");
     typedAttribute(*person, "city", "String");
     typedAttribute(*person, "age", "Integer");
+    // A date the forms show through a format of its own, right-aligned.
+    auto born = typedAttribute(*person, "born", "String");
+    born->setValueClassName(text("NSCalendarDate").get());
+    born->setUserInfo(Dictionary::withEntries({{"format"_s, Ref<Object>("%d.%m.%Y"_s)}, {"alignment"_s, Ref<Object>("NSRightTextAlignment"_s)}}));
     person->setCustomInstance(make<Test_PersonLogic>().get());
     auto employee = tableEntity(*model, "Test_Employee", "TEST_EMPLOYEE");
     employee->setParentEntity(person.get());

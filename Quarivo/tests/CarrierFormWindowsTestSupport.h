@@ -36,7 +36,8 @@
 
 class Timer;
 
-// The article model's users, "Test_Person" (name, city, age, with the to-many "addresses"),
+// The article model's users, "Test_Person" (name, city, age, the date "born" with the user info
+// "format" and "alignment", with the to-many "addresses"),
 // "Test_Employee" (derived from persons) and "Test_Address" (street, personId, with the to-one
 // "person").
 Ref<OVModel> personsModel();
