@@ -17,6 +17,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 DEFINE_CLASS(TableViewElementCarrier, ActionElementCarrier,
     c.adopts<TableViewDataSource>();
@@ -132,6 +133,7 @@ void TableViewElementCarrier::powerup()
     if (tableView_)
         tableView_->setDataSource(this);
     ActionElementCarrier::powerup();
+    running_ = true;
     UITableViewElement* element = tableViewElement();
     if (!element || !tableView_)
         return;
@@ -145,9 +147,10 @@ void TableViewElementCarrier::powerup()
 
 void TableViewElementCarrier::powerdown()
 {
+    const bool leavingDataMode = std::exchange(running_, false);
     if (tableView_) {
         Ref<String> key = columnWidthsKey();
-        if (key && !isInDesignMode(*this) && tableView_->numberOfColumns() >= 2) {
+        if (key && leavingDataMode && tableView_->numberOfColumns() >= 2) {
             tableView_->setAutosaveName(key.get());
             tableView_->recordTableColumnWidths();
         }
@@ -156,6 +159,12 @@ void TableViewElementCarrier::powerdown()
         tableView_->setAllowsMultipleSelection(false);
     }
     ActionElementCarrier::powerdown();
+}
+
+void TableViewElementCarrier::powerdownForDesignMode()
+{
+    running_ = false;
+    ActionElementCarrier::powerdownForDesignMode();
 }
 
 void TableViewElementCarrier::sizeToFit()

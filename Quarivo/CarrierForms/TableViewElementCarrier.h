@@ -45,7 +45,10 @@ public:
     View* firstKeyView() override;
     View* lastKeyView() override;
     void powerup() override;
+    // Leaving data mode stores the widths of a table of two or more columns; going back to design
+    // mode stores nothing.
     void powerdown() override;
+    void powerdownForDesignMode() override;
 
     // The table fills its width with its columns.
     void sizeToFit();
@@ -71,4 +74,6 @@ private:
     // What the data source answered last, kept while the table draws it.
     Ref<Object> shownValue_;
     bool modifiedColumns_ = false;
+    // Between powerup and a power-down (the content answers design mode while it powers down).
+    bool running_ = false;
 };

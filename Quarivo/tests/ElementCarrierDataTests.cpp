@@ -8,44 +8,13 @@
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Text/TextView.h"
-#include "Quarivo/CarrierForms/ElementCarrierClasses.h"
 #include "Quarivo/CarrierForms/RadioElementCarrier.h"
 #include "Quarivo/CarrierForms/SwitchElementCarrier.h"
 #include "Quarivo/CarrierForms/TextViewElementCarrier.h"
 #include "Quarivo/CarrierForms/ValueElementCarrier.h"
-#include "Quarivo/tests/CarrierFormWindowsTestSupport.h"
 #include "Quarivo/tests/ElementCarrierTestSupport.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// The carrier form window with the real carrier of every element kind.
-class ElementCarriersInWindow : public CarrierFormWindowTest {
-protected:
-    void SetUp() override
-    {
-        CarrierFormWindowTest::SetUp();
-        registerElementCarrierClasses();
-    }
-
-    template <class Element>
-    static Ref<Element> addElement(UIForm& form, Rect anchor)
-    {
-        auto element = make<Element>();
-        element->setAnchorRect(anchor);
-        form.addControl(element.get());
-        return element;
-    }
-    static void setItems(UIChoiceElement& element, std::initializer_list<const char*> items)
-    {
-        element.items().removeAllObjects();
-        for (const char* item : items)
-            element.items().addObject(text(item).get());
-    }
-};
-
-} // namespace
 
 TEST_F(ElementCarriersInWindow, ConnectingAFieldNamesItAndTakesTheAttributesFormat)
 {

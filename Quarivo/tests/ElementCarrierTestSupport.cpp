@@ -17,6 +17,7 @@
 #include "Desivo/Elements/UITextViewElement.h"
 #include "Desivo/Elements/UIUploadElement.h"
 #include "Desivo/Elements/UIValueElement.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Quarivo/CarrierForms/ElementCarrierClasses.h"
 
 #include <gtest/gtest.h>
@@ -64,4 +65,17 @@ Ref<UIConnection> connection(const Class& kind, const char* aspect, const char* 
     made->setAspect(String::withUTF8(aspect).get());
     made->setOutlet(String::withUTF8(outlet).get());
     return made;
+}
+
+void ElementCarriersInWindow::SetUp()
+{
+    CarrierFormWindowTest::SetUp();
+    registerElementCarrierClasses();
+}
+
+void ElementCarriersInWindow::setItems(UIChoiceElement& element, std::initializer_list<const char*> items)
+{
+    element.items().removeAllObjects();
+    for (const char* item : items)
+        element.items().addObject(text(item).get());
 }

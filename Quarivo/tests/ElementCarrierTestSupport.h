@@ -1,14 +1,16 @@
 #pragma once
 
-// The design surface with the real element carriers of every kind registered in place of the
-// stand-ins, put back when it goes.
+// The design surface, and the carrier form window over the persons file, with the real element
+// carriers of every kind registered in place of the stand-ins.
 
+#include "Quarivo/tests/CarrierFormWindowsTestSupport.h"
 #include "Quarivo/tests/CarrierFormsTestSupport.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
+class UIChoiceElement;
 class UIConnection;
 
 struct RealCarrierSurface : DesignSurface {
@@ -37,3 +39,20 @@ struct RealCarrierSurface : DesignSurface {
 
 void expectRect(const Rect& actual, const Rect& expected, const std::string& what);
 Ref<UIConnection> connection(const Class& kind, const char* aspect, const char* outlet);
+
+// The carrier form window with the real carrier of every element kind.
+class ElementCarriersInWindow : public CarrierFormWindowTest {
+protected:
+    void SetUp() override;
+
+    template <class Element>
+    static Ref<Element> addElement(UIForm& form, Rect anchor)
+    {
+        auto element = make<Element>();
+        element->setAnchorRect(anchor);
+        form.addControl(element.get());
+        return element;
+    }
+    static void setItems(UIChoiceElement& element, std::initializer_list<const char*> items);
+};
+
