@@ -40,9 +40,17 @@ UISubForm* SubFormCarrier::subForm() const { return as<UISubForm>(control()); }
 
 void SubFormCarrier::setFormContent(FBFormContent* content) { formContent_ = content; }
 
+// In data mode the carrier is off the surface: the content that holds it knows the surface.
+FBFormContentView* SubFormCarrier::parentFormContentView() const
+{
+    FBFormContent* content = formContent_.get();
+    FBFormContentView* view = content ? content->formContentView() : nullptr;
+    return view ? view : formContentView();
+}
+
 FBFormController* SubFormCarrier::formController() const
 {
-    FBFormContentView* view = formContentView();
+    FBFormContentView* view = parentFormContentView();
     return view ? as<FBFormController>(formControllerOf(*view)) : nullptr;
 }
 
@@ -58,7 +66,7 @@ Object* SubFormCarrier::filesOwner() const
 
 void SubFormCarrier::createFormController()
 {
-    FBFormContentView* parentView = formContentView();
+    FBFormContentView* parentView = parentFormContentView();
     UISubForm* description = subForm();
     if (subFormController_ || !parentView || !description)
         return;

@@ -40,6 +40,8 @@ public:
     UISubForm* subForm() const override;
     void setFormContent(FBFormContent* content) override;
     FBFormContent* formContent() const { return formContent_.get(); }
+    // The surface of the form that holds the carrier.
+    FBFormContentView* parentFormContentView() const;
     // The parent form's controller, and the sub-form's (nil until first opened).
     FBFormController* formController() const;
     Object* subFormController() const override;

@@ -60,6 +60,14 @@ Ref<OVModel> personsModel()
     return model;
 }
 
+UIForm* PersonsSession::formWithIdentifier(const String& identifier) const
+{
+    for (const Ref<UIForm>& form : forms)
+        if (form->identifier() && form->identifier()->isEqualToString(&identifier))
+            return form.get();
+    return FBSessionController::formWithIdentifier(identifier);
+}
+
 std::shared_ptr<Exception> Test_PersonLogic::validateForSave(OVObject& object)
 {
     Ref<Object> value = object.valueForKey(*text("name"));

@@ -59,11 +59,14 @@ public:
     Ref<Dictionary> connectionDictionary() override { return dictionary; }
     bool openNewFormControllerInDesignMode() override { return designing; }
     void toggleMode(Object*) override { ++toggles; }
+    // The listed forms, by identifier.
+    UIForm* formWithIdentifier(const String& identifier) const override;
 
     Ref<OVModel> model;
     Ref<Dictionary> dictionary;
     bool designing = false;
     int toggles = 0;
+    std::vector<Ref<UIForm>> forms;
 };
 
 // The business controller "Test_Business": it notes how it is woken and let go, takes the carrier
