@@ -2,12 +2,16 @@
 // the element, how their controls come up in data mode, and what they answer as targets.
 
 #include "Desivo/Elements/UIChoiceElements.h"
+#include "Desivo/Elements/UIListElements.h"
 #include "Desivo/Elements/UITextViewElement.h"
 #include "Platform/Core/Formatters/Formatter.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Cell.h"
+#include "Platform/Gui/Controls/ComboBox.h"
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Text/TextView.h"
+#include "Quarivo/CarrierForms/ComboElementCarrier.h"
 #include "Quarivo/CarrierForms/RadioElementCarrier.h"
 #include "Quarivo/CarrierForms/SwitchElementCarrier.h"
 #include "Quarivo/CarrierForms/TextViewElementCarrier.h"
@@ -166,4 +170,35 @@ TEST_F(ElementCarriersInWindow, ChoicesAnswerOneBitPerItemThatIsOn)
     controller->powerdown();
     EXPECT_TRUE(elementCarrierOf<SwitchElementCarrier>(*controller, readOnly.get()).switchMatrix()->isEnabled()) << "enabled again";
     EXPECT_FALSE(radioCarrier.radioMatrix()->target());
+}
+
+TEST_F(ElementCarriersInWindow, AComboRunsItsActionElseOnlyAnnouncesItsChoice)
+{
+    Ref<UIForm> form = newForm("Persons");
+    addGroup(*form, "Test_Person");
+    Ref<UIValueElement> note = addField(*form, makeRect(100, 10, 120, 22));
+    note->setEditable(true);
+    auto acting = addElement<UIComboElement>(*form, makeRect(100, 50, 120, 22));
+    auto plain = addElement<UIComboElement>(*form, makeRect(100, 90, 120, 22));
+    for (UIComboElement* combo : {acting.get(), plain.get()})
+        combo->items().addObject(text("Berlin").get());
+    // Choosing in the first combo empties the field ("setObject" names no argument).
+    connect(*acting, UIActionConnection::staticClass(), note.get(), "action", "setObject");
+    Ref<FBFormController> controller = openForm(*form);
+    ASSERT_TRUE(controller->dataMode());
+    TextField* field = elementCarrierOf<ValueElementCarrier>(*controller, note.get()).valueField();
+    auto choose = [&](UIComboElement* combo) {
+        ComboBox* box = elementCarrierOf<ComboElementCarrier>(*controller, combo).comboBox();
+        box->setObjectValue(text("Berlin").get());
+        ASSERT_TRUE(box->action());
+        Application::sharedApplication().sendAction(*box->action(), box->target(), box);
+    };
+
+    field->setStringValue(*text("typed"));
+    PostedNotifications changes(ControlCarrierDidChangeStateNotification);
+    choose(plain.get());
+    EXPECT_EQ(field->stringValue()->utf8(), "typed") << "a choice without action runs nothing";
+    EXPECT_GE(changes.count(), 1u) << "it announces the combo's state";
+    choose(acting.get());
+    EXPECT_EQ(field->stringValue()->utf8(), "") << "the action ran";
 }
