@@ -107,10 +107,9 @@ ComparisonResult ElementCarrier::compare(const ElementCarrier& other) const
 Ref<OVAttribute> ElementCarrier::attributeForConnection(UIConnection* connection) const
 {
     FBFormContentView* contentView = formContentView();
-    FBFormContent* content = contentView ? contentView->formContent() : nullptr;
-    if (!connection || !content || !connection->outlet())
+    if (!connection || !contentView || !connection->outlet())
         return nullptr;
-    auto* target = dynamic_cast<DisplayGroupCarrierProtocol*>(content->controlCarrierForControl(connection->target()));
+    auto* target = dynamic_cast<DisplayGroupCarrierProtocol*>(contentView->controlCarrierForControl(connection->target()));
     OVEntity* entity = target ? target->entity() : nullptr;
     return entity ? entity->findAttributeNamed(*connection->outlet(), true) : nullptr;
 }

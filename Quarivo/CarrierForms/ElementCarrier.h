@@ -57,7 +57,7 @@ public:
 
 protected:
     // The attribute the connection's outlet names in the entity of its target, when the target is
-    // a display group carrier of this form (paths allowed); nil otherwise.
+    // a display group carrier of this form or of the form around it (paths allowed); nil otherwise.
     Ref<OVAttribute> attributeForConnection(UIConnection* connection) const;
     // The entity of the display group carrier the element's last connection of the aspect aims at.
     OVEntity* entityOfConnectionWithAspect(const char* aspect) const;

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+class Array;
 class ElementCarrier;
 class Notification;
-class Array;
 class Object;
 class String;
 class TextField;
