@@ -1,5 +1,6 @@
-// A carrier form of 200 elements, ten of each of the twenty kinds, in an FBFormWindow offscreen,
-// over a file of 1,000 persons (one display group; ten fields and ten tables bound to it):
+// A carrier form of 200 elements, ten of each of the twenty kinds (in a master box), in an
+// FBFormWindow offscreen over a file of 1,000 persons (one display group; ten fields and ten
+// tables bound to it):
 // - one component change: the notification, the layout of every carrier and the redraw of the
 //   surface (goal: at most 16 ms);
 // - opening the form for design: window, carriers, layout and first paint (goal: at most 300 ms);
@@ -34,7 +35,10 @@
 #include "Entavo/Adaptors/OVAdaptorManager.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/tests/ModelTestSupport.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Facetta/Desktop/Facetta.h"
+#include "Facetta/Markup/GSMarkupCarrier.h"
+#include "Facetta/Markup/GSMarkupTagObject.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
@@ -42,6 +46,7 @@
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/CarrierForms/DisplayGroupCarrier.h"
 #include "Quarivo/CarrierForms/FBFormContent.h"
 #include "Quarivo/CarrierForms/FBFormContentView.h"
 #include "Quarivo/CarrierForms/FBFormController.h"
@@ -235,11 +240,19 @@ struct ElementCarriersBenchGround {
         persons->setFetchOnLoad(true);
         persons->setAutoSelect(true);
         form->addControl(persons.get());
+        // The elements lie in a master box, as those of the stored forms do: the markup window
+        // shows only what a master box holds.
+        auto master = make<UIBoxElement>();
+        master->setBoxType(UIBoxElement::column);
+        master->setAnchorRect(makeRect(0, 0, 1400, 1000));
+        form->addControl(master.get());
         const std::vector<ElementMaker> kinds = elementCarriersBenchKinds();
         for (int index = 0; index < 200; ++index) {
             Ref<UIElement> element = kinds[static_cast<size_t>(index) % kinds.size()](*persons);
             element->setAnchorRect(makeRect(60 + (index % 10) * 134, 10 + (index / 10) * 46, 110, 40));
             form->addControl(element.get());
+            element->setFoundation(master.get());
+            master->addElement(element.get());
             elements.push_back(element);
         }
     }
@@ -270,6 +283,15 @@ ElementCarriersBenchGround& elementCarriersBenchGround()
     return ground;
 }
 
+// The views under the view, itself counted.
+double elementCarriersBenchViews(View& view)
+{
+    double count = 1;
+    for (const Ref<View>& subview : view.subviews())
+        count += elementCarriersBenchViews(*subview);
+    return count;
+}
+
 void closeElementCarriersBenchWindow(FBFormController& controller)
 {
     controller.shutdown();
@@ -290,6 +312,7 @@ void BM_ComponentChangeOf200Elements(benchmark::State& state)
         drainElementCarriersBenchEvents();
     }
     state.counters["carriers"] = static_cast<double>(controller->formContent()->elementCarriers().size());
+    state.counters["views"] = elementCarriersBenchViews(*controller->formContentView());
     closeElementCarriersBenchWindow(*controller);
 }
 BENCHMARK(BM_ComponentChangeOf200Elements)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(ElementCarriersBenchIterations);
@@ -315,6 +338,8 @@ void BM_200ElementsToDataMode(benchmark::State& state)
         const double start = elementCarriersBenchSeconds();
         controller->powerup();
         state.SetIterationTime(elementCarriersBenchSeconds() - start);
+        auto* persons = as<DisplayGroupCarrier>(controller->formContent()->displayGroupCarrierForDisplayGroup(ground.persons.get()));
+        state.counters["persons"] = persons && persons->displayGroup() ? static_cast<double>(persons->displayGroup()->allObjects().count()) : 0;
         drainElementCarriersBenchEvents();
         controller->powerdownForDesignMode();
         drainElementCarriersBenchEvents();
@@ -353,6 +378,12 @@ void BM_AnchorMarkupWindowOf200Elements(benchmark::State& state)
         if (Window* window = controller->mainWin(); window && window->contentView())
             window->contentView()->display();
         state.SetIterationTime(elementCarriersBenchSeconds() - start);
+        double persons = 0;
+        for (const auto& tagObject : controller->markupCarrier()->tagObjects())
+            if (auto* group = as<OVDisplayGroup>(tagObject->existingPlatformObject()))
+                persons += static_cast<double>(group->allObjects().count());
+        state.counters["persons"] = persons;
+        state.counters["views"] = controller->mainWin() && controller->mainWin()->contentView() ? elementCarriersBenchViews(*controller->mainWin()->contentView()) : 0;
         controller->shutdown();
         drainElementCarriersBenchEvents();
     }
