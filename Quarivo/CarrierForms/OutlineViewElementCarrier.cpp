@@ -7,6 +7,7 @@
 #include "Quarivo/FormViews/FormControls.h"
 
 DEFINE_CLASS(OutlineViewElementCarrier, ActionElementCarrier,
+    c.adopts<OutlineViewDelegate>();
     c.adopts<UIOutlineViewConnectionOwnerProtocol>();
     c.adopts<UIActionConnectionOwnerProtocol>(););
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Gui/Lists/OutlineViewDataSource.h"
 #include "Quarivo/CarrierForms/ActionElementCarrier.h"
 #include "Quarivo/CarrierForms/ConnectionProtocols.h"
 
@@ -12,7 +13,10 @@ class ScrollView;
 // mode, where dragging and multiple selection follow the element and drops are taken.
 //
 // Ownership: the scroll view and the outline view.
-class OutlineViewElementCarrier : public ActionElementCarrier, public UIOutlineViewConnectionOwnerProtocol, public UIActionConnectionOwnerProtocol {
+class OutlineViewElementCarrier : public ActionElementCarrier,
+                                  public OutlineViewDelegate,
+                                  public UIOutlineViewConnectionOwnerProtocol,
+                                  public UIActionConnectionOwnerProtocol {
     OBJECT_CLASS(OutlineViewElementCarrier)
 public:
     OutlineViewElementCarrier();

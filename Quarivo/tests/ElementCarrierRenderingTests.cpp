@@ -20,6 +20,8 @@
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
+#include "Platform/Gui/Lists/OutlineView.h"
+#include "Quarivo/CarrierForms/OutlineViewElementCarrier.h"
 #include "Quarivo/tests/ElementCarrierTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +102,8 @@ TEST(ElementCarrierRendering, EveryKindDrawsWhereItsAnchorIs)
     surface.addToForm(*tabs, nullptr);
     surface.content().updateForDesign();
     EXPECT_EQ(surface.content().elementCarriers().size(), 21u) << "twenty kinds, boxes of two types";
+    auto& outlineCarrier = surface.carrier<OutlineViewElementCarrier>(outline.get());
+    EXPECT_EQ(outlineCarrier.outlineView()->outlineDelegate(), &outlineCarrier) << "the carrier is the outline's delegate";
 
     Ref<BitmapImageRep> picture = surface.view().bitmapImageRepForCachingDisplayInRect(surface.view().bounds());
     surface.view().cacheDisplayInRect(surface.view().bounds(), *picture);
