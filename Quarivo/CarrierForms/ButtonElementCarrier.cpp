@@ -6,9 +6,7 @@
 
 #include <algorithm>
 
-DEFINE_CLASS(ButtonElementCarrier, ActionElementCarrier,
-    c.adopts<UIActionConnectionOwnerProtocol>();
-    c.adopts<UIEnabledConnectionOwnerProtocol>(););
+DEFINE_CLASS(ButtonElementCarrier, ControlElementCarrier, );
 
 ButtonElementCarrier::ButtonElementCarrier() = default;
 
@@ -17,6 +15,8 @@ ButtonElementCarrier::~ButtonElementCarrier() = default;
 UIButtonElement* ButtonElementCarrier::buttonElement() const { return as<UIButtonElement>(element()); }
 
 Button* ButtonElementCarrier::button() const { return button_.get(); }
+
+Control* ButtonElementCarrier::mainControl() const { return button_.get(); }
 
 void ButtonElementCarrier::updateForDesign()
 {
@@ -41,33 +41,4 @@ void ButtonElementCarrier::updateForDesign()
         element->setAnchorRect(makeRect(anchor.origin.x, anchor.origin.y, grown.width, grown.height));
         setControlRect(anchorRect());
     }
-}
-
-View* ButtonElementCarrier::firstKeyView() { return button_.get(); }
-
-View* ButtonElementCarrier::lastKeyView() { return button_.get(); }
-
-void ButtonElementCarrier::powerdown()
-{
-    ActionElementCarrier::powerdown();
-    if (button_)
-        button_->setEnabled(true);
-}
-
-void ButtonElementCarrier::setAction(const Selector& action)
-{
-    if (button_)
-        button_->setAction(action);
-}
-
-void ButtonElementCarrier::setTarget(Object* target)
-{
-    if (button_)
-        button_->setTarget(target);
-}
-
-void ButtonElementCarrier::setEnabled(bool enabled)
-{
-    if (button_)
-        button_->setEnabled(enabled);
 }

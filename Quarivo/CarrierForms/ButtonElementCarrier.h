@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Quarivo/CarrierForms/ActionElementCarrier.h"
-#include "Quarivo/CarrierForms/ConnectionProtocols.h"
+#include "Quarivo/CarrierForms/ControlElementCarrier.h"
 
+class Button;
 class FormButton;
 class UIButtonElement;
 
@@ -10,7 +10,7 @@ class UIButtonElement;
 // show it and never shrinks below its anchor. Its action comes only from its action connection.
 //
 // Ownership: the button, made at the first layout.
-class ButtonElementCarrier : public ActionElementCarrier, public UIActionConnectionOwnerProtocol, public UIEnabledConnectionOwnerProtocol {
+class ButtonElementCarrier : public ControlElementCarrier {
     OBJECT_CLASS(ButtonElementCarrier)
 public:
     ButtonElementCarrier();
@@ -19,14 +19,8 @@ public:
     UIButtonElement* buttonElement() const;
     Button* button() const;
 
+    Control* mainControl() const override;
     void updateForDesign() override;
-    View* firstKeyView() override;
-    View* lastKeyView() override;
-    void powerdown() override;
-
-    void setAction(const Selector& action) override;
-    void setTarget(Object* target) override;
-    void setEnabled(bool enabled) override;
 
 private:
     Ref<FormButton> button_;

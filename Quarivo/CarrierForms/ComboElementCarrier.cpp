@@ -6,13 +6,10 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Graphics/Fonts/Font.h"
 #include "Quarivo/CarrierForms/ElementLabelLayout.h"
-#include "Quarivo/CarrierForms/FBFormContentView.h"
 #include "Quarivo/FormViews/FormControls.h"
 
-DEFINE_CLASS(ComboElementCarrier, ActionElementCarrier,
+DEFINE_CLASS(ComboElementCarrier, ControlElementCarrier,
     c.adopts<ControlTextEditingDelegate>();
-    c.adopts<UIActionConnectionOwnerProtocol>();
-    c.adopts<UIEnabledConnectionOwnerProtocol>();
     c.adopts<UIComboConnectionOwnerProtocol>();
     c.adopts<UIValueConnectionTargetProtocol>(););
 
@@ -22,28 +19,24 @@ ComboElementCarrier::~ComboElementCarrier() = default;
 
 UIComboElement* ComboElementCarrier::comboElement() const { return as<UIComboElement>(element()); }
 
-TextField* ComboElementCarrier::labelField() const { return labelField_.get(); }
+TextField* ComboElementCarrier::labelField() const { return label_.field(); }
 
 ComboBox* ComboElementCarrier::comboBox() const { return comboBox_.get(); }
+
+Control* ComboElementCarrier::mainControl() const { return comboBox_.get(); }
 
 void ComboElementCarrier::updateForDesign()
 {
     UIComboElement* element = comboElement();
-    String* label = element ? element->label() : nullptr;
-    const LabelledControlLayout layout = labelledControlLayout(LabelledControlShape::Combo, anchorRect(), elementLabelSize(label));
-    setControlRect(layout.carrier);
-    if (!labelField_) {
-        labelField_ = makeElementLabelField(layout.label, *this);
-        addSubview(*labelField_);
-        comboBox_ = make<FormCombo>(layout.control);
+    const Rect control = label_.layOut(*this, LabelledControlShape::Combo, element ? element->label() : nullptr);
+    if (!comboBox_) {
+        comboBox_ = make<FormCombo>(control);
         comboBox_->setFont(Font::systemFontOfSize(12).get());
         comboBox_->setNumberOfVisibleItems(8);
         comboBox_->setSelectable(true);
         addSubview(*comboBox_);
     }
-    labelField_->setFrame(layout.label);
-    comboBox_->setFrame(layout.control);
-    labelField_->setStringValue(label ? *label : *""_s);
+    comboBox_->setFrame(control);
     comboBox_->removeAllItems();
     if (element)
         comboBox_->addItemsWithObjectValues(element->items().elements());
@@ -51,58 +44,19 @@ void ComboElementCarrier::updateForDesign()
 
 void ComboElementCarrier::setSelected(bool selected)
 {
-    ActionElementCarrier::setSelected(selected);
-    if (labelField_)
-        labelField_->setEditable(selected);
+    ControlElementCarrier::setSelected(selected);
+    label_.setEditable(selected);
 }
-
-View* ComboElementCarrier::firstKeyView() { return comboBox_.get(); }
-
-View* ComboElementCarrier::lastKeyView() { return comboBox_.get(); }
 
 void ComboElementCarrier::powerup()
 {
-    if (comboBox_) {
-        comboBox_->setTarget(this);
-        comboBox_->setAction(Selector("notifyObservers"));
-    }
-    ActionElementCarrier::powerup();
-}
-
-void ComboElementCarrier::powerdown()
-{
-    ActionElementCarrier::powerdown();
-    if (!comboBox_)
-        return;
-    comboBox_->setTarget(nullptr);
-    comboBox_->setEnabled(true);
-}
-
-void ComboElementCarrier::setAction(const Selector& action)
-{
-    if (comboBox_)
-        comboBox_->setAction(action);
-}
-
-void ComboElementCarrier::setTarget(Object* target)
-{
-    if (comboBox_)
-        comboBox_->setTarget(target);
-}
-
-void ComboElementCarrier::setEnabled(bool enabled)
-{
-    if (comboBox_)
-        comboBox_->setEnabled(enabled);
+    announceChoices();
+    ControlElementCarrier::powerup();
 }
 
 Ref<Array> ComboElementCarrier::outletsForMask(uint32_t mask, const String*, const String*)
 {
-    if (mask & toOneMask)
-        return Array::withObjects({"selectedTitle"_s});
-    if (mask & toManyMask)
-        return Array::withObjects({"titles"_s});
-    return nullptr;
+    return itemTitleOutletsForMask(mask);
 }
 
 Ref<Object> ComboElementCarrier::valueForConnection(UIConnection* connection)
@@ -118,18 +72,12 @@ Ref<Object> ComboElementCarrier::valueForConnection(UIConnection* connection)
 
 void ComboElementCarrier::controlTextDidChange(Notification* notification)
 {
-    if (!notification || notification->object().get() != labelField_.get())
-        return;
-    Ref<String> typed = typedLabel(*labelField_);
+    Ref<String> typed = label_.typedText(notification);
     if (UIComboElement* element = comboElement(); element && typed)
         element->setLabel(typed.get());
 }
 
 void ComboElementCarrier::controlTextDidEndEditing(Notification* notification)
 {
-    if (!notification || notification->object().get() != labelField_.get())
-        return;
-    updateForDesign();
-    if (FBFormContentView* contentView = formContentView())
-        contentView->setNeedsDisplay(true);
+    label_.endEditing(*this, notification);
 }

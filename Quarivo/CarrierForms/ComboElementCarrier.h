@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Gui/Controls/ControlTextEditingDelegate.h"
-#include "Quarivo/CarrierForms/ActionElementCarrier.h"
-#include "Quarivo/CarrierForms/ConnectionProtocols.h"
+#include "Quarivo/CarrierForms/ControlElementCarrier.h"
+#include "Quarivo/CarrierForms/ElementLabelLayout.h"
 
 class FormCombo;
 class TextField;
@@ -14,18 +14,12 @@ class UIComboElement;
 // connection; other elements' connections read its chosen title or its titles.
 //
 // Ownership: the label field and the combo box, made at the first layout.
-class ComboElementCarrier : public ActionElementCarrier,
+class ComboElementCarrier : public ControlElementCarrier,
                             public ControlTextEditingDelegate,
-                            public UIActionConnectionOwnerProtocol,
-                            public UIEnabledConnectionOwnerProtocol,
                             public UIComboConnectionOwnerProtocol,
                             public UIValueConnectionTargetProtocol {
     OBJECT_CLASS(ComboElementCarrier)
 public:
-    // The outlet mask bits of a single (to-one) and a multiple (to-many) value.
-    static constexpr uint32_t toOneMask = 0x10;
-    static constexpr uint32_t toManyMask = 0x20;
-
     ComboElementCarrier();
     ~ComboElementCarrier() override;
 
@@ -33,16 +27,10 @@ public:
     TextField* labelField() const;
     ComboBox* comboBox() const override;
 
+    Control* mainControl() const override;
     void updateForDesign() override;
     void setSelected(bool selected) override;
-    View* firstKeyView() override;
-    View* lastKeyView() override;
     void powerup() override;
-    void powerdown() override;
-
-    void setAction(const Selector& action) override;
-    void setTarget(Object* target) override;
-    void setEnabled(bool enabled) override;
 
     Ref<Array> outletsForMask(uint32_t mask, const String* requiredClass, const String* propertyPath) override;
     Ref<Object> valueForConnection(UIConnection* connection) override;
@@ -51,6 +39,6 @@ public:
     void controlTextDidEndEditing(Notification* notification) override;
 
 private:
-    Ref<TextField> labelField_;
+    ElementLabelField label_;
     Ref<FormCombo> comboBox_;
 };

@@ -44,6 +44,8 @@ public:
 
     // The designer's connection page added the connection to the component; nothing in the base.
     virtual void addedConnection(UIConnection* connection) {}
+    // The designer's connection page is about to remove the connection; nothing in the base.
+    virtual void willRemoveConnection(UIConnection* connection) {}
 
     // Makes one association per connection kind of the component's connections and fires each.
     void powerup() override;

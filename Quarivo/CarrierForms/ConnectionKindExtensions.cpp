@@ -7,19 +7,17 @@
 #include "Desivo/Connections/UIConnectionKinds.h"
 #include "Desivo/Controllers/UIFilesOwner.h"
 #include "Desivo/DisplayGroups/UIDisplayGroup.h"
-#include "Desivo/Elements/UIButtonElement.h"
 #include "Desivo/Elements/UIListElements.h"
 #include "Desivo/Elements/UIValueElement.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Quarivo/CarrierForms/ButtonElementCarrier.h"
-#include "Quarivo/CarrierForms/ComboElementCarrier.h"
 #include "Quarivo/CarrierForms/ConnectionProtocols.h"
 #include "Quarivo/CarrierForms/ControllerCarrier.h"
 #include "Quarivo/CarrierForms/DisplayGroupCarrier.h"
 #include "Quarivo/CarrierForms/EditingContextCarrier.h"
+#include "Quarivo/CarrierForms/ElementCarrierClasses.h"
+#include "Quarivo/CarrierForms/SubFormCarrier.h"
 #include "Quarivo/CarrierForms/UIDisplayGroupCarrierExtension.h"
-#include "Quarivo/CarrierForms/ValueElementCarrier.h"
 
 namespace {
 
@@ -136,12 +134,10 @@ void registerCarrierFormClasses()
     makers.displayGroupCarrier = makeDisplayGroupCarrier;
     makers.anchorDisplayGroupCarrier = makeAnchorDisplayGroupCarrier;
     makers.controllerCarrier = makeControllerCarrier;
-    makers.subFormCarrier = carrierMakers().subFormCarrier;
+    makers.subFormCarrier = makeSubFormCarrier;
     makers.editingContextCarrier = makeEditingContextCarrier;
     setCarrierMakers(makers);
-    registerElementCarrierClass(UIValueElement::staticClass(), &ValueElementCarrier::staticClass());
-    registerElementCarrierClass(UIButtonElement::staticClass(), &ButtonElementCarrier::staticClass());
-    registerElementCarrierClass(UIComboElement::staticClass(), &ComboElementCarrier::staticClass());
+    registerElementCarrierClasses();
 
     const std::pair<const Class&, AssociationMaker> associations[] = {
         {UIActionConnection::staticClass(), makeAssociation<UIActionAssociation>},

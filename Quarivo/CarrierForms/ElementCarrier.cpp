@@ -2,9 +2,16 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Desivo/Components/UIElement.h"
+#include "Desivo/Connections/UIConnection.h"
+#include "Entavo/Model/OVAttribute.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Events/Event.h"
+#include "Quarivo/CarrierForms/CarrierFormInspector.h"
+#include "Quarivo/CarrierForms/CarrierFormWindow.h"
+#include "Quarivo/CarrierForms/CarrierKindProtocols.h"
 #include "Quarivo/CarrierForms/CarrierOrderings.h"
 #include "Quarivo/CarrierForms/FBFormContent.h"
 #include "Quarivo/CarrierForms/FBFormContentView.h"
@@ -95,4 +102,37 @@ ComparisonResult ElementCarrier::compare(const ElementCarrier& other) const
     const Rect others = other.anchorRect();
     const float tolerance = static_cast<float>(mine.size.height / 6 + others.size.height);
     return compareRows(mine, others, tolerance);
+}
+
+Ref<OVAttribute> ElementCarrier::attributeForConnection(UIConnection* connection) const
+{
+    FBFormContentView* contentView = formContentView();
+    if (!connection || !contentView || !connection->outlet())
+        return nullptr;
+    auto* target = dynamic_cast<DisplayGroupCarrierProtocol*>(contentView->controlCarrierForControl(connection->target()));
+    OVEntity* entity = target ? target->entity() : nullptr;
+    return entity ? entity->findAttributeNamed(*connection->outlet(), true) : nullptr;
+}
+
+OVEntity* ElementCarrier::entityOfConnectionWithAspect(const char* aspect) const
+{
+    UIElement* element = this->element();
+    FBFormContentView* contentView = formContentView();
+    UIConnection* connection = element ? UIConnection::lastWithAspect(element->connections(), aspect) : nullptr;
+    if (!connection || !contentView)
+        return nullptr;
+    auto* target = dynamic_cast<DisplayGroupCarrierProtocol*>(contentView->controlCarrierForControl(connection->target()));
+    return target ? target->entity() : nullptr;
+}
+
+void ElementCarrier::reactivateInspector()
+{
+    CarrierFormInspector* inspector = carrierFormInspector();
+    if (!inspector)
+        return;
+    auto userInfo = MutableDictionary::dictionary();
+    if (FBFormContentView* contentView = formContentView())
+        if (Object* controller = formControllerOf(*contentView))
+            userInfo->setObjectForKey(controller, "formController");
+    inspector->activateClient(this, userInfo.get());
 }

@@ -4,6 +4,9 @@
 #include "Quarivo/CarrierForms/ComponentCarrier.h"
 #include "Quarivo/FormViews/FormDesignMode.h"
 
+class OVAttribute;
+class OVEntity;
+class UIConnection;
 class UIElement;
 
 // The carrier of a visible element: a flipped view that starts at the element's anchor rectangle,
@@ -51,4 +54,13 @@ public:
     // other's height.
     ComparisonResult compare(const ElementCarrier& other) const;
     static double significantVerticalDistance();
+
+protected:
+    // The attribute the connection's outlet names in the entity of its target, when the target is
+    // a display group carrier of this form or of the form around it (paths allowed); nil otherwise.
+    Ref<OVAttribute> attributeForConnection(UIConnection* connection) const;
+    // The entity of the display group carrier the element's last connection of the aspect aims at.
+    OVEntity* entityOfConnectionWithAspect(const char* aspect) const;
+    // Shows this carrier in the inspector again (its settings changed under it).
+    void reactivateInspector();
 };

@@ -1,11 +1,16 @@
 #include "Quarivo/CarrierForms/ElementLabelLayout.h"
 
+#include "Desivo/Connections/UIConnection.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Geometry/RectFunctions.h"
 #include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"
 #include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Quarivo/CarrierForms/ElementCarrier.h"
+#include "Quarivo/CarrierForms/FBFormContentView.h"
 
 namespace {
 
@@ -57,4 +62,69 @@ Ref<String> typedLabel(const TextField& labelField)
 {
     FieldEditor* editor = labelField.currentEditor();
     return editor ? editor->string() : nullptr;
+}
+
+Rect ElementLabelField::layOut(ElementCarrier& carrier, LabelledControlShape shape, const String* label)
+{
+    const LabelledControlLayout layout = labelledControlLayout(shape, carrier.anchorRect(), elementLabelSize(label));
+    carrier.setControlRect(layout.carrier);
+    if (!field_) {
+        field_ = makeElementLabelField(layout.label, carrier);
+        carrier.addSubview(*field_);
+    }
+    field_->setFrame(layout.label);
+    field_->setStringValue(label ? *label : *""_s);
+    return layout.control;
+}
+
+void ElementLabelField::setEditable(bool editable)
+{
+    if (field_)
+        field_->setEditable(editable);
+}
+
+bool ElementLabelField::isSender(const Notification* notification) const
+{
+    return field_ && notification && notification->object().get() == field_.get();
+}
+
+Ref<String> ElementLabelField::typedText(const Notification* notification) const
+{
+    return isSender(notification) ? typedLabel(*field_) : nullptr;
+}
+
+bool ElementLabelField::endEditing(ElementCarrier& carrier, const Notification* notification) const
+{
+    if (!isSender(notification))
+        return false;
+    carrier.updateForDesign();
+    if (FBFormContentView* contentView = carrier.formContentView())
+        contentView->setNeedsDisplay(true);
+    return true;
+}
+
+Ref<String> labelForUntitledElement(const String* label, const String* outlet)
+{
+    if (!label || label->utf8() != "Untitled" || !outlet)
+        return nullptr;
+    Ref<Array> parts = outlet->componentsSeparatedByString(*"."_s);
+    auto* last = as<String>(parts->lastObject());
+    Ref<String> name = last ? last->capitalizedString() : ""_s;
+    return String::withUTF8(name->utf8() + ":");
+}
+
+Ref<Array> itemTitleOutletsForMask(uint32_t mask)
+{
+    if (mask & toOneAspectMask)
+        return Array::withObjects({"selectedTitle"_s});
+    if (mask & toManyAspectMask)
+        return Array::withObjects({"titles"_s});
+    return nullptr;
+}
+
+Ref<Array> singleValueOutletsForMask(uint32_t mask, const char* outlet)
+{
+    if (!(mask & UIConnection::valueKeyMask) || (mask & toManyAspectMask))
+        return nullptr;
+    return outlet ? Array::withObjects({String::withUTF8(outlet)}) : Array::array();
 }

@@ -69,7 +69,7 @@ public:
     FBFormContentView* formContentView() const;
     FBFormContent* formContent() const;
     FBSessionController* sessionController() const override { return sessionController_.get(); }
-    DataAccessController* dataAccessController() const { return accessController_.get(); }
+    virtual DataAccessController* dataAccessController() const { return accessController_.get(); }
     void setAccesslevel(int accesslevel) { accesslevel_ = accesslevel; }
     int32_t accesslevel() const { return accesslevel_; }
     void setHasFilesOwner(bool flag) { hasFilesOwner_ = flag; }
@@ -101,7 +101,7 @@ public:
 
     // Edit tracking.
     virtual void modelDidSave();
-    void formDidChange(Notification* notification);
+    virtual void formDidChange(Notification* notification);
     void storeDidChange(Notification* notification);
     void storeDidSave(Notification* notification);
     void storeDidRevert(Notification* notification);

@@ -16,6 +16,10 @@ class UIBoxElement;
 // The pasteboard type of a whole form copied by the design surface: its property list.
 extern const char* const OBFormPboardType;
 
+// The rectangle of a new box of the type around the frames of the elements it groups (their union):
+// a titled box leaves room for its border and title, the others 2 points on every side.
+Rect boxRectAroundElements(const Rect& united, int32_t boxType);
+
 // What a design surface answers while a connection is drawn out of one of its carriers.
 class FBRubberbandViewProtocol {
 public:

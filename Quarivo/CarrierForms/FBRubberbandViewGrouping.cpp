@@ -17,15 +17,6 @@
 
 namespace {
 
-// The box rectangle around the union of the grouped frames: a titled box leaves room for its
-// border and title, the others 2 points on every side.
-Rect boxRectAround(const Rect& united, int32_t boxType)
-{
-    if (boxType == UIBoxElement::titledBox)
-        return makeRect(united.origin.x - 7, united.origin.y - 18, united.size.width + 14, united.size.height + 25);
-    return makeRect(united.origin.x - 2, united.origin.y - 2, united.size.width + 4, united.size.height + 4);
-}
-
 // Puts the new box in place of the grouped elements in the box that held them, where the first of
 // them stood, so that the enclosing box lists each element once.
 void replaceGroupedElements(UIBoxElement& enclosing, const std::vector<Ref<UIElement>>& grouped, UIElement& box)
@@ -47,6 +38,13 @@ void replaceGroupedElements(UIBoxElement& enclosing, const std::vector<Ref<UIEle
 }
 
 } // namespace
+
+Rect boxRectAroundElements(const Rect& united, int32_t boxType)
+{
+    if (boxType == UIBoxElement::titledBox)
+        return makeRect(united.origin.x - 7, united.origin.y - 18, united.size.width + 14, united.size.height + 25);
+    return makeRect(united.origin.x - 2, united.origin.y - 2, united.size.width + 4, united.size.height + 4);
+}
 
 void FBRubberbandView::groupInVBox(Object* sender) { groupInVWithBoxType(UIBoxElement::column); }
 void FBRubberbandView::groupInHBox(Object* sender) { groupInHWithBoxType(UIBoxElement::row); }
@@ -85,7 +83,7 @@ void FBRubberbandView::groupSorted(const std::vector<Ref<Object>>& sorted, int32
     form->addControl(box.get());
     UIBoxElement* enclosing = lookupFoundation();
     box->setFoundation(enclosing);
-    box->setAnchorRect(boxRectAround(united, boxType));
+    box->setAnchorRect(boxRectAroundElements(united, boxType));
     if (enclosing)
         replaceGroupedElements(*enclosing, elements, *box);
     ElementCarrier* boxCarrier = nullptr;

@@ -1,24 +1,19 @@
 #include "Quarivo/CarrierForms/ValueElementCarrier.h"
 
+#include "Appterra/Desktop/Interface/NSCellExtension.h"
 #include "Desivo/Connections/UIConnection.h"
 #include "Desivo/Elements/UIValueElement.h"
+#include "Entavo/Model/OVAttribute.h"
 #include "Platform/Core/Collections/Array.h"
-#include "Platform/Core/Colors/Color.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
-#include "Quarivo/CarrierForms/ElementLabelLayout.h"
-#include "Quarivo/CarrierForms/FBFormContentView.h"
 #include "Quarivo/FormViews/FormControls.h"
 
-DEFINE_CLASS(ValueElementCarrier, ElementCarrier,
-    c.adopts<ControlTextEditingDelegate>();
-    c.adopts<UIValueConnectionOwnerProtocol>();
-    c.adopts<UIEnabledConnectionOwnerProtocol>();
+DEFINE_CLASS(ValueElementCarrier, FieldElementCarrier,
     c.adopts<UIPickTextConnectionOwnerProtocol>();
     c.adopts<UIValueConnectionTargetProtocol>();
-    c.adopts<UIEnabledConnectionTargetProtocol>();
-    c.adopts<UIActionConnectionTargetProtocol>();
-    c.method("clear", &ValueElementCarrier::clear););
+    c.adopts<UIActionConnectionTargetProtocol>(););
 
 ValueElementCarrier::ValueElementCarrier() = default;
 
@@ -26,82 +21,40 @@ ValueElementCarrier::~ValueElementCarrier() = default;
 
 UIValueElement* ValueElementCarrier::valueElement() const { return as<UIValueElement>(element()); }
 
-TextField* ValueElementCarrier::labelField() const { return labelField_.get(); }
-
-TextField* ValueElementCarrier::valueField() const { return valueField_.get(); }
-
-void ValueElementCarrier::updateForDesign()
+String* ValueElementCarrier::elementLabel() const
 {
     UIValueElement* element = valueElement();
-    String* label = element ? element->label() : nullptr;
-    const LabelledControlLayout layout = labelledControlLayout(LabelledControlShape::Field, anchorRect(), elementLabelSize(label));
-    setControlRect(layout.carrier);
-    if (!labelField_) {
-        labelField_ = makeElementLabelField(layout.label, *this);
-        addSubview(*labelField_);
-        valueField_ = make<FormTextField>(layout.control);
-        addSubview(*valueField_);
-    }
-    labelField_->setFrame(layout.label);
-    valueField_->setFrame(layout.control);
-    labelField_->setStringValue(label ? *label : *""_s);
+    return element ? element->label() : nullptr;
 }
 
-void ValueElementCarrier::setSelected(bool selected)
+void ValueElementCarrier::setElementLabel(String* label)
 {
-    ElementCarrier::setSelected(selected);
-    if (labelField_)
-        labelField_->setEditable(selected);
+    if (UIValueElement* element = valueElement())
+        element->setLabel(label);
 }
-
-View* ValueElementCarrier::firstKeyView() { return valueField_.get(); }
-
-View* ValueElementCarrier::lastKeyView() { return valueField_.get(); }
 
 void ValueElementCarrier::powerup()
 {
-    if (UIValueElement* element = valueElement(); element && valueField_) {
-        valueField_->setAlignment(static_cast<int>(element->alignment()));
-        valueField_->setEditable(element->editable());
-        if (!element->editable())
-            valueField_->setBackgroundColor(Color::colorWithDeviceWhite(0.9, 1.0).get());
-        valueField_->setDelegate(this);
+    if (UIValueElement* element = valueElement(); element && valueField()) {
+        valueField()->setAlignment(static_cast<int>(element->alignment()));
+        setFormatterForKind(*valueField()->cell(), element->formatterKind(), element->format());
+        prepareFieldForData(element->editable());
     }
-    ElementCarrier::powerup();
+    FieldElementCarrier::powerup();
 }
 
-void ValueElementCarrier::powerdown()
+void ValueElementCarrier::addedConnection(UIConnection* connection)
 {
-    ElementCarrier::powerdown();
-    if (!valueField_)
+    FieldElementCarrier::addedConnection(connection);
+    UIValueElement* element = valueElement();
+    Ref<OVAttribute> attribute = element ? attributeForConnection(connection) : nullptr;
+    if (!attribute)
         return;
-    valueField_->setDelegate(nullptr);
-    valueField_->setStringValue(*""_s);
-    valueField_->setEnabled(true);
-    valueField_->setBackgroundColor(Color::whiteColor().get());
-}
-
-void ValueElementCarrier::setValue(Object* value)
-{
-    if (!valueField_)
-        return;
-    if (value)
-        valueField_->setObjectValue(value);
-    else
-        valueField_->setStringValue(*""_s);
-    notifyObservers();
-}
-
-void ValueElementCarrier::setEnabled(bool enabled)
-{
-    if (valueField_)
-        valueField_->setEnabled(enabled);
-}
-
-void ValueElementCarrier::clear()
-{
-    if (valueField_)
-        valueField_->setStringValue(*""_s);
+    Dictionary* userInfo = attribute->userInfo().get();
+    element->setFormatterKind(UIValueElement::typeFromValueClassName(attribute->valueClassName().get()));
+    element->setAlignment(UIValueElement::alignmentFromString(userInfo ? as<String>(userInfo->objectForKey("alignment")) : nullptr));
+    element->setFormat(userInfo ? as<String>(userInfo->objectForKey("format")) : nullptr);
+    reactivateInspector();
 }
 
 Ref<Array> ValueElementCarrier::outletsForMask(uint32_t mask, const String*, const String*)
@@ -115,33 +68,33 @@ Ref<Array> ValueElementCarrier::outletsForMask(uint32_t mask, const String*, con
 
 Ref<Object> ValueElementCarrier::valueForConnection(UIConnection* connection)
 {
-    if (!valueField_)
+    if (!valueField())
         return nullptr;
     if (connectionOutletIs(connection, "string"))
-        return valueField_->stringValue();
+        return valueField()->stringValue();
     if (connectionOutletIs(connection, "number"))
-        return Number::numberWithInt(valueField_->intValue());
+        return Number::numberWithInt(valueField()->intValue());
     if (connectionOutletIs(connection, "object"))
-        return Ref<Object>(valueField_->objectValue());
+        return Ref<Object>(valueField()->objectValue());
     return nullptr;
 }
 
 bool ValueElementCarrier::enabledForConnection(UIConnection* connection)
 {
-    if (!valueField_)
+    if (!valueField())
         return false;
     if (connectionOutletIs(connection, "string"))
-        return valueField_->stringValue()->length() > 0;
+        return valueField()->stringValue()->length() > 0;
     if (connectionOutletIs(connection, "number"))
-        return valueField_->intValue() > 0;
+        return valueField()->intValue() > 0;
     if (connectionOutletIs(connection, "object"))
-        return valueField_->objectValue() != nullptr;
+        return valueField()->objectValue() != nullptr;
     return false;
 }
 
 Ref<Object> ValueElementCarrier::receiverForConnection(UIConnection* connection)
 {
-    return isActionConnection(connection) ? Ref<Object>(valueField_.get()) : nullptr;
+    return isActionConnection(connection) ? Ref<Object>(valueField()) : nullptr;
 }
 
 Ref<String> ValueElementCarrier::selectorForConnection(UIConnection* connection)
@@ -155,30 +108,3 @@ Ref<String> ValueElementCarrier::selectorForConnection(UIConnection* connection)
     return nullptr;
 }
 
-void ValueElementCarrier::controlTextDidChange(Notification* notification)
-{
-    Object* sender = notification ? notification->object().get() : nullptr;
-    if (sender == valueField_.get()) {
-        notifyObservers();
-        return;
-    }
-    if (sender != labelField_.get())
-        return;
-    Ref<String> typed = typedLabel(*labelField_);
-    if (UIValueElement* element = valueElement(); element && typed)
-        element->setLabel(typed.get());
-}
-
-void ValueElementCarrier::controlTextDidEndEditing(Notification* notification)
-{
-    Object* sender = notification ? notification->object().get() : nullptr;
-    if (sender == valueField_.get()) {
-        notifyObservers();
-        return;
-    }
-    if (sender != labelField_.get())
-        return;
-    updateForDesign();
-    if (FBFormContentView* contentView = formContentView())
-        contentView->setNeedsDisplay(true);
-}

@@ -16,6 +16,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Geometry/GeometryText.h"
+#include "Platform/Core/Geometry/RectFunctions.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"

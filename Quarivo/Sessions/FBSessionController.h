@@ -86,7 +86,7 @@ public:
     // Keeps a copy without the entries whose loaded form has an anchor display group.
     void setUserFormDics(const Array* formDics);
     MutableDictionary& boxDic() const { return *boxDic_; }
-    UIForm* formWithIdentifier(const String& identifier) const;
+    virtual UIForm* formWithIdentifier(const String& identifier) const;
     // The only loaded form; nil unless exactly one is loaded.
     UIForm* designatedForm() const;
     void updateSortedForms();

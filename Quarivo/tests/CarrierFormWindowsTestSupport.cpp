@@ -1,6 +1,7 @@
 #include "Quarivo/tests/CarrierFormWindowsTestSupport.h"
 
 #include "Entavo/Model/OVAttribute.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -43,6 +44,10 @@ Ref<OVModel> personsModel()
     typedAttribute(*person, "name", "String");
     typedAttribute(*person, "city", "String");
     typedAttribute(*person, "age", "Integer");
+    // A date the forms show through a format of its own, right-aligned.
+    auto born = typedAttribute(*person, "born", "String");
+    born->setValueClassName(text("NSCalendarDate").get());
+    born->setUserInfo(Dictionary::withEntries({{"format"_s, Ref<Object>("%d.%m.%Y"_s)}, {"alignment"_s, Ref<Object>("NSRightTextAlignment"_s)}}));
     person->setCustomInstance(make<Test_PersonLogic>().get());
     auto employee = tableEntity(*model, "Test_Employee", "TEST_EMPLOYEE");
     employee->setParentEntity(person.get());
@@ -53,6 +58,14 @@ Ref<OVModel> personsModel()
     addJoinRelationship(*person, "addresses", *address, "id", "personId", true);
     addJoinRelationship(*address, "person", *person, "personId", "id", false);
     return model;
+}
+
+UIForm* PersonsSession::formWithIdentifier(const String& identifier) const
+{
+    for (const Ref<UIForm>& form : forms)
+        if (form->identifier() && form->identifier()->isEqualToString(&identifier))
+            return form.get();
+    return FBSessionController::formWithIdentifier(identifier);
 }
 
 std::shared_ptr<Exception> Test_PersonLogic::validateForSave(OVObject& object)

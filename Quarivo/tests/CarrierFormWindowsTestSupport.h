@@ -36,7 +36,8 @@
 
 class Timer;
 
-// The article model's users, "Test_Person" (name, city, age, with the to-many "addresses"),
+// The article model's users, "Test_Person" (name, city, age, the date "born" with the user info
+// "format" and "alignment", with the to-many "addresses"),
 // "Test_Employee" (derived from persons) and "Test_Address" (street, personId, with the to-one
 // "person").
 Ref<OVModel> personsModel();
@@ -58,11 +59,14 @@ public:
     Ref<Dictionary> connectionDictionary() override { return dictionary; }
     bool openNewFormControllerInDesignMode() override { return designing; }
     void toggleMode(Object*) override { ++toggles; }
+    // The listed forms, by identifier.
+    UIForm* formWithIdentifier(const String& identifier) const override;
 
     Ref<OVModel> model;
     Ref<Dictionary> dictionary;
     bool designing = false;
     int toggles = 0;
+    std::vector<Ref<UIForm>> forms;
 };
 
 // The business controller "Test_Business": it notes how it is woken and let go, takes the carrier

@@ -183,7 +183,7 @@ TEST_F(CarrierFormWindowTest, TheDesignerIsOfferedOutletsByMask)
     const Case cases[] = {
         {88, nullptr, {"id", "street", "personId", "person.", "@count", "@selectedIndex", "@isDeleteEnabled", "note"}},
         {24, nullptr, {"id", "street", "personId", "person.", "@count", "@selectedIndex", "@isDeleteEnabled", "@selectedObject", "note"}},
-        {88, "person", {"person.id", "person.name", "person.city", "person.age", "name", "city."}},
+        {88, "person", {"person.id", "person.name", "person.city", "person.age", "person.born", "name", "city."}},
         {20, nullptr, {"person"}},
         {2, nullptr, {"archive:", "@insert", "@insertObject:", "@insertObjects:", "@delete", "@next", "@previous", "@fetch", "@remove"}},
         {8, nullptr, {"id", "street", "personId", "person.", "@count", "@selectedIndex", "@isDeleteEnabled", "@selectedObject", "note", "@selectedObjects"}},

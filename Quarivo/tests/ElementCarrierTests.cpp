@@ -3,7 +3,7 @@
 
 #include "Desivo/Connections/UIConnectionKinds.h"
 #include "Desivo/Elements/UIButtonElement.h"
-#include "Desivo/Elements/UIInfoElement.h"
+#include "Desivo/Elements/UIBrowserElement.h"
 #include "Desivo/Elements/UIListElements.h"
 #include "Desivo/Elements/UIValueElement.h"
 #include "Platform/Core/Collections/Array.h"
@@ -21,19 +21,12 @@
 #include "Quarivo/CarrierForms/ValueElementCarrier.h"
 #include "Quarivo/tests/CarrierFormWindowsTestSupport.h"
 #include "Quarivo/tests/CarrierFormsTestSupport.h"
+#include "Quarivo/tests/ElementCarrierTestSupport.h"
 #include "Quarivo/tests/FormViewsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-void expectRect(const Rect& actual, const Rect& expected, const std::string& what)
-{
-    EXPECT_EQ(actual.origin.x, expected.origin.x) << what;
-    EXPECT_EQ(actual.origin.y, expected.origin.y) << what;
-    EXPECT_EQ(actual.size.width, expected.size.width) << what;
-    EXPECT_EQ(actual.size.height, expected.size.height) << what;
-}
 
 // What an action of the form reached: each call's name and arguments ("nil" for none).
 class ActionRecorder : public Object {
@@ -69,22 +62,9 @@ DEFINE_CLASS(RecorderTargetCarrier, ElementCarrier, c.adopts<UIActionConnectionT
 
 namespace {
 
-// The design surface with the real value and button carriers in place of the stand-ins (info
-// elements stand for the recorder's carrier).
-struct ValueCarrierSurface : DesignSurface {
-    ValueCarrierSurface()
-    {
-        for (auto [element, carrier] : {std::pair {&UIValueElement::staticClass(), &ValueElementCarrier::staticClass()},
-                 std::pair {&UIButtonElement::staticClass(), &ButtonElementCarrier::staticClass()},
-                 std::pair {&UIComboElement::staticClass(), &ComboElementCarrier::staticClass()},
-                 std::pair {&UIInfoElement::staticClass(), &RecorderTargetCarrier::staticClass()}})
-            previous.emplace_back(element, registerElementCarrierClass(*element, carrier));
-    }
-    ~ValueCarrierSurface()
-    {
-        for (auto [element, carrier] : previous)
-            registerElementCarrierClass(*element, carrier);
-    }
+// The real carriers; browser elements stand for the recorder's carrier.
+struct ValueCarrierSurface : RealCarrierSurface {
+    ValueCarrierSurface() { registerElementCarrierClass(UIBrowserElement::staticClass(), &RecorderTargetCarrier::staticClass()); }
 
     UIValueElement& addLabelled(const Rect& anchor, const char* label)
     {
@@ -94,26 +74,7 @@ struct ValueCarrierSurface : DesignSurface {
         return *element;
     }
     ValueElementCarrier& carrier(UIValueElement& element) const { return *as<ValueElementCarrier>(&carrierOf(&element)); }
-    template <class Element>
-    Ref<Element> add(const Rect& anchor)
-    {
-        auto element = make<Element>();
-        element->setAnchorRect(anchor);
-        form->addControl(element.get());
-        content().updateForDesign();
-        return element;
-    }
-
-    std::vector<std::pair<const Class*, const Class*>> previous;
 };
-
-Ref<UIConnection> connection(const Class& kind, const char* aspect, const char* outlet)
-{
-    Ref<UIConnection> made = as<UIConnection>(kind.createInstance());
-    made->setAspect(String::withUTF8(aspect).get());
-    made->setOutlet(String::withUTF8(outlet).get());
-    return made;
-}
 
 void connectAction(UIElement& owner, const char* aspect, UIElement& target, const char* outlet)
 {
@@ -293,7 +254,7 @@ TEST_F(ElementCarriers, ActionsRunAndEmptyTheirArgumentFieldsOnlyWhenTheySucceed
 {
     ValueCarrierSurface surface;
     Ref<UIButtonElement> button = surface.add<UIButtonElement>(makeRect(10, 10, 80, 24));
-    Ref<UIInfoElement> recorderElement = surface.add<UIInfoElement>(makeRect(10, 150, 40, 20));
+    Ref<UIBrowserElement> recorderElement = surface.add<UIBrowserElement>(makeRect(10, 150, 40, 20));
     UIValueElement& name = surface.addLabelled(makeRect(100, 50, 120, 22), "Name:");
     UIValueElement& other = surface.addLabelled(makeRect(100, 90, 120, 22), "Other:");
     auto& buttonCarrier = *as<ButtonElementCarrier>(&surface.carrierOf(button.get()));

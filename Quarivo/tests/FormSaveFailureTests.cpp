@@ -4,6 +4,7 @@
 #include "Quarivo/tests/FormWindowsTestSupport.h"
 
 #include "Baserik/Errors/SRErrorManager.h"
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
