@@ -43,7 +43,7 @@ constexpr const char* demoPersonsForm = R"({
         { identifier = 6; kind = Button; rect = "110,250,100,24"; title = Save; },
         { identifier = 7; kind = Button; rect = "0,280,100,24"; title = Bookmark; },
         { identifier = 8; kind = Button; rect = "110,280,100,24"; title = Resubmit; },
-        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 4, 5, 6, 7, 8); }
+        { identifier = 9; kind = Box; boxType = 2; rect = "0,0,364,308"; elements = (2, 3, 4, 5, 6, 7, 8); }
     );
     connections = (
         { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
