@@ -118,7 +118,12 @@ public:
     void unregisterBoxes();
     // The group intermediates followed by the user intermediates.
     Ref<Array> formIntermediates() override;
-    void updateFormMenu(bool groupFormsExist);
+    // A subclass adds its own items after the forms'.
+    virtual void updateFormMenu(bool groupFormsExist);
+    // The form row of the identifier as the menu opens it, with the access level it opens at: the
+    // highest of the user's intermediates of the form, or, without any intermediates, any form
+    // for ROOT at level 2; nil (level 0) when the user may not open it.
+    Ref<OVObject> menuFormRow(const String& identifier, int& accessLevel);
     // Action of every form item.
     void openForm(Object* sender);
     // Menu action: the form menu as another user sees it; only for a power user.

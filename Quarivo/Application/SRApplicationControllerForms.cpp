@@ -40,40 +40,42 @@ Ref<FBWindowController> refuseForm()
 
 } // namespace
 
-Ref<FBWindowController> SRApplicationController::createWindowControllerForIdentifierUserInfo(String* identifier, Dictionary* userInfo)
+Ref<OVObject> SRApplicationController::menuFormRow(const String& identifier, int& accessLevel)
 {
+    accessLevel = 0;
     auto* context = as<OVApplicationContext>(menuContext());
-    if (!identifier || !context)
-        return refuseForm();
-    auto userName = applicationValue(context->currentUser().get(), "username");
-    const bool isRoot = as<String>(userName.get()) && as<String>(userName.get())->uppercaseString()->isEqualToString("ROOT"_s.get());
-
-    Ref<OVObject> form;
-    Ref<Object> title;
-    int accessLevel = 0;
+    if (!context)
+        return nullptr;
     auto intermediates = formIntermediates();
     if (intermediates->count() > 0) {
         Object* best = nullptr;
         for (const auto& intermediate : intermediates->elements())
-            if (formKeyEquals(intermediate.get(), "txform.identifier", *identifier) && (!best || accessLevelOf(intermediate.get()) >= accessLevelOf(best)))
+            if (formKeyEquals(intermediate.get(), "txform.identifier", identifier) && (!best || accessLevelOf(intermediate.get()) >= accessLevelOf(best)))
                 best = intermediate.get();
-        if (best) {
-            form = Ref<OVObject>(as<OVObject>(applicationValue(best, "txform").get()));
-            accessLevel = accessLevelOf(best);
-        }
-    } else if (isRoot) {
-        form = context->objectForEntityName(*"TXForm"_s, *"identifier"_s, identifier);
-        accessLevel = 2;
+        if (!best)
+            return nullptr;
+        accessLevel = accessLevelOf(best);
+        return Ref<OVObject>(as<OVObject>(applicationValue(best, "txform").get()));
     }
+    auto userName = applicationValue(context->currentUser().get(), "username");
+    if (!as<String>(userName.get()) || !as<String>(userName.get())->uppercaseString()->isEqualToString("ROOT"_s.get()))
+        return nullptr;
+    accessLevel = 2;
+    return context->objectForEntityName(*"TXForm"_s, *"identifier"_s, const_cast<String*>(&identifier));
+}
+
+Ref<FBWindowController> SRApplicationController::createWindowControllerForIdentifierUserInfo(String* identifier, Dictionary* userInfo)
+{
+    auto* context = as<OVApplicationContext>(menuContext());
+    int accessLevel = 0;
+    Ref<OVObject> form = identifier && context ? menuFormRow(*identifier, accessLevel) : nullptr;
     if (!form)
         return refuseForm();
-    title = applicationValue(form.get(), "menuName");
+    Ref<Object> title = applicationValue(form.get(), "menuName");
 
-    auto description = formFromRow(*form);
+    auto description = menuFormFromRow(*form, boxDic());
     if (!description)
         return refuseForm();
-    description->extractBoxInfo(boxDic());
-    description->setModulePrefix(as<String>(applicationValue(form.get(), "backTo_TXModule_forms.name").get()));
     if (auto windowTitle = userInfo ? nilForNull(userInfo->objectForKey("windowTitle")) : nullptr)
         title = windowTitle;
 

@@ -63,7 +63,8 @@ void FBFormContent::powerdownForDesignMode()
     poweredUp_ = false;
     for (const Ref<ControlCarrier>& carrier : powerDownCarriers())
         carrier->powerdownForDesignMode();
-    updateForDesign();
+    // Back in design mode at a person's switch: a part without carrier is reported, not raised.
+    layOutReportingFailure();
 }
 
 void FBFormContent::powerdown()

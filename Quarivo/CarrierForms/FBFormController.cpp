@@ -213,7 +213,7 @@ void FBFormController::revert(Object* sender)
         window->makeFirstResponder(nullptr);
     if (designMode()) {
         if (Ref<FBSessionController> session = sessionController())
-            session->revertAction(sender);
+            session->revertAction(this);
         return;
     }
     if (accessController_)

@@ -93,6 +93,7 @@ public:
     // Design mode: the session's save; data mode: the data access controller's. NO when that
     // failed or raised (the reason reported); the edited mark stays then.
     bool save() override;
+    // Design mode: the session's revert, asked by this window; data mode: a refetch.
     void revert(Object* sender);
     bool hasChanges() const { return isDocumentEdited(); }
     // The form's full name; nil without a form or a name.

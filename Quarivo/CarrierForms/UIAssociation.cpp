@@ -5,9 +5,11 @@
 #include "Quarivo/CarrierForms/UIAssociation.h"
 
 #include "Appterra/Desktop/Associations/FBControlAssociation.h"
+#include "Baserik/Logging/SRLog.h"
 #include "Desivo/Components/UIComponent.h"
 #include "Facetta/Markup/GSMarkupMessaging.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/CarrierForms/ConnectionProtocols.h"
@@ -187,7 +189,13 @@ bool UIOutletAssociation::initWithConnections(const UIConnection::Connections& c
         if (!setter)
             continue;
         std::array<Ref<Object>, 1> arguments {Ref<Object>(targetCarrier(connection.get(), content))};
-        setter->invoke(*instance, arguments);
+        // A controller written for markup windows may take a display group where a carrier form
+        // gives its carrier: such an outlet stays empty, as an undeclared one does.
+        try {
+            setter->invoke(*instance, arguments);
+        } catch (const InvalidArgumentException& exception) {
+            SRLog("The outlet %@ of %@ takes no carrier: %@", connection->aspect(), instance.get(), &exception.reason());
+        }
     }
     return true;
 }

@@ -29,3 +29,14 @@ Ref<UIForm> formFromRow(OVObject& row)
     }
     return nullptr;
 }
+
+Ref<UIForm> menuFormFromRow(OVObject& row, Object* boxes)
+{
+    auto description = formFromRow(row);
+    if (!description)
+        return nullptr;
+    description->extractBoxInfo(boxes);
+    Ref<Object> module = nilForNull(row.valueForKeyPath(*"backTo_TXModule_forms.name"_s));
+    description->setModulePrefix(as<String>(module.get()));
+    return description;
+}

@@ -222,8 +222,7 @@ void FBSessionController::revertAction(Object*)
     removeAllWindowControllers();
 }
 
-template <class Write>
-bool FBSessionController::alertingWrite(Write write)
+bool FBSessionController::alertingWrite(const std::function<bool()>& write)
 {
     SRErrorManager::clear();
     try {

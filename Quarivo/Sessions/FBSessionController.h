@@ -4,6 +4,7 @@
 #include "Quarivo/FormWindows/FormWindowServices.h"
 
 #include <cstdint>
+#include <functional>
 
 class Array;
 class Dictionary;
@@ -63,11 +64,12 @@ public:
     // the boxes too, then every window hears modelDidSave. NO when a write failed.
     bool save();
     void saveAction(Object* sender);
-    // Forgets the fetched rows, reads again and closes the windows.
-    void revertAction(Object* sender);
+    // Forgets the fetched rows, reads again and closes the windows. The sender is the window
+    // controller that asks, when one does.
+    virtual void revertAction(Object* sender);
     // Each answers NO, after one alert when the write raised (a refusal shows none).
     bool writeModel() override;
-    bool writeForms();
+    virtual bool writeForms();
     bool writeBoxes();
 
     // State --------------------------------------------------------------------------------------
@@ -90,6 +92,8 @@ public:
     // The only loaded form; nil unless exactly one is loaded.
     UIForm* designatedForm() const;
     void updateSortedForms();
+    // Replaces the loaded forms by these, each under its identifier (forms without one are left out).
+    void setForms(const Array& forms);
     // Replaces the boxes by those of the descriptions (entries that give none are skipped).
     void setBoxDicFromPropertyList(const Dictionary* descriptions, bool setEdited);
     // Identifier to description; nil without boxes.
@@ -111,15 +115,16 @@ public:
     using FBConnectionController::connectionDictionary;
     Ref<Dictionary> connectionDictionary() override;
 
+protected:
+    // Runs a write; an exception becomes one alert and NO.
+    bool alertingWrite(const std::function<bool()>& write);
+
 private:
     // Reading steps (FBSessionController.cpp).
     void takeCache(const Dictionary& cache);
     Ref<Object> downloadForms();
     void writeCache(const String& cacheFile, const Object* obmodel);
     void forgetForms();
-    // Runs a write; an exception becomes one alert and NO.
-    template <class Write>
-    bool alertingWrite(Write write);
     // The user's forms of the store for this session's selection.
     Ref<Array> storedUserFormDics() const;
     // The loaded form of the identifier, when the identifier is in the user's list.

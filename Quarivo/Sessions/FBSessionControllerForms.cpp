@@ -52,6 +52,15 @@ void FBSessionController::updateSortedForms()
         [](Object* left, Object* right) { return static_cast<UIForm*>(left)->compare(*static_cast<UIForm*>(right)); }));
 }
 
+void FBSessionController::setForms(const Array& forms)
+{
+    forgetForms();
+    for (const auto& element : forms)
+        if (auto* form = as<UIForm>(element.get()); form && form->identifier())
+            formDic_->setObjectForKey(form, *form->identifier());
+    updateSortedForms();
+}
+
 void FBSessionController::setBoxDicFromPropertyList(const Dictionary* descriptions, bool setEdited)
 {
     boxDic_->removeAllObjects();

@@ -2,14 +2,17 @@
 
 #include "Quarivo/Application/SRApplicationController.h"
 
+#include <vector>
+
 class ApplicationSettings;
+class DesignSession;
 class OVHostChannel;
 
 // The application delegate of the program: the application controller with the program's launch
 // defaults and TeX check (ControllerLaunch.cpp), its log-on additions — the schema update and
 // import of the demo application as ROOT, the default group, the reset offer after repeated
 // failures (ControllerLogOn.cpp) — and the menu commands and files it opens itself
-// (ControllerCommands.cpp). Main thread only.
+// (ControllerCommands.cpp) and the design of the menu's forms (ControllerDesign.cpp). Main thread only.
 //
 // The document framework, the formula realm, the object browser and the preferences pages are not
 // built yet: their steps are reached by class name and, while absent, skipped with a log line;
@@ -65,6 +68,15 @@ public:
     // The commands of parts not in the program yet are disabled.
     bool validateMenuItem(MenuItem* item) override;
 
+    // Design (ControllerDesign.cpp). For a super user the forms menu ends with a separator and the
+    // submenu "Design": an item per form of the menu (`designForm:`), a separator and "Data Mode"
+    // (`toggleMode:`, checked in data mode). The design session is made on first use and ends at
+    // log-off and quit.
+    void updateFormMenu(bool groupFormsExist) override;
+    void designForm(Object* sender);
+    void toggleMode(Object* sender);
+    DesignSession* currentDesignSession() const { return designSession_.get(); }
+
     // The program's persistent settings ("SRUserDefaults_<process name>" in the home folder).
     ApplicationSettings& settings() const { return *settings_; }
 
@@ -82,6 +94,8 @@ private:
     void showMainWindow();
     // The desktop's place ("NSWindow Frame Browser") outlives the program in its settings.
     void keepDesktopPlace();
+    DesignSession& designSession();
+    void endDesignSession();
 
     std::unique_ptr<ApplicationSettings> settings_;
     bool performedSchemaCheck_ = false;
@@ -89,4 +103,7 @@ private:
     // The database of the defaults was missing at launch: its schema needs no confirmation.
     bool databaseMadeInThisStart_ = false;
     Ref<Window> mainWindow_;
+    // The forms of the "Design" submenu, in its order.
+    std::vector<Ref<String>> designedIdentifiers_;
+    Ref<DesignSession> designSession_;
 };

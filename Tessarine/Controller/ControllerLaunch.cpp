@@ -19,6 +19,7 @@
 #include "Quarivo/Panels/SRAssistancePanelController.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"
+#include "Tessarine/Controller/DesignSession.h"
 #include "Tessarine/Launch/TeXInstallation.h"
 
 DEFINE_CLASS(Controller, SRApplicationController,
@@ -31,7 +32,9 @@ DEFINE_CLASS(Controller, SRApplicationController,
     c.method("showPalette:", &Controller::showPalette);
     c.method("enableAssistant:", &Controller::enableAssistant);
     c.method("application:openFile:", &Controller::applicationOpenFile);
-    c.method("openFile:", &Controller::openFile););
+    c.method("openFile:", &Controller::openFile);
+    c.method("designForm:", &Controller::designForm);
+    c.method("toggleMode:", &Controller::toggleMode););
 
 namespace {
 

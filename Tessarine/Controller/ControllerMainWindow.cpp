@@ -15,6 +15,7 @@
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
+#include "Tessarine/Controller/DesignSession.h"
 
 namespace {
 
@@ -79,7 +80,10 @@ void Controller::keepDesktopPlace()
 bool Controller::applicationShouldTerminate(Application* application)
 {
     keepDesktopPlace();
-    return SRApplicationController::applicationShouldTerminate(application);
+    if (!SRApplicationController::applicationShouldTerminate(application))
+        return false;
+    endDesignSession();
+    return true;
 }
 
 void Controller::logOff(Object* sender)
@@ -87,13 +91,17 @@ void Controller::logOff(Object* sender)
     keepDesktopPlace();
     SRApplicationController::logOff(sender);
     // The menu bar stays for the next log-on and for quitting.
-    if (!isLoggedOn())
+    if (!isLoggedOn()) {
+        endDesignSession();
         showMainWindow();
+    }
 }
 
 bool Controller::validateMenuItem(MenuItem* item)
 {
     auto action = item ? item->action() : std::nullopt;
+    if (action && *action == Selector("toggleMode:"))
+        item->setState(designSession_ && !designSession_->designMode() ? 1 : 0);
     for (const auto& command : commandsOfLaterParts) {
         if (action && *action == Selector(command.action))
             return Class::named(command.className) != nullptr;

@@ -5,6 +5,8 @@
 
 Ref<String> applicationMessage(int code) { return SRErrorManager::messageForErrorCode(code, *""_s); }
 
+Ref<String> applicationText(const char* key) { return SRErrorManager::messageForErrorIdent(*String::withUTF8(key), *""_s); }
+
 void reportApplicationMessage(int code, const String* first, const String* second)
 {
     SRErrorManager::inputMessage(*String::format(applicationMessage(code)->utf8(), first, second));

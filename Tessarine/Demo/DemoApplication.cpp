@@ -30,20 +30,22 @@ constexpr const char* shapesFormIdentifier = "DEMO-SHAPES";
 
 // Persons in a table, the selected one's name and city in fields below it, and buttons that insert
 // a person (the display group), save, put the selected person on the desktop and ask for its
-// resubmission (the form window); everything on the one display group of persons.
+// resubmission (the form window); everything on the one display group of persons. On the design
+// surface the fields' labels stand left of their anchors and the non-visual carriers in a row below
+// the master box, hence the fields' indent and the form's height.
 constexpr const char* demoPersonsForm = R"({
-    identifier = DEMO-PERSONS; name = Persons; title = Persons; size = "380,320";
+    identifier = DEMO-PERSONS; name = Persons; title = Persons; size = "380,372";
     filesOwner = { identifier = -2; className = FBMarkupController; };
     displayGroups = ({ identifier = 1; entityName = Demo_Person; fetchOnLoad = 1; });
     elements = (
         { identifier = 2; kind = TableView; rect = "0,0,360,180"; columns = ({ key = name; label = Name; width = 170; }, { key = city; label = City; width = 170; }); },
-        { identifier = 3; kind = Value; rect = "0,190,360,22"; label = "Name:"; },
-        { identifier = 4; kind = Value; rect = "0,220,360,22"; label = "City:"; },
+        { identifier = 3; kind = Value; rect = "48,190,312,22"; label = "Name:"; },
+        { identifier = 4; kind = Value; rect = "48,220,312,22"; label = "City:"; },
         { identifier = 5; kind = Button; rect = "0,250,100,24"; title = Insert; },
         { identifier = 6; kind = Button; rect = "110,250,100,24"; title = Save; },
         { identifier = 7; kind = Button; rect = "0,280,100,24"; title = Bookmark; },
         { identifier = 8; kind = Button; rect = "110,280,100,24"; title = Resubmit; },
-        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 4, 5, 6, 7, 8); }
+        { identifier = 9; kind = Box; boxType = 2; rect = "0,0,364,308"; elements = (2, 3, 4, 5, 6, 7, 8); }
     );
     connections = (
         { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },

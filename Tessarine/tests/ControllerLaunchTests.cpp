@@ -94,7 +94,7 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     ASSERT_TRUE(controller->menuBarWindow() && controller->menuBarWindow()->isVisible()) << "a window carries the menu bar";
     EXPECT_EQ(controller->menuBarWindow(), ObjectBrowserController::sharedObjectBrowserController()->mainWin()) << "the desktop's";
 
-    ASSERT_EQ(formMenu->numberOfItems(), 1u);
+    ASSERT_EQ(formMenu->numberOfItems(), 3u) << "the group, a separator and ROOT's Design";
     Menu* demo = formMenu->itemAtIndex(0)->submenu();
     EXPECT_EQ(formMenu->itemAtIndex(0)->title()->utf8(), "Demo");
     ASSERT_TRUE(demo);

@@ -63,7 +63,8 @@ TEST(MainMenu, TheMenuBarHoldsTheFormsMenuForItsOwnerAnEmptyPlugInMenuAndTheComm
     // once it registers them.
     for (const auto& command : {Command {"Tessarine", "Quit Tessarine", "terminate:"}, Command {"Database", "Save", "save:"},
              Command {"Database", "Revert", "revert:"}, Command {"Edit", "Cut", "cut:"}, Command {"Edit", "Copy", "copy:"},
-             Command {"Edit", "Paste", "paste:"}, Command {"Edit", "Select All", "selectAll:"}}) {
+             Command {"Edit", "Paste", "paste:"}, Command {"Edit", "Select All", "selectAll:"}, Command {"Edit", "Make Row", "makeRow:"},
+             Command {"Edit", "Make Column", "makeColumn:"}, Command {"Edit", "Same Size", "sameSize:"}}) {
         SCOPED_TRACE(command.item);
         MenuItem* item = bar->itemWithTitle(*text(command.menu))->submenu()->itemWithTitle(*text(command.item));
         ASSERT_TRUE(item);
