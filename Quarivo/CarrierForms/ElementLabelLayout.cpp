@@ -4,12 +4,14 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Geometry/RectFunctions.h"
 #include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"
 #include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Quarivo/CarrierForms/ElementCarrier.h"
+#include "Quarivo/CarrierForms/FBFormContent.h"
 #include "Quarivo/CarrierForms/FBFormContentView.h"
 
 namespace {
@@ -100,6 +102,8 @@ bool ElementLabelField::endEditing(ElementCarrier& carrier, const Notification* 
     carrier.updateForDesign();
     if (FBFormContentView* contentView = carrier.formContentView())
         contentView->setNeedsDisplay(true);
+    // The renamed element is a change of the form, which its window marks for saving.
+    NotificationCenter::defaultCenter().postNotificationName(FBComponentDidChangeNotification, carrier.element());
     return true;
 }
 

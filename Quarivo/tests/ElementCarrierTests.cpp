@@ -8,6 +8,7 @@
 #include "Desivo/Elements/UIValueElement.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Colors/Color.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/FieldEditor.h"
@@ -18,6 +19,7 @@
 #include "Quarivo/CarrierForms/ButtonElementCarrier.h"
 #include "Quarivo/CarrierForms/ComboElementCarrier.h"
 #include "Quarivo/CarrierForms/ElementLabelLayout.h"
+#include "Quarivo/CarrierForms/FBFormContent.h"
 #include "Quarivo/CarrierForms/ValueElementCarrier.h"
 #include "Quarivo/tests/CarrierFormWindowsTestSupport.h"
 #include "Quarivo/tests/CarrierFormsTestSupport.h"
@@ -158,9 +160,14 @@ TEST_F(ElementCarriers, TypingInTheLabelRenamesTheElementPerKeyAndRelaysOutAtThe
     EXPECT_EQ(element.label()->utf8(), "Town:");
     expectRect(surface.frameOnForm(&element), before, "no layout while typing");
 
+    int changes = 0;
+    Ref<Object> observer = NotificationCenter::defaultCenter().addObserverForName(
+        &FBComponentDidChangeNotification, &element, [&changes](Notification&) { ++changes; });
     ASSERT_TRUE(surface.window->makeFirstResponder(nullptr));
+    NotificationCenter::defaultCenter().removeObserver(observer.get());
     const double width = elementLabelSize("Town:"_s.get()).width;
     expectRect(surface.frameOnForm(&element), makeRect(100 - width, 50, width + 120, 22), "laid out at the end");
+    EXPECT_EQ(changes, 1) << "the end of the editing tells the form that the element changed";
 }
 
 TEST_F(ElementCarriers, ValueCarrierAnswersAsConnectionTarget)
