@@ -166,6 +166,8 @@ Ref<String> SRMarkupActionConnector::performActionsForSessionInfo(const Dictiona
         }
         if (!receiver)
             return nullptr;
+        if (auto* group = as<OVDisplayGroup>(receiver.get()); group && performDisplayGroupOperation(*group, *name, arguments))
+            return nullptr;
         if (name->rangeOfString(*webText(":")).location != NotFound)
             arguments.emplace_back(const_cast<Dictionary*>(&sessionInfo));
         auto selector = Selector::existing(name->utf8());

@@ -128,6 +128,12 @@ protected:
     }
     void TearDown() override
     {
+        // Every page the test produced passes the checker, in one run of it.
+        std::string joined;
+        for (const auto& body : bodies)
+            joined += (joined.empty() ? "" : "\x1e") + body;
+        if (!bodies.empty())
+            EXPECT_EQ(htmlFaults(joined), "") << joined;
         pages.clear();
         WOWebSettings::setHost(nullptr);
         WOWebSettings::setPort(-1);
@@ -163,15 +169,15 @@ protected:
         return request;
     }
 
-    // The page shown once (so that the next request is processed) and then sent the request;
-    // the body, checked by the HTML checker.
+    // The body of the page's answer to the request; the HTML checker reads it when the test ends.
     std::string respond(WOPage& page, const Dictionary* request)
     {
         auto response = page.processSessionInfo(request, nullptr);
         auto body = bodyOf(response.get());
-        EXPECT_EQ(htmlFaults(body), "") << body;
+        bodies.push_back(body);
         return body;
     }
 
     std::vector<Ref<WOPage>> pages;
+    std::vector<std::string> bodies;
 };
