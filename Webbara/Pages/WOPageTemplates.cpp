@@ -238,5 +238,7 @@ Ref<String> WOPage::messagePage(const String& message) const
     std::u16string text = emptyTemplate()->characters();
     replaceAllOccurrences(text, u"<content/>", htmlRepresentation(message)->characters());
     replaceAllOccurrences(text, u"<styles/>", u"");
+    replaceAllOccurrences(text, u"<SENDINGPAGENUMBER>", String::format("%d", pageNumber_)->characters());
+    replaceFirstOccurrence(text, u"<bodyTags>", bodyTags_ ? bodyTags_->characters() : u"");
     return String::withCharacters(std::move(text));
 }
