@@ -75,6 +75,7 @@ const Class* pageSubclassNamed(const String& name)
 
 } // namespace
 
+WOPage::WOPage() = default;
 WOPage::~WOPage() { deregisterPage(this); }
 
 void WOPage::registerPage(WOPage* page)

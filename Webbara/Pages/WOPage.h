@@ -26,7 +26,7 @@ class WOPageSession;
 class WOPage : public Object {
     OBJECT_CLASS(WOPage)
 public:
-    WOPage() = default;
+    WOPage();
     ~WOPage() override;
 
     // Reads the template (a "template_dynamic.html" or "template.html" of the folder, the file
