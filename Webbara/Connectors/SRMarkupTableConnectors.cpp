@@ -2,7 +2,6 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/TextConversion/SRStringHTMLExtension.h"
-#include "Baserik/Translations/SRInfoCenter.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"

@@ -58,7 +58,7 @@ void SRMarkupValueConnector::insertValuesFromDisplayGroupIntoString(std::u16stri
         OVEntity* entity = entityOfGroup(group);
         auto contentKey = String::format("%@$%@$%@", entity ? entity->name() : String::string().get(), object ? object->primaryKey() : nullptr, key_);
         if (!replaceFirstOccurrence(page, placeholder, contentURLForData(*data, *contentKey, owner, sessionInfo)->characters()))
-            SRLog("Cound not find search %@ in string %@", webText(""), sourceIdent_);
+            SRLog("Cound not find search #%@# in the page", sourceIdent_);
         return;
     }
     if (auto* number = as<Number>(value.get())) {

@@ -7,7 +7,6 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/MetaObjects/TXClass.h"
 #include "Entavo/Model/OVEntity.h"
-#include "Entavo/Model/OVModel.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"

@@ -18,12 +18,10 @@
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Null.h"
-#include "Platform/Core/Values/Number.h"
 #include "Webbara/HTML/SRMarkupCarrier.h"
 #include "Webbara/HTML/WebbaraText.h"
 #include "Webbara/Pages/WOPage.h"
 #include "Webbara/Pages/WOPageExtension.h"
-#include "Webbara/Pages/WOWebSettings.h"
 
 namespace {
 
@@ -33,12 +31,15 @@ Ref<String> textOfFile(const String& path) { return stringWithContentsOfFile(pat
 Ref<String> templateTextAtPath(const String& path, const String* templateFile, const String* resourceName)
 {
     auto& files = FileManager::defaultManager();
-    if (templateFile)
-        return textOfFile(*path.stringByDeletingLastPathComponent()->stringByAppendingPathComponent(*templateFile));
+    bool isDirectory = false;
+    const bool exists = files.fileExistsAtPath(path, &isDirectory);
+    if (templateFile) {
+        auto folder = isDirectory ? Ref<String>(const_cast<String*>(&path)) : path.stringByDeletingLastPathComponent();
+        return textOfFile(*folder->stringByAppendingPathComponent(*templateFile));
+    }
     if (resourceName && resourceName->hasSuffix(*webText(".html")))
         return webText("<content/>");
-    bool isDirectory = false;
-    if (!files.fileExistsAtPath(path, &isDirectory))
+    if (!exists)
         return nullptr;
     Ref<String> text;
     if (isDirectory) {
