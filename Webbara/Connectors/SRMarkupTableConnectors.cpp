@@ -65,7 +65,8 @@ ColumnValueKey columnValueKey(const String& key, OVObject* object)
 
 Ref<String> contentKeyOf(OVObject* object, const String& key)
 {
-    OVEntity* table = object && object->entity() ? object->entity()->tableEntity() : nullptr;
+    OVEntity* entity = object ? object->entity() : nullptr;
+    OVEntity* table = entity && entity->tableEntity() ? entity->tableEntity() : entity;
     return String::format("%@$%@$%@", table ? table->name() : String::string().get(), object ? object->primaryKey() : nullptr, &key);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Model/OVEntity.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Webbara/Connectors/WebbaraPostedValues.h"
@@ -17,7 +18,8 @@ protected:
     {
         WebPageTest::SetUp();
         runSQL(*file, "INSERT INTO TEST_ARTICLE (ID, NAME, CODE, STOCK, NOTE, WEIGHT) VALUES (1, 'Anvil', 'A-1', 3, 'heavy', 50.5);"
-                      "INSERT INTO TEST_ARTICLE (ID, NAME, CODE, STOCK) VALUES (2, 'Bolt', 'B-2', 0);");
+                      "INSERT INTO TEST_ARTICLE (ID, NAME, CODE, STOCK) VALUES (2, 'Bolt', 'B-2', 0);"
+                      "INSERT INTO TEST_LINE (ID, ARTICLEID, QUANTITY) VALUES (1001, 1, 5);");
         page = pageForForm("Articles.smib");
         shown = respond(*page, nullptr);
     }
@@ -141,4 +143,31 @@ TEST_F(WebConnectorTest, PostedTextsAsValuesOfTheirAttributes)
     EXPECT_EQ(iso->descriptionWithCalendarFormat(*text("%d.%m.%Y"))->utf8(), "24.12.2024");
     EXPECT_FALSE(value("24/12/2024", "delivered"));
     EXPECT_EQ(textOfValue(value("ON", "name").get()), "ON") << "a text stays a text";
+}
+
+TEST_F(WebConnectorTest, PopUpsChooseAnObjectAndPicturesComeFromTheContentRegister)
+{
+    auto* anvil = as<OVObject>(page->markupCarrier()->displayGroupForIdent(text("1").get())->displayedObjectAtIndex(0));
+    anvil->takeValueForKey(Data::withBytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16).get(), text("picture").get());
+    context->saveChanges();
+    auto* lines = pageForForm("Lines.smib");
+    auto body = respond(*lines, nullptr);
+    EXPECT_NE(body.find("<select name=\"id_3\" style=\"min-width:100%;\"><option value=\"-1\" selected=\"selected\"></option>"
+                        "<option value=\"1\" selected=\"selected\">Anvil</option><option value=\"2\">Bolt</option></select>"),
+        std::string::npos)
+        << body;
+    const std::string address = "http://web.example/cgi-bin/WebAdaptor/web.example/8081/&Test_Article$1$picture";
+    EXPECT_NE(body.find("<img src=\"" + address + "@200x100\" width=\"200\" height=\"100\" />"), std::string::npos) << "a picture 200 by 100";
+    EXPECT_NE(body.find("<img src=\"" + address + "\" width=\"166\" height=\"56\" />"), std::string::npos) << "the key alone: 166 by 56";
+    auto* content = lines->contentDicForKey(*text("Test_Article$1$picture@200x100"));
+    ASSERT_TRUE(content) << "registered in the page, which has no session";
+    EXPECT_EQ(textOfValue(content->objectForKey("contentType")), "image/png");
+
+    respond(*lines, post(*lines, {{"id_3", "2"}}, "Lines").get());
+    EXPECT_EQ(rowsInFile(*file, "SELECT ARTICLEID FROM TEST_LINE"), (std::vector<std::vector<std::string>> {{"2"}}));
+    respond(*lines, post(*lines, {{"id_3", "-1"}}, "Lines").get());
+    EXPECT_EQ(rowsInFile(*file, "SELECT ARTICLEID FROM TEST_LINE"), (std::vector<std::vector<std::string>> {{"NULL"}})) << "\"-1\" chooses nothing";
+    auto* options = lines->markupCarrier()->displayGroupForIdent(text("2").get());
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->numberOfSelectedObjects(), 0u);
 }
