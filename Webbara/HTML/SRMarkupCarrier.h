@@ -60,8 +60,8 @@ public:
     String* formNameForIdent(const String* ident) const;
     // The form that controls registered from now on belong to (nil: none); answers the previous.
     Ref<String> setCurrentFormName(String* formName);
-    // The control's placeholder stands inside an attribute value (a text field's "value"), where
-    // a value is never written as markup.
+    // The control's placeholder stands inside an attribute value (a text field's "value") or in a
+    // text area, where a value is never written as markup.
     void markPlaceholderInAttribute(const String& ident);
     bool isPlaceholderInAttribute(const String* ident) const;
 

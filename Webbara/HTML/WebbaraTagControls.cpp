@@ -79,6 +79,8 @@ Ref<String> WebbaraTagTextView::htmlForContents(const String* contents, const Di
             return String::format("<span class=\"%@\">#id_%@#</span>", attributeText(attributes, "instanceOf"), identifier);
         return placeholderOfElement(attributes);
     }
+    // What the visitor edits is the stored text itself, also of an attribute marked as HTML.
+    carrier.markPlaceholderInAttribute(*ident);
     int rows = integerAttribute(attributes, "height") / 12;
     int columns = integerAttribute(attributes, "width") / 8;
     return String::format("<textarea rows=\"%d\" cols=\"%d\" name=\"id_%@\"%@>%@</textarea>", rows ? rows : 6, columns ? columns : 50,
