@@ -138,6 +138,9 @@ protected:
     // HTML, in place of the content.
     Ref<String> messagePage(const String& message) const;
     void regenerateInLanguage();
+    // The latest request stays in _sessionInfo without its reference to this page, which would
+    // keep the page alive through its own field.
+    void forgetSendingPage();
 
     Ref<OVEditingContext> editingContext_;
     Ref<SRMarkupCarrier> markupCarrier_;

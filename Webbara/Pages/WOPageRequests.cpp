@@ -90,10 +90,12 @@ Ref<Dictionary> WOPage::processSessionInfo(const Dictionary* sessionInfo, Object
                 error = webbaraText("The changes could not be saved.");
             }
         }
-        if (error)
+        if (error) {
             pageText = messagePage(*error);
-        else if (actionResponse)
+        } else if (actionResponse) {
+            forgetSendingPage();
             return actionResponse;
+        }
     }
     if (!pageText) {
         std::u16string page = inhabitedTemplate_ ? inhabitedTemplate_->characters() : emptyTemplate()->characters();
@@ -120,7 +122,17 @@ Ref<Dictionary> WOPage::processSessionInfo(const Dictionary* sessionInfo, Object
     }
     pageText = stringAfterReplacingPlaceholdersWithSessionInfo(*pageText, sessionInfo_.get(), pageSession());
     wasProcessedAtLeastOnce_ = true;
+    forgetSendingPage();
     return htmlResponse(*pageText);
+}
+
+void WOPage::forgetSendingPage()
+{
+    if (sessionInfo_ && sessionInfo_->objectForKey("sendingPage") == this) {
+        auto kept = MutableDictionary::withDictionary(*sessionInfo_);
+        kept->removeObjectForKey(*webText("sendingPage"));
+        sessionInfo_ = kept;
+    }
 }
 
 Ref<String> WOPage::populateValuesAndPerformActions(const Dictionary& sessionInfo, Object*, Ref<Dictionary>* responseDic)

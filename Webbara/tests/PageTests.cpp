@@ -5,6 +5,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Webbara/Connectors/SRMarkupConnectors.h"
 #include "Webbara/Pages/WOPageExtension.h"
 #include "Webbara/tests/WebbaraTestSupport.h"
 
@@ -19,7 +20,8 @@ public:
         lastRequest = request;
         setActionResultDic(Dictionary::withEntries({{String::withUTF8("contentType"), String::withUTF8("text/plain")}, {String::withUTF8("value"), String::withUTF8("file")}}).get());
     }
-    Ref<Object> lastRequest;
+    // Not held: the request names the page, which would keep itself alive.
+    Object* lastRequest = nullptr;
 };
 
 class CompanyPage : public WOPage {
@@ -129,7 +131,7 @@ TEST_F(WebPageRequestTest, AnActionsResponseIsTheAnswer)
     auto request = post(*page, {{"id_4", "Download"}}, "Failing");
     auto response = page->processSessionInfo(request.get(), nullptr);
     EXPECT_EQ(bodyOf(response.get()), "file");
-    EXPECT_EQ(static_cast<WebTestPage*>(page)->lastRequest.get(), request.get()) << "an action with \":\" gets the request";
+    EXPECT_EQ(static_cast<WebTestPage*>(page)->lastRequest, request.get()) << "an action with \":\" gets the request";
     EXPECT_FALSE(WOPage::actionResultDic());
 }
 
@@ -247,4 +249,20 @@ TEST(WebPageClasses, LookupAmongPageClassesOnly)
     EXPECT_EQ(named("OVObject"), "(nil)") << "a class that is no page";
     EXPECT_EQ(named("String"), "(nil)");
     EXPECT_EQ(named("WOPage"), "WOPage");
+}
+
+TEST_F(WebPageRequestTest, APageThatAnsweredPostsLeavesNothingAliveWhenItGoes)
+{
+    if (!Class::liveCountsKept())
+        GTEST_SKIP() << "this build keeps no live counts";
+    {
+        auto* page = testPage("Failing.smib");
+        respond(*page, nullptr);
+        respond(*page, post(*page, {{"id_2", "Anvil II"}}, "Failing").get());
+        page->processSessionInfo(post(*page, {{"id_4", "Download"}}, "Failing").get(), nullptr);
+        pages.clear();
+    }
+    for (const Class* kind : {&WOPage::staticClass(), &WebTestPage::staticClass(), &SRMarkupCarrier::staticClass(), &SRMarkupConnector::staticClass(),
+             &SRMarkupValueConnector::staticClass(), &SRMarkupActionConnector::staticClass()})
+        EXPECT_EQ(kind->liveCount(), 0) << kind->name();
 }
