@@ -4,7 +4,6 @@
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/MetaObjects/TXSourceRows.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"

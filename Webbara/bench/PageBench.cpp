@@ -4,6 +4,7 @@
 
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Entavo/EditingContexts/OVFlatFileEditingContext.h"
+#include "Entavo/Objects/OVObject.h"
 #include "Entavo/tests/ModelTestSupport.h"
 #include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Collections/Array.h"
