@@ -43,13 +43,15 @@ bool columnIsEditable(const SRMarkupCarrier& carrier, const String* columnIdent)
 // of the whole key (the part after "@" then sizes pictures, "200x100").
 struct ColumnValueKey {
     Ref<String> key;
-    Ref<String> width = webText("166");
-    Ref<String> height = webText("56");
+    Ref<String> width;
+    Ref<String> height;
 };
 
 ColumnValueKey columnValueKey(const String& key, OVObject* object)
 {
-    ColumnValueKey result {Ref<String>(const_cast<String*>(&key))};
+    static const Ref<String> defaultWidth = webText("166");
+    static const Ref<String> defaultHeight = webText("56");
+    ColumnValueKey result {Ref<String>(const_cast<String*>(&key)), defaultWidth, defaultHeight};
     size_t at = key.characters().find(u'@');
     if (at == std::u16string::npos || (object && object->entity() && object->entity()->findAttributeNamed(key)))
         return result;
@@ -177,6 +179,23 @@ void SRMarkupTableViewConnector::insertValuesFromDisplayGroupIntoString(std::u16
     if (linkPage && (linkPage->length() == 0 || linkPage->hasPrefix(*webText("FormTableView"))))
         linkPage = nullptr;
     Ref<String> sessionIdent = owner ? owner->sessionIdent() : nullptr;
+    // What each column is, read once for all rows.
+    struct ColumnPlan {
+        SRMarkupTableColumnConnector* connector;
+        Ref<String> ident;
+        bool editable;
+        std::u16string_view alignment;
+    };
+    std::vector<ColumnPlan> columns;
+    for (const auto& column : columnConnectors_) {
+        if (!column->key())
+            continue;
+        auto columnIdent = String::format("id_%@", column->sourceIdent());
+        String* align = carrier.alignmentForIdent(columnIdent.get());
+        const int alignment = align ? align->intValue() : 0;
+        columns.push_back({column.get(), columnIdent, columnIsEditable(carrier, columnIdent.get()),
+            alignment == 2 ? u" align=\"center\"" : alignment == 1 ? u" align=\"right\"" : u""});
+    }
     std::u16string rows;
     size_t row = 0;
     for (const auto& element : group->displayedObjects().elements()) {
@@ -184,39 +203,32 @@ void SRMarkupTableViewConnector::insertValuesFromDisplayGroupIntoString(std::u16
         if (row > 0)
             rows.push_back(u'\n');
         rows.append(rowOpening(*group, *element, row, attributes)->characters());
-        for (const auto& column : columnConnectors_) {
-            if (!column->key())
-                continue;
-            auto columnIdent = String::format("id_%@", column->sourceIdent());
-            const bool editable = columnIsEditable(carrier, columnIdent.get());
-            auto valueKey = columnValueKey(*column->key(), object);
+        for (const auto& column : columns) {
+            const String& key = *column.connector->key();
+            auto valueKey = columnValueKey(key, object);
             Ref<Object> value = nilForNull(element->valueForKeyPath(*valueKey.key));
             Ref<String> cell;
-            Ref<String> alignment;
+            std::u16string_view alignment;
             if (auto* data = as<Data>(value.get())) {
-                cell = String::format("<img src=\"%@\" width=\"%@\" height=\"%@\" />", contentURLForData(*data, *contentKeyOf(object, *column->key()), owner, sessionInfo),
+                cell = String::format("<img src=\"%@\" width=\"%@\" height=\"%@\" />", contentURLForData(*data, *contentKeyOf(object, key), owner, sessionInfo),
                     valueKey.width, valueKey.height);
             } else if (valueKey.key->hasSuffix(*webText("URL"))) {
                 cell = value ? String::format("<img src=\"%@\" width=\"%@\" height=\"%@\" />",
-                                   stringAfterReplacingCGIPrefixWithSessionInfo(*carrier.htmlRepresentationForValue(value.get(), columnIdent.get()), sessionInfo),
+                                   stringAfterReplacingCGIPrefixWithSessionInfo(*carrier.htmlRepresentationForValue(value.get(), column.ident.get()), sessionInfo),
                                    valueKey.width, valueKey.height)
                              : String::string();
             } else {
-                cell = carrier.htmlRepresentationForValue(value.get(), columnIdent.get());
-                if (editable)
-                    cell = String::format("<input name=\"value_%@_%d_%@\" value=\"%@\"/>", sourceKey_, static_cast<int>(row), column->key(), cell);
-                String* align = carrier.alignmentForIdent(columnIdent.get());
-                if (align && align->intValue() == 2)
-                    alignment = webText(" align=\"center\"");
-                else if (align && align->intValue() == 1)
-                    alignment = webText(" align=\"right\"");
+                cell = carrier.htmlRepresentationForValue(value.get(), column.ident.get());
+                if (column.editable)
+                    cell = String::format("<input name=\"value_%@_%d_%@\" value=\"%@\"/>", sourceKey_, static_cast<int>(row), &key, cell);
+                alignment = column.alignment;
             }
-            if (linkPage && !editable) {
+            if (linkPage && !column.editable) {
                 auto target = sessionIdent ? String::format("%@/%@", sessionIdent, linkPage) : Ref<String>(linkPage);
                 cell = stringAfterReplacingCGIPrefixWithSessionInfo(
                     *String::format("<a href=\"<CGIPREFIX>/%@&select_%@\">%@</a> ", target, object ? object->primaryKey() : nullptr, cell), sessionInfo);
             }
-            rows.append(String::format("<td%@>%@</td>", alignment ? alignment : String::string(), cell)->characters());
+            rows.append(u"<td").append(alignment).append(u">").append(cell->characters()).append(u"</td>");
         }
         rows.append(u"</tr>");
         ++row;
