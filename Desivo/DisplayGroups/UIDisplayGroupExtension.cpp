@@ -46,6 +46,29 @@ Ref<String> selectorForOutlet(const String& outlet)
     return Ref<String>(const_cast<String*>(&outlet));
 }
 
+bool performDisplayGroupOperation(OVDisplayGroup& displayGroup, const String& operation, const std::vector<Ref<Object>>& arguments)
+{
+    Object* first = arguments.empty() ? nullptr : arguments.front().get();
+    if (operation.isEqualToASCII("insert"))
+        displayGroup.insert();
+    else if (operation.isEqualToASCII("insertObject:"))
+        displayGroup.insertObject(first);
+    else if (operation.isEqualToASCII("insertObjects:")) {
+        if (auto* objects = as<Array>(first))
+            displayGroup.insertObjects(*objects);
+    } else if (operation.isEqualToASCII("delete"))
+        displayGroup.deleteSelection();
+    else if (operation.isEqualToASCII("selectNext"))
+        displayGroup.selectNext();
+    else if (operation.isEqualToASCII("selectPrevious"))
+        displayGroup.selectPrevious();
+    else if (operation.isEqualToASCII("fetch"))
+        displayGroup.fetch();
+    else
+        return false;
+    return true;
+}
+
 Ref<Object> valueForOutlet(OVDisplayGroup& displayGroup, const String& outlet)
 {
     if (outlet.isEqualToASCII("@count"))

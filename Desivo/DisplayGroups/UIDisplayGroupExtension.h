@@ -6,6 +6,8 @@
 
 #include "Platform/Core/Runtime/Ref.h"
 
+#include <vector>
+
 class OVDisplayGroup;
 class Object;
 class String;
@@ -14,6 +16,10 @@ class String;
 Object* receiverForOutlet(OVDisplayGroup& displayGroup, const String& outlet);
 // The operation an action outlet stands for ("@next" → "selectNext"); any other outlet unchanged.
 Ref<String> selectorForOutlet(const String& outlet);
+// Performs the display group's own operation of that name ("insert", "insertObject:",
+// "insertObjects:", "delete", "selectNext", "selectPrevious", "fetch") with the arguments (the
+// first for the two insertions); NO for any other name.
+bool performDisplayGroupOperation(OVDisplayGroup& displayGroup, const String& operation, const std::vector<Ref<Object>>& arguments);
 // "@count", "@selectedIndex" (-1 without selection) and "@isDeleteEnabled" as numbers, the
 // selected object or objects for "@selectedObject" and "@selectedObjects"; for any other outlet
 // the selected object's value definition of that name, else its key accessor of that name, else

@@ -28,31 +28,6 @@ DEFINE_CLASS(GSMarkupActionConnector, GSMarkupConnector,
 
 namespace {
 
-// A display group's own operations, reached by their plain names and by the "@" names of form
-// descriptions. Answers false for any other name.
-bool performDisplayGroupOperation(OVDisplayGroup& displayGroup, const String& operation, const std::vector<Ref<Object>>& arguments)
-{
-    Object* first = arguments.empty() ? nullptr : arguments.front().get();
-    if (operation.isEqualToASCII("insert"))
-        displayGroup.insert();
-    else if (operation.isEqualToASCII("insertObject:"))
-        displayGroup.insertObject(first);
-    else if (operation.isEqualToASCII("insertObjects:")) {
-        if (auto* objects = as<Array>(first))
-            displayGroup.insertObjects(*objects);
-    } else if (operation.isEqualToASCII("delete"))
-        displayGroup.deleteSelection();
-    else if (operation.isEqualToASCII("selectNext"))
-        displayGroup.selectNext();
-    else if (operation.isEqualToASCII("selectPrevious"))
-        displayGroup.selectPrevious();
-    else if (operation.isEqualToASCII("fetch"))
-        displayGroup.fetch();
-    else
-        return false;
-    return true;
-}
-
 bool isDisplayGroupOperation(const String& operation)
 {
     static constexpr const char* operations[] = {"insert", "insertObject:", "insertObjects:", "delete", "selectNext", "selectPrevious", "fetch"};

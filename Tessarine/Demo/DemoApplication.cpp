@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* demoFormIdentifier = "DEMO-PERSONS";
 constexpr const char* shapesFormIdentifier = "DEMO-SHAPES";
+constexpr const char* personsPageIdentifier = "DEMO-PERSONS-PAGE";
 
 // Persons in a table, the selected one's name and city in fields below it, and buttons that insert
 // a person (the display group), save, put the selected person on the desktop and ask for its
@@ -55,6 +56,28 @@ constexpr const char* demoPersonsForm = R"({
         { kind = Action; owner = 6; target = -2; aspect = action; outlet = "save:"; },
         { kind = Action; owner = 7; target = -2; aspect = action; outlet = "bookmarkObject:"; },
         { kind = Action; owner = 8; target = -2; aspect = action; outlet = "submitObject:"; }
+    );
+})";
+
+// The web page of persons: the table with a selection column, the selected one's name and city,
+// and buttons that insert a person and send the page (which saves); all in one form, the box.
+constexpr const char* demoPersonsPage = R"({
+    identifier = DEMO-PERSONS-PAGE; name = Persons; title = Persons; size = "380,320";
+    displayGroups = ({ identifier = 1; entityName = Demo_Person; fetchOnLoad = 1; sortKeys = ({ key = name; ascending = 1; }); });
+    elements = (
+        { identifier = 2; kind = TableView; rect = "0,0,360,180"; draggingEnabled = 1;
+          columns = ({ key = name; label = Name; width = 170; }, { key = city; label = City; width = 170; }); },
+        { identifier = 3; kind = Value; rect = "0,190,360,22"; label = "Name:"; },
+        { identifier = 4; kind = Value; rect = "0,220,360,22"; label = "City:"; },
+        { identifier = 5; kind = Button; rect = "0,250,100,24"; title = Insert; type = 1; },
+        { identifier = 6; kind = Button; rect = "110,250,100,24"; title = Save; type = 1; },
+        { identifier = 9; kind = Box; boxType = 0; title = Persons; elements = (2, 3, 4, 5, 6); }
+    );
+    connections = (
+        { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
+        { kind = Value; owner = 3; target = 1; aspect = value; outlet = name; },
+        { kind = Value; owner = 4; target = 1; aspect = value; outlet = city; },
+        { kind = Action; owner = 5; target = 1; aspect = action; outlet = "@insert"; }
     );
 })";
 
@@ -256,6 +279,17 @@ std::vector<Ref<TXClass>> insertShapeClasses(OVDatabaseEditingContext& context, 
     return {primitive, shape, connector};
 }
 
+// A web page of the module, shown to every user of a group it is granted to (kind 1).
+void insertPage(OVDatabaseEditingContext& context, TXModule& module, const char* name, const char* identifier)
+{
+    auto page = TXBase::insertRow(context, "TXPage");
+    identify(*page, (std::string("Demo.Page.") + name).c_str());
+    setDemoValue(*page, "name", demoText(name));
+    setDemoValue(*page, "identifier", demoText(identifier));
+    setDemoValue(*page, "kind", Number::numberWithInt(1));
+    module.addObjectToBothSidesOfRelationshipWithKey(page.get(), *demoText("pages"));
+}
+
 Ref<Array> insertTranslations(OVDatabaseEditingContext& context)
 {
     auto rows = MutableArray::array();
@@ -291,6 +325,7 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     auto shapeClasses = insertShapeClasses(context, *demo);
     insertForm(context, *demo, "Persons", demoFormIdentifier);
     insertForm(context, *demo, "Shapes", shapesFormIdentifier);
+    insertPage(context, *demo, "Persons", personsPageIdentifier);
     auto viewer = TXBase::insertRow(context, "TXBox");
     identify(*viewer, "Demo.Box.PersonViewer");
     setDemoValue(*viewer, "name", demoText("PersonViewer"));
@@ -315,7 +350,8 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     TXClassDescription::setExportImportAll(exportedAll);
     TXApplication::setExportModules(nullptr);
     auto forms = Dictionary::withEntries({{demoText(demoFormIdentifier), formPropertyList(demoPersonsForm)},
-        {demoText(shapesFormIdentifier), formPropertyList(demoShapesForm)}, {demoText("personViewer"), formPropertyList(demoPersonViewer)}});
+        {demoText(shapesFormIdentifier), formPropertyList(demoShapesForm)}, {demoText("personViewer"), formPropertyList(demoPersonViewer)},
+        {demoText(personsPageIdentifier), formPropertyList(demoPersonsPage)}});
     texts.forms = PropertyList::openStepText(forms.get());
     return texts;
 }

@@ -54,7 +54,7 @@ Ref<Array> importXMLResource(OVEditingContext& context, const String* path)
     return OVObjectXMLExchange::objectsFromXMLRepresentation(*text, context, 2, nullptr, nullptr, &OVApplicationContext::uniqueDic());
 }
 
-// A form row is named by its "identifier", a box row by its "identification".
+// A form or page row is named by its "identifier", a box row by its "identification".
 int writeDescription(OVObject& presentation, const char* identifierKey, const Dictionary& descriptions)
 {
     auto* identifier = as<String>(rowValue(presentation, identifierKey).get());
@@ -80,7 +80,7 @@ int writeDescriptions(OVObject& application, const String* formsPath)
     auto modules = as<Array>(rowValue(application, "modules"));
     for (const auto& module : modules ? modules->elements() : Array::Elements {}) {
         auto& moduleRow = static_cast<OVObject&>(*module);
-        for (auto [kind, identifierKey] : {std::pair {"forms", "identifier"}, {"boxes", "identification"}}) {
+        for (auto [kind, identifierKey] : {std::pair {"forms", "identifier"}, {"boxes", "identification"}, {"pages", "identifier"}}) {
             auto presentations = as<Array>(rowValue(moduleRow, kind));
             for (const auto& presentation : presentations ? presentations->elements() : Array::Elements {})
                 written += writeDescription(static_cast<OVObject&>(*presentation), identifierKey, *descriptions);
@@ -157,6 +157,26 @@ void grantDocumentBoxes(OVEditingContext& context, OVObject* group)
     }
 }
 
+// The web pages of the application's modules, for every user of the group.
+void grantApplicationPages(OVEditingContext& context, OVObject* application, OVObject* group)
+{
+    if (!application || !group)
+        return;
+    const auto held = heldTargets(context, group, "TXGroup_pages", "txpage");
+    auto modules = as<Array>(rowValue(*application, "modules"));
+    for (const auto& module : modules ? modules->elements() : Array::Elements {}) {
+        auto pages = as<Array>(rowValue(static_cast<OVObject&>(*module), "pages"));
+        for (const auto& page : pages ? pages->elements() : Array::Elements {}) {
+            if (held.contains(page.get()))
+                continue;
+            auto entry = TXBase::insertRow(context, "TXGroup_pages");
+            entry->takeValueForKey(page.get(), importText("txpage").get());
+            entry->takeValueForKey(Number::numberWithInt(2).get(), importText("accesslevel").get());
+            entry->takeValueForKey(group, importText("txgroup").get());
+        }
+    }
+}
+
 // With more than one group none is the default: the entries are made, and reach no group.
 Ref<OVObject> defaultGroup(OVEditingContext& context)
 {
@@ -194,6 +214,7 @@ LogOnImport::Result LogOnImport::importResources(OVEditingContext& context, cons
     auto group = defaultGroup(context);
     grantDocumentForms(context, group.get());
     grantDocumentBoxes(context, group.get());
+    grantApplicationPages(context, application, group.get());
     context.saveChanges();
     return result;
 }

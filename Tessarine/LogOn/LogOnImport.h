@@ -25,13 +25,13 @@ public:
 
     struct Result {
         bool applicationImported = false;
-        // Forms and boxes whose stored description the form resource replaced.
+        // Forms, boxes and web pages whose stored description the form resource replaced.
         int descriptionsWritten = 0;
     };
     // Imports the three resources into the context (import kind 2, found again by their
     // identification) and saves; then makes the group "All" and the menu group "Documents" when
     // there is no group, and gives the only group the forms and boxes of the document and schematic
-    // modules it does not hold yet, and saves again. Refusals are reported by the import.
+    // modules and the web pages of the application it does not hold yet, and saves again. Refusals are reported by the import.
     static Result importResources(OVEditingContext& context, const LogOnResourcePaths& paths);
 
     // Brings the tables of the model's database up to the model (what the context's model holds,

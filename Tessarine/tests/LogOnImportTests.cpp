@@ -21,7 +21,8 @@ FileRows importedRows(const String& file)
              "SELECT 'form', IDENTIFIER, NAME, MENUNAME, DEFAULTMENUGROUP, PROPERTYLIST FROM TXFORM ORDER BY IDENTIFIER",
              "SELECT 'translation', KEY, ENGLISH, GERMAN FROM TXTRANSLATION ORDER BY KEY",
              "SELECT 'group', NAME FROM TXGROUP ORDER BY NAME", "SELECT 'menu group', NAME FROM TXMENUGROUP ORDER BY NAME",
-             "SELECT 'group form', COUNT(*) FROM TXGROUP_FORMS", "SELECT 'group box', COUNT(*) FROM TXGROUP_BOXES"})
+             "SELECT 'group form', COUNT(*) FROM TXGROUP_FORMS", "SELECT 'group box', COUNT(*) FROM TXGROUP_BOXES",
+             "SELECT 'page', IDENTIFIER, NAME, KIND, PROPERTYLIST FROM TXPAGE ORDER BY IDENTIFIER", "SELECT 'group page', COUNT(*) FROM TXGROUP_PAGES"})
         for (auto& row : rowsInFile(file, sql))
             rows.push_back(std::move(row));
     return rows;
@@ -50,7 +51,8 @@ TEST_F(LogOnImportTest, AFreshFileGetsTheMetaTablesTheDemoApplicationItsTableAnd
     UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(1).get(), *text("forceUpdate"));
     auto result = importAsRoot(applicationResourcePaths());
     EXPECT_TRUE(result.applicationImported);
-    EXPECT_EQ(result.descriptionsWritten, 3) << "the model carries no descriptions: the form resource brings the two forms' and the viewer's";
+    EXPECT_EQ(result.descriptionsWritten, 4)
+        << "the model carries no descriptions: the form resource brings the two forms', the viewer's and the web page's";
     EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(*text("forceUpdate")));
 
     EXPECT_EQ(rowsInFile(*file, "SELECT USER_NAME FROM META_USERS"), (FileRows {{"ROOT"}}));

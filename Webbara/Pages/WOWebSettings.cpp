@@ -1,0 +1,26 @@
+#include "Webbara/Pages/WOWebSettings.h"
+
+#include "Platform/Core/Values/String.h"
+
+namespace {
+
+struct WebSettings {
+    Ref<String> host;
+    int port = -1;
+    bool secureCGIPrefix = false;
+};
+
+WebSettings& webSettings()
+{
+    static WebSettings settings;
+    return settings;
+}
+
+} // namespace
+
+Ref<String> WOWebSettings::host() { return webSettings().host; }
+void WOWebSettings::setHost(const String* host) { webSettings().host = host ? String::withCharacters(host->characters()) : nullptr; }
+int WOWebSettings::port() { return webSettings().port; }
+void WOWebSettings::setPort(int port) { webSettings().port = port; }
+bool WOWebSettings::secureCGIPrefix() { return webSettings().secureCGIPrefix; }
+void WOWebSettings::setSecureCGIPrefix(bool secure) { webSettings().secureCGIPrefix = secure; }

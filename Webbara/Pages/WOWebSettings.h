@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Ref.h"
+
+class Dictionary;
+class OVEditingContext;
+class String;
+
+// What the pages read of the web sessions and of their manager, which come with the web host.
+// The session manager sets these settings at start; a session adopts WOPageSession. Until then
+// tests set them. Web thread only.
+class WOWebSettings {
+public:
+    WOWebSettings() = delete;
+
+    // Host and port written into URLs when the request names none (nil and -1 at first), and
+    // whether URLs begin with "https".
+    static Ref<String> host();
+    static void setHost(const String* host);
+    static int port();
+    static void setPort(int port);
+    static bool secureCGIPrefix();
+    static void setSecureCGIPrefix(bool secure);
+};
+
+// A page's session as the page asks it: its ident, the browser kind, its form context, the register
+// of content that pages refer to by URL, and the user's menu in a template.
+class WOPageSession {
+public:
+    virtual ~WOPageSession() = default;
+    virtual Ref<String> sessionIdent() const = 0;
+    virtual int userAgent() const { return 0; }
+    virtual OVEditingContext* formContext() const { return nullptr; }
+    virtual void registerContentDic(Dictionary* content, const String& key) = 0;
+    // The template with the user's menu in place of the menu placeholders.
+    virtual Ref<String> templateAfterReplacingFormMenuPlaceholder(const String& pageTemplate) = 0;
+};
