@@ -28,22 +28,29 @@ namespace {
 constexpr const char* demoFormIdentifier = "DEMO-PERSONS";
 constexpr const char* shapesFormIdentifier = "DEMO-SHAPES";
 
-// Persons in a table, the selected one's name and city in fields below it, and buttons that insert
-// a person (the display group), save, put the selected person on the desktop and ask for its
-// resubmission (the form window); everything on the one display group of persons.
+// Persons in a table, the selected one's name, city, longitude and latitude in fields below it,
+// and buttons that insert a person (the display group), save, put the selected person on the
+// desktop and ask for its resubmission (the form window), and show the selected persons, or the
+// route through them, on the map viewer (the form's controller, Demo_PersonsController);
+// everything on the one display group of persons.
 constexpr const char* demoPersonsForm = R"({
     identifier = DEMO-PERSONS; name = Persons; title = Persons; size = "380,320";
     filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 10; className = PersonsController; });
     displayGroups = ({ identifier = 1; entityName = Demo_Person; fetchOnLoad = 1; });
     elements = (
-        { identifier = 2; kind = TableView; rect = "0,0,360,180"; columns = ({ key = name; label = Name; width = 170; }, { key = city; label = City; width = 170; }); },
+        { identifier = 2; kind = TableView; rect = "0,0,360,180"; allowsMultipleSelection = 1; columns = ({ key = name; label = Name; width = 170; }, { key = city; label = City; width = 170; }); },
         { identifier = 3; kind = Value; rect = "0,190,360,22"; label = "Name:"; },
         { identifier = 4; kind = Value; rect = "0,220,360,22"; label = "City:"; },
         { identifier = 5; kind = Button; rect = "0,250,100,24"; title = Insert; },
         { identifier = 6; kind = Button; rect = "110,250,100,24"; title = Save; },
         { identifier = 7; kind = Button; rect = "0,280,100,24"; title = Bookmark; },
         { identifier = 8; kind = Button; rect = "110,280,100,24"; title = Resubmit; },
-        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 4, 5, 6, 7, 8); }
+        { identifier = 11; kind = Value; rect = "0,250,360,22"; label = "Longitude:"; },
+        { identifier = 12; kind = Value; rect = "0,280,360,22"; label = "Latitude:"; },
+        { identifier = 13; kind = Button; rect = "0,310,100,24"; title = Map; },
+        { identifier = 14; kind = Button; rect = "110,310,100,24"; title = Route; },
+        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 4, 11, 12, 5, 6, 7, 8, 13, 14); }
     );
     connections = (
         { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
@@ -52,7 +59,12 @@ constexpr const char* demoPersonsForm = R"({
         { kind = Action; owner = 5; target = 1; aspect = action; outlet = "@insert"; },
         { kind = Action; owner = 6; target = -2; aspect = action; outlet = "save:"; },
         { kind = Action; owner = 7; target = -2; aspect = action; outlet = "bookmarkObject:"; },
-        { kind = Action; owner = 8; target = -2; aspect = action; outlet = "submitObject:"; }
+        { kind = Action; owner = 8; target = -2; aspect = action; outlet = "submitObject:"; },
+        { kind = Value; owner = 11; target = 1; aspect = value; outlet = x; },
+        { kind = Value; owner = 12; target = 1; aspect = value; outlet = y; },
+        { kind = Action; owner = 13; target = 10; aspect = action; outlet = "showMap:"; },
+        { kind = Action; owner = 14; target = 10; aspect = action; outlet = "showRoute:"; },
+        { kind = Outlet; owner = 10; target = 1; aspect = persons; }
     );
 })";
 
@@ -186,6 +198,10 @@ constexpr DemoTranslation demoTranslations[] = {
     {"Help", "Help", "Hilfe"},
     {"Enable Assistant", "Enable Assistant", "Assistent einschalten"},
     {"Window", "Window", "Fenster"},
+    {"Longitude", "Longitude", "Länge"},
+    {"Latitude", "Latitude", "Breite"},
+    {"Map", "Map", "Karte"},
+    {"Route", "Route", "Route"},
 };
 
 Ref<String> demoText(const char* text) { return String::withUTF8(text); }
@@ -287,6 +303,12 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
             setDemoValue(*property, "isStringRepresentationProperty", Number::numberWithInt(1));
     }
     auto shapeClasses = insertShapeClasses(context, *demo);
+    // The position of a person, its longitude (x) and latitude (y) in degrees, by the keys every
+    // record answers a map with. Made after the other classes, whose rows keep their numbers.
+    for (const char* coordinate : {"x", "y"}) {
+        auto property = context.addAttribute(*demoText(coordinate), *demoText("Double"), *person, *demo);
+        identify(*property, (std::string("Demo.Person.") + coordinate).c_str());
+    }
     insertForm(context, *demo, "Persons", demoFormIdentifier);
     insertForm(context, *demo, "Shapes", shapesFormIdentifier);
     auto viewer = TXBase::insertRow(context, "TXBox");
