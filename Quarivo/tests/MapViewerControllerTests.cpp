@@ -20,6 +20,10 @@
 #include "Baserik/Routing/SRRouteResponse.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Baserik/tests/ServiceProcess.h"
+#include "Baserik/tests/SocketTestSupport.h"
+#include "Baserik/RemoteMessaging/SRConnection.h"
+#include "Quarivo/MapViewer/SRMapServiceRescue.h"
+#include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Mapestra/Drawing/VIZVectorMapDrawing.h"
@@ -63,6 +67,19 @@ public:
 };
 
 DEFINE_CLASS(RecordingMapClient, Object, c.adopts<SRMapViewGenericClientProtocol>(););
+
+// The rescue service's stand-in: records the operations it is sent.
+class RecordingMapServiceRescue : public Object {
+    OBJECT_CLASS(RecordingMapServiceRescue)
+public:
+    void killUMNService() { calls.push_back("killUMNService"); }
+    void killOSMService() { calls.push_back("killOSMService"); }
+    std::vector<std::string> calls;
+};
+
+DEFINE_CLASS(RecordingMapServiceRescue, Object,
+    c.method("killUMNService", &RecordingMapServiceRescue::killUMNService);
+    c.method("killOSMService", &RecordingMapServiceRescue::killOSMService););
 
 namespace {
 
@@ -521,6 +538,33 @@ TEST_F(MapViewerController, AnOutputFolderThatCannotBeWrittenOpensNothingAndEnds
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(MapViewerController, RestartingAMapServiceAsksTheRescueServiceOnItsHost)
+{
+    auto rescue = make<RecordingMapServiceRescue>();
+    int port = 0;
+    Ref<SRConnection> server = SRConnection::createConnectionForObject(rescue, &varnocRescueProtocol(), port);
+    ASSERT_TRUE(server);
+    ScopedUserDefault rescuePort("RescueService_PORT", Number::numberWithInt(port));
+    // The client waits for the rescue service's root, which this thread serves.
+    bool sent = false;
+    runClient([&sent] { sent = askMapServiceRescue("127.0.0.1"_s.get(), "killOSMService"); });
+    EXPECT_TRUE(sent);
+    ASSERT_TRUE(runUntil([&rescue] { return !rescue->calls.empty(); }));
+    EXPECT_EQ(rescue->calls, std::vector<std::string> {"killOSMService"});
+
+    // Without a host, or without a rescue service on it: a beep, and nothing is sent.
+    const unsigned long beeps = Application::beepCount();
+    ScopedUserDefault noHost("OSM_SERVER", ""_s);
+    controller->restartOSM();
+    EXPECT_EQ(Application::beepCount(), beeps + 1);
+    ScopedUserDefault umnHost("Durozuzo_IPADDRESS", "127.0.0.1"_s);
+    ScopedUserDefault closedPort("RescueService_PORT", Number::numberWithInt(unusedTCPPort()));
+    controller->restartUMN();
+    EXPECT_EQ(Application::beepCount(), beeps + 2);
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(rescue->calls.size(), 1u);
 }
 
 TEST(MapViewerShared, DeregisteringAClientOfTheClassMakesNoViewer)
