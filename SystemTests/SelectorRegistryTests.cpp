@@ -48,6 +48,13 @@ const std::set<std::string> addedByLaterLayers = {
     "setForm:",
     "form",
     "modelDidSave",
+    // What the new-file panel asks of its project controller, the coding-project window of the
+    // business bundle (NewFileProjectController).
+    "newCFileWithName:",
+    "newSmibWithName:",
+    "newClassWithName:",
+    "newHeaderWithName:",
+    "selectFile:",
 };
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -169,6 +171,34 @@ void SRErrorManager::setRaiseImmediately(bool raiseImmediately)
     std::lock_guard guard(buffer.mutex);
     buffer.raiseImmediately = raiseImmediately;
     buffer.clear();
+}
+
+Ref<String> SRErrorManager::messagesReportedDuring(const std::function<void()>& step)
+{
+    auto& buffer = ErrorBuffer::shared();
+    bool raisedImmediately;
+    Ref<String> mainMessage;
+    std::vector<Ref<Object>> entries;
+    {
+        std::lock_guard guard(buffer.mutex);
+        raisedImmediately = std::exchange(buffer.raiseImmediately, false);
+        mainMessage = std::exchange(buffer.mainMessage, nullptr);
+        entries = std::exchange(buffer.entries, {});
+    }
+    Ref<String> reported;
+    {
+        // Put back also when the step throws; what it reported then goes with the exception.
+        auto restore = ScopeGuard([&] {
+            std::lock_guard guard(buffer.mutex);
+            if (buffer.mainMessage || !buffer.entries.empty())
+                reported = buffer.mainMessage ? buffer.mainMessage : buffer.joinedEntries();
+            buffer.raiseImmediately = raisedImmediately;
+            buffer.mainMessage = std::move(mainMessage);
+            buffer.entries = std::move(entries);
+        });
+        step();
+    }
+    return reported;
 }
 
 Ref<String> SRErrorManager::applicationName()

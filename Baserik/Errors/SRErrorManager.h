@@ -51,6 +51,10 @@ public:
     static void clear();
     // Sets the mode (on when the process starts) and empties the buffer.
     static void setRaiseImmediately(bool raiseImmediately);
+    // Runs the step with its reports held back instead of output, and answers them (nil when
+    // there were none); mode and buffer are as before afterwards. For a step whose reports must
+    // wait until a panel in front has gone.
+    static Ref<String> messagesReportedDuring(const std::function<void()>& step);
 
     // The main bundle's folder name without extension, fixed at first use.
     static Ref<String> applicationName();

@@ -113,6 +113,34 @@ TEST_F(ErrorManager, BufferedReportsWaitForRaise)
     EXPECT_EQ(outputs.size(), 2u);
 }
 
+// Reports held back during a step are answered, not output; the mode and the buffer of before
+// stay, also when the step throws.
+TEST_F(ErrorManager, ReportsHeldBackDuringAStepAreAnsweredAndTheModeStays)
+{
+    auto held = SRErrorManager::messagesReportedDuring([] {
+        SRErrorManager::inputMessage(*"refused"_s);
+        SRErrorManager::inputMessage(*"again"_s);
+    });
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->utf8(), "refused\nagain");
+    EXPECT_TRUE(outputs.empty());
+    EXPECT_FALSE(SRErrorManager::messagesReportedDuring([] {})) << "nothing reported";
+    SRErrorManager::inputMessage(*"after"_s);
+    EXPECT_EQ(outputs, (std::vector<std::string> {"after"})) << "output at once again";
+
+    SRErrorManager::setRaiseImmediately(false);
+    SRErrorManager::addMessage(*"earlier"_s);
+    EXPECT_THROW(SRErrorManager::messagesReportedDuring([] {
+        SRErrorManager::inputMessage(*"lost with the exception"_s);
+        throw InvalidArgumentException("step failed");
+    }),
+        InvalidArgumentException);
+    EXPECT_EQ(SRErrorManager::errorMessage()->utf8(), "earlier");
+    SRErrorManager::inputMessage(*"buffered"_s);
+    EXPECT_EQ(SRErrorManager::errorMessage()->utf8(), "earlier\nbuffered") << "still buffered";
+    EXPECT_EQ(outputs.size(), 1u);
+}
+
 // A caught exception reaches the user with its reason as the text, at once or buffered like any
 // other report.
 TEST_F(ErrorManager, AnExceptionIsReportedByItsReason)

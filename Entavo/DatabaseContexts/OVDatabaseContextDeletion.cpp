@@ -35,12 +35,7 @@ void OVDatabaseEditingContext::recordDeletion(OVObject& object)
         if (flattenedModifications_)
             flattenedModifications_->removeObjectForKey(*objectID);
     }
-    // A deleted destination gets no help-entity row.
-    if (flattenedModifications_)
-        for (const auto& [owner, byKey] : *flattenedModifications_)
-            for (const auto& [key, modifications] : *static_cast<Dictionary*>(byKey.get()))
-                if (auto* added = as<MutableSet>(static_cast<Dictionary*>(modifications.get())->objectForKey("add")))
-                    added->removeObject(&object);
+    dropObjectFromPendingAdditions(flattenedModifications_.get(), object);
     if (objectID && isInsertedObject(object)) {
         insertedObjects_->removeObjectForKey(*objectID);
         return;

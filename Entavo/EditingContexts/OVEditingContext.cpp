@@ -2,6 +2,9 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Undo/SRUndoManager.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Collections/Set.h"
 #include "Entavo/EditingContexts/OVChangeTicketTraffic.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
@@ -43,6 +46,7 @@ DEFINE_CLASS(OVEditingContext, Object,
     c.method("objectsGotModified:", &OVEditingContext::objectsGotModified);
     c.method("insertObjectWithUndoDic:", &OVEditingContext::insertObjectWithUndoDic);
     c.method("deleteObjectWithUndoDic:", &OVEditingContext::deleteObjectWithUndoDic);
+    c.method("restorePendingAdditionsWithUndoDic:", &OVEditingContext::restorePendingAdditionsWithUndoDic);
     c.method("saveChanges", &OVEditingContext::saveChanges);
     c.method("refetch", &OVEditingContext::refetch););
 
@@ -239,6 +243,33 @@ void OVEditingContext::registerObjectUndo(const char* undoSelector, OVObject& ob
 {
     if (undoManager_)
         undoManager_->registerUndoWithTarget(this, Selector(undoSelector), Dictionary::withEntries({{"object"_s, Ref<Object>(&object)}}).get());
+}
+
+void OVEditingContext::dropObjectFromPendingAdditions(Dictionary* flattenedModifications, OVObject& object)
+{
+    if (!flattenedModifications)
+        return;
+    auto sets = MutableArray::array();
+    for (const auto& [ownerID, byKey] : *flattenedModifications)
+        for (const auto& [key, modifications] : *static_cast<Dictionary*>(byKey.get()))
+            if (auto* added = as<MutableSet>(static_cast<Dictionary*>(modifications.get())->objectForKey("add"));
+                added && added->containsObject(&object)) {
+                added->removeObject(&object);
+                sets->addObject(added);
+            }
+    if (sets->count() > 0 && undoManager_)
+        undoManager_->registerUndoWithTarget(this, Selector("restorePendingAdditionsWithUndoDic:"),
+            Dictionary::withEntries({{"object"_s, Ref<Object>(&object)}, {"sets"_s, Ref<Object>(sets)}}).get());
+}
+
+void OVEditingContext::restorePendingAdditionsWithUndoDic(Dictionary& undoDic)
+{
+    auto* object = undoDic.objectForKey("object");
+    auto* sets = as<Array>(undoDic.objectForKey("sets"));
+    if (!object || !sets)
+        return;
+    for (const Ref<Object>& set : *sets)
+        static_cast<MutableSet*>(set.get())->addObject(object);
 }
 
 void OVEditingContext::removeObject(OVObject&) {}

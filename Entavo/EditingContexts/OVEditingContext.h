@@ -132,6 +132,11 @@ public:
     void deleteObjectWithUndoDic(Dictionary& undoDic);
     // Registers one of them for the object with the undo manager, when the context has one.
     void registerObjectUndo(const char* undoSelector, OVObject& object);
+    // A deleted object gets no link row: it leaves the pending additions of many-to-many
+    // relationships ({owner ID: {key: {"add": set, "remove": set}}}), and undoing its deletion
+    // puts it back into the same sets (undo dictionary {"object", "sets"}).
+    void dropObjectFromPendingAdditions(Dictionary* flattenedModifications, OVObject& object);
+    void restorePendingAdditionsWithUndoDic(Dictionary& undoDic);
     virtual void removeObject(OVObject& object);
     void removeObjects(const Array& objects);
     virtual void saveChanges();

@@ -41,10 +41,7 @@ void OVFormContext::recordDeletion(OVObject& object)
         editsOfDeletedProxies_->setObjectForKey(edits, *objectID);
         updatedProxies_->removeObjectForKey(*objectID);
     }
-    for (const auto& [ownerID, byKey] : *flattenedModifications_)
-        for (const auto& [key, modifications] : *static_cast<Dictionary*>(byKey.get()))
-            if (auto* added = as<MutableSet>(static_cast<Dictionary*>(modifications.get())->objectForKey("add")))
-                added->removeObject(&object);
+    dropObjectFromPendingAdditions(flattenedModifications_.get(), object);
     if (!insertedProxies_->objectForKey(*objectID)) {
         OVEditingContext::recordDeletion(object);
         return;

@@ -36,11 +36,18 @@ GSWebView::~GSWebView() = default;
 
 void GSImageView::setImage(Image* image)
 {
+    Ref<Image> shown(image);
     if (image) {
-        const BitmapImageRep& bitmap = image->bitmap();
-        image->setSize(makeSize(static_cast<double>(bitmap.pixelsWide()), static_cast<double>(bitmap.pixelsHigh())));
+        BitmapImageRep& bitmap = image->bitmap();
+        Size pixelSize = makeSize(static_cast<double>(bitmap.pixelsWide()), static_cast<double>(bitmap.pixelsHigh()));
+        // The image may be shared (a named one): the view shows its bitmap at pixel size through
+        // an image of its own and leaves the given one as it is.
+        if (image->size() != pixelSize) {
+            shown = make<Image>(Ref<BitmapImageRep>(&bitmap));
+            shown->setSize(pixelSize);
+        }
     }
-    ImageView::setImage(image);
+    ImageView::setImage(shown.get());
 }
 
 void GSImageView::mouseDown(Event* event)

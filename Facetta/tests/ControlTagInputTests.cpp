@@ -421,8 +421,8 @@ TEST_F(ControlTagInput, ATextFieldOffersFifteenWhileADragMoves)
     EXPECT_TRUE(field->performDragOperation(info.get()));
 }
 
-// An image given to a markup image view shows at its pixel size; the view knows while the mouse is
-// down in it.
+// An image given to a markup image view shows at its pixel size, and the given image, which may be
+// shared, keeps its own size; the view knows while the mouse is down in it.
 TEST_F(ControlTagInput, AnImageViewShowsImagesAtPixelSizeAndKnowsWhileTheMouseIsDown)
 {
     show(R"(<imageView id="image" width="60" height="40"/>)", "image");
@@ -430,8 +430,13 @@ TEST_F(ControlTagInput, AnImageViewShowsImagesAtPixelSizeAndKnowsWhileTheMouseIs
     Ref<Image> image = Image::imageWithSize(makeSize(3, 2));
     image->setSize(makeSize(30, 20));
     view->setImage(image.get());
-    EXPECT_EQ(image->size(), makeSize(3, 2));
-    EXPECT_EQ(view->image(), image.get());
+    EXPECT_EQ(image->size(), makeSize(30, 20));
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->size(), makeSize(3, 2));
+    EXPECT_EQ(&view->image()->bitmap(), &image->bitmap());
+    Ref<Image> atPixelSize = Image::imageWithSize(makeSize(3, 2));
+    view->setImage(atPixelSize.get());
+    EXPECT_EQ(view->image(), atPixelSize.get());
 
     auto [x, y] = middleOf(*view);
     postMousePress(*window, x, y);

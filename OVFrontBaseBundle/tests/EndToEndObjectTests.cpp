@@ -85,6 +85,9 @@ TEST_P(EndToEndObjectTest, AnArticleIsInsertedFetchedUpdatedAndDeletedThroughThe
     auto fetched = articleIn(*reader, key);
     ASSERT_TRUE(fetched) << "the saved article is not found by a second context";
     EXPECT_NE(fetched, inserted);
+    auto byNote = OVFetchSpecification::fetchSpecificationWithEntityName(text("Test_Article").get(), keyEquals("note", note), nullptr);
+    auto foundByNote = reader->objectsWithFetchSpecification(*byNote, true, 0);
+    EXPECT_TRUE(foundByNote && foundByNote->count() == 1) << "a long text with a quote does not equal itself";
     EXPECT_EQ(valueText(*fetched, "name"), "Spanner");
     EXPECT_EQ(valueText(*fetched, "code"), "SP-1");
     EXPECT_EQ(valueText(*fetched, "stock"), "4");

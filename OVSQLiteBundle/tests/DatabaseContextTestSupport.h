@@ -76,6 +76,26 @@ inline Ref<OVModel> shopModel()
     return model;
 }
 
+// The shop plus "Test_Tag" (key "id", "name") and the help entity "Test_ArticleTag" ("articleId",
+// "tagId"): an article's "tags" run through its "articleTags" to each row's "tag".
+inline Ref<OVModel> taggedShopModel()
+{
+    auto model = shopModel();
+    auto tag = tableEntity(*model, "Test_Tag", "TEST_TAG");
+    typedAttribute(*tag, "name", "String");
+    auto help = tableEntity(*model, "Test_ArticleTag", "TEST_ARTICLETAG");
+    typedAttribute(*help, "articleId", "Integer")->setIsForeignKey(true);
+    typedAttribute(*help, "tagId", "Integer")->setIsForeignKey(true);
+    auto article = model->entityNamed(*text("Test_Article"));
+    addJoinRelationship(*article, "articleTags", *help, "id", "articleId", true);
+    addJoinRelationship(*help, "tag", *tag, "tagId", "id", false);
+    auto tags = make<OVRelationship>();
+    tags->setName(text("tags").get());
+    article->addRelationship(tags.get());
+    tags->setDefinition(*text("articleTags.tag"));
+    return model;
+}
+
 inline void runSQL(const String& file, const std::string& sql)
 {
     sqlite3* db = nullptr;

@@ -3,32 +3,10 @@
 
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 
+#include "Baserik/Undo/SRUndoManager.h"
+
 #include <string>
 #include <vector>
-
-namespace {
-
-// The shop plus "Test_Tag" (key "id", "name") and the help entity "Test_ArticleTag" ("articleId",
-// "tagId"): an article's "tags" run through its "articleTags" to each row's "tag".
-Ref<OVModel> taggedShopModel()
-{
-    auto model = shopModel();
-    auto tag = tableEntity(*model, "Test_Tag", "TEST_TAG");
-    typedAttribute(*tag, "name", "String");
-    auto help = tableEntity(*model, "Test_ArticleTag", "TEST_ARTICLETAG");
-    typedAttribute(*help, "articleId", "Integer")->setIsForeignKey(true);
-    typedAttribute(*help, "tagId", "Integer")->setIsForeignKey(true);
-    auto article = model->entityNamed(*text("Test_Article"));
-    addJoinRelationship(*article, "articleTags", *help, "id", "articleId", true);
-    addJoinRelationship(*help, "tag", *tag, "tagId", "id", false);
-    auto tags = make<OVRelationship>();
-    tags->setName(text("tags").get());
-    article->addRelationship(tags.get());
-    tags->setDefinition(*text("articleTags.tag"));
-    return model;
-}
-
-} // namespace
 
 class DatabaseFlattenedSavingTest : public DatabaseContextTest {
 protected:
@@ -131,4 +109,32 @@ TEST_F(DatabaseFlattenedSavingTest, ARevertForgetsTheTagChangesItThrewAway)
         runSQL(*file, "DELETE FROM TEST_ARTICLETAG WHERE TAGID = 1");
         context->discardFetchedObjects();
     }
+}
+
+// A tag added to an article and then deleted leaves the addition; undoing the deletion brings the
+// addition back with the tag, so the save writes its help row.
+TEST_F(DatabaseFlattenedSavingTest, UndoingTheDeletionOfAnAddedTagBringsItsAdditionBack)
+{
+    runSQL(*file,
+        "BEGIN; INSERT INTO TEST_ARTICLE (ID, NAME) VALUES (1, 'Article 1');"
+        "INSERT INTO TEST_TAG (ID, NAME) VALUES (1, 'red'), (2, 'green'); COMMIT;");
+    auto undo = make<SRUndoManager>();
+    context->setUndoManager(undo.get());
+    auto owner = only("Test_Article", 1);
+    auto green = only("Test_Tag", 2);
+    ASSERT_TRUE(owner && green);
+    undo->beginEditing();
+    ASSERT_TRUE(owner->addObjectToBothSidesOfRelationshipWithKey(green.get(), *text("tags")));
+    undo->endEditing();
+    undo->beginEditing();
+    ASSERT_TRUE(context->deleteObject(*green));
+    undo->endEditing();
+    ASSERT_TRUE(undo->beginUndoing());
+    undo->undo();
+    undo->endUndoing();
+
+    context->saveChanges();
+    EXPECT_EQ(tagsInFile(*owner), (std::vector<std::string> {"2"}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TEST_TAG ORDER BY ID"), (std::vector<std::vector<std::string>> {{"red"}, {"green"}}));
+    context->setUndoManager(nullptr);
 }

@@ -49,7 +49,7 @@ protected:
     Ref<OVDatabaseEditingContext> makeContext() override { return make<OVApplicationContext>(); }
     Ref<OVModel> makeModel() override
     {
-        auto model = shopModel();
+        auto model = taggedShopModel();
         model->entityNamed(*text("Test_Article"))->relationshipNamed(*text("lines"))->setDeleteRule(2);
         return model;
     }
@@ -489,6 +489,27 @@ TEST_F(FormContextTest, UndoingTheDeletionOfAnEditedObjectKeepsItsEditsPending)
     EXPECT_EQ(nameIn(*third), "Edited");
     form1->saveChanges();
     EXPECT_EQ(namesInFile(), (std::vector<std::vector<std::string>> {{"1", "Article 1"}, {"2", "Article 2"}, {"3", "Edited"}}));
+    form1->setUndoManager(nullptr);
+}
+
+// A tag added to an article in a form and then deleted there leaves the addition; undoing the
+// deletion brings the addition back, so the form's save writes the help row.
+TEST_F(FormContextTest, UndoingTheDeletionOfAnAddedDestinationBringsItsAdditionBack)
+{
+    runSQL(*file, "INSERT INTO TEST_TAG (ID, NAME) VALUES (1, 'red'), (2, 'green');");
+    auto undo = make<SRUndoManager>();
+    form1->setUndoManager(undo.get());
+    auto first = articleIn(*form1, 1);
+    auto green = form1->objectWithPrimaryKey(Number::numberWithInt(2).get(), *text("Test_Tag"));
+    ASSERT_TRUE(first && green);
+    undo->beginEditing();
+    ASSERT_TRUE(first->addObjectToBothSidesOfRelationshipWithKey(green.get(), *text("tags")));
+    undo->endEditing();
+    doThenUndo(*undo, [&] { ASSERT_TRUE(form1->deleteObject(*green)); });
+
+    form1->saveChanges();
+    EXPECT_EQ(rowsInFile(*file, "SELECT ARTICLEID, TAGID FROM TEST_ARTICLETAG"), (std::vector<std::vector<std::string>> {{"1", "2"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TEST_TAG"), (std::vector<std::vector<std::string>> {{"2"}}));
     form1->setUndoManager(nullptr);
 }
 

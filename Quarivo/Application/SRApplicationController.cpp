@@ -24,6 +24,7 @@ DEFINE_CLASS(SRApplicationController, Object,
     c.adopts<MenuItemValidation>();
     c.adopts<SRFormManagerClientProtocol>();
     c.adopts<ClientAppManagementProtocol>();
+    c.adopts<FBApplicationEditingContext>();
     c.method("applicationDidFinishLaunching",
         static_cast<void (SRApplicationController::*)()>(&SRApplicationController::applicationDidFinishLaunching));
     c.keySetter("setFormMenu:", &SRApplicationController::setFormMenu);

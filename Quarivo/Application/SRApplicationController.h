@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Appterra/Desktop/Windows/FBApplicationEditingContext.h"
 #include "Appterra/Desktop/Windows/SRFormManager.h"
 #include "Platform/Gui/Application/ApplicationDelegate.h"
 #include "Platform/Gui/Menus/MenuItem.h"
@@ -42,7 +43,8 @@ class SRApplicationController : public Object,
                                 public SRFormManagerClientProtocol,
                                 public EnterpriseObjectServiceProtocol,
                                 public FormApplicationServices,
-                                public ClientAppManagementProtocol {
+                                public ClientAppManagementProtocol,
+                                public FBApplicationEditingContext {
     OBJECT_CLASS(SRApplicationController)
 public:
     SRApplicationController();

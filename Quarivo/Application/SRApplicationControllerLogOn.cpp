@@ -110,16 +110,23 @@ void SRApplicationController::logOnWithConnectionDictionary(const Dictionary& co
                     break;
                 if (result == OldStyleResult::Failed && !loginAttemptFailed())
                     return;
-            } else if (!createDatabaseConnectionWithConnectionDic(*attempt)) {
-                if (!loginAttemptFailed())
-                    return;
-            } else if (!databaseConnection_) {
-                hideApplicationProgress();
-                auto buffered = SRErrorManager::message();
-                SRErrorManager::outputMessage(buffered && buffered->length() > 0 ? *buffered : *"No databaseConnection"_s);
             } else {
-                completeLogOn(*databaseConnection_->editingContext(), application.get());
-                break;
+                // The attempt's reports wait until the progress panel has gone: a refused log-on
+                // shows its alert alone.
+                bool created = false;
+                Ref<String> reported =
+                    SRErrorManager::messagesReportedDuring([&] { created = createDatabaseConnectionWithConnectionDic(*attempt); });
+                if (created && databaseConnection_) {
+                    completeLogOn(*databaseConnection_->editingContext(), application.get());
+                    if (reported)
+                        SRErrorManager::outputMessage(*reported);
+                    break;
+                }
+                hideApplicationProgress();
+                if (reported || created)
+                    SRErrorManager::outputMessage(reported ? *reported : *"No databaseConnection"_s);
+                if (!created && !loginAttemptFailed())
+                    return;
             }
             if (!panel || !panel->runModal())
                 break;

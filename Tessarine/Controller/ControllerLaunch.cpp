@@ -14,6 +14,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Projekta/Projects/Projekta.h"
 #include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Quarivo/Panels/SRAssistancePanelController.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
@@ -109,6 +110,8 @@ void Controller::applicationDidFinishLaunching()
             UserDefaults::standardUserDefaults().setObjectForKey("ROOT"_s.get(), *"lastUser"_s);
     }
 
+    // The code-project tools' resources; their classes are found by name.
+    Projekta::initialize_Projekta();
     SRApplicationController::applicationDidFinishLaunching();
     // Without an autologin file the connect panel comes at once; when the person cancels it, the
     // main window's menu bar offers "Log On" and "Quit".

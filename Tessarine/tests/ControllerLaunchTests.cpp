@@ -2,13 +2,16 @@
 // imports the demo application, the form "Persons" keeps what is typed into it, and a second start
 // imports nothing twice.
 
+#include "Appterra/Desktop/Windows/FBApplicationEditingContext.h"
 #include "Baserik/Defaults/SRUserDefaults.h"
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
+#include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Menus/MenuItem.h"
@@ -171,6 +174,20 @@ TEST_F(ControllerTest, EveryLaunchRewritesApplicationAndSubmissionsButKeepsTheOt
     answers = {{"", ""}};
     launch();
     EXPECT_TRUE(controller->checkedTeXInstallation()) << "forceUpdate stays set when the log-on is cancelled";
+}
+
+TEST_F(ControllerTest, ALaunchRegistersTheCodeProjectToolsWhoseClassesAreFoundByName)
+{
+    launch();
+    ASSERT_TRUE(controller->databaseConnection());
+    for (const char* name : {"Projekta", "ProjectMaker", "ProjectInspector", "Apple2GNUConverter", "NewFileController", "SaveModifiedFilesController"})
+        EXPECT_TRUE(Class::named(name)) << name;
+    EXPECT_TRUE(registeredResourceKeys()->containsObject(&*"Projekta"_s));
+    // The code-project tools ask the application's delegate for its context through the kit.
+    auto* adopter = dynamic_cast<FBApplicationEditingContext*>(controller.get());
+    ASSERT_TRUE(adopter);
+    EXPECT_EQ(adopter->editingContext(), controller->editingContext());
+    EXPECT_TRUE(controller->respondsToSelector(Selector("editingContext")));
 }
 
 // The settings file is written once per run-loop pass in which something changed, and not at all

@@ -26,8 +26,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Fails with the text, keeping a picture of the screen as it was.
 fail() {
-    echo "$(basename "$0"): $*" >&2
+    echo "$(basename "$0"): $* (screen in $build_dir/$(basename "$0")-failure.png)" >&2
+    import -window root "$build_dir/$(basename "$0")-failure.png" 2>/dev/null || true
     exit 1
 }
 

@@ -232,7 +232,8 @@ void Application::windowDidOrderOut(Window& window)
 void Application::windowDidClose(Window& window)
 {
     Ref<Window> keep(&window);
-    if (modalWindow() == &window)
+    // A run that a close already stopped with a code (the window's delegate did) keeps that code.
+    if (modalWindow() == &window && internals_->modalSessions.back().response == RunContinuesResponse)
         abortModal();
     windowLostPointer(window);
     if (window.isReleasedWhenClosed())

@@ -92,7 +92,7 @@ public:
 
     // Modal runs: run the loop in the modal-panel mode, the window's input only, until stopModal
     // (RunStoppedResponse), abortModal (RunAbortedResponse) or stopModalWithCode; closing the
-    // modal window aborts its run.
+    // modal window aborts its run unless it was stopped while closing (windowWillClose:).
     long runModalForWindow(Window& window);
     void stopModal();
     void stopModalWithCode(long code);

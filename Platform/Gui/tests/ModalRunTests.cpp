@@ -46,6 +46,11 @@ TEST(ModalRuns, AModalRunAnswersHowItWasEndedWhileDefaultModeTimersWait)
         {"abortModal", [](Application& application, Window&) { application.abortModal(); }, RunAbortedResponse},
         {"stopModalWithCode", [](Application& application, Window&) { application.stopModalWithCode(7); }, 7},
         {"closing the modal window", [](Application&, Window& window) { window.close(); }, RunAbortedResponse},
+        {"stopping with a code, then closing", [](Application& application, Window& window) {
+             application.stopModalWithCode(3);
+             window.close();
+         },
+            3},
     };
     Application& application = Application::sharedApplication();
     for (const auto& c : cases) {

@@ -1,0 +1,8 @@
+/* <KEY:projectName>: the program of the microcontroller. */
+#include <avr/io.h>
+
+int main(void)
+{
+    for (;;) {
+    }
+}
