@@ -75,24 +75,49 @@ inline void writeSyntheticTiles(const SyntheticMap& map, int32_t detailLevel, co
     }
 }
 
+// Writes the map data of the map into the folder as the map server reads it: the tiles of the three
+// levels and, when pyshp is there, the land outlines around its towns (towns of grid × grid
+// streets) and one around all of them. Answers whether the land outlines were written.
+inline bool writeMapServerData(const SyntheticMap& map, const String& data, int towns, int grid)
+{
+    writeSyntheticTiles(map, 0, *data.stringByAppendingPathComponent(*"S_2.0"_s));
+    writeSyntheticTiles(map, 1, *data.stringByAppendingPathComponent(*"S_0.2"_s));
+    writeSyntheticTiles(map, 2, *data.stringByAppendingPathComponent(*"S_0.1"_s));
+    if (!pyshpAvailable())
+        return false;
+    const Rect extent = syntheticMapExtent(map);
+    return writeLandOutlinesAroundTowns(data.utf8() + "/worldland-high.shp", map, towns, grid, 0.006)
+        && writeShapefileWithPyshp(data.utf8() + "/worldland-low.shp", 5,
+            {pyshpPolygon({{{extent.minX() - 0.1, extent.minY() - 0.1}, {extent.minX() - 0.1, extent.maxY() + 0.1},
+                {extent.maxX() + 0.1, extent.maxY() + 0.1}, {extent.maxX() + 0.1, extent.minY() - 0.1},
+                {extent.minX() - 0.1, extent.minY() - 0.1}}})});
+}
+
+// The configuration of the map server (and of the route server) naming the data folder.
+inline void writeMapServerConfiguration(const String& data, const String& path)
+{
+    Data::withString(String::format("{ path = \"%@\"; }", &data)->utf8())->writeToFile(path, true);
+}
+
+// Lays out the root prefix as a machine with local map data: "/VIZ/Data" the data folder,
+// "/etc/VIZMapServer.conf" naming it, and the bundles of the current root.
+inline void layOutLocalMapDataRoot(const std::string& root, const String& data)
+{
+    std::filesystem::create_directories(root + "/VIZ");
+    std::filesystem::create_directory_symlink(data.utf8(), root + "/VIZ/Data");
+    std::filesystem::create_directories(root + "/etc");
+    writeMapServerConfiguration(data, *String::withUTF8(root + "/etc/VIZMapServer.conf"));
+    std::filesystem::create_directories(root + "/Library");
+    std::filesystem::create_directory_symlink(ProcessInfo::pathUnderRoot(*"/Library/Bundles"_s)->utf8(), root + "/Library/Bundles");
+}
+
 class MapServerDataFolder {
 public:
     // towns towns of grid × grid streets (generateSyntheticMap with the seed).
     MapServerDataFolder(uint64_t seed, int towns, int grid) : map(generateSyntheticMap(seed, towns, grid))
     {
-        const Ref<String> data = path();
-        writeSyntheticTiles(map, 0, *data->stringByAppendingPathComponent(*"S_2.0"_s));
-        writeSyntheticTiles(map, 1, *data->stringByAppendingPathComponent(*"S_0.2"_s));
-        writeSyntheticTiles(map, 2, *data->stringByAppendingPathComponent(*"S_0.1"_s));
-        if (pyshpAvailable()) {
-            const Rect extent = syntheticMapExtent(map);
-            landOutlines = writeLandOutlinesAroundTowns(data->utf8() + "/worldland-high.shp", map, towns, grid, 0.006)
-                && writeShapefileWithPyshp(data->utf8() + "/worldland-low.shp", 5,
-                    {pyshpPolygon({{{extent.minX() - 0.1, extent.minY() - 0.1}, {extent.minX() - 0.1, extent.maxY() + 0.1},
-                        {extent.maxX() + 0.1, extent.maxY() + 0.1}, {extent.maxX() + 0.1, extent.minY() - 0.1},
-                        {extent.minX() - 0.1, extent.minY() - 0.1}}})});
-        }
-        Data::withString(String::format("{ path = \"%@\"; }", data.get())->utf8())->writeToFile(*configPath(), true);
+        landOutlines = writeMapServerData(map, *path(), towns, grid);
+        writeMapServerConfiguration(*path(), *configPath());
     }
 
     Ref<String> path() const { return folder / "data"; }
@@ -121,16 +146,7 @@ private:
 // the bundles of the current root.
 class LocalMapDataRoot {
 public:
-    LocalMapDataRoot(uint64_t seed, int towns, int grid) : data_(seed, towns, grid)
-    {
-        const std::string root = data_.folder.path->utf8();
-        std::filesystem::create_directories(root + "/VIZ");
-        std::filesystem::create_directory_symlink(data_.path()->utf8(), root + "/VIZ/Data");
-        std::filesystem::create_directories(root + "/etc");
-        std::filesystem::copy_file(data_.configPath()->utf8(), root + "/etc/VIZMapServer.conf");
-        std::filesystem::create_directories(root + "/Library");
-        std::filesystem::create_directory_symlink(ProcessInfo::pathUnderRoot(*"/Library/Bundles"_s)->utf8(), root + "/Library/Bundles");
-    }
+    LocalMapDataRoot(uint64_t seed, int towns, int grid) : data_(seed, towns, grid) { layOutLocalMapDataRoot(data_.folder.path->utf8(), *data_.path()); }
 
     const Ref<String>& root() const { return data_.folder.path; }
 

@@ -2,6 +2,7 @@
 
 #include "Appterra/Desktop/Windows/FBApplication.h"
 #include "Baserik/Archiving/SRSerializer.h"
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Locating/SRLocateRequest.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Maps/SRHintPath.h"
@@ -29,6 +30,7 @@
 #include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/MapViewer/SRMapServiceRescue.h"
 
 #include <set>
 
@@ -44,6 +46,8 @@ DEFINE_CLASS(SRMapViewController, NativeSuperController,
     c.method("abortMapCreation", &SRMapViewController::abortMapCreation);
     c.method("generatePNG", &SRMapViewController::generatePNG);
     c.method("generatePDF", &SRMapViewController::generatePDF);
+    c.method("restartUMN", &SRMapViewController::restartUMN);
+    c.method("restartOSM", &SRMapViewController::restartOSM);
     c.method("zoomIn:", &SRMapViewController::zoomIn);
     c.method("zoomOut:", &SRMapViewController::zoomOut);
     c.method("moveUp:", &SRMapViewController::moveUp);
@@ -80,6 +84,15 @@ SRMapViewController*& mapViewerShared()
 std::vector<std::string> mapViewerDropClasses()
 {
     return {"SRMapPresentableObject", "SRLocateResponseAddress"};
+}
+
+void restartMapServiceOfHost(const char* hostKey, const char* operation)
+{
+    if (!askMapServiceRescue(UserDefaults::standardUserDefaults().stringForKey(*String::withUTF8(hostKey)).get(), operation)) {
+        Application::beep();
+        return;
+    }
+    SRErrorManager::errorCode(32, *"Quarivo"_s);
 }
 
 } // namespace
@@ -268,6 +281,10 @@ void SRMapViewController::serverPopUpClicked(Object*)
         run();
     }
 }
+
+void SRMapViewController::restartUMN() { restartMapServiceOfHost("Durozuzo_IPADDRESS", "killUMNService"); }
+
+void SRMapViewController::restartOSM() { restartMapServiceOfHost("OSM_SERVER", "killOSMService"); }
 
 void SRMapViewController::refresh(Object*)
 {

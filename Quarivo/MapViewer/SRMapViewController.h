@@ -98,6 +98,11 @@ public:
     void abortMapCreation() { core_.abortMapCreation(); }
     void generatePNG() { core_.generatePNG(); }
     void generatePDF() { core_.generatePDF(); }
+    // Ask the rescue service on the host of "Durozuzo_IPADDRESS" (the UMN map server's) or of
+    // "OSM_SERVER" (the own engine's) to end that map service, and tell the person it restarts;
+    // a beep without host or rescue service.
+    void restartUMN();
+    void restartOSM();
 
     // Navigation and window actions.
     void zoomIn(Object* sender) { core_.zoomIn(); }

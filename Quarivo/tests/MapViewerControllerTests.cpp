@@ -15,6 +15,17 @@
 #include "Entavo/Identities/OVObjectID.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Baserik/Maps/SRMapResponse.h"
+#include "Baserik/Locating/SRLocateRequest.h"
+#include "Baserik/Routing/SRRouteRequest.h"
+#include "Baserik/Routing/SRRouteResponse.h"
+#include "Baserik/tests/ScopedUserDefault.h"
+#include "Baserik/tests/ServiceProcess.h"
+#include "Baserik/tests/SocketTestSupport.h"
+#include "Baserik/RemoteMessaging/SRConnection.h"
+#include "Quarivo/MapViewer/SRMapServiceRescue.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
+#include "Platform/Gui/Controls/TextField.h"
 #include "Mapestra/Drawing/VIZVectorMapDrawing.h"
 #include "Mapestra/MapClient/VIZMapRequest.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -35,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -56,12 +68,42 @@ public:
 
 DEFINE_CLASS(RecordingMapClient, Object, c.adopts<SRMapViewGenericClientProtocol>(););
 
+// The rescue service's stand-in: records the operations it is sent.
+class RecordingMapServiceRescue : public Object {
+    OBJECT_CLASS(RecordingMapServiceRescue)
+public:
+    void killUMNService() { calls.push_back("killUMNService"); }
+    void killOSMService() { calls.push_back("killOSMService"); }
+    std::vector<std::string> calls;
+};
+
+DEFINE_CLASS(RecordingMapServiceRescue, Object,
+    c.method("killUMNService", &RecordingMapServiceRescue::killUMNService);
+    c.method("killOSMService", &RecordingMapServiceRescue::killOSMService););
+
 namespace {
 
 const LocalMapDataRoot& mapViewerTowns()
 {
     static const LocalMapDataRoot data(17, 2, 12);
     return data;
+}
+
+// The views of that class in the window, depth first.
+template <class ViewClass>
+std::vector<ViewClass*> mapViewerViews(Window& window)
+{
+    std::vector<ViewClass*> found;
+    std::vector<View*> pending {window.contentView()};
+    while (!pending.empty()) {
+        View* view = pending.back();
+        pending.pop_back();
+        if (auto* match = as<ViewClass>(view))
+            found.push_back(match);
+        for (auto it = view->subviews().rbegin(); it != view->subviews().rend(); ++it)
+            pending.push_back(it->get());
+    }
+    return found;
 }
 
 // The process's map server settings while a test runs: the own engine, its map server inside the
@@ -357,6 +399,172 @@ TEST_F(MapViewerController, ASmallSelectionSelectsTheHintPathsWithANodeInside)
     TableView* table = controller->presentableObjectsTableView();
     ASSERT_TRUE(table);
     EXPECT_EQ(table->selectedRowIndexes(), (std::set<long> {0, 2}));
+}
+
+TEST_F(MapViewerController, RunTurnsTheRequestIntoTheKindTheSettingsAndItsWidthChoose)
+{
+    // A map&guide server that refuses: its requests fail at once, with a beep and message 17.
+    const std::string refusing = std::to_string(unusedTCPPort());
+    struct Case {
+        const char* what;
+        const char* port;
+        const char* address;
+        int32_t serverType;
+        bool ownEngineBefore;
+        double width;
+        bool ownEngineAfter;
+    };
+    const Case cases[] = {
+        {"a map&guide server, wider than its frontier", refusing.c_str(), "127.0.0.1", 3, true, 2000, false},
+        {"a map&guide server, a map&guide request wider than the frontier", refusing.c_str(), "127.0.0.1", 3, false, 2000, false},
+        {"a map&guide server, narrower than the frontier: the current kind", refusing.c_str(), "127.0.0.1", 3, false, 0.04, true},
+        {"a map&guide port without address", refusing.c_str(), "", 3, false, 2000, true},
+        {"no map&guide server, server type 0", "", "", 0, false, 0.04, true},
+        {"no map&guide server, an address kept for a map&guide request", "", "127.0.0.1", 3, false, 0.04, false},
+        {"no map&guide server at all", "", "", 3, false, 0.04, true},
+    };
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        defaults.setObjectForKey(String::withUTF8(c.port).get(), *"SRMapRequest_PORT"_s);
+        defaults.setObjectForKey(String::withUTF8(c.address).get(), *"SRMapRequest_IPADDRESS"_s);
+        SRMapRequest::setServerType(c.serverType);
+        Ref<SRMapRequest> request = c.ownEngineBefore ? Ref<SRMapRequest>(make<VIZMapRequest>()) : make<SRMapRequest>();
+        request->setVisibleRect(makeRect(8.5, 50.1, c.width, 0.03));
+        controller->displayMapForMapRequest(request.get());
+        EXPECT_EQ(as<VIZMapRequest>(controller->mapRequest()) != nullptr, c.ownEngineAfter);
+        EXPECT_EQ(&controller->mapRequest()->objectClass() == &SRMapRequest::staticClass(), !c.ownEngineAfter);
+        EXPECT_EQ(controller->mapRequest()->visibleRect().size.width, request->visibleRect().size.width) << "the section goes along";
+        runUntil([] { return false; }, 0.1);
+        controller->abortMapCreation();
+    }
+    defaults.removeObjectForKey(*"SRMapRequest_PORT"_s);
+    defaults.removeObjectForKey(*"SRMapRequest_IPADDRESS"_s);
+}
+
+TEST_F(MapViewerController, TheServerPopUpChoosesTheKindAndRunsTheRequestOfIt)
+{
+    showTowns();
+    auto popUps = mapViewerViews<PopUpButton>(*controller->mainWin());
+    ASSERT_EQ(popUps.size(), 1u);
+    PopUpButton& servers = *popUps[0];
+    const auto choose = [&servers](size_t item) {
+        servers.selectItemAtIndex(item);
+        servers.sendAction(servers.action(), servers.target());
+    };
+    // The map&guide kind with a map&guide server configured (one that refuses).
+    ScopedUserDefault port("SRMapRequest_PORT", String::withUTF8(std::to_string(unusedTCPPort())));
+    ScopedUserDefault address("SRMapRequest_IPADDRESS", "127.0.0.1"_s);
+    choose(0);
+    EXPECT_EQ(SRMapRequest::mapserver(), 0);
+    EXPECT_FALSE(controller->mapView()->drawInDrawRect());
+    EXPECT_EQ(&controller->mapRequest()->objectClass(), &SRMapRequest::staticClass()) << "the request of map&guide";
+    SRLocateRequest::setServerType(0);
+    choose(2);
+    EXPECT_EQ(SRMapRequest::serverType(), 3);
+    EXPECT_TRUE(controller->mapView()->drawInDrawRect()) << "vector data are drawn by the view";
+    EXPECT_EQ(SRLocateRequest::serverType(), 3) << "addresses and routes from the own engine too";
+    EXPECT_EQ(SRRouteRequest::serverType(), 3);
+    ASSERT_TRUE(as<VIZMapRequest>(controller->mapRequest()));
+    EXPECT_TRUE(waitForMap()) << "and it runs";
+}
+
+TEST_F(MapViewerController, AClickShowsItsLongitudeAndLatitude)
+{
+    showTowns();
+    const Rect shown = section();
+    FBMapView& view = *controller->mapView();
+    Window& window = *controller->mainWin();
+    const Point middle = view.convertPointToView(makePoint(view.bounds().size.width / 2, view.bounds().size.height / 2), nullptr);
+    const double high = window.contentView()->bounds().size.height;
+    postMousePress(window, middle.x, high - middle.y);
+    postMouseRelease(window, middle.x, high - middle.y);
+    deliverPostedInput();
+    auto fields = mapViewerViews<TextField>(window);
+    // The fields that show a number (the others are labels).
+    std::vector<double> values;
+    for (TextField* field : fields) {
+        const std::string text = field->stringValue()->utf8();
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (!text.empty() && end == text.c_str() + text.size())
+            values.push_back(value);
+    }
+    ASSERT_EQ(values.size(), 2u) << "longitude and latitude";
+    // The middle of the view is the middle of the section, within a pixel.
+    EXPECT_NEAR(values[0], shown.midX(), shown.size.width / view.bounds().size.width + 1e-5);
+    EXPECT_NEAR(values[1], shown.midY(), shown.size.height / view.bounds().size.height + 1e-5);
+}
+
+TEST_F(MapViewerController, ARouteResponseIsShownWithItsObjectsInTheSectionSetBefore)
+{
+    controller->mapRequestForRect(makeRect(8.5, 50.1, 0.04, 0.03));
+    auto response = make<SRRouteResponse>();
+    for (Point point : {makePoint(8.505, 50.105), makePoint(8.515, 50.11), makePoint(8.53, 50.12)})
+        response->nodes()->addObject(SRMapNode::nodeWithPoint(point).get());
+    auto places = Array::withObjects({SRMapPresentableObject::initWithPoint(makePoint(8.505, 50.105)),
+        SRMapPresentableObject::initWithPoint(makePoint(8.53, 50.12))});
+    controller->displayMapForRouteResponse(response.get(), places.get());
+    SRMapRequest& request = *controller->mapRequest();
+    ASSERT_EQ(request.hintPaths()->count(), 1u);
+    EXPECT_EQ(as<SRHintPath>(request.hintPaths()->objectAtIndex(0))->nodes()->count(), 3u);
+    EXPECT_EQ(request.presentableObjects()->count(), 2u);
+    EXPECT_EQ(request.visibleRect(), makeRect(8.5, 50.1, 0.04, 0.03)) << "the section is kept";
+    EXPECT_EQ(controller->presentableObjectsTableView()->numberOfRows(), 1) << "the table lists the route";
+    ASSERT_TRUE(waitForMap());
+
+    // Without a response only the objects come.
+    controller->displayMapForRouteResponse(nullptr, Array::withObjects({SRMapPresentableObject::initWithPoint(makePoint(8.52, 50.11))}).get());
+    EXPECT_EQ(request.hintPaths()->count(), 1u);
+    EXPECT_EQ(request.presentableObjects()->count(), 3u);
+    ASSERT_TRUE(waitForMap());
+}
+
+TEST_F(MapViewerController, AnOutputFolderThatCannotBeWrittenOpensNothingAndEndsTheOutput)
+{
+    showTowns();
+    const std::filesystem::path folder = SRMapViewRequestCore::outputFolder()->utf8();
+    // A file where the folder was: nothing can be written there, not even by the super user.
+    std::filesystem::remove_all(folder);
+    std::FILE* blocker = std::fopen(folder.c_str(), "w");
+    ASSERT_TRUE(blocker);
+    std::fclose(blocker);
+    controller->generatePNG();
+    // The output's answer comes first; the map of the refresh after it is shown, not written.
+    controller->refresh(nullptr);
+    const bool shown = waitForMap();
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(MapViewerController, RestartingAMapServiceAsksTheRescueServiceOnItsHost)
+{
+    auto rescue = make<RecordingMapServiceRescue>();
+    int port = 0;
+    Ref<SRConnection> server = SRConnection::createConnectionForObject(rescue, &varnocRescueProtocol(), port);
+    ASSERT_TRUE(server);
+    ScopedUserDefault rescuePort("RescueService_PORT", Number::numberWithInt(port));
+    // The client waits for the rescue service's root, which this thread serves.
+    bool sent = false;
+    runClient([&sent] { sent = askMapServiceRescue("127.0.0.1"_s.get(), "killOSMService"); });
+    EXPECT_TRUE(sent);
+    ASSERT_TRUE(runUntil([&rescue] { return !rescue->calls.empty(); }));
+    EXPECT_EQ(rescue->calls, std::vector<std::string> {"killOSMService"});
+
+    // Without a host, or without a rescue service on it: a beep, and nothing is sent.
+    const unsigned long beeps = Application::beepCount();
+    ScopedUserDefault noHost("OSM_SERVER", ""_s);
+    controller->restartOSM();
+    EXPECT_EQ(Application::beepCount(), beeps + 1);
+    ScopedUserDefault umnHost("Durozuzo_IPADDRESS", "127.0.0.1"_s);
+    ScopedUserDefault closedPort("RescueService_PORT", Number::numberWithInt(unusedTCPPort()));
+    controller->restartUMN();
+    EXPECT_EQ(Application::beepCount(), beeps + 2);
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(rescue->calls.size(), 1u);
 }
 
 TEST(MapViewerShared, DeregisteringAClientOfTheClassMakesNoViewer)

@@ -29,24 +29,31 @@ constexpr const char* demoFormIdentifier = "DEMO-PERSONS";
 constexpr const char* shapesFormIdentifier = "DEMO-SHAPES";
 constexpr const char* personsPageIdentifier = "DEMO-PERSONS-PAGE";
 
-// Persons in a table, the selected one's name and city in fields below it, and buttons that insert
-// a person (the display group), save, put the selected person on the desktop and ask for its
-// resubmission (the form window); everything on the one display group of persons. On the design
-// surface the fields' labels stand left of their anchors and the non-visual carriers in a row below
-// the master box, hence the fields' indent and the form's height.
+// Persons in a table, the selected one's name, city, longitude and latitude in fields below it,
+// and buttons that insert a person (the display group), save, put the selected person on the
+// desktop and ask for its resubmission (the form window), and show the selected persons, or the
+// route through them, on the map viewer (the form's controller, Demo_PersonsController);
+// everything on the one display group of persons. On the design surface the fields' labels stand
+// left of their anchors and the non-visual carriers in a row below the master box, hence the
+// fields' indent and the form's height.
 constexpr const char* demoPersonsForm = R"({
-    identifier = DEMO-PERSONS; name = Persons; title = Persons; size = "380,372";
+    identifier = DEMO-PERSONS; name = Persons; title = Persons; size = "380,462";
     filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 10; className = PersonsController; });
     displayGroups = ({ identifier = 1; entityName = Demo_Person; fetchOnLoad = 1; });
     elements = (
-        { identifier = 2; kind = TableView; rect = "0,0,360,180"; columns = ({ key = name; label = Name; width = 170; }, { key = city; label = City; width = 170; }); },
-        { identifier = 3; kind = Value; rect = "48,190,312,22"; label = "Name:"; },
-        { identifier = 4; kind = Value; rect = "48,220,312,22"; label = "City:"; },
-        { identifier = 5; kind = Button; rect = "0,250,100,24"; title = Insert; },
-        { identifier = 6; kind = Button; rect = "110,250,100,24"; title = Save; },
-        { identifier = 7; kind = Button; rect = "0,280,100,24"; title = Bookmark; },
-        { identifier = 8; kind = Button; rect = "110,280,100,24"; title = Resubmit; },
-        { identifier = 9; kind = Box; boxType = 2; rect = "0,0,364,308"; elements = (2, 3, 4, 5, 6, 7, 8); }
+        { identifier = 2; kind = TableView; rect = "0,0,360,180"; allowsMultipleSelection = 1; columns = ({ key = name; label = Name; width = 170; }, { key = city; label = City; width = 170; }); },
+        { identifier = 3; kind = Value; rect = "76,190,284,22"; label = "Name:"; },
+        { identifier = 4; kind = Value; rect = "76,220,284,22"; label = "City:"; },
+        { identifier = 5; kind = Button; rect = "0,310,100,24"; title = Insert; },
+        { identifier = 6; kind = Button; rect = "110,310,100,24"; title = Save; },
+        { identifier = 7; kind = Button; rect = "0,340,100,24"; title = Bookmark; },
+        { identifier = 8; kind = Button; rect = "110,340,100,24"; title = Resubmit; },
+        { identifier = 11; kind = Value; rect = "76,250,284,22"; label = "Longitude:"; },
+        { identifier = 12; kind = Value; rect = "76,280,284,22"; label = "Latitude:"; },
+        { identifier = 13; kind = Button; rect = "0,370,100,24"; title = Map; },
+        { identifier = 14; kind = Button; rect = "110,370,100,24"; title = Route; },
+        { identifier = 9; kind = Box; boxType = 2; rect = "0,0,364,398"; elements = (2, 3, 4, 11, 12, 5, 6, 7, 8, 13, 14); }
     );
     connections = (
         { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
@@ -55,7 +62,12 @@ constexpr const char* demoPersonsForm = R"({
         { kind = Action; owner = 5; target = 1; aspect = action; outlet = "@insert"; },
         { kind = Action; owner = 6; target = -2; aspect = action; outlet = "save:"; },
         { kind = Action; owner = 7; target = -2; aspect = action; outlet = "bookmarkObject:"; },
-        { kind = Action; owner = 8; target = -2; aspect = action; outlet = "submitObject:"; }
+        { kind = Action; owner = 8; target = -2; aspect = action; outlet = "submitObject:"; },
+        { kind = Value; owner = 11; target = 1; aspect = value; outlet = x; },
+        { kind = Value; owner = 12; target = 1; aspect = value; outlet = y; },
+        { kind = Action; owner = 13; target = 10; aspect = action; outlet = "showMap:"; },
+        { kind = Action; owner = 14; target = 10; aspect = action; outlet = "showRoute:"; },
+        { kind = Outlet; owner = 10; target = 1; aspect = persons; }
     );
 })";
 
@@ -211,6 +223,10 @@ constexpr DemoTranslation demoTranslations[] = {
     {"Help", "Help", "Hilfe"},
     {"Enable Assistant", "Enable Assistant", "Assistent einschalten"},
     {"Window", "Window", "Fenster"},
+    {"Longitude", "Longitude", "Länge"},
+    {"Latitude", "Latitude", "Breite"},
+    {"Map", "Map", "Karte"},
+    {"Route", "Route", "Route"},
 };
 
 Ref<String> demoText(const char* text) { return String::withUTF8(text); }
@@ -323,6 +339,12 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
             setDemoValue(*property, "isStringRepresentationProperty", Number::numberWithInt(1));
     }
     auto shapeClasses = insertShapeClasses(context, *demo);
+    // The position of a person, its longitude (x) and latitude (y) in degrees, by the keys every
+    // record answers a map with. Made after the other classes, whose rows keep their numbers.
+    for (const char* coordinate : {"x", "y"}) {
+        auto property = context.addAttribute(*demoText(coordinate), *demoText("Double"), *person, *demo);
+        identify(*property, (std::string("Demo.Person.") + coordinate).c_str());
+    }
     insertForm(context, *demo, "Persons", demoFormIdentifier);
     insertForm(context, *demo, "Shapes", shapesFormIdentifier);
     insertPage(context, *demo, "Persons", personsPageIdentifier);

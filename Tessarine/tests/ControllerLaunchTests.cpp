@@ -107,7 +107,7 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     auto tables = viewsIn<FormTableView>(window);
     auto fields = fieldsIn(window);
     ASSERT_EQ(tables.size(), 1u);
-    ASSERT_EQ(fields.size(), 2u) << "name and city";
+    ASSERT_EQ(fields.size(), 4u) << "name, city, longitude and latitude";
     OVDisplayGroup* persons_ = tables[0]->displayGroup();
     ASSERT_TRUE(persons_);
     EXPECT_EQ(persons_->displayedObjects().count(), 0u);
@@ -121,7 +121,7 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     endOfEvent();
     EXPECT_EQ(window.firstResponder(), fields[1]) << "Tab goes from the name to the city";
     // Tab goes on round the form (past its buttons, through the table) and comes back to the name.
-    for (int step = 0; step < 4 && window.firstResponder() != fields[0]; ++step)
+    for (int step = 0; step < 12 && window.firstResponder() != fields[0]; ++step)
         pressKey(window, Qt::Key_Tab);
     EXPECT_EQ(window.firstResponder(), fields[0]) << "the key-view loop is closed";
     buttonIn(window, "Save")->performClick(nullptr);

@@ -55,7 +55,9 @@ inline std::vector<TextField*> fieldsIn(Window& window)
     for (TextField* field : viewsIn<TextField>(window))
         if (field->isEditable())
             fields.push_back(field);
-    std::sort(fields.begin(), fields.end(), [](TextField* upper, TextField* lower) { return upper->frame().origin.y > lower->frame().origin.y; });
+    // Each labelled field may lie in a view of its own: compared where they are in the window.
+    const auto top = [](TextField* field) { return field->convertPointToView(field->bounds().origin, nullptr).y; };
+    std::sort(fields.begin(), fields.end(), [&top](TextField* upper, TextField* lower) { return top(upper) > top(lower); });
     return fields;
 }
 

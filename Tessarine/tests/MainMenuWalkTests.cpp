@@ -235,7 +235,7 @@ TEST_F(MainMenuWalk, APersonTypesCopiesPastesSavesAndPrintsThroughTheMenus)
     Window* persons = openPersons();
     ASSERT_TRUE(persons);
     std::vector<TextField*> fields = fieldsIn(*persons);
-    ASSERT_EQ(fields.size(), 2u);
+    ASSERT_EQ(fields.size(), 4u) << "name, city, longitude and latitude";
     Button* insert = buttonIn(*persons, "Insert");
     ASSERT_TRUE(insert);
     const unsigned long beeps = Application::beepCount();
