@@ -1,0 +1,271 @@
+# Shared by the visible checks of Tessarine (sourced, never run): the program on the X display it
+# runs on (under xvfb-run), Debian's window manager openbox, the mouse and keys of xdotool, windows
+# waited for by title, menus opened by clicking their titles, and pixels read from screenshots.
+# The sourcing script passes the build folder as its first argument; it gets build_dir, program,
+# log (VISIBLE_CHECK_LOG names its file in the build folder) and a fresh home folder that goes
+# with the script's end.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+build_dir=$(cd "${1:-build}" && pwd)
+program="$build_dir/bin/Tessarine.app/Tessarine"
+log="$build_dir/${VISIBLE_CHECK_LOG:-tessarine-visible-check.log}"
+home=$(mktemp -d)
+pid=
+window_manager=
+stop_program() {
+    if [[ -n $pid ]]; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        pid=
+    fi
+}
+cleanup() {
+    stop_program
+    [[ -n $window_manager ]] && kill "$window_manager" 2>/dev/null
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "$(basename "$0"): $*" >&2
+    exit 1
+}
+
+# Runs the condition (a command) every tenth of a second for up to a minute; fails with the text.
+wait_until() {
+    local what=$1
+    shift
+    for _ in $(seq 600); do
+        "$@" && return
+        sleep 0.1
+    done
+    fail "$what (see $log)"
+}
+
+# The id of the visible window of that title, waiting for it.
+window_titled() {
+    local id=
+    found_titled() { id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true); [[ -n $id ]]; }
+    wait_until "no window \"$1\" came" found_titled "$1"
+    echo "$id"
+}
+
+# "x y width height" of the window's inside on the screen (the window manager's frame aside).
+geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
+}
+
+# The program's menus on screen: the windows of the program without a title.
+menus() {
+    local id
+    for id in $(xdotool search --onlyvisible --class tessarine 2>/dev/null); do
+        [[ $(xdotool getwindowname "$id") == tessarine ]] && echo "$id"
+    done
+    return 0
+}
+
+# The menu that opened last, waiting until there are that many menus on screen.
+menu_number() {
+    local count=$1 id=
+    enough_menus() { [[ $(menus | wc -l) -ge $count ]]; }
+    wait_until "no menu opened" enough_menus
+    for id in $(menus); do :; done
+    echo "$id"
+}
+
+shot() { import -window root "$1"; }
+
+# Pixels of a screenshot, by a few lines of Python reading ImageMagick's grey bytes:
+#   words X Y W H: the middle x of each word of dark ink along a line (the titles of a menu bar);
+#   lines X Y W H: the middle y and the darkest grey of each line of text down a menu (rules
+#   between groups of items are left out), 0 black and 255 white.
+pixels() {
+    python3 - "$@" <<'PYTHON'
+import subprocess, sys
+command, png, x, y, w, h = sys.argv[1], sys.argv[2], *map(int, sys.argv[3:7])
+data = subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "Gray", "-depth", "8", "gray:-"],
+                      check=True, capture_output=True).stdout
+rows = [data[r * w:(r + 1) * w] for r in range(h)]
+
+def runs(profile, gap):
+    found, start, last = [], None, None
+    for index, ink in enumerate(profile):
+        if ink:
+            if start is not None and index - last > gap:
+                found.append((start, last))
+                start = None
+            start = index if start is None else start
+            last = index
+    return found + ([(start, last)] if start is not None else [])
+
+if command == "words":
+    for first, last in runs([sum(row[c] < 110 for row in rows) for c in range(w)], 6):
+        print((first + last) // 2 + x)
+else:
+    background = sorted(rows[h // 2])[w // 2]
+    for first, last in runs([sum(abs(v - background) > 40 for v in row[4:w - 4]) for row in rows], 2):
+        if last - first >= 3:
+            print((first + last) // 2 + y, min(min(row[4:w - 4]) for row in rows[first:last + 1]))
+PYTHON
+}
+
+click_at() { xdotool mousemove "$1" "$2" click 1; }
+
+# Pixels of the demo form "Shapes", by Python reading ImageMagick's RGB bytes:
+#   grid PNG X Y W H: the screen point of the design view's grid origin (its lowest and leftmost
+#   lines), found in the window's inside as light grey lines 12 points apart;
+#   outlines PNG GX GY then three pairs of a look and grid points: the outline through the points
+#   (a rectangle by two corners, else a polyline) drawn in that look ("red" or "black"), and
+#   "handles" with points: dark grey squares centred on them; "none" skips. Exits 1 with what
+#   differs.
+shape_pixels() {
+    python3 - "$@" <<'PYTHON'
+import subprocess, sys
+command, png = sys.argv[1], sys.argv[2]
+width, height = map(int, subprocess.run(["identify", "-format", "%w %h", png], check=True, capture_output=True, text=True).stdout.split())
+data = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+
+def rgb(px, py):
+    at = 3 * (py * width + px)
+    return tuple(data[at:at + 3])
+
+def grid_line(colour):
+    return all(150 <= c <= 225 for c in colour) and max(colour) - min(colour) < 12
+
+def line_boundaries(greys):
+    """The pixel boundaries grid lines straddle: a line on a boundary greys the pixel on either side;
+    the view's own edge clips its line to one pixel, which is left out."""
+    runs, start = [], None
+    for index, grey in enumerate(greys + [False]):
+        if grey and start is None:
+            start = index
+        elif not grey and start is not None:
+            runs.append((start, index - 1))
+            start = None
+    return [first + 1 for first, last in runs if last == first + 1]
+
+if command == "grid":
+    x, y, w, h = map(int, sys.argv[3:7])
+    for row in range(y + h - 1, y + h // 2, -1):
+        columns = line_boundaries([grid_line(rgb(px, row)) for px in range(x, x + w)])
+        if len(columns) > 20 and {b - a for a, b in zip(columns, columns[1:])} == {12}:
+            break
+    else:
+        sys.exit(1)
+    # Up the view from its bottom line, as far as the lines keep their spacing.
+    between = x + columns[0] + 6
+    rows = line_boundaries([grid_line(rgb(between, py)) for py in range(y + h - 1, y, -1)])
+    rows = rows[:next((index + 1 for index, (a, b) in enumerate(zip(rows, rows[1:])) if b - a != 12), len(rows))]
+    if len(rows) < 10:
+        sys.exit(1)
+    # The origin lies one spacing before the first whole line, on both axes.
+    print(x + columns[0] - 12, y + h - rows[0] + 12)
+    sys.exit(0)
+
+gx, gy = int(sys.argv[3]), int(sys.argv[4])
+screen = lambda ux, uy: (gx + 12 * ux, gy - 12 * uy)
+looks = {"red": lambda c: c[0] > 180 and c[1] < 80 and c[2] < 80,
+         "black": lambda c: max(c) < 60,
+         "handle": lambda c: 50 < c[0] < 120 and max(c) - min(c) < 12}
+faults = []
+
+def near(look, px, py, reach=1):
+    return any(looks[look](rgb(px + dx, py + dy)) for dx in range(-reach, reach + 1) for dy in range(-reach, reach + 1))
+
+for look, numbers in zip(sys.argv[5::2], sys.argv[6::2]):
+    values = list(map(int, numbers.split()))
+    points = list(zip(values[0::2], values[1::2]))
+    if look == "none":
+        continue
+    if look == "handles":
+        for ux, uy in points:
+            if not near("handle", *screen(ux, uy), 2):
+                faults.append(f"no dark grey handle at {ux},{uy}")
+        continue
+    if len(points) == 2:
+        (x0, y0), (x1, y1) = points
+        points = [(x0, y0), (x1, y0), (x1, y1), (x0, y1), (x0, y0)]
+    for (ax, ay), (bx, by) in zip(points, points[1:]):
+        for step in range(1, 8):
+            ux, uy = ax + (bx - ax) * step / 8, ay + (by - ay) * step / 8
+            px, py = gx + round(12 * ux), gy - round(12 * uy)
+            if not near(look, px, py):
+                faults.append(f"no {look} outline at {ux:g},{uy:g} (screen {px},{py}: {rgb(px, py)})")
+                break
+if faults:
+    print("; ".join(faults), file=sys.stderr)
+    sys.exit(1)
+PYTHON
+}
+
+# Clicks the n-th title (from 1) of the menu bar of the window, and answers the menu that opens.
+open_menu() {
+    local x y w h picture="$build_dir/tessarine-bar.png"
+    read -r x y w h < <(geometry "$1")
+    shot "$picture"
+    local titles
+    titles=$(pixels words "$picture" "$x" $((y + 3)) "$w" 14)
+    local title_x
+    title_x=$(sed -n "${2}p" <<<"$titles")
+    [[ -n $title_x ]] && click_at "$title_x" $((y + 10)) || fail "the menu bar of window $1 has no title $2: $titles"
+    menu_number "${3:-1}"
+}
+
+# Clicks the n-th item (from 1) of the menu on screen.
+choose_item() {
+    local x y w h picture="$build_dir/tessarine-open-menu.png"
+    read -r x y w h < <(geometry "$1")
+    shot "$picture"
+    local line
+    line=$(pixels lines "$picture" "$x" "$y" "$w" "$h" | sed -n "${2}p")
+    [[ -n $line ]] || fail "the menu has no item $2"
+    click_at $((x + 30)) "${line%% *}"
+}
+
+start_program() {
+    HOME="$home" TESSARINE_ROOT="$build_dir/testroot" "$program" >>"$log" 2>&1 &
+    pid=$!
+}
+
+# Waits until the program has quit by itself, and fails when it did not quit cleanly.
+wait_for_quit() {
+    quit() { ! kill -0 "$pid" 2>/dev/null; }
+    wait_until "the program did not quit" quit
+    local status=0
+    wait "$pid" || status=$?
+    pid=
+    ((status == 0)) || fail "the program quit with status $status (see $log)"
+}
+
+# The colour of a pixel as "r g b" (0-255), and the darkest grey of an area.
+pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]\n" info:; }
+darkest() { convert "$1" -crop "$4x$5+$2+$3" -colorspace Gray -format "%[fx:int(255*minima)]\n" info:; }
+
+# The desktop: the background image over the window (bluish, away from the menu bar and the items).
+desktop_title="Tessarine \\(SQLite\\)"
+desktop_shows_background() {
+    local r g b
+    read -r r g b < <(pixel "$1" $(($2 + $4 - 12)) $(($3 + $5 - 12)))
+    ((b > r + 30 && b > 90)) || fail "the desktop shows no background image: $r $g $b"
+}
+
+# The first start from the fresh home: the note before the database is made and the application
+# imported, Return on the connect panel offering ROOT; sets desktop to the desktop's window.
+log_on_first_time() {
+    start_program
+    local note connect
+    note=$(window_titled Tessarine)
+    xdotool windowactivate --sync "$note" key Return
+    connect=$(window_titled Connect)
+    xdotool windowactivate --sync "$connect" key Return
+    desktop=$(window_titled "$desktop_title")
+}
+
+[[ -x $program ]] || fail "there is no program $program: build the target TessarineProgram first"
+: >"$log"
+window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+if ! window_manager_runs; then
+    openbox --sm-disable >>"$log" 2>&1 &
+    window_manager=$!
+    wait_until "the window manager did not start" window_manager_runs
+fi
