@@ -14,7 +14,7 @@ namespace {
 constexpr const char* companiesForm = R"({
     identifier = CONTACTS-COMPANIES; name = Companies; title = Companies; size = "620,470";
     filesOwner = { identifier = -2; className = FBMarkupController; };
-    controllers = ({ identifier = 30; className = Contacts_CompaniesController; });
+    controllers = ({ identifier = 30; className = CompaniesController; });
     displayGroups = ({ identifier = 1; entityName = Contacts_Company; fetchOnLoad = 1; },
                      { identifier = 2; entityName = Contacts_Telecommunication; observeObjects = 1; },
                      { identifier = 3; entityName = Contacts_ContactClass; fetchOnLoad = 1; });
@@ -46,11 +46,11 @@ constexpr const char* companiesForm = R"({
         { kind = Value; owner = 9; target = 1; aspect = value; outlet = location.zip; },
         { kind = Value; owner = 10; target = 1; aspect = value; outlet = location.city; },
         { kind = TableView; owner = 11; target = 2; aspect = displayGroup; },
-        { kind = Action; owner = 5; target = 30; aspect = action; outlet = extensiveSeekSwitchClicked; },
-        { kind = Action; owner = 12; target = 30; aspect = action; outlet = add; },
+        { kind = Action; owner = 5; target = 30; aspect = action; outlet = "extensiveSeekSwitchClicked:"; },
+        { kind = Action; owner = 12; target = 30; aspect = action; outlet = "add:"; },
         { kind = Action; owner = 13; target = -2; aspect = action; outlet = "deleteObject:"; },
         { kind = Action; owner = 14; target = -2; aspect = action; outlet = "save:"; },
-        { kind = Action; owner = 15; target = 30; aspect = action; outlet = showMap; },
+        { kind = Action; owner = 15; target = 30; aspect = action; outlet = "showMap:"; },
         { kind = Outlet; owner = 30; target = 1; aspect = companyDisplayGroup; },
         { kind = Outlet; owner = 30; target = 3; aspect = contactClassDisplayGroup; },
         { kind = Outlet; owner = 30; target = 4; aspect = seekField; },

@@ -12,6 +12,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -64,6 +65,9 @@ void ContactsMetaRows::addAttributes(TXClass& owner, std::initializer_list<std::
     for (const auto& [attribute, type] : attributes) {
         auto property = context_.addAttribute(*rowText(attribute), *rowText(type), owner, module_);
         identifyRow(*property, nameOf(owner) + "." + attribute);
+        // The module's rows show as their name: in questions, on the desktop and in viewer titles.
+        if (std::string_view(attribute) == "name")
+            setRowValue(*property, "isStringRepresentationProperty", Number::numberWithInt(1));
     }
 }
 

@@ -25,7 +25,7 @@ public:
     OVDatabaseEditingContext& context() const { return context_; }
 
     // A table class, or a class under the parent, with attributes of base types ("String",
-    // "Integer", "Float", "Date").
+    // "Integer", "Float", "DateTime"); an attribute "name" is what the rows show as.
     Ref<TXClass> addClass(const char* name, TXClass* parent, std::initializer_list<std::pair<const char*, const char*>> attributes = {});
     void addAttributes(TXClass& owner, std::initializer_list<std::pair<const char*, const char*>> attributes);
     // A class made before; raises when there is none.
