@@ -51,6 +51,18 @@ Ref<String> translated(const char* text)
     return translation ? translation : key;
 }
 
+// The application's own resource: the main bundle's, else the resources registered for the
+// application. The business bundle's files carry the same names, so no other bundle is searched.
+Ref<String> applicationResourcePath(const char* name, const char* type)
+{
+    auto resource = String::withUTF8(name);
+    auto extension = String::withUTF8(type);
+    if (auto path = Bundle::mainBundle().pathForResource(*resource, extension.get()))
+        return path;
+    auto own = resourcesBundleForKey(*"Tessarine"_s);
+    return own ? own->pathForResource(*resource, extension.get()) : nullptr;
+}
+
 } // namespace
 
 Ref<String> Controller::authPath()
@@ -113,7 +125,7 @@ std::vector<LogOnResourcePaths> Controller::applicationResourceBundles()
 {
     auto business = bundleDirectory()->stringByAppendingPathComponent(*"TessarineBundle.bundle/Resources"_s);
     auto inBusinessBundle = [&](const char* name) { return business->stringByAppendingPathComponent(*String::withUTF8(name)); };
-    return {{pathForResource(*"Model"_s, &*"xml"_s), pathForResource(*"GUI"_s, &*"plist"_s), pathForResource(*"Translation"_s, &*"xml"_s)},
+    return {{applicationResourcePath("Model", "xml"), applicationResourcePath("GUI", "plist"), applicationResourcePath("Translation", "xml")},
         {inBusinessBundle("Model.xml"), inBusinessBundle("GUI.plist"), inBusinessBundle("Translation.xml")}};
 }
 

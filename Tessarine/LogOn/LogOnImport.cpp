@@ -24,6 +24,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <unordered_set>
+#include <vector>
 
 #include <utility>
 
@@ -207,13 +208,29 @@ Ref<String> recordedDigest(OVEditingContext& context)
     return data ? String::withData(*data, StringEncoding::UTF8) : nullptr;
 }
 
-void importBundle(OVEditingContext& context, const LogOnResourcePaths& paths, LogOnImport::Result& result)
+// Each bundle's model names the application with its own modules only: the modules earlier
+// bundles brought stay in the application.
+void keepEarlierModules(OVObject& application, const std::vector<Ref<OVObject>>& earlier)
+{
+    auto modules = as<Array>(rowValue(application, "modules"));
+    for (const auto& module : earlier)
+        if (!modules || modules->indexOfObjectIdenticalTo(module.get()) == NotFound)
+            application.addObjectToBothSidesOfRelationshipWithKey(module.get(), *importText("modules"));
+}
+
+void importBundle(OVEditingContext& context, const LogOnResourcePaths& paths, LogOnImport::Result& result, std::vector<Ref<OVObject>>& modules)
 {
     auto imported = importXMLResource(context, paths.model.get());
     auto* application = imported && imported->count() > 0 ? as<OVObject>(imported->lastObject()) : nullptr;
     result.applicationImported = result.applicationImported || application != nullptr;
-    if (application)
+    if (application) {
+        keepEarlierModules(*application, modules);
+        modules.clear();
+        auto all = as<Array>(rowValue(*application, "modules"));
+        for (const auto& module : all ? all->elements() : Array::Elements {})
+            modules.emplace_back(static_cast<OVObject*>(module.get()));
         result.descriptionsWritten += writeDescriptions(*application, paths.forms.get());
+    }
     importXMLResource(context, paths.translations.get());
     context.saveChanges();
 }
@@ -234,8 +251,9 @@ bool LogOnImport::resourcesDifferFromImported(OVEditingContext& context, const s
 LogOnImport::Result LogOnImport::importResources(OVEditingContext& context, const std::vector<LogOnResourcePaths>& bundles)
 {
     Result result;
+    std::vector<Ref<OVObject>> modules;
     for (const auto& paths : bundles)
-        importBundle(context, paths, result);
+        importBundle(context, paths, result, modules);
 
     auto group = defaultGroup(context);
     grantDocumentForms(context, group.get());
