@@ -1,6 +1,5 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
-#include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/MetaObjects/TXBase.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "TessarineBundle/Contacts/Logic/ContactsCompanySearch.h"
@@ -12,20 +11,6 @@
 namespace {
 
 using FileRows = std::vector<std::vector<std::string>>;
-
-// The schema confirmation a person gives or refuses, counting the questions.
-class ScopedSchemaAnswer {
-public:
-    explicit ScopedSchemaAnswer(bool answer)
-    {
-        OVDatabaseChannel::setSchemaConfirmation([this, answer](const String&, const String&, const String&) {
-            ++questions;
-            return answer;
-        });
-    }
-    ~ScopedSchemaAnswer() { OVDatabaseChannel::setSchemaConfirmation(nullptr); }
-    int questions = 0;
-};
 
 FileRows contactsTables(const String& file)
 {
@@ -125,30 +110,21 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
     EXPECT_FALSE(LogOnImport::resourcesDifferFromImported(*connection->editingContext(), programResourcePaths()));
 }
 
-// A database the demo alone was imported into gets the module at the next ROOT log-on, after the
-// confirmation; Cancel leaves it as it was.
-TEST_F(ContactsModule, ADemoOnlyDatabaseGetsTheModuleOnlyAfterTheConfirmation)
+// A database the demo alone was imported into differs from the resources; importing both adds the
+// module and keeps the demo (the confirmation before it: ControllerContactsImportTests.cpp).
+TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
 {
     importAsRoot(applicationResourcePaths());
-    const auto tablesBefore = rowsInFile(*file, "SELECT name FROM sqlite_master ORDER BY name");
-    const auto classesBefore = rowsInFile(*file, "SELECT NAME FROM TXCLASS ORDER BY NAME");
     {
         auto connection = logOn("ROOT");
         ASSERT_TRUE(connection);
-        auto& context = *connection->editingContext();
-        ASSERT_TRUE(LogOnImport::resourcesDifferFromImported(context, programResourcePaths()));
-        ScopedSchemaAnswer cancel(false);
-        auto* channel = connection->editingContext()->masterChannel();
-        ASSERT_TRUE(channel);
-        EXPECT_FALSE(channel->confirmStatements(*Array::withObjects({text("IMPORT Model.xml")}), *text("Attention"), *text("Import?")));
-        EXPECT_EQ(cancel.questions, 1);
+        EXPECT_TRUE(LogOnImport::resourcesDifferFromImported(*connection->editingContext(), programResourcePaths()));
     }
-    EXPECT_EQ(rowsInFile(*file, "SELECT name FROM sqlite_master ORDER BY name"), tablesBefore);
-    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXCLASS ORDER BY NAME"), classesBefore);
-
     importAsRoot(programResourcePaths());
     EXPECT_EQ(contactsTables(*file), (FileRows {{"1"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXCLASS WHERE NAME = 'Person'"), (FileRows {{"2"}})) << "the demo's person and the module's";
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
+        (FileRows {{"Companies"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Persons"}, {"Shapes"}, {"Tax Kinds"}}));
 }
 
 // The quick search: "*" is the only wildcard (at the start it searches anywhere, as '*ber' finds
