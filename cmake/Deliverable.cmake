@@ -64,13 +64,8 @@ function(install_plugin_bundle name)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${bundle}/${name}.so)
-  set(resources ${CMAKE_CURRENT_SOURCE_DIR}/Resources)
-  file(GLOB_RECURSE resource_files CONFIGURE_DEPENDS ${resources}/*)
-  if(resource_files)
-    add_custom_command(TARGET ${name} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E remove_directory ${bundle}/Resources
-      COMMAND ${CMAKE_COMMAND} -E copy_directory ${resources} ${bundle}/Resources)
-  endif()
+  # A changed resource is laid out again without the module being linked again.
+  lay_out_resources(${name} ${bundle}/Resources ${name}BundleResources "${name}.bundle/Resources")
 endfunction()
 
 # The targets a test or benchmark program links for a deliverable: a library itself; for a

@@ -303,6 +303,10 @@ public:
     // asked, and the answer is NO (logged); the window layer installs its panel.
     using SchemaConfirmation = std::function<bool(const String& title, const String& question, const String& statementsFile)>;
     static void setSchemaConfirmation(SchemaConfirmation confirmation);
+    // Writes the statements to `statementsPath` and asks the installed confirmation step with the
+    // title and question, unless confirmation is suppressed; NO when refused or the file cannot be
+    // written. Also for changes that bring tables through other steps (an application's import).
+    bool confirmStatements(const Array& statements, const String& title, const String& question);
 
 protected:
     void storeTransactionMode(int32_t mode) { mode_ = mode; }
@@ -314,10 +318,6 @@ protected:
     // committed; then statement logging goes down one step and the error manager's buffer is
     // cleared. NO (logged, rolled back) when the schema cannot be read or anything fails.
     bool secureTablesOfModel(const OVModel& model, const String& schema, FunctionRef<void()> enterSchema);
-    // Writes the statements to `statementsPath` and asks the installed confirmation step with the
-    // title and question, unless confirmation is suppressed; NO when refused or the file cannot be
-    // written.
-    bool confirmStatements(const Array& statements, const String& title, const String& question);
     // Confirms ("Attention", "Do you want to execute these statements?") and runs one group of
     // statements in pessimistic mode, in one transaction (an open one is rolled back first), then
     // commits; NO when the user refused. Raises when a statement or the commit fails, a failing

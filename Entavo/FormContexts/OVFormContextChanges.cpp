@@ -137,8 +137,8 @@ void OVFormContext::objectDidChange(OVObject& object, const String* property)
             names = made.get();
         }
         if (property && object.entity()) {
-            Ref<OVAttribute> attribute = object.entity()->attributeNamed(*property);
-            Ref<OVRelationship> relationship = object.entity()->relationshipNamed(*property);
+            Ref<OVAttribute> attribute = object.entity()->findAttributeNamed(*property);
+            Ref<OVRelationship> relationship = object.entity()->findRelationshipNamed(*property);
             if (attribute && attribute->isConcrete())
                 names->addObject(const_cast<String*>(property));
             else if (relationship) {

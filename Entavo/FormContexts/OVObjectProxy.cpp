@@ -118,7 +118,7 @@ void OVObjectProxy::willChangeProperty(const String* key)
         return;
     if (realObject_ && !OVEditingContext::suppressDirectUpdateActivity() && !isInsertedObject() && entity()) {
         const bool snapshotted = lockingSnapshot_ && lockingSnapshot_->objectForKey(*key);
-        Ref<OVAttribute> attribute = snapshotted ? nullptr : entity()->attributeNamed(*key);
+        Ref<OVAttribute> attribute = snapshotted ? nullptr : entity()->findAttributeNamed(*key);
         if (attribute && attribute->isSnapshotType()) {
             if (!lockingSnapshot_)
                 lockingSnapshot_ = MutableDictionary::dictionary();
@@ -131,7 +131,7 @@ void OVObjectProxy::willChangeProperty(const String* key)
 
 void OVObjectProxy::didChangeProperty(const String* key)
 {
-    if (key && entity() && entity()->relationshipNamed(*key)) {
+    if (key && entity() && entity()->findRelationshipNamed(*key)) {
         if (!changedRelationships_)
             changedRelationships_ = MutableArray::array();
         if (!changedRelationships_->containsObject(key))
@@ -147,7 +147,7 @@ bool OVObjectProxy::causesProxyLockingFailureWithMessage(Ref<String>* message)
     for (const auto& [key, snapshotValue] : *lockingSnapshot_) {
         auto* property = static_cast<String*>(key.get());
         Ref<Object> realValue = realObject_->valueForKey(*property);
-        Ref<OVAttribute> attribute = entity() ? entity()->attributeNamed(*property) : nullptr;
+        Ref<OVAttribute> attribute = entity() ? entity()->findAttributeNamed(*property) : nullptr;
         if (leftValueIdenticaltoRightValue(snapshotValue.get(), realValue.get(), attribute.get()))
             continue;
         if (message) {
@@ -174,7 +174,7 @@ void OVObjectProxy::populateChangesToRealObject()
     const Ref<Dictionary> changedValues = rawValueDic().dictionary();
     for (const auto& [name, value] : *changedValues) {
         auto* key = static_cast<String*>(name.get());
-        Ref<OVAttribute> attribute = entity()->attributeNamed(*key);
+        Ref<OVAttribute> attribute = entity()->findAttributeNamed(*key);
         if (!attribute || attribute->isForeignKey() || attribute->isPrimaryKey())
             continue;
         Ref<Object> realValue = realValueOf(value.get());
@@ -188,7 +188,7 @@ void OVObjectProxy::populateChangesToRealObject()
     if (!changedRelationships_)
         return;
     for (const Ref<Array> names = Array::withElements(changedRelationships_->elements()); const auto& name : *names)
-        if (Ref<OVRelationship> relationship = entity()->relationshipNamed(*static_cast<String*>(name.get())))
+        if (Ref<OVRelationship> relationship = entity()->findRelationshipNamed(*static_cast<String*>(name.get())))
             populateRelationship(*relationship);
 }
 

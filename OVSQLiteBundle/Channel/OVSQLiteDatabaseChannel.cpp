@@ -74,6 +74,26 @@ bool beginsWithWord(std::string_view text, std::string_view word, bool ignoreCas
 // (a key list, a NULL written into the text) are finalized rather than kept.
 constexpr size_t IdleStatementLimit = 256;
 
+// SQL's UPPER of a text as the platform's strings upper-case it, for every script: SQLite's own
+// changes only ASCII letters, so a case-insensitive comparison ("Mül" against "MÜLLER") would
+// miss umlauts and every other non-ASCII letter. Other values pass unchanged.
+void unicodeUpper(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(context, arguments[0]);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+    const std::string upper = String::withUTF8(std::string_view(text, sqlite3_value_bytes(arguments[0])))->uppercaseString()->utf8();
+    sqlite3_result_text(context, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
+}
+
+void useUnicodeUpper(sqlite3* db)
+{
+    if (sqlite3_create_function(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, unicodeUpper, nullptr, nullptr) != SQLITE_OK)
+        SRLog("SQL's UPPER keeps changing ASCII letters only: %@", String::withUTF8(sqlite3_errmsg(db)));
+}
+
 } // namespace
 
 struct OVSQLiteDatabaseChannel::IdleStatements {
@@ -190,6 +210,7 @@ bool OVSQLiteDatabaseChannel::openFile(const String& path, bool create)
         return false;
     }
     sqlite3_busy_timeout(db_, BusyTimeoutMilliseconds);
+    useUnicodeUpper(db_);
     openedPath_ = String::withCharacters(path.characters());
     useWriteAheadLog();
     return true;

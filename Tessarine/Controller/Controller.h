@@ -6,6 +6,7 @@
 
 class ApplicationSettings;
 class DesignSession;
+struct LogOnResourcePaths;
 class OVHostChannel;
 
 // The application delegate of the program: the application controller with the program's launch
@@ -89,6 +90,11 @@ private:
     void checkTeXInstallation();
     void showAssistant(const char* messageText, int informativeMessage);
     void importApplicationResources(const Dictionary& connectionDictionary);
+    // The main bundle's resources, then the business bundle's, read from its folder before the
+    // plug-in is loaded.
+    std::vector<LogOnResourcePaths> applicationResourceBundles();
+    // The resources differ from those the database imported, and ROOT confirmed the import.
+    bool resourcesToImportConfirmed();
     void openSQLiteFile(String& path);
     void openLinkFile(String& path);
     void showMainWindow();

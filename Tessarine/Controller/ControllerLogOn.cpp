@@ -12,6 +12,7 @@
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Model/OVModel.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
@@ -48,6 +49,18 @@ Ref<String> translated(const char* text)
     auto key = String::withUTF8(text);
     auto translation = SRInfoCenter::infoCenter().translationForKey(key.get());
     return translation ? translation : key;
+}
+
+// The application's own resource: the main bundle's, else the resources registered for the
+// application. The business bundle's files carry the same names, so no other bundle is searched.
+Ref<String> applicationResourcePath(const char* name, const char* type)
+{
+    auto resource = String::withUTF8(name);
+    auto extension = String::withUTF8(type);
+    if (auto path = Bundle::mainBundle().pathForResource(*resource, extension.get()))
+        return path;
+    auto own = resourcesBundleForKey(*"Tessarine"_s);
+    return own ? own->pathForResource(*resource, extension.get()) : nullptr;
 }
 
 } // namespace
@@ -98,7 +111,7 @@ bool Controller::createDatabaseConnectionWithConnectionDic(const Dictionary& con
         }
         return false;
     }
-    if ((updateRequested || changes) && isROOT)
+    if (isROOT && (updateRequested || changes || resourcesToImportConfirmed()))
         importApplicationResources(connectionDictionary);
     // The connection after the schema update may fail like any other.
     if (!databaseConnection_)
@@ -108,12 +121,39 @@ bool Controller::createDatabaseConnectionWithConnectionDic(const Dictionary& con
     return true;
 }
 
+std::vector<LogOnResourcePaths> Controller::applicationResourceBundles()
+{
+    auto business = bundleDirectory()->stringByAppendingPathComponent(*"TessarineBundle.bundle/Resources"_s);
+    auto inBusinessBundle = [&](const char* name) { return business->stringByAppendingPathComponent(*String::withUTF8(name)); };
+    return {{applicationResourcePath("Model", "xml"), applicationResourcePath("GUI", "plist"), applicationResourcePath("Translation", "xml")},
+        {inBusinessBundle("Model.xml"), inBusinessBundle("GUI.plist"), inBusinessBundle("Translation.xml")}};
+}
+
+bool Controller::resourcesToImportConfirmed()
+{
+    auto bundles = applicationResourceBundles();
+    OVEditingContext* context = editingContext();
+    if (!context || !LogOnImport::resourcesDifferFromImported(*context, bundles))
+        return false;
+    // The import adds classes and so tables: it asks as every schema change of an existing
+    // database does, listing what it reads. Cancel leaves the database as it is.
+    auto* databaseContext = as<OVDatabaseEditingContext>(context);
+    OVDatabaseChannel* channel = databaseContext ? databaseContext->databaseChannel() : nullptr;
+    if (!channel)
+        return false;
+    auto imports = MutableArray::array();
+    for (const auto& paths : bundles)
+        for (const String* path : {paths.model.get(), paths.forms.get(), paths.translations.get()})
+            if (path)
+                imports->addObject(String::format("IMPORT %@", path).get());
+    return channel->confirmStatements(*imports, *"Attention"_s,
+        *"The program brings classes, forms or translations this database lacks. Import them and bring the tables up to date?"_s);
+}
+
 void Controller::importApplicationResources(const Dictionary& connectionDictionary)
 {
     performedSchemaCheck_ = true;
-    const LogOnResourcePaths paths {pathForResource(*"Model"_s, &*"xml"_s), pathForResource(*"GUI"_s, &*"plist"_s),
-        pathForResource(*"Translation"_s, &*"xml"_s)};
-    LogOnImport::importResources(*editingContext(), paths);
+    LogOnImport::importResources(*editingContext(), applicationResourceBundles());
     Ref<OVModel> model = editingContext()->model();
     databaseConnection_ = nullptr;
     LogOnImport::synchronizeSchema(*model);

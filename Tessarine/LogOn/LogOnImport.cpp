@@ -2,6 +2,7 @@
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Strings/MD5Extension.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
@@ -17,18 +18,23 @@
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
 #include <unordered_set>
+#include <vector>
 
 #include <utility>
 
 namespace {
 
-// The modules whose forms and boxes every user of the default group gets.
-const char* const documentModules[] = {"SDM", "Schematics"};
+// The modules whose forms and boxes every user of the default group gets: the demo's and the
+// business modules' before the document modules', so that their menu groups come first.
+const char* const documentModules[] = {"Demo", "Contacts", "SDM", "Schematics"};
+
+const char* const resourcesDigestKey = "importedResourcesDigest";
 
 Ref<String> importText(const char* text) { return String::withUTF8(text); }
 
@@ -198,23 +204,83 @@ Ref<OVObject> groupAll(OVEditingContext& context)
     return insertNamedRow(context, "TXGroup", importText("All").get());
 }
 
+// The resources' texts in order, each file's name and length before its text, as an MD5 digest:
+// it tells a change of any of them, not who made it. A missing file counts as empty.
+Ref<String> resourcesDigest(const std::vector<LogOnResourcePaths>& bundles)
+{
+    std::u16string all;
+    for (const auto& paths : bundles) {
+        for (const String* path : {paths.model.get(), paths.forms.get(), paths.translations.get()}) {
+            auto text = resourceText(path);
+            auto entry = String::format("%@:%lu:", path ? path->lastPathComponent().get() : nullptr, static_cast<unsigned long>(text ? text->length() : 0));
+            all += entry->characters();
+            if (text)
+                all += text->characters();
+        }
+    }
+    return md5(*String::withCharacters(std::move(all)));
+}
+
+Ref<String> recordedDigest(OVEditingContext& context)
+{
+    auto state = context.objectForEntityName(*importText("TXState"), *importText("key"), importText(resourcesDigestKey).get());
+    auto* data = state ? as<Data>(rowValue(*state, "value").get()) : nullptr;
+    return data ? String::withData(*data, StringEncoding::UTF8) : nullptr;
+}
+
+// Each bundle's model names the application with its own modules only: the modules earlier
+// bundles brought stay in the application.
+void keepEarlierModules(OVObject& application, const std::vector<Ref<OVObject>>& earlier)
+{
+    auto modules = as<Array>(rowValue(application, "modules"));
+    for (const auto& module : earlier)
+        if (!modules || modules->indexOfObjectIdenticalTo(module.get()) == NotFound)
+            application.addObjectToBothSidesOfRelationshipWithKey(module.get(), *importText("modules"));
+}
+
+void importBundle(OVEditingContext& context, const LogOnResourcePaths& paths, LogOnImport::Result& result, std::vector<Ref<OVObject>>& modules)
+{
+    auto imported = importXMLResource(context, paths.model.get());
+    auto* application = imported && imported->count() > 0 ? as<OVObject>(imported->lastObject()) : nullptr;
+    result.applicationImported = result.applicationImported || application != nullptr;
+    if (application) {
+        keepEarlierModules(*application, modules);
+        modules.clear();
+        auto all = as<Array>(rowValue(*application, "modules"));
+        for (const auto& module : all ? all->elements() : Array::Elements {})
+            modules.emplace_back(static_cast<OVObject*>(module.get()));
+        result.descriptionsWritten += writeDescriptions(*application, paths.forms.get());
+    }
+    importXMLResource(context, paths.translations.get());
+    context.saveChanges();
+}
+
 } // namespace
 
 LogOnImport::Result LogOnImport::importResources(OVEditingContext& context, const LogOnResourcePaths& paths)
 {
+    return importResources(context, std::vector<LogOnResourcePaths> {paths});
+}
+
+bool LogOnImport::resourcesDifferFromImported(OVEditingContext& context, const std::vector<LogOnResourcePaths>& bundles)
+{
+    auto recorded = recordedDigest(context);
+    return !recorded || !recorded->isEqualToString(resourcesDigest(bundles).get());
+}
+
+LogOnImport::Result LogOnImport::importResources(OVEditingContext& context, const std::vector<LogOnResourcePaths>& bundles)
+{
     Result result;
-    auto imported = importXMLResource(context, paths.model.get());
-    auto* application = imported && imported->count() > 0 ? as<OVObject>(imported->lastObject()) : nullptr;
-    result.applicationImported = application != nullptr;
-    if (application)
-        result.descriptionsWritten = writeDescriptions(*application, paths.forms.get());
-    importXMLResource(context, paths.translations.get());
-    context.saveChanges();
+    std::vector<Ref<OVObject>> modules;
+    for (const auto& paths : bundles)
+        importBundle(context, paths, result, modules);
 
     auto group = defaultGroup(context);
     grantDocumentForms(context, group.get());
     grantDocumentBoxes(context, group.get());
     grantApplicationPages(context, application, group.get());
+    if (auto state = context.stateObjectForKey(importText(resourcesDigestKey).get()))
+        state->takeValueForKey(resourcesDigest(bundles)->dataUsingEncoding(StringEncoding::UTF8).get(), importText("value").get());
     context.saveChanges();
     return result;
 }

@@ -2,6 +2,8 @@
 
 #include "Platform/Core/Runtime/Ref.h"
 
+#include <vector>
+
 class OVEditingContext;
 class OVModel;
 class String;
@@ -33,6 +35,14 @@ public:
     // there is no group, and gives the only group the forms and boxes of the document and schematic
     // modules and the web pages of the application it does not hold yet, and saves again. Refusals are reported by the import.
     static Result importResources(OVEditingContext& context, const LogOnResourcePaths& paths);
+    // The same for the main bundle's resources and then each business bundle's, one after the
+    // other into the same application; afterwards the digest of all of them is recorded in the
+    // database (state row "importedResourcesDigest").
+    static Result importResources(OVEditingContext& context, const std::vector<LogOnResourcePaths>& bundles);
+
+    // Whether the resources differ from those the database imported last: a database made before
+    // a module came (or before a resource changed) has no digest or another one.
+    static bool resourcesDifferFromImported(OVEditingContext& context, const std::vector<LogOnResourcePaths>& bundles);
 
     // Brings the tables of the model's database up to the model (what the context's model holds,
     // read into a new model) through a context of its own, which is shut down afterwards. The

@@ -59,7 +59,10 @@ TEST_F(LogOnImportTest, AFreshFileGetsTheMetaTablesTheDemoApplicationItsTableAnd
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME, MENUNAME, DEFAULTMENUGROUP FROM TXFORM ORDER BY NAME"),
         (FileRows {{"Persons", "Persons", "Demo"}, {"Shapes", "Shapes", "Demo"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXGROUP"), (FileRows {{"All"}}));
-    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXMENUGROUP"), (FileRows {{"Documents"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXMENUGROUP ORDER BY NAME"), (FileRows {{"Demo"}, {"Documents"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT F.NAME FROM TXGROUP_FORMS E JOIN TXFORM F ON F.TXFORMID = E.TXFORMID ORDER BY F.NAME"),
+        (FileRows {{"Persons"}, {"Shapes"}}))
+        << "the default group gets the demo's forms";
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXTYPE WHERE NAME = 'String'"), (FileRows {{"1"}})) << "the properties found the base type";
     for (const char* demoClass : {"Person", "Primitive", "Shape", "Connector"})
@@ -123,9 +126,9 @@ void insertBox(OVDatabaseEditingContext& context, TXModule& module, const char* 
 
 } // namespace
 
-// Forms with a menu name and group and every box of the document and schematic modules go to the
-// only group, once; forms of other modules do not.
-TEST_F(LogOnImportTest, TheDefaultGroupGetsTheDocumentAndSchematicFormsAndBoxesOnce)
+// Forms with a menu name and group and every box of the document, schematic and contacts modules go
+// to the only group, once; forms of other modules do not.
+TEST_F(LogOnImportTest, TheDefaultGroupGetsTheDocumentSchematicAndContactsFormsAndBoxesOnce)
 {
     {
         auto root = logOn("ROOT", true);
@@ -133,29 +136,31 @@ TEST_F(LogOnImportTest, TheDefaultGroupGetsTheDocumentAndSchematicFormsAndBoxesO
         auto& context = *root->editingContext();
         auto documents = context.createModule(*text("SDM"));
         auto schematics = context.createModule(*text("Schematics"));
-        auto other = context.createModule(*text("Contacts"));
+        auto contacts = context.createModule(*text("Contacts"));
+        auto other = context.createModule(*text("Shop"));
         insertForm(context, *documents, "Texts", "Texts", "Writing");
         insertForm(context, *documents, "Hidden", "", "Writing");
         insertForm(context, *schematics, "Circuits", "Circuits", "Documents");
-        insertForm(context, *other, "Companies", "Companies", "Contacts");
+        insertForm(context, *contacts, "Companies", "Companies", "Contacts");
+        insertForm(context, *other, "Articles", "Articles", "Shop");
         insertBox(context, *documents, "Sections");
         insertBox(context, *schematics, "Parts");
         insertBox(context, *other, "Addresses");
         context.saveChanges();
     }
-    const FileRows granted {{"All", "Circuits", "2", "Documents"}, {"All", "Texts", "2", "Writing"}};
+    const FileRows granted {{"All", "Circuits", "2", "Documents"}, {"All", "Companies", "2", "Contacts"}, {"All", "Texts", "2", "Writing"}};
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         auto root = logOn("ROOT");
         ASSERT_TRUE(root);
-        LogOnImport::importResources(*root->editingContext(), {});
+        LogOnImport::importResources(*root->editingContext(), LogOnResourcePaths {});
         EXPECT_EQ(rowsInFile(*file, "SELECT G.NAME, F.NAME, E.ACCESSLEVEL, M.NAME FROM TXGROUP_FORMS E JOIN TXGROUP G ON G.TXGROUPID = E.TXGROUPID "
                                     "JOIN TXFORM F ON F.TXFORMID = E.TXFORMID JOIN TXMENUGROUP M ON M.TXMENUGROUPID = E.MENUGROUPID ORDER BY F.NAME"),
             granted);
         EXPECT_EQ(rowsInFile(*file, "SELECT G.NAME, B.NAME FROM TXGROUP_BOXES E JOIN TXGROUP G ON G.TXGROUPID = E.TXGROUPID "
                                     "JOIN TXBOX B ON B.TXBOXID = E.TXBOXID ORDER BY B.NAME"),
             (FileRows {{"All", "Parts"}, {"All", "Sections"}}));
-        EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXMENUGROUP ORDER BY NAME"), (FileRows {{"Documents"}, {"Writing"}}));
+        EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXMENUGROUP ORDER BY NAME"), (FileRows {{"Contacts"}, {"Documents"}, {"Writing"}}));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // The resource of the application's Resources folder in the source tree.
 inline Ref<String> applicationResource(const char* name) { return String::withUTF8(std::string(TESSARINE_RESOURCES_DIR "/") + name); }
@@ -20,6 +21,48 @@ inline Ref<String> applicationResource(const char* name) { return String::withUT
 inline LogOnResourcePaths applicationResourcePaths()
 {
     return {applicationResource("Model.xml"), applicationResource("GUI.plist"), applicationResource("Translation.xml")};
+}
+
+// The business bundle's resources in the source tree.
+inline LogOnResourcePaths businessBundleResourcePaths()
+{
+    auto path = [](const char* name) { return String::withUTF8(std::string(TESSARINE_BUNDLE_RESOURCES_DIR "/") + name); };
+    return {path("Model.xml"), path("GUI.plist"), path("Translation.xml")};
+}
+
+// What the program's ROOT log-on imports: the main bundle's resources, then the business bundle's.
+inline std::vector<LogOnResourcePaths> programResourcePaths() { return {applicationResourcePaths(), businessBundleResourcePaths()}; }
+
+// A log-on to the SQLite file through an application context; with the schema update the meta
+// tables, types and the database's root entry are made first.
+inline Ref<OVDatabaseConnection> logOnToFile(const String& file, const char* user, bool updateSchema = false)
+{
+    ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+    auto dictionary = connectionDictionary({{"databaseName", text("Tessarine").get()}, {"pathToDatabase", &file}, {"userName", text(user).get()},
+        {"password", text("").get()}});
+    OVDatabaseConnection::setContextClass(OVApplicationContext::staticClass());
+    auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*dictionary, updateSchema);
+    OVDatabaseConnection::setContextClass(OVDatabaseEditingContext::staticClass());
+    return connection;
+}
+
+// What a ROOT log-on with a requested update runs: the import on the log-on's context, then the
+// schema of the imported model on a context of its own once the log-on is given up, and the
+// request is forgotten.
+inline LogOnImport::Result importAsRootIntoFile(const String& file, const std::vector<LogOnResourcePaths>& paths)
+{
+    auto connection = logOnToFile(file, "ROOT", true);
+    EXPECT_TRUE(connection);
+    if (!connection)
+        return {};
+    auto result = LogOnImport::importResources(*connection->editingContext(), paths);
+    Ref<OVModel> model = connection->editingContext()->model();
+    connection = nullptr;
+    endOfEvent();
+    ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+    LogOnImport::synchronizeSchema(*model);
+    LogOnImport::forgetForceUpdate();
+    return result;
 }
 
 class TessarineDatabaseTest : public ::testing::Test {
@@ -30,37 +73,9 @@ protected:
         file = folder / "Tessarine.sqlite";
     }
 
-    // A log-on through an application context; with the schema update the meta tables, types and
-    // the database's root entry are made first.
-    Ref<OVDatabaseConnection> logOn(const char* user, bool updateSchema = false)
-    {
-        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
-        auto dictionary = connectionDictionary({{"databaseName", text("Tessarine").get()}, {"pathToDatabase", file.get()},
-            {"userName", text(user).get()}, {"password", text("").get()}});
-        OVDatabaseConnection::setContextClass(OVApplicationContext::staticClass());
-        auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*dictionary, updateSchema);
-        OVDatabaseConnection::setContextClass(OVDatabaseEditingContext::staticClass());
-        return connection;
-    }
-
-    // What a ROOT log-on with a requested update runs: the import on the log-on's context, then the
-    // schema of the imported model on a context of its own once the log-on is given up, and the
-    // request is forgotten.
-    LogOnImport::Result importAsRoot(const LogOnResourcePaths& paths)
-    {
-        auto connection = logOn("ROOT", true);
-        EXPECT_TRUE(connection);
-        if (!connection)
-            return {};
-        auto result = LogOnImport::importResources(*connection->editingContext(), paths);
-        Ref<OVModel> model = connection->editingContext()->model();
-        connection = nullptr;
-        endOfEvent();
-        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
-        LogOnImport::synchronizeSchema(*model);
-        LogOnImport::forgetForceUpdate();
-        return result;
-    }
+    Ref<OVDatabaseConnection> logOn(const char* user, bool updateSchema = false) { return logOnToFile(*file, user, updateSchema); }
+    LogOnImport::Result importAsRoot(const LogOnResourcePaths& paths) { return importAsRootIntoFile(*file, {paths}); }
+    LogOnImport::Result importAsRoot(const std::vector<LogOnResourcePaths>& paths) { return importAsRootIntoFile(*file, paths); }
 
     ScratchFolder folder;
     Ref<String> file;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Ref.h"
+
+class Array;
+class OVQualifier;
+class String;
+
+// The companies list's quick search as a qualifier. The user's text is a pattern only through
+// "*": a leading "*" searches anywhere in the name (as the extensive switch does), any other "*"
+// stands for any characters, and "%", "_", "'" and "\" match themselves. A text whose integer
+// value is positive also finds the creditor and debitor identifiers equal to it. Selected contact
+// classes restrict the result to companies of any of them, or of all of them.
+struct CompanyQuickSearch {
+    const String* text = nullptr;
+    bool extensive = false;
+    bool caseSensitive = false;
+    const Array* contactClasses = nullptr;
+    bool allClasses = false;
+
+    // nil when nothing restricts the list.
+    Ref<OVQualifier> qualifier() const;
+};

@@ -1,0 +1,118 @@
+// Contacts and their kinds (person, company, business, branch office), their locations,
+// telecommunications and classes, and the company forms.
+
+#include "Entavo/MetaObjects/TXClass.h"
+#include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
+#include "TessarineBundle/Contacts/Model/ContactsMetaRows.h"
+
+#include <tuple>
+
+namespace {
+
+// The quick search above the list, the selected company's address and telecommunications below
+// it, and the buttons; the form's controller runs the search and makes new companies.
+constexpr const char* companiesForm = R"({
+    identifier = CONTACTS-COMPANIES; name = Companies; title = Companies; size = "620,470";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 30; className = CompaniesController; });
+    displayGroups = ({ identifier = 1; entityName = Contacts_Company; fetchOnLoad = 1; },
+                     { identifier = 2; entityName = Contacts_Telecommunication; observeObjects = 1; },
+                     { identifier = 3; entityName = Contacts_ContactClass; fetchOnLoad = 1; });
+    elements = (
+        { identifier = 4; kind = Value; rect = "0,0,300,22"; label = "Search:"; },
+        { identifier = 5; kind = Switch; rect = "0,0,120,22"; items = (Extensive); editable = 1; },
+        { identifier = 6; kind = TableView; rect = "0,0,600,180"; columns = ({ key = name; label = Name; width = 260; },
+            { key = location.zip; label = ZIP; width = 70; }, { key = location.city; label = City; width = 180; }); },
+        { identifier = 7; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
+        { identifier = 8; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
+        { identifier = 9; kind = Value; rect = "0,0,120,22"; label = "ZIP:"; },
+        { identifier = 10; kind = Value; rect = "0,0,270,22"; label = "City:"; },
+        { identifier = 11; kind = TableView; rect = "0,0,600,90"; allowsEmptySelection = 1;
+            columns = ({ key = address; label = Address; width = 300; editable = 1; }, { key = remark; label = Remark; width = 280; editable = 1; }); },
+        { identifier = 12; kind = Button; rect = "0,0,90,24"; title = New; },
+        { identifier = 13; kind = Button; rect = "0,0,90,24"; title = Delete; },
+        { identifier = 14; kind = Button; rect = "0,0,90,24"; title = Save; },
+        { identifier = 15; kind = Button; rect = "0,0,90,24"; title = Map; },
+        { identifier = 20; kind = Box; boxType = 1; elements = (4, 5); },
+        { identifier = 21; kind = Box; boxType = 1; elements = (9, 10); },
+        { identifier = 22; kind = Box; boxType = 1; elements = (12, 13, 14, 15); },
+        { identifier = 23; kind = Box; boxType = 2; elements = (20, 6, 7, 8, 21, 11, 22); }
+    );
+    connections = (
+        { kind = MasterDetail; owner = 2; target = 1; aspect = parent; outlet = telecommunications; },
+        { kind = TableView; owner = 6; target = 1; aspect = displayGroup; },
+        { kind = Value; owner = 7; target = 1; aspect = value; outlet = name; },
+        { kind = Value; owner = 8; target = 1; aspect = value; outlet = location.street; },
+        { kind = Value; owner = 9; target = 1; aspect = value; outlet = location.zip; },
+        { kind = Value; owner = 10; target = 1; aspect = value; outlet = location.city; },
+        { kind = TableView; owner = 11; target = 2; aspect = displayGroup; },
+        { kind = Action; owner = 5; target = 30; aspect = action; outlet = "extensiveSeekSwitchClicked:"; },
+        { kind = Action; owner = 12; target = 30; aspect = action; outlet = "add:"; },
+        { kind = Action; owner = 13; target = -2; aspect = action; outlet = "deleteObject:"; },
+        { kind = Action; owner = 14; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Action; owner = 15; target = 30; aspect = action; outlet = "showMap:"; },
+        { kind = Outlet; owner = 30; target = 1; aspect = companyDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 3; aspect = contactClassDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 4; aspect = seekField; },
+        { kind = Outlet; owner = 30; target = 5; aspect = extensiveSeekSwitch; }
+    );
+})";
+
+// The designated viewer of a company: its main data.
+constexpr const char* companyViewer = R"({
+    identifier = companyViewer; name = CompanyViewer; title = Company; size = "420,150";
+    anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
+    elements = (
+        { identifier = 2; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
+        { identifier = 3; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
+        { identifier = 4; kind = Value; rect = "0,0,120,22"; label = "ZIP:"; },
+        { identifier = 5; kind = Value; rect = "0,0,270,22"; label = "City:"; },
+        { identifier = 8; kind = Box; boxType = 1; elements = (4, 5); },
+        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 8); }
+    );
+    connections = (
+        { kind = Value; owner = 2; target = 1; aspect = value; outlet = name; },
+        { kind = Value; owner = 3; target = 1; aspect = value; outlet = location.street; },
+        { kind = Value; owner = 4; target = 1; aspect = value; outlet = location.zip; },
+        { kind = Value; owner = 5; target = 1; aspect = value; outlet = location.city; }
+    );
+})";
+
+} // namespace
+
+void addCompanyRows(ContactsMetaRows& rows)
+{
+    rows.addClass("ContactClass", nullptr, {{"name", "String"}});
+    rows.addClass("Location", nullptr, {{"street", "String"}, {"zip", "String"}, {"city", "String"}, {"zipCity", "String"}});
+    auto telecommunication = rows.addClass("Telecommunication", nullptr, {{"address", "String"}, {"remark", "String"}});
+    rows.addRelationship(*telecommunication, "kind", TXCategory::Reference, "Contacts_TelecommunicationKind");
+    auto contact = rows.addClass("Contact", nullptr,
+        {{"name", "String"}, {"extension", "String"}, {"shortName", "String"}, {"remark", "String"}, {"remotePrimaryKey", "Integer"},
+            {"private", "Integer"}, {"privileges", "Integer"}, {"isQualifiedContact", "Integer"}, {"channelPhoneEnabled", "Integer"},
+            {"channelLetterEnabled", "Integer"}, {"channelEmailEnabled", "Integer"}, {"creditorIdent", "String"}, {"debitorIdent", "String"},
+            {"creditorPayment", "Float"}, {"creditorDiscount", "Float"}, {"creditorPayment2", "Float"}, {"creditorDiscount2", "Float"},
+            {"debitorPayment", "Float"}, {"debitorDiscount", "Float"}, {"debitorPayment2", "Float"}, {"debitorDiscount2", "Float"},
+            {"debitorDubios", "Integer"}, {"allowOverdraft", "Integer"}, {"creditLimit", "Float"}, {"bankAccount", "String"},
+            {"bankName", "String"}, {"dsgvoConfirmationDate", "DateTime"}, {"dsgvoConfirmed", "Integer"}, {"vehicleKindsString", "String"}});
+    rows.addRelationship(*contact, "location", TXCategory::Attribute, "Contacts_Location");
+    rows.addRelationship(*contact, "telecommunications", TXCategory::AttributesWithBack, "Contacts_Telecommunication");
+    rows.addRelationship(*contact, "contactClasses", TXCategory::ManyToMany, "Contacts_ContactClass");
+    rows.addAttributes(*rows.addClass("Person", contact.get()), {{"firstName", "String"}, {"title", "String"}});
+    rows.addClass("BranchOffice", contact.get(), {{"oldName", "String"}});
+    auto company = rows.addClass("Company", contact.get(),
+        {{"pefcCertification", "Integer"}, {"pefcCertIdent", "String"}, {"fscCertIdent", "String"}, {"woodSize", "Float"},
+            {"agricultureSize", "Float"}, {"woodKinds", "Float"}, {"dispoRemark", "String"}, {"openingHoursRemark", "String"},
+            {"responsibleemployeeId", "Integer"}, {"transportDistance", "Integer"}, {"telematicsIdentifier", "String"}});
+    rows.addRelationship(*company, "branchOffices", TXCategory::AttributesWithBack, "Contacts_BranchOffice");
+    rows.addRelationship(*company, "companyContacts", TXCategory::ReferencesWithBack, "Contacts_Person");
+    rows.addRole(*company, "Agency");
+    rows.addClass("Business", company.get(), {{"prefix", "String"}});
+
+    rows.addForm("Companies", ContactsFormIdentifiers::companies, companiesForm);
+    rows.addViewer(*company, "CompanyViewer", ContactsFormIdentifiers::companyViewer, companyViewer);
+    for (auto [key, english, german] : {std::tuple {"Contacts", "Contacts", "Kontakte"}, {"Companies", "Companies", "Firmen"},
+             {"Company", "Company", "Firma"}, {"Search", "Search", "Suche"}, {"Extensive", "Extensive", "Erweitert"},
+             {"Street", "Street", "Straße"}, {"ZIP", "ZIP", "PLZ"}, {"Address", "Address", "Adresse"}, {"Remark", "Remark", "Bemerkung"},
+             {"Delete", "Delete", "Löschen"}, {"Map", "Map", "Karte"}})
+        rows.addTranslation(key, english, german);
+}

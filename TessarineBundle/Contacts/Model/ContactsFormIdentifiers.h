@@ -1,0 +1,14 @@
+#pragma once
+
+// The fixed identifiers of the contacts module's forms and boxes, by which the form resource, the
+// menu and the form controllers find them. Later capabilities add theirs here.
+struct ContactsFormIdentifiers {
+    static constexpr const char* companies = "CONTACTS-COMPANIES";
+    static constexpr const char* companySearch = "CONTACTS-COMPANY-SEARCH";
+    static constexpr const char* companyExports = "CONTACTS-COMPANY-EXPORTS";
+    static constexpr const char* debitors = "CONTACTS-DEBITORS";
+    static constexpr const char* creditors = "CONTACTS-CREDITORS";
+    static constexpr const char* countries = "CONTACTS-COUNTRIES";
+    static constexpr const char* taxKinds = "CONTACTS-TAX-KINDS";
+    static constexpr const char* companyViewer = "companyViewer";
+};

@@ -1,0 +1,44 @@
+#include "TessarineBundle/Contacts/Model/ContactsResources.h"
+
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/Exchange/OVObjectXMLExchange.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
+#include "Entavo/MetaObjects/TXApplication.h"
+#include "Entavo/MetaObjects/TXModule.h"
+#include "Platform/Core/PropertyLists/PropertyList.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Values/String.h"
+#include "TessarineBundle/Contacts/Model/ContactsMetaRows.h"
+
+ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
+{
+    // The same application row as the main bundle's, found again by its identification.
+    auto application = context.createApplication(*"Tessarine"_s);
+    application->forceValue("Tessarine.Application"_s.get(), "identification"_s.get());
+    auto module = context.createModule(*"Contacts"_s);
+    module->forceValue("Contacts.Module"_s.get(), "identification"_s.get());
+    context.addModuleToApplication(*module, *application);
+
+    ContactsMetaRows rows(context, *module);
+    addCompanyRows(rows);
+    addCountryRows(rows);
+    addTaxAndTelecommunicationRows(rows);
+    // The resource carries no time of change: the database that imports it stamps its own.
+    for (const auto& txclass : rows.classes().elements())
+        static_cast<OVObject&>(*txclass).forceValue(nullptr, "modified"_s.get());
+    context.saveChanges();
+
+    const bool exportedAll = TXClassDescription::exportImportAll();
+    TXClassDescription::setExportImportAll(false);
+    TXApplication::setExportModules(Array::withObjects({module}).get());
+    ScopeGuard restore([&] {
+        TXClassDescription::setExportImportAll(exportedAll);
+        TXApplication::setExportModules(nullptr);
+    });
+    ContactsResourceTexts texts;
+    texts.model = OVObjectXMLExchange::xmlRepresentationForObjects(*Array::withObjects({application}), nullptr, &OVApplicationContext::uniqueDic());
+    texts.translations = OVObjectXMLExchange::xmlRepresentationForObjects(rows.translations(), nullptr, &OVApplicationContext::uniqueDic());
+    texts.forms = PropertyList::openStepText(&rows.descriptions());
+    return texts;
+}

@@ -1,0 +1,48 @@
+// Tax kinds with their time-valid rates, telecommunication kinds and profit centres, and the
+// tax kinds form.
+
+#include "Entavo/MetaObjects/TXClass.h"
+#include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
+#include "TessarineBundle/Contacts/Model/ContactsMetaRows.h"
+
+#include <tuple>
+
+namespace {
+
+constexpr const char* taxKindsForm = R"({
+    identifier = CONTACTS-TAX-KINDS; name = "Tax Kinds"; title = "Tax Kinds"; size = "460,330";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    displayGroups = ({ identifier = 1; entityName = Contacts_TaxKind; fetchOnLoad = 1; });
+    elements = (
+        { identifier = 2; kind = TableView; rect = "0,0,440,220"; columns = ({ key = name; label = Name; width = 200; editable = 1; },
+            { key = kind; label = Kind; width = 80; editable = 1; }, { key = rate; label = Rate; width = 80; editable = 1; },
+            { key = isDefault; label = Default; width = 60; editable = 1; }); },
+        { identifier = 3; kind = Button; rect = "0,0,90,24"; title = New; },
+        { identifier = 4; kind = Button; rect = "0,0,90,24"; title = Delete; },
+        { identifier = 5; kind = Button; rect = "0,0,90,24"; title = Save; },
+        { identifier = 8; kind = Box; boxType = 1; elements = (3, 4, 5); },
+        { identifier = 9; kind = Box; boxType = 2; elements = (2, 8); }
+    );
+    connections = (
+        { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
+        { kind = Action; owner = 3; target = 1; aspect = action; outlet = "@insert"; },
+        { kind = Action; owner = 4; target = -2; aspect = action; outlet = "deleteObject:"; },
+        { kind = Action; owner = 5; target = -2; aspect = action; outlet = "save:"; }
+    );
+})";
+
+} // namespace
+
+void addTaxAndTelecommunicationRows(ContactsMetaRows& rows)
+{
+    auto taxKind = rows.addClass("TaxKind", nullptr, {{"name", "String"}, {"kind", "Integer"}, {"isDefault", "Integer"}});
+    rows.addHistory(*taxKind, "rate", "Float");
+    rows.addClass("TelecommunicationKind", nullptr, {{"name", "String"}, {"kind", "Integer"}});
+    rows.addClass("ProfitCenter", nullptr, {{"name", "String"}, {"shortName", "String"}});
+    rows.addRelationship(rows.classNamed("Business"), "profitCenters", TXCategory::AttributesWithBack, "Contacts_ProfitCenter");
+
+    rows.addForm("Tax Kinds", ContactsFormIdentifiers::taxKinds, taxKindsForm);
+    for (auto [key, english, german] : {std::tuple {"Tax Kinds", "Tax Kinds", "Steuerarten"}, {"Rate", "Rate", "Satz"},
+             {"Default", "Default", "Standard"}})
+        rows.addTranslation(key, english, german);
+}
