@@ -145,10 +145,11 @@ TEST(JSONParser, LongFlatTextsAreReadWithoutRecursion)
 TEST(JSONParser, FailuresAreLogged)
 {
     LogCapture log;
+    // A text left open takes the brackets after it: the structure around it is not closed.
     EXPECT_EQ(jasonValue(*R"([{"a": "x}, 1])"_s), nullptr);
-    EXPECT_EQ(render(jasonValue(*R"({"o": {"a": "x}, "b": 1})"_s).get()), "{b:1}");
-    EXPECT_TRUE(log.contains("Could not generate array value"));
-    EXPECT_TRUE(log.contains("Could create dictionaryFromJasonBracesBody!"));
+    EXPECT_TRUE(log.contains("jasonValue: the array at 0 is not closed"));
+    EXPECT_EQ(jasonValue(*R"({"o": {"a": "x}, "b": 1})"_s), nullptr);
+    EXPECT_TRUE(log.contains("jasonValue: the object at 0 is not closed"));
 
     EXPECT_EQ(objectFromJSONString(*"[1, 2"_s), nullptr);
     EXPECT_TRUE(log.contains("Missing closing bracket!"));
