@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-
 DEFINE_CLASS(SRJsonExporter, Object);
 
 namespace {

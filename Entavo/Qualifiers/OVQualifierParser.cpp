@@ -65,10 +65,11 @@ std::optional<int> strictInteger(const String& text)
 {
     const std::string digits = text.utf8();
     int value = 0;
-    const char* first = digits.c_str() + (digits.starts_with('+') ? 1 : 0);
+    const bool plus = digits.starts_with('+');
+    const char* first = digits.c_str() + (plus ? 1 : 0);
     const char* last = digits.c_str() + digits.size();
     auto [end, error] = std::from_chars(first, last, value);
-    if (first == last || error != std::errc() || end != last)
+    if (first == last || (plus && *first == '-') || error != std::errc() || end != last)
         return std::nullopt;
     return value;
 }

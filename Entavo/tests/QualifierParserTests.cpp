@@ -197,7 +197,7 @@ TEST_F(QualifierParserTest, InMemoryKeysTakeAnIntegerAndRefuseAnythingElse)
     EXPECT_EQ(parse(qualifier->description()->utf8(), true)->description()->utf8(), "items contains -7");
 
     // Each used to become another qualifier: the value 0, or a key holding an operator.
-    for (const char* source : {"items contains x", "items = 1.5", "items = '3'", "items = 99999999999", "numb\xC2\x98i != <> 1",
+    for (const char* source : {"items contains x", "items = 1.5", "items = '3'", "items = 99999999999", "items = +-3", "numb\xC2\x98i != <> 1",
              "count of items = 2"}) {
         SCOPED_TRACE(source);
         try {
