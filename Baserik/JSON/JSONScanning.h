@@ -13,7 +13,7 @@
 constexpr int MaximumJSONNestingDepth = 256;
 
 // Whether the braces and brackets of the text nest deeper than MaximumJSONNestingDepth; logs when
-// they do. Like the readers, it counts brackets inside quoted texts too.
+// they do. It counts brackets inside quoted texts too, so no deeper text gets past it.
 bool exceedsJSONNestingDepth(std::u16string_view text);
 
 // The next occurrence of a pattern at or after a position, remembered between calls so that a

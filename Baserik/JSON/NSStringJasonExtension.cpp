@@ -3,12 +3,12 @@
 #include "Baserik/Collections/SRNull.h"
 #include "Baserik/JSON/JSONScanning.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/CharacterClasses.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/Range.h"
 
 #include <optional>
 #include <utility>
@@ -115,6 +115,45 @@ size_t closingMark(std::u16string_view text, size_t from, size_t end)
             return mark;
     }
     return std::u16string_view::npos;
+}
+
+// The bracket that closes the one at `opening`, passing over quoted texts, whose brackets are
+// text; npos when the text ends first.
+size_t closingBracket(std::u16string_view text, size_t opening, char16_t open, char16_t close)
+{
+    int depth = 0;
+    for (size_t position = opening; position < text.size(); ++position) {
+        const char16_t character = text[position];
+        if (opensText(character)) {
+            position = closingMark(text, position + 1, text.size());
+            if (position == std::u16string_view::npos)
+                return position;
+        } else if (character == open) {
+            ++depth;
+        } else if (character == close && --depth == 0) {
+            return position;
+        }
+    }
+    return std::u16string_view::npos;
+}
+
+// The range inside the first `open` ... `close` group at or after `start`; not found when it is
+// not closed. `group` receives the group's range, brackets included. With `unwrapDoubled`, doubled
+// brackets around the whole ("{{...}}") count as one pair.
+Range rangeInsideJasonBrackets(std::u16string_view text, size_t start, char16_t open, char16_t close, bool unwrapDoubled,
+    Range* group = nullptr)
+{
+    const size_t opening = text.find(open, start);
+    const size_t closing = opening == std::u16string_view::npos ? opening : closingBracket(text, opening, open, close);
+    if (closing == std::u16string_view::npos)
+        return notFoundRange();
+    if (group)
+        *group = {opening, closing - opening + 1};
+    Range inside {opening + 1, closing - opening - 1};
+    while (unwrapDoubled && inside.length >= 2 && text[inside.location] == open
+        && closingBracket(text, inside.location, open, close) == inside.end() - 1)
+        inside = {inside.location + 1, inside.length - 2};
+    return inside;
 }
 
 // The quoted text whose opening mark is at `start` and whose closing mark lies before `end`.
@@ -250,7 +289,7 @@ private:
         if (first == u'[' || first == u'{') {
             bool isObject = first == u'{';
             Range group;
-            Range inner = rangeInsideBrackets(text_, position, first, isObject ? u'}' : u']', false, &group);
+            Range inner = rangeInsideJasonBrackets(text_, position, first, isObject ? u'}' : u']', false, &group);
             if (!inner.found() || group.end() > body.end()) {
                 SRLog("%s: the %s at %d is not closed", readerName, isObject ? "object" : "array", (int)position);
                 return std::nullopt;
@@ -307,9 +346,12 @@ Ref<Object> jasonValue(const String& self)
     // Doubled braces around a whole object ("{{...}}") count as one pair.
     bool objectFirst = text.find(u'{') < text.find(u'[');
     for (bool object : {objectFirst, !objectFirst}) {
-        Range body = object ? rangeInsideBrackets(text, 0, u'{', u'}', true) : rangeInsideBrackets(text, 0, u'[', u']', false);
-        if (!body.found())
+        Range body = object ? rangeInsideJasonBrackets(text, 0, u'{', u'}', true) : rangeInsideJasonBrackets(text, 0, u'[', u']', false);
+        if (!body.found()) {
+            if (size_t opening = text.find(object ? u'{' : u'['); opening != std::u16string_view::npos)
+                SRLog("jasonValue: the %s at %d is not closed", object ? "object" : "array", (int)opening);
             continue;
+        }
         JasonReader reader(text);
         return object ? Ref<Object>(reader.readObjectBody(body)) : Ref<Object>(reader.readArrayBody(body));
     }

@@ -10,6 +10,7 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,19 @@ private:
         open_.pop_back();
     }
 
+    // A floating zero with its sign keeps a point, which readers take for a floating number;
+    // infinities and NaN have no JSON text.
+    void appendNumber(const Number& number)
+    {
+        const Ref<String> text = number.description();
+        const bool floating = number.isFloatingPoint();
+        if (floating && !std::isfinite(number.doubleValue()))
+            throw InvalidArgumentException(String::format("the number %@ has no JSON text", text.get()));
+        text_ += text->characters();
+        if (floating && text->characters() == u"-0")
+            text_ += u".0";
+    }
+
     void appendPlainValue(const Object* value)
     {
         if (!value || Null::isNull(value)) {
@@ -134,7 +148,7 @@ private:
         } else if (auto* text = as<const String>(value)) {
             appendQuotedJSON(text_, text->characters());
         } else if (auto* number = as<const Number>(value)) {
-            text_ += number->description()->characters();
+            appendNumber(*number);
         } else if (auto* date = as<const Date>(value)) {
             appendQuotedJSON(text_, date->description()->characters());
         } else if (auto* data = as<const Data>(value)) {

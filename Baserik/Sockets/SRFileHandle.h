@@ -67,11 +67,14 @@ public:
     // Connects to the host (nil or empty: "localhost"), trying each resolved address for one
     // second. The timeout becomes the handle's timeout.
     static Ref<SRFileHandle> initAsClientAtAddress(const String* address, int port, int type = TCP, double timeout = defaultTimeout());
-    // Multicast on the group (dotted text; nil: "224.1.2.3") and port (0 or below: 9933), on the
-    // default interface. Sent datagrams live for the hops of the setting "SRMulticastTimeToLive"
-    // (1: the local network). A receiver's background reads name each datagram's sender.
+    // Multicast on the group (dotted text; nil: "224.1.2.3") and port (0 or below: 9933). Sent
+    // datagrams go out on the default interface and live for the hops of the setting
+    // "SRMulticastTimeToLive" (1: the local network). A receiver is bound to the group, so
+    // datagrams sent to its port at another address are not taken, and takes the group's
+    // datagrams arriving on the interface of the dotted IPv4 address (nil or "0.0.0.0": the
+    // interface the system picks for the group). Its background reads name each datagram's sender.
     static Ref<SRFileHandle> initAsUDPSender(const String* group, int port);
-    static Ref<SRFileHandle> initAsUDPReceiver(const String* group, int port);
+    static Ref<SRFileHandle> initAsUDPReceiver(const String* group, int port, const String* interfaceAddress = nullptr);
     // Wraps an accepted socket.
     static Ref<SRFileHandle> initWithSocket(int socket);
 

@@ -266,16 +266,21 @@ Ref<SRFileHandle> SRFileHandle::initAsUDPSender(const String* group, int port)
     return adopt(new SRFileHandle(socket, defaultTimeout()));
 }
 
-Ref<SRFileHandle> SRFileHandle::initAsUDPReceiver(const String* group, int port)
+Ref<SRFileHandle> SRFileHandle::initAsUDPReceiver(const String* group, int port, const String* interfaceAddress)
 {
     port = port > 0 ? port : DefaultMulticastPort;
     SRLog("initAsUDPReceiver ...");
     SRLog("Receiving UDP on port %d", port);
     in_addr groupAddress;
+    in_addr interface {htonl(INADDR_ANY)};
     if (!isPortNumber(port))
         return nullptr;
     if (!multicastGroup(group, groupAddress)) {
         SRLog("inet_aton failed");
+        return nullptr;
+    }
+    if (interfaceAddress && inet_pton(AF_INET, interfaceAddress->utf8().c_str(), &interface) != 1) {
+        SRLog("The multicast interface address '%@' is no IPv4 address", interfaceAddress);
         return nullptr;
     }
     int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -287,7 +292,7 @@ Ref<SRFileHandle> SRFileHandle::initAsUDPReceiver(const String* group, int port)
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_addr = groupAddress;
     if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
         SRLog("bind failed with error: %s", strerror(errno));
         ::close(socket);
@@ -295,7 +300,7 @@ Ref<SRFileHandle> SRFileHandle::initAsUDPReceiver(const String* group, int port)
     }
     ip_mreq membership {};
     membership.imr_multiaddr = groupAddress;
-    membership.imr_interface.s_addr = htonl(INADDR_ANY);
+    membership.imr_interface = interface;
     if (setsockopt(socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) < 0) {
         SRLog("Joining the multicast group failed: %s", strerror(errno));
         ::close(socket);

@@ -66,8 +66,8 @@ const ParserCase parserCases[] = {
     {"unterminated text in array", R"(["open])", "nil", "[]"},
     {"unclosed object", R"({"a": 1)", "nil", "nil"},
     {"unclosed array", "[1, 2", "nil", "nil"},
-    {"closing brace inside a text", R"({"a": "x}y", "b": "z"})", "nil", R"({a:"x"})"},
-    {"unreadable inner object is left out", R"({"o": {"a": "x}, "b": 1})", "{b:1}", R"({o:{a:"x"},b:"1"})"},
+    {"closing brace inside a text", R"({"a": "x}y", "b": "z"})", R"({a:"x}y",b:"z"})", R"({a:"x"})"},
+    {"a text left open takes the rest of the value", R"({"o": {"a": "x}, "b": 1})", "nil", R"({o:{a:"x"},b:"1"})"},
     {"unreadable object in an array", R"([{"a": "x}, 1])", "nil", R"([{a:"x"},"1"])"},
 };
 
@@ -145,10 +145,11 @@ TEST(JSONParser, LongFlatTextsAreReadWithoutRecursion)
 TEST(JSONParser, FailuresAreLogged)
 {
     LogCapture log;
+    // A text left open takes the brackets after it: the structure around it is not closed.
     EXPECT_EQ(jasonValue(*R"([{"a": "x}, 1])"_s), nullptr);
-    EXPECT_EQ(render(jasonValue(*R"({"o": {"a": "x}, "b": 1})"_s).get()), "{b:1}");
-    EXPECT_TRUE(log.contains("Could not generate array value"));
-    EXPECT_TRUE(log.contains("Could create dictionaryFromJasonBracesBody!"));
+    EXPECT_TRUE(log.contains("jasonValue: the array at 0 is not closed"));
+    EXPECT_EQ(jasonValue(*R"({"o": {"a": "x}, "b": 1})"_s), nullptr);
+    EXPECT_TRUE(log.contains("jasonValue: the object at 0 is not closed"));
 
     EXPECT_EQ(objectFromJSONString(*"[1, 2"_s), nullptr);
     EXPECT_TRUE(log.contains("Missing closing bracket!"));

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 // Writes itself with the writer state it is handed, and notes that state.
 class JSONWriterSharedRecord : public Object {
     OBJECT_CLASS(JSONWriterSharedRecord)
@@ -55,6 +57,8 @@ TEST(JSONWriter, WritesEachKindOfValue)
         {"empty dictionary", Dictionary::dictionary(), "{\n\n}\n"},
         {"array of a null, a truth value and a double", Array::withObjects({Null::null(), Number::numberWithBool(true), Number::numberWithDouble(2.5)}),
             "[\nnull,\n1,\n2.5\n]\n"},
+        // Written "-0", it would read back as the integer 0.
+        {"negative floating zero", Number::numberWithDouble(-0.0), "-0.0"},
         {"dictionary holding an array", Dictionary::withEntries({{jsonText("list"), Array::withObjects({jsonInteger(1)})}, {jsonText("n"), jsonInteger(2)}}),
             "{\n\"list\": [\n1\n]\n,\n\"n\": 2\n}\n"},
         {"quotation marks and backslashes", jsonText("say \"hi\" to C:\\temp"), R"("say \"hi\" to C:\\temp")"},
@@ -79,6 +83,8 @@ TEST(JSONWriter, TheSystemsReaderReadsWhatItWrites)
         {jsonText("ends in a backslash"), jsonText("C:\\temp\\")},
         {jsonText("controls"), jsonText("line\nbreak\r\ttab\x01")},
         {jsonText("key with \"quotes\""), Array::withObjects({Null::null(), jsonInteger(-7), jsonText("{[braces]}")})},
+        {jsonText("unbalanced {"), Array::withObjects({jsonText("\\begin{x"), jsonText("]"), jsonText("}\"{")})},
+        {jsonText("brace before a colon"), jsonText("{x\": } \\frac12 C:\\temp")},
     });
     Ref<Object> read = jasonValue(*jasonString(value.get()));
     EXPECT_EQ(render(read.get()), render(value.get()));
@@ -113,6 +119,8 @@ TEST(JSONWriter, WriterStateReachesEveryNestedElementThatTakesIt)
 TEST(JSONWriter, ValuesWithoutJSONTextAreRefused)
 {
     EXPECT_THROW(jasonString(Array::withObjects({make<Object>()}).get()), InvalidArgumentException);
+    for (double value : {HUGE_VAL, -HUGE_VAL, std::nan("")})
+        EXPECT_THROW(jasonString(Number::numberWithDouble(value).get()), InvalidArgumentException) << value;
     auto selfContaining = MutableArray::array();
     selfContaining->addObject(Dictionary::withEntries({{jsonText("inner"), selfContaining}}).get());
     EXPECT_THROW(jasonString(selfContaining.get()), InvalidArgumentException);

@@ -502,6 +502,46 @@ TEST_F(SocketHandleTest, MulticastDatagramReachesAReceiverOnThisHost)
     EXPECT_EQ(datagram->view(), "ticket 42");
 }
 
+// Sends the text to the address and port from a socket whose multicast datagrams leave through
+// the loopback interface.
+void sendDatagramThroughLoopback(const char* address, int port, std::string_view text)
+{
+    int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    in_addr loopback {htonl(INADDR_LOOPBACK)};
+    setsockopt(sender, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
+    sockaddr_in destination {};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address, &destination.sin_addr);
+    EXPECT_EQ(sendto(sender, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&destination), sizeof destination),
+        static_cast<ssize_t>(text.size()));
+    close(sender);
+}
+
+// A receiver on the loopback interface is bound to the group, not to every address: a datagram
+// sent to its port at a plain address is not taken, the group's datagram through loopback is.
+TEST_F(SocketHandleTest, AReceiverTakesOnlyItsGroupsDatagramsOnItsInterface)
+{
+    const int udpPort = freeUDPPort();
+    auto receiver = SRFileHandle::initAsUDPReceiver(nullptr, udpPort, "127.0.0.1"_s.get());
+    ASSERT_TRUE(receiver);
+    sockaddr_in bound {};
+    socklen_t length = sizeof bound;
+    getsockname(receiver->sock(), reinterpret_cast<sockaddr*>(&bound), &length);
+    char boundText[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &bound.sin_addr, boundText, sizeof boundText);
+    EXPECT_STREQ(boundText, "224.1.2.3");
+
+    sendDatagramThroughLoopback("127.0.0.1", udpPort, "to the plain address");
+    sendDatagramThroughLoopback("224.1.2.3", udpPort, "to the group");
+    auto datagram = receiver->readDataOfLength(549, 5);
+    ASSERT_TRUE(datagram);
+    EXPECT_EQ(datagram->view(), "to the group");
+
+    EXPECT_FALSE(SRFileHandle::initAsUDPReceiver(nullptr, udpPort, "loopback"_s.get()));
+    EXPECT_TRUE(log.contains("The multicast interface address 'loopback' is no IPv4 address"));
+}
+
 TEST_F(SocketHandleTest, UDPReceiverWithoutPortListensOn9933)
 {
     if (!hasMulticastRoute(9933))

@@ -37,9 +37,11 @@ bool UISubForm::initWithPropertyList(const Dictionary& record)
     form_ = nullptr;
     if (formIdentifier_)
         return true;
+    // A sub-form without its form record reads as one with an empty record, as a tab page does,
+    // so that its form is written as it reads back.
     form_ = make<UIForm>();
-    if (auto* embedded = as<Dictionary>(record.objectForKey("form")))
-        form_->initWithPropertyList(*embedded);
+    auto* embedded = as<Dictionary>(record.objectForKey("form"));
+    form_->initWithPropertyList(embedded ? *embedded : *MutableDictionary::dictionary());
     form_->setName(title_.get());
     suppressMargin_ = form_->suppressMargin();
     instanceOf_ = form_->instanceOf();

@@ -105,7 +105,15 @@ void UIForm::readParts(const Dictionary& description)
     for (UIControl* kept : {static_cast<UIControl*>(anchorDisplayGroup_.get()), static_cast<UIControl*>(filesOwner_.get())})
         if (kept && formPrefix_)
             kept->setFormPrefix(formPrefix_.get());
-    forEachRecord(description, "elements", [&](const Dictionary& record) { addControl(UIElement::elementForPropertyList(record, *this).get()); });
+    // Boxes find their elements by identifier as they are read: an identifier given twice would
+    // leave a box holding an element the form no longer lists.
+    forEachRecord(description, "elements", [&](const Dictionary& record) {
+        Ref<UIElement> element = UIElement::elementForPropertyList(record, *this);
+        if (element && element->hasIdentifier() && elementForIdentifier(element->identifierValue()))
+            throw InvalidArgumentException("The form " + fullname()->utf8() + " has two elements of the identifier "
+                + std::to_string(element->identifierValue()) + "; it is not read");
+        addControl(element.get());
+    });
     forEachRecord(description, "displayGroups", [&](const Dictionary& record) { addControl(UIDisplayGroup::displayGroupForPropertyList(record).get()); });
     forEachRecord(description, "controllers", [&](const Dictionary& record) { addControl(UIController::controllerForPropertyList(record).get()); });
     forEachRecord(description, "subForms", [&](const Dictionary& record) { addControl(UISubForm::subFormForPropertyList(record).get()); });

@@ -109,6 +109,27 @@ TEST(FormDocument, AShownFormSavedAndReadAgainSavesTheSameText)
     }
 }
 
+// Descriptions that read back otherwise once written: a sub-form without its form record now
+// reads as one with an empty record (its form's counter was 0 first and 1 after a second
+// reading); two elements of one identifier, which left a box holding an element the form no
+// longer listed, are refused with the identifier.
+TEST(FormDocument, DescriptionsReadAsTheyAreWrittenOrAreRefused)
+{
+    auto withSubForm = UIForm::formWithPropertyList(*description("{ identifier = F-1; subForms = ({ identifier = 2; title = Lines; }); }"));
+    auto saved = PropertyList::openStepText(withSubForm->propertyList().get());
+    auto reopened = UIForm::formWithPropertyList(*as<Dictionary>(PropertyList::propertyListFromString(*saved)));
+    EXPECT_EQ(PropertyList::openStepText(reopened->propertyList().get())->utf8(), saved->utf8());
+
+    try {
+        UIForm::formWithPropertyList(*description("{ identifier = F-2; name = Twice; elements = ("
+                                                  "{ identifier = 1; kind = Value; }, { identifier = 2; kind = Box; elements = (1); },"
+                                                  "{ identifier = 1; kind = Box; }); }"));
+        ADD_FAILURE() << "the description was read";
+    } catch (const InvalidArgumentException& refused) {
+        EXPECT_NE(refused.reason().utf8().find("has two elements of the identifier 1; it is not read"), std::string::npos) << refused.reason().utf8();
+    }
+}
+
 TEST(FormDocument, SizeTextsOfOtherShapesGiveTheDefaultSize)
 {
     struct Case {

@@ -90,6 +90,11 @@ TEST_F(FormulaMathML, ReaderPicksOperatorsAndMergesSigns)
         {"<apply><times/><ci>a</ci><apply><plus/><ci>b</ci><ci>c</ci></apply></apply>", {"a", "SDMParenthesisPart"}},
         {"<apply><plus/><ci>a</ci><apply><times/><ci>b</ci><ci>c</ci></apply></apply>", {"a", "+", "b", "c"}},
         {"<apply><minus/><cn>-2</cn></apply>", {"-", "SDMParenthesisPart"}},
+        // The binary minus of other programs: the minus between its operands (c was lost).
+        {"<apply><minus/><ci>b</ci><ci>c</ci></apply>", {"b", "-", "c"}},
+        {"<apply><minus/><ci>b</ci><cn>-2</cn></apply>", {"b", "-", "SDMParenthesisPart"}},
+        {"<apply><lt/><ci>x</ci><mrow/></apply>", {"x", "<"}},
+        {"<apply><lt*/></apply>", {"<"}},
         {"<ci>x</ci><ci>y</ci>", {"x"}},
         {"<?xml version=\"1.0\"?><cn>4</cn>", {"4"}},
     };

@@ -443,6 +443,9 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         {"an identifier holding tags", keys({ctrl('q')}) + typed(u"x</ci><ci>y") + keys({returnKey}), "<ci>x&lt;/ci&gt;&lt;ci&gt;y</ci>"},
         {"a matrix with empty cells", keys({ctrl('x')}) + typed(u"2,2") + keys({returnKey}) + typed(u"1"),
             "<matrix><matrixrow><cn>1</cn><mrow/></matrixrow><matrixrow><mrow/><mrow/></matrixrow></matrix>"},
+        // Applied to x alone, the operator read back as x.
+        {"an operator without its right operand", typed(u"x<"), "<apply><lt/><ci>x</ci><mrow/></apply>"},
+        {"an operator alone", typed(u"<"), "<apply><lt*/></apply>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

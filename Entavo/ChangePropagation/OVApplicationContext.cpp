@@ -231,7 +231,10 @@ void OVApplicationContext::enableUDPBroadcastReception()
         SRLog("No change-ticket service host is configured: datagrams of other clients are not taken");
     int port = settingInteger("UDP_MULTICAST_PORT", DefaultMulticastPort);
     port = port > 0 ? port : DefaultMulticastPort;
-    udpBroadcastListener_ = SRFileHandle::initAsUDPReceiver(nullptr, port);
+    // Datagrams count only from a configured service host: without one, the receiver stays on the
+    // loopback interface, so nothing from the network reaches it.
+    auto interface = settingString("UDP_MULTICAST_INTERFACE", serviceAddresses_.empty() ? "127.0.0.1" : "0.0.0.0");
+    udpBroadcastListener_ = SRFileHandle::initAsUDPReceiver(nullptr, port, interface.get());
     if (!udpBroadcastListener_) {
         // Another program holds the port: said once per process and port; the service is polled
         // instead where one is configured, so other clients' saves still arrive.

@@ -40,7 +40,8 @@ public:
     using OVDatabaseEditingContext::initWithModel;
     void shutdown() override;
 
-    // Multicast reception, on the group's port of the setting UDP_MULTICAST_PORT (default 9933).
+    // Multicast reception, on the group's port of the setting UDP_MULTICAST_PORT (default 9933),
+    // through the interface of UDP_MULTICAST_INTERFACE (loopback without a service host).
     // A port another program holds is reported once per process and port; the context then polls
     // the change-ticket service instead, where one is configured.
     void enableUDPBroadcastReception();

@@ -145,8 +145,10 @@ void addJoinedRelationship(OVModel& model, OVEntity& entity, const Dictionary& e
             SRLog("entity %@ %@", entity.name(), sourceName);
             SRLog("destinationEntity %@ %@ %@", destination ? destination->name() : nullptr, destinationAttributeName,
                 destination && destination->parentEntity() ? destination->parentEntity()->name() : nullptr);
-            SRLog("Error while creating relationship %@::%@\n%@", entity.name(), relationship->name(), &entry);
-            continue;
+            // Without all its joins the relationship would join other rows, or be written as a
+            // flattened one without definition: it is not read.
+            SRLog("Error while creating relationship %@::%@: not read\n%@", entity.name(), relationship->name(), &entry);
+            return;
         }
         relationship->addJoin(OVJoin::joinWithSourceAttribute(source.get(), target.get()).get());
     }

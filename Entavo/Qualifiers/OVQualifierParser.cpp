@@ -7,6 +7,8 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <charconv>
+#include <optional>
 #include <utility>
 
 using namespace qualifier_detail;
@@ -47,6 +49,29 @@ constexpr int maximumDepth = 200;
 Ref<String> trimmed(const std::u16string& text)
 {
     return stringAfterRemovingLeadingAndTailingSpaces(*String::withCharacters(text));
+}
+
+// A key the model does not know names a value in memory: a key path, without the spaces,
+// operators, quotes and brackets of the syntax around it.
+bool isPlainKey(const String& key)
+{
+    static const std::u16string syntax = u" \t\r\n<>=!'\"(),";
+    return key.length() > 0 && key.characters().find_first_of(syntax) == std::u16string::npos;
+}
+
+// The integer a whole text writes (an optional sign and decimal digits, within int); nothing
+// for any other text.
+std::optional<int> strictInteger(const String& text)
+{
+    const std::string digits = text.utf8();
+    int value = 0;
+    const bool plus = digits.starts_with('+');
+    const char* first = digits.c_str() + (plus ? 1 : 0);
+    const char* last = digits.c_str() + digits.size();
+    auto [end, error] = std::from_chars(first, last, value);
+    if (first == last || (plus && *first == '-') || error != std::errc() || end != last)
+        return std::nullopt;
+    return value;
 }
 
 bool startsWithQuote(const String& text)
@@ -132,7 +157,7 @@ private:
             Ref<String> right = trimmed(characters.substr(occurrences[0] + separator.size()));
             if (key->length() == 0 || right->length() == 0)
                 raiseSyntaxError(text);
-            return comparison(*key, candidate.selector, *right, containsDerivedPart);
+            return comparison(text, *key, candidate.selector, *right, containsDerivedPart);
         }
         return nullTest(text);
     }
@@ -156,14 +181,21 @@ private:
         return OVKeyIsNullQualifier::qualifierWithKey(*key);
     }
 
-    Ref<OVQualifier> comparison(const String& key, const Selector& selector, const String& right, bool* containsDerivedPart)
+    Ref<OVQualifier> comparison(const String& condition, const String& key, const Selector& selector, const String& right,
+        bool* containsDerivedPart)
     {
         Ref<OVAttribute> attribute = entity_.findAttributeNamed(key, true);
         if (!attribute) {
-            if (allowInMemoryKeys_)
-                return OVKeyValueQualifier::qualifierWithKey(key, selector, Number::numberWithInt(right.intValue()));
-            reportUnknownKey(key);
-            return nullptr;
+            if (!allowInMemoryKeys_) {
+                reportUnknownKey(key);
+                return nullptr;
+            }
+            // Values in memory are compared with integers; anything else would be read as another
+            // qualifier than the one written.
+            std::optional<int> value = strictInteger(right);
+            if (!isPlainKey(key) || !value)
+                raiseSyntaxError(condition);
+            return OVKeyValueQualifier::qualifierWithKey(key, selector, Number::numberWithInt(*value));
         }
         if (containsDerivedPart) {
             bool derived = false;

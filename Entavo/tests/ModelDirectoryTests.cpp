@@ -122,9 +122,8 @@ void expectKeptProperties(const OVModel& model)
     EXPECT_TRUE(flattened->isHistoryRelationship());
     EXPECT_TRUE(flattened->isBackRelationship());
 
-    auto broken = relationship(model, "Order", "customer");
-    EXPECT_TRUE(broken->joins().empty()) << "a join that cannot be made is skipped";
-    EXPECT_TRUE(broken->isProtocolRelationship());
+    // Without its join it would be written as a flattened relationship without definition.
+    EXPECT_FALSE(entity(model, "Order")->relationshipNamed(*stringWithUTF8("customer"))) << "a relationship whose join cannot be made is not read";
 }
 
 TEST(ModelDirectory, ReadsFixtureAndKeepsWhatTheFormatHoldsAcrossAWrite)
@@ -132,7 +131,7 @@ TEST(ModelDirectory, ReadsFixtureAndKeepsWhatTheFormatHoldsAcrossAWrite)
     LogPartCapture log;
     auto read = OVModel::modelWithPath(*fixturePath("Shop.eomodeld"));
     ASSERT_TRUE(read);
-    EXPECT_TRUE(log.contains("Error while creating relationship Order::customer"));
+    EXPECT_TRUE(log.contains("Error while creating relationship Order::customer: not read"));
     expectKeptProperties(*read);
 
     // What only the first read sees.

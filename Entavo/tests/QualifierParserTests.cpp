@@ -188,12 +188,25 @@ TEST_F(QualifierParserTest, AnswersSyntaxErrorsAndUnknownKeysClearly)
     EXPECT_FALSE(SRErrorManager::hasMessage());
 }
 
-TEST_F(QualifierParserTest, InMemoryKeysTakeTheIntegerValue)
+TEST_F(QualifierParserTest, InMemoryKeysTakeAnIntegerAndRefuseAnythingElse)
 {
-    auto qualifier = as<OVKeyValueQualifier>(parse("items contains x", true));
+    auto qualifier = as<OVKeyValueQualifier>(parse("items contains -7", true));
     ASSERT_TRUE(qualifier);
     EXPECT_TRUE(qualifier->hasSelector(Selector("doesContain:")));
-    EXPECT_TRUE(qualifier->value()->isEqual(integer(0).get()));
+    EXPECT_TRUE(qualifier->value()->isEqual(integer(-7).get()));
+    EXPECT_EQ(parse(qualifier->description()->utf8(), true)->description()->utf8(), "items contains -7");
+
+    // Each used to become another qualifier: the value 0, or a key holding an operator.
+    for (const char* source : {"items contains x", "items = 1.5", "items = '3'", "items = 99999999999", "items = +-3", "numb\xC2\x98i != <> 1",
+             "count of items = 2"}) {
+        SCOPED_TRACE(source);
+        try {
+            parse(source, true);
+            ADD_FAILURE() << "no exception";
+        } catch (const InternalInconsistencyException& exception) {
+            EXPECT_STREQ(exception.reason().utf8().c_str(), "Syntax Error");
+        }
+    }
 }
 
 TEST_F(QualifierParserTest, ParsesLongChainsAndRefusesDeepNesting)

@@ -1,5 +1,6 @@
 #include "OVSQLiteBundle/Channel/OVSQLiteDatabaseChannel.h"
 
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVRowDictionaries.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -18,8 +19,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -211,9 +214,30 @@ bool OVSQLiteDatabaseChannel::openFile(const String& path, bool create)
     }
     sqlite3_busy_timeout(db_, BusyTimeoutMilliseconds);
     useUnicodeUpper(db_);
+    requireReadableFile(path);
     openedPath_ = String::withCharacters(path.characters());
     useWriteAheadLog();
     return true;
+}
+
+void OVSQLiteDatabaseChannel::requireReadableFile(const String& path)
+{
+    // Reading the schema reads the file's header and its table list, and takes the lock (and in
+    // write-ahead-log mode the shared memory file) every later statement needs.
+    if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return;
+    std::string reason = sqlite3_errmsg(db_);
+    // The file system's reason: the last one SQLite met, else why the folder of the file's log and
+    // shared memory cannot be written.
+    const std::string folder = path.stringByDeletingLastPathComponent()->utf8();
+    if (const int error = sqlite3_system_errno(db_))
+        reason += " (" + std::string(std::strerror(error)) + ")";
+    else if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+        reason += " (" + folder + ": " + std::strerror(errno) + ")";
+    closeConnection();
+    auto message = String::format(SRErrorManager::messageForErrorCode(17, *"OVSQLiteBundle"_s)->utf8(), &path, String::withUTF8(reason));
+    SRLog("%@", message);
+    throw SQLException(message, OVDatabaseFailureKind::Connection);
 }
 
 // With a write-ahead log, readers keep reading while another connection writes, and a writer only

@@ -175,8 +175,12 @@ private:
     void returnStatement(sqlite3_stmt* statement);
     void finalizeIdleStatements();
 
-    // The file is made only with create.
+    // The file is made only with create. A file that is there but cannot be read (no database,
+    // damaged, locked, in a folder where its log cannot be made) raises an SQLException of kind
+    // Connection naming the path and the reason, so that it is never taken for a database
+    // without tables.
     bool openFile(const String& path, bool create);
+    void requireReadableFile(const String& path);
     void useWriteAheadLog();
     // "BEGIN TRANSACTION"; NO with SQLite's message when it fails.
     bool startTransaction(Ref<String>* errorMessage);

@@ -1,19 +1,16 @@
 // What kind of failure the SQLite adaptor reports: a lock another connection holds (busy), a
-// key or not-null rule (constraint), a file that is no database (connection) or the statement
-// itself, told apart by kind and never by the database's text; the editing context raises its
-// SQLException with that kind.
+// key or not-null rule (constraint) or the statement itself (a file that is no database is
+// refused as it is opened: UnreadableFileTests.cpp), told apart by kind and never by the
+// database's text; the editing context raises its SQLException with that kind.
 
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 
 #include "Platform/Core/Files/FileManager.h"
-#include "Platform/Core/Values/Data.h"
 
 #include <sqlite3.h>
 
-#include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -76,13 +73,6 @@ TEST_F(SQLiteFailureKindTest, TheChannelTellsBusyConstraintConnectionAndStatemen
                 return reader;
             },
             "INSERT INTO ITEMS VALUES (3, 'three')", OVDatabaseFailureKind::Busy},
-        {"a file that is no database",
-            [&] {
-                auto garbage = folder / "Garbage.sqlite";
-                EXPECT_TRUE(Data::withBytes(std::vector<uint8_t>(4096, 'x'))->writeToFile(*garbage, true));
-                return OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary({{"pathToDatabase", garbage.get()}}));
-            },
-            "SELECT NAME FROM ITEMS", OVDatabaseFailureKind::Connection},
         {"a table the database lacks", [&] { return channel; }, "INSERT INTO NOWHERE VALUES (1)", OVDatabaseFailureKind::Statement},
     };
     for (const Case& each : cases) {

@@ -53,7 +53,9 @@ Ref<OBAttribute> OBAttribute::attributeWithPropertyList(const Dictionary& proper
     auto categoryName = stringForKey(propertyList, "category");
     attribute->category_ = categoryName ? categoryForString(*categoryName) : NotFound;
     attribute->type_ = type;
-    if (auto rolePath = stringForKey(propertyList, "role")) {
+    // Only a category with roles reads its role path, so that an entry reads the same before and
+    // after its classes are all known.
+    if (auto rolePath = attribute->allowsRole() ? stringForKey(propertyList, "role") : nullptr) {
         auto role = model ? model->classWithPath(*rolePath) : nullptr;
         if (!role)
             return nullptr;

@@ -3,6 +3,7 @@
 #include "Objekto/ClassModel/OBClass.h"
 
 #include "Baserik/Collections/ScalarValues.h"
+#include "Baserik/Logging/SRLog.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 
 namespace {
@@ -35,6 +36,13 @@ Ref<OBClass> OBClass::classWithPropertyList(const Dictionary& propertyList, std:
     built->setName(stringForKey(propertyList, "name").get());
     built->roleMode_ = intValueOf(propertyList.objectForKey("roleMode")).value_or(SingleRole);
     forEachDictionary(propertyList, "attributes", [&](const Dictionary& entry) {
+        // A category the system does not know gives the attribute no meaning (an empty one is
+        // what an attribute without category writes).
+        auto category = stringForKey(entry, "category");
+        if (category && category->length() > 0 && OBAttribute::categoryForString(*category) == OBAttribute::NotFound) {
+            SRLog("The attribute %@ of class %@ has the unknown category \"%@\": not read", stringForKey(entry, "name"), built->name(), category);
+            return;
+        }
         if (auto attribute = OBAttribute::attributeWithPropertyList(entry, model))
             built->addAttribute(attribute.get());
         else

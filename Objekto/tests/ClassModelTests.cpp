@@ -1,4 +1,5 @@
 #include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/tests/LogCapture.h"
 #include "Objekto/ClassModel/OBModel.h"
 #include "Objekto/tests/ClassModelTestSupport.h"
 
@@ -74,6 +75,7 @@ TEST(ClassModel, AttributeEntriesReadTheirFlagsAndDropWhatCannotBeResolved)
         {"{name = a; category = Attribute; type = Nowhere;}", false, false},
         {"{name = a; category = Attribute; type = \"\";}", false, false},
         {"{name = a; category = ManyToMany; type = Club; role = Person.Nobody;}", false, false},
+        {"{name = a; category = Reference; type = Club; role = Person.Nobody;}", true, true},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.entry);
@@ -83,6 +85,27 @@ TEST(ClassModel, AttributeEntriesReadTheirFlagsAndDropWhatCannotBeResolved)
             EXPECT_EQ(attribute->allowsNull(), test.allowsNull);
         }
     }
+}
+
+// Each entry used to be read differently once written and read again: an unknown category was
+// written as none, and a role on a category without roles moved the attribute behind those read
+// once all classes are known.
+TEST(ClassModel, EntriesWithoutMeaningReadTheSameAfterAWrite)
+{
+    LogCapture log;
+    auto model = OBModel::modelWithPropertyList(*as<Array>(PropertyList::propertyListFromString(*text(R"((
+        {name = Club; attributes = ();},
+        {name = Person; attributes = (
+            {name = clubs; category = CanyToMany; type = Club; role = Person.Membership;},
+            {name = boss; category = Reference; type = Club; role = Person.Membership;},
+            {name = age; category = Attribute; type = Integer;}
+        ); roles = ({name = Membership; roleMode = 0; attributes = ();});}
+    ))"))));
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(log.containsText("The attribute clubs of class Person has the unknown category \"CanyToMany\": not read"));
+    EXPECT_EQ(attributeNames(*model->classNamed(*text("Person"))), (std::vector<std::string> {"age", "boss"}));
+    auto written = model->propertyList();
+    EXPECT_TRUE(OBModel::modelWithPropertyList(*written)->propertyList()->isEqual(written.get()));
 }
 
 TEST(ClassModel, RoleModesAreWrittenForRolesOnly)

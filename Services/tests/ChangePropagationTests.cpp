@@ -59,18 +59,22 @@ bool multicastGoesOverLoopback(int port)
     return routed && (ntohl(source.sin_addr.s_addr) >> 24) == 127;
 }
 
-// Sends the bytes as one datagram from the loopback address to the port on 127.0.0.1.
-void sendDatagram(const char* fromAddress, int port, const Data& bytes)
+// Sends the bytes as one datagram from the address to the ticket group's port, through the
+// loopback interface (where the receivers of these tests take the group's datagrams), or to the
+// port on 127.0.0.1 when `toGroup` is false.
+void sendDatagram(const char* fromAddress, int port, const Data& bytes, bool toGroup = true)
 {
     const int sender = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in from {};
     from.sin_family = AF_INET;
     inet_pton(AF_INET, fromAddress, &from.sin_addr);
     ASSERT_EQ(bind(sender, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    const in_addr loopback {htonl(INADDR_LOOPBACK)};
+    setsockopt(sender, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
     sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    inet_pton(AF_INET, toGroup ? "224.1.2.3" : "127.0.0.1", &to.sin_addr);
     EXPECT_EQ(sendto(sender, bytes.bytes(), bytes.length(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to), static_cast<ssize_t>(bytes.length()));
     close(sender);
 }
@@ -392,6 +396,7 @@ TEST_F(TicketReceptionTest, DatagramsFromOtherHostsOrWithOtherObjectsChangeNothi
 {
     const int udpPort = freeDatagramPort();
     ScopedUserDefault multicastPort("UDP_MULTICAST_PORT", Number::numberWithInt(udpPort).get());
+    ScopedUserDefault loopback("UDP_MULTICAST_INTERFACE", "127.0.0.1"_s.get());
     openContext();
     ASSERT_TRUE(context->receivesUDPBroadcasts());
     auto ticket = registerAtService(Dictionary::withEntries({{"Test_Note"_s, Array::withObjects({noteRow(1, "received")})}}), nullptr);
@@ -409,6 +414,26 @@ TEST_F(TicketReceptionTest, DatagramsFromOtherHostsOrWithOtherObjectsChangeNothi
     // The same report from the service's host is taken.
     sendDatagram("127.0.0.1", udpPort, *ticketReport(report.get()));
     EXPECT_TRUE(runUntil([&] { return names()[1] == "received"; }, 10));
+}
+
+// Without a service host the receiver takes the group's datagrams on the loopback interface only,
+// and none sent to its port at a plain address: of the two sent here (told apart by their
+// senders), only the one to the group through loopback arrives, and is dropped, as no service host
+// is configured.
+TEST_F(TicketReceptionTest, WithoutAServiceHostOnlyTheGroupsDatagramsThroughLoopbackArrive)
+{
+    const int udpPort = freeDatagramPort();
+    ScopedUserDefault multicastPort("UDP_MULTICAST_PORT", Number::numberWithInt(udpPort).get());
+    ScopedUserDefault noService("UDP_SERVICE_HOST", ""_s.get());
+    openContext();
+    ASSERT_TRUE(context->receivesUDPBroadcasts());
+    const auto report = Dictionary::withEntries({{"ticket"_s, Array::withObjects({"Test_Note"_s})}});
+    sendDatagram("127.0.0.2", udpPort, *ticketReport(report.get()), false);
+    sendDatagram("127.0.0.1", udpPort, *ticketReport(report.get()));
+    ASSERT_TRUE(runUntil([&] { return log.containsText("A datagram from 127.0.0.1, which is no configured service host"); }, 10))
+        << "the group's datagram through loopback did not arrive";
+    runUntil([] { return false; }, 0.3);
+    EXPECT_FALSE(log.containsText("A datagram from 127.0.0.2")) << "the datagram to the plain address arrived too";
 }
 
 TEST_F(TicketReceptionTest, TicketReportsArePostedOnceSortedAndOnlyOutsideUncommittedChanges)

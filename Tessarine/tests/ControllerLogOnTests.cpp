@@ -1,6 +1,7 @@
 // Refused log-ons of the program: the reset offer after the third, and when forceUpdate is armed.
 
 #include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
@@ -110,4 +111,47 @@ TEST_F(ControllerTest, AnOlderSchemaIsUpdatedOnceAfterConfirmationWithItsRowsKep
     launch();
     EXPECT_TRUE(controller->databaseConnection());
     EXPECT_TRUE(alerts.empty()) << "up to date: nothing to ask";
+}
+
+// A database file that cannot be read ends the log-on with one message naming the file and the
+// reason: it is not taken for a database without tables (no update armed, nothing created), no
+// reset of the settings is offered, and the file and the settings stay as they were, byte for
+// byte.
+TEST_F(ControllerTest, AnUnreadableDatabaseFileIsNamedOnceWithItsReasonAndChangesNothing)
+{
+    launch();
+    ASSERT_TRUE(controller->databaseConnection());
+    quit();
+    const std::string path = databaseFile()->utf8();
+    const std::string intact(Data::withContentsOfFile(*databaseFile())->view());
+    ASSERT_GT(intact.size(), 8192u);
+    const auto settingsPath = folder / "SRUserDefaults_TessarineTests";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no database", std::string(4096, 'x'), "file is not a database"},
+        {"cut short", intact.substr(0, intact.size() / 2), "database disk image is malformed"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        ASSERT_TRUE(Data::withBytes(each.bytes.data(), each.bytes.size())->writeToFile(*databaseFile(), true));
+        auto settingsBefore = Data::withContentsOfFile(*settingsPath);
+        ASSERT_TRUE(settingsBefore);
+        // Four tries would be offered a reset, were each a refused log-on.
+        answers = {{"ROOT", ""}, {"ROOT", ""}, {"ROOT", ""}, {"ROOT", ""}, {"", ""}};
+        shownUsers.clear();
+        alerts.clear();
+        launch();
+        EXPECT_FALSE(controller->databaseConnection());
+        EXPECT_EQ(shownUsers.size(), 1u) << "the log-on ends with the message";
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].find("The database file " + path + " cannot be read: " + each.reason + "."), std::string::npos) << alerts[0];
+        EXPECT_FALSE(forceUpdateIsArmed());
+        quit();
+        EXPECT_TRUE(Data::withContentsOfFile(*settingsPath)->isEqual(settingsBefore.get())) << "the settings are unchanged";
+        EXPECT_EQ(std::string(Data::withContentsOfFile(*databaseFile())->view()), each.bytes) << "the file is unchanged";
+    }
 }

@@ -551,6 +551,9 @@ private:
         const int arity = recordInteger(*record, "arity"_key);
         const int significance = recordInteger(*record, "significance"_key);
         const bool associative = recordInteger(*record, "associative"_key) != 0;
+        // A prefix operator (arity 0) stands before its one operand; applied to several (MathML's
+        // binary minus, b − c) it stands between them, as any other operator does.
+        const bool prefix = arity == 0 && operandCount < 2;
 
         SDMPartList result;
         for (size_t index = 0; index < operandCount; ++index) {
@@ -564,13 +567,13 @@ private:
             SDMPartList& operand = *operands[index];
             Ref<Number> operandSignificance = SDMOperator::significanceForParts(operand);
             const int loosest = operandSignificance ? operandSignificance->intValue() : 1;
-            if (hasScreen && (arity == 0 || (writtenInFront && result.empty())))
+            if (hasScreen && (prefix || (writtenInFront && result.empty())))
                 result.push_back(operatorPart(screen.get(), record.get()));
             auto* first = operand.empty() ? nullptr : as<SDMTextPart>(operand.front().get());
             const bool signedFirst = first && !first->contents()->characters().empty()
                 && (first->contents()->characters().front() == u'-' || first->contents()->characters().front() == u'+');
             const bool looser = operand.size() >= 2 && (simplify && associative ? loosest > significance : loosest >= significance);
-            if ((arity == 0 && signedFirst) || looser) {
+            if ((arity == 0 && (prefix || index > 0) && signedFirst) || looser) {
                 const std::vector<SDMPartList> slots {operand};
                 result.push_back(SDMSchemePart::createPart<SDMParenthesisPart>(&slots));
             } else {
@@ -580,6 +583,9 @@ private:
             if (hasScreen && index + 1 < operandCount)
                 result.push_back(operatorPart(screen.get(), record.get()));
         }
+        // An operator typed alone keeps its place.
+        if (hasScreen && operandCount == 0)
+            result.push_back(operatorPart(screen.get(), record.get()));
         return result;
     }
 

@@ -132,6 +132,11 @@ void writeInfixOperator(const RowText& row, size_t begin, size_t end, size_t loo
     if (!bare)
         out += u"<apply><" + tagOf(record) + (loosest == begin && left.empty() ? u"*" : u"") + u"/>";
     out += left;
+    // An operator typed without its right operand ("x <") is applied to an empty row there, which
+    // reads back as nothing after the operator; an application of the left operand alone would
+    // read as that operand.
+    if (loosest + 1 == end && !left.empty())
+        out += u"<mrow/>";
     writeParts(row, loosest + 1, end, end - loosest - 1 == 1 ? nullptr : record, out);
     if (!bare)
         out += u"</apply>";
