@@ -164,14 +164,13 @@ void grantDocumentBoxes(OVEditingContext& context, OVObject* group)
 }
 
 // The web pages of the application's modules, for every user of the group.
-void grantApplicationPages(OVEditingContext& context, OVObject* application, OVObject* group)
+void grantApplicationPages(OVEditingContext& context, const std::vector<Ref<OVObject>>& modules, OVObject* group)
 {
-    if (!application || !group)
+    if (!group)
         return;
     const auto held = heldTargets(context, group, "TXGroup_pages", "txpage");
-    auto modules = as<Array>(rowValue(*application, "modules"));
-    for (const auto& module : modules ? modules->elements() : Array::Elements {}) {
-        auto pages = as<Array>(rowValue(static_cast<OVObject&>(*module), "pages"));
+    for (const auto& module : modules) {
+        auto pages = as<Array>(rowValue(*module, "pages"));
         for (const auto& page : pages ? pages->elements() : Array::Elements {}) {
             if (held.contains(page.get()))
                 continue;
@@ -278,7 +277,7 @@ LogOnImport::Result LogOnImport::importResources(OVEditingContext& context, cons
     auto group = defaultGroup(context);
     grantDocumentForms(context, group.get());
     grantDocumentBoxes(context, group.get());
-    grantApplicationPages(context, application, group.get());
+    grantApplicationPages(context, modules, group.get());
     if (auto state = context.stateObjectForKey(importText(resourcesDigestKey).get()))
         state->takeValueForKey(resourcesDigest(bundles)->dataUsingEncoding(StringEncoding::UTF8).get(), importText("value").get());
     context.saveChanges();

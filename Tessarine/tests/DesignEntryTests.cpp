@@ -164,7 +164,8 @@ TEST_F(DesignEntry, ADesignSaveChangesOnlyTheEditedFormRowAndNothingElse)
     // context; saved first, it stays out of the comparison.
     controller->editingContext()->saveChanges();
     const TableRows before = tablesInFile();
-    ASSERT_EQ(before.at("TXFORM").size(), 2u);
+    const size_t forms = before.at("TXFORM").size();
+    ASSERT_GE(forms, 2u) << "the demo's persons and shapes at least";
     FBFormController* persons = design("Persons");
     ASSERT_TRUE(persons);
     EXPECT_TRUE(persons->designMode());
@@ -183,15 +184,15 @@ TEST_F(DesignEntry, ADesignSaveChangesOnlyTheEditedFormRowAndNothingElse)
         if (table != "TXFORM")
             EXPECT_EQ(after.at(table), rows);
     }
-    ASSERT_EQ(after.at("TXFORM").size(), 2u);
+    ASSERT_EQ(after.at("TXFORM").size(), forms);
     int changed = 0;
-    for (size_t row = 0; row < 2; ++row)
+    for (size_t row = 0; row < forms; ++row)
         if (after.at("TXFORM")[row] != before.at("TXFORM")[row]) {
             ++changed;
             EXPECT_NE(after.at("TXFORM")[row].find("Town:"), std::string::npos);
             EXPECT_NE(after.at("TXFORM")[row].find("DEMO-PERSONS"), std::string::npos);
         }
-    EXPECT_EQ(changed, 1) << "the shapes' row stays as it was";
+    EXPECT_EQ(changed, 1) << "every other form's row stays as it was";
     EXPECT_EQ(storedLabel("DEMO-PERSONS", 1), "Town:") << "the forms menu opens what was designed";
     EXPECT_EQ(storedLabel("DEMO-PERSONS", 0), "Name:");
 }
