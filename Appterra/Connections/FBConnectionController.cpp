@@ -280,6 +280,8 @@ void FBConnectionController::removeWindowController(Object* windowController)
     if (!windowController)
         return;
     Ref<Object> keep(windowController);
+    // The window controller may hold the last reference to this manager.
+    Ref<Object> keepSelf(this);
     if (auto* managed = dynamic_cast<FBManagedWindowController*>(windowController); managed && managed->windowManager() == this)
         managed->setWindowManager(nullptr);
     std::erase_if(windowControllers_->mutableElements(), [windowController](const Ref<Object>& held) { return held.get() == windowController; });

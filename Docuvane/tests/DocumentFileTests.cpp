@@ -47,13 +47,22 @@ protected:
     void SetUp() override
     {
         DocumentDatabaseTest::SetUp();
-        flat = make<SDMReadOnlyContext>();
-        ASSERT_TRUE(flat->initWithParentContext(*context));
+        freshFlatContext();
     }
     void TearDown() override
     {
+        flat->shutdown();
         flat = nullptr;
         DocumentDatabaseTest::TearDown();
+    }
+    // A new read-only context over the database context; the one before is shut down, which lets
+    // its objects go.
+    void freshFlatContext()
+    {
+        if (flat)
+            flat->shutdown();
+        flat = make<SDMReadOnlyContext>();
+        ASSERT_TRUE(flat->initWithParentContext(*context));
     }
 
     static std::string xml(OVObject& section)
@@ -106,8 +115,7 @@ TEST_F(DocumentFileTest, TreesComeBackWithTheirTextsSubsectionsInFileOrderAndTex
     EXPECT_LT(written.find("Earlier"), written.find("Later"));
 
     for (const std::string& file : {written, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + written}) {
-        flat = make<SDMReadOnlyContext>();
-        ASSERT_TRUE(flat->initWithParentContext(*context));
+        freshFlatContext();
         auto read = open(file);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(value(*read, "body"), "The \\newline <puretex>\\ref{x}</puretex> body\n\nwith  lines");
