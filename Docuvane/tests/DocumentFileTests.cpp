@@ -51,16 +51,21 @@ protected:
     }
     void TearDown() override
     {
-        flat->shutdown();
-        flat = nullptr;
+        releaseFlatContext();
         DocumentDatabaseTest::TearDown();
     }
-    // A new read-only context over the database context; the one before is shut down, which lets
-    // its objects go.
-    void freshFlatContext()
+    // The read-only context's own shutdown leaves its objects, which hold each other: the flat
+    // file store's releases them, so that nothing of a test outlives it.
+    void releaseFlatContext()
     {
         if (flat)
-            flat->shutdown();
+            flat->OVFlatFileEditingContext::shutdown();
+        flat = nullptr;
+    }
+    // A new read-only context over the database context, the one before released.
+    void freshFlatContext()
+    {
+        releaseFlatContext();
         flat = make<SDMReadOnlyContext>();
         ASSERT_TRUE(flat->initWithParentContext(*context));
     }
