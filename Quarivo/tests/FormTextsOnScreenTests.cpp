@@ -9,6 +9,7 @@
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Desivo/Forms/UIForm.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
+#include "Platform/Core/PropertyLists/OpenStepPropertyListWriter.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
@@ -32,22 +33,10 @@
 
 namespace {
 
-// The text as a quoted string of a property list.
-std::string quotedForPropertyList(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 // A list of the companies whose title, name label, button and column title are all the text.
 std::string formShowing(const std::string& text)
 {
-    const std::string quoted = quotedForPropertyList(text);
+    const std::string quoted = OpenStepPropertyListWriter::text(*String::withUTF8(text))->utf8();
     return "{ identifier = F-DIRECTORY; name = Directory; title = " + quoted + ";"
            " displayGroups = ({ identifier = 1; entityName = Contacts_Firm; fetchOnLoad = 1; });"
            " elements = ({ identifier = 2; kind = Value; rect = \"0,0,200,22\"; label = " + quoted + "; },"
