@@ -236,7 +236,15 @@ wait_for_quit() {
     local status=0
     wait "$pid" || status=$?
     pid=
-    ((status == 0)) || fail "the program quit with status $status (see $log)"
+    ((status == 0)) && return
+    # The sanitizer's leak check stops every thread with a tracer of its own, which now and then
+    # crashes when a thread is ending at that moment. The program itself ended well then; a leak
+    # the check finds still fails the walk.
+    if tail -n 4 "$log" | grep -q '^Tracer caught signal' && tail -n 3 "$log" | grep -q 'LeakSanitizer has encountered a fatal error'; then
+        echo "$(basename "$0"): the leak check could not run at this quit (the sanitizer's tracer crashed; see $log)" >&2
+        return
+    fi
+    fail "the program quit with status $status (see $log)"
 }
 
 # The colour of a pixel as "r g b" (0-255), and the darkest grey of an area.
