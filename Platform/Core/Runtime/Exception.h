@@ -1,12 +1,11 @@
 #pragma once
 
 #include "Platform/Core/Runtime/Object.h"
+#include "Platform/Core/Values/String.h"
 
 #include <exception>
 #include <string>
 #include <string_view>
-
-class String;
 
 // Base of every named exception. The name identifies the kind across processes (remote messaging
 // re-raises an exception of another process by its name and reason); the reason is the system's
