@@ -120,7 +120,7 @@ bool VIZRouteServerController::writeHyperTilesToPath(const String& folder, const
                     path.calculateCosts(profile);
                     knownEnds.push_back(path.lastNode());
                     const VIZRouteNode end = search.stopNodeForEdge(edge, false);
-                    path.setEndNode(end);
+                    path.setEndNode(end, false);
                     search.registerRoutePath(path, end);
                     paths.push_back(&path);
                 }

@@ -13,6 +13,8 @@
 #include "Platform/Core/Values/String.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +47,42 @@ Ref<String> describe(VIZRouteNode node) { return node ? node.description() : nul
 void sortByPenalty(std::vector<VIZRoutePath*>& paths)
 {
     std::stable_sort(paths.begin(), paths.end(), [](const VIZRoutePath* a, const VIZRoutePath* b) { return a->penalty() < b->penalty(); });
+}
+
+// The penalty above the arrival as one number that orders as they do: the penalty's bits turned so
+// that they order as the penalties, the two zeros alike and no number last.
+uint64_t rankOf(float penalty, uint32_t arrival)
+{
+    if (std::isnan(penalty))
+        penalty = std::numeric_limits<float>::infinity();
+    const uint32_t bits = std::bit_cast<uint32_t>(penalty == 0 ? 0.0f : penalty);
+    const uint32_t ordered = (bits & 0x80000000U) ? ~bits : bits | 0x80000000U;
+    return (static_cast<uint64_t>(ordered) << 32) | arrival;
+}
+
+// Sorts the numbers ascending, a stable counting pass per byte from the lowest, leaving out the
+// bytes all of them share; scratch is room the passes take turns with.
+void sortByBytes(std::vector<uint64_t>& numbers, std::vector<uint64_t>& scratch)
+{
+    if (numbers.empty())
+        return;
+    std::array<std::array<uint32_t, 256>, 8> counts {};
+    for (const uint64_t number : numbers) {
+        for (unsigned byte = 0; byte < 8; ++byte)
+            ++counts[byte][(number >> (8 * byte)) & 0xFF];
+    }
+    scratch.resize(numbers.size());
+    for (unsigned byte = 0; byte < 8; ++byte) {
+        std::array<uint32_t, 256>& starts = counts[byte];
+        if (starts[(numbers.front() >> (8 * byte)) & 0xFF] == numbers.size())
+            continue;
+        uint32_t start = 0;
+        for (uint32_t& count : starts)
+            start += std::exchange(count, start);
+        for (const uint64_t number : numbers)
+            scratch[starts[(number >> (8 * byte)) & 0xFF]++] = number;
+        numbers.swap(scratch);
+    }
 }
 
 // The paths of the next frontier, in the order they came, each with what choosing among them
@@ -108,21 +146,17 @@ public:
     // penalty that is no number (origin and target at one point) ranks last.
     void keepBest(size_t limit, std::vector<VIZRoutePath*>& frontier)
     {
+        // Penalty and arrival order the candidates totally, as one number each: sorted by their
+        // bytes without a comparison, which a sort of some thousand candidates per iteration
+        // would mostly guess wrong.
         ranking_.clear();
-        for (size_t index = 0; index < paths_.size(); ++index) {
-            const float penalty = values_[index].penalty;
-            ranking_.push_back({std::isnan(penalty) ? std::numeric_limits<float>::infinity() : penalty, static_cast<uint32_t>(index)});
-        }
-        // Penalty and arrival order the candidates totally, so selecting the kept ones and then
-        // sorting only those gives what a partial sort gives, without its heap.
+        for (size_t index = 0; index < paths_.size(); ++index)
+            ranking_.push_back(rankOf(values_[index].penalty, static_cast<uint32_t>(index)));
+        sortByBytes(ranking_, scratch_);
         const size_t kept = std::min(limit, ranking_.size());
-        const auto keptEnd = ranking_.begin() + static_cast<std::ptrdiff_t>(kept);
-        if (kept < ranking_.size())
-            std::nth_element(ranking_.begin(), keptEnd, ranking_.end());
-        std::sort(ranking_.begin(), keptEnd);
         frontier.clear();
         for (size_t rank = 0; rank < kept; ++rank)
-            frontier.push_back(paths_[ranking_[rank].second]);
+            frontier.push_back(paths_[static_cast<uint32_t>(ranking_[rank])]);
     }
 
 private:
@@ -136,7 +170,8 @@ private:
     float originToTarget_;
     std::vector<VIZRoutePath*> paths_;
     std::vector<Values> values_;
-    std::vector<std::pair<float, uint32_t>> ranking_;
+    std::vector<uint64_t> ranking_;
+    std::vector<uint64_t> scratch_;
 };
 
 // Whether a further iteration can make a new path: some path of the frontier is not at the target
@@ -191,7 +226,7 @@ VIZRouteSearchResult VIZRouteServerController::calculatePair(const VIZKnote& fir
     const float originToTarget = VIZNode::distanceBetweenPoint(origin.point(), target.point());
     for (VIZRoutePath* path : frontier) {
         const VIZRouteNode end = search.stopNodeForEdge(path->edge(), false);
-        path->setEndNode(end);
+        path->setEndNode(end, false);
         search.registerRoutePath(*path, end);
         path->calculateDistanceToTarget(target, profile);
         path->setEnabled();

@@ -36,7 +36,11 @@ public:
         edgeGraph_ = edge.graph();
         edgeIndex_ = edge.index();
         edgeStart_ = edge.startNode().position();
+        edgeKind_ = static_cast<int16_t>(edge.kind());
     }
+    // The kind of the edge, kept beside it: extending a path asks for it when the edge's record
+    // has long left the processor's cache.
+    int32_t edgeKind() const noexcept { return edgeKind_; }
     VIZRoutePath* parentPath() const noexcept { return parentPath_; }
     // Makes the path a child of another, as joining the segments of a route does.
     void setParentPath(VIZRoutePath* parent) noexcept { parentPath_ = parent; }
@@ -45,10 +49,17 @@ public:
     // The node the path ends at, as the search resolved it (in this tile or in another one);
     // without it the edge's stop node, else its hyper stop node.
     VIZRouteNode lastNode() const noexcept;
-    void setEndNode(VIZRouteNode node) noexcept
+    // Sets the end as the search resolved it on the layer asked (VIZRouteSearch::stopNodeForEdge).
+    void setEndNode(VIZRouteNode node, bool hyperLayerAsked) noexcept
     {
         endGraph_ = node.graph();
         endPosition_ = node.position();
+        endOnHyperLayerAsked_ = hyperLayerAsked;
+    }
+    // The end resolved when the same layer was asked; none when another layer was or none is set.
+    VIZRouteNode endResolvedOnLayer(bool hyperLayerAsked) const noexcept
+    {
+        return endGraph_ && endOnHyperLayerAsked_ == hyperLayerAsked ? VIZRouteNode {endGraph_, endPosition_} : VIZRouteNode {};
     }
     // The parent's first node, or the edge's start node.
     VIZRouteNode firstNode() const noexcept;
@@ -160,6 +171,8 @@ private:
     int32_t approaching_ = 1;
     int32_t numberOfComponents_ = 1;
     int16_t enabling_ = 0;
+    int16_t edgeKind_ = 0;
+    bool endOnHyperLayerAsked_ = false;
     bool costsHaveBeenCalculated_ = false;
     bool hasAlreadyBeenExtended_ = false;
     bool disabled_ = false;

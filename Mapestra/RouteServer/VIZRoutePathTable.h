@@ -26,7 +26,13 @@ public:
     static Holder take();
 
     // The slot of the key, entered with nullptr when the key is new.
-    VIZRoutePath*& operator[](uint32_t key) { return pages_[pageFor(key >> pageBits) + (key & pageMask)]; }
+    VIZRoutePath*& operator[](uint32_t key)
+    {
+        uint32_t page = existingPage(key >> pageBits);
+        if (page == noPage)
+            page = pageFor(key >> pageBits);
+        return pages_[page + (key & pageMask)];
+    }
     // The slot of the key; nullptr when no key of its run has one.
     VIZRoutePath* const* find(uint32_t key) const noexcept
     {

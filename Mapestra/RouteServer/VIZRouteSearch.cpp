@@ -64,17 +64,17 @@ VIZRoutePath& VIZRouteSearch::newPath(VIZRoutePath& parent, VIZRouteEdge edge)
     return path;
 }
 
-VIZRouteTile* VIZRouteSearch::tileForKey(const String& key, bool hyperTile)
+VIZRouteTile* VIZRouteSearch::tileForKey(const String& key, std::string_view text, bool hyperTile)
 {
     // One tile per key and layer for the whole search, also should the cache drop it meanwhile:
     // a node is the same node on every way to it.
     auto& known = tiles_[hyperTile ? 1 : 0];
-    const std::string name = key.utf8();
+    std::string name(text);
     if (auto found = known.find(name); found != known.end())
         return found->second;
     Ref<VIZRouteTile> tile = controller_.routeTileForKey(&key, hyperTile);
     VIZRouteTile* looked = tile.get();
-    known.emplace(name, looked);
+    known.emplace(std::move(name), looked);
     holdTile(std::move(tile));
     return looked;
 }
@@ -87,7 +87,7 @@ VIZRouteTile* VIZRouteSearch::tileOfEnd(VIZRouteEdge edge, bool hyperTile)
         bool isNew = false;
         VIZRouteTile*& tile = tilesByKeyObject_[layer].emplace(reinterpret_cast<uintptr_t>(key), isNew);
         if (isNew)
-            tile = tileForKey(*key, hyperTile);
+            tile = tileForKey(*key, edge.destTileKeyText(), hyperTile);
         return tile;
     }
     VIZRouteNode node = edge.stopNode() ? edge.stopNode() : edge.hyperStopNode();
@@ -99,8 +99,10 @@ VIZRouteTile* VIZRouteSearch::tileOfEnd(VIZRouteEdge edge, bool hyperTile)
     bool isNew = false;
     const uint64_t code = (static_cast<uint64_t>(static_cast<uint32_t>(roughX)) << 32) | static_cast<uint32_t>(roughY);
     VIZRouteTile*& tile = tilesByRoughIntegers_[layer].emplace(code, isNew);
-    if (isNew)
-        tile = tileForKey(*VIZMapTile::keyForRoughX(roughX, roughY), hyperTile);
+    if (isNew) {
+        Ref<String> key = VIZMapTile::keyForRoughX(roughX, roughY);
+        tile = tileForKey(*key, key->utf8(), hyperTile);
+    }
     return tile;
 }
 
@@ -135,13 +137,13 @@ VIZRouteNode VIZRouteSearch::lookUpEnd(VIZRouteEdge edge, bool hyper, bool hyper
     VIZRouteNode node;
     if (id) {
         VIZRouteTile* tile = tileOfEnd(edge, hyper);
-        node = tile ? tile->nodeForNodeId(*id) : VIZRouteNode {};
+        node = tile ? edge.destNodeInGraph(tile->graph(), *id, hyper) : VIZRouteNode {};
         if (hyper && !node) {
             // A hyper edge of a route tile whose end is no node of the hyper layer: its normal end.
             if (VIZRouteNode stop = edge.stopNode())
                 return stop;
             tile = tileOfEnd(edge, false);
-            node = tile ? tile->nodeForNodeId(*id) : VIZRouteNode {};
+            node = tile ? edge.destNodeInGraph(tile->graph(), *id, false) : VIZRouteNode {};
         }
     }
     if (!node) {
@@ -232,7 +234,12 @@ void VIZRouteSearch::prefetchAhead(const std::vector<VIZRoutePath*>& frontier, s
     }
     if (const VIZRoutePath* path = ahead(edgesPrefetchDistance)) {
         if (const VIZRouteNode end = path->lastNode()) {
-            __builtin_prefetch(end.startEdges().records());
+            // A node's edges often cross a cache line.
+            const VIZRouteNode::Edges edges = end.startEdges();
+            if (!edges.empty()) {
+                __builtin_prefetch(edges.records());
+                __builtin_prefetch(edges.records() + edges.size() - 1);
+            }
             if (end.hasPrimaryKey())
                 table_->prefetch(end.primaryKey());
         }
@@ -261,17 +268,20 @@ void VIZRouteSearch::generateExtensions(VIZRoutePath& path, VIZRouteNode target,
         SRLog("Has already been expanded: %@", path.description());
         return;
     }
-    const VIZRouteNode end = stopNodeForEdge(path.edge(), hyperLayer);
+    // The end the path was made with serves as long as the same layer is asked.
+    VIZRouteNode end = path.endResolvedOnLayer(hyperLayer);
+    if (!end)
+        end = stopNodeForEdge(path.edge(), hyperLayer);
     if (!end)
         return;
     // A path is registered at the end it was made with, as long as no extension re-registered
     // another path over it: then it needs no second probe of the table.
     if (end != path.lastNode() || slotsTakenByExtensions_) {
-        path.setEndNode(end);
+        path.setEndNode(end, hyperLayer);
         reregister(path, end);
     }
     const bool streetRules = !end.isHyperTileNode() && path.distanceToTarget() > nearTargetForStreetRulesKm;
-    const int32_t pathKind = path.edge().kind();
+    const int32_t pathKind = path.edgeKind();
     const bool fromPublicStreet = VIZEdge::isPublicStreetWayKind(pathKind);
     const bool fromMainStreet = path.numberOfComponents() >= componentsBeforeMainStreetRule && VIZEdge::isMainStreetWayKind(pathKind);
     // Whether the edges of the end node go on on the hyper layer, asked once for all of them.
@@ -320,7 +330,7 @@ void VIZRouteSearch::generateExtensions(VIZRoutePath& path, VIZRouteNode target,
             registered->setDisabled();
         }
         VIZRoutePath& extension = newPath(path, edge);
-        extension.setEndNode(next);
+        extension.setEndNode(next, hyperLayer);
         extensions.push_back(&extension);
         slot = &extension;
         if (target)

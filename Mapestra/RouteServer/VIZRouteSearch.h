@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -72,7 +73,8 @@ private:
     // The tile of the layer that holds the edge's end: named by its destIdent, else the tile of the
     // point of its stop node, else of its hyper stop node.
     VIZRouteTile* tileOfEnd(VIZRouteEdge edge, bool hyperTile);
-    VIZRouteTile* tileForKey(const String& key, bool hyperTile);
+    // The tile of the key, whose text is given beside it.
+    VIZRouteTile* tileForKey(const String& key, std::string_view text, bool hyperTile);
     // The target's VIZNode::cosineOfLatitude, kept for the target last asked for.
     double cosineOfLatitude(VIZRouteNode target);
     // The registered path when it is enabled; a disabled one is taken out of the table.

@@ -171,7 +171,7 @@ uint32_t VIZRouteGraph::indexOfTileKey(std::string_view key)
 
 uint32_t VIZRouteGraph::foreignEndOfDestIdent(std::string_view destIdent)
 {
-    VIZRouteForeignEnd end {0, none, none, none};
+    VIZRouteForeignEnd end {0, none, none, none, {none, none}};
     const size_t separator = destIdent.find('#');
     const std::optional<uint32_t> plainId = separator == std::string_view::npos ? std::nullopt : plainIdOfDestIdent(destIdent.substr(0, separator));
     if (plainId) {
@@ -193,7 +193,7 @@ uint32_t VIZRouteGraph::foreignEndOfDestIdent(std::string_view destIdent)
 
 uint32_t VIZRouteGraph::foreignEndOfNode(uint32_t nodeId, const String& tileKey)
 {
-    foreignEnds.push_back({nodeId, none, indexOfTileKey(tileKey.utf8()), none});
+    foreignEnds.push_back({nodeId, none, indexOfTileKey(tileKey.utf8()), none, {none, none}});
     return foreignEnd | static_cast<uint32_t>(foreignEnds.size() - 1);
 }
 
@@ -299,6 +299,29 @@ const String* VIZRouteEdge::destTileKey() const noexcept
     if (!end || end->key == VIZRouteGraph::none)
         return nullptr;
     return graph_->tileKeys[end->key].get();
+}
+
+std::string_view VIZRouteEdge::destTileKeyText() const noexcept
+{
+    const VIZRouteForeignEnd* end = foreignEnd();
+    if (!end || end->key == VIZRouteGraph::none)
+        return {};
+    return graph_->tileKeyTexts[end->key];
+}
+
+VIZRouteNode VIZRouteEdge::destNodeInGraph(VIZRouteGraph& graph, uint32_t nodeId, bool hyperTile) const noexcept
+{
+    const VIZRouteForeignEnd* end = foreignEnd();
+    if (!end)
+        return graph.nodeForNodeId(nodeId);
+    std::atomic_ref<uint32_t> found(end->foundPosition[hyperTile ? 1 : 0]);
+    const uint32_t guess = found.load(std::memory_order_relaxed);
+    if (guess < graph.numberOfNodes() && graph.nodes[guess].hasNodeId && graph.nodes[guess].nodeId == nodeId)
+        return graph.node(guess);
+    const VIZRouteNode node = graph.nodeForNodeId(nodeId);
+    if (node)
+        found.store(node.position(), std::memory_order_relaxed);
+    return node;
 }
 
 std::optional<uint32_t> VIZRouteEdge::idOfDestNodeTryHard() const

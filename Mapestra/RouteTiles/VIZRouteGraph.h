@@ -71,6 +71,10 @@ struct VIZRouteForeignEnd {
     uint32_t key;
     // Index into the graph's kept texts when the text is not "<nodeId>#<key>" as made; else none.
     uint32_t text;
+    // Where the end was last found in the tile of its key, of the normal and of the hyper layer
+    // (none before): a guess checked by node id before use, which spares searches a lookup in
+    // another tile. Written by searches that share the tile, through std::atomic_ref.
+    mutable uint32_t foundPosition[2];
 };
 
 // A node of a route tile.
@@ -179,6 +183,11 @@ public:
     Ref<String> keyForDestTile() const { return Ref<String>(const_cast<String*>(destTileKey())); }
     // The same key, one object of the tile for every edge that names the key; nullptr for none.
     const String* destTileKey() const noexcept;
+    // Its text; empty for none.
+    std::string_view destTileKeyText() const noexcept;
+    // The node of the id in the graph, of the tile of the key on the layer: where it was found for
+    // the edge before, else looked up (VIZRouteGraph::nodeForNodeId); none when not there.
+    VIZRouteNode destNodeInGraph(VIZRouteGraph& graph, uint32_t nodeId, bool hyperTile) const noexcept;
     // The same, falling back on the stop node and then the hyper stop node.
     std::optional<uint32_t> idOfDestNodeTryHard() const;
     Ref<String> keyForDestTileTryHard() const;

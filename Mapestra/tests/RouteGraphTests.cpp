@@ -379,6 +379,33 @@ TEST(RouteGraph, DestinationsInOtherTiles)
     }
 }
 
+// Where an end in another tile was found is remembered for the edge, and a tile of that key built
+// anew with its nodes in another order answers the node of the id all the same.
+TEST(RouteGraph, EndsInOtherTilesAreFoundAgainInATileBuiltAnew)
+{
+    auto tile = VIZRouteTile::routeTileWithKey(*"8.6_50.1"_s);
+    const VIZRouteEdge edge = nodeIn(*tile, Point {8.66, 50.12}).addStartEdge(edgeOfKind(0));
+    edge.setDestIdentWithNodeId(77, *"8.7_50.1"_s);
+    EXPECT_EQ(edge.destTileKeyText(), "8.7_50.1");
+
+    auto before = VIZRouteTile::routeTileWithKey(*"8.7_50.1"_s);
+    nodeIn(*before, Point {8.71, 50.12}, 76);
+    const VIZRouteNode first = nodeIn(*before, Point {8.72, 50.12}, 77);
+    auto rebuilt = VIZRouteTile::routeTileWithKey(*"8.7_50.1"_s);
+    nodeIn(*rebuilt, Point {8.72, 50.12}, 78);
+    nodeIn(*rebuilt, Point {8.71, 50.12}, 76);
+    nodeIn(*rebuilt, Point {8.73, 50.12});
+    const VIZRouteNode moved = nodeIn(*rebuilt, Point {8.72, 50.12}, 77);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(edge.destNodeInGraph(before->graph(), 77, false), first) << pass;
+        EXPECT_EQ(edge.destNodeInGraph(rebuilt->graph(), 77, false), moved) << pass;
+        EXPECT_EQ(edge.destNodeInGraph(before->graph(), 77, true), first) << pass;
+    }
+    EXPECT_FALSE(edge.destNodeInGraph(rebuilt->graph(), 79, false));
+    EXPECT_FALSE(edge.destNodeInGraph(before->graph(), 78, false));
+}
+
 TEST(RouteGraph, IntermediatePointsLeaveInvalidOnesOut)
 {
     LogCapture log;
