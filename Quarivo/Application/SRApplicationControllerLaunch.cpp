@@ -1,6 +1,7 @@
 // The launch sequence and the log-on from the defaults.
 
 #include "Quarivo/Application/SRApplicationController.h"
+#include "Quarivo/Designer/SRInspectorController.h"
 
 #include "Appterra/Desktop/Framework/AppterraDesktop.h"
 #include "Appterra/Desktop/Panels/PreferencesController.h"
@@ -90,9 +91,9 @@ void SRApplicationController::applicationDidFinishLaunching()
     setFormApplicationServices(this);
     registerPreferencesPages();
     PreferencesController::sharedController().registerDefaults();
-    // The column inspector of fetch specification carriers is registered here once the inspector
-    // exists.
-    laterCollaboratorIsPresent("SRInspectorController");
+    // The designer's inspector (it installs itself for the design surface) with the column inspector
+    // of fetch specification carriers.
+    SRInspectorController::controller().registerInspectorControllerClass("OVOBTableViewElementInspector", "FetchSpecificationCarrier");
     FBSessionController::setResizableFormsOnly(true);
     ObjectBrowserItem::setServiceProvider(this);
 

@@ -1,0 +1,392 @@
+// The designer's inspector window with its registry, the connections page and the value field
+// inspector, over real carriers in a carrier form window on the persons file.
+
+#include "Quarivo/tests/ElementCarrierTestSupport.h"
+
+#include "Desivo/Connections/UIConnectionKinds.h"
+#include "Desivo/Elements/UITableViewElement.h"
+#include "Facetta/LayoutViews/GSBox.h"
+#include "Facetta/Windows/GSWindow.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/ComboBox.h"
+#include "Platform/Gui/Controls/Matrix.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Lists/TableColumn.h"
+#include "Quarivo/CarrierForms/TableViewElementCarrier.h"
+#include "Quarivo/CarrierForms/ValueElementCarrier.h"
+#include "Quarivo/Designer/ConnectionBrowser.h"
+#include "Quarivo/Designer/PaletteController.h"
+#include "Quarivo/Designer/SRConnectionPageController.h"
+#include "Quarivo/Designer/SRInspectorController.h"
+#include "Quarivo/Designer/SRValueElementInspector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+// A value carrier's subclass, which the registry does not name.
+class UnregisteredValueCarrier : public ValueElementCarrier {
+    OBJECT_CLASS(UnregisteredValueCarrier)
+};
+
+// A form controller that counts its saves.
+class CountingSaver : public Object {
+    OBJECT_CLASS(CountingSaver)
+public:
+    void save(Object*) { ++saves; }
+    int saves = 0;
+};
+
+DEFINE_CLASS(UnregisteredValueCarrier, ValueElementCarrier, );
+DEFINE_CLASS(CountingSaver, Object, c.method("save:", &CountingSaver::save););
+
+namespace {
+
+// The titles of a browser column's cells, a ball marked "*", an arrow ">".
+std::vector<std::string> columnTitles(Browser& browser, long column)
+{
+    std::vector<std::string> titles;
+    Matrix* matrix = browser.matrixInColumn(column);
+    for (long row = 0; matrix && row < matrix->numberOfRows(); ++row) {
+        auto* cell = as<ConnectionBrowserCell>(matrix->cellAtRowColumn(row, 0));
+        titles.push_back(cell->stringValue()->utf8() + (cell->hasBall() ? "*" : "") + (cell->hasArrow() ? ">" : ""));
+    }
+    return titles;
+}
+
+long rowTitled(Browser& browser, long column, const std::string& title)
+{
+    Matrix* matrix = browser.matrixInColumn(column);
+    for (long row = 0; matrix && row < matrix->numberOfRows(); ++row)
+        if (matrix->cellAtRowColumn(row, 0)->stringValue()->utf8() == title)
+            return row;
+    return -1;
+}
+
+} // namespace
+
+// The real inspector installed for the design surface, put back afterwards.
+class DesignerInspector : public ElementCarriersInWindow {
+protected:
+    void SetUp() override
+    {
+        ElementCarriersInWindow::SetUp();
+        previous_ = dynamic_cast<Object*>(carrierFormInspector());
+        setCarrierFormInspector(&inspector());
+        SRInspectorController::registerObjectBuilderInspectors();
+    }
+    void TearDown() override
+    {
+        inspector().activateClient(nullptr, nullptr);
+        setCarrierFormInspector(previous_.get());
+        ElementCarriersInWindow::TearDown();
+    }
+    static SRInspectorController& inspector() { return SRInspectorController::controller(); }
+
+    // A persons form in design mode: a group of persons, one of addresses, a field and a table.
+    void openPersonsForm()
+    {
+        session->designing = true;
+        form = newForm("Persons", makeSize(500, 300));
+        persons = addGroup(*form, "Test_Person", "persons");
+        addresses = addGroup(*form, "Test_Address", "addresses");
+        field = addField(*form, makeRect(20, 20, 160, 22));
+        field->setLabel(text("Untitled").get());
+        table = addElement<UITableViewElement>(*form, makeRect(20, 80, 200, 100));
+        controller = openForm(*form);
+        ASSERT_TRUE(controller->designMode());
+    }
+    ValueElementCarrier& fieldCarrier() { return elementCarrierOf<ValueElementCarrier>(*controller, field.get()); }
+    SRValueElementInspector& valueInspector() { return *as<SRValueElementInspector>(inspector().currentInspector()); }
+    // Activates the carrier aimed at the target, on the connections page, with the kind: through
+    // the inspector window, or in the inspector given (for carriers whose inspector is not built).
+    SRComponentInspector& pageFor(ComponentCarrier& carrier, UIControl* target, const char* kind, SRComponentInspector* own = nullptr)
+    {
+        carrier.component()->setPotentialTarget(target);
+        if (own) {
+            own->showPageWithTag(1);
+            own->activateClient(&carrier);
+        } else {
+            inspector().activateClient(&carrier, Dictionary::withEntries({{"formController"_s, Ref<Object>(controller)}}).get());
+            inspector().showPageWithTag(1);
+        }
+        auto& page = own ? *own : *as<SRComponentInspector>(inspector().currentInspector());
+        PopUpButton* popUp = page.connectionPageController()->connectionPopUp();
+        EXPECT_TRUE(popUp->selectItemWithTitle(*text(kind))) << kind;
+        page.connectionKindSelected(popUp);
+        return page;
+    }
+    ConnectionBrowser& browserOf(SRComponentInspector& page) { return *page.connectionPageController()->connectionBrowser(); }
+    void doubleClick(SRComponentInspector& page, long column, const std::string& title)
+    {
+        ConnectionBrowser& browser = browserOf(page);
+        const long row = rowTitled(browser, column, title);
+        ASSERT_GE(row, 0) << title;
+        browser.selectRowInColumn(row, column);
+        page.browserCellSingleClicked(&browser);
+        page.browserCellDoubleClicked(&browser);
+    }
+
+    Ref<UIForm> form;
+    Ref<UIDisplayGroup> persons;
+    Ref<UIDisplayGroup> addresses;
+    Ref<UIValueElement> field;
+    Ref<UITableViewElement> table;
+    Ref<FBFormController> controller;
+
+private:
+    Ref<Object> previous_;
+};
+
+// Every document fills every outlet its owner lists.
+TEST_F(DesignerInspector, EveryDocumentFillsItsOutlets)
+{
+    EXPECT_NE(PaletteController::controller().mainWin(), nullptr) << "Palette_MacOSX";
+    EXPECT_NE(inspector().mainWin(), nullptr) << "Inspector";
+    EXPECT_NE(inspector().box(), nullptr) << "Inspector";
+    auto page = make<SRConnectionPageController>();
+    EXPECT_NE(page->mainWin(), nullptr) << "Connections";
+    EXPECT_NE(page->connectionBrowser(), nullptr) << "Connections";
+    EXPECT_NE(page->connectionTableView(), nullptr) << "Connections";
+    EXPECT_NE(page->connectionPopUp(), nullptr) << "Connections";
+    EXPECT_NE(page->connectionComboBox(), nullptr) << "Connections";
+    auto value = make<SRValueElementInspector>();
+    ASSERT_NE(value->inspectorView(), nullptr) << "ValueElementInspector";
+    const std::vector<std::pair<const char*, const Object*>> outlets = {{"formatterMatrix", value->formatterMatrix()},
+        {"attributeLabelField", value->attributeLabelField()}, {"formatField", value->formatField()}, {"alignmentMatrix", value->alignmentMatrix()},
+        {"editableButton", value->editableButton()}, {"horExpandButton", value->horExpandButton()}, {"secureButton", value->secureButton()},
+        {"uploadButton", value->uploadButton()}};
+    for (const auto& [name, outlet] : outlets)
+        EXPECT_NE(outlet, nullptr) << "ValueElementInspector " << name;
+    EXPECT_EQ(value->tabView()->numberOfTabViewItems(), 2);
+}
+
+// Exact class names: the field's carrier gets the value inspector, titled by the carrier's class;
+// a subclass nobody registered, and an object of no registered class, show the empty view titled
+// "Inspector". One inspector per class until the registry is filled again.
+TEST_F(DesignerInspector, TheRegistryTakesExactClassNamesAndKeepsOneInspectorPerClass)
+{
+    openPersonsForm();
+    SRInspectorController& window = inspector();
+    window.activateClient(nullptr, nullptr);
+    View* empty = window.clientView();
+
+    window.activateClient(&fieldCarrier(), nullptr);
+    Object* first = window.currentInspector();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->className(), "SRValueElementInspector");
+    EXPECT_EQ(window.mainWin()->title()->utf8(), "ValueElementCarrier Inspector");
+    EXPECT_NE(window.clientView(), empty);
+
+    for (Ref<Object> unknown : {Ref<Object>(make<UnregisteredValueCarrier>()), make<Object>()}) {
+        window.activateClient(unknown.get(), nullptr);
+        EXPECT_EQ(window.clientView(), empty) << unknown->className();
+        EXPECT_EQ(window.mainWin()->title()->utf8(), "Inspector") << unknown->className();
+    }
+
+    EXPECT_EQ(window.controllerForClient(&fieldCarrier()), first);
+    SRInspectorController::registerObjectBuilderInspectors();
+    EXPECT_NE(window.controllerForClient(&fieldCarrier()), first) << "registering again makes new inspectors";
+}
+
+// The page shown stays while the selection moves; page 2 of two tabs shows the second and answers
+// 2; activating nothing twice does not retitle; save: reaches only a remembered form controller.
+TEST_F(DesignerInspector, PagesTitlesAndSaving)
+{
+    openPersonsForm();
+    SRInspectorController& window = inspector();
+    auto second = addField(*form, makeRect(220, 20, 160, 22));
+    controller->formContent()->updateForDesign();
+    window.activateClient(&fieldCarrier(), nullptr);
+    window.showPageWithTag(1);
+    window.activateClient(&elementCarrierOf<ValueElementCarrier>(*controller, second.get()), nullptr);
+    EXPECT_EQ(valueInspector().tagOfCurrentPage(), 1);
+    EXPECT_EQ(valueInspector().tabView()->indexOfTabViewItem(valueInspector().tabView()->selectedTabViewItem()), 1);
+
+    window.showPageWithTag(2);
+    EXPECT_EQ(valueInspector().tagOfCurrentPage(), 2);
+    EXPECT_EQ(valueInspector().tabView()->indexOfTabViewItem(valueInspector().tabView()->selectedTabViewItem()), 1);
+
+    window.activateClient(nullptr, nullptr);
+    window.mainWin()->setTitle(*text("Kept"));
+    window.activateClient(nullptr, nullptr);
+    EXPECT_EQ(window.mainWin()->title()->utf8(), "Kept");
+
+    auto saver = make<CountingSaver>();
+    window.activateClient(&fieldCarrier(), Dictionary::withEntries({{"formController"_s, Ref<Object>(saver)}}).get());
+    window.save(nullptr);
+    window.activateClient(&fieldCarrier(), nullptr);
+    window.save(nullptr);
+    EXPECT_EQ(saver->saves, 1) << "without a form controller save: does nothing";
+}
+
+// "value" connected to "name", then to "city": one connection whose ball moved; the outlet with an
+// arrow neither connects nor disconnects, following it lists the address's person's keys with the
+// path in the combo box, and picking the root empties the path.
+TEST_F(DesignerInspector, ConnectingAValueReplacesItsOutletAndFollowsRelationships)
+{
+    openPersonsForm();
+    PostedNotifications changes(FBComponentDidChangeNotification);
+    SRComponentInspector& page = pageFor(fieldCarrier(), persons.get(), "Value");
+    ConnectionBrowser& browser = browserOf(page);
+    EXPECT_EQ(columnTitles(browser, 0), std::vector<std::string> {"value"});
+    browser.selectRowInColumn(0, 0);
+    page.browserCellSingleClicked(&browser);
+    const auto outlets = columnTitles(browser, 1);
+    EXPECT_NE(std::find(outlets.begin(), outlets.end(), "name"), outlets.end());
+    EXPECT_NE(std::find(outlets.begin(), outlets.end(), "city"), outlets.end());
+
+    doubleClick(page, 1, "name");
+    ASSERT_EQ(field->connections().size(), 1u);
+    EXPECT_EQ(field->connections()[0]->outlet()->utf8(), "name");
+    EXPECT_EQ(field->label()->utf8(), "Name:") << "the carrier was told of the new connection";
+    doubleClick(page, 1, "city");
+    ASSERT_EQ(field->connections().size(), 1u) << "one connection per indirect aspect";
+    EXPECT_EQ(field->connections()[0]->outlet()->utf8(), "city");
+    EXPECT_EQ(field->connections()[0]->target(), persons.get());
+    auto after = columnTitles(browser, 1);
+    EXPECT_NE(std::find(after.begin(), after.end(), "city*"), after.end()) << "the ball moved";
+    EXPECT_NE(std::find(after.begin(), after.end(), "name"), after.end());
+    EXPECT_EQ(changes.count(), 2u);
+    EXPECT_EQ(page.numberOfRowsInTableView(nullptr), 1);
+    TableColumn* outletColumn = page.connectionPageController()->connectionTableView()->tableColumnWithIdentifier(*text("outlet"));
+    ASSERT_NE(outletColumn, nullptr);
+    EXPECT_EQ(as<String>(page.tableViewObjectValueForTableColumnRow(nullptr, outletColumn, 0))->utf8(), "city");
+    auto unknownColumn = make<TableColumn>(text("noSuchAccessor").get());
+    EXPECT_EQ(as<String>(page.tableViewObjectValueForTableColumnRow(nullptr, unknownColumn.get(), 0))->utf8(), "");
+
+    // The addresses' group offers the to-one "person" with an arrow.
+    auto second = addField(*form, makeRect(220, 20, 160, 22));
+    controller->formContent()->updateForDesign();
+    SRComponentInspector& other = pageFor(elementCarrierOf<ValueElementCarrier>(*controller, second.get()), addresses.get(), "Value");
+    browser.selectRowInColumn(0, 0);
+    other.browserCellSingleClicked(&browser);
+    auto addressOutlets = columnTitles(browser, 1);
+    ASSERT_NE(std::find(addressOutlets.begin(), addressOutlets.end(), "person>"), addressOutlets.end());
+    doubleClick(other, 1, "person");
+    EXPECT_TRUE(second->connections().empty()) << "an outlet with an arrow is followed, not connected";
+
+    other.browserArrowClicked(&browser, text("person").get());
+    EXPECT_EQ(other.propertyPath(), std::vector<std::string> {"person"});
+    ComboBox& combo = *other.connectionPageController()->connectionComboBox();
+    EXPECT_EQ(other.numberOfItemsInComboBox(&combo), 2);
+    EXPECT_EQ(as<String>(other.comboBoxObjectValueForItemAtIndex(&combo, 1))->utf8(), "person");
+    auto personKeys = columnTitles(browser, 1);
+    EXPECT_NE(std::find(personKeys.begin(), personKeys.end(), "city"), personKeys.end()) << "the person's keys";
+    combo.selectItemAtIndex(0);
+    other.comboBoxWillDismiss(&combo);
+    EXPECT_TRUE(other.propertyPath().empty());
+}
+
+// A direct aspect without target shows "<NULL>", an invalid target message 12; neither changes
+// anything. cut: on the page removes the selected connection and posts.
+TEST_F(DesignerInspector, InvalidTargetsAlertAndCutRemoves)
+{
+    openPersonsForm();
+    auto& tableCarrier = elementCarrierOf<TableViewElementCarrier>(*controller, table.get());
+    auto pageOfTable = make<SRValueElementInspector>();
+    SRComponentInspector& tablePage = pageFor(tableCarrier, nullptr, "TableView", pageOfTable.get());
+    {
+        AlertDriver alerts({"OK"});
+        doubleClick(tablePage, 0, "displayGroup");
+        ASSERT_EQ(alerts.alerts.size(), 1u);
+        EXPECT_NE(alerts.alerts[0].back().find("<NULL>"), std::string::npos) << alerts.alerts[0].back();
+    }
+    EXPECT_TRUE(table->connections().empty());
+
+    SRComponentInspector& page = pageFor(fieldCarrier(), table.get(), "Value");
+    ConnectionBrowser& browser = browserOf(page);
+    browser.selectRowInColumn(0, 0);
+    page.browserCellSingleClicked(&browser);
+    EXPECT_TRUE(columnTitles(browser, 1).empty()) << "the table offers no outlets";
+    // An outlet the persons' group offers, aimed at the table afterwards.
+    field->setPotentialTarget(persons.get());
+    page.connectionKindSelected(nullptr);
+    browser.selectRowInColumn(0, 0);
+    page.browserCellSingleClicked(&browser);
+    const long row = rowTitled(browser, 1, "name");
+    ASSERT_GE(row, 0);
+    browser.selectRowInColumn(row, 1);
+    field->setPotentialTarget(table.get());
+    {
+        AlertDriver alerts({"OK"});
+        page.browserCellDoubleClicked(&browser);
+        ASSERT_EQ(alerts.alerts.size(), 1u);
+        EXPECT_NE(alerts.alerts[0].back().find("Value"), std::string::npos) << alerts.alerts[0].back();
+        EXPECT_NE(alerts.alerts[0].back().find("TableViewElementCarrier"), std::string::npos) << alerts.alerts[0].back();
+    }
+    EXPECT_TRUE(field->connections().empty());
+
+    connect(*field, UIValueConnection::staticClass(), persons.get(), "value", "city");
+    SRComponentInspector& shown = pageFor(fieldCarrier(), persons.get(), "Value");
+    EXPECT_EQ(shown.numberOfRowsInTableView(nullptr), 1);
+    PostedNotifications changes(FBComponentDidChangeNotification);
+    shown.cut(nullptr);
+    EXPECT_TRUE(field->connections().empty());
+    EXPECT_EQ(changes.count(), 1u);
+}
+
+// A component without connections shows an empty table and an empty combo box.
+TEST_F(DesignerInspector, AComponentWithoutConnectionsShowsNothing)
+{
+    openPersonsForm();
+    SRComponentInspector& page = pageFor(fieldCarrier(), nullptr, "Value");
+    EXPECT_EQ(page.numberOfRowsInTableView(nullptr), 0);
+    EXPECT_EQ(page.connectionPageController()->connectionComboBox()->stringValue()->utf8(), "");
+    EXPECT_EQ(as<String>(page.comboBoxObjectValueForItemAtIndex(nullptr, 0))->utf8(), "");
+}
+
+// The value inspector: alignment mapping, format defaults, kind 0, and alignments 3 and 4.
+TEST_F(DesignerInspector, TheValueInspectorStoresItsControls)
+{
+    openPersonsForm();
+    struct Case {
+        uint64_t alignment;
+        int shownTag;
+        uint64_t storedAfterKeystroke;
+    } alignments[] = {{0, 0, 0}, {1, 2, 1}, {2, 1, 2}, {3, 0, 0}, {4, 0, 0}};
+    for (const Case& c : alignments) {
+        field->setAlignment(c.alignment);
+        inspector().activateClient(&fieldCarrier(), nullptr);
+        SRValueElementInspector& value = valueInspector();
+        EXPECT_EQ(value.alignmentMatrix()->selectedTag(), c.shownTag) << c.alignment;
+        value.controlTextDidChange(nullptr);
+        EXPECT_EQ(field->alignment(), c.storedAfterKeystroke) << c.alignment;
+    }
+
+    struct Format {
+        int kind;
+        const char* typed;
+        const char* stored;
+        bool enabled;
+    } formats[] = {
+        {2, "", "%d.%m.%Y", true},
+        {1, "", "#,###.00;0.00;-#,##0.00", true},
+        {1, "%d.%m.%Y", "%d.%m.%Y", true},
+        {0, "%d.%m.%Y", "", false},
+    };
+    SRValueElementInspector& value = valueInspector();
+    for (const Format& f : formats) {
+        value.formatField()->setStringValue(*text(f.typed));
+        value.formatterMatrix()->selectCellWithTag(f.kind);
+        value.typeMatrixClicked();
+        EXPECT_EQ(field->formatterKind(), f.kind);
+        EXPECT_EQ(field->format() ? field->format()->utf8() : "", f.stored) << f.kind << " " << f.typed;
+        EXPECT_EQ(value.formatField()->isEnabled(), f.enabled) << f.kind;
+    }
+
+    value.attributeLabelField()->setStringValue(*text("Town:"));
+    value.editableButton()->setState(OffState);
+    value.secureButton()->setState(OnState);
+    PostedNotifications changes(FBComponentDidChangeNotification);
+    value.extractValues();
+    EXPECT_EQ(field->label()->utf8(), "Town:");
+    EXPECT_FALSE(field->editable());
+    EXPECT_TRUE(field->secure());
+    EXPECT_EQ(changes.count(), 1u);
+}
