@@ -141,10 +141,11 @@ void ConnectionBrowserCell::drawWithFrame(const Rect& frame, View& view)
         BezierPath::fillRect(makeRect(frame.minX(), frame.minY(), arrowRect_.size.width, frame.size.height));
     }
     BrowserCell::drawWithFrame(textRect_, view);
+    // Upright in the flipped column: the bottom left corner lies at the rectangle's greatest y.
     if (Image* arrow = hasArrow_ ? arrowImage() : nullptr)
-        arrow->drawInRect(arrowRect_, Rect {}, CompositingOperation::SourceOver, 1);
+        arrow->compositeToPoint(makePoint(arrowRect_.minX(), arrowRect_.maxY()), CompositingOperation::SourceOver);
     if (Image* ball = hasBall_ ? ballImage() : nullptr)
-        ball->drawInRect(ballRect_, Rect {}, CompositingOperation::SourceOver, 1);
+        ball->compositeToPoint(makePoint(ballRect_.minX(), ballRect_.maxY()), CompositingOperation::SourceOver);
 }
 
 ConnectionBrowser::ConnectionBrowser()

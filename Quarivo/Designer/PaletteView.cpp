@@ -24,6 +24,12 @@ void PaletteView::mouseDown(Event* event)
     View::dragImage(*image, makePoint(0, image->size().height), Size {}, event, *pasteboard, this, true);
 }
 
+void PaletteView::drawRect(const Rect&)
+{
+    if (Image* image = dragImage())
+        image->compositeToPoint(makePoint(0, image->size().height), CompositingOperation::SourceOver);
+}
+
 unsigned PaletteView::draggingSourceOperationMaskForLocal(bool) { return DragOperationCopy; }
 
 #define DEFINE_PALETTE_VIEW_CLASS(Name, type)                                                      \

@@ -22,6 +22,8 @@ public:
     using View::dragImage;
     bool isFlipped() const override { return true; }
     bool acceptsFirstMouse(Event*) override { return true; }
+    // The image upright at the view's top left, where a drag picks it up.
+    void drawRect(const Rect& dirtyRect) override;
     // Drags the shown image from the view's top left corner, sliding back when nobody takes it.
     void mouseDown(Event* event) override;
     unsigned draggingSourceOperationMaskForLocal(bool local) override;

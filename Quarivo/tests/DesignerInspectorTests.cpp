@@ -7,6 +7,8 @@
 #include "Desivo/Elements/UITableViewElement.h"
 #include "Facetta/LayoutViews/GSBox.h"
 #include "Facetta/Windows/GSWindow.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Controls/Button.h"
@@ -389,4 +391,32 @@ TEST_F(DesignerInspector, TheValueInspectorStoresItsControls)
     EXPECT_FALSE(field->editable());
     EXPECT_TRUE(field->secure());
     EXPECT_EQ(changes.count(), 1u);
+}
+
+// In design mode the form's controller answers the palette and inspector commands before the
+// application's own; in data mode it leaves them to the application.
+TEST_F(DesignerInspector, TheDesignWindowAnswersThePaletteAndInspectorCommands)
+{
+    openPersonsForm();
+    Application& application = Application::sharedApplication();
+    controller->formWindow()->makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(runUntil([&] { return application.keyWindow() == controller->formWindow(); }));
+    const char* commands[] = {"showPalette:", "showAttributes:", "showConnections:", "showColumns:"};
+    for (const char* command : commands)
+        EXPECT_EQ(application.targetForAction(Selector(command)), controller.get()) << command;
+
+    PaletteController::controller().mainWin()->orderOut(nullptr);
+    application.sendAction(Selector("showPalette:"), nullptr, nullptr);
+    EXPECT_TRUE(PaletteController::controller().mainWin()->isVisible());
+    inspector().activateClient(&fieldCarrier(), nullptr);
+    application.sendAction(Selector("showConnections:"), nullptr, nullptr);
+    EXPECT_EQ(valueInspector().tagOfCurrentPage(), 1);
+    EXPECT_TRUE(inspector().mainWin()->isVisible());
+    application.sendAction(Selector("showAttributes:"), nullptr, nullptr);
+    EXPECT_EQ(valueInspector().tagOfCurrentPage(), 0);
+
+    controller->powerup();
+    ASSERT_TRUE(controller->dataMode());
+    for (const char* command : commands)
+        EXPECT_NE(application.targetForAction(Selector(command)), controller.get()) << command;
 }
