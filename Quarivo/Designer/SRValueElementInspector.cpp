@@ -6,6 +6,7 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Quarivo/Designer/ElementInspectorControls.h"
 
 DEFINE_CLASS(SRValueElementInspector, SRComponentInspector,
     c.keySetter("setFormatterMatrix:", &SRValueElementInspector::setOutlet<Matrix, &SRValueElementInspector::formatterMatrix_>);
@@ -41,16 +42,6 @@ uint64_t alignmentOfCellTag(int tag)
     }
 }
 
-void showFlag(Button* button, bool flag)
-{
-    if (button)
-        button->setState(flag ? OnState : OffState);
-}
-
-bool flagShown(Button* button) { return button && button->state() == OnState; }
-
-Ref<String> fieldText(TextField* field) { return field ? field->stringValue() : String::string(); }
-
 } // namespace
 
 SRValueElementInspector::SRValueElementInspector() = default;
@@ -77,8 +68,7 @@ void SRValueElementInspector::activateClient(Object* client)
     showFlag(horExpandButton_.get(), element->horizontallyExpandable());
     showFlag(secureButton_.get(), element->secure());
     showFlag(uploadButton_.get(), element->upload());
-    if (attributeLabelField_)
-        attributeLabelField_->setStringValue(element->label() ? *element->label() : *String::string());
+    showText(attributeLabelField_.get(), element->label());
     if (formatterMatrix_)
         formatterMatrix_->selectCellWithTag(element->formatterKind());
     if (formatField_) {
@@ -97,8 +87,8 @@ void SRValueElementInspector::extractValues()
         return;
     const int kind = formatterMatrix_ ? formatterMatrix_->selectedTag() : 0;
     element->setFormatterKind(kind);
-    element->setLabel(fieldText(attributeLabelField_.get()).get());
-    element->setFormat(kind != 0 ? fieldText(formatField_.get()).get() : String::string().get());
+    element->setLabel(storedText(attributeLabelField_.get()).get());
+    element->setFormat(kind != 0 ? storedText(formatField_.get()).get() : String::string().get());
     element->setAlignment(alignmentOfCellTag(alignmentMatrix_ ? alignmentMatrix_->selectedTag() : -1));
     element->setEditable(flagShown(editableButton_.get()));
     element->setHorizontallyExpandable(flagShown(horExpandButton_.get()));

@@ -19,7 +19,11 @@
 #include "Platform/Gui/Lists/TableColumn.h"
 #include "Quarivo/CarrierForms/TableViewElementCarrier.h"
 #include "Quarivo/CarrierForms/ValueElementCarrier.h"
+#include "Desivo/Elements/UIBoxElement.h"
+#include "Desivo/Elements/UIButtonElement.h"
 #include "Quarivo/Designer/ConnectionBrowser.h"
+#include "Quarivo/Designer/SRBoxElementInspector.h"
+#include "Quarivo/Designer/SRButtonElementInspector.h"
 #include "Quarivo/Designer/PaletteController.h"
 #include "Quarivo/Designer/SRConnectionPageController.h"
 #include "Quarivo/Designer/SRInspectorController.h"
@@ -157,6 +161,21 @@ TEST_F(DesignerInspector, EveryDocumentFillsItsOutlets)
     EXPECT_NE(page->connectionTableView(), nullptr) << "Connections";
     EXPECT_NE(page->connectionPopUp(), nullptr) << "Connections";
     EXPECT_NE(page->connectionComboBox(), nullptr) << "Connections";
+    auto button = make<SRButtonElementInspector>();
+    ASSERT_NE(button->inspectorView(), nullptr) << "ButtonElementInspector";
+    const std::vector<std::pair<const char*, const Object*>> buttonOutlets = {{"classNameField", button->classNameField()},
+        {"titleField", button->titleField()}, {"keyEquivalentField", button->keyEquivalentField()}, {"imageField", button->imageField()},
+        {"alternateImageField", button->alternateImageField()}, {"imageMatrix", button->imageMatrix()}, {"typeMatrix", button->typeMatrix()},
+        {"borderedButton", button->borderedButton()}};
+    for (const auto& [name, outlet] : buttonOutlets)
+        EXPECT_NE(outlet, nullptr) << "ButtonElementInspector " << name;
+    auto box = make<SRBoxElementInspector>();
+    ASSERT_NE(box->inspectorView(), nullptr) << "BoxElementInspector";
+    const std::vector<std::pair<const char*, const Object*>> boxOutlets = {{"titleField", box->titleField()}, {"classNameField", box->classNameField()},
+        {"formPrefixView", box->formPrefixView()}, {"formActionField", box->formActionField()}, {"proportionalSwitch", box->proportionalSwitch()},
+        {"hasBorderButton", box->hasBorderButton()}};
+    for (const auto& [name, outlet] : boxOutlets)
+        EXPECT_NE(outlet, nullptr) << "BoxElementInspector " << name;
     auto value = make<SRValueElementInspector>();
     ASSERT_NE(value->inspectorView(), nullptr) << "ValueElementInspector";
     const std::vector<std::pair<const char*, const Object*>> outlets = {{"formatterMatrix", value->formatterMatrix()},
@@ -419,4 +438,70 @@ TEST_F(DesignerInspector, TheDesignWindowAnswersThePaletteAndInspectorCommands)
     ASSERT_TRUE(controller->dataMode());
     for (const char* command : commands)
         EXPECT_NE(application.targetForAction(Selector(command)), controller.get()) << command;
+}
+
+// The button inspector: the return key names the return images only while no image is named; a
+// cleared class name stores none.
+TEST_F(DesignerInspector, TheButtonInspectorsReturnKeyRuleAndClassName)
+{
+    openPersonsForm();
+    auto button = addElement<UIButtonElement>(*form, makeRect(220, 60, 80, 24));
+    controller->formContent()->updateForDesign();
+    struct Case {
+        const char* key;
+        const char* image;
+        const char* storedImage;
+        const char* storedAlternate;
+    } cases[] = {
+        {"\\r", "", "common_ret", "common_retH"},
+        {"\\r", "arrow", "arrow", ""},
+        {"x", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        button->setImage(nullptr);
+        button->setAlternateImage(nullptr);
+        button->setInstanceOf(text("MyButton").get());
+        inspector().activateClient(controller->formContent()->elementCarrierForElement(button.get()), nullptr);
+        auto* buttons = as<SRButtonElementInspector>(inspector().currentInspector());
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->classNameField()->stringValue()->utf8(), "MyButton");
+        buttons->classNameField()->setStringValue(*text(""));
+        buttons->keyEquivalentField()->setStringValue(*text(c.key));
+        buttons->imageField()->setStringValue(*text(c.image));
+        buttons->controlTextDidChange(nullptr);
+        EXPECT_EQ(button->instanceOf(), nullptr) << "a cleared class name stores none";
+        EXPECT_EQ(button->keyEquivalent()->utf8(), c.key);
+        EXPECT_EQ(button->image() ? button->image()->utf8() : "", c.storedImage) << c.key << " " << c.image;
+        EXPECT_EQ(button->alternateImage() ? button->alternateImage()->utf8() : "", c.storedAlternate) << c.key << " " << c.image;
+    }
+}
+
+// The box inspector: titled boxes edit title, action and border, layout boxes their proportional
+// layout; a cleared class name stores none and the prefix text is stored whole.
+TEST_F(DesignerInspector, TheBoxInspectorFollowsTheBoxType)
+{
+    openPersonsForm();
+    struct Case {
+        int32_t boxType;
+        bool titleEnabled;
+    } cases[] = {{UIBoxElement::titledBox, true}, {UIBoxElement::column, false}};
+    for (const Case& c : cases) {
+        auto box = addElement<UIBoxElement>(*form, makeRect(240, 120, 120, 80));
+        box->setBoxType(c.boxType);
+        box->setInstanceOf(text("MyBox").get());
+        controller->formContent()->updateForDesign();
+        inspector().activateClient(controller->formContent()->elementCarrierForElement(box.get()), nullptr);
+        auto* boxes = as<SRBoxElementInspector>(inspector().currentInspector());
+        ASSERT_NE(boxes, nullptr);
+        EXPECT_EQ(boxes->titleField()->isEnabled(), c.titleEnabled) << c.boxType;
+        EXPECT_EQ(boxes->formActionField()->isEnabled(), c.titleEnabled) << c.boxType;
+        EXPECT_EQ(boxes->hasBorderButton()->isEnabled(), c.titleEnabled) << c.boxType;
+        EXPECT_EQ(boxes->proportionalSwitch()->isEnabled(), !c.titleEnabled) << c.boxType;
+        boxes->classNameField()->setStringValue(*text(""));
+        boxes->formPrefixView()->setString(*text("<p>\nPrefix</p>"));
+        boxes->textDidChange(nullptr);
+        EXPECT_EQ(box->instanceOf(), nullptr) << c.boxType;
+        EXPECT_EQ(box->formContent()->utf8(), "<p>\nPrefix</p>") << c.boxType;
+        form->removeControl(box.get());
+    }
 }
