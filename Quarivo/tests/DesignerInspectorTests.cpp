@@ -21,12 +21,15 @@
 #include "Quarivo/CarrierForms/ValueElementCarrier.h"
 #include "Desivo/Elements/UIBoxElement.h"
 #include "Desivo/Elements/UIButtonElement.h"
+#include "Desivo/Elements/UIChoiceElements.h"
+#include "Desivo/Elements/UIListElements.h"
 #include "Quarivo/Designer/ConnectionBrowser.h"
 #include "Quarivo/Designer/SRBoxElementInspector.h"
 #include "Quarivo/Designer/SRButtonElementInspector.h"
 #include "Quarivo/Designer/PaletteController.h"
 #include "Quarivo/Designer/SRConnectionPageController.h"
 #include "Quarivo/Designer/SRInspectorController.h"
+#include "Quarivo/Designer/SRItemListInspectors.h"
 #include "Quarivo/Designer/SRValueElementInspector.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +179,19 @@ TEST_F(DesignerInspector, EveryDocumentFillsItsOutlets)
         {"hasBorderButton", box->hasBorderButton()}};
     for (const auto& [name, outlet] : boxOutlets)
         EXPECT_NE(outlet, nullptr) << "BoxElementInspector " << name;
+    auto matrix = make<SRMatrixElementInspector>();
+    ASSERT_NE(matrix->inspectorView(), nullptr) << "MatrixElementInspector";
+    auto popUp = make<SRPopUpElementInspector>();
+    ASSERT_NE(popUp->inspectorView(), nullptr) << "PopUpElementInspector";
+    const std::vector<std::pair<const char*, const Object*>> listOutlets = {{"matrix itemTableView", matrix->itemTableView()},
+        {"matrix addItemButton", matrix->addItemButton()}, {"matrix removeItemButton", matrix->removeItemButton()},
+        {"matrix editableButton", matrix->editableButton()}, {"matrix submitButton", matrix->submitButton()},
+        {"pop-up itemTableView", popUp->itemTableView()}, {"pop-up addItemButton", popUp->addItemButton()},
+        {"pop-up removeItemButton", popUp->removeItemButton()}, {"pop-up labelField", popUp->labelField()},
+        {"pop-up labelSwitch", popUp->labelSwitch()}, {"pop-up submitSwitch", popUp->submitSwitch()},
+        {"pop-up horExpandButton", popUp->horExpandButton()}};
+    for (const auto& [name, outlet] : listOutlets)
+        EXPECT_NE(outlet, nullptr) << name;
     auto value = make<SRValueElementInspector>();
     ASSERT_NE(value->inspectorView(), nullptr) << "ValueElementInspector";
     const std::vector<std::pair<const char*, const Object*>> outlets = {{"formatterMatrix", value->formatterMatrix()},
@@ -504,4 +520,55 @@ TEST_F(DesignerInspector, TheBoxInspectorFollowsTheBoxType)
         EXPECT_EQ(box->formContent()->utf8(), "<p>\nPrefix</p>") << c.boxType;
         form->removeControl(box.get());
     }
+}
+
+// Item lists insert "Untitled" at 0 without rows, at 0 without a selection and after the selected
+// row; a matrix refuses a 33rd item; the pop-up's label switched off stores no label.
+TEST_F(DesignerInspector, TheItemListInspectorsEditTheItemsInPlace)
+{
+    openPersonsForm();
+    auto popUp = addElement<UIPopUpElement>(*form, makeRect(220, 60, 120, 24));
+    auto radio = addElement<UIRadioElement>(*form, makeRect(220, 100, 120, 60));
+    controller->formContent()->updateForDesign();
+    inspector().activateClient(controller->formContent()->elementCarrierForElement(popUp.get()), nullptr);
+    auto* list = as<SRPopUpElementInspector>(inspector().currentInspector());
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->removeItemButton()->isEnabled()) << "nothing to remove";
+    list->addItem();
+    EXPECT_EQ(popUp->numberOfItems(), 1u) << "inserted at 0 into the empty list";
+    popUp->items().replaceObjectAtIndex(0, text("A").get());
+    list->itemTableView()->reloadData();
+    list->itemTableView()->deselectAll(nullptr);
+    list->addItem();
+    EXPECT_EQ(as<String>(popUp->items().objectAtIndex(0))->utf8(), "Untitled") << "no selection: at 0";
+    popUp->items().replaceObjectAtIndex(0, text("B").get());
+    list->addItem();
+    popUp->items().replaceObjectAtIndex(0, text("C").get());
+    list->itemTableView()->reloadData();
+    list->itemTableView()->selectRow(2, false);
+    list->addItem();
+    ASSERT_EQ(popUp->numberOfItems(), 4u);
+    EXPECT_EQ(as<String>(popUp->items().objectAtIndex(3))->utf8(), "Untitled") << "after row 2: at 3";
+    EXPECT_TRUE(list->removeItemButton()->isEnabled());
+
+    popUp->setLabel(text("Kind:").get());
+    inspector().activateClient(controller->formContent()->elementCarrierForElement(popUp.get()), nullptr);
+    EXPECT_EQ(list->labelSwitch()->state(), OnState);
+    EXPECT_EQ(list->labelField()->stringValue()->utf8(), "Kind:");
+    list->labelSwitch()->setState(OffState);
+    list->labelSwitchClicked();
+    EXPECT_EQ(popUp->label(), nullptr) << "no label although the field held text";
+    EXPECT_EQ(list->labelField()->stringValue()->utf8(), "");
+    EXPECT_FALSE(list->labelField()->isEnabled());
+
+    inspector().activateClient(controller->formContent()->elementCarrierForElement(radio.get()), nullptr);
+    auto* matrix = as<SRMatrixElementInspector>(inspector().currentInspector());
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_EQ(matrix->className(), "SRRadioElementInspector");
+    while (radio->numberOfItems() < SRMatrixElementInspector::maximumItems)
+        matrix->addItem();
+    PostedNotifications changes(FBComponentDidChangeNotification);
+    matrix->addItem();
+    EXPECT_EQ(radio->numberOfItems(), 32u) << "a 33rd item would read as the first";
+    EXPECT_EQ(changes.count(), 0u);
 }
