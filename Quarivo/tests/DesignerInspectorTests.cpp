@@ -21,13 +21,18 @@
 #include "Quarivo/CarrierForms/ValueElementCarrier.h"
 #include "Desivo/Elements/UIBoxElement.h"
 #include "Desivo/Elements/UIButtonElement.h"
+#include "Desivo/Elements/UIBrowserElement.h"
 #include "Desivo/Elements/UIChoiceElements.h"
+#include "Desivo/Elements/UIInfoElement.h"
+#include "Desivo/Elements/UIMediaElements.h"
+#include "Desivo/Elements/UISpaceElement.h"
 #include "Desivo/Elements/UIListElements.h"
 #include "Quarivo/Designer/ConnectionBrowser.h"
 #include "Quarivo/Designer/SRBoxElementInspector.h"
 #include "Quarivo/Designer/SRButtonElementInspector.h"
 #include "Quarivo/Designer/PaletteController.h"
 #include "Quarivo/Designer/SRConnectionPageController.h"
+#include "Quarivo/Designer/SRFieldElementInspectors.h"
 #include "Quarivo/Designer/SRInspectorController.h"
 #include "Quarivo/Designer/SRItemListInspectors.h"
 #include "Quarivo/Designer/SRValueElementInspector.h"
@@ -35,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -571,4 +577,82 @@ TEST_F(DesignerInspector, TheItemListInspectorsEditTheItemsInPlace)
     matrix->addItem();
     EXPECT_EQ(radio->numberOfItems(), 32u) << "a 33rd item would read as the first";
     EXPECT_EQ(changes.count(), 0u);
+}
+
+// The field inspectors: every outlet filled; a cleared class name stores none; a space switched
+// off both ways expands horizontally; editing an info text keeps its flags.
+TEST_F(DesignerInspector, TheFieldInspectorsStoreTheirControls)
+{
+    openPersonsForm();
+    auto textView = make<SRTextViewElementInspector>();
+    auto info = make<SRInfoElementInspector>();
+    auto space = make<SRSpaceElementInspector>();
+    auto browser = make<SRBrowserElementInspector>();
+    auto map = make<SRMapViewElementInspector>();
+    auto web = make<SRWebViewElementInspector>();
+    auto image = make<SRImageViewElementInspector>();
+    for (SRComponentInspector* each : std::initializer_list<SRComponentInspector*> {textView.get(), info.get(), space.get(), browser.get(), map.get(), web.get(), image.get()})
+        ASSERT_NE(each->inspectorView(), nullptr) << each->className();
+    const std::vector<std::pair<std::string, const Object*>> outlets = {{"text radioMatrix", textView->radioMatrix()},
+        {"text textView", textView->textView()}, {"text editableButton", textView->editableButton()}, {"text classNameField", textView->classNameField()},
+        {"text hexpandButton", textView->hexpandButton()}, {"text vexpandButton", textView->vexpandButton()}, {"info titleField", info->titleField()},
+        {"info urlField", info->urlField()}, {"info htmlTagField", info->htmlTagField()}, {"info hexpandButton", info->hexpandButton()},
+        {"info vexpandButton", info->vexpandButton()}, {"space horizontalSwitch", space->horizontalSwitch()}, {"space verticalSwitch", space->verticalSwitch()},
+        {"browser classNameField", browser->classNameField()}, {"browser hexpandButton", browser->hexpandButton()},
+        {"browser vexpandButton", browser->vexpandButton()}, {"map classNameField", map->classNameField()}, {"map resourceField", map->resourceField()},
+        {"web classNameField", web->classNameField()}, {"web resourceField", web->resourceField()}, {"image scalingMatrix", image->scalingMatrix()},
+        {"image frameMatrix", image->frameMatrix()}, {"image editableButton", image->editableButton()}, {"image hexpandButton", image->hexpandButton()}};
+    for (const auto& [name, outlet] : outlets)
+        EXPECT_NE(outlet, nullptr) << name;
+
+    struct ClassNameCase {
+        Ref<UIElement> element;
+        std::function<String*()> stored;
+    };
+    auto browserElement = addElement<UIBrowserElement>(*form, makeRect(240, 20, 100, 80));
+    auto mapElement = addElement<UIMapViewElement>(*form, makeRect(240, 120, 100, 80));
+    auto webElement = addElement<UIWebViewElement>(*form, makeRect(240, 220, 100, 40));
+    auto imageElement = addElement<UIImageElement>(*form, makeRect(360, 20, 60, 60));
+    auto spaceElement = addElement<UISpaceElement>(*form, makeRect(360, 100, 60, 20));
+    auto infoElement = addElement<UIInfoElement>(*form, makeRect(360, 140, 100, 20));
+    controller->formContent()->updateForDesign();
+    const std::vector<ClassNameCase> cases = {{browserElement, [&] { return browserElement->instanceOf(); }},
+        {mapElement, [&] { return mapElement->instanceOf(); }}, {webElement, [&] { return webElement->instanceOf(); }},
+        {imageElement, [&] { return imageElement->instanceOf(); }}};
+    for (const ClassNameCase& c : cases) {
+        inspector().activateClient(controller->formContent()->elementCarrierForElement(c.element.get()), nullptr);
+        Object* current = inspector().currentInspector();
+        ASSERT_NE(current, nullptr) << c.element->className();
+        TextField* field = as<SRBrowserElementInspector>(current) ? as<SRBrowserElementInspector>(current)->classNameField()
+                                                                  : as<SRMediaElementInspector>(current)->classNameField();
+        field->setStringValue(*text("Named"));
+        as<SRComponentInspector>(current)->controlTextDidChange(nullptr);
+        EXPECT_EQ(c.stored() ? c.stored()->utf8() : "", "Named") << c.element->className();
+        field->setStringValue(*text(""));
+        as<SRComponentInspector>(current)->controlTextDidChange(nullptr);
+        EXPECT_EQ(c.stored(), nullptr) << c.element->className() << ": a cleared class name stores none";
+    }
+
+    inspector().activateClient(controller->formContent()->elementCarrierForElement(spaceElement.get()), nullptr);
+    auto* spaces = as<SRSpaceElementInspector>(inspector().currentInspector());
+    ASSERT_NE(spaces, nullptr);
+    spaces->horizontalSwitch()->setState(OffState);
+    spaces->verticalSwitch()->setState(OffState);
+    spaces->extractValues();
+    EXPECT_TRUE(spaceElement->horizontallyExpandable());
+    EXPECT_FALSE(spaceElement->verticallyExpandable());
+    EXPECT_EQ(spaces->horizontalSwitch()->state(), OnState) << "shown as the element holds it";
+
+    infoElement->setHorizontallyExpandable(false);
+    infoElement->setVerticallyExpandable(true);
+    inspector().activateClient(controller->formContent()->elementCarrierForElement(infoElement.get()), nullptr);
+    auto* infos = as<SRInfoElementInspector>(inspector().currentInspector());
+    ASSERT_NE(infos, nullptr);
+    EXPECT_EQ(infos->hexpandButton()->state(), OffState);
+    EXPECT_EQ(infos->vexpandButton()->state(), OnState);
+    infos->titleField()->setStringValue(*text("Hello"));
+    infos->controlTextDidChange(nullptr);
+    EXPECT_EQ(infoElement->text()->utf8(), "Hello");
+    EXPECT_FALSE(infoElement->horizontallyExpandable());
+    EXPECT_TRUE(infoElement->verticallyExpandable());
 }
