@@ -1,11 +1,14 @@
 #include "Quarivo/Designer/SRFieldElementInspectors.h"
 
+#include "Desivo/Controllers/UISubForm.h"
 #include "Desivo/Elements/UIBrowserElement.h"
 #include "Desivo/Elements/UIInfoElement.h"
 #include "Desivo/Elements/UIMediaElements.h"
+#include "Desivo/Elements/UISliderElement.h"
 #include "Desivo/Elements/UISpaceElement.h"
 #include "Desivo/Elements/UITextViewElement.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Text/TextView.h"
 #include "Quarivo/Designer/ElementInspectorControls.h"
@@ -49,6 +52,16 @@ DEFINE_CLASS(SRImageViewElementInspector, SRMediaElementInspector,
     OUTLET_SETTER(SRImageViewElementInspector, ScalingMatrix, scalingMatrix);
     OUTLET_SETTER(SRImageViewElementInspector, FrameMatrix, frameMatrix);
     OUTLET_SETTER(SRImageViewElementInspector, EditableButton, editableButton););
+DEFINE_CLASS(SRSliderElementInspector, SRComponentInspector,
+    OUTLET_SETTER(SRSliderElementInspector, LabelField, labelField);
+    OUTLET_SETTER(SRSliderElementInspector, MinField, minField);
+    OUTLET_SETTER(SRSliderElementInspector, MaxField, maxField);
+    c.method("extractValues", &SRSliderElementInspector::extractValues););
+DEFINE_CLASS(SRSubFormInspector, SRComponentInspector,
+    OUTLET_SETTER(SRSubFormInspector, TitleField, titleField);
+    OUTLET_SETTER(SRSubFormInspector, ClassnameField, classnameField);
+    OUTLET_SETTER(SRSubFormInspector, ModalSwitch, modalSwitch);
+    c.method("extractValues", &SRSubFormInspector::extractValues););
 
 #undef OUTLET_SETTER
 
@@ -59,6 +72,18 @@ void delegateTextsTo(Object* delegate, std::initializer_list<TextField*> fields)
     for (TextField* field : fields)
         if (field)
             field->setDelegate(delegate);
+}
+
+// A limit typed into a field: a number, none for an empty field.
+Ref<Number> numberInField(TextField* field)
+{
+    return field && field->stringValue()->length() > 0 ? Number::numberWithDouble(field->doubleValue()) : nullptr;
+}
+
+void showNumber(TextField* field, Number* number)
+{
+    if (field)
+        field->setStringValue(number ? *number->stringValue() : *String::string());
 }
 
 } // namespace
@@ -256,4 +281,54 @@ void SRImageViewElementInspector::matrixClicked()
         element->setEditable(flagShown(editableButton()));
     }
     SRMediaElementInspector::matrixClicked();
+}
+
+Ref<String> SRSliderElementInspector::smibName() const { return "SliderElementInspector"_s; }
+
+void SRSliderElementInspector::inspectorFormLoaded() { delegateTextsTo(this, {labelField(), minField(), maxField()}); }
+
+void SRSliderElementInspector::activateClient(Object* client)
+{
+    SRComponentInspector::activateClient(client);
+    if (auto* element = as<UISliderElement>(component())) {
+        showText(labelField(), element->label());
+        showNumber(minField(), element->minValue());
+        showNumber(maxField(), element->maxValue());
+    }
+}
+
+void SRSliderElementInspector::extractValues()
+{
+    Ref<UISliderElement> element = as<UISliderElement>(component());
+    if (!element)
+        return;
+    element->setLabel(storedText(labelField()).get());
+    element->setMinValue(numberInField(minField()).get());
+    element->setMaxValue(numberInField(maxField()).get());
+    postComponentDidChange();
+}
+
+Ref<String> SRSubFormInspector::smibName() const { return "SubFormInspector"_s; }
+
+void SRSubFormInspector::inspectorFormLoaded() { delegateTextsTo(this, {titleField(), classnameField()}); }
+
+void SRSubFormInspector::activateClient(Object* client)
+{
+    SRComponentInspector::activateClient(client);
+    if (auto* subForm = as<UISubForm>(component())) {
+        showText(titleField(), subForm->title());
+        showText(classnameField(), subForm->classname());
+        showFlag(modalSwitch(), subForm->isModal());
+    }
+}
+
+void SRSubFormInspector::extractValues()
+{
+    Ref<UISubForm> subForm = as<UISubForm>(component());
+    if (!subForm)
+        return;
+    subForm->setTitle(storedTextOrNone(titleField()).get());
+    subForm->setClassname(storedTextOrNone(classnameField()).get());
+    subForm->setModal(flagShown(modalSwitch()));
+    postComponentDidChange();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The inspectors of the elements edited by a few fields and switches: text views, info texts,
-// spaces, browsers and the media views (images, maps, web views). Each stores its controls into
+// The inspectors of the parts edited by a few fields and switches: text views, info texts,
+// spaces, browsers, the media views (images, maps, web views), sliders and sub-forms. Each stores its controls into
 // the element at every change and announces it; the outlets are weak.
 
 #include "Platform/Gui/Text/TextViewDelegate.h"
@@ -120,6 +120,34 @@ public:
     Ref<String> smibName() const override;
     void activateClient(Object* client) override;
     void matrixClicked() override;
+};
+
+// Sliders: label and the two limits (numbers; an empty field stores none).
+class SRSliderElementInspector : public SRComponentInspector {
+    OBJECT_CLASS(SRSliderElementInspector)
+    INSPECTOR_OUTLET(TextField, labelField)
+    INSPECTOR_OUTLET(TextField, minField)
+    INSPECTOR_OUTLET(TextField, maxField)
+public:
+    Ref<String> smibName() const override;
+    void inspectorFormLoaded() override;
+    void activateClient(Object* client) override;
+    void extractValues();
+    void controlTextDidChange(Notification* notification) override { extractValues(); }
+};
+
+// Sub-forms: title, controller class name and whether the sub-form's window is modal.
+class SRSubFormInspector : public SRComponentInspector {
+    OBJECT_CLASS(SRSubFormInspector)
+    INSPECTOR_OUTLET(TextField, titleField)
+    INSPECTOR_OUTLET(TextField, classnameField)
+    INSPECTOR_OUTLET(Button, modalSwitch)
+public:
+    Ref<String> smibName() const override;
+    void inspectorFormLoaded() override;
+    void activateClient(Object* client) override;
+    void extractValues();
+    void controlTextDidChange(Notification* notification) override { extractValues(); }
 };
 
 #undef INSPECTOR_OUTLET

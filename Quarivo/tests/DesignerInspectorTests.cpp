@@ -25,7 +25,9 @@
 #include "Desivo/Elements/UIChoiceElements.h"
 #include "Desivo/Elements/UIInfoElement.h"
 #include "Desivo/Elements/UIMediaElements.h"
+#include "Desivo/Elements/UISliderElement.h"
 #include "Desivo/Elements/UISpaceElement.h"
+#include "Desivo/Controllers/UISubForm.h"
 #include "Desivo/Elements/UIListElements.h"
 #include "Quarivo/Designer/ConnectionBrowser.h"
 #include "Quarivo/Designer/SRBoxElementInspector.h"
@@ -655,4 +657,34 @@ TEST_F(DesignerInspector, TheFieldInspectorsStoreTheirControls)
     EXPECT_EQ(infoElement->text()->utf8(), "Hello");
     EXPECT_FALSE(infoElement->horizontallyExpandable());
     EXPECT_TRUE(infoElement->verticallyExpandable());
+}
+
+// The slider's limits are numbers, an empty field none; the sub-form's empty title is none.
+TEST_F(DesignerInspector, TheSliderAndSubFormInspectorsStoreTheirFields)
+{
+    openPersonsForm();
+    auto slider = addElement<UISliderElement>(*form, makeRect(240, 20, 120, 24));
+    controller->formContent()->updateForDesign();
+    inspector().activateClient(controller->formContent()->elementCarrierForElement(slider.get()), nullptr);
+    auto* sliders = as<SRSliderElementInspector>(inspector().currentInspector());
+    ASSERT_NE(sliders, nullptr);
+    ASSERT_NE(sliders->maxField(), nullptr);
+    sliders->minField()->setStringValue(*text("5"));
+    sliders->maxField()->setStringValue(*text(""));
+    sliders->controlTextDidChange(nullptr);
+    ASSERT_NE(slider->minValue(), nullptr);
+    EXPECT_EQ(slider->minValue()->doubleValue(), 5);
+    EXPECT_EQ(slider->maxValue(), nullptr);
+
+    auto subForms = make<SRSubFormInspector>();
+    auto subForm = make<UISubForm>();
+    subForm->setTitle(text("Article").get());
+    subForms->activateClient(subForm.get());
+    ASSERT_NE(subForms->titleField(), nullptr);
+    EXPECT_EQ(subForms->titleField()->stringValue()->utf8(), "Article");
+    subForms->titleField()->setStringValue(*text(""));
+    subForms->modalSwitch()->setState(OnState);
+    subForms->controlTextDidChange(nullptr);
+    EXPECT_EQ(subForm->title(), nullptr);
+    EXPECT_TRUE(subForm->isModal());
 }
