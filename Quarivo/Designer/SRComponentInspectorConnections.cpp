@@ -473,12 +473,10 @@ void SRComponentInspector::populateSelectionFromTableViewToBrowser()
     page.connectionPopUp()->selectItemWithTitle(*UIConnection::stringForKind(connection->connectionKind()));
     Browser* browser = page.connectionBrowser();
     browser->loadColumnZero();
-    Ref<String> outlet = connection->outlet() ? outletDisplayName(*connection->outlet()) : String::string();
-    browser->setPath(*String::format("/%@/%@", connection->aspect(), outlet.get()));
-    if (connection->aspect())
-        browser->setPath(*String::format("/%@", connection->aspect()));
-    if (outlet->length() > 0)
-        browser->setPath(*String::format("/%@/%@", connection->aspect(), outlet.get()));
+    // A path the browser does not hold leaves the columns it could open.
+    browser->setPath(*String::format("/%@", connection->aspect()));
+    if (connection->outlet())
+        browser->setPath(*String::format("/%@/%@", connection->aspect(), outletDisplayName(*connection->outlet()).get()));
 }
 
 void SRComponentInspector::populateSelectionFromBrowserToTableView()
