@@ -1,7 +1,6 @@
 // The launch sequence and the log-on from the defaults.
 
 #include "Quarivo/Application/SRApplicationController.h"
-#include "Quarivo/Designer/SRInspectorController.h"
 
 #include "Appterra/Desktop/Framework/AppterraDesktop.h"
 #include "Appterra/Desktop/Panels/PreferencesController.h"
@@ -21,6 +20,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Number.h"
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
+#include "Quarivo/Designer/SRInspectorController.h"
 #include "Quarivo/Desktop/ObjectBrowserItem.h"
 #include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Quarivo/FormViews/Quarivo.h"
