@@ -74,6 +74,8 @@ Ref<MutableDictionary> UIMediaViewElement::propertyList() const
 
 void UIMediaViewElement::setInstanceOf(const String* name) { instanceOf_ = noneWhenEmpty(name); }
 
+void UIMediaViewElement::setResource(const String* resource) { resource_ = noneWhenEmpty(resource); }
+
 Ref<String> UIMediaViewElement::viewMarkup(const char* tag, const String& ownAttributes) const
 {
     return String::format("<%s width=\"%d\" height=\"%d\" id=\"%@\"%@%@%@%@/>\n", tag, markupWidth(), markupHeight(), markupIdentifier(),

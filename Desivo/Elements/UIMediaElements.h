@@ -22,6 +22,7 @@ public:
     void setInstanceOf(const String* name);
     String* resource() const { return resource_.get(); }
     // An empty text stores none.
+    void setResource(const String* resource);
     bool horizontallyExpandable() const noexcept { return horizontallyExpandable_; }
     void setHorizontallyExpandable(bool flag) { horizontallyExpandable_ = flag; }
     bool verticallyExpandable() const noexcept { return verticallyExpandable_; }

@@ -4,7 +4,9 @@
 #include "Facetta/ContainerViews/GSMarkupTagContainerView.h"
 #include "Facetta/Controls/GSMarkupTagValueViews.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Quarivo/CarrierForms/CarrierFormPalette.h"
 #include "Quarivo/CarrierForms/UIAssociation.h"
+#include "Quarivo/Designer/PaletteController.h"
 #include "Quarivo/FormViews/FormContainerView.h"
 #include "Quarivo/FormViews/FormImageViews.h"
 #include "Quarivo/FormViews/FormTableView.h"
@@ -20,4 +22,5 @@ void Quarivo::initialize_Quarivo()
     installMarkupPanels();
     Pasteboard::shareTypeThroughClipboard(*String::withUTF8(FormTableView::RemoteObjectsPboardType));
     registerCarrierFormClasses();
+    setCarrierFormPaletteShower([] { PaletteController::controller().show(); });
 }

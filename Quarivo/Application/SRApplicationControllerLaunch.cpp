@@ -20,6 +20,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Number.h"
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
+#include "Quarivo/Designer/SRInspectorController.h"
 #include "Quarivo/Desktop/ObjectBrowserItem.h"
 #include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Quarivo/FormViews/Quarivo.h"
@@ -90,9 +91,9 @@ void SRApplicationController::applicationDidFinishLaunching()
     setFormApplicationServices(this);
     registerPreferencesPages();
     PreferencesController::sharedController().registerDefaults();
-    // The column inspector of fetch specification carriers is registered here once the inspector
-    // exists.
-    laterCollaboratorIsPresent("SRInspectorController");
+    // The designer's inspector (it installs itself for the design surface) with the column inspector
+    // of fetch specification carriers.
+    SRInspectorController::controller().registerInspectorControllerClass("OVOBTableViewElementInspector", "FetchSpecificationCarrier");
     FBSessionController::setResizableFormsOnly(true);
     ObjectBrowserItem::setServiceProvider(this);
 

@@ -1,6 +1,7 @@
 #include "Quarivo/CarrierForms/ConnectionProtocols.h"
 
 #include "Desivo/Connections/UIConnection.h"
+#include "Platform/Core/Values/String.h"
 
 bool isActionConnection(UIConnection* connection)
 {

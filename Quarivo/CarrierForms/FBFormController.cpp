@@ -48,6 +48,10 @@ DEFINE_CLASS(FBFormController, FBWindowController,
     c.method("storeDidRevert:", &FBFormController::storeDidRevert);
     c.method("generateMarkup:", &FBFormController::generateMarkup);
     c.method("showPropertyList:", &FBFormController::showPropertyList);
+    c.method("showPalette:", &FBFormController::showPalette);
+    c.method("showAttributes:", &FBFormController::showAttributes);
+    c.method("showConnections:", &FBFormController::showConnections);
+    c.method("showColumns:", &FBFormController::showColumns);
     c.method("enableResizeHandling", &FBFormController::enableResizeHandling););
 
 FBFormController::FBFormController() = default;

@@ -127,6 +127,14 @@ public:
 
     // The designer's "PlugIn" submenu: palette, inspector pages, grouping.
     static Ref<Menu> plugInMenu();
+    // The submenu's palette and inspector pages (0 attributes, 1 connections, 2 columns). The
+    // controller answers them in design mode only, before the application's own commands of these
+    // names (the program's "Palette" shows another palette).
+    void showPalette(Object* sender);
+    void showAttributes(Object* sender);
+    void showConnections(Object* sender);
+    void showColumns(Object* sender);
+    bool respondsToSelector(const Selector& selector) const override;
     // The content size a form of the stored size opens at.
     static Size openingContentSize(Size storedSize, unsigned styleMask);
 

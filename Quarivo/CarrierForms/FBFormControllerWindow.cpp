@@ -13,6 +13,7 @@
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Quarivo/CarrierForms/CarrierFormInspector.h"
+#include "Quarivo/CarrierForms/CarrierFormPalette.h"
 #include "Quarivo/CarrierForms/FBFormContent.h"
 #include "Quarivo/CarrierForms/FBFormContentView.h"
 #include "Quarivo/CarrierForms/FBFormWindow.h"
@@ -75,6 +76,36 @@ void FBFormController::installPlugInMenu()
     item->setSubmenu(plugInMenu().get());
     registerObjectBuilderInspectors();
 }
+
+namespace {
+
+constexpr const char* designerCommands[] = {"showPalette:", "showAttributes:", "showConnections:", "showColumns:"};
+
+void showInspectorPage(int tag)
+{
+    if (CarrierFormInspector* inspector = carrierFormInspector())
+        inspector->showPageWithTag(tag);
+}
+
+} // namespace
+
+bool FBFormController::respondsToSelector(const Selector& selector) const
+{
+    for (const char* command : designerCommands)
+        if (selector.name() == command)
+            return designMode() && FBWindowController::respondsToSelector(selector);
+    return FBWindowController::respondsToSelector(selector);
+}
+
+void FBFormController::showPalette(Object*)
+{
+    if (CarrierFormPaletteShower show = designMode() ? carrierFormPaletteShower() : nullptr)
+        show();
+}
+
+void FBFormController::showAttributes(Object*) { showInspectorPage(0); }
+void FBFormController::showConnections(Object*) { showInspectorPage(1); }
+void FBFormController::showColumns(Object*) { showInspectorPage(2); }
 
 void FBFormController::showMainWin()
 {

@@ -230,6 +230,12 @@ void Browser::setTitled(bool titled)
     tile();
 }
 
+void Browser::setTitleHeight(double height)
+{
+    titleHeight_ = std::max(0.0, height);
+    tile();
+}
+
 long Browser::firstVisibleColumn() const
 {
     return std::max(0L, numberOfColumns() - maxVisibleColumns_);
@@ -242,7 +248,7 @@ Rect Browser::frameOfColumn(long column) const
     long position = column - std::max(0L, numberOfColumns() - shown);
     if (position < 0 || position >= shown)
         return Rect {};
-    double top = titled_ ? TitleHeight : 0;
+    double top = titled_ ? titleHeight_ : 0;
     return makeRect(static_cast<double>(position) * width, top, width - (separatesColumns_ ? 1 : 0), std::max(0.0, bounds().size.height - top));
 }
 
@@ -485,8 +491,13 @@ void Browser::drawRect(const Rect& dirtyRect)
         Rect frame = frameOfColumn(column);
         if (frame.isEmpty())
             continue;
-        auto title = make<Cell>(*titleOfColumn(column));
-        title->setAlignment(CenterTextAlignment);
-        title->drawWithFrame(makeRect(frame.minX(), 0, frame.size.width, TitleHeight), *this);
+        drawTitleOfColumn(column, makeRect(frame.minX(), 0, frame.size.width, titleHeight_));
     }
+}
+
+void Browser::drawTitleOfColumn(long column, const Rect& rect)
+{
+    auto title = make<Cell>(*titleOfColumn(column));
+    title->setAlignment(CenterTextAlignment);
+    title->drawWithFrame(rect, *this);
 }

@@ -93,9 +93,14 @@ public:
     // Titles.
     bool isTitled() const { return titled_; }
     void setTitled(bool titled);
+    // The height of the titles above the columns (TitleHeight by default).
+    double titleHeight() const { return titleHeight_; }
+    void setTitleHeight(double height);
     bool takesTitleFromPreviousColumn() const { return takesTitleFromPreviousColumn_; }
     void setTakesTitleFromPreviousColumn(bool takes) { takesTitleFromPreviousColumn_ = takes; }
     Ref<String> titleOfColumn(long column) const;
+    // Draws the column's title in its rectangle above the column; a subclass may show more.
+    virtual void drawTitleOfColumn(long column, const Rect& rect);
     void setTitleOfColumn(const String& title, long column);
     bool separatesColumns() const { return separatesColumns_; }
     void setSeparatesColumns(bool separates) { separatesColumns_ = separates; }
@@ -152,6 +157,7 @@ private:
     WeakRef<Object> browserDelegate_;
     std::optional<Selector> doubleAction_;
     long maxVisibleColumns_ = 3;
+    double titleHeight_ = TitleHeight;
     double minColumnWidth_ = 100;
     bool titled_ = true;
     bool takesTitleFromPreviousColumn_ = true;
