@@ -23,6 +23,10 @@ public:
     MutableAttributedString();
     MutableAttributedString(const String& string, const Dictionary* attributes);
     explicit MutableAttributedString(const AttributedString& attributedString);
+    // A copy changes characters of its own: the member-wise copy shared the text, so editing the
+    // copy changed the original's characters under its runs.
+    MutableAttributedString(const MutableAttributedString& other);
+    MutableAttributedString& operator=(const MutableAttributedString&) = delete;
 
     // Ranges beyond the text raise RangeException.
     void replaceCharactersInRange(Range range, const String& string);
