@@ -36,8 +36,10 @@ public:
     static std::vector<OVObject*> subsectionsWithSortIndexGreaterThanOrEqualTo(long long sortIndex, OVObject& section);
     static void incrementSortIndexOfSubsectionsWithSortIndexGreaterThanOrEqualTo(long long sortIndex, OVObject& section);
     // The document's count centre, made on first request and kept for the process; nil for a root
-    // without global identity. Safe on any thread.
+    // without global identity. The root is read on the thread that owns it.
     static Ref<SDMCountCenter> countCenterForDocument(OVObject& root);
+    // The same by the root's global identity (its string representation), on any thread.
+    static Ref<SDMCountCenter> countCenterForDocumentIdentity(const String& identity);
     // Identifier name (or single character of a range such as "a-e") to `SDM_IdentifierClass`
     // record, from the section's `identifiers`; the standard classes under their own names.
     static Ref<Dictionary> buildIdentifierDicForSection(OVObject& section);
