@@ -14,7 +14,16 @@ class MutableAttributedString;
 class OVEditingContext;
 class OVObject;
 class SDMCountCenter;
+class SDMTextStorage;
 class String;
+
+// What removing deleted text asks of the form layer: the window showing a record closes. Nothing
+// unless overridden.
+class SDMViewerCloser {
+public:
+    virtual ~SDMViewerCloser() = default;
+    virtual void closeViewerForObject(OVObject& record) {}
+};
 
 // The section class: operations on the section records of a document (`SDM_Section`, the root
 // `SDM_Document`) and the document file, a section tree as XML text. Class operations only.
@@ -58,6 +67,10 @@ public:
     // The stored body text of the range; titles as "<title>...</title>" with keepTitles, else as
     // ordinary text.
     static Ref<String> xmlForAttributedString(const AttributedString& text, Range range, bool keepTitles);
+    // Before the range's characters are replaced: dissolves the sections whose titles it covers,
+    // takes its links and attachments' records out of their sections and closes the viewers of
+    // those records. Answers the sections that took content over.
+    static std::vector<OVObject*> removeDatabaseObjectsInAttributedString(SDMTextStorage& storage, Range range, SDMViewerCloser* viewerCloser = nullptr);
     // The first run of the section ({0, 0} when none).
     static Range rangeOfSection(OVObject* section, const AttributedString& text);
     // With sub-sections: to the end of the last sub-section's range; the whole text for a section

@@ -192,4 +192,33 @@ TEST_F(DocumentStorageTest, RemovingTitlesDissolvesSectionsIntoTheirNeighbours)
     EXPECT_EQ(storage->removeSectionTitleAtIndex(0), nullptr) << "no title at the root's body";
 }
 
+class ClosedViewers : public SDMViewerCloser {
+public:
+    void closeViewerForObject(OVObject& record) override { closed.push_back(&record); }
+    std::vector<OVObject*> closed;
+};
+
+TEST_F(DocumentStorageTest, RemovingTextTakesItsRecordsOut)
+{
+    const std::u16string& characters = storage->string()->characters();
+    const size_t linkEnd = characters.find(u"Verweis") + 7;
+    const Range deleted {titleOf(*first).location, linkEnd - titleOf(*first).location};
+    ClosedViewers viewers;
+    EXPECT_EQ(SDMSection::removeDatabaseObjectsInAttributedString(*storage, deleted, &viewers), (std::vector<OVObject*> {root.get()}));
+    EXPECT_EQ(viewers.closed, (std::vector<OVObject*> {formula.get()}));
+    EXPECT_TRUE(members(*root, "textObjects").empty());
+    EXPECT_TRUE(members(*root, "links").empty());
+    EXPECT_TRUE(members(*first, "textObjects").empty());
+
+    // A link whose text starts before the range keeps its record.
+    auto other = insertRecord("SDM_Link");
+    second->addObjectToBothSidesOfRelationshipWithKey(other.get(), *storageText("links"));
+    const Range body {SDMSection::rangeOfSection(second.get(), *storage).location + 8, 4};
+    storage->addAttribute(SDMLinkAttributeName(), other.get(), body);
+    SDMSection::removeDatabaseObjectsInAttributedString(*storage, Range {body.location + 1, 3});
+    EXPECT_EQ(members(*second, "links"), (std::vector<OVObject*> {other.get()}));
+    SDMSection::removeDatabaseObjectsInAttributedString(*storage, body);
+    EXPECT_TRUE(members(*second, "links").empty());
+}
+
 } // namespace
