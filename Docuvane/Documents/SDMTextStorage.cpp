@@ -19,7 +19,7 @@
 
 DEFINE_NOTIFICATION_NAME(SDMTextStorageWillReplaceCharactersNotification);
 
-DEFINE_CLASS(SDMTextStorage, MutableAttributedString,
+DEFINE_CLASS(SDMTextStorage, TextStorage,
     c.method("replaceCharactersInRangeWithUndoDic:", &SDMTextStorage::replaceCharactersInRangeWithUndoDic);
     c.method("setAttributesWithUndoDic:", &SDMTextStorage::setAttributesWithUndoDic);
     c.method("removeAttributeWithUndoDic:", &SDMTextStorage::removeAttributeWithUndoDic);
@@ -212,6 +212,7 @@ void SDMTextStorage::setDelegate(Object* delegate)
         delegate = nullptr;
     }
     delegate_ = delegate;
+    setTextStorageDelegate(delegate);
     if (!delegate)
         return;
     WeakRef<Object> weakDelegate(delegate);

@@ -2,7 +2,7 @@
 
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/WeakRef.h"
-#include "Platform/Core/Values/MutableAttributedString.h"
+#include "Platform/Graphics/Text/TextStorage.h"
 
 #include <vector>
 
@@ -15,11 +15,11 @@ class SRUndoManager;
 // information "range", the range about to be replaced.
 DECLARE_NOTIFICATION_NAME(SDMTextStorageWillReplaceCharactersNotification);
 
-// What a document text storage tells its delegate: characters are about to be replaced (the
-// document controller removes the records of what goes). Nothing unless overridden.
-class SDMTextStorageDelegate {
+// What a document text storage tells its delegate besides the platform's messages: characters
+// are about to be replaced (the document controller removes the records of what goes). Nothing
+// unless overridden.
+class SDMTextStorageDelegate : public TextStorageDelegate {
 public:
-    virtual ~SDMTextStorageDelegate() = default;
     virtual void textStorageWillReplaceCharacters(Notification& notification) {}
 };
 
@@ -30,7 +30,7 @@ public:
 //
 // Ownership: the storage owns its undo manager and identifier dictionary; the delegate is not
 // retained and never hears after it was replaced or freed. Main thread only.
-class SDMTextStorage : public MutableAttributedString {
+class SDMTextStorage : public TextStorage {
     OBJECT_CLASS(SDMTextStorage)
 public:
     SDMTextStorage();
@@ -56,7 +56,8 @@ public:
     bool suppressModificationNotification() const { return suppressed_; }
 
     // An object adopting SDMTextStorageDelegate, or nil; another object is refused with a log
-    // line. The earlier delegate's registration ends whatever the new one is.
+    // line. The earlier delegate's registration ends whatever the new one is. The delegate is the
+    // platform storage's delegate too.
     void setDelegate(Object* delegate);
     Object* delegate() const { return delegate_.get(); }
     // The change without the delegate hearing of it.
