@@ -77,6 +77,9 @@ void SDMTextStorage::registerAttributeUndoForRange(Range range)
     }
 }
 
+// The replaced characters are recorded with their attributes: records of the range's attribute
+// runs beside them would restore nothing more, and undoing a long text would set its runs one by
+// one.
 void SDMTextStorage::registerReplacementUndo(Range range, size_t newLength)
 {
     auto undoDic = Dictionary::withEntries(
@@ -90,7 +93,6 @@ void SDMTextStorage::replaceCharactersInRange(Range range, const String& string)
     StorageEditingBracket bracket(*this);
     if (!suppressed_) {
         willReplaceCharacters(range);
-        registerAttributeUndoForRange(range);
         registerReplacementUndo(range, string.length());
     }
     MutableAttributedString::replaceCharactersInRange(range, string);
@@ -104,7 +106,6 @@ void SDMTextStorage::replaceCharactersInRange(Range range, const AttributedStrin
     StorageEditingBracket bracket(*this);
     if (!suppressed_) {
         willReplaceCharacters(range);
-        registerAttributeUndoForRange(range);
         registerReplacementUndo(range, source->length());
     }
     MutableAttributedString::replaceCharactersInRange(range, *source);

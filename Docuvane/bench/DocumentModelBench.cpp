@@ -1,7 +1,7 @@
 // A document of 200 sections, 2,000 formulas and 100 images in a context in memory: its text built
 // (goal 300 ms), written back whole (200 ms), its document file (about 10 MB) written and read
 // (1 s each), and the undo of a replacement of its whole text (100 ms). The anchor is libxml2
-// parsing the same file.
+// parsing the same file, in recovery mode: the format's attributes are unquoted.
 
 #include "Baserik/Logging/SRLogSink.h"
 #include "Baserik/Undo/SRUndoManager.h"
@@ -147,12 +147,13 @@ void BM_UndoWholeTextReplacement(benchmark::State& state)
 }
 BENCHMARK(BM_UndoWholeTextReplacement)->Unit(benchmark::kMillisecond);
 
-// The anchor: libxml2 parsing the document file.
+// The anchor: libxml2 parsing the document file, which is not well-formed XML (unquoted
+// attributes), in recovery mode.
 void BM_LibXml2ParsesDocumentFile(benchmark::State& state)
 {
     DocumentBenchWorld& world = documentBenchWorld();
     for (auto _ : state) {
-        xmlDocPtr parsed = xmlReadMemory(world.fileUTF8.data(), static_cast<int>(world.fileUTF8.size()), nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_HUGE);
+        xmlDocPtr parsed = xmlReadMemory(world.fileUTF8.data(), static_cast<int>(world.fileUTF8.size()), nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         benchmark::DoNotOptimize(parsed);
         if (!parsed)
             state.SkipWithError("libxml2 could not parse the document file");
