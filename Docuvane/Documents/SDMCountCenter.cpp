@@ -47,17 +47,23 @@ bool SDMCountCenter::initWithIdentity(const String& identity)
 Ref<String> SDMCountCenter::labelForFormula(OVObject& formula)
 {
     auto key = countedRecordKey(formula);
-    if (!key)
-        return nullptr;
-    std::lock_guard guard(lock_);
-    return String::withUTF8(std::to_string(numberInTable(formulaNumbers_, *key)));
+    return key ? labelForFormulaWithKey(*key) : nullptr;
 }
 
 Ref<String> SDMCountCenter::labelForFigure(OVObject& figure)
 {
     auto key = countedRecordKey(figure);
-    if (!key)
-        return nullptr;
+    return key ? labelForFigureWithKey(*key) : nullptr;
+}
+
+Ref<String> SDMCountCenter::labelForFormulaWithKey(long long key)
+{
     std::lock_guard guard(lock_);
-    return String::withUTF8(std::to_string(documentNumber_) + "." + std::to_string(numberInTable(figureNumbers_, *key)));
+    return String::withUTF8(std::to_string(numberInTable(formulaNumbers_, key)));
+}
+
+Ref<String> SDMCountCenter::labelForFigureWithKey(long long key)
+{
+    std::lock_guard guard(lock_);
+    return String::withUTF8(std::to_string(documentNumber_) + "." + std::to_string(numberInTable(figureNumbers_, key)));
 }

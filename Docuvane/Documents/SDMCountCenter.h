@@ -23,9 +23,12 @@ public:
     bool initWithIdentity(const String& identity);
 
     uint32_t documentNumber() const noexcept { return documentNumber_; }
-    // nil for a record without primary key.
+    // nil for a record without primary key. Records are read on the thread that owns them.
     Ref<String> labelForFormula(OVObject& formula);
     Ref<String> labelForFigure(OVObject& figure);
+    // The same by the record's key, on any thread.
+    Ref<String> labelForFormulaWithKey(long long key);
+    Ref<String> labelForFigureWithKey(long long key);
 
 private:
     uint32_t documentNumber_ = 0;

@@ -32,16 +32,18 @@ OVObject* SDMSection::rootSectionForSection(OVObject* section)
 Ref<SDMCountCenter> SDMSection::countCenterForDocument(OVObject& root)
 {
     auto identity = OVGlobalID::globalIDForObject(root);
-    if (!identity)
-        return nullptr;
-    const Ref<String> key = identity->stringRepresentation();
+    return identity ? countCenterForDocumentIdentity(*identity->stringRepresentation()) : nullptr;
+}
+
+Ref<SDMCountCenter> SDMSection::countCenterForDocumentIdentity(const String& identity)
+{
     static std::mutex centersLock;
     static std::map<std::string, Ref<SDMCountCenter>> centers;
     std::lock_guard guard(centersLock);
-    Ref<SDMCountCenter>& center = centers[key->utf8()];
+    Ref<SDMCountCenter>& center = centers[identity.utf8()];
     if (!center) {
         center = make<SDMCountCenter>();
-        center->initWithIdentity(*key);
+        center->initWithIdentity(identity);
     }
     return center;
 }

@@ -7,6 +7,7 @@
 #include "Baserik/Collections/SRDictionaryExtension.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Markup/XMLExtension.h"
+#include "Docuvane/Documents/SDMStoredBodyText.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVDictionaryExtraction.h"
@@ -74,19 +75,6 @@ bool containsRecord(const MutableArray& records, const OVObject& record)
     return std::any_of(records.elements().begin(), records.elements().end(), [&](const Ref<Object>& element) { return element.get() == &record; });
 }
 
-// The body's control characters made blanks, line breaks made line feeds; escaped sequences of
-// pure TeX ("\newline") stay.
-std::u16string withoutControlCharacters(const std::u16string& text)
-{
-    std::u16string result = text;
-    for (char16_t& character : result) {
-        if (character == u'\r' || character == u'\u2028')
-            character = u'\n';
-        else if (character < 32 && character != u'\t' && character != u'\n')
-            character = u' ';
-    }
-    return result;
-}
 
 // Where the text would end or open an element of the name: "</name", or "<name" followed by the
 // end, a blank, "/" or ">".
@@ -118,7 +106,7 @@ public:
         if (title)
             text += element("title", title->characters(), section, {u"section"});
         if (body)
-            text += element("body", withoutControlCharacters(body->characters()), section, {u"section"});
+            text += element("body", storedBodyWithoutControlCharacters(body->characters()), section, {u"section"});
         auto* textObjects = as<Array>(storedValue(section, "textObjects"));
         if (textObjects && !textObjects->isEmpty()) {
             for (const auto& object : textObjects->elements())
@@ -130,7 +118,7 @@ public:
                     text += textObject(*record, section);
             text += u"</textObjects>\n";
         }
-        for (OVObject* subsection : sortedSubsections(section))
+        for (OVObject* subsection : SDMSection::sortedSubsections(section))
             text += this->section(*subsection);
         return text + u"</section>\n";
     }
@@ -201,25 +189,6 @@ private:
         if (auto* text = as<String>(&value))
             return text->characters();
         return value.description()->characters();
-    }
-
-    static std::vector<OVObject*> sortedSubsections(OVObject& section)
-    {
-        std::vector<OVObject*> subsections;
-        if (auto* members = as<Array>(storedValue(section, "subsections")))
-            for (const auto& member : members->elements())
-                if (auto* record = as<OVObject>(member.get()))
-                    subsections.push_back(record);
-        auto number = [](OVObject* record, const char* key) {
-            auto* value = as<Number>(storedValue(*record, key));
-            return value ? value->longLongValue() : 0;
-        };
-        std::stable_sort(subsections.begin(), subsections.end(), [&](OVObject* left, OVObject* right) {
-            const long long leftIndex = number(left, "sortIndex");
-            const long long rightIndex = number(right, "sortIndex");
-            return leftIndex != rightIndex ? leftIndex < rightIndex : number(left, "txobjectId") < number(right, "txobjectId");
-        });
-        return subsections;
     }
 
     MutableArray& exported_;
@@ -426,4 +395,16 @@ bool SDMSection::writeDocumentFile(OVObject& section, const String& path, std::s
         return false;
     }
     return true;
+}
+
+std::u16string storedBodyWithoutControlCharacters(const std::u16string& text)
+{
+    std::u16string result = text;
+    for (char16_t& character : result) {
+        if (character == u'\r' || character == u'\u2028')
+            character = u'\n';
+        else if (character < 32 && character != u'\t' && character != u'\n')
+            character = u' ';
+    }
+    return result;
 }

@@ -6,6 +6,8 @@
 
 #include "Platform/Core/Values/Range.h"
 
+#include <string>
+
 class Dictionary;
 class MutableAttributedString;
 
@@ -20,6 +22,10 @@ void shutdownProperties(MutableAttributedString& self);
 // read. Elements that do not parse, and kinds without a registered carrier, stay text. Ends with
 // the styling pass.
 void powerupPropertiesWithIdentifierDic(MutableAttributedString& self, Dictionary* identifierDic, bool creatingTextObjectCopies);
+
+// A stored body with its control characters made blanks and its line breaks line feeds; escaped
+// sequences of pure TeX ("\newline") stay.
+std::u16string storedBodyWithoutControlCharacters(const std::u16string& body);
 
 // The hook for removing formula label text: removes nothing and answers 0.
 size_t removeLabelTextAndAttributesInRange(MutableAttributedString& self, Range range);

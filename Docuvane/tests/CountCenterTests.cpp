@@ -66,13 +66,18 @@ TEST_F(DocumentDatabaseTest, LabelsAskedForFromFourThreadsStayUnique)
     std::vector<Ref<OVObject>> formulas;
     for (int index = 0; index < 200; ++index)
         formulas.push_back(newTextObjectOfSection(*root, "SDM_Formula"));
+    // Records belong to the main thread: the threads count by identity and keys read here.
+    const Ref<String> identity = OVGlobalID::globalIDForObject(*root)->stringRepresentation();
+    std::vector<long long> keys;
+    for (const auto& formula : formulas)
+        keys.push_back(as<Number>(formula->primaryKey().get())->longLongValue());
     std::vector<std::vector<std::string>> labels(4);
     std::vector<std::thread> threads;
     for (size_t thread = 0; thread < labels.size(); ++thread)
         threads.emplace_back([&, thread] {
-            auto center = SDMSection::countCenterForDocument(*root);
-            for (size_t index = thread; index < formulas.size(); index += labels.size())
-                labels[thread].push_back(center->labelForFormula(*formulas[index])->utf8());
+            auto center = SDMSection::countCenterForDocumentIdentity(*identity);
+            for (size_t index = thread; index < keys.size(); index += labels.size())
+                labels[thread].push_back(center->labelForFormulaWithKey(keys[index])->utf8());
         });
     for (auto& thread : threads)
         thread.join();

@@ -36,7 +36,8 @@ inline Ref<OVEntity> familyMember(OVModel& model, OVEntity& family, const char* 
 // "SDM_Formula", "SDM_Image", "SDM_Table", "SDM_PlugIn", "SDM_FunctionGraph2D" and
 // "SDM_EnterpriseObject" below "SDM_TextObject", "SDM_Link" (string, url, target) and the stored
 // files "Contacts_File" below "TXObject" (name, extension, privileges, owner), which links and
-// record references point to.
+// record references point to; "SDM_Identifier" (name, identifierClass) where the model has the
+// formula engine's identifier classes.
 inline void addDocumentEntities(OVModel& model)
 {
     auto section = tableEntity(model, "SDM_Section", "SDM_SECTION", "txobjectId");
@@ -90,6 +91,16 @@ inline void addDocumentEntities(OVModel& model)
     addJoinRelationship(*link, "backTo_Section_links", *section, "backToSectionlinksId", "txobjectId", false);
     addJoinRelationship(*link, "target", *file, "targetId", "txobjectId", false);
     addJoinRelationship(*file, "referencedByLinks", *link, "txobjectId", "targetId", true);
+
+    // Identifier declarations, where the model has the formula engine's identifier classes.
+    if (auto identifierClass = model.entityNamed(*text("SDM_IdentifierClass"))) {
+        auto identifier = tableEntity(model, "SDM_Identifier", "SDM_IDENTIFIER", "txobjectId");
+        typedAttribute(*identifier, "name", "String");
+        typedAttribute(*identifier, "backToSectionidentifiersId", "Integer")->setIsForeignKey(true);
+        typedAttribute(*identifier, "identifierclassId", "Integer")->setIsForeignKey(true);
+        addJoinRelationship(*section, "identifiers", *identifier, "txobjectId", "backToSectionidentifiersId", true);
+        addJoinRelationship(*identifier, "identifierClass", *identifierClass, "identifierclassId", "id", false);
+    }
 }
 
 inline std::string textOf(Object* value) { return value ? textOfValue(nilForNull(value)) : "nil"; }

@@ -17,7 +17,7 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Graphics/Text/RTF.h"
 #include "Platform/Graphics/Text/RTFD.h"
-#include "Platform/Gui/Text/TextStorage.h"
+#include "Platform/Graphics/Text/TextStorage.h"
 #include "Platform/Gui/Text/TextView.h"
 #include "Platform/Gui/Windows/Window.h"
 

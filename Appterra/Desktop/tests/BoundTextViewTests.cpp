@@ -6,7 +6,7 @@
 #include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"
 #include "Platform/Graphics/Text/RTF.h"
-#include "Platform/Gui/Text/TextStorage.h"
+#include "Platform/Graphics/Text/TextStorage.h"
 #include "Platform/Gui/Text/TextView.h"
 
 #include <fmt/format.h>

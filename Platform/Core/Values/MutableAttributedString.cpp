@@ -24,6 +24,11 @@ MutableAttributedString::MutableAttributedString(const AttributedString& attribu
     runs_ = runsOf(attributedString);
 }
 
+MutableAttributedString::MutableAttributedString(const MutableAttributedString& other)
+    : MutableAttributedString(static_cast<const AttributedString&>(other))
+{
+}
+
 Ref<Object> MutableAttributedString::copy() const
 {
     return withRuns(as<String>(string_->copy()), runs_);

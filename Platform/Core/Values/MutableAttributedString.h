@@ -23,19 +23,24 @@ public:
     MutableAttributedString();
     MutableAttributedString(const String& string, const Dictionary* attributes);
     explicit MutableAttributedString(const AttributedString& attributedString);
+    // A copy changes characters of its own: the member-wise copy shared the text, so editing the
+    // copy changed the original's characters under its runs.
+    MutableAttributedString(const MutableAttributedString& other);
+    MutableAttributedString& operator=(const MutableAttributedString&) = delete;
 
-    // Ranges beyond the text raise RangeException.
-    void replaceCharactersInRange(Range range, const String& string);
-    void replaceCharactersInRange(Range range, const AttributedString& attributedString);
+    // Ranges beyond the text raise RangeException. The primitive changes are virtual, so that a
+    // storage that records its changes hears of every one; the others go through them.
+    virtual void replaceCharactersInRange(Range range, const String& string);
+    virtual void replaceCharactersInRange(Range range, const AttributedString& attributedString);
     void insertAttributedString(const AttributedString& attributedString, size_t index);
     void appendAttributedString(const AttributedString& attributedString);
     void deleteCharactersInRange(Range range);
     void setAttributedString(const AttributedString& attributedString);
 
-    void setAttributes(const Dictionary* attributes, Range range);
-    void addAttribute(const String& name, Object* value, Range range);
-    void addAttributes(const Dictionary& attributes, Range range);
-    void removeAttribute(const String& name, Range range);
+    virtual void setAttributes(const Dictionary* attributes, Range range);
+    virtual void addAttribute(const String& name, Object* value, Range range);
+    virtual void addAttributes(const Dictionary& attributes, Range range);
+    virtual void removeAttribute(const String& name, Range range);
 
     // Groups changes into one edit; nests.
     virtual void beginEditing();

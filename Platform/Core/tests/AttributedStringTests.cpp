@@ -111,6 +111,16 @@ TEST(MutableAttributedString, AttributeChangesSplitAndMergeRuns)
     EXPECT_THROW(copy->attributedSubstringFromRange(Range {5, 2}), RangeException);
 }
 
+TEST(MutableAttributedString, ACopyMadeFromAnotherIsEditedApart)
+{
+    auto original = make<MutableAttributedString>(*"abc"_s, attributesNamed("font", "bold").get());
+    auto copy = make<MutableAttributedString>(*original);
+    copy->replaceCharactersInRange(Range {0, 3}, *"a much longer text"_s);
+    EXPECT_EQ(original->string()->utf8(), "abc");
+    EXPECT_EQ(original->description()->utf8(), "abc{\n    font = bold;\n}");
+    EXPECT_EQ(copy->length(), 18u);
+}
+
 TEST(MutableAttributedString, EditsAreReportedOnceEachOrOncePerEditingGroup)
 {
     auto text = make<EditRecordingString>(*"Summe"_s, nullptr);

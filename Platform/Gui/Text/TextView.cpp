@@ -19,7 +19,6 @@
 #include "Platform/Gui/Private/NativeTextEditing.h"
 #include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Text/FontManager.h"
-#include "Platform/Gui/Text/TextStorage.h"
 #include "Platform/Gui/Text/TextViewDelegate.h"
 #include "Platform/Gui/Windows/Window.h"
 
@@ -115,12 +114,12 @@ TextView::TextView(Rect frame)
     , typingAttributes_(Dictionary::withEntries({{fontKey(), Font::userFontOfSize(0)}}))
     , backgroundColor_(Color::whiteColor())
 {
-    storage_->addTextView(*this);
+    storage_->addLayoutManager(this);
 }
 
 TextView::~TextView()
 {
-    storage_->removeTextView(*this);
+    storage_->removeLayoutManager(this);
 }
 
 TextStorage& TextView::textStorage() const
@@ -484,7 +483,7 @@ void TextView::showStorageInEditor()
     editor->setCurrentCharFormat(charFormat(*typingAttributes_));
 }
 
-void TextView::textStorageEdited(TextStorage& storage)
+void TextView::textStorageEdited(TextStorage& storage, unsigned editedMask, Range newCharRange, long long changeInLength, Range invalidatedCharRange)
 {
     if (editingFromEditor_)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Notifications/NotificationName.h"
+#include "Platform/Graphics/Text/TextStorage.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Text/TextEditingCommands.h"
 #include "Platform/Gui/Views/View.h"
@@ -10,7 +11,6 @@ class Data;
 class Dictionary;
 class Font;
 class Notification;
-class TextStorage;
 class TextViewDelegate;
 
 DECLARE_NOTIFICATION_NAME(TextDidBeginEditingNotification);
@@ -28,7 +28,7 @@ DECLARE_NOTIFICATION_NAME(TextDidEndEditingNotification);
 // work on the selection through the general pasteboard.
 //
 // Ownership: the view owns its storage; the delegate is a back link.
-class TextView : public View, public TextEditingCommands, public MenuItemValidation {
+class TextView : public View, public TextEditingCommands, public MenuItemValidation, public TextLayoutManager {
     OBJECT_CLASS(TextView)
 public:
     TextView();
@@ -92,8 +92,8 @@ public:
     bool isTextCommandEnabled(TextCommand command) const override;
     bool validateMenuItem(MenuItem* item) override;
 
-    // Called by the storage after every edit.
-    void textStorageEdited(TextStorage& storage);
+    // The storage's edits: the editor shows the text anew.
+    void textStorageEdited(TextStorage& storage, unsigned editedMask, Range newCharRange, long long changeInLength, Range invalidatedCharRange) override;
     // Called by the native side.
     void nativeContentsChanged(long position, long removed, long added);
     void nativeSelectionChanged();
