@@ -11,6 +11,7 @@ class Array;
 class Dictionary;
 class MutableDictionary;
 class OVEditingContext;
+class OVObject;
 class SRMarkupCarrier;
 class WOPageSession;
 
@@ -132,6 +133,14 @@ public:
     static Ref<String> webbaraText(const char* key);
     // What the visitor reads when something failed whose details only the log gets.
     static Ref<String> generalFailureText();
+
+    // Pictures of table cells kept as files in "cachedImages" of the document root.
+    // The folder when it exists, else nil.
+    static Ref<String> cachedImagesFolder();
+    // The file name of the cached copy of the object's picture under the key, written on first
+    // use ("<primary key>-<key>[-n].<kind>"); the name goes into "<key>CachedExtension" and is saved
+    // through a context of its own, never with the visitor's other edits. nil without picture.
+    static Ref<String> ensureCachedImageForObject(OVObject& object, const String& key);
 
 protected:
     // The page text for a request that ended on the message: the template with the message, in

@@ -21,6 +21,9 @@ public:
     static void setPort(int port);
     static bool secureCGIPrefix();
     static void setSecureCGIPrefix(bool secure);
+    // The folder of the web service's files: "cachedImages" and the sessions' download folders.
+    static Ref<String> documentRootPath();
+    static void setDocumentRootPath(const String* path);
 };
 
 // A page's session as the page asks it: its ident, the browser kind, its form context, the register
