@@ -134,6 +134,10 @@ public:
     // What the visitor reads when something failed whose details only the log gets.
     static Ref<String> generalFailureText();
 
+    // The content type of a file extension, compared in upper case ("application/octet-stream"
+    // for any extension outside the table).
+    static Ref<String> mimeTypeForExtension(const String& extension);
+
     // Pictures of table cells kept as files in "cachedImages" of the document root.
     // The folder when it exists, else nil.
     static Ref<String> cachedImagesFolder();

@@ -1,5 +1,5 @@
-// The cache of table pictures: files under "cachedImages" of the document root, named in the
-// object's "<key>CachedExtension".
+// Responses of pages: the cache of table pictures (files under "cachedImages" of the document root,
+// named in the object's "<key>CachedExtension") and the content types of file extensions.
 
 #include "Baserik/Images/ImageConversion.h"
 #include "Baserik/Logging/SRLog.h"
@@ -117,4 +117,17 @@ Ref<String> WOPage::ensureCachedImageForObject(OVObject& object, const String& k
         values.emplace_back(Ref<String>(const_cast<String*>(&key)), data);
     saveCacheValues(object, values);
     return name;
+}
+
+Ref<String> WOPage::mimeTypeForExtension(const String& extension)
+{
+    static const std::pair<const char*, const char*> types[] = {{"HTML", "text/html"}, {"JSON", "application/json"}, {"CSV", "text/plain"},
+        {"RUV", "text/ruv"}, {"PDF", "application/pdf"}, {"PNG", "image/png"}, {"GIF", "image/gif"}, {"BMP", "image/bmp"}, {"TIFF", "image/tiff"},
+        {"JPG", "image/jpg"}, {"ODS", "application/vnd.oasis.opendocument.spreadsheet"},
+        {"OTS", "application/vnd.oasis.opendocument.spreadsheet-template"}};
+    auto upper = extension.uppercaseString();
+    for (const auto& [name, type] : types)
+        if (upper->isEqualToASCII(name))
+            return String::withUTF8(type);
+    return String::withUTF8("application/octet-stream");
 }
