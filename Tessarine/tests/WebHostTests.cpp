@@ -188,3 +188,65 @@ TEST_F(WebHostTest, AVisitorLogsOnOpensPersonsAndSavesAName)
     EXPECT_EQ(saved->status, 200);
     EXPECT_EQ(personNames(), (std::vector<std::string> {"Ada Lovelace"}));
 }
+
+TEST_F(WebHostTest, ASessionsAddressesAndPostsAreRefusedToOthers)
+{
+    auto [cookie, welcome] = logOnAs("ROOT", "");
+    ASSERT_FALSE(cookie.empty()) << welcome;
+    const std::string ident = cookie.substr(13, 35);
+    const std::string persons = prefix + ident + "/DEMO-PERSONS-PAGE";
+    auto shown = get(persons, cookie);
+    ASSERT_TRUE(shown);
+    const std::string number = hiddenField(shown->body, "sendingPageNumber");
+    const std::string token = hiddenField(shown->body, "csrfToken");
+    auto isLogOnForm = [](const httplib::Result& result) { return result && result->body.find("value=\"UserLoginPage\"") != std::string::npos; };
+    auto edit = [&](const std::string& pageNumber, const std::string& formToken) {
+        Fields fields {{"id_3", "Mallory"}, {"id_4", "London"}, {"id_6", "Save"}, {"sendingFormName", "Persons"}, {"sendingPageNumber", pageNumber}};
+        if (!formToken.empty())
+            fields.emplace_back("csrfToken", formToken);
+        return fields;
+    };
+
+    EXPECT_TRUE(isLogOnForm(get(persons))) << "no cookie";
+    EXPECT_TRUE(isLogOnForm(get(persons, "SRWebSession=" + ident + "." + std::string(64, '0')))) << "a cookie without the session's secret";
+    EXPECT_TRUE(isLogOnForm(get(prefix + "sss" + std::string(32, 'a') + "/DEMO-PERSONS-PAGE", "SRWebSession=sss" + std::string(32, 'a') + ".00")))
+        << "an unknown session";
+    EXPECT_TRUE(isLogOnForm(post(persons, edit(number, token)))) << "a post without cookie";
+    auto refused = post(persons, edit(number, ""), cookie);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403) << "no token";
+    refused = post(persons, edit(number, std::string(64, 'f')), cookie);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403) << "a wrong token";
+    auto form = get(prefix);
+    ASSERT_TRUE(form);
+    auto shownOnly = post(persons, edit(hiddenField(form->body, "sendingPageNumber"), token), cookie);
+    ASSERT_TRUE(shownOnly);
+    EXPECT_EQ(shownOnly->status, 200) << "the number of a page outside the session only shows the page";
+    for (const char* outside : {"/NO-SUCH-PAGE", "/WOPage", "/UserLoginPage", "/SRWebSession"}) {
+        auto answer = get(prefix + ident + outside, cookie);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 404) << outside;
+    }
+    EXPECT_EQ(personNames(), (std::vector<std::string> {"Ada"})) << "nothing saved";
+    auto otherPort = get("/cgi-bin/WebAdaptor/127.0.0.1/1/" + ident + "/DEMO-PERSONS-PAGE", cookie);
+    ASSERT_TRUE(otherPort);
+    EXPECT_EQ(otherPort->status, 404) << "another service's port";
+}
+
+TEST_F(WebHostTest, WrongPasswordsAnswerAlikeAndTheSixthTryWaits)
+{
+    std::vector<std::string> answers;
+    for (const char* user : {"ROOT", "NOBODY"}) {
+        auto [cookie, page] = logOnAs(user, "wrong");
+        EXPECT_TRUE(cookie.empty()) << user;
+        // Alike but for the page number and the form's token.
+        answers.push_back(std::regex_replace(browserText(page), std::regex("@value=[0-9a-f]+\n"), "@value=…\n"));
+    }
+    EXPECT_EQ(answers[0], answers[1]) << "an unknown name and a wrong password answer alike";
+    for (int attempt = 1; attempt < 5; ++attempt)
+        EXPECT_TRUE(logOnAs("ROOT", "wrong").first.empty());
+    auto [cookie, page] = logOnAs("ROOT", "");
+    EXPECT_TRUE(cookie.empty()) << "the sixth try for the name is not checked";
+    EXPECT_NE(page.find("Too many failed log-ons"), std::string::npos) << page;
+}
