@@ -250,3 +250,34 @@ TEST_F(WebHostTest, WrongPasswordsAnswerAlikeAndTheSixthTryWaits)
     EXPECT_TRUE(cookie.empty()) << "the sixth try for the name is not checked";
     EXPECT_NE(page.find("Too many failed log-ons"), std::string::npos) << page;
 }
+
+TEST_F(WebHostTest, InABrowserAPersonLogsOnTypesANameAndSaves)
+{
+    {
+        // A stored name that would run in a browser if it were markup.
+        auto connection = logOn("ROOT");
+        ASSERT_TRUE(connection);
+        auto* application = static_cast<OVApplicationContext*>(connection->editingContext());
+        application->loadApplication(text("Tessarine").get());
+        auto zed = application->createObjectForEntity(application->entityNamed(*text("Demo_Person"), false).get());
+        application->insertObject(*zed);
+        zed->takeValueForKey(text("Zed <img src=x onerror=alert(1)>").get(), text("name").get());
+        application->saveChanges();
+    }
+    const std::string screenshot = std::string(TEST_BINARY_DIR) + "/web-browser-check.png";
+    const std::string command = std::string("python3 ") + WEB_BROWSER_CHECK + " /usr/bin/chromium http://127.0.0.1:" + std::to_string(host->port()) + prefix
+        + " ROOT " + screenshot + " 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::array<char, 4096> buffer;
+    for (size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        output.append(buffer.data(), read);
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    EXPECT_NE(output.find("after saving: Grace Hopper"), std::string::npos) << output;
+    EXPECT_NE(output.find("Zed <img src=x onerror=alert(1)>"), std::string::npos) << "the stored markup shows as text\n" << output;
+    EXPECT_NE(output.find("dialogs: 0"), std::string::npos) << output;
+    EXPECT_EQ(output.find("dark: no"), std::string::npos) << "every row and the typed name show in the screenshot\n" << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex("row 1 dark: yes\nrow 2 dark: yes\n(.*\n)*field [0-9]+ dark: yes"))) << output;
+    EXPECT_EQ(personNames(), (std::vector<std::string> {"Grace Hopper", "Zed <img src=x onerror=alert(1)>"}));
+}
