@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <exception>
 #include <fstream>
 #include <sstream>
@@ -87,7 +88,14 @@ std::string WebHost::start(const Settings& settings)
         return "the connection file cannot be read";
     if (status.st_uid != geteuid() || (status.st_mode & 0777) != 0600)
         return "the connection file must belong to this user and have mode 0600";
-    auto connectionDictionary = as<Dictionary>(PropertyList::propertyListFromString(*utf8(readFile(connectionPath->utf8()))));
+    const std::string connectionText = readFile(connectionPath->utf8());
+    if (settings.removeConnectionFile)
+        std::remove(connectionPath->utf8().c_str());
+    Ref<Dictionary> connectionDictionary;
+    try {
+        connectionDictionary = as<Dictionary>(PropertyList::propertyListFromString(*utf8(connectionText)));
+    } catch (const Exception&) {
+    }
     if (!connectionDictionary)
         return "the connection file is no property list";
     OVDatabaseConnection::setContextClass(OVApplicationContext::staticClass());

@@ -34,6 +34,7 @@ public:
         Ref<Dictionary> configuration;
         int port = 0;
         std::string address = "127.0.0.1";
+        bool removeConnectionFile = false;
     };
 
     WebHost();

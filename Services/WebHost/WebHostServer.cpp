@@ -33,6 +33,8 @@ struct WebHostOptions {
     std::string address = "127.0.0.1";
     int port = 0;
     std::string portFile;
+    // The configuration and the connection file are removed once read.
+    bool removeConfiguration = false;
 };
 
 std::optional<WebHostOptions> parsedOptions(int argc, char** argv)
@@ -40,6 +42,10 @@ std::optional<WebHostOptions> parsedOptions(int argc, char** argv)
     WebHostOptions options;
     for (int index = 1; index < argc; ++index) {
         std::string option = argv[index];
+        if (option == "--remove-config") {
+            options.removeConfiguration = true;
+            continue;
+        }
         if (index + 1 >= argc)
             return std::nullopt;
         std::string value = argv[++index];
@@ -120,12 +126,14 @@ int runWebHost(int argc, char** argv)
 {
     auto options = parsedOptions(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: WebHost --config PATH [--address A] [--port N] [--port-file PATH]\n");
+        std::fprintf(stderr, "usage: WebHost --config PATH [--address A] [--port N] [--port-file PATH] [--remove-config]\n");
         return 2;
     }
     std::ifstream configurationFile(options->configuration);
     std::ostringstream configurationText;
     configurationText << configurationFile.rdbuf();
+    if (options->removeConfiguration)
+        std::remove(options->configuration.c_str());
     Ref<Dictionary> configuration;
     try {
         configuration = as<Dictionary>(PropertyList::propertyListFromString(*String::withUTF8(configurationText.str())));
@@ -140,7 +148,7 @@ int runWebHost(int argc, char** argv)
         return 1;
     }
     WebHost host;
-    WebHost::Settings settings {configuration, port, options->address};
+    WebHost::Settings settings {configuration, port, options->address, options->removeConfiguration};
     auto error = host.start(settings);
     if (!error.empty()) {
         std::fprintf(stderr, "WebHost: %s\n", error.c_str());
