@@ -80,6 +80,11 @@ std::string WebHost::start(const Settings& settings)
         return "the configuration is no property list";
     const Dictionary& configuration = *settings.configuration;
     port_ = settings.port;
+    // Settings the host shares with the program that started it (where SQLite files lie, say).
+    if (auto* defaults = as<Dictionary>(configuration.objectForKey("userDefaults")))
+        for (const auto& [key, value] : defaults->entries())
+            if (auto* name = as<String>(key.get()))
+                UserDefaults::standardUserDefaults().setObjectForKey(value.get(), *name);
     String* connectionPath = configurationText(configuration, "databaseConnectionDicPath");
     if (!connectionPath)
         return "the configuration names no databaseConnectionDicPath";

@@ -58,6 +58,11 @@ Ref<String> WebServiceLauncher::start(const Dictionary& connectionDictionary, st
         auto configuration = MutableDictionary::dictionary();
         configuration->setObjectForKey(String::withUTF8(folder + "/connection.plist").get(), "databaseConnectionDicPath");
         configuration->setObjectForKey(String::withUTF8(folder + "/root").get(), "documentRoot");
+        // Where the program finds SQLite files, the host finds them too.
+        auto defaults = MutableDictionary::dictionary();
+        if (auto homeBased = UserDefaults::standardUserDefaults().objectForKey(*String::withUTF8("SQLiteHomeBased")))
+            defaults->setObjectForKey(homeBased.get(), "SQLiteHomeBased");
+        configuration->setObjectForKey(defaults.get(), "userDefaults");
         if (!writePrivateFile(folder + "/connection.plist", PropertyList::openStepText(&connectionDictionary)->utf8())
             || !writePrivateFile(folder + "/webhost.plist", PropertyList::openStepText(configuration.get())->utf8())) {
             *error = "the configuration of the web host could not be written";
