@@ -184,8 +184,9 @@ int runWebHost(int argc, char** argv)
         }
         writeAnswer(pending->response, response);
     };
-    server.Get(".*", handler);
-    server.Post(".*", handler);
+    // Every path, control characters included (which "." does not match).
+    server.Get(R"([\s\S]*)", handler);
+    server.Post(R"([\s\S]*)", handler);
     std::atomic<bool> listening {true};
     std::thread listener([&server, &listening] {
         server.listen_after_bind();

@@ -281,3 +281,48 @@ TEST_F(WebHostTest, InABrowserAPersonLogsOnTypesANameAndSaves)
     EXPECT_TRUE(std::regex_search(output, std::regex("row 1 dark: yes\nrow 2 dark: yes\n(.*\n)*field [0-9]+ dark: yes"))) << output;
     EXPECT_EQ(personNames(), (std::vector<std::string> {"Grace Hopper", "Zed <img src=x onerror=alert(1)>"}));
 }
+
+TEST_F(WebHostTest, DownloadsAndPicturesGoOutWithSafeHeaders)
+{
+    auto [cookie, welcome] = logOnAs("ROOT", "");
+    ASSERT_FALSE(cookie.empty()) << welcome;
+    const std::string ident = cookie.substr(13, 35);
+    const std::string root = folder.path->utf8() + "/root";
+    std::filesystem::create_directories(root + "/" + ident);
+    std::ofstream(root + "/" + ident + "/a\r\nX: y\".pdf") << "%PDF-1.4";
+    std::ofstream(root + "/cachedImages/7-picture.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+
+    const std::string download = "/downloads/" + ident + "/a%0D%0AX%3A%20y%22.pdf";
+    auto file = get(download, cookie);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 200);
+    EXPECT_EQ(file->body, "%PDF-1.4");
+    EXPECT_EQ(file->get_header_value("Content-Type"), "application/pdf");
+    EXPECT_FALSE(file->has_header("X")) << "no header of the file's name";
+    // The header as it goes over the wire (cpp-httplib's client decodes "%" in header values).
+    const std::string command = "python3 -c \"import http.client, sys; c = http.client.HTTPConnection('127.0.0.1', " + std::to_string(host->port())
+        + "); c.request('GET', '" + download + "', headers={'Cookie': '" + cookie + "'}); r = c.getresponse(); "
+          "print(r.getheader('Content-Disposition')); print(len(r.getheaders()))\"";
+    std::string wire;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::array<char, 4096> buffer;
+    for (size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        wire.append(buffer.data(), read);
+    pclose(pipe);
+    EXPECT_EQ(wire.substr(0, wire.find('\n')), "attachment; filename=\"aX: y.pdf\"; filename*=UTF-8''a%0D%0AX%3A%20y%22.pdf") << wire;
+    auto refused = get(download);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 404) << "only to the session's cookie";
+
+    auto picture = get("/cachedImages/7-picture.png");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(picture->body.size(), 16u);
+    for (const char* outside : {"/cachedImages/..%2Fconnection.plist", "/cachedImages/.hidden", "/connection.plist"}) {
+        auto answer = get(outside);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 404) << outside;
+    }
+}
