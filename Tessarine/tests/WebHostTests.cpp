@@ -5,6 +5,7 @@
 
 #include "Baserik/tests/ServiceProcess.h"
 #include "Entavo/FormContexts/OVFormContext.h"
+#include "Platform/Core/Processes/Task.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
 #include "Webbara/tests/WebbaraTestSupport.h"
 
@@ -325,4 +326,36 @@ TEST_F(WebHostTest, DownloadsAndPicturesGoOutWithSafeHeaders)
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 404) << outside;
     }
+}
+
+TEST_F(WebHostTest, ADieRequestEndsTheHostWithStatusZeroOnceItsSessionsAreGone)
+{
+    const std::string base = folder.path->utf8();
+    std::ofstream(base + "/dying.plist") << "{ databaseConnectionDicPath = \"" << connectionFile << "\"; idleTimeout = 1; dieRequestPath = \"" << base
+                                         << "/die-request\"; }\n";
+    auto task = make<Task>();
+    task->setLaunchPath(String::withUTF8(WEB_HOST_PROGRAM));
+    auto arguments = MutableArray::array();
+    for (const std::string& argument : std::vector<std::string> {"--config", base + "/dying.plist", "--port", "0", "--port-file", base + "/dying-port"})
+        arguments->addObject(String::withUTF8(argument).get());
+    task->setArguments(arguments);
+    task->setCapturesStandardOutput(true);
+    ASSERT_TRUE(task->launch());
+    int port = 0;
+    for (int tries = 0; tries < 1000 && port == 0 && task->isRunning(); ++tries) {
+        std::ifstream(base + "/dying-port") >> port;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(port, 0);
+    httplib::Client dying("127.0.0.1", port);
+    const std::string logOnAddress = "/cgi-bin/WebAdaptor/127.0.0.1/" + std::to_string(port) + "/";
+    auto form = dying.Get(logOnAddress.c_str());
+    ASSERT_TRUE(form);
+    httplib::MultipartFormDataItems items {{"id_1", "ROOT", "", ""}, {"id_2", "", "", ""}, {"sendingFormName", "UserLoginPage", "", ""},
+        {"sendingPageNumber", hiddenField(form->body, "sendingPageNumber"), "", ""}, {"csrfToken", hiddenField(form->body, "csrfToken"), "", ""}};
+    auto loggedOn = dying.Post((logOnAddress + "UserLoginPage").c_str(), {{"Cookie", cookieOf(form, "SRWebLogOn")}}, items);
+    ASSERT_FALSE(cookieOf(loggedOn, "SRWebSession").empty());
+    std::ofstream(base + "/die-request") << port << "\n";
+    EXPECT_TRUE(task->waitUntilExitWithin(60)) << "the session idles out within a few checks";
+    EXPECT_EQ(task->terminationStatus(), 0);
 }
