@@ -253,7 +253,6 @@ WebHostResponse WebHost::handleSession(const WebHostRequest& request, SRWebSessi
     session.prepareForRequest();
     auto& manager = SRWebSessionManager::sharedManager();
     session.touch(manager.now());
-    const bool post = request.method == "POST";
     std::string name = rest.empty() ? std::string() : rest.substr(1);
     if (!rest.empty() && rest[0] == '&') {
         auto* content = session.contentDicForKey(*utf8(name));
@@ -282,7 +281,7 @@ WebHostResponse WebHost::handleSession(const WebHostRequest& request, SRWebSessi
     }
     if (!page)
         return textResponse(404, "This page is not available to you.");
-    return answerOfPage(*page, request, &session, post);
+    return answerOfPage(*page, request, session);
 }
 
 WebHostResponse WebHost::logOnPage(const WebHostRequest& request, bool post)
@@ -366,9 +365,9 @@ Ref<Dictionary> WebHost::requestDictionary(const WebHostRequest& request, SRWebS
     return dictionary;
 }
 
-WebHostResponse WebHost::answerOfPage(WOPage& page, const WebHostRequest& request, SRWebSession* session, bool)
+WebHostResponse WebHost::answerOfPage(WOPage& page, const WebHostRequest& request, SRWebSession& session)
 {
-    auto answer = page.processSessionInfo(requestDictionary(request, session).get(), nullptr);
+    auto answer = page.processSessionInfo(requestDictionary(request, &session).get(), nullptr);
     return responseOfDictionary(answer.get());
 }
 

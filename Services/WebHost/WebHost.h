@@ -51,7 +51,7 @@ private:
     WebHostResponse handleAdaptor(const WebHostRequest& request, const std::string& rest);
     WebHostResponse handleSession(const WebHostRequest& request, SRWebSession& session, const std::string& rest);
     WebHostResponse logOnPage(const WebHostRequest& request, bool post);
-    WebHostResponse answerOfPage(WOPage& page, const WebHostRequest& request, SRWebSession* session, bool post);
+    WebHostResponse answerOfPage(WOPage& page, const WebHostRequest& request, SRWebSession& session);
     WebHostResponse responseOfDictionary(const Dictionary* response);
     WebHostResponse fileResponse(const std::string& path);
     // The session the request's cookie proves, nil otherwise.
