@@ -7,6 +7,7 @@
 #include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/tests/ChannelTestSupport.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Webbara/Sessions/SRWebSession.h"
 #include "Webbara/Sessions/SRWebSessionManager.h"
@@ -170,4 +171,23 @@ TEST(WebLogOnThrottleTest, FiveFailuresOfANameOrTwentyOfAnAddressWaitTenMinutes)
         addresses.recordFailure("user" + std::to_string(failure), "10.0.0.9", 100);
     EXPECT_TRUE(addresses.isBlocked("someone", "10.0.0.9", 101));
     EXPECT_FALSE(addresses.isBlocked("someone", "10.0.0.8", 101));
+}
+
+TEST_F(WebSessionTest, ADroppedSessionRemovesItsDownloadFolderOnlyUnderTheDocumentRoot)
+{
+    auto& files = FileManager::defaultManager();
+    for (const bool moved : {false, true}) {
+        SRWebSession::setDocumentRootPath((folder / "root").get());
+        auto* session = manager->sessionForUser(*text("ANNA"), true, databaseUser);
+        ASSERT_TRUE(session);
+        auto downloads = session->temporaryDownloadDirectory();
+        ASSERT_TRUE(downloads);
+        EXPECT_EQ(downloads->utf8(), (folder / "root")->utf8() + "/" + session->sessionIdent()->utf8());
+        EXPECT_TRUE(files.fileExistsAtPath(*downloads));
+        if (moved)
+            SRWebSession::setDocumentRootPath((folder / "elsewhere").get());
+        manager->removeAllSessions();
+        EXPECT_EQ(files.fileExistsAtPath(*downloads), moved) << (moved ? "outside the document root it stays" : "removed with the session");
+    }
+    SRWebSession::setDocumentRootPath(nullptr);
 }
