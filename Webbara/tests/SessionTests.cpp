@@ -191,3 +191,44 @@ TEST_F(WebSessionTest, ADroppedSessionRemovesItsDownloadFolderOnlyUnderTheDocume
     }
     SRWebSession::setDocumentRootPath(nullptr);
 }
+
+namespace {
+
+// The sessions' menus over "TXPage" rows of their own.
+class WebSessionMenuTest : public WebSessionTest {
+protected:
+    Ref<OVModel> makeModel() override
+    {
+        auto model = WebSessionTest::makeModel();
+        auto pages = tableEntity(*model, "TXPage", "TXPAGE");
+        typedAttribute(*pages, "name", "String");
+        typedAttribute(*pages, "identifier", "String");
+        return model;
+    }
+};
+
+} // namespace
+
+TEST_F(WebSessionMenuTest, WebsiteUsersGetTheDesignatedPagesInTheirOrder)
+{
+    runSQL(*file, "INSERT INTO TXPAGE (ID, NAME, IDENTIFIER) VALUES (1, 'A', 'PAGE-A'); INSERT INTO TXPAGE (ID, NAME, IDENTIFIER) VALUES (2, 'B', 'PAGE-B<');"
+                  "INSERT INTO TXPAGE (ID, NAME, IDENTIFIER) VALUES (3, 'C', 'PAGE-C');");
+    SRWebSessionManager::setPageNamesForWebsiteUsers(Array::withObjects({text("C")}).get());
+    SRWebSessionManager::setDesignatedPagesDicForWebsiteUsers(
+        Dictionary::withEntries({{text("clara"), Array::withObjects({text("B"), text("Missing"), text("A")})}}).get());
+    auto* clara = manager->sessionForUser(*text("clara"), true, websiteUser);
+    auto* bert = manager->sessionForUser(*text("bert"), true, websiteUser);
+    ASSERT_TRUE(clara && bert);
+    const std::string ident = clara->sessionIdent()->utf8();
+    EXPECT_EQ(clara->templateAfterReplacingFormMenuPlaceholder(*text("<bodyTags><ul><input type=\"hidden\" name=\"formMenuPlaceHolder\"/></ul>"))->utf8(),
+        "<ul><li><a href=\"\" >Form</a>\n<ul>\n<li><a href=\"<CGIPREFIX>" + ident + "/PAGE-B&lt;\">B</a></li>\n<li><a href=\"<CGIPREFIX>" + ident
+            + "/PAGE-A\">A</a></li>\n</ul>\n</li></ul>")
+        << "designated names first, in their order; a name without row only logs";
+    auto buttons = bert->templateAfterReplacingFormMenuPlaceholder(*text("<input type=\"hidden\" name=\"buttonMenuPlaceHolder\"/>"))->utf8();
+    EXPECT_NE(buttons.find("<tr><td><a href=\"<CGIPREFIX>" + bert->sessionIdent()->utf8() + "/PAGE-C?sendingPageNumber=<SENDINGPAGENUMBER>\"><button>C</button></a></td></tr>"),
+        std::string::npos)
+        << "the names for all website users: " << buttons;
+    EXPECT_EQ(htmlFaults(buttons), "");
+    SRWebSessionManager::setPageNamesForWebsiteUsers(nullptr);
+    SRWebSessionManager::setDesignatedPagesDicForWebsiteUsers(nullptr);
+}
