@@ -37,6 +37,8 @@ public:
     virtual void registerContentDic(Dictionary* content, const String& key) = 0;
     // The template with the user's menu in place of the menu placeholders.
     virtual Ref<String> templateAfterReplacingFormMenuPlaceholder(const String& pageTemplate) = 0;
+    // Whether the session holds a shopping-cart page ("CRM_ShoppingCartPage").
+    virtual bool hasShoppingCart() const { return false; }
     // The token every form post of the session carries ("<CSRFTOKEN>" of the pages); nil without.
     virtual Ref<String> csrfToken() const { return nullptr; }
 };

@@ -185,6 +185,9 @@ void SRWebSession::addPage(WOPage* page, const String& identifier)
     page->setAccesslevel(level.get());
 }
 
+WOPage* SRWebSession::shoppingCartPage() const { return pageForIdentifier(*webText("CRM_ShoppingCartPage")); }
+WOPage* SRWebSession::checkOutPage() const { return pageForIdentifier(*webText("CRM_CheckOutPage")); }
+
 WOPage* SRWebSession::pageForFormName(const String& formName) const { return as<WOPage>(formNameToPageDic_->objectForKey(formName)); }
 WOPage* SRWebSession::pageForIdentifier(const String& identifier) const { return as<WOPage>(pagesDic_->objectForKey(identifier)); }
 

@@ -47,6 +47,12 @@ public:
     void registerContentDic(Dictionary* content, const String& key) override;
     Ref<String> templateAfterReplacingFormMenuPlaceholder(const String& pageTemplate) override;
     Ref<String> csrfToken() const override;
+    bool hasShoppingCart() const override { return shoppingCartPage(); }
+
+    // The web shop's pages the session holds, else nil.
+    WOPage* shoppingCartPage() const;
+    WOPage* checkOutPage() const;
+    bool hasCheckOut() const { return checkOutPage(); }
 
     const std::string& cookieSecret() const { return cookieSecret_; }
     const Ref<String>& username() const { return username_; }

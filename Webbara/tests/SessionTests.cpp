@@ -9,6 +9,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Webbara/Sessions/SRWebSession.h"
 #include "Webbara/Sessions/SRWebSessionManager.h"
 #include "Webbara/Sessions/UserLoginPage.h"
@@ -231,4 +232,34 @@ TEST_F(WebSessionMenuTest, WebsiteUsersGetTheDesignatedPagesInTheirOrder)
     EXPECT_EQ(htmlFaults(buttons), "");
     SRWebSessionManager::setPageNamesForWebsiteUsers(nullptr);
     SRWebSessionManager::setDesignatedPagesDicForWebsiteUsers(nullptr);
+}
+
+namespace {
+
+// A page of the web shop's cart, as a business bundle would have one.
+class CRM_ShoppingCartPage : public WOPage {
+    OBJECT_CLASS(CRM_ShoppingCartPage)
+};
+
+} // namespace
+
+DEFINE_CLASS(CRM_ShoppingCartPage, WOPage, );
+
+TEST_F(WebSessionTest, TheShoppingCartLinkLeadsToTheSessionsCartOnceItHasOne)
+{
+    auto* session = manager->sessionForUser(*text("clara"), true, websiteUser);
+    ASSERT_TRUE(session);
+    auto* page = pageForForm("Articles.smib", "<html><body><ul><li><SHOPPINGCART></ul><content/></body></html>");
+    session->addPage(page, *text("ArticlesPage"));
+    auto before = respond(*page, nullptr);
+    EXPECT_NE(before.find("<a href=\"http://web.example/cgi-bin/WebAdaptor/web.example/8081/RegisterLoginCustomerPage\">Login</a></li>"), std::string::npos)
+        << before;
+    ASSERT_TRUE(session->pageForClass(CRM_ShoppingCartPage::staticClass()));
+    EXPECT_TRUE(session->hasShoppingCart());
+    EXPECT_FALSE(session->hasCheckOut());
+    auto after = respond(*page, nullptr);
+    EXPECT_NE(after.find("<a href=\"http://web.example/cgi-bin/WebAdaptor/web.example/8081/" + session->sessionIdent()->utf8()
+                  + "/CRM_ShoppingCartPage\">Shopping cart</a></li>"),
+        std::string::npos)
+        << after;
 }
