@@ -134,7 +134,10 @@ Ref<Dictionary> UserLoginPage::processSessionInfo(const Dictionary* sessionInfo,
     if (!session) {
         throttle_.recordFailure(username->utf8(), address, now);
         SRLog("A log-on failed");
-        return WOPage::processSessionInfo(sessionInfo, userInfo, false);
+        auto answer = WOPage::processSessionInfo(sessionInfo, userInfo, false);
+        // The page keeps no posted password.
+        sessionInfo_ = Dictionary::dictionary();
+        return answer;
     }
     forgetSendingPage();
     return welcomeResponse(*session, sessionInfo, userInfo);
