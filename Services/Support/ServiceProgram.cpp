@@ -30,25 +30,6 @@ void onStopSignal(int)
     [[maybe_unused]] auto written = write(stopSignalPipe[1], &byte, 1);
 }
 
-// SIGTERM and SIGINT end the run loop after its pass, so the program closes its files and
-// connections (a service's last registrations are committed) instead of dying mid-pass.
-void stopRunLoopOnSignals()
-{
-    if (pipe2(stopSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    RunLoop::main().addFileDescriptor(stopSignalPipe[0], [] {
-        char bytes[16];
-        while (read(stopSignalPipe[0], bytes, sizeof bytes) > 0) {
-        }
-        RunLoop::main().stop();
-    });
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
 // The options, or nullopt (reported) when the command line holds something else.
 std::optional<ServiceOptions> parsedServiceOptions(int argc, char** argv, const char* name, int defaultPort,
     std::map<std::string, std::string> ownOptions)
@@ -132,6 +113,23 @@ std::optional<EngineServerArguments> engineServerArguments(int argc, char** argv
 }
 
 } // namespace
+
+void stopRunLoopOnSignals()
+{
+    if (pipe2(stopSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    RunLoop::main().addFileDescriptor(stopSignalPipe[0], [] {
+        char bytes[16];
+        while (read(stopSignalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        RunLoop::main().stop();
+    });
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 std::optional<EngineServerArguments> parsedEngineServerArguments(int argc, char** argv, const char* name, bool takesAllowEditing)
 {

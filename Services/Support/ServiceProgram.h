@@ -41,6 +41,10 @@ int runServiceProgram(int argc, char** argv, const char* name, int defaultPort, 
 // write the port file.
 int serveRootObject(const char* name, Ref<Object> root, const SRProtocol& protocol, const std::string& address, int port, const std::string& portFile);
 
+// SIGTERM and SIGINT end the main run loop after its pass, so the program closes its files and
+// connections (a service's last registrations are committed) instead of dying mid-pass.
+void stopRunLoopOnSignals();
+
 // What a program hosting a controller of the map engine (RouteServer, MapServer, LocateServer) is
 // told on its command line:
 //   <name> [--address HOST] [--port-file PATH] [--allow-editing] PORT OPTION [CONFIGURATION]

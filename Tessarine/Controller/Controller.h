@@ -2,12 +2,14 @@
 
 #include "Quarivo/Application/SRApplicationController.h"
 
+#include <memory>
 #include <vector>
 
 class ApplicationSettings;
 class DesignSession;
 struct LogOnResourcePaths;
 class OVHostChannel;
+class WebServiceLauncher;
 
 // The application delegate of the program: the application controller with the program's launch
 // defaults and TeX check (ControllerLaunch.cpp), its log-on additions — the schema update and
@@ -76,6 +78,9 @@ public:
     void updateFormMenu(bool groupFormsExist) override;
     void designForm(Object* sender);
     void toggleMode(Object* sender);
+    // "Web Service…": starts the web host on the logged-on database (once) and opens its log-on
+    // page in the desktop's browser (ControllerWebService.cpp).
+    void startWebService(Object* sender);
     DesignSession* currentDesignSession() const { return designSession_.get(); }
 
     // The program's persistent settings ("SRUserDefaults_<process name>" in the home folder).
@@ -112,4 +117,7 @@ private:
     // The forms of the "Design" submenu, in its order.
     std::vector<Ref<String>> designedIdentifiers_;
     Ref<DesignSession> designSession_;
+    // The log-on's connection dictionary, which the web host logs on with.
+    Ref<Dictionary> connectionDictionary_;
+    std::unique_ptr<WebServiceLauncher> webService_;
 };

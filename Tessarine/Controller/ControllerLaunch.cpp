@@ -20,6 +20,7 @@
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"
 #include "Tessarine/Controller/DesignSession.h"
+#include "Tessarine/Controller/WebServiceLauncher.h"
 #include "Tessarine/Launch/TeXInstallation.h"
 
 DEFINE_CLASS(Controller, SRApplicationController,
@@ -34,7 +35,8 @@ DEFINE_CLASS(Controller, SRApplicationController,
     c.method("application:openFile:", &Controller::applicationOpenFile);
     c.method("openFile:", &Controller::openFile);
     c.method("designForm:", &Controller::designForm);
-    c.method("toggleMode:", &Controller::toggleMode););
+    c.method("toggleMode:", &Controller::toggleMode);
+    c.method("startWebService:", &Controller::startWebService););
 
 namespace {
 

@@ -118,6 +118,7 @@ bool Controller::createDatabaseConnectionWithConnectionDic(const Dictionary& con
         return false;
     if (!LogOnImport::putUserIntoGroup(*editingContext()))
         SRLog("The user could not be put into a group");
+    connectionDictionary_ = Ref<Dictionary>(const_cast<Dictionary*>(&connectionDictionary));
     return true;
 }
 

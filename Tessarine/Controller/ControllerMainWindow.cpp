@@ -16,6 +16,7 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Tessarine/Controller/DesignSession.h"
+#include "Tessarine/Controller/WebServiceLauncher.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ bool Controller::applicationShouldTerminate(Application* application)
     if (!SRApplicationController::applicationShouldTerminate(application))
         return false;
     endDesignSession();
+    if (webService_)
+        webService_->stop();
     return true;
 }
 
@@ -102,6 +105,8 @@ bool Controller::validateMenuItem(MenuItem* item)
     auto action = item ? item->action() : std::nullopt;
     if (action && *action == Selector("toggleMode:"))
         item->setState(designSession_ && !designSession_->designMode() ? 1 : 0);
+    if (action && *action == Selector("startWebService:"))
+        return isLoggedOn() && connectionDictionary_;
     for (const auto& command : commandsOfLaterParts) {
         if (action && *action == Selector(command.action))
             return Class::named(command.className) != nullptr;

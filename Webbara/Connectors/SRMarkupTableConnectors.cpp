@@ -17,6 +17,7 @@
 #include "Webbara/Connectors/WebbaraPostedValues.h"
 #include "Webbara/HTML/SRMarkupCarrier.h"
 #include "Webbara/HTML/WebbaraText.h"
+#include "Webbara/HTML/WebbaraValueHTML.h"
 #include "Webbara/Pages/WOPage.h"
 #include "Webbara/Pages/WOPageExtension.h"
 
@@ -63,6 +64,19 @@ ColumnValueKey columnValueKey(const String& key, OVObject* object)
         result.height = size->substringFromIndex(x + 1);
     }
     return result;
+}
+
+// A cell's cached picture: nil where the cache does not apply (no cache folder, no blob, no
+// "<key>CachedExtension" attribute), the empty text where the picture could not be cached.
+Ref<String> cachedImageName(OVObject* object, const String& valueKey)
+{
+    OVEntity* entity = object ? object->entity() : nullptr;
+    auto attribute = entity ? entity->findAttributeNamed(valueKey) : nullptr;
+    if (!attribute || !attribute->isBlobObject() || !entity->findAttributeNamed(*String::format("%@CachedExtension", &valueKey))
+        || !WOPage::cachedImagesFolder())
+        return nullptr;
+    auto name = WOPage::ensureCachedImageForObject(*object, valueKey);
+    return name ? name : String::string();
 }
 
 Ref<String> contentKeyOf(OVObject* object, const String& key)
@@ -209,7 +223,12 @@ void SRMarkupTableViewConnector::insertValuesFromDisplayGroupIntoString(std::u16
             Ref<Object> value = nilForNull(element->valueForKeyPath(*valueKey.key));
             Ref<String> cell;
             std::u16string_view alignment;
-            if (auto* data = as<Data>(value.get())) {
+            if (auto cachedName = cachedImageName(object, *valueKey.key)) {
+                auto source = cachedName->length() > 0
+                    ? stringAfterReplacingBaseURLWithSessionInfo(*String::format("<BASEURL>/cachedImages/%@", escapedValueText(*cachedName, false)), sessionInfo)
+                    : String::string();
+                cell = String::format("<img src=\"%@\" width=\"%@\" height=\"%@\" />", source, valueKey.width, valueKey.height);
+            } else if (auto* data = as<Data>(value.get())) {
                 cell = String::format("<img src=\"%@\" width=\"%@\" height=\"%@\" />", contentURLForData(*data, *contentKeyOf(object, key), owner, sessionInfo),
                     valueKey.width, valueKey.height);
             } else if (valueKey.key->hasSuffix(*webText("URL"))) {

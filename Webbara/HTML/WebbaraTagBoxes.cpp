@@ -91,7 +91,8 @@ Ref<String> WebbaraTagBox::htmlForContents(const String* contents, const Diction
     Ref<String> formContent = attributeText(attributes, "formContent");
     return String::format("<center><form id=\"myform\" action=\"<CGIPREFIX>%@\" method=\"POST\" enctype=\"multipart/form-data\">\n%@\n%@\n"
                           "<input type=\"hidden\" name=\"sendingFormName\" value=\"%@\"/>\n"
-                          "<input type=\"hidden\" name=\"sendingPageNumber\" value=\"<SENDINGPAGENUMBER>\"/>\n%@\n</form></center>",
+                          "<input type=\"hidden\" name=\"sendingPageNumber\" value=\"<SENDINGPAGENUMBER>\"/>\n"
+                          "<input type=\"hidden\" name=\"csrfToken\" value=\"<CSRFTOKEN>\"/>\n%@\n</form></center>",
         action, webText(noDefaultButton ? invisibleDefaultButton : ""), inner, title ? title : String::string(),
         formContent ? unquotedXMLString(*formContent) : String::string());
 }

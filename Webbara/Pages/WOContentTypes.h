@@ -5,7 +5,6 @@
 class Data;
 class String;
 
-// The content type of picture data by its first bytes ("image/png", "image/jpeg", "image/gif",
-// "image/tiff", "application/pdf"; "application/octet-stream" otherwise). The web responses'
-// content-type table takes this place when it comes.
+// The content type of picture data: the content type of its image kind ("png", "gif", "tiff",
+// "jpg", "pdf"; none for other data) in the responses' table (WOPage::mimeTypeForExtension).
 Ref<String> contentTypeForImageData(const Data& data);

@@ -8,9 +8,11 @@
 #include <string>
 
 class Array;
+class Data;
 class Dictionary;
 class MutableDictionary;
 class OVEditingContext;
+class OVObject;
 class SRMarkupCarrier;
 class WOPageSession;
 
@@ -132,6 +134,40 @@ public:
     static Ref<String> webbaraText(const char* key);
     // What the visitor reads when something failed whose details only the log gets.
     static Ref<String> generalFailureText();
+
+    // Responses besides the composed page.
+    // The content type of a file extension, compared in upper case ("application/octet-stream"
+    // for any extension outside the table).
+    static Ref<String> mimeTypeForExtension(const String& extension);
+    // A download: the content type of the file name's extension and, with a file name,
+    // "contentDisposition" "attachment; filename=<name>" (the host writes the header safely).
+    Ref<Dictionary> downloadWithData(Data* data, const String* filename, const Dictionary* sessionInfo) const;
+    // The same for a picture: its image kind's content type, the name's extension replaced by it.
+    Ref<Dictionary> downloadWithImageData(Data* data, const String* filename, const Dictionary* sessionInfo) const;
+    // The picture alone, or with the back button a page showing it (registered in the session).
+    Ref<Dictionary> pageWithImageData(Data* data, const String* title, const Dictionary* sessionInfo, bool backButton);
+    // A page that sends the browser on to "<CGIPREFIX>/<ident>/<page ident>[&<action>]".
+    static Ref<Dictionary> pageWithSessionIdent(const String& sessionIdent, const String& pageIdent, const String* action, const Dictionary* sessionInfo);
+    // A message page: in the template (with a back button to the page path or to the previous
+    // page), else a fixed error page.
+    static Ref<Dictionary> pageWithMessage(const String& message, const String* imageHTML, const Dictionary* sessionInfo, const String* pageTemplate,
+        const String* pagePath, bool backButton, const Dictionary* languageDic);
+    // The message in this page's template, with the back button.
+    Ref<Dictionary> pageWithMessage(const String& message, const Dictionary* sessionInfo, const String* pagePath);
+    // The same with a picture above the message (registered in the session).
+    Ref<Dictionary> pageWithMessage(const String& message, Data* imageData, const Dictionary* sessionInfo, const String* pagePath);
+    // A picture of the main bundle registered in the session under its name.
+    void registerImageNamed(const String& name, const String& extension);
+    // "#id_<name>#" (and "#id_<part after the first _>#") → the picture's address in the session.
+    void prepareImageReference(const String& name, std::u16string& text) const;
+
+    // Pictures of table cells kept as files in "cachedImages" of the document root.
+    // The folder when it exists, else nil.
+    static Ref<String> cachedImagesFolder();
+    // The file name of the cached copy of the object's picture under the key, written on first
+    // use ("<primary key>-<key>[-n].<kind>"); the name goes into "<key>CachedExtension" and is saved
+    // through a context of its own, never with the visitor's other edits. nil without picture.
+    static Ref<String> ensureCachedImageForObject(OVObject& object, const String& key);
 
 protected:
     // The page text for a request that ended on the message: the template with the message, in

@@ -90,7 +90,20 @@ Ref<String> stringAfterReplacingPlaceholdersWithSessionInfo(const String& text, 
     auto result = stringAfterReplacingMainURLWithSessionInfo(text, sessionInfo);
     result = stringAfterReplacingCGIPrefixWithSessionInfo(*result, sessionInfo);
     result = stringAfterReplacingBaseURLWithSessionInfo(*result, sessionInfo);
-    return stringAfterReplacingSessionIdentWithSession(*result, session);
+    result = stringAfterReplacingSessionIdentWithSession(*result, session);
+    return stringAfterReplacingFormTokenWithSessionInfo(*result, sessionInfo, session);
+}
+
+Ref<String> stringAfterReplacingFormTokenWithSessionInfo(const String& text, const Dictionary* sessionInfo, WOPageSession* session)
+{
+    if (text.characters().find(u"<CSRFTOKEN>") == std::u16string::npos)
+        return Ref<String>(const_cast<String*>(&text));
+    Ref<String> token = session ? session->csrfToken() : nullptr;
+    if (!token && sessionInfo)
+        token = as<String>(sessionInfo->objectForKey("csrfToken"));
+    std::u16string characters = text.characters();
+    replaceAllOccurrences(characters, u"<CSRFTOKEN>", token ? escapedValueText(*token, false)->characters() : u"");
+    return String::withCharacters(std::move(characters));
 }
 
 Ref<String> stringAfterReplacingMainURLWithSessionInfo(const String& text, const Dictionary*)

@@ -11,7 +11,7 @@ class String;
 class WOPage;
 class WOPageSession;
 
-// "<MAINURL>", "<CGIPREFIX>", "<BASEURL>" and "<SESSIONIDENT>/", in that order.
+// "<MAINURL>", "<CGIPREFIX>", "<BASEURL>", "<SESSIONIDENT>/" and "<CSRFTOKEN>", in that order.
 Ref<String> stringAfterReplacingPlaceholdersWithSessionInfo(const String& text, const Dictionary* sessionInfo, WOPageSession* session);
 // "<MAINURL>" → "<CGIPREFIX>/<SESSIONIDENT>".
 Ref<String> stringAfterReplacingMainURLWithSessionInfo(const String& text, const Dictionary* sessionInfo);
@@ -23,6 +23,11 @@ Ref<String> stringAfterReplacingCGIPrefixWithSessionInfo(const String& text, con
 Ref<String> stringAfterReplacingBaseURLWithSessionInfo(const String& text, const Dictionary* sessionInfo);
 // "<SESSIONIDENT>/" → the session ident and "/", or nothing without session or ident.
 Ref<String> stringAfterReplacingSessionIdentWithSession(const String& text, WOPageSession* session);
+// The template without its menu placeholders and "<bodyTags>".
+Ref<String> templateWithoutMenus(const String& pageTemplate);
+// "<CSRFTOKEN>" → the session's form token, else the request's "csrfToken" (set by the host for
+// pages without session), else nothing.
+Ref<String> stringAfterReplacingFormTokenWithSessionInfo(const String& text, const Dictionary* sessionInfo, WOPageSession* session);
 // Every "http:" as "https:".
 Ref<String> stringAfterReplacingAllHTTPs(const String& text);
 

@@ -173,5 +173,10 @@ void WOPage::prepareTemplate(std::u16string& page) const
         replaceAllOccurrences(page, u"<PAYPALMERCHANTID>", merchant->characters());
     auto ident = sessionIdent();
     replaceAllOccurrences(page, u"<SESSIONIDENT>/", ident ? String::format("%@/", ident)->characters() : u"");
-    replaceAllOccurrences(page, u"<SHOPPINGCART>", u"<a href=\"<CGIPREFIX>/RegisterLoginCustomerPage\">Login</a></li>");
+    WOPageSession* session = pageSession();
+    if (session && session->hasShoppingCart())
+        replaceAllOccurrences(page, u"<SHOPPINGCART>",
+            String::format("<a href=\"<CGIPREFIX>/%@/CRM_ShoppingCartPage\">%@</a></li>", ident, htmlRepresentation(*webbaraText("ShoppingCart")))->characters());
+    else
+        replaceAllOccurrences(page, u"<SHOPPINGCART>", u"<a href=\"<CGIPREFIX>/RegisterLoginCustomerPage\">Login</a></li>");
 }

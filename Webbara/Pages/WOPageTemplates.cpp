@@ -54,14 +54,6 @@ Ref<String> templateTextAtPath(const String& path, const String* templateFile, c
     return text;
 }
 
-// The template without its menu placeholders and "<bodyTags>".
-Ref<String> templateWithoutMenus(const String& pageTemplate)
-{
-    std::u16string text = pageTemplate.characters();
-    for (const char* placeholder : {"<bodyTags>", "<input type=\"hidden\" name=\"formMenuPlaceHolder\"/>", "<input type=\"hidden\" name=\"buttonMenuPlaceHolder\"/>"})
-        replaceAllOccurrences(text, webText(placeholder)->characters(), u"");
-    return String::withCharacters(std::move(text));
-}
 
 Ref<Dictionary> propertyListOfText(const String* text)
 {
@@ -76,6 +68,14 @@ Ref<Dictionary> propertyListOfText(const String* text)
 }
 
 } // namespace
+
+Ref<String> templateWithoutMenus(const String& pageTemplate)
+{
+    std::u16string text = pageTemplate.characters();
+    for (const char* placeholder : {"<bodyTags>", "<input type=\"hidden\" name=\"formMenuPlaceHolder\"/>", "<input type=\"hidden\" name=\"buttonMenuPlaceHolder\"/>"})
+        replaceAllOccurrences(text, webText(placeholder)->characters(), u"");
+    return String::withCharacters(std::move(text));
+}
 
 bool WOPage::initWithEditingContext(OVEditingContext* editingContext, const String* pageTemplate, const String* formAction, bool templateIsPath)
 {

@@ -8,6 +8,7 @@ struct WebSettings {
     Ref<String> host;
     int port = -1;
     bool secureCGIPrefix = false;
+    Ref<String> documentRootPath;
 };
 
 WebSettings& webSettings()
@@ -24,3 +25,5 @@ int WOWebSettings::port() { return webSettings().port; }
 void WOWebSettings::setPort(int port) { webSettings().port = port; }
 bool WOWebSettings::secureCGIPrefix() { return webSettings().secureCGIPrefix; }
 void WOWebSettings::setSecureCGIPrefix(bool secure) { webSettings().secureCGIPrefix = secure; }
+Ref<String> WOWebSettings::documentRootPath() { return webSettings().documentRootPath; }
+void WOWebSettings::setDocumentRootPath(const String* path) { webSettings().documentRootPath = path ? String::withCharacters(path->characters()) : nullptr; }

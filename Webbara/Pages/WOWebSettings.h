@@ -21,6 +21,9 @@ public:
     static void setPort(int port);
     static bool secureCGIPrefix();
     static void setSecureCGIPrefix(bool secure);
+    // The folder of the web service's files: "cachedImages" and the sessions' download folders.
+    static Ref<String> documentRootPath();
+    static void setDocumentRootPath(const String* path);
 };
 
 // A page's session as the page asks it: its ident, the browser kind, its form context, the register
@@ -34,4 +37,8 @@ public:
     virtual void registerContentDic(Dictionary* content, const String& key) = 0;
     // The template with the user's menu in place of the menu placeholders.
     virtual Ref<String> templateAfterReplacingFormMenuPlaceholder(const String& pageTemplate) = 0;
+    // Whether the session holds a shopping-cart page ("CRM_ShoppingCartPage").
+    virtual bool hasShoppingCart() const { return false; }
+    // The token every form post of the session carries ("<CSRFTOKEN>" of the pages); nil without.
+    virtual Ref<String> csrfToken() const { return nullptr; }
 };

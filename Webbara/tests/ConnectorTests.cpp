@@ -2,8 +2,12 @@
 // and taken from a post of the page's own form only, table cells, selections and removals,
 // actions, and what is stored, read back with SQLite directly.
 
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/Model/OVEntity.h"
+#include "Entavo/tests/ChannelTestSupport.h"
+#include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
@@ -170,4 +174,81 @@ TEST_F(WebConnectorTest, PopUpsChooseAnObjectAndPicturesComeFromTheContentRegist
     auto* options = lines->markupCarrier()->displayGroupForIdent(text("2").get());
     ASSERT_TRUE(options);
     EXPECT_EQ(options->numberOfSelectedObjects(), 0u);
+}
+
+namespace {
+
+// Articles whose pictures are cached as files: an application context (whose form contexts the
+// pages work in), "pictureCachedExtension" beside "picture", and a document root with
+// "cachedImages" that already holds two copies of article 1's picture.
+class WebCachedImageTest : public WebPageTest {
+protected:
+    void SetUp() override
+    {
+        WebPageTest::SetUp();
+        auto cache = root / "cachedImages";
+        ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*cache, false));
+        for (const char* taken : {"1-picture.png", "1-picture-1.png"})
+            ASSERT_TRUE(Data::withBytes("taken", 5)->writeToFile(*cache->stringByAppendingPathComponent(*text(taken)), true));
+        WOWebSettings::setDocumentRootPath(root.path.get());
+        runSQL(*file, "INSERT INTO TEST_ARTICLE (ID, NAME) VALUES (1, 'Anvil'); INSERT INTO TEST_ARTICLE (ID, NAME) VALUES (2, 'Bolt');"
+                      "INSERT INTO TEST_LINE (ID, ARTICLEID, QUANTITY) VALUES (1001, 1, 5);");
+    }
+    void TearDown() override
+    {
+        WOWebSettings::setDocumentRootPath(nullptr);
+        WebPageTest::TearDown();
+    }
+    Ref<OVDatabaseEditingContext> makeContext() override { return make<OVApplicationContext>(); }
+    Ref<OVModel> makeModel() override
+    {
+        auto model = WebPageTest::makeModel();
+        typedAttribute(*model->entityNamed(*text("Test_Article")), "pictureCachedExtension", "String");
+        return model;
+    }
+
+    std::string cachedFile(const char* name) const
+    {
+        auto contents = FileManager::defaultManager().contentsAtPath(*(root / "cachedImages")->stringByAppendingPathComponent(*text(name)));
+        return contents ? std::string(reinterpret_cast<const char*>(contents->bytes()), contents->length()) : "(none)";
+    }
+
+    ScratchFolder root;
+};
+
+} // namespace
+
+TEST_F(WebCachedImageTest, TablePicturesComeFromTheCacheAndTheirNamesAreSavedApart)
+{
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    runInFile(*file, "UPDATE TEST_ARTICLE SET PICTURE = x'89504E470D0A1A0A0000000D49484452' WHERE ID = 1");
+    auto formContext = OVFormContext::formContextWithApplicationContext(*static_cast<OVApplicationContext*>(context.get()));
+    auto lines = make<WOPage>();
+    lines->setResourceName(text("Lines.smib").get());
+    ASSERT_TRUE(lines->initWithEditingContext(formContext.get(), text("<html><body><content/></body></html>").get(), text("sss1/LinesPage").get()));
+    // The visitor's pending edit, which the save of the picture's name must neither save nor undo.
+    auto* options = lines->markupCarrier()->displayGroupForIdent(text("2").get());
+    ASSERT_TRUE(options);
+    auto* bolt = as<OVObject>(options->displayedObjectAtIndex(1));
+    ASSERT_TRUE(bolt);
+    bolt->takeValueForKey(text("Bolt M8").get(), text("name").get());
+
+    auto body = respond(*lines, nullptr);
+    EXPECT_NE(body.find("/cachedImages/1-picture-2.png\" width=\"200\" height=\"100\" />"), std::string::npos) << body;
+    EXPECT_NE(body.find("/cachedImages/1-picture-2.png\" width=\"166\" height=\"56\" />"), std::string::npos) << "one copy for both columns";
+    EXPECT_EQ(body.find("&Test_Article$1$picture"), std::string::npos) << "not through the content register";
+    EXPECT_NE(body.find("<img src=\"\" width=\"200\" height=\"100\" />"), std::string::npos) << "an article without picture";
+    EXPECT_EQ(cachedFile("1-picture-2.png"), png);
+    EXPECT_EQ(cachedFile("1-picture.png"), "taken") << "existing copies stay";
+    EXPECT_EQ(rowsInFile(*file, "SELECT ID, PICTURECACHEDEXTENSION, NAME FROM TEST_ARTICLE ORDER BY ID"),
+        (std::vector<std::vector<std::string>> {{"1", "1-picture-2.png", "Anvil"}, {"2", "NULL", "Bolt"}}))
+        << "the name saved, the visitor's edit not";
+    EXPECT_TRUE(formContext->hasChanges()) << "the visitor's edit still pending";
+    EXPECT_EQ(textOfValue(bolt->valueForKey(*text("name")).get()), "Bolt M8");
+
+    body = respond(*lines, nullptr);
+    EXPECT_NE(body.find("/cachedImages/1-picture-2.png\""), std::string::npos) << "the saved name is used again";
+    EXPECT_EQ(cachedFile("1-picture-3.png"), "(none)");
+    lines = nullptr;
+    formContext->shutdown();
 }

@@ -86,6 +86,7 @@ TEST_F(WebGenerators, EveryElementKindAgainstGoldenHTML)
             "In&nbsp;stock\n"
             "<input type=\"hidden\" name=\"sendingFormName\" value=\"Articles\"/>\n"
             "<input type=\"hidden\" name=\"sendingPageNumber\" value=\"<SENDINGPAGENUMBER>\"/>\n"
+            "<input type=\"hidden\" name=\"csrfToken\" value=\"<CSRFTOKEN>\"/>\n"
             "<input type=\"hidden\" name=\"x\" value=\"1\"/>\n</form></center>"},
     };
     std::string page;

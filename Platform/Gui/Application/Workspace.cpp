@@ -54,6 +54,7 @@ bool openWithDesktop(const String& path) { return launcher().launch("xdg-open", 
 void Workspace::setLauncher(WorkspaceLauncher* launcher) { installedLauncher = launcher; }
 
 bool Workspace::openFile(const String& path) { return openWithDesktop(path); }
+bool Workspace::openURL(const String& url) { return openWithDesktop(url); }
 
 bool Workspace::revealFile(const String& path)
 {

@@ -25,6 +25,8 @@ public:
 
     // Opens the file in the desktop's program for its type; NO when the desktop cannot.
     static bool openFile(const String& path);
+    // Opens the address in the desktop's browser; NO when the desktop cannot.
+    static bool openURL(const String& url);
     // Shows the folder that holds the file in the desktop's file viewer; NO when it cannot.
     static bool revealFile(const String& path);
     // The desktop's icon for files of the type (a file name extension such as "pdf", without the

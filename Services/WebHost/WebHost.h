@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Platform/Core/Runtime/Ref.h"
+#include "Services/WebHost/WebHostMessages.h"
+
+#include <map>
+#include <string>
+
+class Array;
+class Dictionary;
+class OVDatabaseConnection;
+class OVFormContext;
+class SRWebSession;
+class String;
+class UserLoginPage;
+class WOPage;
+
+// The web thread's side of the web host: logs on to the database, sets the session manager's
+// settings from the configuration and answers each request. URLs:
+//   /cgi-bin/WebAdaptor/<host>/<port>/                  the log-on page (also "UserLoginPage")
+//   …/<port>/<session ident>/<page>                      a page of the session (TXPage identifier
+//                                                        or name of its menu, "Page<n>", a listed
+//                                                        page class)
+//   …/<port>/<session ident>/<key>, …/<session ident>&<key>   content registered in the session
+//   …/<port>/<file.ext>                                  a resource of the bundles
+//   /cachedImages/<file>                                 the cached table pictures
+//   /downloads/<session ident>/<file>                    the session's download folder
+// A session's URLs need its cookie; every POST needs the session's form token (the log-on form's
+// is bound to a short-lived pre-session cookie). Main thread only.
+class WebHost {
+public:
+    struct Settings {
+        // The configuration's property list.
+        Ref<Dictionary> configuration;
+        int port = 0;
+        std::string address = "127.0.0.1";
+        bool removeConnectionFile = false;
+    };
+
+    WebHost();
+    ~WebHost();
+    // Reads the connection file (refused unless the user owns it with mode 0600), logs on and sets
+    // the manager's settings. An error text, empty on success.
+    std::string start(const Settings& settings);
+    WebHostResponse handle(const WebHostRequest& request);
+    // The idle check: YES when the service is asked to end.
+    bool shouldDie();
+    void stop();
+
+private:
+    WebHostResponse handleAdaptor(const WebHostRequest& request, const std::string& rest);
+    WebHostResponse handleSession(const WebHostRequest& request, SRWebSession& session, const std::string& rest);
+    WebHostResponse logOnPage(const WebHostRequest& request, bool post);
+    WebHostResponse answerOfPage(WOPage& page, const WebHostRequest& request, SRWebSession& session);
+    WebHostResponse responseOfDictionary(const Dictionary* response);
+    WebHostResponse fileResponse(const std::string& path);
+    // The session the request's cookie proves, nil otherwise.
+    SRWebSession* sessionOfRequest(const WebHostRequest& request, const std::string& ident);
+    Ref<Dictionary> requestDictionary(const WebHostRequest& request, SRWebSession* session) const;
+    std::string preSessionToken(const WebHostRequest& request, WebHostResponse& response);
+
+    Ref<OVDatabaseConnection> connection_;
+    Ref<OVFormContext> logOnContext_;
+    Ref<UserLoginPage> logOnPage_;
+    // Page classes a session may open by name.
+    Ref<Array> pageClasses_;
+    std::string hostText_;
+    int port_ = 0;
+    // Pre-session cookie → {form token, expiry}.
+    std::map<std::string, std::pair<std::string, double>> preSessions_;
+};

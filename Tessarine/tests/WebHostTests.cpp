@@ -1,0 +1,361 @@
+// The web host program over the demo database: a visitor logs on with the form, follows the menu to
+// "Persons" and saves a name, driven over HTTP by cpp-httplib's client; every HTML answer passes
+// the HTML checker, what was saved is read back with SQLite. The refusals of a session's
+// addresses, posts and cookies.
+
+#include "Baserik/tests/ServiceProcess.h"
+#include "Entavo/FormContexts/OVFormContext.h"
+#include "Platform/Core/Processes/Task.h"
+#include "Tessarine/tests/TessarineTestSupport.h"
+#include "Webbara/tests/WebbaraTestSupport.h"
+
+#include <httplib.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// The value of the hidden field of the page, empty without.
+std::string hiddenField(const std::string& page, const std::string& name)
+{
+    std::smatch match;
+    std::regex pattern("name=\"" + name + "\" value=\"([^\"]*)\"");
+    return std::regex_search(page, match, pattern) ? match[1].str() : std::string();
+}
+
+// The "name=value" part of the response's cookie of that name, empty without.
+std::string cookieOf(const httplib::Result& result, const std::string& name)
+{
+    if (!result)
+        return {};
+    for (const auto& [header, value] : result->headers)
+        if (header == "Set-Cookie" && value.starts_with(name + "="))
+            return value.substr(0, value.find(';'));
+    return {};
+}
+
+std::string setCookieHeader(const httplib::Result& result, const std::string& name)
+{
+    if (!result)
+        return {};
+    for (const auto& [header, value] : result->headers)
+        if (header == "Set-Cookie" && value.starts_with(name + "="))
+            return value;
+    return {};
+}
+
+} // namespace
+
+class WebHostTest : public TessarineDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        TessarineDatabaseTest::SetUp();
+        importAsRoot(applicationResourcePaths());
+        {
+            auto connection = logOn("ROOT");
+            ASSERT_TRUE(connection);
+            auto* application = static_cast<OVApplicationContext*>(connection->editingContext());
+            application->loadApplication(text("Tessarine").get());
+            auto ada = application->createObjectForEntity(application->entityNamed(*text("Demo_Person"), false).get());
+            application->insertObject(*ada);
+            ada->takeValueForKey(text("Ada").get(), text("name").get());
+            ada->takeValueForKey(text("London").get(), text("city").get());
+            application->saveChanges();
+        }
+        const std::string base = folder.path->utf8();
+        connectionFile = base + "/connection.plist";
+        std::ofstream(connectionFile) << "{ adaptorName = SQLite; databaseName = Tessarine; pathToDatabase = \"" << file->utf8()
+                                      << "\"; userName = ROOT; password = \"\"; }\n";
+        chmod(connectionFile.c_str(), 0600);
+        configurationFile = base + "/webhost.plist";
+        std::ofstream(configurationFile) << "{ databaseConnectionDicPath = \"" << connectionFile << "\"; documentRoot = \"" << base
+                                         << "/root\"; dieRequestPath = \"" << base << "/die\"; welcomeMessage = \"Welcome\"; }\n";
+        host = std::make_unique<ServiceProcess>(WEB_HOST_PROGRAM, [this](int port, const std::string& portFile, const std::string&) {
+            return std::vector<std::string> {"--config", configurationFile, "--port", std::to_string(port), "--port-file", portFile};
+        });
+        ASSERT_NE(host->port(), 0);
+        prefix = "/cgi-bin/WebAdaptor/127.0.0.1:" + std::to_string(host->port()) + "/" + std::to_string(host->port()) + "/";
+        client = std::make_unique<httplib::Client>("127.0.0.1", host->port());
+    }
+    void TearDown() override
+    {
+        client = nullptr;
+        host = nullptr;
+        std::string joined;
+        for (const auto& body : bodies)
+            joined += (joined.empty() ? "" : "\x1e") + body;
+        if (!bodies.empty())
+            EXPECT_EQ(htmlFaults(joined), "");
+        TessarineDatabaseTest::TearDown();
+    }
+
+    // An HTML answer, kept for the checker.
+    httplib::Result get(const std::string& path, const std::string& cookies = {})
+    {
+        httplib::Headers headers;
+        if (!cookies.empty())
+            headers.emplace("Cookie", cookies);
+        auto result = client->Get(path.c_str(), headers);
+        keep(result);
+        return result;
+    }
+    httplib::Result post(const std::string& path, const Fields& fields, const std::string& cookies = {})
+    {
+        httplib::Headers headers;
+        if (!cookies.empty())
+            headers.emplace("Cookie", cookies);
+        httplib::MultipartFormDataItems items;
+        for (const auto& [name, value] : fields)
+            items.push_back({name, value, "", ""});
+        auto result = client->Post(path.c_str(), headers, items);
+        keep(result);
+        return result;
+    }
+    void keep(const httplib::Result& result)
+    {
+        if (result && result->get_header_value("Content-Type").starts_with("text/html"))
+            bodies.push_back(result->body);
+    }
+
+    // Logs on with the form as the user; the session cookie ("SRWebSession=…") and the welcome page.
+    std::pair<std::string, std::string> logOnAs(const char* user, const char* password)
+    {
+        auto form = get(prefix);
+        if (!form)
+            return {};
+        auto preSession = cookieOf(form, "SRWebLogOn");
+        auto answer = post(prefix + "UserLoginPage",
+            {{"id_1", user}, {"id_2", password}, {"id_3", "Log on"}, {"sendingFormName", "UserLoginPage"},
+                {"sendingPageNumber", hiddenField(form->body, "sendingPageNumber")}, {"csrfToken", hiddenField(form->body, "csrfToken")}},
+            preSession);
+        return {cookieOf(answer, "SRWebSession"), answer ? answer->body : "(no answer: " + httplib::to_string(answer.error()) + ")"};
+    }
+
+    std::vector<std::string> personNames()
+    {
+        auto table = rowsInFile(*file, "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Person'")[0][0];
+        auto column = rowsInFile(*file, "SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE IDENTIFICATION = 'Demo.Person.name'")[0][0];
+        std::vector<std::string> names;
+        for (const auto& row : rowsInFile(*file, ("SELECT " + column + " FROM " + table + " ORDER BY 1").c_str()))
+            names.push_back(row[0]);
+        return names;
+    }
+
+    std::string connectionFile;
+    std::string configurationFile;
+    std::unique_ptr<ServiceProcess> host;
+    std::unique_ptr<httplib::Client> client;
+    std::string prefix;
+    std::vector<std::string> bodies;
+};
+
+TEST_F(WebHostTest, AVisitorLogsOnOpensPersonsAndSavesAName)
+{
+    auto form = get(prefix);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 200);
+    EXPECT_EQ(form->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    for (const auto& [header, value] : std::vector<std::pair<const char*, const char*>> {
+             {"Referrer-Policy", "no-referrer"}, {"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}})
+        EXPECT_EQ(form->get_header_value(header), value) << header;
+    EXPECT_NE(form->body.find("name=\"sendingFormName\" value=\"UserLoginPage\""), std::string::npos) << form->body;
+    EXPECT_EQ(hiddenField(form->body, "csrfToken").size(), 64u);
+
+    auto [cookie, welcome] = logOnAs("ROOT", "");
+    ASSERT_FALSE(cookie.empty()) << welcome;
+    EXPECT_TRUE(std::regex_match(cookie, std::regex("SRWebSession=sss[0-9a-f]{32}\\.[0-9a-f]{64}"))) << cookie;
+    const std::string ident = cookie.substr(13, 35);
+    std::smatch link;
+    const std::string address = "http://127.0.0.1:" + std::to_string(host->port()) + prefix + ident + "/DEMO-PERSONS-PAGE";
+    EXPECT_NE(welcome.find("<a href=\"" + address + "\">Persons</a>"), std::string::npos) << welcome;
+
+    auto persons = get(prefix + ident + "/DEMO-PERSONS-PAGE", cookie);
+    ASSERT_TRUE(persons);
+    EXPECT_EQ(persons->status, 200);
+    EXPECT_TRUE(browserText(persons->body).find("@name=id_3\n\n@value=Ada\n") != std::string::npos) << persons->body;
+    auto saved = post(prefix + ident + "/DEMO-PERSONS-PAGE",
+        {{"id_3", "Ada Lovelace"}, {"id_4", "London"}, {"id_6", "Save"}, {"sendingFormName", "Persons"},
+            {"sendingPageNumber", hiddenField(persons->body, "sendingPageNumber")}, {"csrfToken", hiddenField(persons->body, "csrfToken")}},
+        cookie);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->status, 200);
+    EXPECT_EQ(personNames(), (std::vector<std::string> {"Ada Lovelace"}));
+}
+
+TEST_F(WebHostTest, ASessionsAddressesAndPostsAreRefusedToOthers)
+{
+    auto [cookie, welcome] = logOnAs("ROOT", "");
+    ASSERT_FALSE(cookie.empty()) << welcome;
+    const std::string ident = cookie.substr(13, 35);
+    const std::string persons = prefix + ident + "/DEMO-PERSONS-PAGE";
+    auto shown = get(persons, cookie);
+    ASSERT_TRUE(shown);
+    const std::string number = hiddenField(shown->body, "sendingPageNumber");
+    const std::string token = hiddenField(shown->body, "csrfToken");
+    auto isLogOnForm = [](const httplib::Result& result) { return result && result->body.find("value=\"UserLoginPage\"") != std::string::npos; };
+    auto edit = [&](const std::string& pageNumber, const std::string& formToken) {
+        Fields fields {{"id_3", "Mallory"}, {"id_4", "London"}, {"id_6", "Save"}, {"sendingFormName", "Persons"}, {"sendingPageNumber", pageNumber}};
+        if (!formToken.empty())
+            fields.emplace_back("csrfToken", formToken);
+        return fields;
+    };
+
+    EXPECT_TRUE(isLogOnForm(get(persons))) << "no cookie";
+    EXPECT_TRUE(isLogOnForm(get(persons, "SRWebSession=" + ident + "." + std::string(64, '0')))) << "a cookie without the session's secret";
+    EXPECT_TRUE(isLogOnForm(get(prefix + "sss" + std::string(32, 'a') + "/DEMO-PERSONS-PAGE", "SRWebSession=sss" + std::string(32, 'a') + ".00")))
+        << "an unknown session";
+    EXPECT_TRUE(isLogOnForm(post(persons, edit(number, token)))) << "a post without cookie";
+    auto refused = post(persons, edit(number, ""), cookie);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403) << "no token";
+    refused = post(persons, edit(number, std::string(64, 'f')), cookie);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403) << "a wrong token";
+    auto form = get(prefix);
+    ASSERT_TRUE(form);
+    auto shownOnly = post(persons, edit(hiddenField(form->body, "sendingPageNumber"), token), cookie);
+    ASSERT_TRUE(shownOnly);
+    EXPECT_EQ(shownOnly->status, 200) << "the number of a page outside the session only shows the page";
+    for (const char* outside : {"/NO-SUCH-PAGE", "/WOPage", "/UserLoginPage", "/SRWebSession"}) {
+        auto answer = get(prefix + ident + outside, cookie);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 404) << outside;
+    }
+    EXPECT_EQ(personNames(), (std::vector<std::string> {"Ada"})) << "nothing saved";
+    auto otherPort = get("/cgi-bin/WebAdaptor/127.0.0.1/1/" + ident + "/DEMO-PERSONS-PAGE", cookie);
+    ASSERT_TRUE(otherPort);
+    EXPECT_EQ(otherPort->status, 404) << "another service's port";
+}
+
+TEST_F(WebHostTest, WrongPasswordsAnswerAlikeAndTheSixthTryWaits)
+{
+    std::vector<std::string> answers;
+    for (const char* user : {"ROOT", "NOBODY"}) {
+        auto [cookie, page] = logOnAs(user, "wrong");
+        EXPECT_TRUE(cookie.empty()) << user;
+        // Alike but for the page number and the form's token.
+        answers.push_back(std::regex_replace(browserText(page), std::regex("@value=[0-9a-f]+\n"), "@value=…\n"));
+    }
+    EXPECT_EQ(answers[0], answers[1]) << "an unknown name and a wrong password answer alike";
+    for (int attempt = 1; attempt < 5; ++attempt)
+        EXPECT_TRUE(logOnAs("ROOT", "wrong").first.empty());
+    auto [cookie, page] = logOnAs("ROOT", "");
+    EXPECT_TRUE(cookie.empty()) << "the sixth try for the name is not checked";
+    EXPECT_NE(page.find("Too many failed log-ons"), std::string::npos) << page;
+}
+
+TEST_F(WebHostTest, InABrowserAPersonLogsOnTypesANameAndSaves)
+{
+    {
+        // A stored name that would run in a browser if it were markup.
+        auto connection = logOn("ROOT");
+        ASSERT_TRUE(connection);
+        auto* application = static_cast<OVApplicationContext*>(connection->editingContext());
+        application->loadApplication(text("Tessarine").get());
+        auto zed = application->createObjectForEntity(application->entityNamed(*text("Demo_Person"), false).get());
+        application->insertObject(*zed);
+        zed->takeValueForKey(text("Zed <img src=x onerror=alert(1)>").get(), text("name").get());
+        application->saveChanges();
+    }
+    const std::string screenshot = std::string(TEST_BINARY_DIR) + "/web-browser-check.png";
+    const std::string command = std::string("python3 ") + WEB_BROWSER_CHECK + " /usr/bin/chromium http://127.0.0.1:" + std::to_string(host->port()) + prefix
+        + " ROOT " + screenshot + " 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::array<char, 4096> buffer;
+    for (size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        output.append(buffer.data(), read);
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    EXPECT_NE(output.find("after saving: Grace Hopper"), std::string::npos) << output;
+    EXPECT_NE(output.find("Zed <img src=x onerror=alert(1)>"), std::string::npos) << "the stored markup shows as text\n" << output;
+    EXPECT_NE(output.find("dialogs: 0"), std::string::npos) << output;
+    EXPECT_EQ(output.find("dark: no"), std::string::npos) << "every row and the typed name show in the screenshot\n" << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex("row 1 dark: yes\nrow 2 dark: yes\n(.*\n)*field [0-9]+ dark: yes"))) << output;
+    EXPECT_EQ(personNames(), (std::vector<std::string> {"Grace Hopper", "Zed <img src=x onerror=alert(1)>"}));
+}
+
+TEST_F(WebHostTest, DownloadsAndPicturesGoOutWithSafeHeaders)
+{
+    auto [cookie, welcome] = logOnAs("ROOT", "");
+    ASSERT_FALSE(cookie.empty()) << welcome;
+    const std::string ident = cookie.substr(13, 35);
+    const std::string root = folder.path->utf8() + "/root";
+    std::filesystem::create_directories(root + "/" + ident);
+    std::ofstream(root + "/" + ident + "/a\r\nX: y\".pdf") << "%PDF-1.4";
+    std::ofstream(root + "/cachedImages/7-picture.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+
+    const std::string download = "/downloads/" + ident + "/a%0D%0AX%3A%20y%22.pdf";
+    auto file = get(download, cookie);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 200);
+    EXPECT_EQ(file->body, "%PDF-1.4");
+    EXPECT_EQ(file->get_header_value("Content-Type"), "application/pdf");
+    EXPECT_FALSE(file->has_header("X")) << "no header of the file's name";
+    // The header as it goes over the wire (cpp-httplib's client decodes "%" in header values).
+    const std::string command = "python3 -c \"import http.client, sys; c = http.client.HTTPConnection('127.0.0.1', " + std::to_string(host->port())
+        + "); c.request('GET', '" + download + "', headers={'Cookie': '" + cookie + "'}); r = c.getresponse(); "
+          "print(r.getheader('Content-Disposition')); print(len(r.getheaders()))\"";
+    std::string wire;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::array<char, 4096> buffer;
+    for (size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        wire.append(buffer.data(), read);
+    pclose(pipe);
+    EXPECT_EQ(wire.substr(0, wire.find('\n')), "attachment; filename=\"aX: y.pdf\"; filename*=UTF-8''a%0D%0AX%3A%20y%22.pdf") << wire;
+    auto refused = get(download);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 404) << "only to the session's cookie";
+
+    auto picture = get("/cachedImages/7-picture.png");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(picture->body.size(), 16u);
+    for (const char* outside : {"/cachedImages/..%2Fconnection.plist", "/cachedImages/.hidden", "/connection.plist"}) {
+        auto answer = get(outside);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 404) << outside;
+    }
+}
+
+TEST_F(WebHostTest, ADieRequestEndsTheHostWithStatusZeroOnceItsSessionsAreGone)
+{
+    const std::string base = folder.path->utf8();
+    std::ofstream(base + "/dying.plist") << "{ databaseConnectionDicPath = \"" << connectionFile << "\"; idleTimeout = 1; dieRequestPath = \"" << base
+                                         << "/die-request\"; }\n";
+    auto task = make<Task>();
+    task->setLaunchPath(String::withUTF8(WEB_HOST_PROGRAM));
+    auto arguments = MutableArray::array();
+    for (const std::string& argument : std::vector<std::string> {"--config", base + "/dying.plist", "--port", "0", "--port-file", base + "/dying-port"})
+        arguments->addObject(String::withUTF8(argument).get());
+    task->setArguments(arguments);
+    task->setCapturesStandardOutput(true);
+    ASSERT_TRUE(task->launch());
+    int port = 0;
+    for (int tries = 0; tries < 1000 && port == 0 && task->isRunning(); ++tries) {
+        std::ifstream(base + "/dying-port") >> port;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(port, 0);
+    httplib::Client dying("127.0.0.1", port);
+    const std::string logOnAddress = "/cgi-bin/WebAdaptor/127.0.0.1/" + std::to_string(port) + "/";
+    auto form = dying.Get(logOnAddress.c_str());
+    ASSERT_TRUE(form);
+    httplib::MultipartFormDataItems items {{"id_1", "ROOT", "", ""}, {"id_2", "", "", ""}, {"sendingFormName", "UserLoginPage", "", ""},
+        {"sendingPageNumber", hiddenField(form->body, "sendingPageNumber"), "", ""}, {"csrfToken", hiddenField(form->body, "csrfToken"), "", ""}};
+    auto loggedOn = dying.Post((logOnAddress + "UserLoginPage").c_str(), {{"Cookie", cookieOf(form, "SRWebLogOn")}}, items);
+    ASSERT_FALSE(cookieOf(loggedOn, "SRWebSession").empty());
+    std::ofstream(base + "/die-request") << port << "\n";
+    EXPECT_TRUE(task->waitUntilExitWithin(60)) << "the session idles out within a few checks";
+    EXPECT_EQ(task->terminationStatus(), 0);
+}
