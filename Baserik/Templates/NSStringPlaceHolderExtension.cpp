@@ -28,7 +28,8 @@ std::u16string closingMarker(std::u16string_view tagName) { return u"</" + std::
 
 Ref<String> stringOf(std::u16string_view text) { return String::withCharacters(std::u16string(text)); }
 
-Ref<Object> valueOf(Object* object, std::u16string_view key) { return object ? object->valueForKey(*stringOf(key)) : nullptr; }
+// A key may be a path ("location.city"), as export templates reach related objects.
+Ref<Object> valueOf(Object* object, std::u16string_view key) { return object ? object->valueForKeyPath(*stringOf(key)) : nullptr; }
 
 // The state of one filling, nested enumerators included. Inserted values are held here and stand
 // in the text as tokens (a private-use character that the template does not contain, the value's
