@@ -7,6 +7,7 @@
 #include "Tessarine/tests/TessarineTestSupport.h"
 
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
     EXPECT_EQ(rowsInFile(*file, "SELECT F.NAME, M.NAME FROM TXGROUP_FORMS E JOIN TXFORM F ON F.TXFORMID = E.TXFORMID "
                                 "JOIN TXMENUGROUP M ON M.TXMENUGROUPID = E.MENUGROUPID ORDER BY E.TXGROUP_FORMSID"),
         (FileRows {{"Persons", "Demo"}, {"Shapes", "Demo"}, {"Companies", "Contacts"}, {"Countries", "Contacts"}, {"Debitors", "Contacts"},
-            {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}}));
+            {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}, {"Company Search", "Contacts"}, {"Company Exports", "Contacts"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
 
@@ -124,7 +125,7 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     EXPECT_EQ(contactsTables(*file), (FileRows {{"1"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXCLASS WHERE NAME = 'Person'"), (FileRows {{"2"}})) << "the demo's person and the module's";
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
-        (FileRows {{"Companies"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Persons"}, {"Shapes"}, {"Tax Kinds"}}));
+        (FileRows {{"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Persons"}, {"Shapes"}, {"Tax Kinds"}}));
 }
 
 // The quick search: "*" is the only wildcard (at the start it searches anywhere, as '*ber' finds
@@ -207,4 +208,54 @@ TEST(ContactsMessages, EachTextHasThePlaceholdersItsCallersFill)
             EXPECT_EQ(count, static_cast<size_t>(placeholders)) << message;
         }
     }
+}
+
+// With the classes A and B chosen, "any" finds the companies of either, "all" only those of both;
+// the text narrows both.
+TEST_F(ContactsModule, TheQuickSearchTakesAnyOrAllOfTheChosenClasses)
+{
+    importBothBundles();
+    {
+        auto connection = logOnWithModule();
+        ASSERT_TRUE(connection);
+        auto& context = *connection->editingContext();
+        storeCompany(context, "Alpha", "Aachen");
+        storeCompany(context, "Beta", "Bonn");
+        storeCompany(context, "Gamma", "Gera");
+        auto classEntity = context.entityNamed(*text("Contacts_ContactClass"), false);
+        std::map<std::string, Ref<OVObject>> classes;
+        for (const char* name : {"A", "B"}) {
+            classes[name] = context.createObjectForEntity(classEntity.get());
+            context.insertObject(*classes[name]);
+            classes[name]->takeValueForKey(text(name).get(), *text("name"));
+        }
+        context.saveChanges();
+        auto companies = context.objectsWithFetchSpecification(
+            *OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Company").get(), nullptr, nullptr));
+        for (const auto& company : companies->elements()) {
+            auto& each = static_cast<OVObject&>(*company);
+            std::string name = textOfValue(each.valueForKey(*text("name")).get());
+            if (name == "Alpha" || name == "Beta")
+                each.addObjectToBothSidesOfRelationshipWithKey(classes["A"].get(), *text("contactClasses"));
+            if (name == "Beta")
+                each.addObjectToBothSidesOfRelationshipWithKey(classes["B"].get(), *text("contactClasses"));
+        }
+        context.saveChanges();
+    }
+    auto connection = logOnWithModule();
+    ASSERT_TRUE(connection);
+    auto& context = *connection->editingContext();
+    auto chosen = context.objectsWithFetchSpecification(
+        *OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_ContactClass").get(), nullptr, nullptr));
+    ASSERT_EQ(chosen->count(), 2u);
+    CompanyQuickSearch search;
+    search.contactClasses = chosen.get();
+    EXPECT_EQ(namesFound(context, search), (std::vector<std::string> {"Alpha", "Beta"}));
+    search.allClasses = true;
+    EXPECT_EQ(namesFound(context, search), (std::vector<std::string> {"Beta"}));
+    auto typed = text("Al");
+    search.text = typed.get();
+    EXPECT_EQ(namesFound(context, search), (std::vector<std::string> {}));
+    search.allClasses = false;
+    EXPECT_EQ(namesFound(context, search), (std::vector<std::string> {"Alpha"}));
 }

@@ -65,3 +65,4 @@ private:
 void addCompanyRows(ContactsMetaRows& rows);
 void addCountryRows(ContactsMetaRows& rows);
 void addTaxAndTelecommunicationRows(ContactsMetaRows& rows);
+void addCompanySearchRows(ContactsMetaRows& rows);
