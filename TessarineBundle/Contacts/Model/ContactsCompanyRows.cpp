@@ -111,12 +111,18 @@ void addCompanyRows(ContactsMetaRows& rows)
     rows.addRelationship(*contact, "location", TXCategory::Attribute, "Contacts_Location");
     rows.addRelationship(*contact, "telecommunications", TXCategory::AttributesWithBack, "Contacts_Telecommunication");
     rows.addRelationship(*contact, "contactClasses", TXCategory::ManyToMany, "Contacts_ContactClass");
+    rows.addRelationship(*contact, "owner", TXCategory::Reference, "_User_");
+    rows.addDerived(*contact, {{"documentName", "String"}, {"phone", "String"}, {"cellphone", "String"}, {"fax", "String"}, {"web", "String"},
+                                  {"email", "String"}, {"timeTableDescription", "String"}, {"commaSeparatedContactClassesString", "String"},
+                                  {"ruvName", "String"}, {"ruvKreditorFestkontoVerbindlichkeit", "String"}, {"ruvDebitorFestkontoForderung", "String"}});
     rows.addAttributes(*rows.addClass("Person", contact.get()), {{"firstName", "String"}, {"title", "String"}});
     rows.addClass("BranchOffice", contact.get(), {{"oldName", "String"}});
     auto company = rows.addClass("Company", contact.get(),
         {{"pefcCertification", "Integer"}, {"pefcCertIdent", "String"}, {"fscCertIdent", "String"}, {"woodSize", "Float"},
             {"agricultureSize", "Float"}, {"woodKinds", "Float"}, {"dispoRemark", "String"}, {"openingHoursRemark", "String"},
             {"responsibleemployeeId", "Integer"}, {"transportDistance", "Integer"}, {"telematicsIdentifier", "String"}});
+    rows.addDerived(*company, {{"shortDescription", "String"}, {"pefcCertificationString", "String"}});
+    rows.addAttributes(*company, {{"suppressNameReversal", "Integer"}});
     rows.addRelationship(*company, "branchOffices", TXCategory::AttributesWithBack, "Contacts_BranchOffice");
     rows.addRelationship(*company, "companyContacts", TXCategory::ReferencesWithBack, "Contacts_Person");
     rows.addRole(*company, "Agency");
