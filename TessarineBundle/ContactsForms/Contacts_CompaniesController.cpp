@@ -42,6 +42,9 @@ DEFINE_CLASS(Contacts_CompaniesController, NativeSuperController,
 
 void Contacts_CompaniesController::awakeFromSleep()
 {
+    // The radio buttons start at "any" of the chosen classes.
+    if (Matrix* matrix = radioMatrix_.get(); matrix && !matrix->selectedCell())
+        matrix->selectCellWithTag(0);
     if (TextField* field = seekField_.get()) {
         field->setTarget(this);
         field->setAction(Selector("fetch:"));

@@ -42,6 +42,8 @@ bool isOn(const WeakRef<Button>& button) { return button && button->state() == O
 
 void Contacts_CompaniesFetchController::awakeFromSleep()
 {
+    if (Matrix* matrix = radioMatrix_.get(); matrix && !matrix->selectedCell())
+        matrix->selectCellWithTag(0);
     for (TextField* field : {seekField_.get(), zipField_.get(), cityField_.get()})
         if (field) {
             field->setTarget(this);
