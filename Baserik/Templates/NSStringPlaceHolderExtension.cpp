@@ -28,7 +28,18 @@ std::u16string closingMarker(std::u16string_view tagName) { return u"</" + std::
 
 Ref<String> stringOf(std::u16string_view text) { return String::withCharacters(std::u16string(text)); }
 
-Ref<Object> valueOf(Object* object, std::u16string_view key) { return object ? object->valueForKey(*stringOf(key)) : nullptr; }
+// A key that the object does not answer may be a path ("location.city"), as export templates
+// reach related objects; an object answering a dotted key itself ("start.x") keeps its answer.
+Ref<Object> valueOf(Object* object, std::u16string_view key)
+{
+    if (!object)
+        return nullptr;
+    auto name = stringOf(key);
+    Ref<Object> value = object->valueForKey(*name);
+    if (!value && key.find(u'.') != std::u16string_view::npos)
+        value = object->valueForKeyPath(*name);
+    return value;
+}
 
 // The state of one filling, nested enumerators included. Inserted values are held here and stand
 // in the text as tokens (a private-use character that the template does not contain, the value's

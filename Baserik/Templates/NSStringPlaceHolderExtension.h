@@ -1,7 +1,7 @@
 #pragma once
 
-// Placeholder templates: texts with tags that are filled from one object by key-value lookups,
-// each string value converted for the kind of document being made.
+// Placeholder templates: texts with tags that are filled from one object by key-value lookups
+// (keys may be paths), each string value converted for the kind of document being made.
 //
 //   <KEY:key>            the object's value, never converted
 //   <CKEY:key>           the value converted by the document format
@@ -32,6 +32,10 @@ enum : int {
     LaTeXDocumentFormat = 1,
     HTMLDocumentFormat = 2,
     XMLDocumentFormat = 3,
+    // A cell of comma- or semicolon-separated values (csvCellText).
+    CSVDocumentFormat = 4,
+    // A vCard property value (vCardValueText).
+    VCardDocumentFormat = 5,
 };
 
 // The template filled from the object. Leaves LaTeX math and table mode and line-feed suppression

@@ -2,6 +2,7 @@
 
 #include "Baserik/Collections/ScalarValues.h"
 #include "Baserik/Markup/XMLExtension.h"
+#include "Baserik/TextConversion/SRStringExchangeExtension.h"
 #include "Baserik/TextConversion/SRStringHTMLExtension.h"
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Platform/Core/Collections/Array.h"
@@ -22,6 +23,10 @@ Ref<String> convertedForDocument(String& text, int documentFormat)
         return htmlRepresentation(text);
     case 3:
         return quotedXMLString(text);
+    case 4:
+        return csvCellText(text);
+    case 5:
+        return vCardValueText(text);
     default:
         return Ref<String>(&text);
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 // A string converted for the document format (1 LaTeX in the current math and table mode,
-// 2 HTML, 3 XML, otherwise unchanged); a number's stringValue and a date as "%d.%m.%Y", never
+// 2 HTML, 3 XML, 4 a CSV cell, 5 a vCard value, otherwise unchanged); a number's stringValue and a date as "%d.%m.%Y", never
 // converted; the empty text for anything else and for nil.
 Ref<String> placeholderText(Object* value, int documentFormat);
 

@@ -1,5 +1,6 @@
 #include "Baserik/Formatters/FBFormatter.h"
 #include "Baserik/Templates/NSStringPlaceHolderExtension.h"
+#include "Baserik/TextConversion/SRStringExchangeExtension.h"
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Baserik/tests/LogCapture.h"
 #include "FixtureFiles.h"
@@ -110,6 +111,61 @@ TEST(PlaceholderTemplate, ValuesByTagAndDocumentFormat)
     };
     Ref<Object> object = sampleObject();
     expectFilled(cases, std::size(cases), object.get());
+}
+
+// Exchange files: a CSV cell is quoted only when it must be and never starts a formula; a vCard
+// value escapes its separators and line breaks; numbers stay numbers in both.
+TEST(PlaceholderTemplate, CSVCellsAndVCardValues)
+{
+    auto object = dictionary({
+        {"plain"_s, text("Oberhausen GmbH")},
+        {"separators"_s, text("Müller; Söhne, Köln")},
+        {"quote"_s, text("Der \"Laden\"")},
+        {"lines"_s, text("a\r\nb\nc")},
+        {"formula"_s, text("=HYPERLINK(\"x\")")},
+        {"plus"_s, text("+49 30")},
+        {"at"_s, text("@home")},
+        {"tab"_s, text("\tx")},
+        {"negativeText"_s, text("-12,5")},
+        {"negative"_s, integer(-3)},
+        {"backslash"_s, text("C:\\dir")},
+        {"place"_s, dictionary({{"city"_s, text("Köln")}})},
+    });
+    const Case cases[] = {
+        {"plain cell", "<CKEY:plain>", "Oberhausen GmbH", CSVDocumentFormat},
+        {"separators quoted", "<CKEY:separators>", "\"Müller; Söhne, Köln\"", CSVDocumentFormat},
+        {"quotes doubled", "<CKEY:quote>", "\"Der \"\"Laden\"\"\"", CSVDocumentFormat},
+        {"line breaks inside the quotes", "<CKEY:lines>", "\"a\r\nb\nc\"", CSVDocumentFormat},
+        {"formula with an apostrophe", "<CKEY:formula>", "\"'=HYPERLINK(\"\"x\"\")\"", CSVDocumentFormat},
+        {"plus", "<CKEY:plus>", "'+49 30", CSVDocumentFormat},
+        {"at", "<CKEY:at>", "'@home", CSVDocumentFormat},
+        {"tab", "<CKEY:tab>", "\"'\tx\"", CSVDocumentFormat},
+        {"a number in a text stays", "<CKEY:negativeText>", "\"-12,5\"", CSVDocumentFormat},
+        {"numbers stay", "<CKEY:negative>", "-3", CSVDocumentFormat},
+        {"KEY unconverted", "<KEY:formula>", "=HYPERLINK(\"x\")", CSVDocumentFormat},
+        {"key path", "<CKEY:place.city>", "Köln", CSVDocumentFormat},
+        {"vCard separators", "<CKEY:separators>", "Müller\\; Söhne\\, Köln", VCardDocumentFormat},
+        {"vCard line breaks", "<CKEY:lines>", "a\\nb\\nc", VCardDocumentFormat},
+        {"vCard backslash", "<CKEY:backslash>", "C:\\\\dir", VCardDocumentFormat},
+        {"vCard formula untouched", "<CKEY:plus>", "+49 30", VCardDocumentFormat},
+    };
+    expectFilled(cases, std::size(cases), object.get());
+}
+
+TEST(PlaceholderTemplate, VCardLinesAreFoldedAt75OctetsWithoutDividingACharacter)
+{
+    std::string longLine = "NOTE:" + std::string(70, 'a') + "ääää" + std::string(80, 'b');
+    auto folded = foldedVCardText(*String::withUTF8("BEGIN:VCARD\n" + longLine + "\nEND:VCARD"))->utf8();
+    std::string unfolded;
+    size_t start = 0;
+    for (size_t end = folded.find("\r\n"); end != std::string::npos; start = end + 2, end = folded.find("\r\n", start)) {
+        std::string line = folded.substr(start, end - start);
+        EXPECT_LE(line.size(), 75u) << line;
+        EXPECT_EQ(String::withUTF8(line)->utf8(), line) << "a character divided";
+        unfolded += line.front() == ' ' ? line.substr(1) : (unfolded.empty() ? "" : "\n") + line;
+    }
+    EXPECT_EQ(folded.substr(start), "END:VCARD");
+    EXPECT_EQ(unfolded, "BEGIN:VCARD\n" + longLine);
 }
 
 TEST(PlaceholderTemplate, EnumeratorBlocks)

@@ -31,6 +31,14 @@
 #include <set>
 #include <string>
 
+namespace {
+
+// The object's identity by key, as qualifiers compare related objects in memory; nil while it has
+// no primary key (a new object, a stand-in of one).
+Ref<Object> storedObjectIDOf(OVObject& object) { return object.primaryKey() ? Ref<Object>(object.objectID()) : nullptr; }
+
+} // namespace
+
 DEFINE_CLASS(OVObject, Object,
     c.method("takeValueForKeyWithUndoDic:", &OVObject::takeValueForKeyWithUndoDic);
     c.method("removeObjectFromRelationsipWithUndoDic:", &OVObject::removeObjectFromRelationsipWithUndoDic);
@@ -41,6 +49,7 @@ DEFINE_CLASS(OVObject, Object,
     c.method("become:", &OVObject::become);
     c.keyAccessor("entity", &OVObject::entity);
     c.keyAccessor("primaryKey", &OVObject::primaryKey);
+    c.keyAccessor("objectID", &storedObjectIDOf);
     c.keyAccessor("representedObject", &OVObject::representedObject);
     c.keyAccessor("lastModification", &OVObject::lastModification);
     c.keyAccessor("wasCreatedVeryRecently", &OVObject::wasCreatedVeryRecently););

@@ -4,6 +4,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Lists/TableViewDataSource.h"
 #include "Platform/Gui/Windows/WindowDelegate.h"
 #include "Quarivo/FormWindows/NativeSuperController.h"
@@ -15,7 +16,6 @@
 class Button;
 class GSMarkupCarrier;
 class OVEditingContext;
-class PopUpButton;
 class SRHintPath;
 class SRRouteResponse;
 class TableView;

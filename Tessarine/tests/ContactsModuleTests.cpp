@@ -3,10 +3,17 @@
 #include "Entavo/MetaObjects/TXBase.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "TessarineBundle/Contacts/Logic/ContactsCompanySearch.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_TelecommunicationKind.h"
+#include "Baserik/tests/LogCapture.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Platform/Core/Values/Date.h"
+#include "Entavo/Objects/OVChangePropertyRule.h"
 #include "TessarineBundle/Contacts/Model/ContactsResources.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
 
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -35,6 +42,16 @@ protected:
         auto connection = logOn("ROOT");
         if (connection)
             connection->editingContext()->loadAllAvailableModules();
+        return connection;
+    }
+
+    // A log-on whose context has loaded the application, as the program's: the module's custom
+    // logic answers for its entities.
+    Ref<OVDatabaseConnection> logOnWithApplication()
+    {
+        auto connection = logOn("ROOT");
+        if (connection)
+            connection->editingContext()->loadApplication(text("Tessarine").get());
         return connection;
     }
 
@@ -101,7 +118,7 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
     EXPECT_EQ(rowsInFile(*file, "SELECT F.NAME, M.NAME FROM TXGROUP_FORMS E JOIN TXFORM F ON F.TXFORMID = E.TXFORMID "
                                 "JOIN TXMENUGROUP M ON M.TXMENUGROUPID = E.MENUGROUPID ORDER BY E.TXGROUP_FORMSID"),
         (FileRows {{"Persons", "Demo"}, {"Shapes", "Demo"}, {"Companies", "Contacts"}, {"Countries", "Contacts"}, {"Debitors", "Contacts"},
-            {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}}));
+            {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}, {"Company Search", "Contacts"}, {"Company Exports", "Contacts"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
 
@@ -124,7 +141,7 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     EXPECT_EQ(contactsTables(*file), (FileRows {{"1"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXCLASS WHERE NAME = 'Person'"), (FileRows {{"2"}})) << "the demo's person and the module's";
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
-        (FileRows {{"Companies"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Persons"}, {"Shapes"}, {"Tax Kinds"}}));
+        (FileRows {{"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Persons"}, {"Shapes"}, {"Tax Kinds"}}));
 }
 
 // The quick search: "*" is the only wildcard (at the start it searches anywhere, as '*ber' finds
@@ -207,4 +224,234 @@ TEST(ContactsMessages, EachTextHasThePlaceholdersItsCallersFill)
             EXPECT_EQ(count, static_cast<size_t>(placeholders)) << message;
         }
     }
+}
+
+// With the classes A and B chosen, "any" finds the companies of either, "all" only those of both;
+// the text narrows both.
+TEST_F(ContactsModule, TheQuickSearchTakesAnyOrAllOfTheChosenClasses)
+{
+    importBothBundles();
+    {
+        auto connection = logOnWithModule();
+        ASSERT_TRUE(connection);
+        auto& context = *connection->editingContext();
+        storeCompany(context, "Alpha", "Aachen");
+        storeCompany(context, "Beta", "Bonn");
+        storeCompany(context, "Gamma", "Gera");
+        auto classEntity = context.entityNamed(*text("Contacts_ContactClass"), false);
+        std::map<std::string, Ref<OVObject>> classes;
+        for (const char* name : {"A", "B"}) {
+            classes[name] = context.createObjectForEntity(classEntity.get());
+            context.insertObject(*classes[name]);
+            classes[name]->takeValueForKey(text(name).get(), *text("name"));
+        }
+        context.saveChanges();
+        auto companies = context.objectsWithFetchSpecification(
+            *OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Company").get(), nullptr, nullptr));
+        for (const auto& company : companies->elements()) {
+            auto& each = static_cast<OVObject&>(*company);
+            std::string name = textOfValue(each.valueForKey(*text("name")).get());
+            if (name == "Alpha" || name == "Beta")
+                each.addObjectToBothSidesOfRelationshipWithKey(classes["A"].get(), *text("contactClasses"));
+            if (name == "Beta")
+                each.addObjectToBothSidesOfRelationshipWithKey(classes["B"].get(), *text("contactClasses"));
+        }
+        context.saveChanges();
+    }
+    auto connection = logOnWithModule();
+    ASSERT_TRUE(connection);
+    auto& context = *connection->editingContext();
+    auto chosen = context.objectsWithFetchSpecification(
+        *OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_ContactClass").get(), nullptr, nullptr));
+    ASSERT_EQ(chosen->count(), 2u);
+    CompanyQuickSearch search;
+    search.contactClasses = chosen.get();
+    EXPECT_EQ(namesFound(context, search), (std::vector<std::string> {"Alpha", "Beta"}));
+    search.allClasses = true;
+    EXPECT_EQ(namesFound(context, search), (std::vector<std::string> {"Beta"}));
+    auto typed = text("Al");
+    search.text = typed.get();
+    EXPECT_EQ(namesFound(context, search), (std::vector<std::string> {}));
+    search.allClasses = false;
+    EXPECT_EQ(namesFound(context, search), (std::vector<std::string> {"Alpha"}));
+}
+
+namespace {
+
+Ref<OVObject> insertRow(OVEditingContext& context, const char* entityName, std::initializer_list<std::pair<const char*, Ref<Object>>> values)
+{
+    auto row = context.createObjectForEntity(context.entityNamed(*text(entityName), false).get());
+    if (!row)
+        return nullptr;
+    context.insertObject(*row);
+    for (const auto& [key, value] : values)
+        row->takeValueForKey(value.get(), *text(key));
+    return row;
+}
+
+std::string valueText(OVObject* object, const char* keyPath)
+{
+    return object ? textOfValue(object->valueForKeyPath(*text(keyPath)).get()) : "no object";
+}
+
+} // namespace
+
+// Kinds entered by hand carry no number: the lookups go by their names' patterns, until a kind
+// carries the number.
+TEST_F(ContactsModule, TelecommunicationKindsAreFoundByNumberElseByName)
+{
+    importBothBundles();
+    auto connection = logOnWithApplication();
+    ASSERT_TRUE(connection);
+    auto& context = *connection->editingContext();
+    for (const char* name : {"Telefon", "Handy", "eMail-Adresse", "Sonstiges", "Fax Zentrale"})
+        insertRow(context, "Contacts_TelecommunicationKind", {{"name", text(name)}, {"kind", Number::numberWithInt(9)}});
+    context.saveChanges();
+    using Kind = Contacts_TelecommunicationKind;
+    auto nameOf = [](Ref<OVObject> kind) { return kind ? textOfValue(kind->valueForKey(*text("name")).get()) : std::string("nil"); };
+    EXPECT_EQ(nameOf(Kind::phoneKindWithEditingContext(context)), "Telefon");
+    EXPECT_EQ(nameOf(Kind::cellphoneKindWithEditingContext(context)), "Handy");
+    EXPECT_EQ(nameOf(Kind::emailKindWithEditingContext(context)), "eMail-Adresse") << "em* in any letter case";
+    EXPECT_EQ(nameOf(Kind::faxKindWithEditingContext(context)), "Fax Zentrale");
+    EXPECT_EQ(nameOf(Kind::webKindWithEditingContext(context)), "nil");
+    auto numbered = insertRow(context, "Contacts_TelecommunicationKind", {{"name", text("Zentrale")}, {"kind", Number::numberWithInt(0)}});
+    context.saveChanges();
+    context.forgetKeyValueLookups();
+    EXPECT_EQ(nameOf(Kind::phoneKindWithEditingContext(context)), "Zentrale") << "the number wins whatever the name";
+    EXPECT_EQ(valueText(numbered.get(), "ruvDenotation"), "geschäftlich");
+    EXPECT_EQ(valueText(Kind::faxKindWithEditingContext(context).get(), "ruvDenotation"), "Fax Zentrale");
+}
+
+TEST_F(ContactsModule, ContactsDeriveTheirAddressesNamesAndBookkeepingAccounts)
+{
+    importBothBundles();
+    auto connection = logOnWithApplication();
+    ASSERT_TRUE(connection);
+    auto& context = *connection->editingContext();
+    auto phone = insertRow(context, "Contacts_TelecommunicationKind", {{"name", text("Telefon")}, {"kind", Number::numberWithInt(0)}});
+    auto germany = insertRow(context, "Contacts_Country", {{"name", text("deutschland")}});
+    auto austria = insertRow(context, "Contacts_Country", {{"name", text("Österreich")}});
+    auto company = insertRow(context, "Contacts_Company", {{"name", text("Miller, Anna")}});
+    for (const char* address : {"a@b c", "0221 1", "info@example.com", "0221 2"}) {
+        auto telecommunication = insertRow(context, "Contacts_Telecommunication", {{"address", text(address)}});
+        if (address[0] == '0')
+            telecommunication->addObjectToBothSidesOfRelationshipWithKey(phone.get(), *text("kind"));
+        company->addObjectToBothSidesOfRelationshipWithKey(telecommunication.get(), *text("telecommunications"));
+    }
+    EXPECT_EQ(valueText(company.get(), "email"), "info@example.com") << "an address with a blank is none";
+    EXPECT_EQ(valueText(company.get(), "phone"), "0221 2") << "the last of the kind";
+    EXPECT_EQ(valueText(company.get(), "fax"), "(nil)");
+
+    struct NameCase {
+        const char* name;
+        int suppress;
+        const char* documentName;
+    };
+    for (const NameCase& c : {NameCase {"Miller, Anna", 0, "Anna Miller"}, {"Miller, Anna", 1, "Miller, Anna"}, {"Miller GmbH", 0, "Miller GmbH"},
+             {"A, B, C", 0, "B, C A"}}) {
+        company->takeValueForKey(text(c.name).get(), *text("name"));
+        company->takeValueForKey(Number::numberWithInt(c.suppress).get(), *text("suppressNameReversal"));
+        EXPECT_EQ(valueText(company.get(), "documentName"), c.documentName) << c.name;
+    }
+    company->takeValueForKey(text(std::string(55, 'x').c_str()).get(), *text("name"));
+    EXPECT_EQ(valueText(company.get(), "ruvName"), std::string(40, 'x'));
+    company->takeValueForKey(text("Kurzer Name!").get(), *text("name"));
+    EXPECT_EQ(valueText(company.get(), "ruvName"), "Kurzer Name!");
+
+    auto location = insertRow(context, "Contacts_Location", {{"city", text("Köln")}});
+    EXPECT_EQ(valueText(company.get(), "ruvKreditorFestkontoVerbindlichkeit"), "3300") << "without location";
+    company->addObjectToBothSidesOfRelationshipWithKey(location.get(), *text("location"));
+    struct AccountCase {
+        OVObject* country;
+        const char* creditor;
+        const char* debitor;
+    };
+    for (const AccountCase& c : {AccountCase {nullptr, "3300", "1200"}, {germany.get(), "3300", "1200"}, {austria.get(), "3310", "1210"}}) {
+        location->takeValueForKey(c.country, *text("country"));
+        EXPECT_EQ(valueText(company.get(), "ruvKreditorFestkontoVerbindlichkeit"), c.creditor);
+        EXPECT_EQ(valueText(company.get(), "ruvDebitorFestkontoForderung"), c.debitor);
+    }
+    germany->takeValueForKey(text("Germany (DE)").get(), *text("name"));
+    location->takeValueForKey(germany.get(), *text("country"));
+    EXPECT_EQ(valueText(company.get(), "ruvDebitorFestkontoForderung"), "1200");
+    EXPECT_EQ(valueText(company.get(), "shortDescription"), "Kurzer Name! Köln");
+
+    for (auto [state, expected] : {std::pair {0, "Nicht PEFC zertifiziert"}, {2, "Komplett PEFC zertifiziert"}, {3, "(nil)"}}) {
+        company->takeValueForKey(Number::numberWithInt(state).get(), *text("pefcCertification"));
+        EXPECT_EQ(valueText(company.get(), "pefcCertificationString"), expected) << state;
+    }
+}
+
+TEST_F(ContactsModule, AQualifiedContactIsLockedAndTheConsentDateSetsItsMark)
+{
+    importBothBundles();
+    auto connection = logOnWithApplication();
+    ASSERT_TRUE(connection);
+    auto& context = *connection->editingContext();
+    auto company = insertRow(context, "Contacts_Company", {{"name", text("Nordwerk")}});
+    company->takeValueForKey(Date::date().get(), *text("dsgvoConfirmationDate"));
+    EXPECT_EQ(valueText(company.get(), "dsgvoConfirmed"), "1");
+    company->takeValueForKey(nullptr, *text("dsgvoConfirmationDate"));
+    EXPECT_EQ(valueText(company.get(), "dsgvoConfirmed"), "(nil)");
+
+    // The first rule that decides about a key answers; ROOT, a super user, would change anyway.
+    auto refused = [&](const char* key) {
+        auto rules = company->changePropertyRules();
+        if (!rules)
+            return false;
+        for (const auto& element : rules->elements()) {
+            Ref<String> message;
+            if (static_cast<OVChangePropertyRule&>(*element).leaveForPropertyName(*text(key), *company, &message))
+                return message != nullptr;
+        }
+        return false;
+    };
+    for (const char* key : {"name", "remark", "dispoRemark", "isQualifiedContact"})
+        EXPECT_FALSE(refused(key)) << key << " while not qualified";
+    company->takeValueForKey(Number::numberWithInt(1).get(), *text("isQualifiedContact"));
+    EXPECT_TRUE(refused("name"));
+    EXPECT_TRUE(refused("bankAccount"));
+    EXPECT_FALSE(refused("remark")) << "exempt";
+    EXPECT_FALSE(refused("dispoRemark")) << "always changeable on a company";
+    EXPECT_FALSE(refused("isQualifiedContact")) << "the lock is lifted";
+    EXPECT_FALSE(refused("telecommunications")) << "relationships are not locked";
+}
+
+// With the default business "Nord", the last displayed business whose name begins with it.
+TEST_F(ContactsModule, TheDefaultBusinessIsTheLastWhoseNameBeginsWithTheSetting)
+{
+    importBothBundles();
+    {
+        auto connection = logOnWithApplication();
+        ASSERT_TRUE(connection);
+        for (const char* name : {"Nordhandel", "Nord-Ost", "Südhandel"})
+            insertRow(*connection->editingContext(), "Contacts_Business", {{"name", text(name)}});
+        connection->editingContext()->saveChanges();
+    }
+    auto connection = logOnWithApplication();
+    ASSERT_TRUE(connection);
+    auto& context = *connection->editingContext();
+    auto businesses = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("Contacts_Business"), &context);
+    ASSERT_TRUE(businesses);
+    UserDefaults::standardUserDefaults().removeObjectForKey(*text("Default_Business"));
+    EXPECT_FALSE(Contacts_Business::forceDefaultBusinessOnDisplayGroup(*businesses));
+    EXPECT_FALSE(Contacts_Business::defaultBusinessWithEditingContext(context));
+    UserDefaults::standardUserDefaults().setObjectForKey(text("Nord").get(), *text("Default_Business"));
+    auto forced = Contacts_Business::forceDefaultBusinessOnDisplayGroup(*businesses);
+    EXPECT_EQ(valueText(forced.get(), "name"), valueText(as<OVObject>(businesses->selectedObject()), "name"));
+    std::vector<std::string> candidates;
+    for (const auto& shown : businesses->displayedObjects().elements())
+        if (textOfValue(shown->valueForKey(*text("name")).get()).rfind("Nord", 0) == 0)
+            candidates.push_back(textOfValue(shown->valueForKey(*text("name")).get()));
+    ASSERT_EQ(candidates.size(), 2u);
+    EXPECT_EQ(valueText(forced.get(), "name"), candidates.back()) << "the last displayed match";
+    EXPECT_EQ(valueText(Contacts_Business::defaultBusinessWithEditingContext(context).get(), "name").rfind("Nord", 0), 0u);
+    UserDefaults::standardUserDefaults().removeObjectForKey(*text("Default_Business"));
+
+    // Without the employees' logic in the program there is no current employee, said once.
+    LogCapture log;
+    EXPECT_FALSE(Contacts_Business::currentEmployeeWithEditingContext(context));
+    EXPECT_FALSE(Contacts_Business::currentEmployeeWithEditingContext(context));
+    // Said once per program: an earlier test of this program may have said it already.
+    EXPECT_LE(std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& line) { return line.find("Contacts_Employee") != std::string::npos; }), 1);
 }

@@ -59,6 +59,12 @@ void ControllerTest::answerModalRun()
     Window* modal = Application::sharedApplication().modalWindow();
     if (!modal)
         return;
+    if (auto* panel = as<SavePanel>(modal); panel && !panelAnswers.empty()) {
+        auto answer = std::move(panelAnswers.front());
+        panelAnswers.pop_front();
+        answer(*panel);
+        return;
+    }
     ConnectController& connect = ConnectController::controller();
     if (modal != &connect.panel()) {
         // The alert draws its texts with labels of its own.

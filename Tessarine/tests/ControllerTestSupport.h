@@ -11,6 +11,7 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Menus/Menu.h"
+#include "Platform/Gui/Panels/SavePanel.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Tessarine/Controller/Controller.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +92,9 @@ protected:
     std::deque<Answer> answers;
     // The titles of the buttons the next alerts are answered with.
     std::deque<std::string> alertButtons;
+    // How the next save and open panels are answered (a path chosen and OK, or Cancel); a panel
+    // without an answer here is answered with Return.
+    std::deque<std::function<void(SavePanel&)>> panelAnswers;
     // What the connect panel showed as user at each of its runs.
     std::vector<std::string> shownUsers;
     // The texts of each alert answered.

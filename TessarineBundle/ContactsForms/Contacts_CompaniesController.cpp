@@ -5,6 +5,7 @@
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
@@ -13,23 +14,37 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Panels/SavePanel.h"
+#include "TessarineBundle/Contacts/Logic/CompanyPropertyListImport.h"
 #include "TessarineBundle/Contacts/Logic/ContactsCompanySearch.h"
+#include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
+#include "TessarineBundle/ContactsForms/ContactsExportPanel.h"
 
 #include <atomic>
+#include <cstdlib>
 
 DEFINE_CLASS(Contacts_CompaniesController, NativeSuperController,
     c.method("fetch:", &Contacts_CompaniesController::fetch);
     c.method("extensiveSeekSwitchClicked:", &Contacts_CompaniesController::extensiveSeekSwitchClicked);
     c.method("add:", &Contacts_CompaniesController::add);
     c.method("showMap:", &Contacts_CompaniesController::showMap);
-    c.keySetter("setCompanyDisplayGroup:", &Contacts_CompaniesController::setCompanyDisplayGroup);
     c.keySetter("setContactClassDisplayGroup:", &Contacts_CompaniesController::setContactClassDisplayGroup);
     c.keySetter("setSeekField:", &Contacts_CompaniesController::setSeekField);
-    c.keySetter("setExtensiveSeekSwitch:", &Contacts_CompaniesController::setExtensiveSeekSwitch););
+    c.method("exportVCF:", &Contacts_CompaniesController::exportVCF);
+    c.method("exportCSV:", &Contacts_CompaniesController::exportCSV);
+    c.method("import:", &Contacts_CompaniesController::importCompanies);
+    c.adopts<SRMapViewGenericClientProtocol>();
+    c.keySetter("setCompanyDisplayGroup:", &Contacts_CompaniesController::setCompanyDisplayGroup);
+    c.keySetter("setExtensiveSeekSwitch:", &Contacts_CompaniesController::setExtensiveSeekSwitch);
+    c.keySetter("setRadioMatrix:", &Contacts_CompaniesController::setRadioMatrix););
 
 void Contacts_CompaniesController::awakeFromSleep()
 {
+    // The radio buttons start at "any" of the chosen classes.
+    if (Matrix* matrix = radioMatrix_.get(); matrix && !matrix->selectedCell())
+        matrix->selectCellWithTag(0);
     if (TextField* field = seekField_.get()) {
         field->setTarget(this);
         field->setAction(Selector("fetch:"));
@@ -55,8 +70,8 @@ void Contacts_CompaniesController::fetch(Object*)
     search.caseSensitive = UserDefaults::standardUserDefaults().boolForKey(*"SeekCaseSensitive"_s);
     auto selectedClasses = classes ? classes->selectedObjects() : nullptr;
     search.contactClasses = selectedClasses.get();
-    // The radio buttons that choose "any" or "all" classes come with the class list of the form.
-    search.allClasses = false;
+    // The radio buttons' first choice (tag 0) is any of the classes, the other all of them.
+    search.allClasses = radioMatrix_ && radioMatrix_->selectedTag() != 0;
     auto qualifier = search.qualifier();
     companies->dataSource()->setFetchSpecification(nullptr);
     companies->dataSource()->setAuxiliaryQualifier(qualifier.get());
@@ -103,4 +118,82 @@ void Contacts_CompaniesController::showMap(Object*)
     if (!Class::named("MapViewController") && !logged.exchange(true))
         SRLog("The map window of the business modules is not in this program: Map shows nothing");
     Application::beep();
+}
+
+Ref<Object> Contacts_CompaniesController::ownValueForKey(const String& key)
+{
+    if (key.isEqualToString(&*"contacts"_s) || key.isEqualToString(&*"selectedContacts"_s)) {
+        OVDisplayGroup* companies = companyDisplayGroup_.get();
+        return companies ? Ref<Object>(companies->selectedObjects()) : nullptr;
+    }
+    return NativeSuperController::ownValueForKey(key);
+}
+
+void Contacts_CompaniesController::exportVCF(Object*)
+{
+    exportContacts(ContactsExportTemplates::vCard, this, {"Export", "Firmen exportieren", "vcf"}, ContactsExportEncoding::UTF8);
+}
+
+void Contacts_CompaniesController::exportCSV(Object*)
+{
+    OVDisplayGroup* companies = companyDisplayGroup_.get();
+    if (!companies || companies->selectedObjects()->count() == 0) {
+        Application::beep();
+        return;
+    }
+    exportContacts(ContactsExportTemplates::contacts, this, {"Export Contacts", "Kontakte exportieren", ""}, ContactsExportEncoding::UTF8);
+}
+
+void Contacts_CompaniesController::importCompanies(Object*)
+{
+    OVDisplayGroup* companies = companyDisplayGroup_.get();
+    OVEditingContext* context = editingContext();
+    if (!context)
+        return;
+    Ref<Array> displayed(const_cast<Array*>(&companies->displayedObjects()));
+    auto panel = OpenPanel::openPanel();
+    panel->setPrompt(*"Import"_s);
+    panel->setTitle(*"Kontakte importieren"_s);
+    panel->setAllowsMultipleSelection(false);
+    panel->setCanChooseDirectories(false);
+    auto home = String::withUTF8(std::getenv("HOME") ? std::getenv("HOME") : "");
+    if (panel->runModalForDirectoryFileTypes(home.get(), nullptr, {String::withUTF8("plist")}) != 1 || panel->filenames().empty())
+        return;
+    auto imported = CompanyPropertyListImport::importFile(*panel->filenames().front(), *context, *displayed);
+    if (!imported.newCompanies) {
+        SRErrorManager::inputMessage(*imported.refusal);
+        return;
+    }
+    if (imported.newCompanies->count() > 0)
+        companies->insertObjects(*imported.newCompanies);
+}
+
+OVEditingContext* Contacts_CompaniesController::editingContext()
+{
+    OVDisplayGroup* companies = companyDisplayGroup_.get();
+    return companies && companies->dataSource() ? companies->dataSource()->editingContext() : nullptr;
+}
+
+void Contacts_CompaniesController::selectObjectsWithObjectIDs(Array* objectIDs)
+{
+    OVDisplayGroup* companies = companyDisplayGroup_.get();
+    OVEditingContext* context = editingContext();
+    if (!companies || !context || !objectIDs)
+        return;
+    auto objects = MutableArray::array();
+    auto keys = MutableArray::array();
+    for (const auto& element : objectIDs->elements()) {
+        auto* objectID = as<OVObjectID>(element.get());
+        auto object = objectID ? context->objectForObjectIDFetch(*objectID, true) : nullptr;
+        if (!object)
+            continue;
+        objects->addObject(object.get());
+        keys->addObject(object->valueForKey(*"txobjectId"_s).get());
+    }
+    if (objects->count() == 0)
+        return;
+    auto shown = OVInQualifier::qualifierWithKey(*"txobjectId"_s, keys);
+    companies->setQualifier(shown.get());
+    companies->updateDisplayedObjects();
+    companies->selectObjects(*objects);
 }

@@ -9,34 +9,43 @@
 
 namespace {
 
-// The quick search above the list, the selected company's address and telecommunications below
-// it, and the buttons; the form's controller runs the search and makes new companies.
+// The quick search above the list with the classes it is confined to (any or all of them), the
+// selected company's address and telecommunications below it, and the buttons; the form's
+// controller runs the search, makes new companies, exports and imports them.
 constexpr const char* companiesForm = R"({
-    identifier = CONTACTS-COMPANIES; name = Companies; title = Companies; size = "620,470";
+    identifier = CONTACTS-COMPANIES; name = Companies; title = Companies; size = "660,560";
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = CompaniesController; });
     displayGroups = ({ identifier = 1; entityName = Contacts_Company; fetchOnLoad = 1; },
                      { identifier = 2; entityName = Contacts_Telecommunication; observeObjects = 1; },
-                     { identifier = 3; entityName = Contacts_ContactClass; fetchOnLoad = 1; });
+                     { identifier = 3; entityName = Contacts_ContactClass; fetchOnLoad = 1; autoSelect = 0; });
     elements = (
         { identifier = 4; kind = Value; rect = "0,0,300,22"; label = "Search:"; },
         { identifier = 5; kind = Switch; rect = "0,0,120,22"; items = (Extensive); editable = 1; },
-        { identifier = 6; kind = TableView; rect = "0,0,600,180"; columns = ({ key = name; label = Name; width = 260; },
-            { key = location.zip; label = ZIP; width = 70; }, { key = location.city; label = City; width = 180; }); },
+        { identifier = 6; kind = TableView; rect = "0,0,640,180"; allowsMultipleSelection = 1;
+            columns = ({ key = name; label = Name; width = 280; },
+            { key = location.zip; label = ZIP; width = 80; }, { key = location.city; label = City; width = 200; }); },
         { identifier = 7; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
         { identifier = 8; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
         { identifier = 9; kind = Value; rect = "0,0,120,22"; label = "ZIP:"; },
         { identifier = 10; kind = Value; rect = "0,0,270,22"; label = "City:"; },
-        { identifier = 11; kind = TableView; rect = "0,0,600,90"; allowsEmptySelection = 1;
-            columns = ({ key = address; label = Address; width = 300; editable = 1; }, { key = remark; label = Remark; width = 280; editable = 1; }); },
-        { identifier = 12; kind = Button; rect = "0,0,90,24"; title = New; },
-        { identifier = 13; kind = Button; rect = "0,0,90,24"; title = Delete; },
-        { identifier = 14; kind = Button; rect = "0,0,90,24"; title = Save; },
-        { identifier = 15; kind = Button; rect = "0,0,90,24"; title = Map; },
+        { identifier = 11; kind = TableView; rect = "0,0,640,90"; allowsEmptySelection = 1;
+            columns = ({ key = address; label = Address; width = 300; editable = 1; }, { key = remark; label = Remark; width = 300; editable = 1; }); },
+        { identifier = 12; kind = Button; rect = "0,0,80,24"; title = New; },
+        { identifier = 13; kind = Button; rect = "0,0,80,24"; title = Delete; },
+        { identifier = 14; kind = Button; rect = "0,0,80,24"; title = Save; },
+        { identifier = 15; kind = Button; rect = "0,0,80,24"; title = Map; },
+        { identifier = 16; kind = TableView; rect = "0,0,300,70"; allowsEmptySelection = 1; allowsMultipleSelection = 1;
+            columns = ({ key = name; label = Classes; width = 280; }); },
+        { identifier = 17; kind = Radio; rect = "0,0,160,44"; items = ("Any class", "All classes"); editable = 1; },
+        { identifier = 18; kind = Button; rect = "0,0,80,24"; title = vCard; },
+        { identifier = 19; kind = Button; rect = "0,0,80,24"; title = CSV; },
+        { identifier = 24; kind = Button; rect = "0,0,80,24"; title = Import; },
         { identifier = 20; kind = Box; boxType = 1; elements = (4, 5); },
         { identifier = 21; kind = Box; boxType = 1; elements = (9, 10); },
-        { identifier = 22; kind = Box; boxType = 1; elements = (12, 13, 14, 15); },
-        { identifier = 23; kind = Box; boxType = 2; elements = (20, 6, 7, 8, 21, 11, 22); }
+        { identifier = 22; kind = Box; boxType = 1; elements = (12, 13, 14, 15, 18, 19, 24); },
+        { identifier = 25; kind = Box; boxType = 1; elements = (16, 17); },
+        { identifier = 23; kind = Box; boxType = 2; elements = (20, 25, 6, 7, 8, 21, 11, 22); }
     );
     connections = (
         { kind = MasterDetail; owner = 2; target = 1; aspect = parent; outlet = telecommunications; },
@@ -46,15 +55,20 @@ constexpr const char* companiesForm = R"({
         { kind = Value; owner = 9; target = 1; aspect = value; outlet = location.zip; },
         { kind = Value; owner = 10; target = 1; aspect = value; outlet = location.city; },
         { kind = TableView; owner = 11; target = 2; aspect = displayGroup; },
+        { kind = TableView; owner = 16; target = 3; aspect = displayGroup; },
         { kind = Action; owner = 5; target = 30; aspect = action; outlet = "extensiveSeekSwitchClicked:"; },
         { kind = Action; owner = 12; target = 30; aspect = action; outlet = "add:"; },
         { kind = Action; owner = 13; target = -2; aspect = action; outlet = "deleteObject:"; },
         { kind = Action; owner = 14; target = -2; aspect = action; outlet = "save:"; },
         { kind = Action; owner = 15; target = 30; aspect = action; outlet = "showMap:"; },
+        { kind = Action; owner = 18; target = 30; aspect = action; outlet = "exportVCF:"; },
+        { kind = Action; owner = 19; target = 30; aspect = action; outlet = "exportCSV:"; },
+        { kind = Action; owner = 24; target = 30; aspect = action; outlet = "import:"; },
         { kind = Outlet; owner = 30; target = 1; aspect = companyDisplayGroup; },
         { kind = Outlet; owner = 30; target = 3; aspect = contactClassDisplayGroup; },
         { kind = Outlet; owner = 30; target = 4; aspect = seekField; },
-        { kind = Outlet; owner = 30; target = 5; aspect = extensiveSeekSwitch; }
+        { kind = Outlet; owner = 30; target = 5; aspect = extensiveSeekSwitch; },
+        { kind = Outlet; owner = 30; target = 17; aspect = radioMatrix; }
     );
 })";
 
@@ -97,12 +111,18 @@ void addCompanyRows(ContactsMetaRows& rows)
     rows.addRelationship(*contact, "location", TXCategory::Attribute, "Contacts_Location");
     rows.addRelationship(*contact, "telecommunications", TXCategory::AttributesWithBack, "Contacts_Telecommunication");
     rows.addRelationship(*contact, "contactClasses", TXCategory::ManyToMany, "Contacts_ContactClass");
+    rows.addRelationship(*contact, "owner", TXCategory::Reference, "_User_");
+    rows.addDerived(*contact, {{"documentName", "String"}, {"phone", "String"}, {"cellphone", "String"}, {"fax", "String"}, {"web", "String"},
+                                  {"email", "String"}, {"timeTableDescription", "String"}, {"commaSeparatedContactClassesString", "String"},
+                                  {"ruvName", "String"}, {"ruvKreditorFestkontoVerbindlichkeit", "String"}, {"ruvDebitorFestkontoForderung", "String"}});
     rows.addAttributes(*rows.addClass("Person", contact.get()), {{"firstName", "String"}, {"title", "String"}});
     rows.addClass("BranchOffice", contact.get(), {{"oldName", "String"}});
     auto company = rows.addClass("Company", contact.get(),
         {{"pefcCertification", "Integer"}, {"pefcCertIdent", "String"}, {"fscCertIdent", "String"}, {"woodSize", "Float"},
             {"agricultureSize", "Float"}, {"woodKinds", "Float"}, {"dispoRemark", "String"}, {"openingHoursRemark", "String"},
             {"responsibleemployeeId", "Integer"}, {"transportDistance", "Integer"}, {"telematicsIdentifier", "String"}});
+    rows.addDerived(*company, {{"shortDescription", "String"}, {"pefcCertificationString", "String"}});
+    rows.addAttributes(*company, {{"suppressNameReversal", "Integer"}});
     rows.addRelationship(*company, "branchOffices", TXCategory::AttributesWithBack, "Contacts_BranchOffice");
     rows.addRelationship(*company, "companyContacts", TXCategory::ReferencesWithBack, "Contacts_Person");
     rows.addRole(*company, "Agency");
@@ -113,6 +133,8 @@ void addCompanyRows(ContactsMetaRows& rows)
     for (auto [key, english, german] : {std::tuple {"Contacts", "Contacts", "Kontakte"}, {"Companies", "Companies", "Firmen"},
              {"Company", "Company", "Firma"}, {"Search", "Search", "Suche"}, {"Extensive", "Extensive", "Erweitert"},
              {"Street", "Street", "Straße"}, {"ZIP", "ZIP", "PLZ"}, {"Address", "Address", "Adresse"}, {"Remark", "Remark", "Bemerkung"},
-             {"Delete", "Delete", "Löschen"}, {"Map", "Map", "Karte"}})
+             {"Delete", "Delete", "Löschen"}, {"Map", "Map", "Karte"},
+             {"Classes", "Classes", "Klassen"}, {"Any class", "Any class", "Eine der Klassen"}, {"All classes", "All classes", "Alle Klassen"},
+             {"Import", "Import", "Importieren"}})
         rows.addTranslation(key, english, german);
 }

@@ -78,6 +78,15 @@ void ContactsMetaRows::addHistory(TXClass& owner, const char* name, const char* 
     setRowValue(*property, "category", TXCategory::categoryForKind(TXCategory::History, context_));
 }
 
+void ContactsMetaRows::addDerived(TXClass& owner, std::initializer_list<std::pair<const char*, const char*>> attributes)
+{
+    for (const auto& [name, baseType] : attributes) {
+        auto property = context_.addAttribute(*rowText(name), *rowText(baseType), owner, module_);
+        identifyRow(*property, nameOf(owner) + "." + name);
+        setRowValue(*property, "category", TXCategory::categoryForKind(TXCategory::DerivedProperty, context_));
+    }
+}
+
 Ref<OVObject> ContactsMetaRows::typeForEntity(const char* entityName)
 {
     if (auto* known = as<OVObject>(types_->objectForKey(entityName)))

@@ -32,6 +32,8 @@ public:
     TXClass& classNamed(const char* name) const;
     // A time-valid attribute of a base type: its values with their validity, read at a date.
     void addHistory(TXClass& owner, const char* name, const char* baseType);
+    // Attributes whose values the class's custom logic answers ("Contacts_<class>").
+    void addDerived(TXClass& owner, std::initializer_list<std::pair<const char*, const char*>> attributes);
     // A relationship of the category's kind to the entity ("Contacts_Location"); the to-many kinds
     // get their inverse "backTo_<owner entity>_<name>".
     void addRelationship(TXClass& owner, const char* name, TXCategory::Kind kind, const char* destinationEntity);
@@ -65,3 +67,4 @@ private:
 void addCompanyRows(ContactsMetaRows& rows);
 void addCountryRows(ContactsMetaRows& rows);
 void addTaxAndTelecommunicationRows(ContactsMetaRows& rows);
+void addCompanySearchRows(ContactsMetaRows& rows);

@@ -37,7 +37,7 @@ void addTaxAndTelecommunicationRows(ContactsMetaRows& rows)
 {
     auto taxKind = rows.addClass("TaxKind", nullptr, {{"name", "String"}, {"kind", "Integer"}, {"isDefault", "Integer"}});
     rows.addHistory(*taxKind, "rate", "Float");
-    rows.addClass("TelecommunicationKind", nullptr, {{"name", "String"}, {"kind", "Integer"}});
+    rows.addDerived(*rows.addClass("TelecommunicationKind", nullptr, {{"name", "String"}, {"kind", "Integer"}}), {{"ruvDenotation", "String"}});
     rows.addClass("ProfitCenter", nullptr, {{"name", "String"}, {"shortName", "String"}});
     rows.addRelationship(rows.classNamed("Business"), "profitCenters", TXCategory::AttributesWithBack, "Contacts_ProfitCenter");
 

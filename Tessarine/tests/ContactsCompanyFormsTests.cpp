@@ -1,0 +1,233 @@
+// The company search form and the company exports form of the contacts module, opened from
+// Forms → Contacts: the extended search's criteria, and the bookkeeping's exports read back by
+// python3's csv and XML readers.
+
+#include "Platform/Core/Values/Number.h"
+#include "Tessarine/tests/ContactsFormTestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::vector<std::string> sortedNames(const Array& objects)
+{
+    std::vector<std::string> names;
+    for (const auto& object : objects.elements())
+        names.push_back(textOfValue(static_cast<OVObject&>(*object).valueForKey(*text("name")).get()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+class ContactsCompanyForms : public ContactsFormTest {
+protected:
+    // The companies of the search and export tests, saved through the first form's context.
+    void storeCompanies(OVEditingContext& context)
+    {
+        auto a = insertObject(context, "Contacts_ContactClass", {{"name", text("A")}});
+        auto b = insertObject(context, "Contacts_ContactClass", {{"name", text("B")}});
+        auto mail = insertObject(context, "Contacts_TelecommunicationKind", {{"name", text("E-Mail")}, {"kind", Number::numberWithInt(2)}});
+        struct Company {
+            const char* name;
+            const char* extension;
+            const char* zip;
+            const char* city;
+            bool phone;
+            bool letter;
+            const char* address;
+            std::vector<OVObject*> classes;
+        };
+        const Company rows[] = {
+            {"Oberhausen GmbH", "Nord", "46045", "Oberhausen", true, false, "info@oberhausen.example", {a.get()}},
+            {"Nordwerk", "", "50667", "Köln", true, true, "0221 12345", {a.get(), b.get()}},
+            {"Südhaus", "Oberhausen Filiale", "80331", "München", false, true, nullptr, {b.get()}},
+            {"Łódź Handel <&>", "", "90001", "Łódź", false, false, nullptr, {}},
+        };
+        for (const Company& row : rows) {
+            auto company = insertObject(context, "Contacts_Company",
+                {{"name", text(row.name)}, {"extension", text(row.extension)}, {"channelPhoneEnabled", Number::numberWithInt(row.phone)},
+                    {"channelLetterEnabled", Number::numberWithInt(row.letter)}, {"creditorIdent", text("7000")},
+                    {"debitorIdent", text("1000")}});
+            auto location = insertObject(context, "Contacts_Location", {{"zip", text(row.zip)}, {"city", text(row.city)}});
+            company->addObjectToBothSidesOfRelationshipWithKey(location.get(), *text("location"));
+            for (OVObject* contactClass : row.classes)
+                company->addObjectToBothSidesOfRelationshipWithKey(contactClass, *text("contactClasses"));
+            if (row.address) {
+                auto telecommunication = insertObject(context, "Contacts_Telecommunication", {{"address", text(row.address)}});
+                telecommunication->addObjectToBothSidesOfRelationshipWithKey(mail.get(), *text("kind"));
+                company->addObjectToBothSidesOfRelationshipWithKey(telecommunication.get(), *text("telecommunications"));
+            }
+        }
+        context.saveChanges();
+        ASSERT_FALSE(context.hasChanges());
+    }
+
+    // The search form's field of the label, filled with the text.
+    void fill(const char* label, const char* typed)
+    {
+        for (const auto& [field, caption] : labelledFields())
+            if (caption == label) {
+                field->setStringValue(*text(typed));
+                return;
+            }
+        ADD_FAILURE() << "no field " << label;
+    }
+
+    // The editable fields with their labels: left of them in a row, else right above them.
+    std::vector<std::pair<TextField*, std::string>> labelledFields() const
+    {
+        std::vector<TextField*> labels;
+        for (TextField* field : viewsIn<TextField>(*window))
+            if (!field->isEditable())
+                labels.push_back(field);
+        std::vector<std::pair<TextField*, std::string>> fields;
+        for (TextField* field : fieldsIn(*window)) {
+            auto at = field->convertPointToView(field->bounds().origin, nullptr);
+            std::string caption;
+            double nearest = 1e9;
+            for (TextField* label : labels) {
+                auto labelAt = label->convertPointToView(label->bounds().origin, nullptr);
+                const bool left = std::abs(labelAt.y - at.y) < 12 && at.x > labelAt.x;
+                const bool above = std::abs(labelAt.x - at.x) < 4 && labelAt.y > at.y && labelAt.y - at.y < 40;
+                double distance = std::abs(at.x - labelAt.x) + std::abs(at.y - labelAt.y);
+                if ((left || above) && distance < nearest) {
+                    nearest = distance;
+                    caption = label->stringValue()->utf8();
+                }
+            }
+            fields.emplace_back(field, caption);
+        }
+        return fields;
+    }
+
+    void setSwitch(const char* title, bool on)
+    {
+        Button* button = buttonIn(*window, title);
+        ASSERT_TRUE(button) << title;
+        button->setState(on ? OnState : OffState);
+    }
+};
+
+TEST_F(ContactsCompanyForms, TheCompanySearchUnitesNameExtensionAndShortNameUnderEveryOtherCriterion)
+{
+    ASSERT_TRUE(openContactsForm("Company Search", "CONTACTS-COMPANY-SEARCH"));
+    OVDisplayGroup* found = listOf("Contacts_Company");
+    ASSERT_TRUE(found);
+    storeCompanies(*found->dataSource()->editingContext());
+    EXPECT_EQ(found->displayedObjects().count(), 0u) << "the search form lists nothing until asked";
+
+    struct Case {
+        const char* why;
+        std::vector<std::pair<const char*, const char*>> fields;
+        std::vector<const char*> switches;
+        bool extensive;
+        std::vector<std::string> expected;
+        int radio = 0;
+    };
+    const Case cases[] = {
+        {"name or extension at the beginning", {{"Name:", "Nord"}}, {}, false, {"Nordwerk", "Oberhausen GmbH"}},
+        {"anywhere with the switch", {{"Name:", "hausen"}}, {}, true, {"Oberhausen GmbH", "Südhaus"}},
+        {"letter case ignored", {{"Name:", "oberhausen"}}, {}, false, {"Oberhausen GmbH", "Südhaus"}},
+        {"the name united under the place", {{"Name:", "Ober"}, {"City:", "Mün"}}, {}, false, {"Südhaus"}},
+        {"ZIP alone", {{"ZIP:", "506"}}, {}, false, {"Nordwerk"}},
+        {"a telecommunication address", {{"E-mail or phone:", "12345"}}, {}, false, {"Nordwerk"}},
+        {"one of the channels", {}, {"Phone", "Letter"}, false, {"Nordwerk", "Oberhausen GmbH", "Südhaus"}},
+        {"every chosen channel", {}, {"Phone", "Letter"}, false, {"Nordwerk"}, 1},
+        {"percent sign is literal", {{"Name:", "50%"}}, {}, true, {}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [field, caption] : labelledFields())
+            field->setStringValue(*text(""));
+        for (const char* title : {"Phone", "Letter", "E-mail", "Extensive"})
+            setSwitch(title, false);
+        for (const auto& [label, typed] : c.fields)
+            fill(label, typed);
+        for (const char* title : c.switches)
+            setSwitch(title, true);
+        setSwitch("Extensive", c.extensive);
+        chooseRadio(c.radio);
+        click("Search");
+        EXPECT_EQ(sortedNames(found->displayedObjects()), c.expected) << c.why;
+    }
+
+    // Both classes: any of them, then all of them.
+    for (const auto& [field, caption] : labelledFields())
+        field->setStringValue(*text(""));
+    for (const char* title : {"Phone", "Letter", "E-mail", "Extensive"})
+        setSwitch(title, false);
+    OVDisplayGroup* classes = listOf("Contacts_ContactClass");
+    ASSERT_TRUE(classes);
+    classes->fetch();
+    classes->selectObjects(classes->displayedObjects());
+    ASSERT_EQ(classes->selectedObjects()->count(), 2u);
+    chooseRadio(0);
+    click("Search");
+    EXPECT_EQ(sortedNames(found->displayedObjects()), (std::vector<std::string> {"Nordwerk", "Oberhausen GmbH", "Südhaus"}));
+    chooseRadio(1);
+    click("Search");
+    EXPECT_EQ(sortedNames(found->displayedObjects()), (std::vector<std::string> {"Nordwerk"}));
+}
+
+TEST_F(ContactsCompanyForms, TheBookkeepingExportsWriteLatin1CSVAndXMLAndNameAFileTheyCannotWrite)
+{
+    ASSERT_TRUE(openContactsForm("Company Exports", "CONTACTS-COMPANY-EXPORTS"));
+    OVDisplayGroup* contacts = listOf("Contacts_Contact");
+    ASSERT_TRUE(contacts);
+    storeCompanies(*contacts->dataSource()->editingContext());
+    contacts->fetch();
+    Ref<Object> handel;
+    for (const auto& contact : contacts->displayedObjects().elements())
+        if (textOfValue(static_cast<OVObject&>(*contact).valueForKey(*text("name")).get()) == "Łódź Handel <&>")
+            handel = contact;
+    ASSERT_TRUE(handel);
+    contacts->selectObject(handel.get());
+    collectMessages();
+    const auto scratch = [this](const char* name) { return (std::filesystem::path(folder.path->utf8()) / name).string(); };
+    const auto choose = [this](std::string path) {
+        panelAnswers.push_back([path](SavePanel& panel) {
+            std::filesystem::path chosen(path);
+            panel.setDirectory(*String::withUTF8(chosen.parent_path().string()));
+            panel.setNameFieldStringValue(*String::withUTF8(chosen.filename().string()));
+            panel.ok(nullptr);
+        });
+    };
+
+    const std::string creditors = scratch("creditors.csv");
+    choose(creditors);
+    click("Creditors CSV");
+    auto rows = runPython("import csv, sys\n"
+                          "for row in csv.reader(open(sys.argv[1], newline='', encoding='latin-1'), delimiter=';'):\n"
+                          "    print('|'.join(row[:6]))\n",
+        {creditors});
+    EXPECT_EQ(rows.value_or(""), "Konto|Name|Zusatz|Straße|PLZ|Ort\n7000|?ód? Handel <&>|||90001|?ód?\n");
+    EXPECT_EQ(messages, (std::vector<std::string> {"4 characters outside ISO Latin 1 were written as question marks."}));
+
+    const std::string debitor = scratch("debitor.xml");
+    choose(debitor);
+    click("Debitor XML");
+    auto xml = runPython("import sys, xml.etree.ElementTree as tree\n"
+                         "root = tree.parse(sys.argv[1]).getroot()\n"
+                         "print(root.tag, root.findtext('Konto'), root.findtext('Name'), root.findtext('Anschrift/Ort'), sep='|')\n",
+        {debitor});
+    EXPECT_EQ(xml.value_or(""), "Debitor|1000|Łódź Handel <&>|Łódź\n");
+
+    // A folder that is a file: nothing can be written there, and the message names the file.
+    const std::string blocked = scratch("blocked");
+    std::ofstream(blocked) << "a file\n";
+    const std::string unwritable = blocked + "/creditor.xml";
+    choose(unwritable);
+    messages.clear();
+    click("Creditor XML");
+    EXPECT_EQ(messages, (std::vector<std::string> {"The file " + unwritable + " could not be written."}));
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
+
+    // Without a selection the CSV exports only beep: no panel, no file.
+    contacts->clearSelection();
+    messages.clear();
+    click("Debitors CSV");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(panelAnswers.empty());
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+// The contacts module's forms in the program: opened from Forms → Contacts as a person does, their
+// buttons clicked and their lists read.
+
+#include "Entavo/DisplayGroups/OVDataSource.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Processes/Task.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Gui/Controls/Matrix.h"
+#include "Platform/Gui/Menus/MenuItem.h"
+#include "Platform/Gui/tests/GuiTestSupport.h"
+#include "Quarivo/FormViews/FormTableView.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
+#include "Tessarine/tests/ControllerTestSupport.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class ContactsFormTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        launch();
+        ASSERT_TRUE(controller->databaseConnection());
+    }
+
+    // The form of the menu item under Forms → Contacts; its window.
+    FBMarkupController* openContactsForm(const char* title, const char* identifier)
+    {
+        MenuItem* group = formMenu->itemWithTitle(*"Contacts"_s);
+        MenuItem* item = group && group->submenu() ? group->submenu()->itemWithTitle(*text(title)) : nullptr;
+        if (!item) {
+            ADD_FAILURE() << "no Forms, Contacts, " << title;
+            return nullptr;
+        }
+        controller->openForm(item);
+        endOfEvent();
+        auto* form = as<FBMarkupController>(controller->formManager().controllerForFormWithIdentifier(text(identifier).get(), nullptr, false));
+        if (form)
+            window = form->mainWin();
+        return form;
+    }
+
+    // The display group of the form's table listing the entity.
+    OVDisplayGroup* listOf(const char* entityName) const
+    {
+        for (FormTableView* table : viewsIn<FormTableView>(*window))
+            if (table->displayGroup()->dataSource()->entity()->name()->isEqualToString(text(entityName).get()))
+                return table->displayGroup();
+        return nullptr;
+    }
+
+    void click(const char* title)
+    {
+        if (Button* button = buttonIn(*window, title)) {
+            button->performClick(nullptr);
+            endOfEvent();
+            return;
+        }
+        ADD_FAILURE() << "no button " << title;
+    }
+
+    // The form's radio buttons, set to the row (0: any, 1: all).
+    void chooseRadio(int row)
+    {
+        auto matrices = viewsIn<Matrix>(*window);
+        ASSERT_EQ(matrices.size(), 1u);
+        matrices.front()->selectCellAtRowColumn(row, 0);
+        EXPECT_EQ(matrices.front()->selectedTag(), row);
+    }
+
+    static std::vector<std::string> namesOf(const Array& objects)
+    {
+        std::vector<std::string> names;
+        for (const auto& object : objects.elements())
+            names.push_back(textOfValue(static_cast<OVObject&>(*object).valueForKey(*text("name")).get()));
+        return names;
+    }
+
+    // A new object of the entity in the context, inserted, with the values.
+    static Ref<OVObject> insertObject(OVEditingContext& context, const char* entityName,
+        std::initializer_list<std::pair<const char*, Ref<Object>>> values = {})
+    {
+        auto object = context.createObjectForEntity(context.entityNamed(*text(entityName), false).get());
+        if (!object)
+            return nullptr;
+        context.insertObject(*object);
+        for (const auto& [key, value] : values)
+            object->takeValueForKey(value.get(), *text(key));
+        return object;
+    }
+
+    Window* window = nullptr;
+};
+
+// Runs /usr/bin/python3 with the script and the arguments; its standard output, or nothing when it
+// failed (its error output is added to the test's failures).
+inline std::optional<std::string> runPython(const std::string& script, const std::vector<std::string>& arguments = {})
+{
+    auto list = MutableArray::array();
+    list->addObject(String::withUTF8("-c").get());
+    list->addObject(String::withUTF8(script).get());
+    for (const std::string& argument : arguments)
+        list->addObject(String::withUTF8(argument).get());
+    Ref<Data> output;
+    Ref<Data> error;
+    if (Task::run(*String::withUTF8("/usr/bin/python3"), list.get(), nullptr, &output, &error) != 0) {
+        ADD_FAILURE() << "python3: " << (error ? std::string(error->view()) : std::string());
+        return std::nullopt;
+    }
+    return output ? std::string(output->view()) : std::string();
+}
