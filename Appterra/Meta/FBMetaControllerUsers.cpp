@@ -151,13 +151,36 @@ bool FBMetaController::runAdministration(FunctionRef<Ref<Array>()> statements, b
     }
 }
 
+bool FBMetaController::keepsEntity(const char* entityName) const
+{
+    return editingContext_ && editingContext_->entityNamed(*String::withUTF8(entityName), false);
+}
+
+bool FBMetaController::keepsGroups() const { return keepsEntity("_Group_"); }
+
+bool FBMetaController::keepsRowPrivileges() const { return keepsEntity("_Row_Privileges_Defaults_"); }
+
+bool FBMetaController::keepsOrSays(const char* entityName, const char* messageIdent) const
+{
+    // Without a context nothing is sent anyway, and there is nothing to tell.
+    if (!editingContext_ || keepsEntity(entityName))
+        return true;
+    appterraResourcesBundle();
+    SRErrorManager::errorIdent(*String::withUTF8(messageIdent), appterraProjectKey());
+    return false;
+}
+
 bool FBMetaController::addGroup(const String& group)
 {
+    if (!keepsOrSays("_Group_", "NoGroups"))
+        return false;
     return runAdministration([&] { return oneStatement(String::format("CREATE GROUP %@;", checkedQuotedIdentifier(group, "group"))); }, false);
 }
 
 bool FBMetaController::removeGroup(const String& group)
 {
+    if (!keepsOrSays("_Group_", "NoGroups"))
+        return false;
     return runAdministration([&] { return oneStatement(String::format("DROP GROUP %@ CASCADE;", checkedQuotedIdentifier(group, "group"))); }, false);
 }
 
@@ -218,6 +241,8 @@ bool FBMetaController::setPassword(const String& password, const String& user)
 
 bool FBMetaController::setDefaultGroup(const String* group, const String& user)
 {
+    if (!keepsOrSays("_Group_", "NoGroups"))
+        return false;
     return runAdministration(
         [&] {
             auto groupName = group ? checkedQuotedIdentifier(*group, "group") : "NULL"_s;
@@ -228,6 +253,8 @@ bool FBMetaController::setDefaultGroup(const String* group, const String& user)
 
 bool FBMetaController::setDefaultPrivileges(const String& privileges, const String* user, const Array& tables)
 {
+    if (!keepsOrSays("_Row_Privileges_Defaults_", "NoRowPrivileges"))
+        return false;
     return runAdministration(
         [&] {
             auto statements = MutableArray::array();
@@ -251,6 +278,8 @@ bool FBMetaController::removeMember(const String& user, const String& group) { r
 
 bool FBMetaController::changeMembership(const String& user, const String& group, const char* change)
 {
+    if (!keepsOrSays("_Group_", "NoGroups"))
+        return false;
     if (!isSystemSession_) {
         SRErrorManager::errorIdent(*"UserMustBeSystem"_s, appterraProjectKey());
         return false;
