@@ -129,13 +129,16 @@ private:
     // The value of the last "_Platform_" row of the platform under "ROOT".
     Ref<Object> platformValue(int32_t platform, const char* key);
     bool keepsEntity(const char* entityName) const;
-    // NO after saying so when the database keeps none of what the entity holds.
-    bool keepsOrSays(const char* entityName, const char* messageIdent) const;
+    // What an administration statement changes.
+    enum class Administered { Groups, RowPrivileges };
+    // NO after saying so when the database keeps none of it.
+    bool keepsOrSays(Administered changed) const;
     // "ALTER GROUP ... ADD|DROP USER ...", in a system connection only.
     bool changeMembership(const String& user, const String& group, const char* change);
     // Runs the statements the function builds (names checked there) as direct SQL and commits;
-    // NO when building or a statement fails (logged, or reported when `report`).
-    bool runAdministration(FunctionRef<Ref<Array>()> statements, bool report);
+    // NO when building or a statement fails (logged, or reported when `report`), or when the
+    // database keeps none of what they change (said so, nothing sent).
+    bool runAdministration(Administered changed, FunctionRef<Ref<Array>()> statements, bool report);
 
     Ref<OVDatabaseEditingContext> editingContext_;
     Ref<String> user_;

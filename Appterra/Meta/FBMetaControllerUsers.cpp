@@ -127,7 +127,7 @@ Ref<Object> FBMetaController::defaultPrivilegesForUser(const String* user, const
     return mask;
 }
 
-bool FBMetaController::runAdministration(FunctionRef<Ref<Array>()> statements, bool report)
+bool FBMetaController::runAdministration(Administered changed, FunctionRef<Ref<Array>()> statements, bool report)
 {
     if (!editingContext_)
         return false;
@@ -135,6 +135,9 @@ bool FBMetaController::runAdministration(FunctionRef<Ref<Array>()> statements, b
     try {
         // Held for the loop: a range over `*statements()` would outlive the array it ranges over.
         const auto list = statements();
+        // Names are checked first: a refused name is told as such on every database.
+        if (!keepsOrSays(changed))
+            return false;
         for (const auto& statement : *list)
             editingContext_->executeDirectSQL(as<String>(statement.get()));
         auto* channel = editingContext_->databaseChannel();
@@ -160,28 +163,25 @@ bool FBMetaController::keepsGroups() const { return keepsEntity("_Group_"); }
 
 bool FBMetaController::keepsRowPrivileges() const { return keepsEntity("_Row_Privileges_Defaults_"); }
 
-bool FBMetaController::keepsOrSays(const char* entityName, const char* messageIdent) const
+bool FBMetaController::keepsOrSays(Administered changed) const
 {
+    const bool groups = changed == Administered::Groups;
     // Without a context nothing is sent anyway, and there is nothing to tell.
-    if (!editingContext_ || keepsEntity(entityName))
+    if (!editingContext_ || (groups ? keepsGroups() : keepsRowPrivileges()))
         return true;
     appterraResourcesBundle();
-    SRErrorManager::errorIdent(*String::withUTF8(messageIdent), appterraProjectKey());
+    SRErrorManager::errorIdent(*String::withUTF8(groups ? "NoGroups" : "NoRowPrivileges"), appterraProjectKey());
     return false;
 }
 
 bool FBMetaController::addGroup(const String& group)
 {
-    if (!keepsOrSays("_Group_", "NoGroups"))
-        return false;
-    return runAdministration([&] { return oneStatement(String::format("CREATE GROUP %@;", checkedQuotedIdentifier(group, "group"))); }, false);
+    return runAdministration(Administered::Groups, [&] { return oneStatement(String::format("CREATE GROUP %@;", checkedQuotedIdentifier(group, "group"))); }, false);
 }
 
 bool FBMetaController::removeGroup(const String& group)
 {
-    if (!keepsOrSays("_Group_", "NoGroups"))
-        return false;
-    return runAdministration([&] { return oneStatement(String::format("DROP GROUP %@ CASCADE;", checkedQuotedIdentifier(group, "group"))); }, false);
+    return runAdministration(Administered::Groups, [&] { return oneStatement(String::format("DROP GROUP %@ CASCADE;", checkedQuotedIdentifier(group, "group"))); }, false);
 }
 
 bool FBMetaController::addUser(const String& user)
@@ -241,9 +241,7 @@ bool FBMetaController::setPassword(const String& password, const String& user)
 
 bool FBMetaController::setDefaultGroup(const String* group, const String& user)
 {
-    if (!keepsOrSays("_Group_", "NoGroups"))
-        return false;
-    return runAdministration(
+    return runAdministration(Administered::Groups,
         [&] {
             auto groupName = group ? checkedQuotedIdentifier(*group, "group") : "NULL"_s;
             return oneStatement(String::format("ALTER USER %@ SET DEFAULT GROUP %@;", checkedQuotedIdentifier(user, "user"), groupName));
@@ -253,9 +251,7 @@ bool FBMetaController::setDefaultGroup(const String* group, const String& user)
 
 bool FBMetaController::setDefaultPrivileges(const String& privileges, const String* user, const Array& tables)
 {
-    if (!keepsOrSays("_Row_Privileges_Defaults_", "NoRowPrivileges"))
-        return false;
-    return runAdministration(
+    return runAdministration(Administered::RowPrivileges,
         [&] {
             auto statements = MutableArray::array();
             auto checked = checkedPrivileges(privileges);
@@ -278,13 +274,11 @@ bool FBMetaController::removeMember(const String& user, const String& group) { r
 
 bool FBMetaController::changeMembership(const String& user, const String& group, const char* change)
 {
-    if (!keepsOrSays("_Group_", "NoGroups"))
-        return false;
     if (!isSystemSession_) {
         SRErrorManager::errorIdent(*"UserMustBeSystem"_s, appterraProjectKey());
         return false;
     }
-    return runAdministration(
+    return runAdministration(Administered::Groups,
         [&] {
             return oneStatement(String::format(
                 "ALTER GROUP %@ %s USER %@;", checkedQuotedIdentifier(group, "group"), change, checkedQuotedIdentifier(user, "user")));

@@ -126,9 +126,9 @@ bool ProgressIndicatorController::runUntil(FunctionRef<bool()> finished)
             application.stopModal();
     });
     RunLoop::main().addTimer(*check, ModalPanelRunLoopMode);
-    runsModal_ = true;
+    ++modalRuns_;
     const long response = finished() ? RunStoppedResponse : application.runModalForWindow(*panel_);
-    runsModal_ = false;
+    --modalRuns_;
     check->invalidate();
     hide();
     return response == RunStoppedResponse;
@@ -138,7 +138,7 @@ void ProgressIndicatorController::cancelPressed(Object*)
 {
     Ref<ProgressIndicatorController> keep(this);
     NotificationCenter::defaultCenter().postNotificationName(ProgressIndicatorCancelNotification, this);
-    if (runsModal_)
+    if (modalRuns_ > 0)
         Application::sharedApplication().abortModal();
 }
 

@@ -64,5 +64,6 @@ private:
     Ref<Button> cancelButton_;
     Ref<Object> target_;
     std::optional<Selector> selector_;
-    bool runsModal_ = false;
+    // Modal runs of the panel under way (they nest when two waits meet).
+    int modalRuns_ = 0;
 };
