@@ -31,8 +31,8 @@ enum DatabaseStatus : int32_t {
 // Cancel ends the wait (ServiceCallWaiting.h); a call asked for meanwhile fails at once. A call
 // that raises (the service went away) is logged and the way to the host is made anew; a cancelled
 // one drops the exec connection. While there is no exec connection, every operation tries once to
-// reach the service first, so a restarted service is used again. A connection attempt lasts at most a
-// second per address of the host.
+// reach the service first, so a restarted service is used again. A connection attempt lasts at
+// most a second per address of the host.
 //
 // A status that cannot be read (no way to the host, an exception) is -1, never 0: only a stop
 // that was read makes callers close connections. Create, start and stop pause one second

@@ -176,12 +176,14 @@ bool FBMetaController::keepsOrSays(Administered changed) const
 
 bool FBMetaController::addGroup(const String& group)
 {
-    return runAdministration(Administered::Groups, [&] { return oneStatement(String::format("CREATE GROUP %@;", checkedQuotedIdentifier(group, "group"))); }, false);
+    return runAdministration(
+        Administered::Groups, [&] { return oneStatement(String::format("CREATE GROUP %@;", checkedQuotedIdentifier(group, "group"))); }, false);
 }
 
 bool FBMetaController::removeGroup(const String& group)
 {
-    return runAdministration(Administered::Groups, [&] { return oneStatement(String::format("DROP GROUP %@ CASCADE;", checkedQuotedIdentifier(group, "group"))); }, false);
+    return runAdministration(
+        Administered::Groups, [&] { return oneStatement(String::format("DROP GROUP %@ CASCADE;", checkedQuotedIdentifier(group, "group"))); }, false);
 }
 
 bool FBMetaController::addUser(const String& user)
