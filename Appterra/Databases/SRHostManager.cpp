@@ -1,7 +1,10 @@
 #include "Appterra/Databases/SRHostManager.h"
 
 #include "Appterra/Databases/DatabaseWaiting.h"
+#include "Appterra/Databases/ServiceCallWaiting.h"
+#include "Appterra/Framework/AppterraResources.h"
 #include "Baserik/Defaults/ServiceSettings.h"
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
@@ -64,7 +67,11 @@ bool SRHostManager::connectToExecService()
 {
     execProxy_ = nullptr;
     execConnection_ = SRConnection::initWithPort(execServicePort(), *hostname_);
-    execProxy_ = execConnection_ ? execConnection_->rootProxy() : nullptr;
+    // A service that accepts but does not answer holds the root proxy back.
+    Ref<SRProxy> root;
+    if (Ref<SRConnection> connection = execConnection_)
+        waitForService(*connection, [&] { root = connection->rootProxy(); });
+    execProxy_ = root;
     if (!execProxy_) {
         execConnection_ = nullptr;
         return false;
@@ -82,17 +89,53 @@ SRProxy* SRHostManager::execService()
     return execProxy_.get();
 }
 
+SRHostManager::ServiceWait SRHostManager::waitForService(SRConnection& connection, FunctionRef<void()> call)
+{
+    // The panel's loop may run a timer that asks this host again: that call would wait for the
+    // connection the first one holds.
+    if (callUnderWay_) {
+        SRLog("%@: the exec service has not answered the call before yet", hostname_);
+        return ServiceWait::Busy;
+    }
+    callUnderWay_ = true;
+    Ref<SRHostManager> keep(this);
+    Ref<SRConnection> held(&connection);
+    appterraResourcesBundle();
+    auto message = String::format(SRErrorManager::messageForErrorIdent(*"WaitingForHost"_s, appterraProjectKey())->utf8(), hostname_.get());
+    ServiceWait outcome = ServiceWait::Answered;
+    try {
+        if (!runCancellableServiceCall(*message, call, [&] { held->closeClientConnection(); })) {
+            SRLog("%@: waiting for the exec service was cancelled", hostname_);
+            outcome = ServiceWait::Cancelled;
+        }
+    } catch (const Exception& exception) {
+        SRLog("localException %@", &exception.reason());
+        outcome = ServiceWait::Raised;
+    }
+    callUnderWay_ = false;
+    return outcome;
+}
+
 template <class Call>
 bool SRHostManager::callExecService(const Call& call)
 {
-    try {
-        call(*execProxy_);
+    Ref<SRProxy> service = execProxy_;
+    switch (waitForService(*execConnection_, [&] { call(*service); })) {
+    case ServiceWait::Answered:
         return true;
-    } catch (const Exception& exception) {
-        SRLog("localException %@", &exception.reason());
+    case ServiceWait::Raised:
         createConnectionToHost();
         return false;
+    case ServiceWait::Cancelled:
+        // Reaching a service that does not answer again would wait once more: the next
+        // operation tries.
+        execProxy_ = nullptr;
+        execConnection_ = nullptr;
+        return false;
+    case ServiceWait::Busy:
+        return false;
     }
+    return false;
 }
 
 Ref<Array> SRHostManager::availableQualifiedDatabaseNames()

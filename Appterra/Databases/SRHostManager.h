@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Support/FunctionRef.h"
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>
@@ -26,10 +27,12 @@ enum DatabaseStatus : int32_t {
 // service (OVExecProtocol on the port of the setting ExecService_PORT, 20021) and, when that
 // cannot be reached, through the FrontBase host channel to it.
 //
-// A call of the exec service that raises (the service went away) is logged and the way to the
-// host is made anew; while there is no exec connection, every operation tries once to reach the
-// service first, so a restarted service is used again. A connection attempt lasts at most a
-// second per address of the host.
+// Reaching and calling the exec service run while the progress panel's loop goes on, and its
+// Cancel ends the wait (ServiceCallWaiting.h); a call asked for meanwhile fails at once. A call
+// that raises (the service went away) is logged and the way to the host is made anew; a cancelled
+// one drops the exec connection. While there is no exec connection, every operation tries once to
+// reach the service first, so a restarted service is used again. A connection attempt lasts at
+// most a second per address of the host.
 //
 // A status that cannot be read (no way to the host, an exception) is -1, never 0: only a stop
 // that was read makes callers close connections. Create, start and stop pause one second
@@ -63,7 +66,11 @@ private:
     // is no connection.
     SRProxy* execService();
     bool connectToExecService();
-    // Runs a call of the exec service; NO when it raised (logged, the way made anew).
+    enum class ServiceWait { Answered, Raised, Cancelled, Busy };
+    // Runs the call over the connection, cancellable (ServiceCallWaiting.h); a raise is logged.
+    ServiceWait waitForService(SRConnection& connection, FunctionRef<void()> call);
+    // Runs a call of the exec service; NO when it raised (logged, the way made anew), was
+    // cancelled (the exec connection dropped) or another call waits.
     template <class Call>
     bool callExecService(const Call& call);
     // The FrontBase host channel's database of a qualified name of that adaptor; nil otherwise.
@@ -76,4 +83,5 @@ private:
     Ref<SRConnection> execConnection_;
     Ref<SRProxy> execProxy_;
     Ref<OVHostChannel> frontBaseHostChannel_;
+    bool callUnderWay_ = false;
 };

@@ -2,6 +2,9 @@
 
 #include "Appterra/Framework/InstalledPanel.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 InstalledPanel<FBProgressPanel>& installedProgressPanel()
@@ -15,3 +18,10 @@ InstalledPanel<FBProgressPanel>& installedProgressPanel()
 void setProgressPanel(Object* panel) { installedProgressPanel().install(panel, "is no progress panel: long operations show nothing"); }
 
 FBProgressPanel* progressPanel() { return installedProgressPanel().panel(); }
+
+bool FBProgressPanel::runUntil(FunctionRef<bool()> finished)
+{
+    while (!finished())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return true;
+}

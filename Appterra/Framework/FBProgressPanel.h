@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/Support/FunctionRef.h"
 #include "Platform/Core/Values/String.h"
 
 // The shared progress panel as the kit's controllers without windows see it: a titled panel with a
@@ -18,6 +19,10 @@ public:
     virtual void setTitle(String* title) {}
     // setMessage:display: — display YES draws the message at once and greys Cancel out.
     virtual void setMessageDisplay(String* message, bool display) {}
+    // Shows the panel with Cancel enabled and runs its modal loop until `finished` answers YES
+    // (asked every twentieth of a second) or Cancel is pressed; NO for Cancel. A panel without a
+    // window (the default) waits without a loop.
+    virtual bool runUntil(FunctionRef<bool()> finished);
 
     template <class Builder>
     static void registerSelectors(Builder& c)

@@ -76,6 +76,12 @@ public:
     Ref<Array> membersOfGroup(const String& group);
     Ref<String> defaultGroupForUser(const String& user);
     Ref<Object> defaultPrivilegesForUser(const String* user, const String* tableName);
+    // Whether the database keeps groups (with their members and the users' default groups) and
+    // default row privileges: a database without them (an SQLite file, whose adaptor takes their
+    // entities out of the model) refuses their changes with the message "NoGroups" or
+    // "NoRowPrivileges" and sends nothing.
+    bool keepsGroups() const;
+    bool keepsRowPrivileges() const;
     // Each answers whether the database took the change; a refusal is logged or reported.
     bool addGroup(const String& group);
     bool removeGroup(const String& group);
@@ -122,11 +128,17 @@ private:
     Ref<OVDatabaseEditingContext> bringUpFreshSQLiteDatabase(OVModel& model);
     // The value of the last "_Platform_" row of the platform under "ROOT".
     Ref<Object> platformValue(int32_t platform, const char* key);
+    bool keepsEntity(const char* entityName) const;
+    // What an administration statement changes.
+    enum class Administered { Groups, RowPrivileges };
+    // NO after saying so when the database keeps none of it.
+    bool keepsOrSays(Administered changed) const;
     // "ALTER GROUP ... ADD|DROP USER ...", in a system connection only.
     bool changeMembership(const String& user, const String& group, const char* change);
     // Runs the statements the function builds (names checked there) as direct SQL and commits;
-    // NO when building or a statement fails (logged, or reported when `report`).
-    bool runAdministration(FunctionRef<Ref<Array>()> statements, bool report);
+    // NO when building or a statement fails (logged, or reported when `report`), or when the
+    // database keeps none of what they change (said so, nothing sent).
+    bool runAdministration(Administered changed, FunctionRef<Ref<Array>()> statements, bool report);
 
     Ref<OVDatabaseEditingContext> editingContext_;
     Ref<String> user_;

@@ -127,7 +127,7 @@ Ref<Object> FBMetaController::defaultPrivilegesForUser(const String* user, const
     return mask;
 }
 
-bool FBMetaController::runAdministration(FunctionRef<Ref<Array>()> statements, bool report)
+bool FBMetaController::runAdministration(Administered changed, FunctionRef<Ref<Array>()> statements, bool report)
 {
     if (!editingContext_)
         return false;
@@ -135,6 +135,9 @@ bool FBMetaController::runAdministration(FunctionRef<Ref<Array>()> statements, b
     try {
         // Held for the loop: a range over `*statements()` would outlive the array it ranges over.
         const auto list = statements();
+        // Names are checked first: a refused name is told as such on every database.
+        if (!keepsOrSays(changed))
+            return false;
         for (const auto& statement : *list)
             editingContext_->executeDirectSQL(as<String>(statement.get()));
         auto* channel = editingContext_->databaseChannel();
@@ -151,14 +154,36 @@ bool FBMetaController::runAdministration(FunctionRef<Ref<Array>()> statements, b
     }
 }
 
+bool FBMetaController::keepsEntity(const char* entityName) const
+{
+    return editingContext_ && editingContext_->entityNamed(*String::withUTF8(entityName), false);
+}
+
+bool FBMetaController::keepsGroups() const { return keepsEntity("_Group_"); }
+
+bool FBMetaController::keepsRowPrivileges() const { return keepsEntity("_Row_Privileges_Defaults_"); }
+
+bool FBMetaController::keepsOrSays(Administered changed) const
+{
+    const bool groups = changed == Administered::Groups;
+    // Without a context nothing is sent anyway, and there is nothing to tell.
+    if (!editingContext_ || (groups ? keepsGroups() : keepsRowPrivileges()))
+        return true;
+    appterraResourcesBundle();
+    SRErrorManager::errorIdent(*String::withUTF8(groups ? "NoGroups" : "NoRowPrivileges"), appterraProjectKey());
+    return false;
+}
+
 bool FBMetaController::addGroup(const String& group)
 {
-    return runAdministration([&] { return oneStatement(String::format("CREATE GROUP %@;", checkedQuotedIdentifier(group, "group"))); }, false);
+    return runAdministration(
+        Administered::Groups, [&] { return oneStatement(String::format("CREATE GROUP %@;", checkedQuotedIdentifier(group, "group"))); }, false);
 }
 
 bool FBMetaController::removeGroup(const String& group)
 {
-    return runAdministration([&] { return oneStatement(String::format("DROP GROUP %@ CASCADE;", checkedQuotedIdentifier(group, "group"))); }, false);
+    return runAdministration(
+        Administered::Groups, [&] { return oneStatement(String::format("DROP GROUP %@ CASCADE;", checkedQuotedIdentifier(group, "group"))); }, false);
 }
 
 bool FBMetaController::addUser(const String& user)
@@ -218,7 +243,7 @@ bool FBMetaController::setPassword(const String& password, const String& user)
 
 bool FBMetaController::setDefaultGroup(const String* group, const String& user)
 {
-    return runAdministration(
+    return runAdministration(Administered::Groups,
         [&] {
             auto groupName = group ? checkedQuotedIdentifier(*group, "group") : "NULL"_s;
             return oneStatement(String::format("ALTER USER %@ SET DEFAULT GROUP %@;", checkedQuotedIdentifier(user, "user"), groupName));
@@ -228,7 +253,7 @@ bool FBMetaController::setDefaultGroup(const String* group, const String& user)
 
 bool FBMetaController::setDefaultPrivileges(const String& privileges, const String* user, const Array& tables)
 {
-    return runAdministration(
+    return runAdministration(Administered::RowPrivileges,
         [&] {
             auto statements = MutableArray::array();
             auto checked = checkedPrivileges(privileges);
@@ -255,7 +280,7 @@ bool FBMetaController::changeMembership(const String& user, const String& group,
         SRErrorManager::errorIdent(*"UserMustBeSystem"_s, appterraProjectKey());
         return false;
     }
-    return runAdministration(
+    return runAdministration(Administered::Groups,
         [&] {
             return oneStatement(String::format(
                 "ALTER GROUP %@ %s USER %@;", checkedQuotedIdentifier(group, "group"), change, checkedQuotedIdentifier(user, "user")));

@@ -265,9 +265,11 @@ TEST_P(MetaControllerTest, ADefaultGroupIsReadBackClearedAndGoneWithItsGroup)
     auto groupOf = [](FBMetaController& controller, const char* user) { return textOfValue(controller.defaultGroupForUser(*text(user)).get()); };
     const std::string none = textOfValue(nullptr);
     if (!isFrontBase()) {
-        // An SQLite file keeps no groups: the statement fails and says so.
+        // An SQLite file keeps no groups: nothing is sent, and the message says so.
+        StatementLog statements;
         EXPECT_FALSE(root->setDefaultGroup(&*"STAFF"_s, *"ROOT"_s));
-        EXPECT_NE(output.find("ALTER USER"), std::string::npos) << output;
+        EXPECT_NE(output.find("This database keeps no groups"), std::string::npos) << output;
+        EXPECT_EQ(statements.countBeginningWith("ALTER USER"), 0u);
         EXPECT_EQ(groupOf(*root, "ROOT"), none);
         return;
     }
@@ -430,9 +432,10 @@ TEST_P(MetaControllerOnSQLiteFile, AdministrationStatementsRefuseNamesAndPrivile
             count += statements.countBeginningWith(head);
         return count;
     };
-    // A plain name reaches the database (which has no groups): the log shows statements that run.
+    // A plain name passes the check, and the database, which keeps no groups, says so: nothing runs.
     EXPECT_FALSE(controller->addGroup(*"STAFF"_s));
-    EXPECT_EQ(statements.countBeginningWith("CREATE GROUP \"STAFF\""), 1u) << said();
+    EXPECT_NE(said().find("This database keeps no groups"), std::string::npos) << said();
+    EXPECT_EQ(statements.countBeginningWith("CREATE GROUP"), 0u) << said();
 
     using Operation = std::function<bool(FBMetaController&, const String&)>;
     const std::vector<std::pair<const char*, Operation>> operations = {

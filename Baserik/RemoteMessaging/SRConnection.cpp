@@ -218,6 +218,12 @@ void SRConnection::portDisconnected(Notification& notification)
     NotificationCenter::defaultCenter().postNotificationName(SRClientDidDisconnectNotification, this);
 }
 
+void SRConnection::closeClientConnection()
+{
+    if (link_)
+        link_->handle().closeFile();
+}
+
 Ref<SRProxy> SRConnection::rootProxy()
 {
     if (isServer_)

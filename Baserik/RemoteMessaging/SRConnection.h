@@ -74,6 +74,9 @@ public:
     // Client: the proxy of the server's root object, fetched once; the caller gives it its
     // protocol. nil on a server connection or when the server does not answer.
     Ref<SRProxy> rootProxy();
+    // Client: closes the socket, so that a call waiting for its answer ends (raising) and later
+    // calls fail; any thread.
+    void closeClientConnection();
     // Client: the byte length of the root identifier received.
     int remotePointerSize() const noexcept { return remotePointerSize_; }
     // Client: switches compression of every later message in both directions, when the

@@ -73,6 +73,8 @@ public:
     // The bound port; 0 when the program did not start within ten seconds.
     int port() const { return port_; }
     const std::filesystem::path& folder() const { return folder_; }
+    // The running program's process id; 0 when it does not run.
+    int processIdentifier() const { return task_ && task_->isRunning() ? task_->processIdentifier() : 0; }
 
     void stop()
     {

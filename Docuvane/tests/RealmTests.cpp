@@ -21,7 +21,7 @@ class RealmTest : public DatabaseContextTest {
 protected:
     Ref<OVModel> makeModel() override
     {
-        auto model = articleModel();
+        auto model = shopModel();
         addFormulaEntities(*model);
         return model;
     }
@@ -361,13 +361,14 @@ TEST_F(RealmTest, ReadOnlyContextKeepsItsOwnRecordsAndAsksTheDatabaseForTheRest)
 
 // Ten log-ons and log-offs, each reading a document into the realm's read-only context: each
 // log-on's read-only context, its objects and the log-on context it stood over go with the next
-// log-on; only the last ones stay with the realm.
+// log-on; only the last ones stay with the realm. The document's records hold each other (an
+// article and its line, each in the other's relationship), and still go.
 TEST_F(RealmTest, TenLogOnsLeaveOnlyTheLastReadOnlyContextBehind)
 {
     ASSERT_TRUE(Class::liveCountsKept());
     auto liveCount = [](const char* name) { return Class::named(name)->liveCount(); };
     const long contextsBefore = liveCount("OVDatabaseEditingContext");
-    const long objectsBefore = liveCount("OVObject");
+    long objectsAfterFirst = 0;
     for (int round = 0; round < 10; ++round) {
         auto logOn = make<OVDatabaseEditingContext>();
         ASSERT_TRUE(logOn->initWithModel(model.get(), true, false));
@@ -376,10 +377,16 @@ TEST_F(RealmTest, TenLogOnsLeaveOnlyTheLastReadOnlyContextBehind)
         ASSERT_TRUE(readOnly);
         auto fromFile = readOnly->createObjectForEntity(article.get());
         ASSERT_TRUE(readOnly->insertObject(*fromFile));
+        auto lineFromFile = readOnly->createObjectForEntity(line.get());
+        ASSERT_TRUE(readOnly->insertObject(*lineFromFile));
+        ASSERT_TRUE(fromFile->addObjectToBothSidesOfRelationshipWithKey(lineFromFile.get(), *"lines"_s));
+        ASSERT_EQ(lineFromFile->valueForKey("article"_key), fromFile) << "each holds the other";
         logOn->shutdown();
         endOfEvent();
+        if (round == 0)
+            objectsAfterFirst = liveCount("OVObject");
     }
     EXPECT_EQ(liveCount("SDMReadOnlyContext"), 1);
     EXPECT_LE(liveCount("OVDatabaseEditingContext"), contextsBefore + 1) << "the last log-on's context stays with the realm";
-    EXPECT_LE(liveCount("OVObject"), objectsBefore + 200) << "nothing piles up per log-on";
+    EXPECT_EQ(liveCount("OVObject"), objectsAfterFirst) << "nothing piles up per log-on";
 }

@@ -62,7 +62,9 @@ OVFlatFileEditingContext::OVFlatFileEditingContext()
 {
 }
 
-OVFlatFileEditingContext::~OVFlatFileEditingContext() = default;
+// A context that ends without a shutdown (one shared by windows, whose shutdown leaves it as it is)
+// still lets its objects go.
+OVFlatFileEditingContext::~OVFlatFileEditingContext() { releaseObjects(); }
 
 // Registry.
 

@@ -10,8 +10,8 @@
 // The object file is one serialized dictionary: table name → array of the value dictionaries of
 // its objects, each with "entityName" naming the object's own entity.
 //
-// Owns its tables, lists and the objects in them (the objects hold the context too; shutdown
-// and discardFetchedObjects break the cycle). Deleted objects stay in their table and in the
+// Owns its tables, lists and the objects in them. Related objects hold each other through their
+// relationships: shutdown, discardFetchedObjects and the context's end let them go. Deleted objects stay in their table and in the
 // deleted list until the next save. Main thread only.
 //
 // Files: OVFlatFileEditingContext.cpp (registry, inserting, fetching, changes),

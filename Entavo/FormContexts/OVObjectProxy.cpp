@@ -252,6 +252,20 @@ void OVObjectProxy::invalidate()
         realObject_->invalidate();
 }
 
+void OVObjectProxy::invalidateRelationForKey(const String& key)
+{
+    OVObject::invalidateRelationForKey(key);
+    if (realObject_)
+        realObject_->invalidateRelationForKey(key);
+}
+
+void OVObjectProxy::invalidateRelationDics()
+{
+    OVObject::invalidateRelationDics();
+    if (realObject_)
+        realObject_->invalidateRelationDics();
+}
+
 void OVObjectProxy::clearProxySnapshot()
 {
     lockingSnapshot_ = nullptr;

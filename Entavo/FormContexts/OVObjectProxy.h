@@ -44,6 +44,10 @@ public:
     // Forgets the values changed in the form (the next read shows the real object) and the
     // real object's relationships and derived values.
     void invalidate() override;
+    // The relationship caches of the stand-in and of its object: reading the stand-in's again
+    // reads the object's, which would otherwise answer what it held before.
+    void invalidateRelationForKey(const String& key) override;
+    void invalidateRelationDics() override;
     // Forgets the locking snapshot and the inserted mark after a save, rollback or refetch.
     void clearProxySnapshot();
     bool hasLockingSnapshot() const noexcept { return lockingSnapshot_ != nullptr; }

@@ -302,10 +302,11 @@ public:
     void validateRelationCarrierForKey(const String* key, Object* value) override;
     void validateRelationCarrierWithValue(const Array& fetchResult, const String& key);
     void createRelationCarriersAndSetFetchIdent(uint32_t fetchIdent);
-    void invalidateRelationForKey(const String& key);
+    // A stand-in also drops its object's cache (OVObjectProxy).
+    virtual void invalidateRelationForKey(const String& key);
     void invalidateRelationsForKeys(const Array& keys);
     // Every carrier invalid; remote-object carriers and transient values dropped.
-    void invalidateRelationDics();
+    virtual void invalidateRelationDics();
     void validateToManyRelations();
     // Raw carrier access: no checks, undo or notifications, this side only.
     void addObjectToRelationCarrierForKey(OVObject* object, const String& key);

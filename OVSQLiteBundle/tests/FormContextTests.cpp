@@ -338,6 +338,46 @@ TEST_F(FormContextTest, RelationshipsLeadToStandInsAndAreWrittenOnSave)
     EXPECT_EQ(keysOf(as<Array>(articleIn(*form2, 3)->valueForKey("lines"_key)).get()), std::vector<long long> {10});
 }
 
+// Dropping a relationship's cache, of one key or of all, reads it again from the file: in the
+// application context and in a form, whose stand-in drops its object's cache along with its own.
+TEST_F(FormContextTest, ADroppedRelationshipCacheIsReadAgainFromTheFile)
+{
+    struct Case {
+        const char* name;
+        bool inForm;
+        bool allKeys;
+    };
+    const Case cases[] = {
+        {"application context, one key", false, false},
+        {"application context, every key", false, true},
+        {"form, one key", true, false},
+        {"form, every key", true, true},
+    };
+    long long nextLine = 11;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<OVObject> first = c.inForm ? articleIn(*form1, 1) : context->objectWithPrimaryKey(Number::numberWithInt(1).get(), *text("Test_Article"));
+        ASSERT_TRUE(first);
+        const auto before = keysOf(membersOf(*first, "lines").get());
+        // Another client's row, seen from the next event on.
+        endOfEvent();
+        runSQL(*file, "INSERT INTO TEST_LINE (ID, ARTICLEID, QUANTITY) VALUES (" + std::to_string(nextLine) + ", 1, 1);");
+        EXPECT_EQ(keysOf(membersOf(*first, "lines").get()), before) << "cached until dropped";
+        if (c.allKeys)
+            first->invalidateRelationDics();
+        else
+            first->invalidateRelationForKey(*text("lines"));
+        auto expected = before;
+        expected.push_back(nextLine++);
+        auto after = keysOf(membersOf(*first, "lines").get());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, expected);
+        if (c.inForm)
+            for (const auto& member : *membersOf(*first, "lines"))
+                EXPECT_TRUE(static_cast<OVObject*>(member.get())->isObjectProxy());
+    }
+}
+
 // Another client's row: an object the form has edited keeps the form's values.
 TEST_F(FormContextTest, RowsOfOtherClientsLeaveTheFormsEditsAlone)
 {

@@ -7,15 +7,19 @@
 #include "Appterra/Desktop/Windows/FBWindowController.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Processes/Task.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Windows/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -191,3 +195,30 @@ TEST(ExecService, TheLocalHostIsNeverReachedThroughTheService)
         EXPECT_FALSE(host->hasExecConnection()) << name;
     }
 }
+
+#ifdef KIT_PROBE
+// A service that accepts calls but no longer answers (stopped) freezes nothing: in a desktop
+// application the host manager's wait shows the progress panel with Cancel, its loop goes on, and
+// Cancel ends the wait with a status that is not known; once the service goes on, it answers again.
+TEST(ExecService, WaitingForAServiceThatDoesNotAnswerShowsTheProgressPanelWhoseCancelEndsIt)
+{
+    auto service = execServiceOn("127.0.0.2");
+    ASSERT_NE(service.port(), 0);
+    ASSERT_NE(service.processIdentifier(), 0);
+    auto arguments = Array::withObjects({"hung-exec-service"_s, String::withUTF8(std::to_string(service.port())),
+        String::withUTF8(std::to_string(service.processIdentifier()))});
+    Ref<Data> output;
+    Ref<Data> error;
+    const int status = Task::run(*String::withUTF8(KIT_PROBE), arguments.get(), nullptr, &output, &error);
+    // A probe that ended early must not leave the service stopped: it could not be ended then.
+    ::kill(service.processIdentifier(), SIGCONT);
+    EXPECT_EQ(status, 0) << (error ? std::string(error->view()) : "");
+    EXPECT_EQ(output ? std::string(output->view()) : "",
+        "status: 2\n"
+        "panel: KitProbe | Waiting for the host 127.0.0.2 to answer. | Cancel enabled\n"
+        "status: -1\n"
+        "loop: went on | panel: hidden | exec connection: dropped\n"
+        "status: 2\n"
+        "exec connection: kept\n");
+}
+#endif

@@ -35,6 +35,7 @@ void DBCGroupController::makeViews()
     removeButton_ = makePanelButton("Remove", makeRect(306, 44, 90, 28), *this, "removeGroup:");
     box.addSubview(*addButton_);
     box.addSubview(*removeButton_);
+    noteField_ = makeNote(makeRect(10, 10, 540, 22));
 }
 
 void DBCGroupController::fetchGroups()
@@ -43,14 +44,17 @@ void DBCGroupController::fetchGroups()
     auto groups = meta ? meta->groups() : nullptr;
     groups_ = groups ? as<Array>(groups->copy()) : nullptr;
     tableView_->noteNumberOfRowsChanged();
+    showNote(*noteField_, meta && !meta->keepsGroups() ? "NoGroups" : nullptr);
     updateButtonEnabling();
 }
 
 void DBCGroupController::updateButtonEnabling()
 {
-    const bool system = isSystemSession();
-    addButton_->setEnabled(system);
-    removeButton_->setEnabled(system && groups_ && groups_->count() > 0);
+    auto* meta = metaController();
+    const bool changeable = isSystemSession() && meta && meta->keepsGroups();
+    groupNameField_->setEnabled(changeable);
+    addButton_->setEnabled(changeable);
+    removeButton_->setEnabled(changeable && groups_ && groups_->count() > 0);
 }
 
 long DBCGroupController::numberOfRowsInTableView(TableView*) { return groups_ ? long(groups_->count()) : 0; }

@@ -32,6 +32,8 @@ public:
     Button& removeButton() const { return *removeButton_; }
     TableView& tableView() const { return *tableView_; }
     TextField& groupNameField() const { return *groupNameField_; }
+    // Says so where the database keeps no groups.
+    TextField& noteField() const { return *noteField_; }
 
 protected:
     void makeViews() override;
@@ -41,5 +43,6 @@ private:
     Ref<Button> removeButton_;
     Ref<TableView> tableView_;
     Ref<TextField> groupNameField_;
+    Ref<TextField> noteField_;
     Ref<Array> groups_;
 };

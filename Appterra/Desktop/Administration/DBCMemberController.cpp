@@ -9,6 +9,7 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/Matrix.h"
+#include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Lists/TableColumn.h"
 #include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Views/View.h"
@@ -38,6 +39,7 @@ void DBCMemberController::makeViews()
     removeButton_ = makePanelButton("Remove", makeRect(108, 10, 90, 28), *this, "removeMember:");
     box.addSubview(*addButton_);
     box.addSubview(*removeButton_);
+    noteField_ = makeNote(makeRect(10, 14, 540, 22));
 
     panel_ = make<Panel>(makeRect(0, 0, 300, 320), TitledWindowMask);
     panel_->setTitle(*"Add Members"_s);
@@ -77,7 +79,12 @@ void DBCMemberController::refresh()
 
 void DBCMemberController::updateButtonEnabling()
 {
-    const bool system = isSystemSession();
+    auto* meta = metaController();
+    const bool keepsGroups = meta && meta->keepsGroups();
+    showNote(*noteField_, meta && !keepsGroups ? "NoGroups" : nullptr);
+    addButton_->setHidden(!keepsGroups);
+    removeButton_->setHidden(!keepsGroups);
+    const bool system = isSystemSession() && keepsGroups;
     addButton_->setEnabled(system);
     auto member = selectedMember();
     removeButton_->setEnabled(system && member && member->length() > 0);

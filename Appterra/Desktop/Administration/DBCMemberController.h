@@ -7,6 +7,7 @@
 class Button;
 class MutableDictionary;
 class Panel;
+class TextField;
 
 // The members page: a browser of the groups and, for the chosen group, its members; members are
 // added from a panel listing all users and removed by the system user.
@@ -41,6 +42,7 @@ public:
     Panel& panel() const { return *panel_; }
     Button& addButton() const { return *addButton_; }
     Button& removeButton() const { return *removeButton_; }
+    TextField& noteField() const { return *noteField_; }
     TableView& tableView() const { return *tableView_; }
     Browser& browser() const { return *browser_; }
 
@@ -54,6 +56,8 @@ private:
     Ref<Panel> panel_;
     Ref<Button> addButton_;
     Ref<Button> removeButton_;
+    // In the buttons' place where the database keeps no groups.
+    Ref<TextField> noteField_;
     Ref<TableView> tableView_;
     Ref<Browser> browser_;
     Ref<Array> users_;

@@ -2,6 +2,8 @@
 
 #include "Appterra/Desktop/Administration/DatabaseManager.h"
 #include "Appterra/Desktop/Panels/PanelControls.h"
+#include "Appterra/Framework/AppterraResources.h"
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -10,6 +12,7 @@
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Containers/ScrollView.h"
 #include "Platform/Gui/Controls/Cell.h"
+#include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Lists/TableColumn.h"
 #include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Lists/TableViewDataSource.h"
@@ -54,6 +57,23 @@ bool DBCPageController::isSystemSession() const
 {
     auto* manager = connectionController();
     return manager && manager->isSystemSession();
+}
+
+Ref<TextField> DBCPageController::makeNote(Rect frame)
+{
+    auto note = makePanelLabel("", frame);
+    note->setHidden(true);
+    box_->addSubview(*note);
+    return note;
+}
+
+void DBCPageController::showNote(TextField& note, const char* messageIdent)
+{
+    note.setHidden(!messageIdent);
+    if (!messageIdent)
+        return;
+    appterraResourcesBundle();
+    note.setStringValue(*SRErrorManager::messageForErrorIdent(*String::withUTF8(messageIdent), appterraProjectKey()));
 }
 
 bool DBCPageController::runPanel(Window& panel)

@@ -11,6 +11,7 @@ class TableView;
 class DatabaseManager;
 class FBMetaController;
 class String;
+class TextField;
 class View;
 class Window;
 
@@ -55,6 +56,10 @@ protected:
     virtual void makeViews() = 0;
     // Runs the panel modally; YES when it ended with the stop response.
     static bool runPanel(Window& panel);
+    // A line of text in the box, hidden until a message shows in it.
+    Ref<TextField> makeNote(Rect frame);
+    // Shows the kit's message of the ident in the note; nullptr hides the note.
+    static void showNote(TextField& note, const char* messageIdent);
 
 private:
     Ref<View> box_;

@@ -12,6 +12,7 @@
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/Matrix.h"
+#include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Views/View.h"
 
 #include <algorithm>
@@ -62,6 +63,7 @@ void DBCRowPrivilegesController::makeViews()
     ownerMatrix_ = makePrivilegesMatrix(box, 10, "Owner", *this);
     groupMatrix_ = makePrivilegesMatrix(box, 190, "Group", *this);
     otherMatrix_ = makePrivilegesMatrix(box, 370, "Others", *this);
+    noteField_ = makeNote(makeRect(10, 34, 540, 22));
 }
 
 void DBCRowPrivilegesController::fetchObjects()
@@ -72,6 +74,10 @@ void DBCRowPrivilegesController::fetchObjects()
         model_ = OBModel::modelWithPropertyList(*classes);
     classes_ = model_->classNames();
     users_ = rowTexts(meta ? meta->users().get() : nullptr, "username");
+    const bool keepsPrivileges = meta && meta->keepsRowPrivileges();
+    showNote(*noteField_, meta && !keepsPrivileges ? "NoRowPrivileges" : nullptr);
+    for (Matrix* matrix : {ownerMatrix_.get(), groupMatrix_.get(), otherMatrix_.get()})
+        matrix->setHidden(!keepsPrivileges);
     browser_->loadColumnZero();
 }
 

@@ -5,6 +5,7 @@
 
 class Matrix;
 class OBModel;
+class TextField;
 
 // The privileges page: for a class of the stored class model and a user, the default row
 // privileges of the class's tables as nine boxes (SELECT, UPDATE, DELETE for the owner, the group
@@ -43,6 +44,8 @@ public:
     Matrix& ownerMatrix() const { return *ownerMatrix_; }
     Matrix& groupMatrix() const { return *groupMatrix_; }
     Matrix& otherMatrix() const { return *otherMatrix_; }
+    // In the matrices' place where the database keeps no default row privileges.
+    TextField& noteField() const { return *noteField_; }
 
 protected:
     void makeViews() override;
@@ -55,6 +58,7 @@ private:
     Ref<Matrix> ownerMatrix_;
     Ref<Matrix> groupMatrix_;
     Ref<Matrix> otherMatrix_;
+    Ref<TextField> noteField_;
     Ref<Array> classes_;
     Ref<Array> users_;
     Ref<OBModel> model_;

@@ -5,9 +5,11 @@
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/ImageView.h"
 #include "Platform/Gui/Controls/TextField.h"
@@ -114,9 +116,30 @@ void ProgressIndicatorController::setMessageDisplay(String* message, bool displa
     indicator_->startAnimation(this);
 }
 
+bool ProgressIndicatorController::runUntil(FunctionRef<bool()> finished)
+{
+    cancelButton_->setEnabled(true);
+    orderFront();
+    Application& application = Application::sharedApplication();
+    auto check = make<Timer>(0.05, true, [&](Timer&) {
+        if (finished())
+            application.stopModal();
+    });
+    RunLoop::main().addTimer(*check, ModalPanelRunLoopMode);
+    ++modalRuns_;
+    const long response = finished() ? RunStoppedResponse : application.runModalForWindow(*panel_);
+    --modalRuns_;
+    check->invalidate();
+    hide();
+    return response == RunStoppedResponse;
+}
+
 void ProgressIndicatorController::cancelPressed(Object*)
 {
+    Ref<ProgressIndicatorController> keep(this);
     NotificationCenter::defaultCenter().postNotificationName(ProgressIndicatorCancelNotification, this);
+    if (modalRuns_ > 0)
+        Application::sharedApplication().abortModal();
 }
 
 void ProgressIndicatorController::performAction(Object* argument)

@@ -38,6 +38,9 @@ public:
     void setMessage(String* message) { setMessageDisplay(message, false); }
     // display YES draws the message at once and greys Cancel out; NO leaves Cancel enabled.
     void setMessageDisplay(String* message, bool display) override;
+    // The panel's modal run: Cancel ends it.
+    bool runUntil(FunctionRef<bool()> finished) override;
+    // Posts the notification, and ends a modal run of the panel.
     void cancelPressed(Object* sender);
     void setTarget(Object* target) { target_ = target; }
     void setSelector(Selector selector) { selector_ = selector; }
@@ -61,4 +64,6 @@ private:
     Ref<Button> cancelButton_;
     Ref<Object> target_;
     std::optional<Selector> selector_;
+    // Modal runs of the panel under way (they nest when two waits meet).
+    int modalRuns_ = 0;
 };

@@ -354,7 +354,9 @@ TEST_F(AdministrationTest, AGroupIsAddedOnceAndTakesMembersChosenInThePanel)
 {
     DatabaseManager* manager = administer("_SYSTEM", "");
     ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->metaController()->keepsGroups() && manager->metaController()->keepsRowPrivileges());
     auto& groups = page<DBCGroupController>(*manager, 1);
+    EXPECT_TRUE(groups.noteField().isHidden());
     EXPECT_FALSE(groups.removeButton().isEnabled()) << "no groups yet";
     // The second time the name exists, and a name with a quote is refused with a message: nothing
     // is sent, and the field is emptied all the same.
@@ -540,5 +542,95 @@ TEST(AdministrationOnSQLite, UsersWithAPasswordShowTheMark)
     EXPECT_GT(ink, 10u) << "the image shows";
     EXPECT_LE(inkRight - inkLeft + 1, 16u) << "no text beside or instead of it";
     EXPECT_FALSE(users.popUp().isEnabled()) << "no groups";
+    manager->shutdown();
+}
+
+// An SQLite file keeps users only: the group, member, default-group and row-privilege changes say
+// so plainly and send nothing, and the pages show it in place of their controls.
+TEST(AdministrationOnSQLite, ADatabaseWithoutGroupsSaysSoAndSendsNothing)
+{
+    desktopApplication();
+    loadSQLiteAdaptor();
+    ScratchFolder folder;
+    auto connection = freshSQLiteDatabase(folder);
+    std::string said;
+    SRErrorManager::setOutputStep([&](const String& message) { said += message.utf8() + "\n"; });
+    SRAlertPanel::setAskStep([&](const String&, const String& message, const String&, const String&) {
+        said += message.utf8() + "\n";
+        return SRAlertPanel::Answer::DefaultButton;
+    });
+    struct Restore {
+        ~Restore()
+        {
+            SRErrorManager::setOutputStep(nullptr);
+            SRAlertPanel::setAskStep(nullptr);
+        }
+    } restore;
+    {
+        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+        auto root = make<FBMetaController>();
+        ASSERT_TRUE(root->initWithConnectionDic(*connection, text("root").get(), text("").get(), nullptr));
+        ASSERT_TRUE(root->addUser(*"bert"_s));
+    }
+    auto databaseController = make<FBDatabaseController>();
+    databaseController->initWithConnectionDic(*connection, false);
+    auto manager = make<DatabaseManager>();
+    ASSERT_TRUE(manager->initWithDatabaseController(*databaseController, nullptr, nullptr, nullptr));
+    manager->createTabViewItems();
+    FBMetaController& meta = *manager->metaController();
+    EXPECT_FALSE(meta.keepsGroups());
+    EXPECT_FALSE(meta.keepsRowPrivileges());
+    ASSERT_TRUE(meta.isSystemSession());
+
+    const std::string noGroups = "This database keeps no groups";
+    const std::string noPrivileges = "This database keeps no default row privileges";
+    const auto tables = Array::withObjects({"TEST_THING"_s});
+    struct Case {
+        const char* name;
+        std::function<bool()> change;
+        const std::string& message;
+    };
+    const Case cases[] = {
+        {"add a group", [&] { return meta.addGroup(*"STAFF"_s); }, noGroups},
+        {"remove a group", [&] { return meta.removeGroup(*"STAFF"_s); }, noGroups},
+        {"add a member", [&] { return meta.addMember(*"BERT"_s, *"STAFF"_s); }, noGroups},
+        {"remove a member", [&] { return meta.removeMember(*"BERT"_s, *"STAFF"_s); }, noGroups},
+        {"set a default group", [&] { return meta.setDefaultGroup(&*"STAFF"_s, *"BERT"_s); }, noGroups},
+        {"clear the default group", [&] { return meta.setDefaultGroup(nullptr, *"BERT"_s); }, noGroups},
+        {"set row privileges", [&] { return meta.setDefaultPrivileges(*"USER=SELECT"_s, &*"BERT"_s, *tables); }, noPrivileges},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        said.clear();
+        StatementLog statements;
+        EXPECT_FALSE(c.change());
+        EXPECT_EQ(statements.countBeginningWith("CREATE") + statements.countBeginningWith("ALTER") + statements.countBeginningWith("DROP"), 0u);
+        EXPECT_EQ(said.find(c.message), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "said once: " << said;
+    }
+
+    // The pages say it where their controls would be.
+    said.clear();
+    manager->tabView().selectTabViewItemAtIndex(1);
+    auto& groups = *as<DBCGroupController>(manager->currentManager());
+    EXPECT_FALSE(groups.noteField().isHidden());
+    EXPECT_EQ(groups.noteField().stringValue()->utf8().find(noGroups), 0u);
+    EXPECT_FALSE(groups.addButton().isEnabled());
+    EXPECT_FALSE(groups.groupNameField().isEnabled());
+    manager->tabView().selectTabViewItemAtIndex(2);
+    auto& members = *as<DBCMemberController>(manager->currentManager());
+    EXPECT_FALSE(members.noteField().isHidden());
+    EXPECT_EQ(members.noteField().stringValue()->utf8().find(noGroups), 0u);
+    EXPECT_TRUE(members.addButton().isHidden());
+    EXPECT_FALSE(members.addButton().isEnabled());
+    manager->tabView().selectTabViewItemAtIndex(3);
+    auto& privileges = *as<DBCRowPrivilegesController>(manager->currentManager());
+    EXPECT_FALSE(privileges.noteField().isHidden());
+    EXPECT_EQ(privileges.noteField().stringValue()->utf8().find(noPrivileges), 0u);
+    EXPECT_TRUE(privileges.ownerMatrix().isHidden());
+    manager->tabView().selectTabViewItemAtIndex(0);
+    auto& users = *as<DBCUserController>(manager->currentManager());
+    EXPECT_FALSE(users.popUp().isEnabled()) << "no default group to choose";
+    EXPECT_EQ(said, "") << "showing the pages asks nothing";
     manager->shutdown();
 }

@@ -25,7 +25,8 @@ public:
     Ref<String> entityNameForClassIdentification(const String& identification) const override;
     Ref<OVObject> currentUser() override;
     Ref<String> currentUserName() override;
-    // Logs only: the objects stay, and the parent is not shut down.
+    // Logs only: windows share the context and shut their own down as they close, so the objects
+    // stay for the others, and the parent is not shut down. The objects go with the context.
     void shutdown() override;
 
 private:

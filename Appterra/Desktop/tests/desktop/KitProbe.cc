@@ -23,6 +23,14 @@
 //         sleeping. Writes what the progress panel shows at each wait ("wait: <title> | <message>
 //         | <Cancel enabled or greyed> | <shown or hidden>"), the result ("started: yes") and
 //         whether the panel is on screen after ("panel: hidden").
+//     KitProbe hung-exec-service <port> <service process id>
+//         Reaches the host 127.0.0.2 through the exec service on the port, makes the database file
+//         Stock there and reads its status; then stops the service (SIGSTOP, a service that no
+//         longer answers) and reads the status again, pressing the progress panel's Cancel once the
+//         panel has shown for ten passes of its loop; then lets the service go on (SIGCONT) and
+//         reads the status once more. Writes each status ("status: 2"), what the panel showed
+//         ("panel: <title> | <message> | <Cancel enabled or greyed>"), whether the loop went on
+//         while waiting, whether the panel is hidden after, and whether the exec connection is kept.
 //     KitProbe screenshots <folder>
 //         Shows the log-on panel, the preferences window, the progress panel, an alert, the
 //         exec-password panel and the database chooser, and writes a PNG of each into the folder.
@@ -43,9 +51,11 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
@@ -61,6 +71,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -305,6 +316,45 @@ int administer(const std::string& databaseName, const std::string& password)
     return 0;
 }
 
+int hungExecService(int port, pid_t service)
+{
+    UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(port).get(), *"ExecService_PORT"_s);
+    setDatabaseWaitStep([](double) {});
+    auto host = make<SRHostManager>();
+    if (!host->initWithHost(*"127.0.0.2"_s) || !host->createDatabase(*"Stock"_s, *"SQLite"_s)) {
+        std::cout << "host: unreachable" << std::endl;
+        return 0;
+    }
+    auto readStatus = [&] {
+        const int32_t status = host->statusForDatabaseWithQualifiedDatabaseName(*"[SQLite]::Stock"_s);
+        std::cout << "status: " << status << std::endl;
+    };
+    readStatus();
+
+    ::kill(service, SIGSTOP);
+    ProgressIndicatorController& progress = ProgressIndicatorController::sharedController();
+    int passes = 0;
+    auto cancelLater = make<Timer>(0.05, true, [&](Timer&) {
+        if (!progress.panel().isVisible())
+            return;
+        if (++passes == 1)
+            std::cout << "panel: " << progress.panel().title()->utf8() << " | " << progress.messageField().stringValue()->utf8() << " | "
+                      << (progress.cancelButton().isEnabled() ? "Cancel enabled" : "Cancel greyed") << std::endl;
+        if (passes == 10)
+            progress.cancelButton().performClick(nullptr);
+    });
+    RunLoop::main().addTimer(*cancelLater, ModalPanelRunLoopMode);
+    readStatus();
+    cancelLater->invalidate();
+    std::cout << "loop: " << (passes >= 10 ? "went on" : "stood still") << " | panel: " << (progress.panel().isVisible() ? "shown" : "hidden")
+              << " | exec connection: " << (host->hasExecConnection() ? "kept" : "dropped") << std::endl;
+
+    ::kill(service, SIGCONT);
+    readStatus();
+    std::cout << "exec connection: " << (host->hasExecConnection() ? "kept" : "dropped") << std::endl;
+    return 0;
+}
+
 int screenshots(const std::string& folder)
 {
     ConnectController& connect = ConnectController::controller();
@@ -354,9 +404,9 @@ int main(int argumentCount, char** arguments)
 {
     std::string mode = argumentCount > 1 ? arguments[1] : "";
     if ((mode != "log-on" || argumentCount < 4) && (mode != "administer" || argumentCount != 4) && mode != "output-message" && (mode != "wait-for-database" || argumentCount < 3)
-        && (mode != "screenshots" || argumentCount != 3)) {
+        && (mode != "hung-exec-service" || argumentCount != 4) && (mode != "screenshots" || argumentCount != 3)) {
         std::cerr << "usage: KitProbe log-on <database name> <password or cancel>... | administer <database name> <password> | output-message | wait-for-database <status>... | "
-                     "screenshots <folder>"
+                     "hung-exec-service <port> <service process id> | screenshots <folder>"
                   << std::endl;
         return 2;
     }
@@ -376,5 +426,7 @@ int main(int argumentCount, char** arguments)
             statuses.push_back(std::atoi(arguments[index]));
         return waitForDatabase(statuses);
     }
+    if (mode == "hung-exec-service")
+        return hungExecService(std::atoi(arguments[2]), static_cast<pid_t>(std::atoi(arguments[3])));
     return screenshots(arguments[2]);
 }
