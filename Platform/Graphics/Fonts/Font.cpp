@@ -189,7 +189,7 @@ std::shared_ptr<const Font::Face> faceOfFile(const FontFaceSpec& spec)
 {
     static std::mutex mutex;
     static auto& faces = *new std::map<std::string, std::shared_ptr<const Font::Face>, std::less<>>;
-    const std::string path = installedFontPath(spec.fileName);
+    const std::string path = installedFontPath(spec);
     if (path.empty())
         return nullptr;
     const std::string key = path + (spec.symbolGlyphs ? "#symbol" : "");

@@ -1,10 +1,12 @@
 #include "Platform/Graphics/Fonts/FontCatalog.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -36,18 +38,37 @@ constexpr NamedFace systemFontNames[] = {
 
 constexpr std::string_view fontFolders[] = {"/usr/share/fonts", "/usr/local/share/fonts"};
 
-std::map<std::string, std::string, std::less<>> scanFontFolders()
+// Every installed font file by its name; a name may be installed by several packages.
+std::map<std::string, std::vector<std::string>, std::less<>> scanFontFolders()
 {
-    std::map<std::string, std::string, std::less<>> paths;
+    std::map<std::string, std::vector<std::string>, std::less<>> paths;
     for (std::string_view folder : fontFolders) {
         std::error_code error;
         for (auto it = std::filesystem::recursive_directory_iterator(folder, error); !error && it != std::filesystem::recursive_directory_iterator();
              it.increment(error)) {
             if (it->is_regular_file(error))
-                paths.emplace(it->path().filename().string(), it->path().string());
+                paths[it->path().filename().string()].push_back(it->path().string());
         }
     }
+    for (auto& [name, found] : paths)
+        std::sort(found.begin(), found.end());
     return paths;
+}
+
+// Of the files of one name, the one in the folder of the package the map names (Debian puts
+// "fonts-liberation2" in ".../liberation2"): an older package with files of the same names (as
+// "fonts-liberation" beside "fonts-liberation2") is not the face the font database gives for the
+// family, and a face other than that one is written into PDF output as outlines without its text.
+const std::string& pathOfPackage(const std::vector<std::string>& found, std::string_view package)
+{
+    constexpr std::string_view packagePrefix = "fonts-";
+    if (package.starts_with(packagePrefix))
+        package.remove_prefix(packagePrefix.size());
+    for (const std::string& path : found) {
+        if (std::filesystem::path(path).parent_path().filename() == package)
+            return path;
+    }
+    return found.front();
 }
 
 // Symbol-font glyph indexes of the system's formula drawing and the shapes they stand for:
@@ -96,18 +117,18 @@ const FontFaceSpec* fontFaceForSystemName(std::string_view name)
     return nullptr;
 }
 
-std::string installedFontPath(std::string_view fileName)
+std::string installedFontPath(const FontFaceSpec& face)
 {
     static std::mutex mutex;
-    static std::map<std::string, std::string, std::less<>> paths;
+    static std::map<std::string, std::vector<std::string>, std::less<>> paths;
     static bool scanned = false;
     std::lock_guard lock(mutex);
     if (!scanned) {
         paths = scanFontFolders();
         scanned = true;
     }
-    auto found = paths.find(fileName);
-    return found == paths.end() ? std::string() : found->second;
+    auto found = paths.find(face.fileName);
+    return found == paths.end() ? std::string() : pathOfPackage(found->second, face.package);
 }
 
 std::span<const char32_t> symbolGlyphCharacters() { return symbolGlyphTable; }

@@ -21,9 +21,10 @@ const FontFaceSpec* fontFaceForSystemName(std::string_view name);
 extern const FontFaceSpec SystemFontFace;
 extern const FontFaceSpec BoldSystemFontFace;
 
-// The path of an installed font file found below /usr/share/fonts or /usr/local/share/fonts;
-// empty when it is not installed.
-std::string installedFontPath(std::string_view fileName);
+// The path of the face's installed file found below /usr/share/fonts or /usr/local/share/fonts,
+// in its package's folder where several packages install a file of that name; empty when it is
+// not installed.
+std::string installedFontPath(const FontFaceSpec& face);
 
 // For each symbol-font glyph index, the character whose shape it has; 0 where the index has none.
 std::span<const char32_t> symbolGlyphCharacters();
