@@ -54,6 +54,19 @@ public:
     std::shared_ptr<Exception> validateForSave(OVObject& object) override;
 };
 
+// The custom logic of stored files and e-mails as the contacts module derives their names: the
+// file name from the name and the extension, the name in the store from the key and the
+// extension.
+class Contacts_File : public OVCustomClassProtocol {
+    OBJECT_CLASS(Contacts_File)
+public:
+    void didChangeProperty(const String& key, OVObject& object) override;
+};
+
+class Contacts_EMail : public Contacts_File {
+    OBJECT_CLASS(Contacts_EMail)
+};
+
 // A desktop item of a stored file that notes what it is asked.
 class FormWindowsFileItem : public Object, public FormDesktopItem {
     OBJECT_CLASS(FormWindowsFileItem)
