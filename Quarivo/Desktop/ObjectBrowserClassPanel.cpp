@@ -75,7 +75,7 @@ void ObjectBrowserController::showEntities(Object*)
     table->addTableColumn(*column);
     table->setTarget(this);
     table->setDoubleAction(Selector("classsDoubleClicked"));
-    table->setControlShiftDoubleAction(Selector("classsControlDoubleClicked"));
+    table->setControlShiftDoubleAction(Selector("classsControlDoubleClicked:"));
     classesScrollView_->setDocumentView(table.get());
 
     classesDisplayGroup_ = OVDisplayGroup::createDisplayGroupForEntityNamed(*"TXClass"_s, editingContext_.get());
@@ -137,7 +137,7 @@ void ObjectBrowserController::classsDoubleClicked()
     removeEntityView();
 }
 
-void ObjectBrowserController::classsControlDoubleClicked()
+void ObjectBrowserController::classsControlDoubleClicked(Object*)
 {
     Ref<TXClass> chosen(classesDisplayGroup_ ? as<TXClass>(classesDisplayGroup_->selectedObject()) : nullptr);
     if (!chosen)

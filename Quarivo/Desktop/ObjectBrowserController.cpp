@@ -65,7 +65,7 @@ DEFINE_CLASS(ObjectBrowserController, Object,
     c.method("showEntities:", &ObjectBrowserController::showEntities);
     c.method("removeEntityView", &ObjectBrowserController::removeEntityView);
     c.method("classsDoubleClicked", &ObjectBrowserController::classsDoubleClicked);
-    c.method("classsControlDoubleClicked", &ObjectBrowserController::classsControlDoubleClicked););
+    c.method("classsControlDoubleClicked:", &ObjectBrowserController::classsControlDoubleClicked););
 
 namespace {
 

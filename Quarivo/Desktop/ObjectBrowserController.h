@@ -139,7 +139,8 @@ public:
     void showEntities(Object* sender);
     void removeEntityView();
     void classsDoubleClicked();
-    void classsControlDoubleClicked();
+    // With the table as sender, as the table sends its modifier double actions.
+    void classsControlDoubleClicked(Object* sender);
     View* entitiesView() const { return entitiesView_.get(); }
     FBTableView* classesTableView() const;
     TextField* pickupTextField() const { return pickupTextField_.get(); }

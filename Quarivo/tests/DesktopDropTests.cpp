@@ -14,6 +14,7 @@
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Containers/ScrollView.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Menus/Menu.h"
@@ -27,6 +28,7 @@
 #include "Quarivo/ObjectTools/CreateRelationController.h"
 
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
 
 #include <cmath>
@@ -91,6 +93,24 @@ protected:
         view().concludeDragOperation(info.get());
         view().draggingEnded(info.get());
         return true;
+    }
+
+    // Double-clicks the first row of the class panel's table, as a person does.
+    void doubleClickFirstClass(Qt::KeyboardModifiers modifiers)
+    {
+        FBTableView* table = desktop->classesTableView();
+        ASSERT_TRUE(table);
+        // The bound table is filled on the next pass of the run loop.
+        ASSERT_TRUE(runUntil([table] { return table->numberOfRows() > 0; }));
+        Window& window = *desktop->mainWin();
+        const Rect row = table->convertRectToView(table->rectOfRow(0), nullptr);
+        const double x = row.midX();
+        const double y = window.contentView()->bounds().size.height - row.midY();
+        for (int click = 0; click < 2; ++click) {
+            postMousePress(window, x, y, Qt::LeftButton, modifiers);
+            postMouseRelease(window, x, y, Qt::LeftButton, modifiers);
+        }
+        deliverPostedInput();
     }
 
     static Point centreOf(const ObjectBrowserItem& item)
@@ -223,6 +243,192 @@ TEST_F(DesktopFileDropTest, PromisedMailsBecomeStoredMailsOnceTheyArrived)
     EXPECT_EQ(textOfValue(mail->valueForKey("from"_key).get()), "ann@example.org");
     EXPECT_EQ(centreOf(*desktop->items()[0]), makePoint(200, 150));
     std::filesystem::remove_all(mailSource->folder->utf8());
+}
+
+} // namespace
+
+namespace {
+
+// Answers the relation panel: notes the relationships it shows, selects the one named (when given)
+// and clicks the button.
+class RelationPanelAnswer {
+public:
+    RelationPanelAnswer(std::string pick, const char* button)
+        : timer(make<Timer>(0.02, true, [this, pick = std::move(pick), button](Timer&) {
+            CreateRelationController& panel = CreateRelationController::controller();
+            QPushButton* pressed = visibleButtonTitled(button);
+            if (!panel.mainWin() || !panel.mainWin()->isVisible() || !pressed)
+                return;
+            shown.clear();
+            for (const Ref<Object>& each : panel.displayGroup()->allObjects()) {
+                shown.push_back(as<OVRelationship>(each.get())->name()->utf8());
+                if (shown.back() == pick)
+                    panel.displayGroup()->selectObject(each.get());
+            }
+            pressed->click();
+        }))
+    {
+        RunLoop::main().addTimer(*timer, ModalPanelRunLoopMode);
+    }
+    ~RelationPanelAnswer() { timer->invalidate(); }
+
+    std::vector<std::string> shown;
+
+private:
+    Ref<Timer> timer;
+};
+
+class DesktopLinkTest : public DesktopDropTest {
+protected:
+    Ref<EnterpriseObject> itemOf(OVObject& object, Point at)
+    {
+        Ref<EnterpriseObject> item = EnterpriseObject::createEnterpriseObjectForObject(object, desktop.get());
+        EXPECT_TRUE(item);
+        desktop->placeItem(*item, at);
+        return item;
+    }
+
+    void link(ObjectBrowserItem& origin, ObjectBrowserItem& target)
+    {
+        auto userInfo = Dictionary::withEntries({{"origin"_s, Ref<Object>(&origin)}, {"target"_s, Ref<Object>(&target)}});
+        NotificationCenter::defaultCenter().postNotificationName(ObjectBrowserViewDidTrackItemNotification, &view(), userInfo.get());
+    }
+
+    static std::vector<OVObject*> objectsOf(OVObject& object, const char* key)
+    {
+        std::vector<OVObject*> found;
+        Ref<Object> value = object.valueForKey(*String::withUTF8(key));
+        if (auto* list = as<Array>(value.get()))
+            for (const Ref<Object>& each : *list)
+                found.push_back(as<OVObject>(each.get()));
+        return found;
+    }
+
+    // The objects the object links to generically.
+    static std::vector<OVObject*> linkedTo(OVObject& object)
+    {
+        std::vector<OVObject*> found;
+        for (OVObject* row : objectsOf(object, "sources"))
+            found.push_back(as<OVObject>(nilForNull(row->valueForKey("backTo_TXObject_destinations"_key)).get()));
+        return found;
+    }
+};
+
+TEST_F(DesktopLinkTest, TwoObjectsAreLinkedByThePickedRelationshipOrGenerically)
+{
+    Ref<EnterpriseObject> company = itemOf(*acme, makePoint(100, 100));
+    Ref<EnterpriseObject> person = itemOf(*carl, makePoint(300, 100));
+    {
+        RelationPanelAnswer answer("members", "Cancel");
+        link(*company, *person);
+        EXPECT_EQ(answer.shown, std::vector<std::string> {"members"}) << "the relationships that lead to persons";
+    }
+    EXPECT_TRUE(objectsOf(*acme, "members").empty()) << "cancelled: nothing linked";
+    EXPECT_TRUE(linkedTo(*acme).empty());
+    {
+        RelationPanelAnswer answer("members", "Link");
+        link(*company, *person);
+    }
+    EXPECT_EQ(objectsOf(*acme, "members"), std::vector<OVObject*> {carl.get()}) << "a to-many relationship, both sides";
+    EXPECT_EQ(objectsOf(*carl, "backTo_Firm_members"), std::vector<OVObject*> {acme.get()});
+
+    auto file = insertObject("Contacts_File", "agenda");
+    Ref<EnterpriseObject> fileItem = itemOf(*file, makePoint(100, 300));
+    {
+        RelationPanelAnswer answer("class", "Link");
+        link(*fileItem, *person);
+        EXPECT_EQ(answer.shown.size(), 6u) << "no relationship leads to persons: all of the file's";
+    }
+    EXPECT_EQ(linkedTo(*file), std::vector<OVObject*> {carl.get()}) << "a relationship that does not fit links generically";
+
+    Ref<OVObject> user = applicationContext().currentUser();
+    Ref<EnterpriseObject> userItem = itemOf(*user, makePoint(300, 300));
+    {
+        RelationPanelAnswer answer("owner", "Link");
+        link(*fileItem, *userItem);
+    }
+    EXPECT_EQ(as<OVObject>(nilForNull(file->valueForKey("owner"_key)).get()), user.get()) << "a to-one relationship";
+
+    const unsigned long beeps = Application::beepCount();
+    auto plain = testItemAt(makeRect(500, 500, 72, 52));
+    link(*plain, *person);
+    EXPECT_EQ(Application::beepCount(), beeps + 1) << "only object items link";
+    EXPECT_EQ(linkedTo(*carl).size(), 0u);
+    EXPECT_TRUE(applicationContext().hasChanges()) << "nothing is saved here";
+}
+
+TEST_F(DesktopDropTest, TheClassPanelListsTheClassesAndMakesNewObjects)
+{
+    Window& window = *desktop->mainWin();
+    desktop->showEntities(nullptr);
+    ASSERT_TRUE(desktop->entitiesView());
+    EXPECT_EQ(desktop->entitiesView()->frame(), makeRect(0, 0, 350, 300)) << "at the top left, at most 300 high";
+    auto names = [&] {
+        std::vector<std::string> shown;
+        for (const Ref<Object>& each : desktop->classesDisplayGroup()->displayedObjects())
+            shown.push_back(textOfValue(each->valueForKey("nameWithModuleInParenthesis"_key).get()));
+        return shown;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string> {"EMail (Contacts)", "File (Contacts)", "Firm (Contacts)", "Partner (Contacts)", "Person (Contacts)"}));
+    ASSERT_TRUE(window.makeFirstResponder(desktop->pickupTextField()));
+    postText(window, "pe");
+    deliverPostedInput();
+    EXPECT_EQ(names(), std::vector<std::string> {"Person (Contacts)"}) << "the classes whose text begins with the letters";
+
+    doubleClickFirstClass(Qt::MetaModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(desktop->entitiesView()) << "the panel closes";
+    ASSERT_EQ(desktop->items().size(), 1u);
+    Ref<OVObject> made = as<EnterpriseObject>(desktop->items()[0].get())->object();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->isKindOfEntityNamed(*"Contacts_Person"_s));
+    EXPECT_TRUE(made->isInsertedObject()) << "unsaved";
+    const Rect bounds = view().bounds();
+    EXPECT_EQ(centreOf(*desktop->items()[0]), makePoint(std::floor(bounds.midX()), std::floor(bounds.midY())));
+    desktop->revert(nullptr);
+    EXPECT_TRUE(desktop->items().empty()) << "reverted, the new object and its item are gone";
+
+    // A saved query of the class is a later part of the program: nothing is put on the desktop.
+    desktop->showEntities(nullptr);
+    doubleClickFirstClass(Qt::NoModifier);
+    EXPECT_FALSE(desktop->entitiesView()) << "the panel closes";
+    EXPECT_TRUE(desktop->items().empty());
+
+    view().setFrameSize(makeSize(600, 200));
+    if (desktop->entitiesView())
+        desktop->showEntities(nullptr);
+    desktop->showEntities(nullptr);
+    ASSERT_TRUE(desktop->entitiesView());
+    EXPECT_EQ(desktop->entitiesView()->frame().size.height, 200);
+    View* scrollView = desktop->classesTableView();
+    while (scrollView && !as<ScrollView>(scrollView))
+        scrollView = scrollView->superview();
+    ASSERT_TRUE(scrollView);
+    EXPECT_EQ(scrollView->frame().size.height, 182) << "below the filter field";
+    desktop->showEntities(nullptr);
+    EXPECT_FALSE(desktop->entitiesView()) << "a toggle";
+}
+
+TEST_F(DesktopDropTest, ThePlugInMenuOffersTheDocumentCommandsWhileTheDesktopIsKey)
+{
+    auto mainMenu = make<Menu>(*"Main"_s);
+    auto plugIn = make<MenuItem>(*"PlugIn"_s, std::nullopt, *""_s);
+    mainMenu->addItem(*plugIn);
+    Application::sharedApplication().setMainMenu(mainMenu.get());
+    desktop->windowDidBecomeKey(nullptr);
+    ASSERT_TRUE(plugIn->submenu());
+    std::vector<std::string> entries;
+    for (const Ref<MenuItem>& item : plugIn->submenu()->itemArray())
+        entries.push_back(item->isSeparatorItem() ? "-" : item->title()->utf8() + " " + item->action()->name() + " " + item->keyEquivalent()->utf8());
+    EXPECT_EQ(entries, (std::vector<std::string> {"Create Document createDocument: n", "Create Book createBook: N", "Open Document openDocument: o",
+                           "Export to File .. saveToFile: ", "Save Link ... saveLink: ", "-", "Emphasize emphasize: E", "Pure LaTeX puretex: ",
+                           "Formula createFormula: y", "FunctionGraph2D createFunctionGraph2D: ", "Simulation createDifferentialSimulation: ",
+                           "Remove Property removeProperty: r", "Section Up upSection: U", "Section Down downSection: D", "-", "Mark Source markSource: M",
+                           "Create Link createLink: L", "-", "Show TOC showTOC: G", "Show Abstract showAbstract: A", "Show Context showContext: C",
+                           "Show Clone showClone: O", "HTML generateHTML ", "Print printLaTeX p"}));
+    // Nothing in this program answers the document commands yet: they are disabled, not beeps.
+    plugIn->submenu()->update();
+    EXPECT_FALSE(plugIn->submenu()->itemWithTitle(*"Create Document"_s)->isEnabled());
+    Application::sharedApplication().setMainMenu(nullptr);
 }
 
 } // namespace

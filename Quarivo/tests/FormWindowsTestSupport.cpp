@@ -168,15 +168,6 @@ void buildContacts(OVDatabaseEditingContext& context)
     }
 }
 
-QPushButton* visibleButtonTitled(const std::string& title)
-{
-    for (QWidget* widget : QApplication::allWidgets()) {
-        auto* button = qobject_cast<QPushButton*>(widget);
-        if (button && button->isVisible() && button->text() == QString::fromStdString(title))
-            return button;
-    }
-    return nullptr;
-}
 
 // The thread held by HeldTicketThread: it ends once it was asked to stop and the test let it.
 class FormWindowsHeldTraffic : public OVChangeTicketTraffic {
@@ -239,6 +230,16 @@ Ref<FormWindowsHeldTraffic>& heldTraffic()
 OVChangeTicketTraffic::Factory previousTrafficFactory = nullptr;
 
 } // namespace
+
+QPushButton* visibleButtonTitled(const std::string& title)
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        if (button && button->isVisible() && button->text() == QString::fromStdString(title))
+            return button;
+    }
+    return nullptr;
+}
 
 DEFINE_CLASS(FormWindowsHeldTraffic, OVChangeTicketTraffic, );
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 class Image;
+class QPushButton;
 class Timer;
 class FBMarkupController;
 class OVApplicationContext;
@@ -113,6 +114,9 @@ public:
     std::vector<std::string> calls;
     std::vector<Ref<FormWindowsFileItem>> fileItems;
 };
+
+// The push button of the title that shows, nil when none does.
+QPushButton* visibleButtonTitled(const std::string& title);
 
 // Answers the modal alerts of the window layer with the buttons given, in order, and counts the
 // alerts; an alert beyond the answers given is cancelled ("Cancel") and counted as unexpected.
