@@ -3,6 +3,7 @@
 // desktop's "PlugIn" menu.
 
 #include "Quarivo/tests/DesktopTestSupport.h"
+#include "Quarivo/tests/FormTableViewTestSupport.h"
 #include "Quarivo/tests/PromisedFilesTestSupport.h"
 
 #include "Baserik/tests/ScopedUserDefault.h"
@@ -22,11 +23,15 @@
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
+#include "Platform/Gui/tests/WorkspaceTestSupport.h"
+#include "Platform/Gui/Application/Workspace.h"
 #include "Appterra/Desktop/Tables/FBTableView.h"
 #include "Quarivo/Desktop/EnterpriseObject.h"
 #include "Quarivo/Desktop/FileItem.h"
+#include "Quarivo/Desktop/IconImageView.h"
 #include "Quarivo/ObjectTools/CreateRelationController.h"
 
+#include <QDrag>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -429,6 +434,164 @@ TEST_F(DesktopDropTest, ThePlugInMenuOffersTheDocumentCommandsWhileTheDesktopIsK
     plugIn->submenu()->update();
     EXPECT_FALSE(plugIn->submenu()->itemWithTitle(*"Create Document"_s)->isEnabled());
     Application::sharedApplication().setMainMenu(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Items under the mouse and the keyboard, as a person uses them on the shown desktop.
+class DesktopItemGestureTest : public DesktopDropTest {
+protected:
+    void SetUp() override
+    {
+        DesktopDropTest::SetUp();
+        Workspace::setLauncher(&launcher);
+    }
+
+    void TearDown() override
+    {
+        Workspace::setLauncher(nullptr);
+        DesktopDropTest::TearDown();
+    }
+
+    // A point of the desktop view as pixels from the window content's top left.
+    QPointF pixelOf(View& view, Point point) const
+    {
+        const Point inWindow = view.convertPointToView(point, nullptr);
+        return QPointF(inWindow.x, desktop->mainWin()->contentView()->bounds().size.height - inWindow.y);
+    }
+
+    void doubleClickIcon(EnterpriseObject& item, Qt::KeyboardModifiers modifiers)
+    {
+        IconImageView& icon = *item.imageView();
+        const QPointF at = pixelOf(icon, makePoint(icon.bounds().midX(), icon.bounds().midY()));
+        Window& window = *desktop->mainWin();
+        for (int click = 0; click < 2; ++click) {
+            postMousePress(window, at.x(), at.y(), Qt::LeftButton, modifiers);
+            postMouseRelease(window, at.x(), at.y(), Qt::LeftButton, modifiers);
+        }
+        deliverPostedInput();
+    }
+
+    ScratchFolder homeFolder;
+    ScopedHome home {*homeFolder.path};
+    RecordingLauncher launcher;
+};
+
+// The icon's double clicks by modifier keys (the window layer's Super is Control, its Ctrl is
+// Command), for an object item and a file item.
+TEST_F(DesktopItemGestureTest, DoubleClicksOnTheIconChooseByModifierKeys)
+{
+    Ref<EnterpriseObject> company = EnterpriseObject::createEnterpriseObjectForObject(*acme, desktop.get());
+    desktop->placeItem(*company, makePoint(100, 100));
+    auto note = insertObject("Contacts_File", "note");
+    note->takeValueForKey(text("txt").get(), &"extension"_key);
+    note->takeValueForKey(Data::withBytes("remember", 8).get(), &"data"_key);
+    save();
+    Ref<EnterpriseObject> file = EnterpriseObject::createEnterpriseObjectForObject(*note, desktop.get());
+    desktop->placeItem(*file, makePoint(300, 100));
+
+    std::vector<std::string> posted;
+    auto noting = [&posted](const char* what) {
+        return [&posted, what](Notification& notification) {
+            auto* item = as<EnterpriseObject>(notification.object().get());
+            posted.push_back(std::string(what) + " " + (item ? textOfValue(item->object()->valueForKey("name"_key).get()) : "?"));
+        };
+    };
+    ObserverToken viewers = NotificationCenter::defaultCenter().observe(&ObjectBrowserViewOpenViewerNotification, nullptr, noting("viewer"));
+    ObserverToken resubmissions = NotificationCenter::defaultCenter().observe(&ObjectBrowserViewOpenResubmitNotification, nullptr, noting("resubmit"));
+    struct Case {
+        const char* gesture;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<std::string> objectItem;
+        std::vector<std::string> fileItem;
+        // Opening a file shows it in the file viewer and opens it: two calls of the workspace.
+        size_t workspaceCalls;
+    };
+    const Case cases[] = {
+        {"plain", Qt::NoModifier, {"viewer Acme"}, {}, 2},
+        {"control", Qt::MetaModifier, {}, {}, 0},
+        // Files have no viewer form: the desktop opens the file.
+        {"control and shift", Qt::MetaModifier | Qt::ShiftModifier, {}, {"viewer note"}, 2},
+        {"control and command", Qt::MetaModifier | Qt::ControlModifier, {"resubmit Acme"}, {"resubmit note"}, 0},
+        {"command", Qt::ControlModifier, {}, {}, 2},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.gesture);
+        posted.clear();
+        doubleClickIcon(*company, each.modifiers);
+        EXPECT_EQ(posted, each.objectItem) << "object item";
+        posted.clear();
+        const size_t opened = launcher.calls.size();
+        doubleClickIcon(*file, each.modifiers);
+        EXPECT_EQ(posted, each.fileItem) << "file item";
+        EXPECT_EQ(launcher.calls.size() - opened, each.workspaceCalls) << "the file opened";
+    }
+}
+
+// A Control drag carries the object; the drag, dropped on the desktop, puts a second item there.
+TEST_F(DesktopItemGestureTest, AControlDragCarriesTheObjectOntoTheDesktop)
+{
+    Ref<EnterpriseObject> company = EnterpriseObject::createEnterpriseObjectForObject(*acme, desktop.get());
+    desktop->placeItem(*company, makePoint(100, 100));
+    Window& window = *desktop->mainWin();
+    const QPointF start = pixelOf(view(), makePoint(100, 100));
+    std::vector<std::string> types;
+    Qt::DropAction dropped = Qt::IgnoreAction;
+    int drags = 0;
+    SystemDragSteps steps([&](QDrag& drag, Qt::DropActions offered) {
+        ++drags;
+        const Ref<Array> declared = Pasteboard::pasteboardWithName(*String::withUTF8(PasteboardName::Drag))->types();
+        for (const Ref<Object>& type : *declared)
+            types.push_back(textOfValue(type.get()));
+        const QPointF target = pixelOf(view(), makePoint(400, 300));
+        dropped = deliverDrop(window, target.x(), target.y(), drag.mimeData(), offered);
+        return dropped;
+    });
+    postMousePress(window, start.x(), start.y(), Qt::LeftButton, Qt::MetaModifier);
+    postMouseRelease(window, start.x(), start.y(), Qt::LeftButton, Qt::MetaModifier);
+    deliverPostedInput();
+    EXPECT_EQ(drags, 0) << "a Control click without moving drags nothing";
+
+    postMousePress(window, start.x(), start.y(), Qt::LeftButton, Qt::MetaModifier);
+    postMouseMove(window, start.x() + 20, start.y() + 10, Qt::LeftButton);
+    postMouseRelease(window, start.x() + 20, start.y() + 10, Qt::LeftButton);
+    deliverPostedInput();
+    ASSERT_EQ(drags, 1);
+    EXPECT_EQ(types, (std::vector<std::string> {"OVObjectsPboardType", "ObjektoContacts_FirmPboardType"}));
+    EXPECT_NE(dropped, Qt::IgnoreAction);
+    ASSERT_EQ(desktop->items().size(), 2u);
+    EXPECT_EQ(as<EnterpriseObject>(desktop->items()[1].get())->object().get(), acme.get());
+    EXPECT_EQ(centreOf(*desktop->items()[1]), makePoint(400, 300));
+}
+
+// "d", "R" and "C" by key, whatever the modifiers.
+TEST_F(DesktopItemGestureTest, KeysArrangeAndDeleteTheSelection)
+{
+    auto first = testItemAt(makeRect(40, 40, 72, 52));
+    auto second = testItemAt(makeRect(130, 200, 72, 52));
+    auto third = testItemAt(makeRect(400, 90, 72, 52));
+    for (auto* item : {first.get(), second.get(), third.get()})
+        view().selectObject(item, true);
+    Window& window = *desktop->mainWin();
+    // The arrangements themselves are the desktop view's (tested with it): here the keys reach them.
+    pressCommandKey(window, 'R');
+    EXPECT_EQ(first->anchorRect().origin, makePoint(40, 40));
+    for (auto* item : {second.get(), third.get()})
+        EXPECT_EQ(item->anchorRect().origin.y, 40) << "in a row on the first one's centre line";
+    EXPECT_LT(first->anchorRect().origin.x + 72 + 20, second->anchorRect().origin.x + 1);
+    EXPECT_LT(second->anchorRect().origin.x + 72 + 20, third->anchorRect().origin.x + 1);
+    pressCommandKey(window, 'C');
+    for (auto* item : {second.get(), third.get()})
+        EXPECT_EQ(item->anchorRect().origin.x, 40) << "in a column below the first one";
+    EXPECT_LT(first->anchorRect().origin.y + 52 + 4, second->anchorRect().origin.y + 1);
+    EXPECT_LT(second->anchorRect().origin.y + 52 + 4, third->anchorRect().origin.y + 1);
+    view().deselectAllObjects();
+    view().selectObject(second.get());
+    pressCommandKey(window, 'd');
+    EXPECT_EQ(desktop->items().size(), 2u);
+    EXPECT_FALSE(second->superview()) << "off the desktop";
 }
 
 } // namespace
