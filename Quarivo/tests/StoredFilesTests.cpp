@@ -4,6 +4,7 @@
 
 #include "Quarivo/tests/FormWindowsTestSupport.h"
 
+#include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/tests/ServiceProcess.h"
 #include "Baserik/tests/SocketTestSupport.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
@@ -140,6 +141,101 @@ TEST_F(StoredFilesTest, NamesThatLeadOutsideWriteNothingThere)
         }
     }
     EXPECT_EQ(filesBelow(homeFolder.path->utf8()), (std::vector<std::string> {"Library/Orvanta/passwd", "Library/Orvanta/x.pdf"}));
+}
+
+// A store mapped into a local folder: dropped files and folders are copied into it under their
+// objects' store names, and a replaced item is kept beside the new one as a version.
+class MappedStoreTest : public StoredFilesTest {
+protected:
+    void SetUp() override
+    {
+        StoredFilesTest::SetUp();
+        write("minutes.txt", "first minutes");
+        write("plan.txt", "the plan");
+        std::filesystem::create_directory(dropped.path->utf8() + "/photos");
+        write("photos/one.jpg", "jpeg");
+    }
+
+    void write(const char* name, const char* contents) const { std::ofstream(dropped.path->utf8() + "/" + name, std::ios::trunc) << contents; }
+
+    Ref<Array> drop(std::initializer_list<const char*> names, const char* suggested = nullptr)
+    {
+        Array::Elements paths;
+        for (const char* name : names)
+            paths.push_back(dropped / name);
+        Ref<String> name = suggested ? text(suggested) : nullptr;
+        return createFilesFromFilenamesPropertyList(*unusedManager, *Array::withElements(std::move(paths)), applicationContext(), name.get(), false);
+    }
+
+    static std::string nameOf(Object* file) { return textOfValue(as<OVObject>(file)->valueForKey("filename"_key).get()); }
+
+    // The items of the store, versions shown as "<item>.version", with their contents.
+    std::map<std::string, std::string> storedItems() const
+    {
+        std::map<std::string, std::string> items;
+        for (const auto& entry : std::filesystem::directory_iterator(store.path->utf8())) {
+            std::string name = entry.path().filename().string();
+            if (const auto version = name.find(".version."); version != std::string::npos)
+                name = name.substr(0, version + 8);
+            items[name] = entry.is_directory() ? "(folder)" : fileText(entry.path());
+            EXPECT_EQ(std::filesystem::status(entry.path()).permissions() & std::filesystem::perms::all,
+                entry.is_directory() ? std::filesystem::perms::owner_all : std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+                << name << " is its owner's alone";
+        }
+        return items;
+    }
+
+    static std::string storeName(Object* file) { return textOfValue(as<OVObject>(file)->valueForKey("externalName"_key).get()); }
+
+    ScratchFolder dropped;
+    ScratchFolder store;
+    ScopedUserDefault root {"BlobService_ROOT", store.path};
+    ScopedUserDefault storage {"BlobService_STORAGE", "NFS"_s};
+};
+
+TEST_F(MappedStoreTest, DroppedFilesAreCopiedIntoTheStoreAndReplacedItemsKeptAsVersions)
+{
+    Ref<Array> made = drop({"minutes.txt"}, "Board minutes.txt");
+    ASSERT_EQ(made->count(), 1u);
+    EXPECT_EQ(nameOf(made->objectAtIndex(0)), "Board minutes.txt") << "a single file takes the suggested name";
+    made = drop({"minutes.txt", "plan.txt"}, "ignored.txt");
+    ASSERT_EQ(made->count(), 2u);
+    EXPECT_EQ(nameOf(made->objectAtIndex(0)), "minutes.txt") << "several files keep their own names";
+    Ref<OVObject> minutes(as<OVObject>(made->objectAtIndex(0)));
+    const std::string item = storeName(minutes.get());
+    EXPECT_EQ(storedItems().at(item), "first minutes");
+
+    AlertAnswers answers;
+    write("minutes.txt", "second minutes");
+    answers.answer({"Replace Its Contents"});
+    made = drop({"minutes.txt"});
+    ASSERT_EQ(made->count(), 1u);
+    EXPECT_EQ(made->objectAtIndex(0), minutes.get()) << "stored into the file of that name (21, 22)";
+    EXPECT_EQ(storedItems().at(item), "second minutes");
+    EXPECT_EQ(storedItems().at(item + ".version"), "first minutes") << "the replaced item kept beside it";
+
+    answers.answer({"Skip"});
+    EXPECT_EQ(drop({"minutes.txt"})->count(), 0u) << "the default button skips";
+    answers.answer({"Store Beside It"});
+    made = drop({"minutes.txt"});
+    ASSERT_EQ(made->count(), 1u);
+    EXPECT_NE(made->objectAtIndex(0), minutes.get()) << "a new file of the same name (25)";
+    EXPECT_EQ(drop({"minutes.txt"})->count(), 0u) << "two stored files of the name: skipped (53)";
+    EXPECT_EQ(answers.shown, 3) << "without a question";
+    EXPECT_EQ(answers.unexpected, 0);
+
+    std::vector<std::string> folderQuestions;
+    SRAlertPanel::setAskStep([&](const String&, const String& message, const String&, const String&) {
+        folderQuestions.push_back(message.utf8());
+        return folderQuestions.size() == 1 ? SRAlertPanel::Answer::DefaultButton : SRAlertPanel::Answer::AlternateButton;
+    });
+    EXPECT_EQ(drop({"photos"})->count(), 0u) << "a folder's default answer skips it";
+    made = drop({"photos"});
+    SRAlertPanel::setAskStep(nullptr);
+    ASSERT_EQ(made->count(), 1u);
+    EXPECT_EQ(folderQuestions.at(0), (dropped / "photos")->utf8() + " is a folder. Store it as one file?");
+    EXPECT_EQ(storedItems().at(storeName(made->objectAtIndex(0))), "(folder)");
+    EXPECT_EQ(fileText(std::filesystem::path(store.path->utf8()) / storeName(made->objectAtIndex(0)) / "one.jpg"), "jpeg");
 }
 
 // The blob service on a free port as a remote store.
