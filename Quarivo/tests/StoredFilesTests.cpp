@@ -310,3 +310,78 @@ TEST_F(CheckedOutFilesTest, AFileAnotherUserHoldsOpensAsAReadOnlyCopy)
 }
 
 } // namespace
+
+namespace {
+
+// The two questions of a file another user holds: a read-only copy (51), else, for a super user
+// only, the other check-out released (52). Answers in order, noting the questions.
+class FileInUseAnswers {
+public:
+    explicit FileInUseAnswers(std::vector<SRAlertPanel::Answer> answers) : answers_(std::move(answers))
+    {
+        SRAlertPanel::setAskStep([this](const String&, const String& message, const String&, const String&) {
+            questions.push_back(message.utf8());
+            const SRAlertPanel::Answer answer = answers_.empty() ? SRAlertPanel::Answer::DefaultButton : answers_.front();
+            if (!answers_.empty())
+                answers_.erase(answers_.begin());
+            return answer;
+        });
+    }
+    ~FileInUseAnswers() { SRAlertPanel::setAskStep(nullptr); }
+    std::vector<std::string> questions;
+
+private:
+    std::vector<SRAlertPanel::Answer> answers_;
+};
+
+TEST_F(CheckedOutFilesTest, OnlyASuperUserMayReleaseAnotherUsersCheckOut)
+{
+    auto plan = serviceFile("plan.txt", "the plan");
+    ASSERT_TRUE(manager->acquireContentsWithFileId(*idOf(*plan), *text("anna")));
+    ASSERT_TRUE(applicationContext().isSuperUser(*applicationContext().currentUserName()));
+    {
+        // "No" to the copy, "No" (the default) to the release.
+        FileInUseAnswers answers({SRAlertPanel::Answer::AlternateButton, SRAlertPanel::Answer::DefaultButton});
+        EXPECT_FALSE(openFile(*manager, *plan));
+        ASSERT_EQ(answers.questions.size(), 2u);
+        EXPECT_NE(answers.questions[1].find("It was checked out on "), std::string::npos) << answers.questions[1];
+        EXPECT_FALSE(isWatchingFile(*manager, *idOf(*plan)));
+    }
+    {
+        FileInUseAnswers answers({SRAlertPanel::Answer::AlternateButton, SRAlertPanel::Answer::AlternateButton});
+        EXPECT_TRUE(openFile(*manager, *plan)) << "released and checked out again";
+        EXPECT_EQ(answers.questions.size(), 2u);
+        EXPECT_TRUE(isWatchingFile(*manager, *idOf(*plan))) << "now this user's check-out";
+    }
+
+    // A plain user is not asked to release it.
+    ASSERT_TRUE(manager->releasePathWithFileId(*idOf(*plan)));
+    ASSERT_TRUE(manager->acquireContentsWithFileId(*idOf(*plan), *text("anna")));
+    Ref<OVDatabaseConnection> bert = logOnAs("bert");
+    ASSERT_TRUE(bert);
+    OVEditingContext& bertsContext = *bert->editingContext();
+    ASSERT_FALSE(bertsContext.isSuperUser(*bertsContext.currentUserName()));
+    Ref<OVObject> bertsPlan = bertsContext.objectForObjectID(*plan->objectID());
+    ASSERT_TRUE(bertsPlan);
+    FileInUseAnswers answers({SRAlertPanel::Answer::AlternateButton, SRAlertPanel::Answer::AlternateButton});
+    EXPECT_FALSE(openFile(*manager, *bertsPlan));
+    EXPECT_EQ(answers.questions.size(), 1u) << "only the copy was offered";
+}
+
+TEST_F(CheckedOutFilesTest, AChangeTheServiceCouldNotTakeIsSentAgainLater)
+{
+    auto report = serviceFile("report.txt", "first draft");
+    ASSERT_TRUE(openFile(*manager, *report));
+    std::ofstream(copies() / "report.txt", std::ios::trunc) << "second draft";
+    service.stop();
+    checkForChanges(*manager, *idOf(*report));
+    checkForChanges(*manager, *idOf(*report));
+    EXPECT_TRUE(isWatchingFile(*manager, *idOf(*report))) << "a failed send keeps the watch";
+    service.restart();
+    ASSERT_NE(service.port(), 0);
+    checkForChanges(*manager, *idOf(*report));
+    EXPECT_EQ(textOfData(manager->getContentsWithFileId(*idOf(*report), *applicationContext().currentUserName())), "second draft")
+        << "sent once the service answers again";
+}
+
+} // namespace
