@@ -385,3 +385,63 @@ TEST_F(CheckedOutFilesTest, AChangeTheServiceCouldNotTakeIsSentAgainLater)
 }
 
 } // namespace
+
+namespace {
+
+// The store modes of a check-out with the service: a mapped store opens the service's own item, a
+// remote store with cached copies brings the cached copy up to date when the store's is newer.
+TEST_F(CheckedOutFilesTest, TheStoreModesDecideWhichCopyOpens)
+{
+    auto plan = insertObject("Contacts_File", "plan");
+    plan->takeValueForKey(text("txt").get(), &"extension"_key);
+    save();
+    const std::string item = std::to_string(plan->objectID()->primaryKey()) + ".txt";
+    ASSERT_EQ(textOfValue(plan->valueForKey("externalName"_key).get()), item);
+    ASSERT_TRUE(manager->writeContents(*dataOfText("the plan"), *text(item.c_str())));
+    const std::string user = applicationContext().currentUserName()->utf8();
+    auto openedPath = [this] { return launcher.calls.empty() ? std::string() : launcher.calls.back().second.back(); };
+    {
+        // The folder the service keeps its files in.
+        std::string files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(service.folder()))
+            if (entry.path().filename() == item)
+                files = entry.path().parent_path().string();
+        ASSERT_FALSE(files.empty());
+        ScopedUserDefault mapped {"BlobService_ROOT", text(files.c_str())};
+        ScopedUserDefault storage {"BlobService_STORAGE", "NFS"_s};
+        ASSERT_TRUE(openFile(*manager, *plan));
+        EXPECT_EQ(openedPath(), files + "/" + item) << "edited inside the store";
+        EXPECT_EQ(fileText(openedPath()), "the plan");
+        EXPECT_FALSE(isWatchingFile(*manager, *idOf(*plan))) << "nothing to write back";
+        ASSERT_TRUE(releaseFile(*manager, *idOf(*plan), *text(user.c_str())));
+    }
+    ScratchFolder cache;
+    ScopedUserDefault cached {"BlobService_ROOT", cache.path};
+    ScopedUserDefault storage {"BlobService_STORAGE", "Cached"_s};
+    const std::filesystem::path copy = std::filesystem::path(cache.path->utf8()) / item;
+    struct Case {
+        const char* what;
+        std::optional<std::string> cachedBefore;
+        std::chrono::hours age;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {"no cached copy: fetched", std::nullopt, std::chrono::hours(0), "the plan"},
+        {"an older cached copy: fetched again", "stale", std::chrono::hours(1), "the plan"},
+        {"a newer cached copy: kept", "edited here", std::chrono::hours(-1), "edited here"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (each.cachedBefore) {
+            std::ofstream(copy, std::ios::trunc) << *each.cachedBefore;
+            std::filesystem::last_write_time(copy, std::filesystem::file_time_type::clock::now() - each.age);
+        }
+        ASSERT_TRUE(openFile(*manager, *plan));
+        EXPECT_EQ(openedPath(), copy.string());
+        EXPECT_EQ(fileText(copy), each.opened);
+        EXPECT_TRUE(isWatchingFile(*manager, *idOf(*plan)));
+        ASSERT_TRUE(releaseFile(*manager, *idOf(*plan), *text(user.c_str())));
+    }
+}
+
+} // namespace
