@@ -23,6 +23,7 @@
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
@@ -32,7 +33,6 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/CarrierForms/FBFormContent.h"
 #include "Quarivo/Desktop/EnterpriseObject.h"
-#include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 
 #include <cmath>
@@ -60,7 +60,12 @@ DEFINE_CLASS(ObjectBrowserController, Object,
     c.method("save:", &ObjectBrowserController::save);
     c.method("revert:", &ObjectBrowserController::revert);
     c.method("delete:", &ObjectBrowserController::deleteSelection);
-    c.method("fixPrimaryKeyCounter:", &ObjectBrowserController::fixPrimaryKeyCounter););
+    c.method("fixPrimaryKeyCounter:", &ObjectBrowserController::fixPrimaryKeyCounter);
+    c.method("createFilesFromFilenamesPropertyList:", &ObjectBrowserController::createFilesFromFilenamesPropertyList);
+    c.method("showEntities:", &ObjectBrowserController::showEntities);
+    c.method("removeEntityView", &ObjectBrowserController::removeEntityView);
+    c.method("classsDoubleClicked", &ObjectBrowserController::classsDoubleClicked);
+    c.method("classsControlDoubleClicked:", &ObjectBrowserController::classsControlDoubleClicked););
 
 namespace {
 
@@ -128,6 +133,7 @@ ObjectBrowserController::ObjectBrowserController() = default;
 
 ObjectBrowserController::~ObjectBrowserController()
 {
+    cancelPreviousPerformRequestsWithTarget(*this);
     NotificationCenter::defaultCenter().removeObserver(this);
     for (const Ref<ObjectBrowserItem>& item : items_)
         item->shutdown();
@@ -234,14 +240,6 @@ void ObjectBrowserController::addItem(ObjectBrowserItem& item)
 void ObjectBrowserController::removeItem(ObjectBrowserItem& item)
 {
     std::erase_if(items_, [&item](const Ref<ObjectBrowserItem>& member) { return member.get() == &item; });
-}
-
-void ObjectBrowserController::placeItem(ObjectBrowserItem& item, Point point)
-{
-    const Size size = item.anchorRect().size;
-    item.setAnchorOrigin(makePoint(std::round(point.x - size.width / 2), std::round(point.y - size.height / 2)));
-    addItem(item);
-    objectBrowserViewDidChange(nullptr);
 }
 
 void ObjectBrowserController::removeAllItems()
@@ -433,18 +431,12 @@ void ObjectBrowserController::handleBookmarkObject(Notification* notification)
     if (!item)
         return;
     const double offset = bookmarkStart + bookmarkStep * static_cast<double>(items_.size() % 10);
-    placeItem(*item, makePoint(offset + item->anchorRect().size.width / 2, offset + item->anchorRect().size.height / 2));
-}
-
-void ObjectBrowserController::objectBrowserViewDidTrackItem(Notification*)
-{
-    // The relation panel that links the two objects opens here once it exists; the line goes.
-    laterCollaboratorIsPresent("CreateRelationController");
-    objectBrowserView_->removeRubberband();
+    placeItem(*item, makePoint(offset + std::floor(item->anchorRect().size.width / 2), offset + std::floor(item->anchorRect().size.height / 2)));
 }
 
 void ObjectBrowserController::shutdown()
 {
+    removeEntityView();
     if (mainWin_) {
         mainWin_->orderOut(nullptr);
         mainWin_->setDelegate(nullptr);

@@ -4,14 +4,23 @@
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Gui/Windows/WindowDelegate.h"
 #include "Quarivo/FormWindows/FormWindowServices.h"
+#include "Quarivo/FormViews/DraggedFilesPromiseManager.h"
 #include "Quarivo/Desktop/ObjectBrowserView.h"
 
+class EnterpriseObject;
+class FBPickTextAssociation;
+class FBTableView;
 class GSMarkupCarrier;
 class MutableDictionary;
+class OVDisplayGroup;
+class ScrollView;
+class TextField;
 class Notification;
 class OVEditingContext;
 class OVObject;
 class OVObjectID;
+class Menu;
+class View;
 class Window;
 
 // Posted by the environment preferences page when the desktop's background image setting
@@ -40,7 +49,8 @@ class ObjectBrowserController : public Object,
                                 public WindowDelegate,
                                 public SRFormManagerClientProtocol,
                                 public ObjectBrowserViewDelegate,
-                                public EnterpriseObjectServiceProtocol {
+                                public EnterpriseObjectServiceProtocol,
+                                public PromisedMailsReceiver {
     OBJECT_CLASS(ObjectBrowserController)
 public:
     // The shared desktop, made over the context when there is none.
@@ -72,8 +82,9 @@ public:
     const std::vector<Ref<ObjectBrowserItem>>& items() const { return items_; }
     const std::vector<Ref<ObjectBrowserItem>>& desktopItems() const override { return items_; }
     void removeItem(ObjectBrowserItem& item) override;
-    // Puts the item on the desktop, centred on the point of the desktop view, and saves the state.
-    void placeItem(ObjectBrowserItem& item, Point point);
+    // Puts the item on the desktop, laid out and centred on the point of the desktop view, and
+    // announces the change (ObjectBrowserViewDidChangeNotification) unless told not to.
+    void placeItem(ObjectBrowserItem& item, Point point, bool announce = true);
     // Puts the item on the desktop at its anchor rectangle.
     void addItem(ObjectBrowserItem& item);
 
@@ -102,9 +113,42 @@ public:
     void openRelations(Notification* notification);
     // Puts a form's object (FBMarkupControllerBookmarkObjectNotification) on the desktop.
     void handleBookmarkObject(Notification* notification);
-    // The link gesture ended on another item: the relation between the two objects is asked for
-    // (a later part) and the line removed.
+    // The link gesture ended on another item: the two objects are linked by the relationship the
+    // person picks among those that lead from the one's entity to the other's (all of them when
+    // none does), or by a generic link row when there are none or the pick does not fit; nothing
+    // is saved. The line goes in every case.
     void objectBrowserViewDidTrackItem(Notification* notification);
+
+    // Drops, forwarded by the desktop view. Promised files are taken by a promise manager made for
+    // the drop. Objects dragged out of this process's windows get items at the drop point (a link
+    // row its destination); object identities of other processes are refused. Dropped paths become
+    // stored files on the next pass of the event loop, and promised mails once they arrived: each
+    // an item at the drop point, its viewer opened.
+    bool performDesktopDragOperation(DraggingInfo* info) override;
+    void concludeDesktopDragOperation(DraggingInfo* info) override;
+    void desktopDraggingEnded(DraggingInfo* info) override;
+    void createFilesFromFilenamesPropertyList(Object* paths);
+    void promisedMailsReceived(Dictionary& mails) override;
+    // Where the last drop fell, in window coordinates.
+    Point dragLocation() const { return dragLocation_; }
+    DraggedFilesPromiseManager* promiseManager() const { return promisedFiles_.manager(); }
+
+    // The class panel at the desktop's top left, a toggle: the classes of the loaded application
+    // with a filter field. A double click puts a saved query of the class on the desktop, Control
+    // and Shift a new (unsaved) object of it.
+    void showEntities(Object* sender);
+    void removeEntityView();
+    void classsDoubleClicked();
+    // With the table as sender, as the table sends its modifier double actions.
+    void classsControlDoubleClicked(Object* sender);
+    View* entitiesView() const { return entitiesView_.get(); }
+    FBTableView* classesTableView() const;
+    TextField* pickupTextField() const { return pickupTextField_.get(); }
+    OVDisplayGroup* classesDisplayGroup() const { return classesDisplayGroup_.get(); }
+
+    // The desktop's "PlugIn" menu, installed in the main menu whenever its window becomes key.
+    static Ref<Menu> plugInMenu();
+    void windowDidBecomeKey(Notification* notification) override;
 
     // Actions of the window and the menu.
     void save(Object* sender);
@@ -129,6 +173,11 @@ private:
     Ref<Array> decodedEntries(OVObject& state);
     void prefetchObjectsOf(const Array& entries);
     void openFileOrEditor(OVObject& object, OVObjectID& objectID);
+    Point dropPointInView() const;
+    void placeDroppedObjects(const Array& idTexts);
+    void placeStoredFiles(const Array& files);
+    void linkGenerically(OVObject& source, OVObject& destination, EnterpriseObject& origin);
+    void placeClassObject(OVObject& object);
 
     Ref<GSMarkupCarrier> markupCarrier_;
     WeakRef<Window> mainWin_;
@@ -138,6 +187,13 @@ private:
     Ref<SRFormManager> localFormManager_;
     Ref<MutableDictionary> enterpriseObjectDic_;
     Ref<String> lastObjectIDString_;
+    Point dragLocation_ {};
+    PromisedFilesDrop promisedFiles_ {*this};
+    Ref<View> entitiesView_;
+    Ref<ScrollView> classesScrollView_;
+    Ref<TextField> pickupTextField_;
+    Ref<FBPickTextAssociation> association_;
+    Ref<OVDisplayGroup> classesDisplayGroup_;
     // The window has its place: the one saved under "Browser", or where it was first shown.
     bool placed_ = false;
 };

@@ -52,7 +52,8 @@ Ref<Array> storedObjectsWith(OVEditingContext& context, const char* entityName, 
 Ref<Array> storedFilesNamed(OVEditingContext& context, const String& filename)
 {
     auto files = MutableArray::array();
-    for (const auto& candidate : *storedObjectsWith(context, "Contacts_File", "name", *filename.stringByDeletingPathExtension())) {
+    const Ref<Array> candidates = storedObjectsWith(context, "Contacts_File", "name", *filename.stringByDeletingPathExtension());
+    for (const auto& candidate : *candidates) {
         auto* file = as<OVObject>(candidate.get());
         Ref<String> name = file ? storedFileText(*file, "filename") : nullptr;
         if (name && name->isEqualToString(&filename))
@@ -182,7 +183,8 @@ Ref<Array> createFilesFromPathToEMLDataDic(SRBlobServiceClient& manager, const D
     auto made = MutableArray::array();
     if (!storedFileEntityIsPresent(context, *"Contacts_EMail"_s))
         return made;
-    for (const auto& key : *pathToData.allKeys()) {
+    const Ref<Array> paths = pathToData.allKeys();
+    for (const auto& key : *paths) {
         auto* path = as<String>(key.get());
         auto* data = as<Data>(pathToData.objectForKey(*key));
         Ref<String> mail = mailTextOf(data);

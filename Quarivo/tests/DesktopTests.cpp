@@ -2,16 +2,9 @@
 // desktop view's rows, columns, orderings, deletion and mouse loops, the state row per user, and
 // viewers opened along the class chain.
 
-#include "Quarivo/tests/FormWindowsTestSupport.h"
+#include "Quarivo/tests/DesktopTestSupport.h"
 
-#include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
-#include "Entavo/Identities/OVObjectID.h"
-#include "Entavo/tests/ChannelTestSupport.h"
-#include "Appterra/Meta/FBMetaRows.h"
-#include "Platform/Core/Collections/Dictionary.h"
-#include "Platform/Core/Geometry/GeometryText.h"
-#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Events/Event.h"
@@ -21,87 +14,13 @@
 #include "Quarivo/Desktop/EnterpriseObject.h"
 #include "Quarivo/Desktop/FileItem.h"
 #include "Quarivo/Desktop/IconImageView.h"
-#include "Quarivo/Desktop/ObjectBrowserController.h"
-#include "Quarivo/FormWindows/FBMarkupController.h"
 
 #include <cmath>
 #include <limits>
 
-// An item kind of the tests: a picture of 32 by 32 points and nothing to lay out.
-class DesktopTestItem : public ObjectBrowserItem {
-    OBJECT_CLASS(DesktopTestItem)
-public:
-    Ref<Image> image() override { return Image::imageWithSize(makeSize(32, 32)); }
-    bool updateForDesign() override { return true; }
-};
-
 DEFINE_CLASS(DesktopTestItem, ObjectBrowserItem, );
 
 namespace {
-
-class DesktopTest : public FormWindowsTest {
-protected:
-    void SetUp() override
-    {
-        FormWindowsTest::SetUp();
-        acme = insertObject("Contacts_Firm", "Acme");
-        partner = insertObject("Contacts_Partner", "Beta");
-        carl = insertObject("Contacts_Person", "Carl");
-        save();
-        ObjectBrowserItem::setServiceProvider(&services);
-        desktop = ObjectBrowserController::initWithEditingContext(applicationContext());
-        ASSERT_TRUE(desktop);
-    }
-
-    void TearDown() override
-    {
-        for (auto& each : desktops)
-            each->shutdown();
-        desktop->shutdown();
-        desktop = nullptr;
-        ObjectBrowserItem::setServiceProvider(nullptr);
-        FormWindowsTest::TearDown();
-    }
-
-    Ref<String> externalID(OVObject& object) { return object.objectID()->externalRepresentationWithEditingContext(&applicationContext()); }
-
-    static Ref<Dictionary> entry(const char* className, const char* frame, String* objectID)
-    {
-        auto list = MutableDictionary::dictionary();
-        list->setObjectForKey(String::withUTF8(className).get(), "class");
-        if (frame)
-            list->setObjectForKey(String::withUTF8(frame).get(), "frame");
-        if (objectID)
-            list->setObjectForKey(objectID, "objectID");
-        return list;
-    }
-
-    // A test item on the desktop at the rectangle.
-    Ref<DesktopTestItem> testItemAt(Rect rect)
-    {
-        auto item = make<DesktopTestItem>();
-        EXPECT_TRUE(item->initWithPropertyList(entry("DesktopTestItem", textFromRect(rect)->utf8().c_str(), nullptr).get()));
-        desktop->addItem(*item);
-        return item;
-    }
-
-    static void bookmark(OVObject& object)
-    {
-        auto userInfo = Dictionary::withEntries({{"objectID"_s, Ref<Object>(object.objectID())}});
-        NotificationCenter::defaultCenter().postNotificationName(FBMarkupControllerBookmarkObjectNotification, nullptr, userInfo.get());
-    }
-
-    static size_t stateRowCount(OVEditingContext& context)
-    {
-        return metaRows(context, "TXState", keyEquals("key", "Desktop"_s))->count();
-    }
-
-    Ref<OVObject> acme;
-    Ref<OVObject> partner;
-    Ref<OVObject> carl;
-    Ref<ObjectBrowserController> desktop;
-    std::vector<Ref<ObjectBrowserController>> desktops;
-};
 
 TEST_F(DesktopTest, SavedEntriesAreRebuiltOrDropped)
 {

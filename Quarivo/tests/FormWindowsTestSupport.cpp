@@ -19,6 +19,7 @@
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Null.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/FormWindows/FormRows.h"
 #include "Quarivo/tests/FormViewsTestSupport.h"
@@ -35,6 +36,26 @@ DEFINE_CLASS(FormWindowsFileItem, Object, );
 DEFINE_CLASS(CompaniesTestController, NativeSuperController,
     c.method("approve:", &CompaniesTestController::approve););
 DEFINE_CLASS(Contacts_Firm, OVCustomClassProtocol);
+DEFINE_CLASS(Contacts_File, OVCustomClassProtocol);
+DEFINE_CLASS(Contacts_EMail, Contacts_File);
+
+void Contacts_File::didChangeProperty(const String& key, OVObject& object)
+{
+    if (!key.isEqualToASCII("name") && !key.isEqualToASCII("extension"))
+        return;
+    auto textOf = [&object](const String& valueKey) {
+        Ref<Object> value = object.valueForKey(valueKey);
+        auto* found = as<String>(nilForNull(value.get()));
+        return found ? found->utf8() : std::string();
+    };
+    const std::string name = textOf("name"_key);
+    const std::string extension = textOf("extension"_key);
+    const std::string suffix = extension.empty() ? "" : "." + extension;
+    object.takeValueForKey(text((name + suffix).c_str()).get(), &"filename"_key);
+    OVObjectID* objectID = object.objectID();
+    if (objectID)
+        object.takeValueForKey(text((std::to_string(objectID->primaryKey()) + suffix).c_str()).get(), &"externalName"_key);
+}
 
 std::shared_ptr<Exception> Contacts_Firm::validateForSave(OVObject& object)
 {
@@ -147,15 +168,6 @@ void buildContacts(OVDatabaseEditingContext& context)
     }
 }
 
-QPushButton* visibleButtonTitled(const std::string& title)
-{
-    for (QWidget* widget : QApplication::allWidgets()) {
-        auto* button = qobject_cast<QPushButton*>(widget);
-        if (button && button->isVisible() && button->text() == QString::fromStdString(title))
-            return button;
-    }
-    return nullptr;
-}
 
 // The thread held by HeldTicketThread: it ends once it was asked to stop and the test let it.
 class FormWindowsHeldTraffic : public OVChangeTicketTraffic {
@@ -218,6 +230,16 @@ Ref<FormWindowsHeldTraffic>& heldTraffic()
 OVChangeTicketTraffic::Factory previousTrafficFactory = nullptr;
 
 } // namespace
+
+QPushButton* visibleButtonTitled(const std::string& title)
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        if (button && button->isVisible() && button->text() == QString::fromStdString(title))
+            return button;
+    }
+    return nullptr;
+}
 
 DEFINE_CLASS(FormWindowsHeldTraffic, OVChangeTicketTraffic, );
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 class Image;
+class QPushButton;
 class Timer;
 class FBMarkupController;
 class OVApplicationContext;
@@ -52,6 +53,19 @@ class Contacts_Firm : public OVCustomClassProtocol {
     OBJECT_CLASS(Contacts_Firm)
 public:
     std::shared_ptr<Exception> validateForSave(OVObject& object) override;
+};
+
+// The custom logic of stored files and e-mails as the contacts module derives their names: the
+// file name from the name and the extension, the name in the store from the key and the
+// extension.
+class Contacts_File : public OVCustomClassProtocol {
+    OBJECT_CLASS(Contacts_File)
+public:
+    void didChangeProperty(const String& key, OVObject& object) override;
+};
+
+class Contacts_EMail : public Contacts_File {
+    OBJECT_CLASS(Contacts_EMail)
 };
 
 // A desktop item of a stored file that notes what it is asked.
@@ -100,6 +114,9 @@ public:
     std::vector<std::string> calls;
     std::vector<Ref<FormWindowsFileItem>> fileItems;
 };
+
+// The push button of the title that shows, nil when none does.
+QPushButton* visibleButtonTitled(const std::string& title);
 
 // Answers the modal alerts of the window layer with the buttons given, in order, and counts the
 // alerts; an alert beyond the answers given is cancelled ("Cancel") and counted as unexpected.

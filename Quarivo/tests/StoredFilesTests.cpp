@@ -4,6 +4,7 @@
 
 #include "Quarivo/tests/FormWindowsTestSupport.h"
 
+#include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/tests/ServiceProcess.h"
 #include "Baserik/tests/SocketTestSupport.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
@@ -142,6 +143,101 @@ TEST_F(StoredFilesTest, NamesThatLeadOutsideWriteNothingThere)
     EXPECT_EQ(filesBelow(homeFolder.path->utf8()), (std::vector<std::string> {"Library/Orvanta/passwd", "Library/Orvanta/x.pdf"}));
 }
 
+// A store mapped into a local folder: dropped files and folders are copied into it under their
+// objects' store names, and a replaced item is kept beside the new one as a version.
+class MappedStoreTest : public StoredFilesTest {
+protected:
+    void SetUp() override
+    {
+        StoredFilesTest::SetUp();
+        write("minutes.txt", "first minutes");
+        write("plan.txt", "the plan");
+        std::filesystem::create_directory(dropped.path->utf8() + "/photos");
+        write("photos/one.jpg", "jpeg");
+    }
+
+    void write(const char* name, const char* contents) const { std::ofstream(dropped.path->utf8() + "/" + name, std::ios::trunc) << contents; }
+
+    Ref<Array> drop(std::initializer_list<const char*> names, const char* suggested = nullptr)
+    {
+        Array::Elements paths;
+        for (const char* name : names)
+            paths.push_back(dropped / name);
+        Ref<String> name = suggested ? text(suggested) : nullptr;
+        return createFilesFromFilenamesPropertyList(*unusedManager, *Array::withElements(std::move(paths)), applicationContext(), name.get(), false);
+    }
+
+    static std::string nameOf(Object* file) { return textOfValue(as<OVObject>(file)->valueForKey("filename"_key).get()); }
+
+    // The items of the store, versions shown as "<item>.version", with their contents.
+    std::map<std::string, std::string> storedItems() const
+    {
+        std::map<std::string, std::string> items;
+        for (const auto& entry : std::filesystem::directory_iterator(store.path->utf8())) {
+            std::string name = entry.path().filename().string();
+            if (const auto version = name.find(".version."); version != std::string::npos)
+                name = name.substr(0, version + 8);
+            items[name] = entry.is_directory() ? "(folder)" : fileText(entry.path());
+            EXPECT_EQ(std::filesystem::status(entry.path()).permissions() & std::filesystem::perms::all,
+                entry.is_directory() ? std::filesystem::perms::owner_all : std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+                << name << " is its owner's alone";
+        }
+        return items;
+    }
+
+    static std::string storeName(Object* file) { return textOfValue(as<OVObject>(file)->valueForKey("externalName"_key).get()); }
+
+    ScratchFolder dropped;
+    ScratchFolder store;
+    ScopedUserDefault root {"BlobService_ROOT", store.path};
+    ScopedUserDefault storage {"BlobService_STORAGE", "NFS"_s};
+};
+
+TEST_F(MappedStoreTest, DroppedFilesAreCopiedIntoTheStoreAndReplacedItemsKeptAsVersions)
+{
+    Ref<Array> made = drop({"minutes.txt"}, "Board minutes.txt");
+    ASSERT_EQ(made->count(), 1u);
+    EXPECT_EQ(nameOf(made->objectAtIndex(0)), "Board minutes.txt") << "a single file takes the suggested name";
+    made = drop({"minutes.txt", "plan.txt"}, "ignored.txt");
+    ASSERT_EQ(made->count(), 2u);
+    EXPECT_EQ(nameOf(made->objectAtIndex(0)), "minutes.txt") << "several files keep their own names";
+    Ref<OVObject> minutes(as<OVObject>(made->objectAtIndex(0)));
+    const std::string item = storeName(minutes.get());
+    EXPECT_EQ(storedItems().at(item), "first minutes");
+
+    AlertAnswers answers;
+    write("minutes.txt", "second minutes");
+    answers.answer({"Replace Its Contents"});
+    made = drop({"minutes.txt"});
+    ASSERT_EQ(made->count(), 1u);
+    EXPECT_EQ(made->objectAtIndex(0), minutes.get()) << "stored into the file of that name (21, 22)";
+    EXPECT_EQ(storedItems().at(item), "second minutes");
+    EXPECT_EQ(storedItems().at(item + ".version"), "first minutes") << "the replaced item kept beside it";
+
+    answers.answer({"Skip"});
+    EXPECT_EQ(drop({"minutes.txt"})->count(), 0u) << "the default button skips";
+    answers.answer({"Store Beside It"});
+    made = drop({"minutes.txt"});
+    ASSERT_EQ(made->count(), 1u);
+    EXPECT_NE(made->objectAtIndex(0), minutes.get()) << "a new file of the same name (25)";
+    EXPECT_EQ(drop({"minutes.txt"})->count(), 0u) << "two stored files of the name: skipped (53)";
+    EXPECT_EQ(answers.shown, 3) << "without a question";
+    EXPECT_EQ(answers.unexpected, 0);
+
+    std::vector<std::string> folderQuestions;
+    SRAlertPanel::setAskStep([&](const String&, const String& message, const String&, const String&) {
+        folderQuestions.push_back(message.utf8());
+        return folderQuestions.size() == 1 ? SRAlertPanel::Answer::DefaultButton : SRAlertPanel::Answer::AlternateButton;
+    });
+    EXPECT_EQ(drop({"photos"})->count(), 0u) << "a folder's default answer skips it";
+    made = drop({"photos"});
+    SRAlertPanel::setAskStep(nullptr);
+    ASSERT_EQ(made->count(), 1u);
+    EXPECT_EQ(folderQuestions.at(0), (dropped / "photos")->utf8() + " is a folder. Store it as one file?");
+    EXPECT_EQ(storedItems().at(storeName(made->objectAtIndex(0))), "(folder)");
+    EXPECT_EQ(fileText(std::filesystem::path(store.path->utf8()) / storeName(made->objectAtIndex(0)) / "one.jpg"), "jpeg");
+}
+
 // The blob service on a free port as a remote store.
 class CheckedOutFilesTest : public StoredFilesTest {
 protected:
@@ -211,6 +307,141 @@ TEST_F(CheckedOutFilesTest, AFileAnotherUserHoldsOpensAsAReadOnlyCopy)
     EXPECT_TRUE(openFile(*manager, *plan));
     EXPECT_EQ(fileText(copies() / "plan.txt"), "the plan");
     EXPECT_FALSE(isWatchingFile(*manager, *idOf(*plan))) << "a read-only copy is not watched";
+}
+
+} // namespace
+
+namespace {
+
+// The two questions of a file another user holds: a read-only copy (51), else, for a super user
+// only, the other check-out released (52). Answers in order, noting the questions.
+class FileInUseAnswers {
+public:
+    explicit FileInUseAnswers(std::vector<SRAlertPanel::Answer> answers) : answers_(std::move(answers))
+    {
+        SRAlertPanel::setAskStep([this](const String&, const String& message, const String&, const String&) {
+            questions.push_back(message.utf8());
+            const SRAlertPanel::Answer answer = answers_.empty() ? SRAlertPanel::Answer::DefaultButton : answers_.front();
+            if (!answers_.empty())
+                answers_.erase(answers_.begin());
+            return answer;
+        });
+    }
+    ~FileInUseAnswers() { SRAlertPanel::setAskStep(nullptr); }
+    std::vector<std::string> questions;
+
+private:
+    std::vector<SRAlertPanel::Answer> answers_;
+};
+
+TEST_F(CheckedOutFilesTest, OnlyASuperUserMayReleaseAnotherUsersCheckOut)
+{
+    auto plan = serviceFile("plan.txt", "the plan");
+    ASSERT_TRUE(manager->acquireContentsWithFileId(*idOf(*plan), *text("anna")));
+    ASSERT_TRUE(applicationContext().isSuperUser(*applicationContext().currentUserName()));
+    {
+        // "No" to the copy, "No" (the default) to the release.
+        FileInUseAnswers answers({SRAlertPanel::Answer::AlternateButton, SRAlertPanel::Answer::DefaultButton});
+        EXPECT_FALSE(openFile(*manager, *plan));
+        ASSERT_EQ(answers.questions.size(), 2u);
+        EXPECT_NE(answers.questions[1].find("It was checked out on "), std::string::npos) << answers.questions[1];
+        EXPECT_FALSE(isWatchingFile(*manager, *idOf(*plan)));
+    }
+    {
+        FileInUseAnswers answers({SRAlertPanel::Answer::AlternateButton, SRAlertPanel::Answer::AlternateButton});
+        EXPECT_TRUE(openFile(*manager, *plan)) << "released and checked out again";
+        EXPECT_EQ(answers.questions.size(), 2u);
+        EXPECT_TRUE(isWatchingFile(*manager, *idOf(*plan))) << "now this user's check-out";
+    }
+
+    // A plain user is not asked to release it.
+    ASSERT_TRUE(manager->releasePathWithFileId(*idOf(*plan)));
+    ASSERT_TRUE(manager->acquireContentsWithFileId(*idOf(*plan), *text("anna")));
+    Ref<OVDatabaseConnection> bert = logOnAs("bert");
+    ASSERT_TRUE(bert);
+    OVEditingContext& bertsContext = *bert->editingContext();
+    ASSERT_FALSE(bertsContext.isSuperUser(*bertsContext.currentUserName()));
+    Ref<OVObject> bertsPlan = bertsContext.objectForObjectID(*plan->objectID());
+    ASSERT_TRUE(bertsPlan);
+    FileInUseAnswers answers({SRAlertPanel::Answer::AlternateButton, SRAlertPanel::Answer::AlternateButton});
+    EXPECT_FALSE(openFile(*manager, *bertsPlan));
+    EXPECT_EQ(answers.questions.size(), 1u) << "only the copy was offered";
+}
+
+TEST_F(CheckedOutFilesTest, AChangeTheServiceCouldNotTakeIsSentAgainLater)
+{
+    auto report = serviceFile("report.txt", "first draft");
+    ASSERT_TRUE(openFile(*manager, *report));
+    std::ofstream(copies() / "report.txt", std::ios::trunc) << "second draft";
+    service.stop();
+    checkForChanges(*manager, *idOf(*report));
+    checkForChanges(*manager, *idOf(*report));
+    EXPECT_TRUE(isWatchingFile(*manager, *idOf(*report))) << "a failed send keeps the watch";
+    service.restart();
+    ASSERT_NE(service.port(), 0);
+    checkForChanges(*manager, *idOf(*report));
+    EXPECT_EQ(textOfData(manager->getContentsWithFileId(*idOf(*report), *applicationContext().currentUserName())), "second draft")
+        << "sent once the service answers again";
+}
+
+} // namespace
+
+namespace {
+
+// The store modes of a check-out with the service: a mapped store opens the service's own item, a
+// remote store with cached copies brings the cached copy up to date when the store's is newer.
+TEST_F(CheckedOutFilesTest, TheStoreModesDecideWhichCopyOpens)
+{
+    auto plan = insertObject("Contacts_File", "plan");
+    plan->takeValueForKey(text("txt").get(), &"extension"_key);
+    save();
+    const std::string item = std::to_string(plan->objectID()->primaryKey()) + ".txt";
+    ASSERT_EQ(textOfValue(plan->valueForKey("externalName"_key).get()), item);
+    ASSERT_TRUE(manager->writeContents(*dataOfText("the plan"), *text(item.c_str())));
+    const std::string user = applicationContext().currentUserName()->utf8();
+    auto openedPath = [this] { return launcher.calls.empty() ? std::string() : launcher.calls.back().second.back(); };
+    {
+        // The folder the service keeps its files in.
+        std::string files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(service.folder()))
+            if (entry.path().filename() == item)
+                files = entry.path().parent_path().string();
+        ASSERT_FALSE(files.empty());
+        ScopedUserDefault mapped {"BlobService_ROOT", text(files.c_str())};
+        ScopedUserDefault storage {"BlobService_STORAGE", "NFS"_s};
+        ASSERT_TRUE(openFile(*manager, *plan));
+        EXPECT_EQ(openedPath(), files + "/" + item) << "edited inside the store";
+        EXPECT_EQ(fileText(openedPath()), "the plan");
+        EXPECT_FALSE(isWatchingFile(*manager, *idOf(*plan))) << "nothing to write back";
+        ASSERT_TRUE(releaseFile(*manager, *idOf(*plan), *text(user.c_str())));
+    }
+    ScratchFolder cache;
+    ScopedUserDefault cached {"BlobService_ROOT", cache.path};
+    ScopedUserDefault storage {"BlobService_STORAGE", "Cached"_s};
+    const std::filesystem::path copy = std::filesystem::path(cache.path->utf8()) / item;
+    struct Case {
+        const char* what;
+        std::optional<std::string> cachedBefore;
+        std::chrono::hours age;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {"no cached copy: fetched", std::nullopt, std::chrono::hours(0), "the plan"},
+        {"an older cached copy: fetched again", "stale", std::chrono::hours(1), "the plan"},
+        {"a newer cached copy: kept", "edited here", std::chrono::hours(-1), "edited here"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (each.cachedBefore) {
+            std::ofstream(copy, std::ios::trunc) << *each.cachedBefore;
+            std::filesystem::last_write_time(copy, std::filesystem::file_time_type::clock::now() - each.age);
+        }
+        ASSERT_TRUE(openFile(*manager, *plan));
+        EXPECT_EQ(openedPath(), copy.string());
+        EXPECT_EQ(fileText(copy), each.opened);
+        EXPECT_TRUE(isWatchingFile(*manager, *idOf(*plan)));
+        ASSERT_TRUE(releaseFile(*manager, *idOf(*plan), *text(user.c_str())));
+    }
 }
 
 } // namespace

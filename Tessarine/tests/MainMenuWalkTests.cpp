@@ -217,15 +217,21 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     EXPECT_TRUE(enables("Database", "Log Off"));
     EXPECT_TRUE(enables("Database", "View as User…")) << "ROOT is a power user";
     // Choosing a disabled item does nothing and the menu stays open, as the desktop's menus do;
-    // the PlugIn menu is empty until a window's controller fills it.
+    // the desktop, key, fills the PlugIn menu with the document commands, disabled while nothing
+    // answers them.
     ASSERT_TRUE(choose(mainWindow(), {"Documents", "Create Document"}));
     EXPECT_NE(openMenu(), nullptr);
     pressKey(mainWindow(), Qt::Key_Escape);
     ASSERT_TRUE(runUntil([] { return openMenu() == nullptr; }, 2));
     clickAt(mainWindow(), *menuBarTitlePosition(mainWindow(), "PlugIn"));
     ASSERT_TRUE(runUntil([] { return openMenu() != nullptr; }, 2));
-    EXPECT_TRUE(openMenu()->actions().isEmpty());
+    EXPECT_FALSE(openMenu()->actions().isEmpty());
     pressKey(mainWindow(), Qt::Key_Escape);
+    for (const char* item : {"Create Document", "Formula", "Show Context", "HTML", "Print"})
+        EXPECT_FALSE(enables("PlugIn", item)) << item;
+    EXPECT_FALSE(enables("Database", "Classes")) << "the class panel is the desktop's";
+    mainWindow().makeKeyAndOrderFront(nullptr);
+    EXPECT_TRUE(enables("Database", "Classes")) << "while the desktop is key";
     EXPECT_EQ(Application::beepCount(), beeps) << "no item beeps";
 }
 

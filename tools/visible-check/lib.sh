@@ -251,6 +251,19 @@ wait_for_quit() {
 pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]\n" info:; }
 darkest() { convert "$1" -crop "$4x$5+$2+$3" -colorspace Gray -format "%[fx:int(255*minima)]\n" info:; }
 
+# The middle on the screen of the saturated blue (an item's icon) in the area of the picture, as
+# "x y"; nothing when the area holds little of it.
+blue_middle() {
+    python3 - "$@" <<'PYTHON'
+import subprocess, sys
+png, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:6])
+data = subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+points = [(c, r) for r in range(h) for c in range(w) if data[3 * (r * w + c) + 2] - data[3 * (r * w + c)] > 100]
+if len(points) > 200:
+    print(x + (min(p[0] for p in points) + max(p[0] for p in points)) // 2, y + (min(p[1] for p in points) + max(p[1] for p in points)) // 2)
+PYTHON
+}
+
 # The desktop: the background image over the window (bluish, away from the menu bar and the items).
 desktop_title="Tessarine \\(SQLite\\)"
 desktop_shows_background() {

@@ -23,7 +23,8 @@ Ref<Image> imageRepresentation(const OVObject& object)
         return found->second;
     Ref<String> path = pathForResource(*entity->name(), &"tiff"_key);
     Ref<Image> icon = path ? Image::imageWithContentsOfFile(*path) : nullptr;
-    if (icon)
-        iconsByEntityName.emplace(name, icon);
+    // An entity without icon is remembered too: the search through every resources bundle costs
+    // more than the desktop item that asks.
+    iconsByEntityName.emplace(name, icon);
     return icon;
 }

@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -128,11 +129,14 @@ void View::attachNativeToSuperview()
     if (native.widget->parentWidget() != parent)
         native.widget->setParent(parent);
     placeNativeWidget();
-    // Qt stacks children in the order of raise(): the subviews' order, back to front.
+    // Qt stacks children in the order of raise(): the subviews' order, back to front. Those below
+    // this view are stacked already; it and those above it are raised in order (for a view added
+    // last, only itself: adding many views stays linear).
     auto& siblings = superview->subviews_;
-    for (auto& sibling : siblings) {
-        if (sibling->native_ && sibling->native_->widget)
-            sibling->native_->widget->raise();
+    auto self = std::find_if(siblings.begin(), siblings.end(), [this](const auto& sibling) { return sibling.get() == this; });
+    for (auto sibling = self == siblings.end() ? siblings.begin() : self; sibling != siblings.end(); ++sibling) {
+        if ((*sibling)->native_ && (*sibling)->native_->widget)
+            (*sibling)->native_->widget->raise();
     }
     native.widget->setVisible(!hidden_);
 }

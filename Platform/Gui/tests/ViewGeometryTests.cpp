@@ -146,3 +146,33 @@ TEST(ViewGeometry, ConversionsBetweenViewsOfMixedFlippednessRoundTrip)
     EXPECT_EQ(widgetRect(*flipped), QRect(100, 50, 100, 150));
     window->close();
 }
+
+namespace {
+
+// The native widgets stack in the order of the subviews, back to front, whether a view is added
+// last or put below or above another.
+TEST(ViewStacking, NativeWidgetsStackInTheOrderOfTheSubviews)
+{
+    Ref<Window> window = makeShownWindow(makeRect(100, 100, 200, 200));
+    View& content = *window->contentView();
+    std::vector<Ref<View>> views;
+    for (int index = 0; index < 4; ++index)
+        views.push_back(make<View>(makeRect(10, 10, 100, 100)));
+    content.addSubview(*views[0]);
+    content.addSubview(*views[1]);
+    content.addSubview(*views[2], false, views[0].get());
+    content.addSubview(*views[3], true, views[2].get());
+    std::vector<View*> expected;
+    for (const Ref<View>& subview : content.subviews())
+        expected.push_back(subview.get());
+    ASSERT_EQ(expected, (std::vector<View*> {views[2].get(), views[3].get(), views[0].get(), views[1].get()}));
+    std::vector<View*> stacked;
+    for (QObject* child : nativeWidgetOfView(content)->children())
+        for (View* view : expected)
+            if (child == nativeWidgetOfView(*view))
+                stacked.push_back(view);
+    EXPECT_EQ(stacked, expected);
+    window->close();
+}
+
+} // namespace
