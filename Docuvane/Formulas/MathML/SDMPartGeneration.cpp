@@ -263,9 +263,9 @@ private:
             return nullptr;
         }
         const std::vector<SDMPartList> slots {{base}, {index}};
-        auto part = SDMSchemePart::createPart<SDMSubPart>(&slots);
-        part->setKind(SDMPart::IdentifierKind);
-        return part;
+        // Its kind is its holder's: an identifier wraps it in <ci>, a typed subscript of a
+        // number stands bare.
+        return SDMSchemePart::createPart<SDMSubPart>(&slots);
     }
 
     Ref<SDMPart> vector(const Node& node)
