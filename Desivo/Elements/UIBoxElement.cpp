@@ -6,11 +6,13 @@
 #include "Desivo/Forms/UIForm.h"
 #include "Entavo/Model/OVPropertyListValues.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 DEFINE_CLASS(UIBoxElement, UIElement, );
 
@@ -64,6 +66,10 @@ bool UIBoxElement::initWithPropertyListForm(const Dictionary& record, UIForm& fo
         for (const auto& entry : *identifiers) {
             auto identifier = identifierValueOf(entry.get());
             auto* element = identifier ? form.elementForIdentifier(*identifier) : nullptr;
+            // An element has one place: listed twice, it was written in another box than read.
+            if (element && element->foundation())
+                throw InvalidArgumentException("The form " + form.fullname()->utf8() + " lists the element " + std::to_string(*identifier)
+                    + " in two boxes; it is not read");
             if (element)
                 addElement(element);
             else

@@ -78,24 +78,26 @@ TEST(BoxElement, EachBoxTypeWritesItsTags)
                                   { identifier = 2; kind = Value; rect = "0,0,80,22"; },
                                   { identifier = 3; kind = Space; })";
     const std::string fields = "<label>Name:</label><textField halign=\"expand\" id=\"1\" width=\"100\"/>\n<textField halign=\"expand\" id=\"2\" width=\"80\"/>\n";
+    // A grid's rows are boxes of their own: the row 8 holds the two fields.
+    const std::string row = ", { identifier = 8; kind = Box; boxType = 1; proportional = 1; elements = (1, 2); }";
     struct Case {
         const char* box;
         bool withTag;
         std::string markup;
+        bool holdsRow = false;
     } cases[] = {
         {"boxType = 1; proportional = 1; elements = (1, 2);", true, "<hbox proportional=\"YES\">\n" + fields + "</hbox>\n"},
         {"boxType = 2; elements = (1, 2);", true, "<vbox>\n" + fields + "</vbox>\n"},
         {"boxType = 2; proportional = 1; elements = (1, 2);", false, fields},
         {"boxType = 3; elements = (8, 3);", true,
-            "<grid>\n<gridrow proportional=\"YES\">" + fields + "</gridrow>\n<gridrow><space/>\n</gridrow>\n</grid>\n"},
+            "<grid>\n<gridrow proportional=\"YES\">" + fields + "</gridrow>\n<gridrow><space/>\n</gridrow>\n</grid>\n", true},
         {"boxType = 4; elements = (3);", true, "<splitView orientation=\"HORIZONTAL\">\n<space/>\n\n</splitView>\n"},
         {"boxType = 5; elements = (3);", false, "<space/>\n\n"},
         {"boxType = 6; elements = (3);", true, "(nil)"},
     };
-    for (const auto& [record, withTag, markup] : cases) {
+    for (const auto& [record, withTag, markup, holdsRow] : cases) {
         SCOPED_TRACE(record);
-        auto [form, box] = boxOfForm(values + ", { identifier = 8; kind = Box; boxType = 1; proportional = 1; elements = (1, 2); }, "
-            + "{ identifier = 9; kind = Box; " + record + " }");
+        auto [form, box] = boxOfForm(values + (holdsRow ? row : std::string()) + ", { identifier = 9; kind = Box; " + record + " }");
         ASSERT_TRUE(box);
         EXPECT_EQ(textOfValue(box->markupWithTag(withTag).get()), markup);
     }

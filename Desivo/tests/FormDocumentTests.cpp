@@ -112,7 +112,8 @@ TEST(FormDocument, AShownFormSavedAndReadAgainSavesTheSameText)
 // Descriptions that read back otherwise once written: a sub-form without its form record now
 // reads as one with an empty record (its form's counter was 0 first and 1 after a second
 // reading); two elements of one identifier, which left a box holding an element the form no
-// longer listed, are refused with the identifier.
+// longer listed, are refused with the identifier, and so is an element listed by two boxes, or
+// twice by one, which was written in the last box that listed it.
 TEST(FormDocument, DescriptionsReadAsTheyAreWrittenOrAreRefused)
 {
     auto withSubForm = UIForm::formWithPropertyList(*description("{ identifier = F-1; subForms = ({ identifier = 2; title = Lines; }); }"));
@@ -127,6 +128,19 @@ TEST(FormDocument, DescriptionsReadAsTheyAreWrittenOrAreRefused)
         ADD_FAILURE() << "the description was read";
     } catch (const InvalidArgumentException& refused) {
         EXPECT_NE(refused.reason().utf8().find("has two elements of the identifier 1; it is not read"), std::string::npos) << refused.reason().utf8();
+    }
+
+    for (const char* boxes : {"{ identifier = 2; kind = Box; elements = (1); }, { identifier = 3; kind = Box; elements = (1); }",
+             "{ identifier = 2; kind = Box; elements = (1); }, { identifier = 3; kind = Box; elements = (2, 1); }",
+             "{ identifier = 2; kind = Box; elements = (1, 1); }"}) {
+        SCOPED_TRACE(boxes);
+        try {
+            UIForm::formWithPropertyList(
+                *description((std::string("{ identifier = F-3; name = Shared; elements = ({ identifier = 1; kind = Value; }, ") + boxes + "); }").c_str()));
+            ADD_FAILURE() << "the description was read";
+        } catch (const InvalidArgumentException& refused) {
+            EXPECT_NE(refused.reason().utf8().find("lists the element 1 in two boxes; it is not read"), std::string::npos) << refused.reason().utf8();
+        }
     }
 }
 

@@ -134,6 +134,39 @@ TEST_F(FormulaMathML, SubscriptsReadAsSubscriptParts)
     EXPECT_EQ(readShape("<msub><mi></mi><mi>2</mi></msub>"), Shape {"(none)"}) << "the base may not be empty";
 }
 
+// Each of these was written so that it read back as nothing: a presentation identifier outside a
+// subscript as its bare name, a factorial base of a subscript as its name without "!" (an empty
+// one as an empty base). Text beside an element of an identifier cannot be kept: nothing is read.
+TEST_F(FormulaMathML, IdentifiersOutsideSubscriptsAndFactorialBasesReadBackAsWritten)
+{
+    struct Case {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"<mi>2</mi><ci>y</ci>", "<ci>2</ci>"},
+        {"<apply><plus/><mi>x</mi><ci>y</ci></apply>", "<apply><plus/><ci>x</ci><ci>y</ci></apply>"},
+        // The base of a subscript names an identifier.
+        {"<ci><msub><mi><factorial/></mi><mi>2</mi></msub></ci>", "<ci><msub><mi><apply><factorial/><ci></ci></apply></mi><mi>2</mi></msub></ci>"},
+        {"<ci><msub><mi><apply><factorial/><cn>3</cn></apply></mi><mi>2</mi></msub></ci>",
+            "<ci><msub><mi><apply><factorial/><ci>3</ci></apply></mi><mi>2</mi></msub></ci>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::optional<SDMPartList> parts = read(c.text);
+        ASSERT_TRUE(parts);
+        EXPECT_EQ(written(*parts), c.written);
+        std::optional<SDMPartList> again = read(c.written);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(written(*again), c.written);
+    }
+    LogCapture log;
+    for (const char* text : {"<ci><msub><mi>x<factorial/></mi><mi>2</mi></msub></ci>", "<ci>x<cn>2</cn></ci>", "<mi> 3<cn>2</cn></mi>"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(readShape(text), Shape {"(none)"});
+    }
+    EXPECT_TRUE(log.containsText("holds text beside its elements"));
+}
+
 TEST_F(FormulaMathML, PiecewiseFunctionsPickTheirSegment)
 {
     const char* text = "<fcluster argument=\"t\"><fclusterseg start=\"0\" stop=\"1\"><ci>t</ci></fclusterseg>"

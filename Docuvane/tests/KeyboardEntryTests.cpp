@@ -446,6 +446,11 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         // Applied to x alone, the operator read back as x.
         {"an operator without its right operand", typed(u"x<"), "<apply><lt/><ci>x</ci><mrow/></apply>"},
         {"an operator alone", typed(u"<"), "<apply><lt*/></apply>"},
+        // Applied to its left operand alone, a minus read back as its negation ("−x", "−ab").
+        {"a minus without its right operand", typed(u"x-"), "<apply><minus/><ci>x</ci><mrow/></apply>"},
+        {"a minus after a product", typed(u"ab-"), "<apply><minus/><apply><times/><ci>a</ci><ci>b</ci></apply><mrow/></apply>"},
+        // Read back as an identifier's subscript, it was written inside <ci> the second time.
+        {"a subscript of a factorial", typed(u"33!") + keys({ctrl('l')}), "<msub><mi><apply><factorial/><cn>33</cn></apply></mi><mi></mi></msub>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -202,8 +202,10 @@ private:
             entity_.attributeForDefinition(key, &derived);
             *containsDerivedPart = derived;
         }
-        if (selector == containedInSelector() && isBracketedList(right))
-            return OVInQualifier::qualifierWithKey(key, listValues(right, *attribute));
+        if (selector == containedInSelector() && isBracketedList(right)) {
+            Ref<Array> values = listValues(right, *attribute);
+            return values ? OVInQualifier::qualifierWithKey(key, std::move(values)) : nullptr;
+        }
         if (!startsWithQuote(right) && entity_.findAttributeNamed(right, true))
             return OVKeyComparisonQualifier::qualifierWithLeftKey(key, selector, right);
         if (Ref<Object> value = valueFromStringForAttribute(right, *attribute))
@@ -218,10 +220,11 @@ private:
         return characters.size() >= 2 && characters.front() == u'(' && characters.back() == u')';
     }
 
-    // The elements between the brackets, cut at ", "; each converted for the attribute where it
-    // converts, so that the list compares with stored values of the attribute's class. Empty
+    // The elements between the brackets, cut at ", ", each converted for the attribute, so that
+    // the list compares with stored values of the attribute's class; none when an element does not
+    // convert (kept as its text, it was printed quoted and read back as another value). Empty
     // brackets give no element.
-    static Ref<Array> listValues(const String& text, const OVAttribute& attribute)
+    Ref<Array> listValues(const String& text, const OVAttribute& attribute) const
     {
         std::u16string inner = trimmed(text.characters().substr(1, text.length() - 2))->characters();
         Array::Elements values;
@@ -233,7 +236,11 @@ private:
         for (size_t cut : cuts) {
             Ref<String> element = String::withCharacters(inner.substr(start, cut - start));
             Ref<Object> value = valueFromStringForAttribute(*element, attribute);
-            values.push_back(value ? value : Ref<Object>(element));
+            if (!value) {
+                reportUnknownKey(*element);
+                return nullptr;
+            }
+            values.push_back(std::move(value));
             start = cut + 2;
         }
         return Array::withElements(std::move(values));

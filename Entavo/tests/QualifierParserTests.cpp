@@ -174,6 +174,9 @@ TEST_F(QualifierParserTest, AnswersSyntaxErrorsAndUnknownKeysClearly)
         {"number > 'abc'", "'abc' is no valid key of Invoice"},
         {"due = yesterday", "yesterday is no valid key of Invoice"},
         {"items contains x", "items is no valid key of Invoice"},
+        // A list element that does not convert used to be kept as its text and read back quoted.
+        {"number IN (1, 3x)", "3x is no valid key of Invoice"},
+        {"number IN (1, 3)(2, 3)", "3)(2 is no valid key of Invoice"},
     };
     for (const Case& test : unknownKeys) {
         SCOPED_TRACE(test.source);

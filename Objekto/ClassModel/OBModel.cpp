@@ -1,6 +1,7 @@
 #include "Objekto/ClassModel/OBModel.h"
 
 #include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 DEFINE_CLASS(OBModel, Object, );
@@ -38,9 +39,21 @@ void OBModel::setPropertyList(const Array& propertyList)
         old->setModel(nullptr);
     classesDic_->removeAllObjects();
     std::vector<OBPostponedAttribute> postponed;
-    for (const auto& entry : propertyList)
-        if (auto* dictionary = as<Dictionary>(entry.get()))
-            addClass(OBClass::classWithPropertyList(*dictionary, postponed, this).get());
+    for (const auto& entry : propertyList) {
+        auto* dictionary = as<Dictionary>(entry.get());
+        if (!dictionary)
+            continue;
+        const size_t postponedBefore = postponed.size();
+        auto read = OBClass::classWithPropertyList(*dictionary, postponed, this);
+        // A second class of a name would replace the first, whose roles and sub-classes the
+        // references read so far may name: written, they would name classes no longer there.
+        if (read && read->name() && classNamed(*read->name())) {
+            SRLog("The class model has two classes named %@: the second is not read", read->name());
+            postponed.resize(postponedBefore);
+            continue;
+        }
+        addClass(read.get());
+    }
     for (const auto& later : postponed)
         if (auto attribute = OBAttribute::attributeWithPropertyList(*later.propertyList, this))
             later.owner->addAttribute(attribute.get());

@@ -108,6 +108,25 @@ TEST(ClassModel, EntriesWithoutMeaningReadTheSameAfterAWrite)
     EXPECT_TRUE(OBModel::modelWithPropertyList(*written)->propertyList()->isEqual(written.get()));
 }
 
+// The second class of a name replaced the first, and a reference read to the first one's role
+// was written naming a class no longer in the model: it was lost on the next reading.
+TEST(ClassModel, ASecondClassOfANameIsNotRead)
+{
+    LogCapture log;
+    auto model = OBModel::modelWithPropertyList(*as<Array>(PropertyList::propertyListFromString(*text(R"((
+        {name = Board; attributes = (); roles = ({name = Membership; roleMode = 0; attributes = ();});},
+        {name = Board; attributes = ({name = chair; category = Reference; type = Membership; allowsNull = 1;});}
+    ))"))));
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(log.containsText("The class model has two classes named Board: the second is not read"));
+    auto board = model->classNamed(*text("Board"));
+    ASSERT_TRUE(board);
+    EXPECT_TRUE(board->childWithName(*text("Membership")));
+    EXPECT_EQ(attributeNames(*board), std::vector<std::string> {});
+    auto written = model->propertyList();
+    EXPECT_TRUE(OBModel::modelWithPropertyList(*written)->propertyList()->isEqual(written.get()));
+}
+
 TEST(ClassModel, RoleModesAreWrittenForRolesOnly)
 {
     auto model = fixtureClassModel("Company.obmodel");

@@ -2,6 +2,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Docuvane/Formulas/Decorations/SDMRectObject.h"
+#include "Docuvane/Formulas/Kinds/SDMFactorialPart.h"
 #include "Docuvane/Formulas/Kinds/SDMFractionPart.h"
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
 #include "Docuvane/Formulas/Parts/SDMFencer.h"
@@ -85,14 +86,26 @@ SDMExpressionPart* SDMSubPart::subPart()
     return index;
 }
 
+namespace {
+
+// The slot's one text part, written as its text alone; a factorial writes its "!" only as an
+// application of its own.
+SDMTextPart* plainTextOfSlot(SDMExpressionPart& slot)
+{
+    SDMPart* single = slot.singlePart();
+    return as<SDMFactorialPart>(single) ? nullptr : as<SDMTextPart>(single);
+}
+
+} // namespace
+
 Ref<String> SDMSubPart::mathmlWithSuppressApplyForOperator(OVObject*)
 {
     SDMExpressionPart* base = basePart();
     SDMExpressionPart* index = subPart();
-    auto* baseText = as<SDMTextPart>(base->singlePart());
+    auto* baseText = plainTextOfSlot(*base);
     Ref<String> baseMarkup = baseText ? SDMTextPart::mathmlText(*baseText->contents()) : base->mathml();
     Ref<String> indexMarkup;
-    if (auto* indexText = as<SDMTextPart>(index->singlePart()))
+    if (auto* indexText = plainTextOfSlot(*index))
         indexMarkup = SDMTextPart::mathmlText(*indexText->contents());
     else if (auto* nested = as<SDMSubPart>(index->singlePart())) {
         nested->setKind(PlainKind);

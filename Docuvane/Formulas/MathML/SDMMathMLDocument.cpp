@@ -38,6 +38,23 @@ std::vector<uint32_t> SDMMathMLDocument::children(const Node& node) const
     return found;
 }
 
+bool SDMMathMLDocument::hasTextBesideChildren(const Node& node) const
+{
+    size_t position = node.contentBegin;
+    auto onlySpaceUpTo = [&](size_t end) {
+        for (; position < end; ++position)
+            if (!isSpace(text_[position]))
+                return false;
+        return true;
+    };
+    for (uint32_t child = node.firstChild; child != None; child = nodes_[child].nextSibling) {
+        if (!onlySpaceUpTo(nodes_[child].elementBegin))
+            return true;
+        position = nodes_[child].elementEnd;
+    }
+    return !onlySpaceUpTo(node.contentEnd);
+}
+
 uint32_t SDMMathMLDocument::addNode(uint32_t parent)
 {
     const auto index = static_cast<uint32_t>(nodes_.size());
@@ -96,7 +113,7 @@ bool SDMMathMLDocument::readElement(std::u16string_view name, std::vector<std::p
     syntheticAttributes_ = std::move(attributes);
     const uint32_t root = addNode(None);
     nodes_[root].name = syntheticName_;
-    nodes_[root].contentEnd = text_.size();
+    nodes_[root].contentEnd = nodes_[root].elementEnd = text_.size();
     for (const auto& [key, value] : syntheticAttributes_)
         attributes_.emplace_back(key, value);
     nodes_[root].attributeCount = static_cast<uint32_t>(attributes_.size());
@@ -151,6 +168,7 @@ bool SDMMathMLDocument::parse(size_t position)
             if (open.empty() || nodes_[open.back()].name != name)
                 return fail("unbalanced closing tag", tag);
             nodes_[open.back()].contentEnd = tag;
+            nodes_[open.back()].elementEnd = cursor + 1;
             open.pop_back();
             position = cursor + 1;
             continue;
@@ -163,6 +181,7 @@ bool SDMMathMLDocument::parse(size_t position)
             return fail("stray '<'", tag);
         const uint32_t index = addNode(open.empty() ? None : open.back());
         nodes_[index].name = std::u16string_view(text_.data() + nameStart, cursor - nameStart);
+        nodes_[index].elementBegin = tag;
         nodes_[index].firstAttribute = static_cast<uint32_t>(attributes_.size());
         bool empty = false;
         for (;;) {
@@ -197,6 +216,7 @@ bool SDMMathMLDocument::parse(size_t position)
         }
         nodes_[index].contentBegin = cursor;
         nodes_[index].contentEnd = cursor;
+        nodes_[index].elementEnd = cursor;
         position = cursor;
         if (!empty) {
             if (open.size() >= MaximumDepth)

@@ -22,6 +22,9 @@ public:
 
     struct Node {
         std::u16string_view name;
+        // The whole element, from its "<" to past its last ">".
+        size_t elementBegin = 0;
+        size_t elementEnd = 0;
         // The content between the tags; empty for an empty element.
         size_t contentBegin = 0;
         size_t contentEnd = 0;
@@ -55,6 +58,8 @@ public:
     const std::vector<std::pair<std::u16string_view, std::u16string_view>>& attributes() const noexcept { return attributes_; }
     // The children in order.
     std::vector<uint32_t> children(const Node& node) const;
+    // Whether the content holds text other than white space beside its child elements.
+    bool hasTextBesideChildren(const Node& node) const;
 
 private:
     void clear();

@@ -172,8 +172,10 @@ private:
             return textPart(document_.content(node), SDMPart::NumberKind);
         if (name == u"ci")
             return identifier(node);
+        // Outside a subscript, where its kind is written bare, a presentation identifier is an
+        // identifier.
         if (name == u"mi")
-            return presentationIdentifier(node, SDMPart::MappingIdentifierKind);
+            return presentationIdentifier(node, SDMPart::IdentifierKind);
         if (name == u"factorial")
             return factorialOf(hasElements(node) ? partFor(node.firstChild, false) : textPart(document_.content(node), SDMPart::NumberKind));
         if (name == u"msub")
@@ -195,8 +197,19 @@ private:
         return nullptr;
     }
 
+    // An identifier holds its name or one element; text beside an element would be lost.
+    bool holdsTextBesideElements(const Node& node) const
+    {
+        if (!hasElements(node) || !document_.hasTextBesideChildren(node))
+            return false;
+        SRLog("Attention: %@ holds text beside its elements: %@", stringOf(node.name), stringOf(document_.content(node)));
+        return true;
+    }
+
     Ref<SDMPart> identifier(const Node& node)
     {
+        if (holdsTextBesideElements(node))
+            return nullptr;
         Ref<SDMPart> part = hasElements(node) ? partFor(node.firstChild, false) : textPart(document_.content(node), SDMPart::IdentifierKind);
         if (!part)
             return nullptr;
@@ -211,6 +224,8 @@ private:
 
     Ref<SDMPart> presentationIdentifier(const Node& node, int32_t kind)
     {
+        if (holdsTextBesideElements(node))
+            return nullptr;
         if (hasElements(node)) {
             std::optional<SDMPartList> parts = partsFor(node.firstChild, false);
             if (!parts || parts->size() != 1)
@@ -248,9 +263,9 @@ private:
             return nullptr;
         }
         const std::vector<SDMPartList> slots {{base}, {index}};
-        auto part = SDMSchemePart::createPart<SDMSubPart>(&slots);
-        part->setKind(SDMPart::IdentifierKind);
-        return part;
+        // Its kind is its holder's: an identifier wraps it in <ci>, a typed subscript of a
+        // number stands bare.
+        return SDMSchemePart::createPart<SDMSubPart>(&slots);
     }
 
     Ref<SDMPart> vector(const Node& node)

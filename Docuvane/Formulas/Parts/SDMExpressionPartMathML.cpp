@@ -98,6 +98,14 @@ void writePrefixOperator(const RowText& row, size_t begin, size_t end, size_t lo
     const size_t count = end - begin;
     const size_t operandEnd = nextOperatorAtLeast(row, row.significances[loosest], loosest + 1, end);
     const bool leftOut = suppressed ? (suppressed == compatible || count == 2) : (loosest == begin && count == 2);
+    // Typed last after its left operand ("x −"), it is the minus between that operand and an
+    // empty row; applied to the left operand alone it read back as its negation ("−x").
+    if (loosest + 1 == end && loosest > begin) {
+        out += u"<apply><" + tagOf(record) + u"/>";
+        writeParts(row, begin, loosest, nullptr, out);
+        out += u"<mrow/></apply>";
+        return;
+    }
     if (operandEnd == loosest + 1) {
         if (!leftOut)
             out += u"<apply><" + tagOf(record) + u"/>";
