@@ -32,22 +32,6 @@ const std::set<std::string> addedByLaterLayers = {
     "secureExistenceOfImbeddedDatabaseFileSystemRepresentationForPathToDatabase:",
     // What a table asks its target on a Control-Shift double click (the form controllers).
     "performControlShiftDoubleActions",
-    // What the carrier form window asks of the designer's inspector, and the inspector's pages the
-    // application controller shows, from the "PlugIn" menu (the designer).
-    "registerObjectBuilderInspectors",
-    "showAttributes:",
-    "showConnections:",
-    "showColumns:",
-    // The action of the controls of carrier forms, answered by their element carriers.
-    "performActions:",
-    // What a session asks of the designer's form window (FBFormController) that it opens for a
-    // form of fixed size, and tells its windows after a save (FBSessionController).
-    "initWithSessionController:",
-    "setAccesslevel:",
-    "postponeSettingOfForm",
-    "setForm:",
-    "form",
-    "modelDidSave",
     // What the new-file panel asks of its project controller, the coding-project window of the
     // business bundle (NewFileProjectController).
     "newCFileWithName:",
@@ -55,6 +39,10 @@ const std::set<std::string> addedByLaterLayers = {
     "newClassWithName:",
     "newHeaderWithName:",
     "selectFile:",
+    // The current employee, which the contacts' logic asks of the employees' logic (Contacts_Employee).
+    "currentEmployeeWithEditingContext:",
+    // A saved query of a class, made from the desktop's class panel (FetchSpecification).
+    "initWithClass:",
 };
 
 } // namespace
@@ -81,6 +69,10 @@ TEST(SelectorRegistry, EverySelectorTheSourcesCallByNameIsRegistered)
         EXPECT_TRUE(registered.contains(hook)) << hook;
         EXPECT_FALSE(addedByLaterLayers.contains(hook)) << hook;
     }
+
+    // A layer that came registers its operations: they leave the list.
+    for (const std::string& name : addedByLaterLayers)
+        EXPECT_FALSE(registered.contains(name)) << name << " is registered now: take it out of the list";
 
     std::vector<std::string> unregistered;
     for (const auto& [name, place] : scan.called)
