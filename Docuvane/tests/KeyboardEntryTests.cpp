@@ -449,6 +449,14 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         // Applied to its left operand alone, a minus read back as its negation ("−x", "−ab").
         {"a minus without its right operand", typed(u"x-"), "<apply><minus/><ci>x</ci><mrow/></apply>"},
         {"a minus after a product", typed(u"ab-"), "<apply><minus/><apply><times/><ci>a</ci><ci>b</ci></apply><mrow/></apply>"},
+        // Applied to its left operand alone, a minus followed by another operator read back as the
+        // left operand's negation, and all typed after it was lost.
+        {"a minus followed by a minus", typed(u"ab--cd"),
+            "<apply><plus/><apply><times/><ci>a</ci><ci>b</ci></apply><apply><minus/><mrow/></apply>"
+            "<apply><plus/><apply><minus/><apply><times/><ci>c</ci><ci>d</ci></apply></apply></apply></apply>"},
+        {"two minuses typed first", typed(u"--c"), "<apply><plus/><apply><minus/><mrow/></apply><apply><minus/><ci>c</ci></apply></apply>"},
+        {"two minuses typed last", typed(u"ab--"),
+            "<apply><plus/><apply><times/><ci>a</ci><ci>b</ci></apply><apply><minus/><mrow/></apply><apply><minus/></apply></apply>"},
         // Read back as an identifier's subscript, it was written inside <ci> the second time.
         {"a subscript of a factorial", typed(u"33!") + keys({ctrl('l')}), "<msub><mi><apply><factorial/><cn>33</cn></apply></mi><mi></mi></msub>"},
     };

@@ -89,7 +89,9 @@ size_t nextOperatorAtLeast(const RowText& row, int significance, size_t begin, s
 void writeParts(const RowText& row, size_t begin, size_t end, OVObject* suppressedOperator, std::u16string& out);
 
 // A prefix operator (the minus of a difference) applies to the parts up to the next operator at
-// least as loose; the whole is an application of the operator it belongs to (plus).
+// least as loose; the whole is an application of the operator it belongs to (plus). Without those
+// parts ("a − − b", "− <") it applies to an empty row: applied to its left operand, it read back
+// as that operand's negation and the rest of the row was lost.
 void writePrefixOperator(const RowText& row, size_t begin, size_t end, size_t loosest, OVObject* suppressed, std::u16string& out)
 {
     OVObject* record = row.records[loosest];
@@ -97,28 +99,30 @@ void writePrefixOperator(const RowText& row, size_t begin, size_t end, size_t lo
     OVObject* compatible = compatibleRecord.get();
     const size_t count = end - begin;
     const size_t operandEnd = nextOperatorAtLeast(row, row.significances[loosest], loosest + 1, end);
-    const bool leftOut = suppressed ? (suppressed == compatible || count == 2) : (loosest == begin && count == 2);
+    const bool hasOperand = operandEnd > loosest + 1;
     // Typed last after its left operand ("x −"), it is the minus between that operand and an
-    // empty row; applied to the left operand alone it read back as its negation ("−x").
-    if (loosest + 1 == end && loosest > begin) {
+    // empty row; typed alone, it stands by itself.
+    if (!hasOperand && loosest + 1 == end) {
         out += u"<apply><" + tagOf(record) + u"/>";
-        writeParts(row, begin, loosest, nullptr, out);
-        out += u"<mrow/></apply>";
+        if (loosest > begin) {
+            writeParts(row, begin, loosest, nullptr, out);
+            out += u"<mrow/>";
+        }
+        out += u"</apply>";
         return;
     }
-    if (operandEnd == loosest + 1) {
-        if (!leftOut)
-            out += u"<apply><" + tagOf(record) + u"/>";
-        writeParts(row, begin, loosest, compatible, out);
-        if (!leftOut)
-            out += u"</apply>";
-        return;
-    }
+    // Without its operand the rest of the row follows it, so only a plus already open holds them.
+    const bool leftOut = !hasOperand ? suppressed && suppressed == compatible
+                         : suppressed ? (suppressed == compatible || count == 2)
+                                      : (loosest == begin && count == 2);
     if (!leftOut)
         out += u"<apply><" + tagOf(compatible) + u"/>";
     writeParts(row, begin, loosest, compatible, out);
     out += u"<apply><" + tagOf(record) + u"/>";
-    writeParts(row, loosest + 1, operandEnd, nullptr, out);
+    if (hasOperand)
+        writeParts(row, loosest + 1, operandEnd, nullptr, out);
+    else
+        out += u"<mrow/>";
     out += u"</apply>";
     writeParts(row, operandEnd, end, compatible, out);
     if (!leftOut)
