@@ -47,7 +47,7 @@ void SRUndoManager::endEditing()
 
 void SRUndoManager::registerUndoWithTarget(Object* target, Selector selector, Object* arg)
 {
-    auto step = make<SRUndoOperation>(target, selector, arg);
+    auto step = make<SRUndoOperation>(target, selector, arg, targetHold_ == TargetHold::Weak);
     bool ownBracket = isEditingCounter_ == 0;
     if (ownBracket)
         beginEditing();
@@ -123,7 +123,7 @@ void SRUndoManager::playBack(Stack& stack, Condition expected, const char* warni
     Group group = stack.back();
     EditingBracket bracket(*this);
     for (auto step = group.rbegin(); step != group.rend(); ++step) {
-        if (Object* target = (*step)->target())
+        if (Ref<Object> target {(*step)->target()})
             target->perform((*step)->selector(), {Ref<Object>((*step)->arg())});
     }
 }

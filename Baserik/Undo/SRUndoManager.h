@@ -21,7 +21,11 @@ class SRUndoManager : public Object {
 public:
     enum class Condition : int32_t { Normal = 0, Undoing = 1, Redoing = 2 };
 
-    SRUndoManager() = default;
+    // A manager that its steps' target owns (a text storage's own undo) holds the targets weakly,
+    // so that target and manager do not keep each other alive.
+    enum class TargetHold { Retained, Weak };
+
+    explicit SRUndoManager(TargetHold hold = TargetHold::Retained) : targetHold_(hold) {}
 
     // Opens an edit bracket; the outermost one opens a group in the normal condition (reusing a
     // last group that is still empty). Steps registered until the outermost endEditing form one group.
@@ -29,8 +33,9 @@ public:
     // Closes one bracket; the depth does not go below 0.
     void endEditing();
 
-    // Records a step, retaining target and argument: on the undo stack when normal or redoing, on the
-    // redo stack when undoing. Outside any bracket the step forms a group of its own.
+    // Records a step, retaining its argument and (unless the manager holds them weakly) its target:
+    // on the undo stack when normal or redoing, on the redo stack when undoing. Outside any bracket
+    // the step forms a group of its own.
     void registerUndoWithTarget(Object* target, Selector selector, Object* arg);
 
     bool canUndo() const { return !undoOperations_.empty(); }
@@ -71,6 +76,7 @@ private:
 
     void playBack(Stack& stack, Condition expected, const char* warning);
 
+    TargetHold targetHold_;
     Stack undoOperations_;
     Stack redoOperations_;
     Condition condition_ = Condition::Normal;

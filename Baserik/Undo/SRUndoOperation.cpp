@@ -7,8 +7,9 @@ DEFINE_CLASS(SRUndoOperation, Object,
     c.keyAccessor("selector", &SRUndoOperation::selector);
     c.keyAccessor("arg", &SRUndoOperation::arg););
 
-SRUndoOperation::SRUndoOperation(Object* target, Selector selector, Object* arg)
-    : target_(target)
+SRUndoOperation::SRUndoOperation(Object* target, Selector selector, Object* arg, bool holdsTargetWeakly)
+    : target_(holdsTargetWeakly ? nullptr : target)
+    , weakTarget_(holdsTargetWeakly ? target : nullptr)
     , selector_(selector)
     , arg_(arg)
 {

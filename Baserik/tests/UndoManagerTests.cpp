@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,24 @@ TEST_F(UndoManagerTest, StepsKeepTheirTargetAlive)
     ASSERT_TRUE(undo());
     EXPECT_EQ(kept->value(), "nil");
     EXPECT_EQ(journal.back(), "a=nil");
+}
+
+TEST_F(UndoManagerTest, AManagerHoldingTargetsWeaklyLetsThemGoAndSkipsTheirSteps)
+{
+    manager = make<SRUndoManager>(SRUndoManager::TargetHold::Weak);
+    auto gone = field("gone");
+    auto kept = field("kept");
+    manager->beginEditing();
+    set(*gone, "1");
+    set(*kept, "1");
+    manager->endEditing();
+    EXPECT_EQ(gone->retainCount(), 1u);
+
+    gone = nullptr;
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(kept->value(), "nil");
+    EXPECT_EQ(journal.back(), "kept=nil");
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "gone=nil"), 0);
 }
 
 TEST_F(UndoManagerTest, ForgetAllWithTargetRemovesOnlyItsSteps)

@@ -51,7 +51,7 @@ std::vector<Ref<OVObject>> recordsOf(const std::vector<OVObject*>& records) { re
 
 } // namespace
 
-SDMTextStorage::SDMTextStorage() : undoManager_(make<SRUndoManager>()) {}
+SDMTextStorage::SDMTextStorage() : undoManager_(make<SRUndoManager>(SRUndoManager::TargetHold::Weak)) {}
 
 SDMTextStorage::~SDMTextStorage()
 {
