@@ -51,16 +51,7 @@ std::vector<std::string> namesOf(OVEditingContext& context, const char* entity)
 
 class TessarineFirstStart : public ControllerTest {
 protected:
-    FBMarkupController* openPersons()
-    {
-        MenuItem* group = formMenu->itemWithTitle(*"Demo"_s);
-        MenuItem* item = group && group->submenu() ? group->submenu()->itemWithTitle(*"Persons"_s) : nullptr;
-        if (!item)
-            return nullptr;
-        controller->openForm(item);
-        endOfEvent();
-        return as<FBMarkupController>(controller->formManager().controllerForFormWithIdentifier(text("DEMO-PERSONS").get(), nullptr, false));
-    }
+    FBMarkupController* openPersons() { return openMenuForm("Demo", "Persons", "DEMO-PERSONS"); }
 
     std::string guiTextOfPersons() const
     {

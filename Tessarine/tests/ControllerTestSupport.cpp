@@ -9,8 +9,10 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/ComboBox.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 
 #include <QApplication>
@@ -122,6 +124,17 @@ void ControllerTest::quit()
 }
 
 Ref<String> ControllerTest::databaseFile() const { return folder / "Library/SQLite/Databases/Tessarine"; }
+
+FBMarkupController* ControllerTest::openMenuForm(const char* group, const char* title, const char* identifier)
+{
+    MenuItem* groupItem = formMenu->itemWithTitle(*text(group));
+    MenuItem* item = groupItem && groupItem->submenu() ? groupItem->submenu()->itemWithTitle(*text(title)) : nullptr;
+    if (!item)
+        return nullptr;
+    controller->openForm(item);
+    endOfEvent();
+    return as<FBMarkupController>(controller->formManager().controllerForFormWithIdentifier(text(identifier).get(), nullptr, false));
+}
 
 long long ControllerTest::countInFile(const char* sql) const
 {

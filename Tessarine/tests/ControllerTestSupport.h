@@ -63,6 +63,8 @@ inline std::vector<TextField*> fieldsIn(Window& window)
     return fields;
 }
 
+class FBMarkupController;
+
 class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -76,6 +78,9 @@ protected:
     void launch();
     // The controller goes as at the end of the program.
     void quit();
+    // The form of Forms → group → title, chosen as a person does: its markup window, nil when
+    // there is none.
+    FBMarkupController* openMenuForm(const char* group, const char* title, const char* identifier);
     // The database file the defaults name.
     Ref<String> databaseFile() const;
     // The rows of the file that the query counts, read with SQLite directly.

@@ -9,12 +9,14 @@
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Quarivo/CarrierForms/FBFormController.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/FormWindows/FormRows.h"
 #include "Tessarine/Controller/DesignSession.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +56,18 @@ protected:
             if (auto* window = as<FBFormController>(held.get()); window && window->form() && window->form()->name()->utf8() == title)
                 return window;
         return nullptr;
+    }
+
+    FBMarkupController* openPersons() { return openMenuForm("Demo", "Persons", "DEMO-PERSONS"); }
+
+    // The texts the window shows in fields nobody types into: its labels.
+    static std::vector<std::string> labelsIn(Window& window)
+    {
+        std::vector<std::string> labels;
+        for (TextField* field : viewsIn<TextField>(window))
+            if (!field->isEditable())
+                labels.push_back(field->stringValue()->utf8());
+        return labels;
     }
 
     // Renames the label of the form's value element labelled so, as typing in place does.
@@ -195,6 +209,46 @@ TEST_F(DesignEntry, ADesignSaveChangesOnlyTheEditedFormRowAndNothingElse)
     EXPECT_EQ(changed, 1) << "every other form's row stays as it was";
     EXPECT_EQ(storedLabel("DEMO-PERSONS", 1), "Town:") << "the forms menu opens what was designed";
     EXPECT_EQ(storedLabel("DEMO-PERSONS", 0), "Name:");
+}
+
+TEST_F(DesignEntry, AFormOpenedBeforeADesignSaveShowsTheSavedDesignWhenOpenedAgain)
+{
+    collectMessages();
+    launch();
+    ASSERT_TRUE(controller->databaseConnection());
+    const auto shows = [](const std::vector<std::string>& labels, const char* label) {
+        return std::find(labels.begin(), labels.end(), label) != labels.end();
+    };
+    FBMarkupController* before = openPersons();
+    ASSERT_TRUE(before && before->mainWin());
+    ASSERT_TRUE(shows(labelsIn(*before->mainWin()), "City:"));
+    before->mainWin()->close();
+    endOfEvent();
+    ASSERT_FALSE(controller->formManager().controllerForFormWithIdentifier(text("DEMO-PERSONS").get(), nullptr, false)) << "closed";
+
+    FBFormController* persons = design("Persons");
+    ASSERT_TRUE(persons);
+    ASSERT_TRUE(relabel(*persons, "City:", "Town:"));
+    ASSERT_TRUE(persons->save());
+
+    FBMarkupController* again = openPersons();
+    ASSERT_TRUE(again && again->mainWin());
+    const std::vector<std::string> labels = labelsIn(*again->mainWin());
+    EXPECT_TRUE(shows(labels, "Town:")) << "the saved design";
+    EXPECT_FALSE(shows(labels, "City:"));
+    EXPECT_TRUE(shows(labels, "Name:"));
+
+    // A window still open keeps what it shows (and whatever was typed into it) when its form is
+    // saved again; the menu brings it to the front, and its next opening shows the new design.
+    ASSERT_TRUE(relabel(*persons, "Town:", "Place:"));
+    ASSERT_TRUE(persons->save());
+    EXPECT_EQ(openPersons(), again) << "the open window in front";
+    EXPECT_TRUE(shows(labelsIn(*again->mainWin()), "Town:"));
+    again->mainWin()->close();
+    endOfEvent();
+    FBMarkupController* third = openPersons();
+    ASSERT_TRUE(third && third->mainWin());
+    EXPECT_TRUE(shows(labelsIn(*third->mainWin()), "Place:"));
 }
 
 TEST_F(DesignEntry, DataModeWithAnUnsavedWindowShowsMessageTwoAndSwitchesNothing)
