@@ -45,6 +45,8 @@ void SRUndoManager::endEditing()
         --isEditingCounter_;
 }
 
+SRUndoManager::SRUndoManager(TargetHold hold) : targetHold_(hold) {}
+
 void SRUndoManager::registerUndoWithTarget(Object* target, Selector selector, Object* arg)
 {
     auto step = make<SRUndoOperation>(target, selector, arg, targetHold_ == TargetHold::Weak);

@@ -25,7 +25,7 @@ public:
     // so that target and manager do not keep each other alive.
     enum class TargetHold { Retained, Weak };
 
-    explicit SRUndoManager(TargetHold hold = TargetHold::Retained) : targetHold_(hold) {}
+    explicit SRUndoManager(TargetHold hold = TargetHold::Retained);
 
     // Opens an edit bracket; the outermost one opens a group in the normal condition (reusing a
     // last group that is still empty). Steps registered until the outermost endEditing form one group.
