@@ -457,6 +457,13 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         {"two minuses typed first", typed(u"--c"), "<apply><plus/><apply><minus/><mrow/></apply><apply><minus/><ci>c</ci></apply></apply>"},
         {"two minuses typed last", typed(u"ab--"),
             "<apply><plus/><apply><times/><ci>a</ci><ci>b</ci></apply><apply><minus/><mrow/></apply><apply><minus/></apply></apply>"},
+        // An opening parenthesis refused by the part left of it still put that part in mapping
+        // mode: all typed after it went into that part, and an operator's was not written.
+        {"a parenthesis after a minus", typed(u"a-(b)"), "<apply><plus/><ci>a</ci><apply><minus/><ci>(b)</ci></apply></apply>"},
+        {"a parenthesis after a plus", typed(u"a+(-b)"), "<apply><plus/><ci>a</ci><ci>(-b)</ci></apply>"},
+        {"a parenthesis after two minuses", typed(u"a--(a"),
+            "<apply><plus/><ci>a</ci><apply><minus/><mrow/></apply><apply><minus/><ci>(a</ci></apply></apply>"},
+        {"a parenthesis after a number", typed(u"3(b)"), "<apply><times/><cn>3</cn><ci>(b)</ci></apply>"},
         // Read back as an identifier's subscript, it was written inside <ci> the second time.
         {"a subscript of a factorial", typed(u"33!") + keys({ctrl('l')}), "<msub><mi><apply><factorial/><cn>33</cn></apply></mi><mi></mi></msub>"},
     };

@@ -85,9 +85,9 @@ bool SDMTextPart::handlePrintableStroke(SDMStroke& stroke, int32_t index)
         partModified(true);
         return true;
     }
-    if (text == u"(")
-        mappingMode_ = true;
-
+    // An opening parenthesis starts a mapping's arguments only where the part takes it: left in
+    // mapping mode, a refusing operator would take all typed after it as one text part.
+    const bool opensMapping = text == u"(";
     if (!isEmpty() && text != u"'") {
         if (kind_ == OperatorKind)
             return false;
@@ -95,7 +95,7 @@ bool SDMTextPart::handlePrintableStroke(SDMStroke& stroke, int32_t index)
             SRLog("%@ does not like %@", this, &stroke);
             return false;
         }
-        if (kind_ == IdentifierKind && !mappingMode_) {
+        if (kind_ == IdentifierKind && !opensMapping) {
             bool couldBecomeFunction = false;
             Ref<SDMFunction> function = SDMFunctionManager::functionForScreen(*String::withCharacters(contents_->characters() + text), &couldBecomeFunction);
             if (function) {
@@ -109,6 +109,8 @@ bool SDMTextPart::handlePrintableStroke(SDMStroke& stroke, int32_t index)
         }
     }
 
+    if (opensMapping)
+        mappingMode_ = true;
     contents_->insertString(*typed, position);
     if (onlyDigitsAndPoints(contents_->characters()))
         kind_ = NumberKind;
