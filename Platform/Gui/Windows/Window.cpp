@@ -181,6 +181,19 @@ void Window::center()
     setFrameOrigin(makePoint(visible.midX() - frame_.size.width / 2, visible.midY() - frame_.size.height / 2));
 }
 
+Rect Window::constrainFrameRect(Rect frame, const Screen* screen) const
+{
+    if (!screen || !(styleMask_ & TitledWindowMask))
+        return frame;
+    Rect visible = screen->visibleFrame();
+    double top = frame.maxY();
+    if ((styleMask_ & ResizableWindowMask) && frame.size.height > visible.size.height)
+        frame.size.height = std::max(visible.size.height, minSize_.height);
+    // The window layer shows the menu bar between the title bar and the content.
+    frame.origin.y = std::min(top, visible.maxY() - native_->menuBarHeight()) - frame.size.height;
+    return frame;
+}
+
 Ref<String> Window::title() const
 {
     return title_;
@@ -295,6 +308,9 @@ void Window::orderFront(Object* sender)
     if (!visible_) {
         visible_ = true;
         Application::sharedApplication().windowDidOrderIn(*this);
+        Rect constrained = constrainFrameRect(frame_, Screen::mainScreen().get());
+        if (constrained != frame_)
+            setFrame(constrained, false);
         native_->place(contentRectForFrame());
         // A desktop activates a window it shows; that makes no key window.
         Application::sharedApplication().nativeActivationAsked(*this);

@@ -10,6 +10,7 @@ class Color;
 class FieldEditor;
 class Image;
 class Notification;
+class Screen;
 class String;
 class View;
 class WindowDelegate;
@@ -67,6 +68,9 @@ public:
     void setContentMinSize(Size size);
     void setContentMaxSize(Size size);
     void center();
+    // A titled window is shown with its title bar on the screen's visible frame, so it can be
+    // moved: it moves down until its top fits, and a resizable one taller than the room shrinks.
+    Rect constrainFrameRect(Rect frame, const Screen* screen) const;
 
     Ref<String> title() const;
     void setTitle(const String& title);

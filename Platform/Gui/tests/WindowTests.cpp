@@ -15,6 +15,9 @@
 #include "Platform/Gui/Windows/Screen.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/Windows/WindowDelegate.h"
+#include "Platform/Gui/Windows/WindowNative.h"
+#include "Platform/Gui/Menus/Menu.h"
+#include "Platform/Gui/Menus/MenuItem.h"
 
 #include <QPointer>
 
@@ -103,6 +106,55 @@ TEST(Windows, ASavedFrameOffEveryScreenComesBackOnscreen)
     auto other = make<Window>(makeRect(10, 10, 100, 100), TitledWindowMask);
     EXPECT_FALSE(other->setFrameAutosaveName(*"Faraway"_s));
     defaults.removeObjectForKey(*"NSWindow Frame Faraway"_s);
+}
+
+TEST(Windows, AWindowIsShownWithItsTitleBarOnTheScreen)
+{
+    Ref<Screen> screen = Screen::mainScreen();
+    ASSERT_TRUE(screen);
+    Rect visible = screen->visibleFrame();
+    struct Case {
+        const char* name;
+        unsigned styleMask;
+        double top;
+        double height;
+        Rect expected;
+    };
+    double x = visible.minX() + 30;
+    const Case cases[] = {
+        {"fits", TitledWindowMask, visible.maxY() - 10, 200, makeRect(x, visible.maxY() - 210, 300, 200)},
+        {"top above the screen moves down", TitledWindowMask, visible.maxY() + 150, 200,
+            makeRect(x, visible.maxY() - 200, 300, 200)},
+        {"taller than the screen keeps its size", TitledWindowMask, visible.maxY() + 50, visible.size.height + 100,
+            makeRect(x, visible.maxY() - visible.size.height - 100, 300, visible.size.height + 100)},
+        {"resizable and taller shrinks to the room", TitledWindowMask | ResizableWindowMask, visible.maxY() + 50,
+            visible.size.height + 100, makeRect(x, visible.minY(), 300, visible.size.height)},
+        {"borderless stays where it was put", BorderlessWindowMask, visible.maxY() + 150, 200,
+            makeRect(x, visible.maxY() - 50, 300, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = make<Window>(makeRect(0, 0, 100, 100), c.styleMask);
+        window->setFrame(makeRect(x, c.top - c.height, 300, c.height), false);
+        window->orderFront(nullptr);
+        EXPECT_EQ(window->frame(), c.expected);
+        window->close();
+    }
+
+    // With the menu bar the window layer puts between title bar and content, the top edge of the
+    // window the desktop shows is on the screen.
+    auto item = make<MenuItem>(*"File"_s, std::nullopt, *String::string());
+    item->setSubmenu(make<Menu>(*"File"_s).get());
+    auto mainMenu = make<Menu>(*"Main"_s);
+    mainMenu->addItem(*item);
+    Application::sharedApplication().setMainMenu(mainMenu.get());
+    auto window = make<Window>(makeRect(0, 0, 100, 100), TitledWindowMask);
+    window->setFrame(makeRect(x, visible.maxY(), 300, 200), false);
+    window->orderFront(nullptr);
+    EXPECT_GT(window->native().menuBarHeight(), 0);
+    EXPECT_EQ(window->native().top->geometry().top(), QGuiApplication::primaryScreen()->availableGeometry().top() + Window::TitleBarHeight);
+    window->close();
+    Application::sharedApplication().setMainMenu(nullptr);
 }
 
 TEST(Windows, ClosingAWindowLeavesNoLiveViewsAndItsWidgetsGo)
