@@ -19,8 +19,11 @@
 #include <string>
 
 // Posted on the main thread with the channel as object when a download succeeded; user info
-// "osm": the whole answer as text.
+// "osm": the whole answer as text, "path": the path it was asked with.
 DECLARE_NOTIFICATION_NAME(VIZChannelGotOSMDataNotification);
+// Posted on the main thread with the channel as object when a queued download failed; user info
+// "path". Its owner drops what it waited for.
+DECLARE_NOTIFICATION_NAME(VIZChannelOSMDownloadFailedNotification);
 
 class MutableString;
 class OVEditingContext;
@@ -64,13 +67,14 @@ public:
     // "VIZOSMAPIUser" and "VIZOSMAPIPassword" goes along, but only to a loopback host, since the
     // connection is plain HTTP. Without a base URL, when no connection comes about, for an answer
     // other than "200" and for one beyond the limit nothing is posted (logged; the credential
-    // never).
-    void sendRequest(const String& path, const String* method = nullptr, const String* body = nullptr);
+    // never). Answers whether the download was queued.
+    bool sendRequest(const String& path, const String* method = nullptr, const String* body = nullptr);
     // Downloads queued or running.
     size_t pendingDownloads() const;
 
     // A queued download: the address of a GET, or host, port and request of a call with a method.
     struct Download {
+        std::string path;
         std::string url;
         std::string host;
         int port = 80;
@@ -79,7 +83,7 @@ public:
 
 private:
     void startNextDownload();
-    void finishDownload(Ref<String> answer);
+    void finishDownload(const std::string& path, Ref<String> answer);
 
     mutable std::mutex mutex_;
     std::deque<Download> downloads_;

@@ -13,6 +13,7 @@ class OVEditingContext;
 class OVModel;
 class String;
 class VIZMapTile;
+class VIZRect;
 
 // The map content of a rectangle at one detail level, as cached map tiles, for the map server.
 // A presentation works in one of two modes, fixed at creation:
@@ -86,6 +87,18 @@ public:
     // Sections higher than 0.1 degrees take the roads of kinds 0 to 8 only, above 2.0 degrees
     // kinds 0 and 1.
     Ref<Array> mapTilesForVisibleMapSection(Rect section, MutableArray* highways, MutableArray* ways, MutableArray* namedNodes);
+
+    // Tile writing (database mode). The map tile files of the presentation's level for a
+    // rectangle, in the tile folder kind() of the data folder. A rectangle text of four numbers is
+    // taken as it stands; any other, or none ("rect" of "/etc/VIZService.conf"), is made from the
+    // map database. NO (logged "... is not a directory!") when the data folder or the tile folder
+    // is a file, and for a rectangle that cannot be made; folders are not made.
+    bool writeTilesToPath(const String& dataFolder, const String* rectString);
+    // Every tile of the rectangle's grid cells, rows from bottom to top, whose file in the folder is
+    // missing or older than two days (any, with forceRewriteOfTiles) is fetched alone and written;
+    // after each the cache is emptied and the connection renewed, so memory stays flat over large
+    // areas and an interrupted run resumes where it stopped. Answers the number of files written.
+    int writeFlatFileDataForMapTileWithVIZRect(const VIZRect& rect, const String& folder);
 
     // Class-wide: the most tile keys kept (1000), and whether database fetches leave named nodes
     // out (NO).

@@ -1,0 +1,142 @@
+// The map server's data upkeep: areas refreshed from the OSM API with their tiles rewritten, and
+// the one-shot tile writing.
+
+#include "Mapestra/MapServer/VIZMapServerController.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Mapestra/Presentation/VIZMapPresentation.h"
+#include "Mapestra/Tiles/VIZMapTile.h"
+#include "Mapestra/Tiles/VIZRect.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
+
+namespace {
+
+// The detail level of a tile folder's name; -1 for none.
+int32_t detailLevelOfTileKind(const String& kind)
+{
+    if (kind.isEqualToASCII("S_0.1"))
+        return 2;
+    if (kind.isEqualToASCII("S_0.2"))
+        return 1;
+    return kind.isEqualToASCII("S_2.0") ? 0 : -1;
+}
+
+// A value of the area, as a number or a text.
+Ref<String> areaValueText(const Dictionary& area, const char* key)
+{
+    Object* value = area.objectForKey(*String::withUTF8(key));
+    if (auto* text = as<String>(value))
+        return Ref<String>(text);
+    if (auto* number = as<Number>(value))
+        return String::format("%@", number);
+    return nullptr;
+}
+
+Rect rectOfArea(const VIZRect& area)
+{
+    const SRRect edges = area.rect();
+    return makeRect(edges.left, edges.bottom, edges.right - edges.left, edges.top - edges.bottom);
+}
+
+} // namespace
+
+VIZMapPresentation* VIZMapServerController::tileWritingPresentation(int32_t detailLevel)
+{
+    for (const auto& element : tileWritingPresentations_->elements()) {
+        auto* presentation = static_cast<VIZMapPresentation*>(element.get());
+        if (presentation->detailLevel() == detailLevel)
+            return presentation;
+    }
+    if (!config_.database() || !config_.host() || !config_.user()) {
+        SRLog("No map database in the configuration: no tiles of level %d are written", detailLevel);
+        return nullptr;
+    }
+    auto presentation = VIZMapPresentation::presentationWithDatabase(config_.database().get(), config_.host().get(), config_.user().get(),
+        config_.password().get(), detailLevel);
+    if (presentation)
+        tileWritingPresentations_->addObject(presentation.get());
+    return presentation.get();
+}
+
+bool VIZMapServerController::writeTilesForOption(const String& option)
+{
+    SRLog("write A");
+    auto parts = option.substringFromIndex(std::string_view("writeTiles:").size())->componentsSeparatedByString(*":"_s);
+    if (parts->count() < 2) {
+        SRLog("writeTiles needs a kind and a path: %@", &option);
+        return false;
+    }
+    auto* kind = static_cast<String*>(parts->objectAtIndex(0));
+    auto rest = parts->subarrayWithRange(Range {1, parts->count() - 1})->componentsJoinedByString(*":"_s);
+    const Range at = rest->rangeOfString(*"@"_s);
+    auto path = at.found() ? rest->substringToIndex(at.location) : rest;
+    auto rectString = at.found() ? rest->substringFromIndex(at.location + 1) : nullptr;
+    SRLog("kind %@", kind);
+    SRLog("path %@", path.get());
+    SRLog("rectString %@", rectString.get());
+    const int32_t level = detailLevelOfTileKind(*kind);
+    if (level < 0) {
+        SRLog("kind %@ is not suppported!", kind);
+        return false;
+    }
+    VIZMapPresentation* presentation = tileWritingPresentation(level);
+    return presentation && presentation->writeTilesToPath(*path, rectString.get());
+}
+
+void VIZMapServerController::updateDatabaseWithRectDic(Ref<Dictionary> rect)
+{
+    SRLog("updateDatabaseWithRectDic %@", rect.get());
+    if (!editingGate_.admits("updateDatabaseWithRectDic:") || !rect)
+        return;
+    Ref<String> values[4] = {areaValueText(*rect, "x"), areaValueText(*rect, "y"), areaValueText(*rect, "width"), areaValueText(*rect, "height")};
+    for (const auto& value : values) {
+        if (!value) {
+            SRLog("The area %@ lacks a value: nothing is downloaded", rect.get());
+            return;
+        }
+    }
+    auto area = VIZRect::rectWithxString(*values[0], *values[1], *values[2], *values[3]);
+    if (!area) {
+        SRLog("The area %@ is no rectangle: nothing is downloaded", rect.get());
+        return;
+    }
+    if (!osmRefresh_)
+        osmRefresh_ = make<VIZOSMRefresh>(*this, config_);
+    osmRefresh_->refreshArea(*area);
+}
+
+void VIZMapServerController::osmRefreshDidImportArea(const VIZRect& area)
+{
+    auto rectString = area.rectString();
+    Ref<String> dataPath = config_.path() ? config_.path() : VIZMapTile::VIZDataPath();
+    SRLog("Invalidating (%d) database presentations and writing tiles for rectString %@", 2, rectString.get());
+    for (int32_t level : {2, 1}) {
+        VIZMapPresentation* presentation = tileWritingPresentation(level);
+        if (level == 2) {
+            auto aligned = VIZRect::roughIntegerRectWithString(*rectString, 2);
+            auto arguments = Array::withObjects({"0"_s, String::format("rewriteTiles:%@@%@", dataPath.get(), aligned ? aligned->rectString().get() : rectString.get()),
+                configPath_});
+            SRLog("Heya, let's update route tiles ... %@", aligned ? aligned->description().get() : nullptr);
+            programRunner_(*VIZServerPrograms::routeServerProgram(), *arguments);
+        }
+        if (!presentation)
+            continue;
+        SRLog("mapPresentation %@", presentation);
+        const bool forced = presentation->forceRewriteOfTiles();
+        presentation->setForceRewriteOfTiles(true);
+        presentation->invalidateTilesForRect(rectOfArea(area));
+        presentation->writeTilesToPath(*dataPath, rectString.get());
+        presentation->setForceRewriteOfTiles(forced);
+    }
+    SRLog("Invalidating (%d) tile presentations ...", static_cast<int>(mappingPresentations_->count()));
+    for (const auto& element : mappingPresentations_->elements())
+        static_cast<VIZMapPresentation*>(element.get())->invalidateTilesForRect(rectOfArea(area));
+}
+
+void VIZMapServerController::osmRefreshDidEndArea(const VIZRect& area, bool imported)
+{
+    SRLog("The refresh of %@ ended %s", area.description().get(), imported ? "imported" : "without import");
+}

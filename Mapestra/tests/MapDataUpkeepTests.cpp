@@ -1,0 +1,144 @@
+// The map server's data upkeep on a map database in an SQLite file: map tiles written from the
+// database, and areas refreshed from an OSM API server of the test's own.
+
+#include "Mapestra/tests/OSMMapDocumentSupport.h"
+#include "Mapestra/tests/RouteServerCommandTestSupport.h"
+
+#include "Baserik/tests/LogCapture.h"
+#include "Baserik/tests/ScopedUserDefault.h"
+#include "Baserik/tests/SocketTestSupport.h"
+#include "Mapestra/MapServer/VIZMapServerController.h"
+#include "Mapestra/MapServer/VIZMapServerMaster.h"
+#include "Mapestra/Presentation/VIZMapPresentation.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/tests/FakeHTTPServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+class MapDataUpkeep : public RouteServerCommandTest {
+protected:
+    void SetUp() override
+    {
+        RouteServerCommandTest::SetUp();
+        for (const char* kind : {"S_0.1", "S_0.2", "S_2.0"})
+            FileManager::defaultManager().createDirectoryAtPath(*dataPath->stringByAppendingPathComponent(*String::withUTF8(kind)), true);
+        tileKey = SyntheticRouteGraph(map).tileKeys().front();
+    }
+
+    Ref<VIZMapServerController> controller(const std::string& option)
+    {
+        return VIZMapServerController::initWithOption(*String::withUTF8(option), configPath.get(), *make<VIZMapServerMaster>());
+    }
+    Ref<String> mapTileFile(const std::string& relativePath) const { return dataPath->stringByAppendingPathComponent(*String::withUTF8(relativePath)); }
+    bool exists(const std::string& relativePath) const { return FileManager::defaultManager().fileExistsAtPath(*mapTileFile(relativePath)); }
+    void makeStale(const std::string& relativePath, std::chrono::hours age) const
+    {
+        Data::withString("stale")->writeToFile(*mapTileFile(relativePath), true);
+        std::filesystem::last_write_time(mapTileFile(relativePath)->utf8(), std::filesystem::file_time_type::clock::now() - age);
+    }
+    bool isStale(const std::string& relativePath) const { return Data::withContentsOfFile(*mapTileFile(relativePath))->length() == 5; }
+
+    std::string tileKey;
+};
+
+TEST_F(MapDataUpkeep, TheWriteTilesOptionWritesTheMapTilesOfTheArea)
+{
+    const std::string option = "writeTiles:S_0.1:" + dataPath->utf8() + "@" + smallRectInTile(tileKey);
+    const std::string file = "S_0.1/" + tileKey + ".ntf";
+    EXPECT_TRUE(controller(option));
+    ASSERT_TRUE(exists(file));
+    auto tile = VIZMapTile::mapTileWithKey(String::withUTF8(tileKey).get(), 2);
+    ASSERT_TRUE(tile->setFileData(*Data::withContentsOfFile(*mapTileFile(file))));
+    EXPECT_GT(tile->highways().count(), 0U);
+
+    // Files younger than two days are kept unless rewriting is forced.
+    const struct {
+        int hoursOld;
+        bool forced;
+        bool kept;
+    } cases[] = {{1, false, true}, {1, true, false}, {72, false, false}};
+    auto presentation = VIZMapPresentation::presentationWithDatabase(text("VIZ.sqlite").get(), text("localhost").get(), text("root").get(),
+        text("").get(), 2);
+    ASSERT_TRUE(presentation);
+    for (const auto& each : cases) {
+        makeStale(file, std::chrono::hours(each.hoursOld));
+        presentation->setForceRewriteOfTiles(each.forced);
+        EXPECT_TRUE(presentation->writeTilesToPath(*dataPath, String::withUTF8(smallRectInTile(tileKey)).get()));
+        EXPECT_EQ(isStale(file), each.kept) << each.hoursOld << " hours, forced " << each.forced;
+    }
+
+    LogCapture log;
+    EXPECT_FALSE(controller("writeTiles:S_0.3:" + dataPath->utf8() + "@" + smallRectInTile(tileKey)));
+    EXPECT_TRUE(log.contains("kind S_0.3 is not suppported!"));
+    Data::withString("file")->writeToFile(*(folder / "notAFolder"), true);
+    EXPECT_FALSE(controller("writeTiles:S_0.1:" + (folder / "notAFolder")->utf8() + "@" + smallRectInTile(tileKey)));
+    EXPECT_TRUE(log.containsText("notAFolder is not a directory!"));
+}
+
+// The programs the controller starts, in order.
+struct RecordedPrograms {
+    VIZServerPrograms::Runner runner()
+    {
+        return [this](const String& program, const Array& arguments) {
+            std::vector<std::string> line {program.utf8()};
+            for (const auto& argument : arguments.elements())
+                line.push_back(static_cast<String*>(argument.get())->utf8());
+            lines.push_back(line);
+            return 0;
+        };
+    }
+    std::vector<std::vector<std::string>> lines;
+};
+
+Ref<Dictionary> areaDic(const char* x, const char* y)
+{
+    return Dictionary::withEntries({{"x"_s, String::withUTF8(x)}, {"y"_s, String::withUTF8(y)}, {"width"_s, "0.01"_s}, {"height"_s, "0.01"_s}});
+}
+
+TEST_F(MapDataUpkeep, AnUpdatedAreaIsImportedAndOnlyItsTilesRebuilt)
+{
+    OSMMapDocumentOptions options;
+    options.blocks = 2;
+    const std::string osm = generatedOSMMapDocument(options);
+    // The first area's download fails, the second's succeeds.
+    FakeHTTPServer api({FakeHTTPServer::answer("509 Bandwidth Limit Exceeded", "too much"), FakeHTTPServer::okReply(osm)});
+    ScopedUserDefault base("VIZOSMAPIBaseURL", String::withUTF8("http://127.0.0.1:" + std::to_string(api.port())));
+    auto server = controller("serve");
+    ASSERT_TRUE(server);
+    RecordedPrograms programs;
+    server->setProgramRunner(programs.runner());
+
+    server->updateDatabaseWithRectDic(areaDic("8.7", "50.3"));
+    EXPECT_FALSE(server->osmRefresh()) << "nothing is downloaded unless editing is allowed";
+    server->editingGate().setEditingAllowed(true);
+    server->updateDatabaseWithRectDic(Dictionary::withEntries({{"x"_s, "8.7"_s}, {"y"_s, "50.3"_s}}));
+    EXPECT_FALSE(server->osmRefresh()) << "an area lacking a value is not downloaded";
+    server->updateDatabaseWithRectDic(areaDic("8.7", "50.3"));
+    server->updateDatabaseWithRectDic(areaDic("8.5", "50.1"));
+    ASSERT_TRUE(server->osmRefresh());
+    EXPECT_TRUE(runMainLoopUntil([&] { return server->osmRefresh()->pendingAreas() == 0; }, 120));
+
+    ASSERT_EQ(api.requests().size(), 2U);
+    auto kept = Data::withContentsOfFile(*dataPath->stringByAppendingPathComponent(*"LatestDownloaded.osm"_s));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(std::string(kept->view()), osm);
+    EXPECT_EQ(fetch("Highway", keyEquals("publicID", Number::numberWithLongLong(1000010)))->count(), 1U);
+    EXPECT_TRUE(exists("S_0.1/8.5_50.1.ntf"));
+    EXPECT_TRUE(exists("S_0.2/8.4_50.0.ntf"));
+    EXPECT_FALSE(exists("S_0.1/8.7_50.3.ntf")) << "the failed area is not rebuilt";
+    ASSERT_EQ(programs.lines.size(), 1U);
+    const std::vector<std::string>& rebuild = programs.lines[0];
+    ASSERT_EQ(rebuild.size(), 4U);
+    EXPECT_EQ(rebuild[1], "0");
+    EXPECT_EQ(rebuild[2].rfind("rewriteTiles:" + dataPath->utf8() + "@8.5,50.1,", 0), 0U) << rebuild[2];
+    EXPECT_EQ(rebuild[3], configPath->utf8());
+}
+
+} // namespace
