@@ -45,7 +45,7 @@ public:
     static constexpr size_t importSliceLength = 50000;
     // Imports a whole text as the servers do with a download: slices of at most
     // importSliceLength characters appended to a buffer, an import without complete scan after
-    // each (the context's fetched objects discarded), and a last one with complete scan. Answers
+    // each, and a last one with complete scan. Answers
     // the last call's result; failures are those of importOSM.
     static bool importOSMText(const String& osm, OVEditingContext& context);
     // Kept across a redo of a chunk; the node counter follows the greatest node key after

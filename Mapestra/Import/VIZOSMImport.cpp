@@ -571,7 +571,6 @@ bool VIZChannel::importOSMText(const String& osm, OVEditingContext& context)
     for (size_t start = 0; start < whole.size(); start += importSliceLength) {
         buffer->mutableCharacters().append(whole, start, importSliceLength);
         SRLog("chunk result %d", importOSM(*buffer, context, false) ? 1 : 0);
-        context.discardFetchedObjects();
     }
     const bool result = importOSM(*buffer, context, true);
     SRLog("result %d", result ? 1 : 0);

@@ -140,7 +140,6 @@ void VIZOSMRefresh::importNextSlice()
             importBuffer_->mutableCharacters().append(whole, importPosition_, VIZChannel::importSliceLength);
             importPosition_ += VIZChannel::importSliceLength;
             SRLog("chunk result %d", VIZChannel::importOSM(*importBuffer_, *importContext_, false) ? 1 : 0);
-            importContext_->discardFetchedObjects();
             RunLoop::performOnMainThread([refresh = Ref<VIZOSMRefresh>(this)] { refresh->importNextSlice(); }, false);
             return;
         }

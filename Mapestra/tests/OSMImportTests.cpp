@@ -333,7 +333,7 @@ TEST_F(OSMImport, AnUnclosedHugeElementFailsAfterWhatCameBeforeIsSaved)
 TEST_F(OSMImport, AChunkClashingWithAnotherWritersKeysIsRedoneAtMostThreeTimes)
 {
     // Another importer's node of the same public ID, made unique by the installation.
-    runSQL(*file, "CREATE UNIQUE INDEX NODE_PUBLICID ON NODE(PUBLICID);"
+    runSQL(*file, "CREATE UNIQUE INDEX NODE_UNIQUE_PUBLICID ON NODE(PUBLICID);"
                   "CREATE TABLE OTHERWRITER (ACTIVE INTEGER); INSERT INTO OTHERWRITER VALUES (1);"
                   "CREATE TRIGGER OTHERNODE BEFORE INSERT ON NODE WHEN NEW.PUBLICID % 2 = 0 AND (SELECT COUNT(*) FROM OTHERWRITER) > 0 "
                   "BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed: NODE.PUBLICID'); END;");
