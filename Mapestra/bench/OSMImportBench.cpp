@@ -4,7 +4,7 @@
 // same text) is measured as well.
 //
 // The document is made once per run; OSM_IMPORT_BENCH_BLOCKS sets its number of blocks (about
-// 3 KB each; 34000 by default).
+// 2.7 KB each; 36500, about 100 MB, by default).
 
 #include "Mapestra/bench/MapDatabaseBenchSupport.h"
 #include "Mapestra/tests/OSMMapDocumentSupport.h"
@@ -33,7 +33,7 @@ const std::string& osmDocument()
         OSMMapDocumentOptions options;
         options.seed = 96;
         const char* blocks = std::getenv("OSM_IMPORT_BENCH_BLOCKS");
-        options.blocks = blocks ? std::atoi(blocks) : 34000;
+        options.blocks = blocks ? std::atoi(blocks) : 36500;
         return generatedOSMMapDocument(options);
     }();
     return document;
