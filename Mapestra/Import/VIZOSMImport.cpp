@@ -234,10 +234,11 @@ private:
         auto parts = osmText(isIn->value)->componentsSeparatedByString(*","_s);
         if (parts->count() == 0)
             return;
-        auto response = locatedCity(*static_cast<String*>(parts->objectAtIndex(0)), "first failed");
+        auto place = [&](size_t index) { return static_cast<String*>(parts->objectAtIndex(index))->stringByTrimmingCharactersInSet(*CharacterSet::whitespaceCharacterSet()); };
+        auto response = locatedCity(*place(0), "first failed");
         if ((!response || !response->resultAddresses() || response->resultAddresses()->count() == 0) && parts->count() >= 2) {
-            SRLog("Retrying with %@", parts->objectAtIndex(1));
-            response = locatedCity(*static_cast<String*>(parts->objectAtIndex(1)), "second failed");
+            SRLog("Retrying with %@", place(1).get());
+            response = locatedCity(*place(1), "second failed");
         }
         if (!response || !response->resultAddresses() || response->resultAddresses()->count() != 1)
             return;
@@ -267,7 +268,7 @@ private:
         auto request = SRLocateRequest::createLocateRequest();
         if (!request)
             return nullptr;
-        request->setCity(city.stringByTrimmingCharactersInSet(*CharacterSet::whitespaceCharacterSet()).get());
+        request->setCity(&city);
         auto response = request->executeRequest();
         if (!response)
             SRLog(failure);
