@@ -307,8 +307,8 @@ private:
                 OVInQualifier::qualifierWithKey("publicID"_key, missing), nullptr);
             auto fetched = context_.objectsWithFetchSpecification(*specification);
             for (const auto& object : fetched ? fetched->elements() : Array::Elements {}) {
-                auto* number = as<Number>(nilForNull(static_cast<OVObject*>(object.get())->valueForKey("publicID"_key).get()));
-                if (number)
+                const Ref<Object> publicID = static_cast<OVObject*>(object.get())->valueForKey("publicID"_key);
+                if (auto* number = as<Number>(nilForNull(publicID.get())))
                     known[number->longLongValue()] = static_cast<OVObject*>(object.get());
             }
         }
@@ -387,9 +387,10 @@ private:
         auto intermediates = highway.valueForKey("intermediates"_key);
         for (const auto& element : as<Array>(nilForNull(intermediates.get())) ? as<Array>(intermediates.get())->elements() : Array::Elements {}) {
             auto* intermediate = static_cast<OVObject*>(element.get());
-            auto* node = as<OVObject>(nilForNull(intermediate->valueForKey("backTo_Node_intermediates"_key).get()));
-            auto* index = as<Number>(nilForNull(intermediate->valueForKey("sortIndex"_key).get()));
-            existing.emplace(std::pair {node, index ? index->longLongValue() : -1}, Ref<OVObject>(intermediate));
+            const Ref<Object> node = intermediate->valueForKey("backTo_Node_intermediates"_key);
+            const Ref<Object> index = intermediate->valueForKey("sortIndex"_key);
+            auto* sortIndex = as<Number>(nilForNull(index.get()));
+            existing.emplace(std::pair {as<OVObject>(nilForNull(node.get())), sortIndex ? sortIndex->longLongValue() : -1}, Ref<OVObject>(intermediate));
         }
         for (size_t index = 0; index < nodes.size(); ++index) {
             auto found = existing.find({nodes[index].get(), static_cast<int64_t>(index)});
@@ -505,7 +506,8 @@ void continueNodeKeysAfterTheGreatest(OVEditingContext& context)
     auto nodeEntity = context.model()->entityNamed(*"Node"_s);
     if (auto* database = dynamic_cast<OVDatabaseEditingContext*>(&context))
         database->fixPrimaryForEntity(*nodeEntity);
-    auto* greatest = as<Number>(nilForNull(context.maxForKey("nodeId"_key, *nodeEntity, nullptr).get()));
+    const Ref<Object> greatestKey = context.maxForKey("nodeId"_key, *nodeEntity, nullptr);
+    auto* greatest = as<Number>(nilForNull(greatestKey.get()));
     VIZChannel::setNodeCounter(greatest ? greatest->longLongValue() + 1 : 1);
 }
 

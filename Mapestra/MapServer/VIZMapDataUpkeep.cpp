@@ -1,14 +1,19 @@
 // The map server's data upkeep: areas refreshed from the OSM API with their tiles rewritten, and
-// the one-shot tile writing.
+// the one-shot tile writing and highway repair.
 
 #include "Mapestra/MapServer/VIZMapServerController.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Mapestra/Presentation/VIZMapPresentation.h"
 #include "Mapestra/Tiles/VIZMapTile.h"
 #include "Mapestra/Tiles/VIZRect.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
@@ -84,6 +89,46 @@ bool VIZMapServerController::writeTilesForOption(const String& option)
     }
     VIZMapPresentation* presentation = tileWritingPresentation(level);
     return presentation && presentation->writeTilesToPath(*path, rectString.get());
+}
+
+// Highways stored without their tile values get them when they are fetched; the walk goes
+// through the keys in blocks from the smallest key of such a row (keys need not begin near 0) and
+// ends after 101 blocks without such rows, since keys have gaps.
+bool VIZMapServerController::fixWays()
+{
+    constexpr int64_t block = 1000;
+    constexpr int emptyBlocksToEnd = 101;
+    auto context = VIZMapTile::createEditingContextWithHost(config_.host().get(), config_.database().get(), nullptr, config_.user().get(),
+        config_.password().get(), nullptr);
+    if (!context)
+        return false;
+    const Ref<Object> smallestKey = context->minForKey("highwayId"_key, *context->model()->entityNamed(*"Highway"_s),
+        OVKeyIsNullQualifier::qualifierWithKey("roughLeft"_key).get());
+    auto* first = as<Number>(nilForNull(smallestKey.get()));
+    bool started = false;
+    int emptyBlocks = first ? 0 : emptyBlocksToEnd;
+    int numberOfWays = 0;
+    for (int64_t start = first ? first->longLongValue() : 0; emptyBlocks < emptyBlocksToEnd; start += block) {
+        auto qualifier = OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects({
+            OVKeyValueQualifier::qualifierWithKey("highwayId"_key, Selector("isGreaterThanOrEqualTo:"), Number::numberWithLongLong(start)),
+            OVKeyValueQualifier::qualifierWithKey("highwayId"_key, Selector("isLessThanOrEqualTo:"), Number::numberWithLongLong(start + block)),
+            Ref<OVQualifier>(OVKeyIsNullQualifier::qualifierWithKey("roughLeft"_key))}));
+        auto highways = context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(&*"Highway"_s, qualifier, nullptr));
+        const int found = highways ? static_cast<int>(highways->count()) : 0;
+        numberOfWays += found;
+        SRLog("pointer %d reallyStarted %d numberOfWays %d numberOfHighways %d", static_cast<int>(start), started ? 1 : 0, numberOfWays, found);
+        if (found > 0) {
+            started = true;
+            emptyBlocks = 0;
+        } else {
+            ++emptyBlocks;
+        }
+        if (context->hasChanges())
+            context->saveChanges();
+        context->discardFetchedObjects();
+    }
+    context->shutdown();
+    return true;
 }
 
 void VIZMapServerController::updateDatabaseWithRectDic(Ref<Dictionary> rect)

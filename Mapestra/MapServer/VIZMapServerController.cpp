@@ -112,6 +112,8 @@ bool VIZMapServerController::interpretOption(const String& option)
 {
     if (option.hasPrefix(*"writeTiles:"_s))
         return writeTilesForOption(option);
+    if (option.hasPrefix(*"fixWays"_s))
+        return fixWays();
     if (!option.hasPrefix(*"serve"_s))
         return true;
     const Ref<String>& basePath = config_.path();

@@ -45,8 +45,9 @@ struct VIZMapSection {
 // an option beginning with "serve" makes a tile presentation of every folder "S_<edge>" of the data
 // folder. "writeTiles:<kind>:<data folder>[@<rectangle>]" writes the map tiles of the kind ("S_0.1",
 // "S_0.2", "S_2.0") from the map database and answers the controller when that ran, nil
-// otherwise, so the program's exit status tells the outcome. Any other option leaves a controller
-// without presentations.
+// otherwise, so the program's exit status tells the outcome; "fixWays" fills in the missing tile
+// values of the stored highways the same way. Any other option leaves a controller without
+// presentations.
 //
 // Data upkeep (VIZMapDataUpkeep.cpp): updateDatabaseWithRectDic: refreshes an area from the OSM
 // API into the map database (VIZOSMRefresh), then rewrites the map tiles of levels 2 and 1 of the
@@ -127,6 +128,7 @@ private:
     // Answers whether the controller is to be kept.
     bool interpretOption(const String& option);
     bool writeTilesForOption(const String& option);
+    bool fixWays();
     // The database presentation of the level that writes tiles, made on first use; nil without
     // a map database.
     VIZMapPresentation* tileWritingPresentation(int32_t detailLevel);

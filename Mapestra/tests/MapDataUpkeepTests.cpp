@@ -82,6 +82,23 @@ TEST_F(MapDataUpkeep, TheWriteTilesOptionWritesTheMapTilesOfTheArea)
     EXPECT_TRUE(log.containsText("notAFolder is not a directory!"));
 }
 
+TEST_F(MapDataUpkeep, FixWaysFillsInTheMissingTileValuesOfHighways)
+{
+    runSQL(*file, "UPDATE HIGHWAY SET ROUGHLEFT = NULL, ROUGHRIGHT = NULL;");
+    context->refetch();
+    auto missing = [&] { return fetch("Highway", OVKeyIsNullQualifier::qualifierWithKey(*"roughLeft"_s))->count(); };
+    ASSERT_GT(missing(), 0U);
+    LogCapture log;
+    EXPECT_TRUE(controller("fixWays"));
+    context->refetch();
+    EXPECT_EQ(missing(), 0U);
+    // The walk begins at the smallest key of such a row (keys begin at 1000000 here) and goes on
+    // for 101 blocks after the last that had rows.
+    EXPECT_TRUE(log.containsText("pointer 1000000 reallyStarted 0 numberOfWays 70"));
+    EXPECT_TRUE(log.containsText("pointer 1101000 reallyStarted 1"));
+    EXPECT_FALSE(log.containsText("pointer 1102000 "));
+}
+
 // The programs the controller starts, in order.
 struct RecordedPrograms {
     VIZServerPrograms::Runner runner()
