@@ -1,5 +1,5 @@
-// The map server's data upkeep: areas refreshed from the OSM API with their tiles rewritten, and
-// the one-shot tile writing and highway repair.
+// The map server's data upkeep: areas refreshed from the OSM API with their tiles rewritten, way
+// editing, and the one-shot tile writing and highway repair.
 
 #include "Mapestra/MapServer/VIZMapServerController.h"
 
@@ -16,6 +16,8 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -184,4 +186,66 @@ void VIZMapServerController::osmRefreshDidImportArea(const VIZRect& area)
 void VIZMapServerController::osmRefreshDidEndArea(const VIZRect& area, bool imported)
 {
     SRLog("The refresh of %@ ended %s", area.description().get(), imported ? "imported" : "without import");
+}
+
+VIZMapPresentation* VIZMapServerController::mappingPresentation(int32_t detailLevel) const
+{
+    for (const auto& element : mappingPresentations_->elements())
+        if (auto* presentation = static_cast<VIZMapPresentation*>(element.get()); presentation->detailLevel() == detailLevel)
+            return presentation;
+    return nullptr;
+}
+
+Ref<Dictionary> VIZMapServerController::infoDicForWayWithPublicID(Ref<Object> publicID)
+{
+    SRLog("infoDicForWayWithPublicID %@", publicID.get());
+    VIZMapPresentation* database = tileWritingPresentation(2);
+    auto info = database ? database->infoDicForWayWithPublicID(publicID.get()) : nullptr;
+    SRLog("Returning %@", info.get());
+    return info;
+}
+
+void VIZMapServerController::setNameForWayWithPublicID(Ref<Object> name, Ref<Object> maxHeight, Ref<Object> maxSpeed, Ref<Object> maxWeight,
+    Ref<Object> streetCategory, Ref<Object> publicID)
+{
+    SRLog("setName:forWayWithPublicID: %@", publicID.get());
+    VIZMapPresentation* database = editingGate_.admits("setName:maxHeight:maxSpeed:maxWeight:streetCategory:forWayWithPublicID:")
+        ? tileWritingPresentation(2)
+        : nullptr;
+    auto keys = database ? database->setNameForWayWithPublicID(name.get(), maxHeight.get(), maxSpeed.get(), maxWeight.get(), streetCategory.get(),
+                               publicID.get())
+                         : nullptr;
+    VIZMapPresentation* tiles = mappingPresentation(2);
+    for (const auto& key : keys && tiles ? keys->elements() : Array::Elements {})
+        tiles->setNameForWayWithPublicIDInTile(name.get(), maxHeight.get(), maxSpeed.get(), maxWeight.get(), streetCategory.get(), publicID.get(),
+            *static_cast<String*>(key.get()));
+}
+
+void VIZMapServerController::deleteWayWithPublicID(Ref<Object> publicID, Ref<Object> force)
+{
+    SRLog("deleteWayWithPublicID %@ flag %@", publicID.get(), force.get());
+    if (!editingGate_.admits("deleteWayWithPublicID:force:"))
+        return;
+    auto* number = as<Number>(publicID.get());
+    auto* text = as<String>(publicID.get());
+    const long long id = number ? number->longLongValue() : text ? std::atoll(text->utf8().c_str()) : 0;
+    if (!nilForNull(force.get()) && id >= 0) {
+        SRLog("PublicID %@ does not reference one of our own ways!", publicID.get());
+        return;
+    }
+    VIZMapPresentation* database = tileWritingPresentation(2);
+    auto keys = database ? database->deleteWayWithPublicID(publicID.get()) : nullptr;
+    if (!keys || keys->count() == 0)
+        return;
+    SRLog("OK, deleting highway in database returned mapTileKey %@", keys->objectAtIndex(0));
+    if (VIZMapPresentation* tiles = mappingPresentation(2))
+        for (const auto& key : keys->elements())
+            tiles->deleteWayWithPublicIDInTile(publicID.get(), *static_cast<String*>(key.get()));
+    auto key = static_cast<String*>(keys->objectAtIndex(0))->componentsSeparatedByString(*"_"_s);
+    if (key->count() != 2)
+        return;
+    Ref<String> dataPath = config_.path() ? config_.path() : VIZMapTile::VIZDataPath();
+    programRunner_(*VIZServerPrograms::routeServerProgram(),
+        *Array::withObjects({"0"_s, String::format("rewriteTiles:%@@%@,%@,0.01,0.01", dataPath.get(), key->objectAtIndex(0), key->objectAtIndex(1)),
+            configPath_}));
 }

@@ -26,7 +26,10 @@ DEFINE_CLASS(VIZMapServerController, Object,
     c.method("PNGForMapRequestDic:", &VIZMapServerController::PNGForMapRequestDic);
     c.method("serializedDataForMapRequestDic:", &VIZMapServerController::serializedDataForMapRequestDic);
     c.method("setTileData:forPath:", &VIZMapServerController::setTileDataForPath);
-    c.method("updateDatabaseWithRectDic:", &VIZMapServerController::updateDatabaseWithRectDic););
+    c.method("updateDatabaseWithRectDic:", &VIZMapServerController::updateDatabaseWithRectDic);
+    c.method("infoDicForWayWithPublicID:", &VIZMapServerController::infoDicForWayWithPublicID);
+    c.method("setName:maxHeight:maxSpeed:maxWeight:streetCategory:forWayWithPublicID:", &VIZMapServerController::setNameForWayWithPublicID);
+    c.method("deleteWayWithPublicID:force:", &VIZMapServerController::deleteWayWithPublicID););
 
 const SRProtocol& vizMapServerProtocol()
 {

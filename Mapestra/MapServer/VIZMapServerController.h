@@ -85,6 +85,14 @@ public:
     // editing is allowed and the configuration names a map database; an area lacking a value is
     // not downloaded.
     void updateDatabaseWithRectDic(Ref<Dictionary> rect);
+    // Way editing on the map database (its presentation of level 2) and in the fine tile files
+    // of the serving presentation of level 2. Changes need editing allowed; a deletion without
+    // force takes only the negative public IDs of ways made by editing, and starts the forced
+    // route tile rebuild of the way's first tile.
+    Ref<Dictionary> infoDicForWayWithPublicID(Ref<Object> publicID);
+    void setNameForWayWithPublicID(Ref<Object> name, Ref<Object> maxHeight, Ref<Object> maxSpeed, Ref<Object> maxWeight,
+        Ref<Object> streetCategory, Ref<Object> publicID);
+    void deleteWayWithPublicID(Ref<Object> publicID, Ref<Object> force);
     // The refresh under way (nil before the first update).
     VIZOSMRefresh* osmRefresh() const noexcept { return osmRefresh_.get(); }
     // How programs are started; tests record them. The default runs each on a thread of its own.
@@ -129,6 +137,8 @@ private:
     bool interpretOption(const String& option);
     bool writeTilesForOption(const String& option);
     bool fixWays();
+    // The serving (file) presentation of the level; nil when there is none.
+    VIZMapPresentation* mappingPresentation(int32_t detailLevel) const;
     // The database presentation of the level that writes tiles, made on first use; nil without
     // a map database.
     VIZMapPresentation* tileWritingPresentation(int32_t detailLevel);

@@ -100,6 +100,23 @@ public:
     // areas and an interrupted run resumes where it stopped. Answers the number of files written.
     int writeFlatFileDataForMapTileWithVIZRect(const VIZRect& rect, const String& folder);
 
+    // Way editing (VIZMapPresentationEditing.cpp). Database mode: the road ("Highway") of the
+    // public ID (a number or its text) read, changed or deleted in the map database; changes answer
+    // the keys of the tiles at the presentation's level to patch, its first and, when different,
+    // its last; none without road or context. The info keys "maxHeight", "maxSpeed", "maxWeight"
+    // read and write the columns "maxheight", "maxspeed", "maxweight" that routing uses. A change
+    // clears "isEdged" of the road's nodes, so the route tools make their edges again; a deletion
+    // also deletes the nodes made by editing (negative public IDs) that no other road holds.
+    Ref<Dictionary> infoDicForWayWithPublicID(Object* publicID);
+    Ref<Array> setNameForWayWithPublicID(Object* name, Object* maxHeight, Object* maxSpeed, Object* maxWeight, Object* streetCategory,
+        Object* publicID);
+    Ref<Array> deleteWayWithPublicID(Object* publicID);
+    // File mode: the same change on the road in the tile file of the key, written at once; NO
+    // without tile file or road.
+    bool setNameForWayWithPublicIDInTile(Object* name, Object* maxHeight, Object* maxSpeed, Object* maxWeight, Object* streetCategory,
+        Object* publicID, const String& mapTileKey);
+    bool deleteWayWithPublicIDInTile(Object* publicID, const String& mapTileKey);
+
     // Class-wide: the most tile keys kept (1000), and whether database fetches leave named nodes
     // out (NO).
     static void setMaxNumberOfCachedTiles(uint32_t maximum);

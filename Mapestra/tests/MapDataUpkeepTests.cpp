@@ -9,12 +9,14 @@
 #include "Baserik/tests/SocketTestSupport.h"
 #include "Mapestra/MapServer/VIZMapServerController.h"
 #include "Mapestra/MapServer/VIZMapServerMaster.h"
+#include "Mapestra/Entities/Highway.h"
 #include "Mapestra/Presentation/VIZMapPresentation.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/tests/FakeHTTPServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -156,6 +158,82 @@ TEST_F(MapDataUpkeep, AnUpdatedAreaIsImportedAndOnlyItsTilesRebuilt)
     EXPECT_EQ(rebuild[1], "0");
     EXPECT_EQ(rebuild[2].rfind("rewriteTiles:" + dataPath->utf8() + "@8.5,50.1,", 0), 0U) << rebuild[2];
     EXPECT_EQ(rebuild[3], configPath->utf8());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapDataUpkeep, WaysAreChangedAndDeletedInTheDatabase)
+{
+    ASSERT_TRUE(controller("writeTiles:S_0.1:" + dataPath->utf8() + "@" + smallRectInTile(tileKey)));
+    auto server = controller("serve");
+    ASSERT_TRUE(server);
+    RecordedPrograms programs;
+    server->setProgramRunner(programs.runner());
+    const SyntheticWay& road = *std::find_if(map.ways.begin(), map.ways.end(), [&](const SyntheticWay& way) {
+        return way.highway && VIZMapTile::mapTileKeyForPoint(makePoint(map.node(way.nodes.front()).x, map.node(way.nodes.front()).y), 2)->utf8() == tileKey;
+    });
+    auto id = Number::numberWithLongLong(road.id);
+    auto highway = [&] {
+        context->refetch();
+        auto rows = fetch("Highway", keyEquals("publicID", id));
+        return rows->count() == 1 ? Ref<OVObject>(static_cast<OVObject*>(rows->objectAtIndex(0))) : nullptr;
+    };
+    // Without editing allowed nothing changes.
+    server->setNameForWayWithPublicID("Neue Straße"_s, "3.0"_s, Number::numberWithInt(30), nullptr, nullptr, id);
+    EXPECT_NE(textOfValue(nilForNull(highway()->valueForKey("name"_key).get())), "Neue Straße");
+    server->editingGate().setEditingAllowed(true);
+    server->setNameForWayWithPublicID("Neue Straße"_s, "3.0"_s, Number::numberWithInt(30), nullptr, nullptr, id);
+    EXPECT_EQ(textOfValue(nilForNull(highway()->valueForKey("name"_key).get())), "Neue Straße");
+    EXPECT_EQ(textOfValue(nilForNull(highway()->valueForKey("maxheight"_key).get())), "3");
+    auto info = server->infoDicForWayWithPublicID(id);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(textOfValue(info->objectForKey("maxHeight")), "3");
+    EXPECT_EQ(textOfValue(info->objectForKey("maxSpeed")), "30");
+    const Ref<Array> intermediates = as<Highway>(highway())->sortedIntermediates();
+    for (const auto& element : intermediates->elements())
+        EXPECT_EQ(textOfValue(nilForNull(static_cast<OVObject*>(element.get())->valueForKeyPath("backTo_Node_intermediates.isEdged"_key).get())), "(nil)");
+
+    // Imported ways are deleted only when forced; a way made by editing with its own nodes.
+    server->deleteWayWithPublicID(id, nullptr);
+    EXPECT_TRUE(highway());
+    auto edited = inserted("Highway");
+    edited->takeValueForKey(Number::numberWithInt(-5).get(), &"publicID"_key);
+    edited->takeValueForKey("residential"_s.get(), &"highway"_key);
+    const Ref<Array> ownNodes = fetch("Node", keyEquals("publicID", Number::numberWithLongLong(road.nodes.front())));
+    std::vector<Ref<OVObject>> nodes {Ref<OVObject>(static_cast<OVObject*>(ownNodes->objectAtIndex(0)))};
+    for (int64_t negative : {-1, -2}) {
+        auto node = inserted("Node");
+        node->takeValueForKey(Number::numberWithLongLong(negative).get(), &"publicID"_key);
+        node->takeValueForKey(Number::numberWithDouble(map.node(road.nodes.front()).x).get(), &"x"_key);
+        node->takeValueForKey(Number::numberWithDouble(map.node(road.nodes.front()).y).get(), &"y"_key);
+        nodes.push_back(node);
+    }
+    std::string list;
+    for (size_t index = 0; index < nodes.size(); ++index) {
+        auto intermediate = inserted("HighwayNode");
+        intermediate->takeValueForKey(Number::numberWithInt(static_cast<int>(index)).get(), &"sortIndex"_key);
+        edited->addObjectToBothSidesOfRelationshipWithKey(intermediate.get(), "intermediates"_key, false, false);
+        nodes[index]->addObjectToBothSidesOfRelationshipWithKey(intermediate.get(), "intermediates"_key, false, false);
+        list += (index ? "," : "") + textOfValue(nodes[index]->valueForKey("publicID"_key).get()) + ";" + textOfValue(nodes[index]->valueForKey("x"_key).get())
+            + ";" + textOfValue(nodes[index]->valueForKey("y"_key).get());
+    }
+    edited->takeValueForKey(String::withUTF8(list).get(), &"commaSeparatedNodes"_key);
+    context->saveChanges();
+    // Each call of a client is an event of its own: the server's reads of the last one are over.
+    endOfEvent();
+    server->deleteWayWithPublicID(Number::numberWithInt(-5), nullptr);
+    context->refetch();
+    EXPECT_EQ(fetch("Highway", keyEquals("publicID", Number::numberWithInt(-5)))->count(), 0U);
+    EXPECT_EQ(fetch("Node", keyEquals("publicID", Number::numberWithInt(-1)))->count(), 0U);
+    EXPECT_EQ(fetch("Node", keyEquals("publicID", Number::numberWithInt(-2)))->count(), 0U);
+    EXPECT_EQ(fetch("Node", keyEquals("publicID", Number::numberWithLongLong(road.nodes.front())))->count(), 1U) << "never a node of OSM";
+    ASSERT_EQ(programs.lines.size(), 1U);
+    EXPECT_EQ(programs.lines[0][2], "rewriteTiles:" + dataPath->utf8() + "@" + smallRectInTile(tileKey));
+
+    server->deleteWayWithPublicID(id, "force"_s);
+    EXPECT_FALSE(highway());
 }
 
 } // namespace

@@ -170,7 +170,8 @@ TEST_F(OSMImport, AReimportedHighwayKeepsTheIntermediatesOfUnchangedPositions)
     imported(std::string(streetNodes) + R"( <way id="40"><nd ref="1"/><nd ref="2"/><nd ref="3"/><tag k="highway" v="residential"/></way>)");
     auto keysByNode = [&] {
         std::map<std::string, std::string> keys;
-        for (const auto& element : membersOf(*object("Highway", 40), "intermediates")->elements()) {
+        const Ref<Array> intermediates = membersOf(*object("Highway", 40), "intermediates");
+        for (const auto& element : intermediates->elements()) {
             auto* intermediate = static_cast<OVObject*>(element.get());
             keys[textOf(intermediate, "sortIndex") + "@" + textOf(intermediate, "backTo_Node_intermediates.publicID")] =
                 textOfValue(intermediate->primaryKey().get());
