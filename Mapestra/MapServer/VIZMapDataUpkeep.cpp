@@ -8,6 +8,7 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
+#include "Mapestra/Entities/Highway.h"
 #include "Mapestra/Presentation/VIZMapPresentation.h"
 #include "Mapestra/Tiles/VIZMapTile.h"
 #include "Mapestra/Tiles/VIZRect.h"
@@ -248,4 +249,19 @@ void VIZMapServerController::deleteWayWithPublicID(Ref<Object> publicID, Ref<Obj
     programRunner_(*VIZServerPrograms::routeServerProgram(),
         *Array::withObjects({"0"_s, String::format("rewriteTiles:%@@%@,%@,0.01,0.01", dataPath.get(), key->objectAtIndex(0), key->objectAtIndex(1)),
             configPath_}));
+}
+
+Ref<Object> VIZMapServerController::createNewWayWithStringRepresentation(Ref<String> text, Ref<Object> kind)
+{
+    SRLog("createNewWayWithStringRepresentation %@", text.get());
+    if (!editingGate_.admits("createNewWayWithStringRepresentation:kind:") || !text)
+        return nullptr;
+    VIZMapPresentation* database = tileWritingPresentation(2);
+    auto highway = database ? database->createNewWayWithStringRepresentation(*text, as<String>(nilForNull(kind.get()))) : nullptr;
+    if (!highway)
+        return nullptr;
+    Ref<Object> publicID = highway->valueForKey("publicID"_key);
+    programRunner_(*VIZServerPrograms::routeServerProgram(),
+        *Array::withObjects({"0"_s, String::format("checkHighway:%@", publicID.get()), configPath_}));
+    return publicID;
 }

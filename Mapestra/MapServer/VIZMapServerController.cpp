@@ -29,7 +29,8 @@ DEFINE_CLASS(VIZMapServerController, Object,
     c.method("updateDatabaseWithRectDic:", &VIZMapServerController::updateDatabaseWithRectDic);
     c.method("infoDicForWayWithPublicID:", &VIZMapServerController::infoDicForWayWithPublicID);
     c.method("setName:maxHeight:maxSpeed:maxWeight:streetCategory:forWayWithPublicID:", &VIZMapServerController::setNameForWayWithPublicID);
-    c.method("deleteWayWithPublicID:force:", &VIZMapServerController::deleteWayWithPublicID););
+    c.method("deleteWayWithPublicID:force:", &VIZMapServerController::deleteWayWithPublicID);
+    c.method("createNewWayWithStringRepresentation:kind:", &VIZMapServerController::createNewWayWithStringRepresentation););
 
 const SRProtocol& vizMapServerProtocol()
 {

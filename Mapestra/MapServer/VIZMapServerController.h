@@ -93,6 +93,9 @@ public:
     void setNameForWayWithPublicID(Ref<Object> name, Ref<Object> maxHeight, Ref<Object> maxSpeed, Ref<Object> maxWeight,
         Ref<Object> streetCategory, Ref<Object> publicID);
     void deleteWayWithPublicID(Ref<Object> publicID, Ref<Object> force);
+    // Draws a road in the map database (VIZMapPresentation) and starts the route/tile program's
+    // check of it; answers its public ID, nil when none was made.
+    Ref<Object> createNewWayWithStringRepresentation(Ref<String> text, Ref<Object> kind);
     // The refresh under way (nil before the first update).
     VIZOSMRefresh* osmRefresh() const noexcept { return osmRefresh_.get(); }
     // How programs are started; tests record them. The default runs each on a thread of its own.

@@ -12,6 +12,9 @@ class MutableDictionary;
 class OVEditingContext;
 class OVModel;
 class String;
+class Highway;
+class Number;
+class OVObject;
 class VIZMapTile;
 class VIZRect;
 
@@ -111,6 +114,17 @@ public:
     Ref<Array> setNameForWayWithPublicID(Object* name, Object* maxHeight, Object* maxSpeed, Object* maxWeight, Object* streetCategory,
         Object* publicID);
     Ref<Array> deleteWayWithPublicID(Object* publicID);
+    // Draws a road (database mode) from its text "x,y#x,y..." (degrees): the first point snaps to
+    // the nearest node of a routable road of its fine tile, then every point becomes a new node;
+    // the road ("highway" the kind, "residential" without one) gets the nodes in order with their
+    // intermediates. New public IDs are negative, counting down from -1 for nodes and ways apart
+    // (the "State" row, saved with the new rows). nil, and nothing stored, when the first point
+    // does not snap, a point is no point on earth or fewer than two nodes result.
+    Ref<Highway> createNewWayWithStringRepresentation(const String& text, const String* kind);
+    Ref<Number> nextNodeID();
+    Ref<Number> nextWayID();
+    // The single "State" row, made when missing.
+    Ref<OVObject> stateObject();
     // File mode: the same change on the road in the tile file of the key, written at once; NO
     // without tile file or road.
     bool setNameForWayWithPublicIDInTile(Object* name, Object* maxHeight, Object* maxSpeed, Object* maxWeight, Object* streetCategory,

@@ -7,6 +7,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Numbers/SRNumberExtension.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
@@ -21,6 +22,9 @@
 #include "Platform/Core/Values/String.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
 #include <array>
 #include <utility>
 
@@ -48,7 +52,116 @@ Ref<Object> wayColumnValue(const OVEntity* entity, const char* column, Object* v
     return VIZOSMTagRule::storedValue(*attribute, text->characters());
 }
 
+// "x,y" in degrees on earth; nothing for anything else.
+std::optional<Point> drawnWayPoint(const String& text)
+{
+    const std::string point = text.utf8();
+    const size_t comma = point.find(',');
+    double x = 0;
+    double y = 0;
+    if (comma == std::string::npos)
+        return std::nullopt;
+    auto [xEnd, xError] = std::from_chars(point.data(), point.data() + comma, x);
+    auto [yEnd, yError] = std::from_chars(point.data() + comma + 1, point.data() + point.size(), y);
+    if (xError != std::errc() || yError != std::errc() || xEnd != point.data() + comma || yEnd != point.data() + point.size() || !std::isfinite(x)
+        || !std::isfinite(y) || std::fabs(x) > 180 || std::fabs(y) > 90)
+        return std::nullopt;
+    return makePoint(x, y);
+}
+
+Ref<OVObject> insertedEditingRow(OVEditingContext& context, const char* entityName)
+{
+    auto object = context.createObjectForEntity(context.model()->entityNamed(*String::withUTF8(entityName)).get());
+    return object && context.insertObject(*object) ? object : nullptr;
+}
+
 } // namespace
+
+Ref<OVObject> VIZMapPresentation::stateObject()
+{
+    auto rows = editingContext_->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(&*"State"_s, nullptr, nullptr));
+    if (rows && rows->count() > 0)
+        return Ref<OVObject>(static_cast<OVObject*>(rows->lastObject()));
+    return insertedEditingRow(*editingContext_, "State");
+}
+
+namespace {
+
+Ref<Number> nextEditingID(OVObject& state, const String& counter)
+{
+    const Ref<Object> stored = state.valueForKey(counter);
+    auto* number = as<Number>(nilForNull(stored.get()));
+    auto next = Number::numberWithLongLong(number ? number->longLongValue() : -1);
+    state.takeValueForKey(Number::numberWithLongLong(next->longLongValue() - 1).get(), &counter);
+    return next;
+}
+
+} // namespace
+
+Ref<Number> VIZMapPresentation::nextNodeID() { return nextEditingID(*stateObject(), "publicNodeIDCounter"_key); }
+
+Ref<Number> VIZMapPresentation::nextWayID() { return nextEditingID(*stateObject(), "publicWayIDCounter"_key); }
+
+Ref<Highway> VIZMapPresentation::createNewWayWithStringRepresentation(const String& text, const String* kind)
+{
+    SRLog("createNewWayWithStringRepresentation %@", &text);
+    if (!editingContext_)
+        return nullptr;
+    auto parts = text.componentsSeparatedByString(*"#"_s);
+    std::vector<Point> points;
+    for (const auto& element : parts->elements()) {
+        auto point = drawnWayPoint(*static_cast<String*>(element.get()));
+        if (!point) {
+            SRLog("%@ is no point of a way", element.get());
+            return nullptr;
+        }
+        points.push_back(*point);
+    }
+    if (points.empty())
+        return nullptr;
+    auto key = VIZMapTile::mapTileKeyForPoint(points.front(), 2);
+    auto tile = mapTileForKey(*key, true);
+    if (!tile)
+        return nullptr;
+    if (!tile->isLoaded())
+        fetchDataForMapTile(*tile);
+    SRLog("point %@ key %@", parts->objectAtIndex(0), key.get());
+    auto startID = tile->publicIDOfNodeCloseToPoint(points.front());
+    auto start = startID ? editingContext_->objectForEntityName(*"Node"_s, "publicID"_key, startID.get()) : nullptr;
+    SRLog("mapTile %@ nodeID %@", tile.get(), startID.get());
+    if (!start)
+        return nullptr;
+    std::vector<Ref<OVObject>> nodes {start};
+    std::vector<Ref<String>> entries {String::format("%@;%@;%@", startID.get(), nilForNull(start->valueForKey("x"_key).get()),
+        nilForNull(start->valueForKey("y"_key).get()))};
+    for (Point point : points) {
+        auto id = nextNodeID();
+        auto node = insertedEditingRow(*editingContext_, "Node");
+        node->takeValueForKey(id.get(), &"publicID"_key);
+        node->takeValueForKey(Number::numberWithDouble(point.x).get(), &"x"_key);
+        node->takeValueForKey(Number::numberWithDouble(point.y).get(), &"y"_key);
+        nodes.push_back(node);
+        entries.push_back(String::format("%@;%f;%f", id.get(), point.x, point.y));
+    }
+    auto highway = as<Highway>(insertedEditingRow(*editingContext_, "Highway"));
+    highway->takeValueForKey(nextWayID().get(), &"publicID"_key);
+    highway->takeValueForKey(kind ? const_cast<String*>(kind) : "residential"_s.get(), &"highway"_key);
+    auto list = MutableArray::array();
+    for (const auto& entry : entries)
+        list->addObject(entry.get());
+    highway->takeValueForKey(list->componentsJoinedByString(*","_s).get(), &"commaSeparatedNodes"_key);
+    SRLog("Creating intermediates for %d nodes ...", static_cast<int>(nodes.size()));
+    for (size_t index = 0; index < nodes.size(); ++index) {
+        auto intermediate = insertedEditingRow(*editingContext_, "HighwayNode");
+        intermediate->takeValueForKey(Number::numberWithInt(static_cast<int>(index)).get(), &"sortIndex"_key);
+        highway->addObjectToBothSidesOfRelationshipWithKey(intermediate.get(), "intermediates"_key, false, false);
+        nodes[index]->addObjectToBothSidesOfRelationshipWithKey(intermediate.get(), "intermediates"_key, false, false);
+        nodes[index]->takeValueForKey(nullptr, &"isEdged"_key);
+    }
+    editingContext_->saveChanges();
+    SRLog("We should now have a new way with publicID %@ in the database!!", highway->valueForKey("publicID"_key).get());
+    return highway;
+}
 
 Ref<Dictionary> VIZMapPresentation::infoDicForWayWithPublicID(Object* publicID)
 {

@@ -237,3 +237,46 @@ TEST_F(MapDataUpkeep, WaysAreChangedAndDeletedInTheDatabase)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MapDataUpkeep, ANewWaySnapsToARoadAndTakesNegativeIDs)
+{
+    auto server = controller("serve");
+    ASSERT_TRUE(server);
+    server->editingGate().setEditingAllowed(true);
+    RecordedPrograms programs;
+    server->setProgramRunner(programs.runner());
+    const SyntheticWay& road = *std::find_if(map.ways.begin(), map.ways.end(), [](const SyntheticWay& way) { return way.highway; });
+    const SyntheticNode& near = map.node(road.nodes.front());
+    const size_t highways = fetch("Highway")->count();
+
+    EXPECT_FALSE(server->createNewWayWithStringRepresentation("120.5,-40.5"_s, nullptr)) << "no road to snap to";
+    EXPECT_FALSE(server->createNewWayWithStringRepresentation(String::format("%f,%f#abc", near.x, near.y), nullptr));
+    context->refetch();
+    EXPECT_EQ(fetch("Highway")->count(), highways);
+    EXPECT_EQ(fetch("State")->count(), 0U);
+
+    auto text = String::format("%f,%f#%f,%f", near.x + 0.0002, near.y + 0.0001, near.x + 0.002, near.y + 0.0005);
+    auto created = server->createNewWayWithStringRepresentation(text, nullptr);
+    EXPECT_EQ(textOfValue(created.get()), "-1");
+    context->refetch();
+    auto rows = fetch("Highway", keyEquals("publicID", Number::numberWithInt(-1)));
+    ASSERT_EQ(rows->count(), 1U);
+    auto* highway = static_cast<OVObject*>(rows->objectAtIndex(0));
+    auto entries = textOfValue(highway->valueForKey("commaSeparatedNodes"_key).get());
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), ','), 2) << entries;
+    EXPECT_EQ(entries.rfind(std::to_string(road.nodes.front()) + ";", 0), 0U) << "the snapped node comes first: " << entries;
+    EXPECT_NE(entries.find(",-1;"), std::string::npos);
+    EXPECT_NE(entries.find(",-2;"), std::string::npos);
+    EXPECT_EQ(textOfValue(highway->valueForKey("highway"_key).get()), "residential");
+    EXPECT_EQ(membersOf(*highway, "intermediates")->count(), 3U);
+    auto state = fetch("State");
+    ASSERT_EQ(state->count(), 1U);
+    EXPECT_EQ(textOfValue(static_cast<OVObject*>(state->objectAtIndex(0))->valueForKey("publicNodeIDCounter"_key).get()), "-3");
+    EXPECT_EQ(textOfValue(static_cast<OVObject*>(state->objectAtIndex(0))->valueForKey("publicWayIDCounter"_key).get()), "-2");
+    ASSERT_EQ(programs.lines.size(), 1U);
+    EXPECT_EQ(programs.lines[0][2], "checkHighway:-1");
+}
+
+} // namespace
