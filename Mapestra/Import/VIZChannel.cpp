@@ -16,6 +16,7 @@
 #include <optional>
 
 DEFINE_NOTIFICATION_NAME(VIZChannelGotOSMDataNotification);
+DEFINE_NOTIFICATION_NAME(VIZChannelOSMDownloadFailedNotification);
 DEFINE_CLASS(VIZChannel, Object);
 
 namespace {
@@ -103,26 +104,26 @@ Ref<Data> osmDownloadWithMethod(const VIZChannel::Download& download)
 
 size_t VIZChannel::answerByteLimit() { return size_t(settingInteger("VIZOSMAPIAnswerLimit", 256 << 20)); }
 
-void VIZChannel::sendRequest(const String& path, const String* method, const String* body)
+bool VIZChannel::sendRequest(const String& path, const String* method, const String* body)
 {
     Ref<String> baseURL = settingString("VIZOSMAPIBaseURL", nullptr);
     if (!baseURL) {
         SRLog("No OSM API server is set (VIZOSMAPIBaseURL): %@ is not downloaded", &path);
-        return;
+        return false;
     }
     const std::string pathText = path.utf8();
     const std::string methodText = method ? method->utf8() : std::string();
     if (pathText.empty() || pathText.front() != '/' || pathText.find_first_of("\r\n ") != std::string::npos
         || methodText.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos) {
         SRLog("An OSM API request that is no path of one request line is refused");
-        return;
+        return false;
     }
     auto server = osmAPIServerOfURL(baseURL->utf8());
     if (!server) {
         SRLog("The OSM API server %@ is no plain HTTP address: %@ is not downloaded", baseURL.get(), &path);
-        return;
+        return false;
     }
-    Download download {baseURL->utf8() + path.utf8(), server->host, server->port, {}};
+    Download download {pathText, baseURL->utf8() + pathText, server->host, server->port, {}};
     if (method) {
         std::string head = method->utf8() + " " + path.utf8() + " HTTP/1.0\r\nHost: " + server->host + "\r\nConnection: close\r\n";
         Ref<String> user = settingString("VIZOSMAPIUser", "");
@@ -144,10 +145,11 @@ void VIZChannel::sendRequest(const String& path, const String* method, const Str
         std::lock_guard lock(mutex_);
         downloads_.push_back(std::move(download));
         if (running_)
-            return;
+            return true;
         running_ = true;
     }
     startNextDownload();
+    return true;
 }
 
 size_t VIZChannel::pendingDownloads() const
@@ -172,15 +174,19 @@ void VIZChannel::startNextDownload()
             if (!answer)
                 SRLog("The OSM answer is no UTF-8 text and is dropped");
         }
-        RunLoop::performOnMainThread([channel, answer] { channel->finishDownload(answer); }, false);
+        RunLoop::performOnMainThread([channel, path = download.path, answer] { channel->finishDownload(path, answer); }, false);
     });
 }
 
-void VIZChannel::finishDownload(Ref<String> answer)
+void VIZChannel::finishDownload(const std::string& path, Ref<String> answer)
 {
+    auto pathText = String::withUTF8(path);
     if (answer)
         NotificationCenter::defaultCenter().postNotificationName(VIZChannelGotOSMDataNotification, this,
-            Dictionary::withEntries({{"osm"_s, answer}}).get());
+            Dictionary::withEntries({{"osm"_s, answer}, {"path"_s, pathText}}).get());
+    else
+        NotificationCenter::defaultCenter().postNotificationName(VIZChannelOSMDownloadFailedNotification, this,
+            Dictionary::withEntries({{"path"_s, pathText}}).get());
     {
         std::lock_guard lock(mutex_);
         downloads_.pop_front();

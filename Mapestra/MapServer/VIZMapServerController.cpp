@@ -25,7 +25,12 @@
 DEFINE_CLASS(VIZMapServerController, Object,
     c.method("PNGForMapRequestDic:", &VIZMapServerController::PNGForMapRequestDic);
     c.method("serializedDataForMapRequestDic:", &VIZMapServerController::serializedDataForMapRequestDic);
-    c.method("setTileData:forPath:", &VIZMapServerController::setTileDataForPath););
+    c.method("setTileData:forPath:", &VIZMapServerController::setTileDataForPath);
+    c.method("updateDatabaseWithRectDic:", &VIZMapServerController::updateDatabaseWithRectDic);
+    c.method("infoDicForWayWithPublicID:", &VIZMapServerController::infoDicForWayWithPublicID);
+    c.method("setName:maxHeight:maxSpeed:maxWeight:streetCategory:forWayWithPublicID:", &VIZMapServerController::setNameForWayWithPublicID);
+    c.method("deleteWayWithPublicID:force:", &VIZMapServerController::deleteWayWithPublicID);
+    c.method("createNewWayWithStringRepresentation:kind:", &VIZMapServerController::createNewWayWithStringRepresentation););
 
 const SRProtocol& vizMapServerProtocol()
 {
@@ -73,7 +78,14 @@ bool isFolder(const String& path)
 
 } // namespace
 
-VIZMapServerController::VIZMapServerController() : mappingPresentations_(MutableArray::array()) {}
+VIZMapServerController::VIZMapServerController()
+    : mappingPresentations_(MutableArray::array()), tileWritingPresentations_(MutableArray::array()),
+      programRunner_([](const String& program, const Array& arguments) {
+          VIZServerPrograms::runInBackground(program, arguments);
+          return 0;
+      })
+{
+}
 
 VIZMapServerController::~VIZMapServerController() { SRLog("Deallocating  VIZMapServerController"); }
 
@@ -83,30 +95,36 @@ Ref<VIZMapServerController> VIZMapServerController::initWithOption(const String&
     std::optional<VIZMapServerConfiguration> config = configPath ? VIZMapServerConfiguration::readFromFile(*configPath) : std::nullopt;
     if (!config)
         config = VIZMapServerConfiguration::withPath(VIZMapTile::VIZDataPath());
-    return initWithOption(option, *config, master);
+    return initWithOption(option, *config, master, configPath);
 }
 
 Ref<VIZMapServerController> VIZMapServerController::initWithOption(const String& option, const VIZMapServerConfiguration& config,
-    VIZMapServerMaster& master)
+    VIZMapServerMaster& master, const String* configPath)
 {
     auto controller = make<VIZMapServerController>();
     controller->config_ = config;
     controller->mapServerMaster_ = &master;
     controller->option_ = as<String>(option.copy());
-    controller->interpretOption(option);
+    controller->configPath_ = configPath ? Ref<String>(const_cast<String*>(configPath)) : VIZMapServerConfiguration::filePath();
+    if (!controller->interpretOption(option))
+        return nullptr;
     SRLog("Returning self ...");
     return controller;
 }
 
-void VIZMapServerController::interpretOption(const String& option)
+bool VIZMapServerController::interpretOption(const String& option)
 {
+    if (option.hasPrefix(*"writeTiles:"_s))
+        return writeTilesForOption(option);
+    if (option.hasPrefix(*"fixWays"_s))
+        return fixWays();
     if (!option.hasPrefix(*"serve"_s))
-        return;
+        return true;
     const Ref<String>& basePath = config_.path();
     SRLog("Using basepath %@", basePath);
     Ref<Array> entries = basePath ? FileManager::defaultManager().contentsOfDirectoryAtPath(*basePath) : nullptr;
     if (!entries)
-        return;
+        return true;
     Ref<Array> names = entries->sortedArrayUsingComparator([](Object* left, Object* right) {
         return static_cast<String*>(left)->compare(*static_cast<String*>(right));
     });
@@ -119,6 +137,7 @@ void VIZMapServerController::interpretOption(const String& option)
         if (Ref<VIZMapPresentation> presentation = VIZMapPresentation::presentationWithPath(folder.get()))
             mappingPresentations_->addObject(presentation.get());
     }
+    return true;
 }
 
 const Array& VIZMapServerController::mappingPresentations() const { return *mappingPresentations_; }

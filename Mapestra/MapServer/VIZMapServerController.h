@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Baserik/RemoteMessaging/SRProtocol.h"
+#include "Mapestra/Import/VIZOSMRefresh.h"
+#include "Mapestra/Support/VIZServerPrograms.h"
 #include "Mapestra/Support/VIZEditingGate.h"
 #include "Mapestra/Tiles/VIZMapServerConfiguration.h"
 #include "Platform/Core/Geometry/Geometry.h"
@@ -14,6 +16,7 @@ class Data;
 class Dictionary;
 class MutableArray;
 class String;
+class VIZMapPresentation;
 class VIZMapServerMaster;
 class VIZShapeFile;
 class VIZVectorMapDrawing;
@@ -40,8 +43,17 @@ struct VIZMapSection {
 //
 // Made from an option and a configuration (the data folder "path" and the map database's log-on):
 // an option beginning with "serve" makes a tile presentation of every folder "S_<edge>" of the data
-// folder; any other option leaves a controller without presentations.
-class VIZMapServerController : public Object {
+// folder. "writeTiles:<kind>:<data folder>[@<rectangle>]" writes the map tiles of the kind ("S_0.1",
+// "S_0.2", "S_2.0") from the map database and answers the controller when that ran, nil
+// otherwise, so the program's exit status tells the outcome; "fixWays" fills in the missing tile
+// values of the stored highways the same way. Any other option leaves a controller without
+// presentations.
+//
+// Data upkeep (VIZMapDataUpkeep.cpp): updateDatabaseWithRectDic: refreshes an area from the OSM
+// API into the map database (VIZOSMRefresh), then rewrites the map tiles of levels 2 and 1 of the
+// area (forced), starts the route/tile program's forced rebuild of its route tiles
+// ("rewriteTiles:") and reloads the area's tiles in the serving presentations.
+class VIZMapServerController : public Object, public VIZOSMRefreshDelegate {
     OBJECT_CLASS(VIZMapServerController)
 public:
     VIZMapServerController();
@@ -50,8 +62,10 @@ public:
     // initWithOption:configPath:mapServerMaster: — reads the configuration file; when it cannot be
     // read, the configuration is {"path": the map data path}.
     static Ref<VIZMapServerController> initWithOption(const String& option, const String* configPath, VIZMapServerMaster& master);
-    // initWithOption:config:mapServerMaster:
-    static Ref<VIZMapServerController> initWithOption(const String& option, const VIZMapServerConfiguration& config, VIZMapServerMaster& master);
+    // initWithOption:config:mapServerMaster: — configPath is the file the configuration came from
+    // (nil: the default file), handed on to the programs the controller starts.
+    static Ref<VIZMapServerController> initWithOption(const String& option, const VIZMapServerConfiguration& config, VIZMapServerMaster& master,
+        const String* configPath = nullptr);
 
     // The answer to a picture request: the corrected section ("visibleMapSection.origin.x", ...,
     // "visibleMapSection.size.height") and "imageData" (PNG, else TIFF; absent when no picture
@@ -67,6 +81,27 @@ public:
     // Caches a tile picture a client made in the picture folder (VIZPictureCache), when editing is
     // allowed.
     void setTileDataForPath(Ref<Data> data, Ref<String> path);
+    // Refreshes the area "x", "y", "width", "height" (numbers or texts) from the OSM API, when
+    // editing is allowed and the configuration names a map database; an area lacking a value is
+    // not downloaded.
+    void updateDatabaseWithRectDic(Ref<Dictionary> rect);
+    // Way editing on the map database (its presentation of level 2) and in the fine tile files
+    // of the serving presentation of level 2. Changes need editing allowed; a deletion without
+    // force takes only the negative public IDs of ways made by editing, and starts the forced
+    // route tile rebuild of the way's first tile.
+    Ref<Dictionary> infoDicForWayWithPublicID(Ref<Object> publicID);
+    void setNameForWayWithPublicID(Ref<Object> name, Ref<Object> maxHeight, Ref<Object> maxSpeed, Ref<Object> maxWeight,
+        Ref<Object> streetCategory, Ref<Object> publicID);
+    void deleteWayWithPublicID(Ref<Object> publicID, Ref<Object> force);
+    // Draws a road in the map database (VIZMapPresentation) and starts the route/tile program's
+    // check of it; answers its public ID, nil when none was made.
+    Ref<Object> createNewWayWithStringRepresentation(Ref<String> text, Ref<Object> kind);
+    // The refresh under way (nil before the first update).
+    VIZOSMRefresh* osmRefresh() const noexcept { return osmRefresh_.get(); }
+    // How programs are started; tests record them. The default runs each on a thread of its own.
+    void setProgramRunner(VIZServerPrograms::Runner runner) { programRunner_ = std::move(runner); }
+    void osmRefreshDidImportArea(const VIZRect& area) override;
+    void osmRefreshDidEndArea(const VIZRect& area, bool imported) override;
 
     // The drawing of a picture request, for the section and picture size then current: what
     // PNGForMapRequestDic draws and encodes. nil (logged) for a request it answers nil.
@@ -101,7 +136,15 @@ public:
     Ref<String> description() const override;
 
 private:
-    void interpretOption(const String& option);
+    // Answers whether the controller is to be kept.
+    bool interpretOption(const String& option);
+    bool writeTilesForOption(const String& option);
+    bool fixWays();
+    // The serving (file) presentation of the level; nil when there is none.
+    VIZMapPresentation* mappingPresentation(int32_t detailLevel) const;
+    // The database presentation of the level that writes tiles, made on first use; nil without
+    // a map database.
+    VIZMapPresentation* tileWritingPresentation(int32_t detailLevel);
     // The land outlines of the section's height, loaded on first use; nil when there are none.
     VIZShapeFile* landShapeFileForHeight(double height);
     // What a picture shows, set into the drawing.
@@ -118,6 +161,10 @@ private:
     bool fineShapeFileLooked_ = false;
     bool roughShapeFileLooked_ = false;
     VIZEditingGate editingGate_;
+    Ref<String> configPath_;
+    Ref<VIZOSMRefresh> osmRefresh_;
+    Ref<MutableArray> tileWritingPresentations_;
+    VIZServerPrograms::Runner programRunner_;
 };
 
 // The map server's remote protocol, VIZMapServerProtocol: PNGForMapRequestDic:,

@@ -12,7 +12,11 @@ class MutableDictionary;
 class OVEditingContext;
 class OVModel;
 class String;
+class Highway;
+class Number;
+class OVObject;
 class VIZMapTile;
+class VIZRect;
 
 // The map content of a rectangle at one detail level, as cached map tiles, for the map server.
 // A presentation works in one of two modes, fixed at creation:
@@ -86,6 +90,46 @@ public:
     // Sections higher than 0.1 degrees take the roads of kinds 0 to 8 only, above 2.0 degrees
     // kinds 0 and 1.
     Ref<Array> mapTilesForVisibleMapSection(Rect section, MutableArray* highways, MutableArray* ways, MutableArray* namedNodes);
+
+    // Tile writing (database mode). The map tile files of the presentation's level for a
+    // rectangle, in the tile folder kind() of the data folder. A rectangle text of four numbers is
+    // taken as it stands; any other, or none ("rect" of "/etc/VIZService.conf"), is made from the
+    // map database. NO (logged "... is not a directory!") when the data folder or the tile folder
+    // is a file, and for a rectangle that cannot be made; folders are not made.
+    bool writeTilesToPath(const String& dataFolder, const String* rectString);
+    // Every tile of the rectangle's grid cells, rows from bottom to top, whose file in the folder is
+    // missing or older than two days (any, with forceRewriteOfTiles) is fetched alone and written;
+    // after each the cache is emptied and the connection renewed, so memory stays flat over large
+    // areas and an interrupted run resumes where it stopped. Answers the number of files written.
+    int writeFlatFileDataForMapTileWithVIZRect(const VIZRect& rect, const String& folder);
+
+    // Way editing (VIZMapPresentationEditing.cpp). Database mode: the road ("Highway") of the
+    // public ID (a number or its text) read, changed or deleted in the map database; changes answer
+    // the keys of the tiles at the presentation's level to patch, its first and, when different,
+    // its last; none without road or context. The info keys "maxHeight", "maxSpeed", "maxWeight"
+    // read and write the columns "maxheight", "maxspeed", "maxweight" that routing uses. A change
+    // clears "isEdged" of the road's nodes, so the route tools make their edges again; a deletion
+    // also deletes the nodes made by editing (negative public IDs) that no other road holds.
+    Ref<Dictionary> infoDicForWayWithPublicID(Object* publicID);
+    Ref<Array> setNameForWayWithPublicID(Object* name, Object* maxHeight, Object* maxSpeed, Object* maxWeight, Object* streetCategory,
+        Object* publicID);
+    Ref<Array> deleteWayWithPublicID(Object* publicID);
+    // Draws a road (database mode) from its text "x,y#x,y..." (degrees): the first point snaps to
+    // the nearest node of a routable road of its fine tile, then every point becomes a new node;
+    // the road ("highway" the kind, "residential" without one) gets the nodes in order with their
+    // intermediates. New public IDs are negative, counting down from -1 for nodes and ways apart
+    // (the "State" row, saved with the new rows). nil, and nothing stored, when the first point
+    // does not snap, a point is no point on earth or fewer than two nodes result.
+    Ref<Highway> createNewWayWithStringRepresentation(const String& text, const String* kind);
+    Ref<Number> nextNodeID();
+    Ref<Number> nextWayID();
+    // The single "State" row, made when missing.
+    Ref<OVObject> stateObject();
+    // File mode: the same change on the road in the tile file of the key, written at once; NO
+    // without tile file or road.
+    bool setNameForWayWithPublicIDInTile(Object* name, Object* maxHeight, Object* maxSpeed, Object* maxWeight, Object* streetCategory,
+        Object* publicID, const String& mapTileKey);
+    bool deleteWayWithPublicIDInTile(Object* publicID, const String& mapTileKey);
 
     // Class-wide: the most tile keys kept (1000), and whether database fetches leave named nodes
     // out (NO).

@@ -116,7 +116,7 @@ bool VIZRouteServerController::interpretOption(const String& option)
             at.found() ? text.substringFromIndex(at.location + 1) : nullptr};
     };
     if (option.hasPrefix(*"updateRect"_s)) {
-        SRLog("updateRect: this route server cannot refresh areas from the OpenStreetMap API");
+        return startAreaUpdate(argument.get());
     } else if (option.hasPrefix(*"clean"_s)) {
         deleteDirtyEdges();
     } else if (option.hasPrefix(*"checkNode"_s)) {
@@ -124,7 +124,8 @@ bool VIZRouteServerController::interpretOption(const String& option)
     } else if (option.hasPrefix(*"checkHighway"_s)) {
         checkHighway(argument ? *argument : *String::string());
     } else if (option.hasPrefix(*"rewriteTiles"_s) || option.hasPrefix(*"writeTiles"_s)) {
-        // Rewriting keeps young files as writing does.
+        // Repairs, way deletions and refreshes change young tiles too.
+        rewriteMode_ = option.hasPrefix(*"rewriteTiles"_s);
         if (auto text = tileCommandArgument("writeTiles")) {
             auto [path, rectString] = pathAndRect(*text);
             writeTilesToPath(*path, rectString.get());
@@ -204,7 +205,7 @@ bool VIZRouteServerController::writeTilesToPath(const String& folder, const VIZR
         for (const Ref<String>& key : row) {
             auto file = folder.stringByAppendingPathComponent(*String::format("%@.ntf", key.get()));
             const auto age = ageOfFile(*file);
-            if (age && *age < routeTileRenewalAge) {
+            if (age && *age < routeTileRenewalAge && !rewriteMode_) {
                 SRLog("%@ was modified %d days ago. We do not renew it ...", file,
                     static_cast<int>(std::chrono::duration_cast<std::chrono::hours>(*age).count() / 24));
                 continue;
@@ -350,4 +351,58 @@ void VIZRouteServerController::generateEdgesForever(int64_t firstNodeId)
         }
         currentId += nodeIdsPerEdgeBlock;
     }
+}
+
+bool VIZRouteServerController::startAreaUpdate(const String* argument)
+{
+    const Range at = argument ? argument->rangeOfString(*"@"_s) : Range {NotFound, 0};
+    if (!argument || !argument->hasPrefix(*"/"_s) || !at.found()) {
+        SRLog("updateRect needs \"/<data folder>@x,y,width,height\", not %@", argument);
+        areaUpdateStatus_ = 1;
+        return true;
+    }
+    if (!createDatabaseConnectionWithConfig()) {
+        SRLog("updateRect: no map database to import into");
+        return false;
+    }
+    dataPath_ = argument->substringToIndex(at.location);
+    auto area = VIZRect::roughIntegerRectWithString(*argument->substringFromIndex(at.location + 1));
+    if (!area) {
+        SRLog("Bad rectString!");
+        areaUpdateStatus_ = 1;
+        return true;
+    }
+    SRLog("update database for rect %@", area->description().get());
+    osmRefresh_ = make<VIZOSMRefresh>(*this, config_);
+    osmRefresh_->refreshArea(*area);
+    SRLog("Returning ... ");
+    return true;
+}
+
+void VIZRouteServerController::osmRefreshDidImportArea(const VIZRect& area)
+{
+    auto rectString = area.rectString();
+    auto configPath = configurationPathForRebuilds();
+    auto tileCommand = [&](const char* command, const VIZRect* rect) {
+        return String::format("%s:%@@%@", command, dataPath_.get(), rect ? rect->rectString().get() : rectString.get());
+    };
+    auto rough = VIZRect::roughIntegerRectWithString(*rectString, 1);
+    auto overview = VIZRect::roughIntegerRectWithString(*rectString, 0);
+    const std::pair<Ref<String>, Ref<String>> rebuilds[] = {
+        {VIZServerPrograms::routeServerProgram(), tileCommand("rewriteTiles", nullptr)},
+        {VIZServerPrograms::mapServerProgram(), tileCommand("writeTiles:S_0.1", nullptr)},
+        {VIZServerPrograms::mapServerProgram(), tileCommand("writeTiles:S_0.2", rough.get())},
+        {VIZServerPrograms::mapServerProgram(), tileCommand("writeTiles:S_2.0", overview.get())},
+    };
+    rebuildStatus_ = 0;
+    for (const auto& [program, command] : rebuilds) {
+        if (programRunner_(*program, *Array::withObjects({"0"_s, command, configPath})) != 0)
+            rebuildStatus_ = 1;
+    }
+}
+
+void VIZRouteServerController::osmRefreshDidEndArea(const VIZRect& area, bool imported)
+{
+    SRLog("Terminating after having done the job for %@ (%s)", area.description().get(), imported ? "imported" : "nothing imported");
+    areaUpdateStatus_ = imported ? rebuildStatus_ : 1;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Mapestra/Import/VIZOSMRefresh.h"
+#include "Mapestra/Support/VIZServerPrograms.h"
+
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "Mapestra/RouteTiles/VIZRouteGraph.h"
 #include "Mapestra/Tiles/VIZMapServerConfiguration.h"
@@ -10,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class Data;
@@ -53,10 +57,17 @@ struct VIZRouteSearchResult {
 // Made from a command and a configuration: a property list with the data folder ("path") and the
 // log-on of the map database ("database", "host", "user", "password"). "serve", "Serve" and
 // "serve:/data/path" leave a controller. The one-shot commands do their job on the map database
-// and the tile files and leave none: "writeTiles:/data@x,y,w,h" (also "rewriteTiles:"),
+// and the tile files and leave none: "writeTiles:/data@x,y,w,h" ("rewriteTiles:" rebuilds young
+// tiles too),
 // "writeHyperTiles:/data@x,y,w,h", "clean", "checkNode:<publicID>", "checkHighway:<publicID>" and
 // "generateEdges[:<first nodeId>]", which never ends.
-class VIZRouteServerController : public Object, public SRThreadSecureCopying {
+//
+// "updateRect:/data@x,y,w,h" leaves a controller that refreshes the area from the OSM API
+// (VIZOSMRefresh) and then rebuilds it: the route tiles ("rewriteTiles:" of the route/tile program)
+// and the map tiles of the three levels ("writeTiles:" of the map server program), one program after
+// another, each awaited. areaUpdateStatus() tells when that ended and how; the program then exits
+// with it.
+class VIZRouteServerController : public Object, public SRThreadSecureCopying, public VIZOSMRefreshDelegate {
     OBJECT_CLASS(VIZRouteServerController)
 public:
     VIZRouteServerController();
@@ -136,6 +147,14 @@ public:
     // recalculates its junction count and regenerates its edges, and the rebuild of its tile starts.
     // Each knote is repaired once for the life of the tile cache, whichever controller finds it.
     void scheduleFixStartEdgesOfNode(VIZRouteNode node);
+    // The area refresh of "updateRect": nothing while it runs, then 0 when the area was imported
+    // and every rebuild ended with status 0, else 1.
+    std::optional<int> areaUpdateStatus() const noexcept { return areaUpdateStatus_; }
+    // How the rebuild programs run; tests record them. The default waits for each.
+    void setProgramRunner(VIZServerPrograms::Runner runner) { programRunner_ = std::move(runner); }
+    void osmRefreshDidImportArea(const VIZRect& area) override;
+    void osmRefreshDidEndArea(const VIZRect& area, bool imported) override;
+
     // Opens the map database of the configuration; whether the controller has a context.
     bool createDatabaseConnectionWithConfig();
 
@@ -155,6 +174,7 @@ public:
 private:
     bool interpretOption(const String& option);
     bool interpretServeOption(const String& option);
+    bool startAreaUpdate(const String* argument);
     // The route folder of a tile command's path and its rectangle; NO (logged) when either fails.
     bool routeFolderAndRect(const String& path, const String* rectString, Ref<String>& folder, Ref<VIZRect>& rect);
     bool buildRouteTile(const String& key, const String& file);
@@ -178,6 +198,11 @@ private:
     std::vector<VIZRouteNode> blackListedStartNodes_;
     std::vector<int64_t> blackListedStartNodeIDs_;
     SegmentSearch segmentSearch_;
+    bool rewriteMode_ = false;
+    Ref<VIZOSMRefresh> osmRefresh_;
+    std::optional<int> areaUpdateStatus_;
+    int rebuildStatus_ = 0;
+    VIZServerPrograms::Runner programRunner_ = VIZServerPrograms::runAndWait;
 };
 
 // The route server's remote protocol, VIZRouteServerProtocol:

@@ -3,14 +3,12 @@
 #include "Baserik/Defaults/ServiceSettings.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Mapestra/RouteTiles/VIZRouteTile.h"
+#include "Mapestra/Support/VIZServerPrograms.h"
 #include "Mapestra/Tiles/VIZMapTile.h"
-#include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Collections/Array.h"
-#include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Threads/Thread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -60,21 +58,6 @@ bool isRebuildableTileKey(std::string_view key)
     return coordinate() && key.empty();
 }
 
-Ref<String> routeServerProgram()
-{
-    auto beside = Bundle::mainBundle().bundlePath()->stringByAppendingPathComponent(*"RouteServer"_s);
-    return settingString("VIZRouteServerProgram", beside->utf8().c_str());
-}
-
-void runProgramInBackground(const String& program, const Array& arguments)
-{
-    Thread::detachNewThread([program = Ref<String>(const_cast<String*>(&program)), arguments = Ref<Array>(const_cast<Array*>(&arguments))] {
-        Ref<Data> output, error;
-        const int status = Task::run(*program, arguments.get(), nullptr, &output, &error);
-        SRLog("%@ %@ ended with status %d", program, arguments->componentsJoinedByString(*" "_s), status);
-    });
-}
-
 } // namespace
 
 struct VIZRouteServerMaster::Content {
@@ -87,7 +70,7 @@ struct VIZRouteServerMaster::Content {
     std::vector<std::string> beingLoadedKeys;
     std::set<std::string> rebuiltKeys;
     std::set<std::pair<uint32_t, int64_t>> repairedNodes;
-    ProgramRunner runner = runProgramInBackground;
+    ProgramRunner runner = VIZServerPrograms::runInBackground;
     std::atomic<bool> collectionScheduled {false};
 };
 
@@ -227,7 +210,7 @@ void VIZRouteServerMaster::startVIZServiceForTileKey(const String& key, const St
     const size_t separator = name.find('_');
     auto rectangle = String::format("rewriteTiles:%@@%s,%s,0.01,0.01", &dataPath, name.substr(0, separator).c_str(), name.substr(separator + 1).c_str());
     auto arguments = Array::withObjects({"0"_s, rectangle, Ref<String>(const_cast<String*>(&configurationPath))});
-    auto program = routeServerProgram();
+    auto program = VIZServerPrograms::routeServerProgram();
     SRLog("Executing command:\n%@ %@", program, arguments->componentsJoinedByString(*" "_s));
     runner(*program, *arguments);
 }
@@ -241,5 +224,5 @@ bool VIZRouteServerMaster::registerRepairOfNode(uint32_t nodeId, int64_t publicI
 void VIZRouteServerMaster::setProgramRunner(ProgramRunner runner)
 {
     std::lock_guard guard(content_->lock);
-    content_->runner = runner ? std::move(runner) : ProgramRunner(runProgramInBackground);
+    content_->runner = runner ? std::move(runner) : ProgramRunner(VIZServerPrograms::runInBackground);
 }

@@ -24,7 +24,11 @@ public:
     explicit PostedOSMTexts(VIZChannel& channel)
         : token_(NotificationCenter::defaultCenter().observe(&VIZChannelGotOSMDataNotification, &channel, [this](Notification& notification) {
             texts.push_back(as<String>(notification.userInfo()->objectForKey(*"osm"_s))->utf8());
-        }))
+            paths.push_back(as<String>(notification.userInfo()->objectForKey(*"path"_s))->utf8());
+        })),
+          failureToken_(NotificationCenter::defaultCenter().observe(&VIZChannelOSMDownloadFailedNotification, &channel, [this](Notification& notification) {
+              failedPaths.push_back(as<String>(notification.userInfo()->objectForKey(*"path"_s))->utf8());
+          }))
     {
     }
     // Turns the main run loop until the channel has no download left (at most a minute).
@@ -37,9 +41,12 @@ public:
     }
 
     std::vector<std::string> texts;
+    std::vector<std::string> paths;
+    std::vector<std::string> failedPaths;
 
 private:
     ObserverToken token_;
+    ObserverToken failureToken_;
 };
 
 std::string baseURLOf(int port) { return "http://127.0.0.1:" + std::to_string(port); }
@@ -61,9 +68,10 @@ TEST(OSMDownload, PostsTheWholeAnswerOfTheBoundingBoxPath)
     EXPECT_EQ(server.requests()[0].header("Authorization"), "") << "a GET carries no credential";
     ASSERT_EQ(posted.texts.size(), 1U);
     EXPECT_EQ(posted.texts[0], osm);
+    EXPECT_EQ(posted.paths, (std::vector<std::string> {"/api/0.6/map?bbox=8.500000,49.100000,8.600000,49.200000"}));
 }
 
-TEST(OSMDownload, AFailedDownloadPostsNothing)
+TEST(OSMDownload, AFailedDownloadPostsOnlyItsFailure)
 {
     RefusingPort refusing;
     FakeHTTPServer large({FakeHTTPServer::okReply(std::string(5000, 'x'))});
@@ -84,9 +92,11 @@ TEST(OSMDownload, AFailedDownloadPostsNothing)
         ScopedUserDefault base("VIZOSMAPIBaseURL", String::withUTF8(each.baseURL));
         auto channel = make<VIZChannel>();
         PostedOSMTexts posted(*channel);
-        channel->sendRequest(*"/api/0.6/map?bbox=8,49,8.1,49.1"_s);
+        const bool queued = channel->sendRequest(*"/api/0.6/map?bbox=8,49,8.1,49.1"_s);
         posted.awaitIdle(*channel);
         EXPECT_TRUE(posted.texts.empty());
+        // A download that never started has nothing to report.
+        EXPECT_EQ(posted.failedPaths, queued ? std::vector<std::string> {"/api/0.6/map?bbox=8,49,8.1,49.1"} : std::vector<std::string> {});
     }
     EXPECT_EQ(large.requests().size(), 1U);
     EXPECT_EQ(failing.requests().size(), 1U);
@@ -98,7 +108,7 @@ TEST(OSMDownload, WithoutABaseURLNothingIsSent)
     auto channel = make<VIZChannel>();
     PostedOSMTexts posted(*channel);
     LogCapture log;
-    channel->sendRequest(*"/api/0.6/map?bbox=8,49,8.1,49.1"_s);
+    EXPECT_FALSE(channel->sendRequest(*"/api/0.6/map?bbox=8,49,8.1,49.1"_s));
     EXPECT_EQ(channel->pendingDownloads(), 0U);
     posted.awaitIdle(*channel);
     EXPECT_TRUE(posted.texts.empty());

@@ -293,7 +293,7 @@ TEST(RouteServerCommands, ServeAndOneShotCommands)
         {"writeHyperTiles:srv@1,2,3,4", "writeHyperTiles needs a path beginning with \"/\", not srv@1,2,3,4"},
         {"writeHyperTiles:/nonexistent@1,2,3,4", "/nonexistent/RouteNet is not a directory!"},
         {"rewriteTiles:/VIZ/Data@8.5,49.1,0.01,0.01", nullptr},
-        {"updateRect:/VIZ/Data@8.5,49.1,0.01,0.01", "updateRect: this route server cannot refresh areas from the OpenStreetMap API"},
+        {"updateRect:/VIZ/Data@8.5,49.1,0.01,0.01", "updateRect: no map database to import into"},
         {"anything", nullptr},
     };
     for (const auto& [command, line] : refused) {

@@ -53,19 +53,21 @@ TEST_F(RouteServerCommandTest, WriteTilesBuildsTheOneTileOfTheRectangleFromTheRo
     EXPECT_EQ(publicIDsOf(*readTile(key)), publicIDsOf(*plain.routeTile(key)));
 }
 
-TEST_F(RouteServerCommandTest, YoungTileFilesAreKeptOlderOnesRebuilt)
+TEST_F(RouteServerCommandTest, YoungTileFilesAreKeptOlderOnesAndForcedOnesRebuilt)
 {
     const std::string key = SyntheticRouteGraph(map).tileKeys().front();
+    // "rewriteTiles:" is the forced rebuild of repairs and refreshes: young files too.
     const struct {
+        const char* command;
         int daysOld;
         bool kept;
-    } cases[] = {{13, true}, {15, false}};
-    for (const auto& [daysOld, kept] : cases) {
+    } cases[] = {{"", 13, true}, {"", 15, false}, {"re", 1, false}};
+    for (const auto& [command, daysOld, kept] : cases) {
         Data::withString("stale")->writeToFile(*tileFile(key), true);
         std::filesystem::last_write_time(tileFile(key)->utf8(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * daysOld));
-        run(writeTilesCommand(key));
+        run(command + writeTilesCommand(key));
         const bool stillStale = Data::withContentsOfFile(*tileFile(key))->length() == 5;
-        EXPECT_EQ(stillStale, kept) << daysOld << " days";
+        EXPECT_EQ(stillStale, kept) << command << "writeTiles, " << daysOld << " days";
     }
 }
 

@@ -7,7 +7,8 @@
 // prefix). An option beginning with "serve" is served as the root object of a remote-messaging
 // server on the port (0: a port the system chooses) and the bind address (127.0.0.1 unless told),
 // one controller for all clients on the main run loop, one call at a time; any other option ends
-// the program once the controller is made (status 1 when none could be). Calls that change map
+// the program once the controller is made (status 1 when none could be), such as
+// "writeTiles:S_0.1:/data@x,y,w,h", which writes the map tiles of the area from the map database. Calls that change map
 // data are refused unless the program was started with --allow-editing.
 
 #include "Services/Support/ServiceProgram.h"

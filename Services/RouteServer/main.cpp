@@ -8,7 +8,8 @@
 // controller comes back, the tile cache is warmed up for the area of "/etc/VIZService.conf" (when it
 // names one) and the controller is served as the root object of a remote-messaging server on the port,
 // a copy of it per client connection; port 0 is a port the system chooses. Commands that leave no
-// controller end the program.
+// controller end the program. "updateRect:/data@x,y,w,h" is not served: the program turns its main
+// run loop until the area is downloaded, imported and rebuilt, and exits with that job's status.
 
 #include "Services/Support/ServiceProgram.h"
 
@@ -19,6 +20,7 @@
 #include "Mapestra/Tiles/VIZRect.h"
 #include "Mapestra/Tiles/VIZServiceConfiguration.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Values/String.h"
 
 #include <optional>
@@ -37,6 +39,13 @@ void warmUpTileCache(VIZRouteServerController& controller, const String* configP
         [](const String& zip) { return VIZRouteServerMaster::pointValueForZipCity(&zip, nullptr); });
 }
 
+int statusOfAreaUpdate(const VIZRouteServerController& controller)
+{
+    while (!controller.areaUpdateStatus())
+        RunLoop::main().runOnce(1);
+    return *controller.areaUpdateStatus();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,6 +61,8 @@ int main(int argc, char** argv)
         VIZRouteServerMaster::sharedRouteServerMaster());
     if (!controller)
         return 0;
+    if (arguments->option.starts_with("updateRect"))
+        return statusOfAreaUpdate(*controller);
     warmUpTileCache(*controller, configPath.get());
     return serveRootObject("RouteServer", controller, vizRouteServerProtocol(), arguments->address, arguments->port, arguments->portFile);
 }

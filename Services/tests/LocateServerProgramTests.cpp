@@ -6,8 +6,10 @@
 
 #include "Baserik/Locating/SRLocateReverseRequest.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
+#include "Baserik/tests/LogCapture.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Mapestra/Locating/VIZLocateRequest.h"
+#include "Mapestra/Import/VIZChannel.h"
 #include "Mapestra/Locating/VIZLocateServerController.h"
 #include "Mapestra/tests/LocateTestSupport.h"
 #include "Mapestra/tests/MapPresentationTestSupport.h"
@@ -113,4 +115,31 @@ TEST_F(LocateServerProgram, StoresLocationsOnlyWhenStartedToAllowEditing)
         ASSERT_TRUE(zips);
         EXPECT_EQ(zips->count(), 6U);
     }
+}
+
+// The OSM import asks the locate server for the postal code of a place by the places it lies in
+// ("is_in"), the second name when the first is unknown.
+TEST_F(LocateServerProgram, TheImportLocatesAPlaceByTheSecondNameItLiesIn)
+{
+    auto server = serve(false);
+    ASSERT_NE(server->port(), 0);
+    ScopedUserDefault host("OSM_SERVER", "127.0.0.1"_s);
+    ScopedUserDefault port("OSM_LOCATE_PORT", Number::numberWithInt(server->port()));
+    auto text = MutableString::withUTF8(R"(
+ <node id="90" lat="50.12" lon="8.52"><tag k="place" v="village"/><tag k="name" v="Dorf"/><tag k="is_in" v="Nirgendwo, Dresden"/></node>
+ <node id="91" lat="50.13" lon="8.53"><tag k="place" v="village"/><tag k="name" v="Weiler"/><tag k="is_in" v="Nirgendwo"/></node>
+)");
+    LogCapture log;
+    VIZChannel::importOSM(*text, *context, true);
+    EXPECT_TRUE(log.contains("Retrying with Dresden"));
+    auto node = [&](int64_t publicID) {
+        auto rows = context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(&*"Node"_s,
+            OVKeyValueQualifier::qualifierWithKey("publicID"_key, Selector("isEqualTo:"), Number::numberWithLongLong(publicID)), nullptr));
+        return rows && rows->count() == 1 ? Ref<OVObject>(static_cast<OVObject*>(rows->objectAtIndex(0))) : nullptr;
+    };
+    ASSERT_TRUE(node(90));
+    EXPECT_EQ(textOfValue(node(90)->valueForKeyPath("location.addr:postcode"_key).get()), "01067");
+    EXPECT_EQ(textOfValue(node(90)->valueForKeyPath("location.addr:city"_key).get()), "Dorf");
+    ASSERT_TRUE(node(91));
+    EXPECT_EQ(textOfValue(nilForNull(node(91)->valueForKey("location"_key).get())), "(nil)");
 }

@@ -10,6 +10,12 @@
 #include "Mapestra/Drawing/VIZVectorMapDrawing.h"
 #include "Mapestra/MapClient/VIZMapRequest.h"
 #include "Mapestra/tests/MapServerTestSupport.h"
+#include "Mapestra/tests/OSMMapDocumentSupport.h"
+#include "Mapestra/tests/RouteServerCommandTestSupport.h"
+#include "Baserik/RemoteMessaging/SRConnection.h"
+#include "Mapestra/MapServer/VIZMapServerController.h"
+#include "Baserik/RemoteMessaging/SRProxy.h"
+#include "Platform/Core/tests/FakeHTTPServer.h"
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 
@@ -18,6 +24,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -158,4 +165,95 @@ TEST_F(MapServerProgram, AServerThatStopsDuringTheCallPostsTheDisconnectNotifica
     EXPECT_TRUE(posted.empty()) << "posted on the next pass of the run loop";
     EXPECT_TRUE(runMainLoopUntil([&] { return !posted.empty(); }));
     EXPECT_EQ(posted, std::vector<std::string> {"SRMapRequestServerDidDisconnectNotificationName"});
+}
+
+// The map server program with editing allowed, over a map database: tile pictures of clients are
+// cached in the picture folder, and an area asked for through the map request's update is
+// downloaded from an OSM API server of the test's own, imported and its map tiles written.
+class MapServerProgramUpkeep : public RouteServerCommandTest {
+protected:
+    void SetUp() override
+    {
+        RouteServerCommandTest::SetUp();
+        for (const char* kind : {"S_0.1", "S_0.2", "S_2.0"})
+            FileManager::defaultManager().createDirectoryAtPath(*dataPath->stringByAppendingPathComponent(*String::withUTF8(kind)), true);
+        FileManager::defaultManager().createDirectoryAtPath(*(folder / "home"), true);
+        FileManager::defaultManager().createDirectoryAtPath(*(folder / "pictures"), true);
+    }
+    void startServer(const std::string& osmAPI)
+    {
+        Data::withString(fmt::format("{{ VIZOSMAPIBaseURL = \"{}\"; VIZPictureFolder = \"{}\"; VIZRouteServerProgram = \"{}\"; }}", osmAPI,
+                             (folder / "pictures")->utf8(), ROUTE_SERVER_PROGRAM))
+            ->writeToFile(*(folder / "home/SRUserDefaults"), true);
+        ScopedEnvironmentVariable home("HOME", *(folder / "home"));
+        ScopedEnvironmentVariable root("TESSARINE_ROOT", *folder.path);
+        const std::string configuration = configPath->utf8();
+        server.emplace("/bin/sh", [configuration](int port, const std::string& portFile, const std::string& logFolder) {
+            return std::vector<std::string> {"-c", "exec \"$0\" \"$@\" 2>>\"" + logFolder + "/log\"", MAP_SERVER_PROGRAM, "--allow-editing",
+                "--port-file", portFile, std::to_string(port), "serve", configuration};
+        });
+        ASSERT_NE(server->port(), 0);
+    }
+    Ref<Object> call(const char* selector, const std::vector<Ref<Object>>& arguments)
+    {
+        auto connection = SRConnection::initWithPort(server->port(), *"127.0.0.1"_s);
+        EXPECT_TRUE(connection);
+        auto proxy = connection ? connection->rootProxy() : nullptr;
+        if (!proxy)
+            return nullptr;
+        proxy->setProtocolForProxy(&vizMapServerProtocol());
+        return proxy->forwardInvocation(Selector(selector), arguments);
+    }
+    bool existsInData(const char* relativePath) const
+    {
+        return FileManager::defaultManager().fileExistsAtPath(*dataPath->stringByAppendingPathComponent(*String::withUTF8(relativePath)));
+    }
+
+    std::optional<ServiceProcess> server;
+};
+
+TEST_F(MapServerProgramUpkeep, CachesTilePicturesInsideThePictureFolderOnly)
+{
+    startServer("http://127.0.0.1:1");
+    auto png = Data::withString(std::string("\x89PNG\r\n\x1a\n", 8) + "picture");
+    call("setTileData:forPath:", {png, "a/b/c"_s});
+    auto written = Data::withContentsOfFile(*(folder / "pictures/a/b/c.png"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(std::string(written->view()), std::string(png->view()));
+    call("setTileData:forPath:", {Data::withString(std::string("\x89PNG\r\n\x1a\n", 8) + "other"), "a/b/c"_s});
+    EXPECT_EQ(std::string(Data::withContentsOfFile(*(folder / "pictures/a/b/c.png"))->view()), std::string(png->view())) << "an existing picture is kept";
+    for (const char* path : {"../x", "/etc/x", "a//b", "a/../../x"})
+        call("setTileData:forPath:", {png, String::withUTF8(path)});
+    call("setTileData:forPath:", {Data::withString("GIF89a"), "gif"_s});
+    EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*(folder / "x.png")));
+    EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*(folder / "pictures/gif.png")));
+    EXPECT_EQ(FileManager::defaultManager().contentsOfDirectoryAtPath(*(folder / "pictures"))->count(), 1U);
+}
+
+TEST_F(MapServerProgramUpkeep, TheMapRequestsUpdateRefreshesTheVisibleArea)
+{
+    OSMMapDocumentOptions options;
+    options.blocks = 2;
+    const std::string osm = generatedOSMMapDocument(options);
+    FakeHTTPServer api({FakeHTTPServer::okReply(osm)});
+    startServer("http://127.0.0.1:" + std::to_string(api.port()));
+    ScopedUserDefault host("OSM_SERVER", "127.0.0.1"_s);
+    ScopedUserDefault port("OSM_PORT", Number::numberWithInt(server->port()));
+    const int32_t savedType = SRMapRequest::serverType();
+    SRMapRequest::setServerType(3);
+    auto request = as<VIZMapRequest>(SRMapRequest::createMapRequest());
+    SRMapRequest::setServerType(savedType);
+    ASSERT_TRUE(request);
+    request->setVisibleRect(makeRect(8.5, 50.1, 0.01, 0.01));
+    request->updateDatabaseData();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!(existsInData("S_0.1/8.5_50.1.ntf") && existsInData("S_0.2/8.4_50.0.ntf")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(existsInData("S_0.1/8.5_50.1.ntf"));
+    EXPECT_TRUE(existsInData("S_0.2/8.4_50.0.ntf"));
+    ASSERT_EQ(api.requests().size(), 1U);
+    EXPECT_EQ(api.requests()[0].requestLine().substr(0, 34), "GET /api/0.6/map?bbox=8.500000,50.");
+    EXPECT_TRUE(existsInData("LatestDownloaded.osm"));
+    context->refetch();
+    EXPECT_EQ(fetch("Highway", keyEquals("publicID", Number::numberWithLongLong(1000010)))->count(), 1U);
 }

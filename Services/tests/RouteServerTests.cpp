@@ -3,7 +3,9 @@
 #include "Baserik/tests/SocketTestSupport.h"
 #include "Mapestra/RouteClient/SRESMRouteRequest.h"
 #include "Mapestra/tests/RouteRequestTestSupport.h"
+#include "Mapestra/tests/OSMMapDocumentSupport.h"
 #include "Mapestra/tests/RouteServerCommandTestSupport.h"
+#include "Platform/Core/tests/FakeHTTPServer.h"
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Processes/Task.h"
 
@@ -240,4 +242,75 @@ TEST(RouteServerWarmUpProgram, TheBigTilesOfTheServiceAreaAreReadBeforeServing)
     const std::string log(task->standardErrorData()->view());
     EXPECT_NE(log.find("Preloading mapTileKey 1.5_2.5"), std::string::npos);
     EXPECT_NE(log.find("Preloaded 1 tiles!"), std::string::npos);
+}
+
+// "updateRect": the program downloads the area from an OSM API server (a loopback server of the
+// test's), keeps the answer, imports it and rebuilds the area's route and map tiles through the
+// route/tile and map server programs, then exits with the job's status.
+class RouteServerProgramAreaUpdate : public RouteServerProgramJobs {
+protected:
+    void SetUp() override
+    {
+        RouteServerProgramJobs::SetUp();
+        for (const char* kind : {"S_0.1", "S_0.2", "S_2.0"})
+            FileManager::defaultManager().createDirectoryAtPath(*dataPath->stringByAppendingPathComponent(*String::withUTF8(kind)), true);
+    }
+    // The program's status after updating the area, with the OSM API at the base URL.
+    int updateArea(const std::string& baseURL)
+    {
+        auto home = folder / "home";
+        FileManager::defaultManager().createDirectoryAtPath(*home, true);
+        Data::withString(fmt::format("{{ VIZOSMAPIBaseURL = \"{}\"; VIZRouteServerProgram = \"{}\"; VIZMapServerProgram = \"{}\"; }}", baseURL,
+                             ROUTE_SERVER_PROGRAM, MAP_SERVER_PROGRAM))
+            ->writeToFile(*home->stringByAppendingPathComponent(*"SRUserDefaults"_s), true);
+        auto environment = as<MutableDictionary>(root->rootEnvironment()->mutableCopy());
+        environment->setObjectForKey(home.get(), "HOME");
+        auto task = make<Task>();
+        task->setLaunchPath(String::withUTF8(ROUTE_SERVER_PROGRAM));
+        task->setArguments(Array::withObjects({"0"_s, String::withUTF8("updateRect:" + dataPath->utf8() + "@8.5,50.1,0.01,0.01"), configPath}));
+        task->setEnvironment(environment);
+        task->setCapturesStandardOutput(true);
+        task->setCapturesStandardError(true);
+        std::string error;
+        EXPECT_TRUE(task->launch(&error)) << error;
+        EXPECT_TRUE(task->waitUntilExitWithin(300));
+        return task->terminationStatus();
+    }
+    bool exists(const char* relativePath) const
+    {
+        return FileManager::defaultManager().fileExistsAtPath(*dataPath->stringByAppendingPathComponent(*String::withUTF8(relativePath)));
+    }
+};
+
+TEST_F(RouteServerProgramAreaUpdate, DownloadsImportsAndRebuildsTheArea)
+{
+    OSMMapDocumentOptions options;
+    options.blocks = 2;
+    const std::string osm = generatedOSMMapDocument(options);
+    FakeHTTPServer api({FakeHTTPServer::okReply(osm)});
+    EXPECT_EQ(updateArea("http://127.0.0.1:" + std::to_string(api.port())), 0);
+    ASSERT_EQ(api.requests().size(), 1U);
+    EXPECT_EQ(api.requests()[0].requestLine(), "GET /api/0.6/map?bbox=8.500000,50.100000,8.600000,50.200000 HTTP/1.1");
+    auto kept = Data::withContentsOfFile(*dataPath->stringByAppendingPathComponent(*"LatestDownloaded.osm"_s));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(std::string(kept->view()), osm);
+    context->refetch();
+    EXPECT_TRUE(fetch("Highway", keyEquals("publicID", Number::numberWithLongLong(1000010))));
+    EXPECT_EQ(fetch("Highway", keyEquals("publicID", Number::numberWithLongLong(1000010)))->count(), 1U);
+    // The route tile and the map tiles of the three levels of the area.
+    EXPECT_TRUE(publicIDsOf(*readTile("8.5_50.1")).contains(1000000)) << "the first street's end is a knote of the route tile";
+    EXPECT_TRUE(exists("S_0.1/8.5_50.1.ntf"));
+    EXPECT_TRUE(exists("S_0.2/8.4_50.0.ntf"));
+    EXPECT_TRUE(exists("S_2.0/8.0_50.0.ntf"));
+}
+
+TEST_F(RouteServerProgramAreaUpdate, AFailedOrEmptyDownloadRebuildsNothing)
+{
+    RefusingPort refusing;
+    EXPECT_EQ(updateArea("http://127.0.0.1:" + std::to_string(refusing.port)), 1);
+    FakeHTTPServer empty({FakeHTTPServer::okReply("")});
+    EXPECT_EQ(updateArea("http://127.0.0.1:" + std::to_string(empty.port())), 1);
+    EXPECT_EQ(empty.requests().size(), 1U);
+    EXPECT_FALSE(exists("RouteNet/8.5_50.1.ntf"));
+    EXPECT_FALSE(exists("S_0.1/8.5_50.1.ntf"));
 }

@@ -1,0 +1,581 @@
+// The import of OSM XML into the map database: nodes with their named-node copies and addresses,
+// highways with their intermediates, other ways and land-use relations.
+
+#include "Mapestra/Import/VIZChannel.h"
+
+#include "Baserik/Locating/SRLocateRequest.h"
+#include "Baserik/Locating/SRLocateResponse.h"
+#include "Baserik/Locating/SRLocateResponseAddress.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Model/OVAttribute.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Mapestra/Entities/Highway.h"
+#include "Mapestra/Entities/Node.h"
+#include "Mapestra/Entities/Waybase.h"
+#include "Mapestra/Import/VIZOSMElementReader.h"
+#include "Mapestra/Import/VIZOSMTagRule.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Values/CharacterSet.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+std::atomic<int64_t> osmImportNodeCounter {-1};
+std::atomic<int64_t> osmImportHighwayCounter {-1};
+std::atomic<int64_t> osmImportWayCounter {-1};
+
+// A chunk whose save keeps clashing with another writer's rows is not tried forever.
+constexpr int osmImportRedoLimit = 3;
+
+Ref<String> osmText(std::u16string_view text) { return String::withCharacters(std::u16string(text)); }
+Ref<Number> osmIdentifierNumber(int64_t id) { return Number::numberWithLongLong(id); }
+
+bool containsText(const String& text, std::string_view part) { return text.utf8().find(part) != std::string::npos; }
+
+// The two unique keys of the map database: a public ID taken twice by two importers, or a node's
+// primary key taken by another writer. The server database and SQLite word them differently.
+bool isPrimaryKeyClash(const String& reason)
+{
+    return containsText(reason, " (PRIMARY KEY, NODE") || containsText(reason, "UNIQUE constraint failed: NODE.NODEID");
+}
+
+bool isUniqueKeyClash(const String& reason)
+{
+    return isPrimaryKeyClash(reason) || containsText(reason, "(PUBLICID=") || containsText(reason, "UNIQUE constraint failed");
+}
+
+struct OSMTagLists {
+    std::vector<const VIZOSMTag*> address;
+    std::vector<const VIZOSMTag*> other;
+
+    const VIZOSMTag* otherTag(std::u16string_view key) const
+    {
+        for (const VIZOSMTag* tag : other)
+            if (tag->key == key)
+                return tag;
+        return nullptr;
+    }
+};
+
+OSMTagLists osmTagLists(const VIZOSMElement& element)
+{
+    OSMTagLists lists;
+    for (const VIZOSMTag& tag : element.tags)
+        (tag.key.starts_with(u"addr:") ? lists.address : lists.other).push_back(&tag);
+    return lists;
+}
+
+// The tags that have no column, in the stored form of "info".
+class OSMInfoList {
+public:
+    void add(std::u16string_view key, std::u16string_view value)
+    {
+        if (!text_.empty())
+            text_ += u"!#!";
+        text_.append(key).append(u"=").append(value);
+    }
+    // Only a list with entries replaces the stored one.
+    void storeIn(VIZEntityObject& object) const
+    {
+        if (!text_.empty())
+            object.takeChangedValue(osmText(text_).get(), "info"_key);
+    }
+
+private:
+    std::u16string text_;
+};
+
+// One call of the import: the objects it found or made by public ID, so that an element refers to
+// what earlier elements of the same text made before it is saved.
+class OSMElementImporter {
+public:
+    explicit OSMElementImporter(OVEditingContext& context) : context_(context), model_(*context.model()) {}
+
+    void importElement(const VIZOSMElement& element)
+    {
+        if (!element.skipReason.empty()) {
+            SRLog("Skipping OSM %@ %lld: %@", osmText(element.name).get(), static_cast<long long>(element.id),
+                String::withUTF8(element.skipReason).get());
+            return;
+        }
+        if (element.name == u"node")
+            importNode(element);
+        else if (element.name == u"way")
+            importWay(element);
+        else if (element.name == u"relation")
+            importRelation(element);
+        else
+            SRLog("Enountered tag: %@", osmText(element.name).get());
+    }
+
+private:
+    Ref<OVObject> inserted(const char* entityName)
+    {
+        auto object = context_.createObjectForEntity(model_.entityNamed(*String::withUTF8(entityName)).get());
+        if (!object || !context_.insertObject(*object))
+            throw Exception("VIZOSMImport", String::format("No %s could be inserted", entityName));
+        return object;
+    }
+
+    Ref<OVObject> objectWithPublicID(const char* entityName, int64_t id)
+    {
+        auto& known = known_[entityName];
+        if (auto found = known.find(id); found != known.end())
+            return found->second;
+        auto object = context_.objectForEntityName(*String::withUTF8(entityName), "publicID"_key, osmIdentifierNumber(id).get());
+        if (object)
+            known[id] = object;
+        return object;
+    }
+
+    Ref<OVObject> foundOrInserted(const char* entityName, int64_t id, const char* createdLog)
+    {
+        if (auto object = objectWithPublicID(entityName, id))
+            return object;
+        auto object = inserted(entityName);
+        object->takeValueForKey(osmIdentifierNumber(id).get(), &"publicID"_key);
+        known_[entityName][id] = object;
+        SRLog(createdLog, osmIdentifierNumber(id).get());
+        return object;
+    }
+
+    // Stores the tags that have columns, lists the others; answers the kind they propose (nil
+    // when none does).
+    Ref<String> applyTags(VIZEntityObject& object, const std::vector<const VIZOSMTag*>& tags, OSMInfoList& info, bool proposesKinds)
+    {
+        Ref<String> kind;
+        OVEntity& entity = *object.entity();
+        for (const VIZOSMTag* tag : tags) {
+            auto key = osmText(tag->key);
+            auto attribute = VIZOSMTagRule::attributeForTag(entity, *key);
+            auto value = attribute ? VIZOSMTagRule::storedValue(*attribute, tag->value) : nullptr;
+            if (value)
+                object.takeChangedValue(value.get(), *key);
+            else
+                info.add(tag->key, tag->value);
+            if (proposesKinds && VIZOSMTagRule::classifiesObject(tag->key))
+                kind = VIZOSMTagRule::proposedKind(tag->key, tag->value);
+        }
+        return kind;
+    }
+
+    // Address tags go to the location; those it has no column for to the info list.
+    Ref<OVObject> storeAddress(VIZEntityObject& owner, const std::vector<const VIZOSMTag*>& tags, OSMInfoList& info)
+    {
+        auto location = owner.valueForKey("location"_key);
+        auto* locationObject = as<OVObject>(nilForNull(location.get()));
+        Ref<OVObject> created;
+        if (!locationObject) {
+            created = inserted("Location");
+            owner.takeValueForKey(created.get(), &"location"_key);
+            locationObject = created.get();
+        }
+        OVEntity& entity = *locationObject->entity();
+        for (const VIZOSMTag* tag : tags) {
+            auto key = osmText(tag->key);
+            if (auto attribute = entity.attributeNamed(*key))
+                locationObject->takeValueForKey(VIZOSMTagRule::storedValue(*attribute, tag->value).get(), key.get());
+            else
+                info.add(tag->key, tag->value);
+        }
+        return Ref<OVObject>(locationObject);
+    }
+
+    void importNode(const VIZOSMElement& element)
+    {
+        auto node = as<Node>(foundOrInserted("Node", element.id, "Created node for ident %@"));
+        if (!node)
+            return;
+        node->takeChangedValue(Number::numberWithDouble(element.lon).get(), "x"_key);
+        node->takeChangedValue(Number::numberWithDouble(element.lat).get(), "y"_key);
+        OSMTagLists tags = osmTagLists(element);
+        OSMInfoList info;
+        if (!tags.other.empty()) {
+            Ref<String> kind = applyTags(*node, tags.other, info, true);
+            if (!kind && tags.otherTag(u"tram"))
+                kind = "tram"_s;
+            node->takeChangedValue(kind.get(), "kind"_key);
+        }
+        if (!tags.address.empty()) {
+            auto location = storeAddress(*node, tags.address, info);
+            if (!nilForNull(location->valueForKey("addr:city"_key).get()))
+                location->takeValueForKey(nilForNull(node->valueForKey("name"_key).get()), &"addr:city"_key);
+        } else {
+            locatePlace(*node, tags);
+        }
+        info.storeIn(*node);
+        if (nilForNull(node->valueForKey("kind"_key).get()))
+            secureKindNode(*node, element);
+    }
+
+    // A place that names the places it lies in gets the postal code of the first that the locate
+    // server knows.
+    void locatePlace(Node& node, const OSMTagLists& tags)
+    {
+        const VIZOSMTag* name = tags.otherTag(u"name");
+        const VIZOSMTag* isIn = tags.otherTag(u"is_in");
+        if (!name || !isIn || !tags.otherTag(u"place"))
+            return;
+        auto parts = osmText(isIn->value)->componentsSeparatedByString(*","_s);
+        if (parts->count() == 0)
+            return;
+        auto place = [&](size_t index) { return static_cast<String*>(parts->objectAtIndex(index))->stringByTrimmingCharactersInSet(*CharacterSet::whitespaceCharacterSet()); };
+        auto response = locatedCity(*place(0), "first failed");
+        if ((!response || !response->resultAddresses() || response->resultAddresses()->count() == 0) && parts->count() >= 2) {
+            SRLog("Retrying with %@", place(1).get());
+            response = locatedCity(*place(1), "second failed");
+        }
+        if (!response || !response->resultAddresses() || response->resultAddresses()->count() != 1)
+            return;
+        auto* address = as<SRLocateResponseAddress>(response->resultAddresses()->objectAtIndex(0));
+        Ref<String> zip = address ? address->zip() : nullptr;
+        auto cityName = osmText(name->value);
+        auto* location = as<OVObject>(nilForNull(node.valueForKey("location"_key).get()));
+        Ref<OVObject> created;
+        if (!location) {
+            auto qualifier = OVAndQualifier::qualifierWithQualifierArray(
+                *Array::withObjects({OVKeyValueQualifier::qualifierWithKey("addr:city"_key, Selector("isEqualTo:"), cityName),
+                    OVKeyValueQualifier::qualifierWithKey("addr:postcode"_key, Selector("isEqualTo:"), zip)}));
+            auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(&*"Location"_s, qualifier, nullptr);
+            auto existing = context_.objectsWithFetchSpecification(*specification);
+            if (existing && existing->count() > 0)
+                return;
+            created = inserted("Location");
+            node.takeValueForKey(created.get(), &"location"_key);
+            location = created.get();
+        }
+        location->takeValueForKey(zip.get(), &"addr:postcode"_key);
+        location->takeValueForKey(cityName.get(), &"addr:city"_key);
+    }
+
+    Ref<SRLocateResponse> locatedCity(String& city, const char* failure)
+    {
+        auto request = SRLocateRequest::createLocateRequest();
+        if (!request)
+            return nullptr;
+        request->setCity(&city);
+        auto response = request->executeRequest();
+        if (!response)
+            SRLog(failure);
+        return response;
+    }
+
+    // The named-node copy shares the node's primary key; an existing one stays as it is.
+    void secureKindNode(Node& node, const VIZOSMElement& element)
+    {
+        if (objectWithPublicID("KindNode", element.id))
+            return;
+        auto kindNode = context_.createObjectForEntity(model_.entityNamed(*"KindNode"_s).get());
+        kindNode->setPrimaryKey(node.primaryKey().get());
+        if (!context_.insertObject(*kindNode))
+            return;
+        known_["KindNode"][element.id] = kindNode;
+        kindNode->takeValueForKey(osmIdentifierNumber(element.id).get(), &"publicID"_key);
+        kindNode->takeValueForKey(Number::numberWithDouble(element.lon).get(), &"x"_key);
+        kindNode->takeValueForKey(Number::numberWithDouble(element.lat).get(), &"y"_key);
+        for (const char* key : {"kind", "location", "name", "ref", "info"}) {
+            auto keyText = String::withUTF8(key);
+            kindNode->takeValueForKey(nilForNull(node.valueForKey(*keyText).get()), keyText.get());
+        }
+    }
+
+    // The nodes of the ids, in their order; empty when any is missing.
+    std::vector<Ref<Node>> nodesOfWay(const std::vector<int64_t>& ids)
+    {
+        auto& known = known_["Node"];
+        auto missing = MutableArray::array();
+        for (int64_t id : ids)
+            if (!known.contains(id))
+                missing->addObject(osmIdentifierNumber(id).get());
+        if (missing->count() > 0) {
+            auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(&*"Node"_s,
+                OVInQualifier::qualifierWithKey("publicID"_key, missing), nullptr);
+            auto fetched = context_.objectsWithFetchSpecification(*specification);
+            for (const auto& object : fetched ? fetched->elements() : Array::Elements {}) {
+                const Ref<Object> publicID = static_cast<OVObject*>(object.get())->valueForKey("publicID"_key);
+                if (auto* number = as<Number>(nilForNull(publicID.get())))
+                    known[number->longLongValue()] = static_cast<OVObject*>(object.get());
+            }
+        }
+        std::vector<Ref<Node>> nodes;
+        for (int64_t id : ids) {
+            auto found = known.find(id);
+            auto node = found == known.end() ? nullptr : as<Node>(found->second.get());
+            if (!node)
+                return {};
+            nodes.emplace_back(node);
+        }
+        return nodes;
+    }
+
+    void importWay(const VIZOSMElement& element)
+    {
+        auto publicID = osmIdentifierNumber(element.id);
+        SRLog("Importing way %@", publicID.get());
+        OSMTagLists tags = osmTagLists(element);
+        std::vector<Ref<Node>> nodes = nodesOfWay(element.nodeRefs);
+        if (nodes.size() != element.nodeRefs.size() || (nodes.empty() && !element.nodeRefs.empty())) {
+            SRLog("Not all nodes found. Skipping Way %@", publicID.get());
+            return;
+        }
+        const VIZOSMTag* route = tags.otherTag(u"route");
+        const VIZOSMTag* motorcar = tags.otherTag(u"motorcar");
+        const VIZOSMTag* maxweight = tags.otherTag(u"maxweight");
+        auto weightAttribute = model_.entityNamed(*"Highway"_s)->attributeNamed("maxweight"_key);
+        Ref<Object> weight = maxweight && weightAttribute ? VIZOSMTagRule::storedValue(*weightAttribute, maxweight->value) : nullptr;
+        const bool heavyFerry = route && route->value == u"ferry" && motorcar && motorcar->value == u"yes" && as<Number>(weight.get())
+            && static_cast<int64_t>(as<Number>(weight.get())->doubleValue()) > 40;
+        const bool isHighway = tags.otherTag(u"highway") || heavyFerry;
+        auto way = as<Waybase>(foundOrInserted(isHighway ? "Highway" : "Way", element.id, "Creating new way for publicID %@"));
+        if (!way || element.nodeRefs.empty())
+            return;
+        if (tags.other.empty() && element.nodeRefs.front() == element.nodeRefs.back()) {
+            auto kind = as<String>(nilForNull(way->valueForKey("kind"_key).get()));
+            if (kind && kind->isEqualToASCII("natural_wood"))
+                way->takeChangedValue(nullptr, "kind"_key);
+        }
+        std::u16string nodeList;
+        for (size_t index = 0; index < nodes.size(); ++index) {
+            auto entry = String::format("%@;%@;%@", osmIdentifierNumber(element.nodeRefs[index]).get(),
+                nilForNull(nodes[index]->valueForKey("x"_key).get()), nilForNull(nodes[index]->valueForKey("y"_key).get()));
+            if (index > 0)
+                nodeList += u",";
+            nodeList += entry->characters();
+        }
+        if (auto* highway = as<Highway>(way.get()))
+            linkIntermediates(*highway, nodes);
+        way->takeChangedValue(osmText(nodeList).get(), "commaSeparatedNodes"_key);
+
+        OSMInfoList info;
+        if (!tags.other.empty()) {
+            const bool hasKind = static_cast<bool>(way->entity()->attributeNamed("kind"_key));
+            Ref<String> kind = applyTags(*way, tags.other, info, hasKind);
+            if (const VIZOSMTag* note = tags.otherTag(u"note"); hasKind && note && note->value == u"forest")
+                kind = "landuse_forest"_s;
+            if (heavyFerry && !tags.otherTag(u"highway"))
+                way->takeChangedValue("ferry"_s.get(), "highway"_key);
+            if (hasKind)
+                way->takeChangedValue(kind ? String::withCharacters(VIZOSMElementReader::cutToUTF8Bytes(kind->characters(), 255)).get() : nullptr,
+                    "kind"_key);
+        }
+        if (!tags.address.empty() && way->entity()->name()->isEqualToASCII("Way"))
+            storeAddress(*way, tags.address, info);
+        info.storeIn(*way);
+    }
+
+    // The highway's node at each position keeps its intermediate when the position is unchanged;
+    // the others are made, and intermediates of positions gone are deleted. Every node whose
+    // positions change must have its route edges made again.
+    void linkIntermediates(Highway& highway, const std::vector<Ref<Node>>& nodes)
+    {
+        std::map<std::pair<OVObject*, int64_t>, Ref<OVObject>> existing;
+        auto intermediates = highway.valueForKey("intermediates"_key);
+        for (const auto& element : as<Array>(nilForNull(intermediates.get())) ? as<Array>(intermediates.get())->elements() : Array::Elements {}) {
+            auto* intermediate = static_cast<OVObject*>(element.get());
+            const Ref<Object> node = intermediate->valueForKey("backTo_Node_intermediates"_key);
+            const Ref<Object> index = intermediate->valueForKey("sortIndex"_key);
+            auto* sortIndex = as<Number>(nilForNull(index.get()));
+            existing.emplace(std::pair {as<OVObject>(nilForNull(node.get())), sortIndex ? sortIndex->longLongValue() : -1}, Ref<OVObject>(intermediate));
+        }
+        for (size_t index = 0; index < nodes.size(); ++index) {
+            auto found = existing.find({nodes[index].get(), static_cast<int64_t>(index)});
+            if (found != existing.end()) {
+                existing.erase(found);
+                continue;
+            }
+            auto intermediate = inserted("HighwayNode");
+            intermediate->takeValueForKey(Number::numberWithInt(static_cast<int>(index)).get(), &"sortIndex"_key);
+            highway.addObjectToBothSidesOfRelationshipWithKey(intermediate.get(), "intermediates"_key, false, false);
+            nodes[index]->addObjectToBothSidesOfRelationshipWithKey(intermediate.get(), "intermediates"_key, false, false);
+            nodes[index]->takeChangedValue(nullptr, "isEdged"_key);
+        }
+        if (existing.empty())
+            return;
+        SRLog("Deleting %d superfluous intermediates for way with publicID %@", static_cast<int>(existing.size()),
+            nilForNull(highway.valueForKey("publicID"_key).get()));
+        for (auto& [nodeAndIndex, intermediate] : existing) {
+            if (auto* node = as<Node>(nodeAndIndex.first))
+                node->takeChangedValue(nullptr, "isEdged"_key);
+            context_.deleteObject(*intermediate);
+        }
+    }
+
+    void importRelation(const VIZOSMElement& element)
+    {
+        bool complete = true;
+        VIZBounds bounds {99999, 99999, -99999, -99999};
+        std::u16string inner;
+        std::u16string outer;
+        for (const VIZOSMMember& member : element.members) {
+            if (member.type != u"way")
+                continue;
+            auto way = as<Waybase>(objectWithPublicID("Way", member.ref));
+            if (!way) {
+                complete = false;
+                continue;
+            }
+            VIZBounds rect = way->rect();
+            bounds = {std::min(bounds.left, rect.left), std::min(bounds.bottom, rect.bottom), std::max(bounds.right, rect.right),
+                std::max(bounds.top, rect.top)};
+            std::u16string* list = member.role == u"inner" ? &inner : member.role == u"outer" ? &outer : nullptr;
+            if (list)
+                list->append(list->empty() ? u"" : u",").append(String::withUTF8(std::to_string(member.ref))->characters());
+        }
+        auto tagValue = [&](std::u16string_view key) {
+            for (const VIZOSMTag& tag : element.tags)
+                if (tag.key == key)
+                    return std::optional<std::u16string>(tag.value);
+            return std::optional<std::u16string>();
+        };
+        SRLog("relation infoDic %d tags", static_cast<int>(element.tags.size()));
+        auto type = tagValue(u"type");
+        auto landuse = tagValue(u"landuse");
+        auto natural = tagValue(u"natural");
+        const bool storedType = type && (*type == u"boundary" || *type == u"multipolygon");
+        const bool storedKind = (landuse && (*landuse == u"reservoir" || *landuse == u"forest")) || (natural && *natural == u"grassland");
+        if (!complete || !storedType || !storedKind)
+            return;
+        auto relation = foundOrInserted("Relation", element.id, "created a relation %@");
+        relation->takeValueForKey(osmText(inner).get(), &"innerWayIds"_key);
+        relation->takeValueForKey(osmText(outer).get(), &"outerWayIds"_key);
+        relation->takeValueForKey(Number::numberWithFloat(static_cast<float>(bounds.left)).get(), &"left"_key);
+        relation->takeValueForKey(Number::numberWithFloat(static_cast<float>(bounds.bottom)).get(), &"bottom"_key);
+        relation->takeValueForKey(Number::numberWithFloat(static_cast<float>(bounds.right)).get(), &"right"_key);
+        relation->takeValueForKey(Number::numberWithFloat(static_cast<float>(bounds.top)).get(), &"top"_key);
+        relation->takeValueForKey(osmText(landuse ? u"landuse_" + *landuse : u"natural_" + *natural).get(), &"kind"_key);
+    }
+
+    OVEditingContext& context_;
+    OVModel& model_;
+    std::unordered_map<std::string, std::unordered_map<int64_t, Ref<OVObject>>> known_;
+};
+
+struct OSMImportPass {
+    bool result = true;
+    std::exception_ptr tooLong;
+};
+
+// Reads the complete elements at the front of the text into the context and removes them.
+OSMImportPass importOSMElements(MutableString& text, OVEditingContext& context, bool scanCompletely)
+{
+    const size_t threshold = scanCompletely ? 0 : 3000;
+    OSMImportPass pass;
+    OSMElementImporter importer(context);
+    VIZOSMElementReader reader(text.characters(), true);
+    VIZOSMElement element;
+    try {
+        do {
+            if (!reader.next(element)) {
+                SRLog("returnValue = NO");
+                pass.result = false;
+                break;
+            }
+            importer.importElement(element);
+        } while (reader.remaining() > threshold);
+    } catch (const VIZOSMElementTooLong&) {
+        pass.tooLong = std::current_exception();
+    }
+    text.mutableCharacters().erase(0, reader.consumed());
+    return pass;
+}
+
+void discardUnsavedWork(OVEditingContext& context)
+{
+    context.rollback();
+    context.discardFetchedObjects();
+}
+
+// Another writer took node keys this context drew: the next keys follow the greatest stored one.
+void continueNodeKeysAfterTheGreatest(OVEditingContext& context)
+{
+    auto nodeEntity = context.model()->entityNamed(*"Node"_s);
+    if (auto* database = dynamic_cast<OVDatabaseEditingContext*>(&context))
+        database->fixPrimaryForEntity(*nodeEntity);
+    const Ref<Object> greatestKey = context.maxForKey("nodeId"_key, *nodeEntity, nullptr);
+    auto* greatest = as<Number>(nilForNull(greatestKey.get()));
+    VIZChannel::setNodeCounter(greatest ? greatest->longLongValue() + 1 : 1);
+}
+
+} // namespace
+
+int64_t VIZChannel::nodeCounter() { return osmImportNodeCounter; }
+void VIZChannel::setNodeCounter(int64_t counter) { osmImportNodeCounter = counter; }
+int64_t VIZChannel::highwayCounter() { return osmImportHighwayCounter; }
+int64_t VIZChannel::wayCounter() { return osmImportWayCounter; }
+
+void VIZChannel::setHighwayCounter(int64_t counter)
+{
+    SRLog("setHighwayCounter %lld", static_cast<long long>(counter));
+    osmImportHighwayCounter = counter;
+}
+
+void VIZChannel::setWayCounter(int64_t counter)
+{
+    SRLog("setWayCounter %lld", static_cast<long long>(counter));
+    osmImportWayCounter = counter;
+}
+
+bool VIZChannel::importOSM(MutableString& text, OVEditingContext& context, bool scanCompletely)
+{
+    static std::mutex oneImportAtATime;
+    std::lock_guard lock(oneImportAtATime);
+    const std::u16string kept = text.characters();
+    const int64_t counters[] = {nodeCounter(), highwayCounter(), wayCounter()};
+    for (int redo = 0;; ++redo) {
+        OSMImportPass pass = importOSMElements(text, context, scanCompletely);
+        SRLog("after importing %lld characters", static_cast<long long>(kept.size() - text.length()));
+        try {
+            if (context.hasChanges())
+                context.saveChanges();
+            else
+                context.rollback();
+        } catch (const Exception& exception) {
+            if (!isUniqueKeyClash(exception.reason()) || redo >= osmImportRedoLimit) {
+                discardUnsavedWork(context);
+                throw;
+            }
+            SRLog("reason %@", &exception.reason());
+            discardUnsavedWork(context);
+            text.mutableCharacters() = kept;
+            osmImportNodeCounter = counters[0];
+            osmImportHighwayCounter = counters[1];
+            osmImportWayCounter = counters[2];
+            if (isPrimaryKeyClash(exception.reason()))
+                continueNodeKeysAfterTheGreatest(context);
+            SRLog("We redo the chunk (%d of %d) ...", redo + 1, osmImportRedoLimit);
+            continue;
+        }
+        context.discardFetchedObjects();
+        if (pass.tooLong)
+            std::rethrow_exception(pass.tooLong);
+        return pass.result;
+    }
+}
+
+bool VIZChannel::importOSMText(const String& osm, OVEditingContext& context)
+{
+    const std::u16string& whole = osm.characters();
+    auto buffer = MutableString::string();
+    for (size_t start = 0; start < whole.size(); start += importSliceLength) {
+        buffer->mutableCharacters().append(whole, start, importSliceLength);
+        SRLog("chunk result %d", importOSM(*buffer, context, false) ? 1 : 0);
+    }
+    const bool result = importOSM(*buffer, context, true);
+    SRLog("result %d", result ? 1 : 0);
+    return result;
+}
