@@ -231,3 +231,73 @@ TEST_F(ContactsCompanyForms, TheBookkeepingExportsWriteLatin1CSVAndXMLAndNameAFi
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(panelAnswers.empty());
 }
+
+// The debitors and creditors forms search their accounts by the party's classes (the debitors'
+// any or all of them, the creditors' any), the beginning of its ZIP, city and name, or its name
+// anywhere with "Extensive".
+TEST_F(ContactsCompanyForms, TheDebitorsAndCreditorsAreFoundByTheirPartysClassesPlaceAndName)
+{
+    ASSERT_TRUE(openContactsForm("Debitors", "CONTACTS-DEBITORS"));
+    OVDisplayGroup* debitors = listOf("Contacts_Debitor");
+    ASSERT_TRUE(debitors);
+    auto& context = *debitors->dataSource()->editingContext();
+    storeCompanies(context);
+    auto companies = context.objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Company").get(), nullptr, nullptr));
+    for (const auto& company : companies->elements()) {
+        insertObject(context, "Contacts_Debitor")->addObjectToBothSidesOfRelationshipWithKey(static_cast<OVObject*>(company.get()), *text("contact"));
+        insertObject(context, "Contacts_Creditor")->addObjectToBothSidesOfRelationshipWithKey(static_cast<OVObject*>(company.get()), *text("company"));
+    }
+    context.saveChanges();
+    ASSERT_FALSE(context.hasChanges());
+
+    struct Case {
+        const char* why;
+        std::vector<std::pair<const char*, const char*>> fields;
+        bool extensive;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"nothing: every account", {}, false, {"Nordwerk", "Oberhausen GmbH", "Südhaus", "Łódź Handel <&>"}},
+        {"the name's beginning", {{"Name:", "nord"}}, false, {"Nordwerk"}},
+        {"the name anywhere", {{"Name:", "hausen"}}, true, {"Oberhausen GmbH"}},
+        {"ZIP and city", {{"ZIP:", "8"}, {"City:", "Mün"}}, false, {"Südhaus"}},
+        {"the city's beginning only", {{"City:", "hausen"}}, false, {}},
+    };
+    OVDisplayGroup* classes = listOf("Contacts_ContactClass");
+    ASSERT_TRUE(classes);
+    for (const char* form : {"Debitors", "Creditors"}) {
+        SCOPED_TRACE(form);
+        if (std::string(form) == "Creditors") {
+            ASSERT_TRUE(openContactsForm("Creditors", "CONTACTS-CREDITORS"));
+            classes = listOf("Contacts_ContactClass");
+            ASSERT_TRUE(classes);
+        }
+        OVDisplayGroup* accounts = listOf(std::string(form) == "Debitors" ? "Contacts_Debitor" : "Contacts_Creditor");
+        ASSERT_TRUE(accounts);
+        for (const Case& c : cases) {
+            for (const auto& [field, caption] : labelledFields())
+                field->setStringValue(*text(""));
+            for (const auto& [label, typed] : c.fields)
+                fill(label, typed);
+            setSwitch("Extensive", c.extensive);
+            click("Search");
+            EXPECT_EQ(sortedNames(accounts->displayedObjects()), c.expected) << c.why;
+        }
+        // Both classes chosen.
+        for (const auto& [field, caption] : labelledFields())
+            field->setStringValue(*text(""));
+        setSwitch("Extensive", false);
+        classes->fetch();
+        classes->selectObjects(classes->displayedObjects());
+        ASSERT_EQ(classes->selectedObjects()->count(), 2u);
+        if (std::string(form) == "Debitors") {
+            chooseRadio(0);
+            click("Search");
+            EXPECT_EQ(sortedNames(accounts->displayedObjects()), (std::vector<std::string> {"Nordwerk", "Oberhausen GmbH", "Südhaus"}));
+            chooseRadio(1);
+        }
+        click("Search");
+        EXPECT_EQ(sortedNames(accounts->displayedObjects()),
+            (std::string(form) == "Debitors" ? std::vector<std::string> {"Nordwerk"} : std::vector<std::string> {"Nordwerk", "Oberhausen GmbH", "Südhaus"}));
+    }
+}

@@ -10,7 +10,7 @@
 #include "Platform/Core/Values/Date.h"
 #include "Entavo/Objects/OVChangePropertyRule.h"
 #include "TessarineBundle/Contacts/Model/ContactsResources.h"
-#include "Tessarine/tests/TessarineTestSupport.h"
+#include "Tessarine/tests/ContactsModuleTestSupport.h"
 
 #include <cstdlib>
 #include <map>
@@ -25,65 +25,6 @@ FileRows contactsTables(const String& file)
 }
 
 } // namespace
-
-class ContactsModule : public TessarineDatabaseTest {
-protected:
-    // The program's first start on a fresh file: both bundles imported as ROOT.
-    void importBothBundles()
-    {
-        UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(1).get(), *text("forceUpdate"));
-        auto result = importAsRoot(programResourcePaths());
-        ASSERT_TRUE(result.applicationImported);
-    }
-
-    // A log-on whose context has the application's entities, as a form's has.
-    Ref<OVDatabaseConnection> logOnWithModule()
-    {
-        auto connection = logOn("ROOT");
-        if (connection)
-            connection->editingContext()->loadAllAvailableModules();
-        return connection;
-    }
-
-    // A log-on whose context has loaded the application, as the program's: the module's custom
-    // logic answers for its entities.
-    Ref<OVDatabaseConnection> logOnWithApplication()
-    {
-        auto connection = logOn("ROOT");
-        if (connection)
-            connection->editingContext()->loadApplication(text("Tessarine").get());
-        return connection;
-    }
-
-    // A company stored through the module's model, with its location.
-    void storeCompany(OVEditingContext& context, const char* name, const char* city, const char* debitorIdent = nullptr)
-    {
-        auto company = context.createObjectForEntity(context.entityNamed(*text("Contacts_Company"), false).get());
-        ASSERT_TRUE(company) << "the model has no company";
-        context.insertObject(*company);
-        company->takeValueForKey(text(name).get(), text("name").get());
-        if (debitorIdent)
-            company->takeValueForKey(text(debitorIdent).get(), text("debitorIdent").get());
-        auto location = context.createObjectForEntity(context.entityNamed(*text("Contacts_Location"), false).get());
-        context.insertObject(*location);
-        location->takeValueForKey(text(city).get(), text("city").get());
-        company->addObjectToBothSidesOfRelationshipWithKey(location.get(), *text("location"));
-    }
-
-    std::vector<std::string> namesFound(OVEditingContext& context, const CompanyQuickSearch& search)
-    {
-        auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Company").get(), search.qualifier(), nullptr);
-        auto companies = context.objectsWithFetchSpecification(*specification);
-        std::vector<std::string> names;
-        // As the list does, a case-sensitive search checks the fetched companies in memory too:
-        // SQLite's LIKE ignores the case of ASCII letters.
-        for (const auto& company : companies->elements())
-            if (!search.caseSensitive || search.qualifier()->evaluateWithObject(company.get()))
-                names.push_back(textOfValue(static_cast<OVObject&>(*company).valueForKey(*text("name")).get()));
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
 
 // The committed resources are the generator's output, byte for byte. Regenerate deliberately:
 // TESSARINE_REGENERATE_GOLDEN=1 build/bin/TessarineTests --gtest_filter='ContactsModule.TheCommitted*'
@@ -215,7 +156,8 @@ TEST(ContactsMessages, EachTextHasThePlaceholdersItsCallersFill)
     ASSERT_TRUE(loadBundleNamed(*String::withUTF8("TessarineBundle")));
     for (int language : {0, 1}) {
         SCOPED_TRACE(language);
-        for (auto [ident, placeholders] : {std::pair {"Contacts_52", 1}, {"Contacts_56", 0}}) {
+        for (auto [ident, placeholders] : {std::pair {"Contacts_52", 1}, {"Contacts_56", 0}, {"Contacts_57", 1}, {"Contacts_58", 1}, {"Contacts_60", 1},
+                 {"Contacts_61", 1}, {"Contacts_62", 1}}) {
             auto message = SRErrorManager::messageForErrorIdent(*text(ident), *text("TessarineBundle"), language)->utf8();
             EXPECT_EQ(message.find("Error:"), std::string::npos) << ident << " is missing";
             size_t count = 0;
@@ -275,26 +217,6 @@ TEST_F(ContactsModule, TheQuickSearchTakesAnyOrAllOfTheChosenClasses)
     search.allClasses = false;
     EXPECT_EQ(namesFound(context, search), (std::vector<std::string> {"Alpha"}));
 }
-
-namespace {
-
-Ref<OVObject> insertRow(OVEditingContext& context, const char* entityName, std::initializer_list<std::pair<const char*, Ref<Object>>> values)
-{
-    auto row = context.createObjectForEntity(context.entityNamed(*text(entityName), false).get());
-    if (!row)
-        return nullptr;
-    context.insertObject(*row);
-    for (const auto& [key, value] : values)
-        row->takeValueForKey(value.get(), *text(key));
-    return row;
-}
-
-std::string valueText(OVObject* object, const char* keyPath)
-{
-    return object ? textOfValue(object->valueForKeyPath(*text(keyPath)).get()) : "no object";
-}
-
-} // namespace
 
 // Kinds entered by hand carry no number: the lookups go by their names' patterns, until a kind
 // carries the number.
