@@ -1,8 +1,10 @@
 #include "Baserik/tests/LogCapture.h"
 #include "Baserik/tests/ScopedUserDefault.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Objekto/Objects/OVObjectExtension.h"
 #include "Platform/Core/Runtime/Exception.h"
-#include "TessarineBundle/Contacts/Logic/Contacts_Contact.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
 
 class ContactsContactOperations : public ContactsModule {
@@ -109,7 +111,8 @@ TEST_F(ContactsContactOperations, AContactIsReadyUnlessQualificationIsRequiredAn
     EXPECT_TRUE(Contacts_Contact::contactReadyForUse(*company));
 }
 
-// No company is saved without a name; the refusal leaves it in the context to be named.
+// No company is saved without a name; the refusal leaves it in the context to be named. Deleted,
+// it is gone.
 TEST_F(ContactsContactOperations, ACompanyWithoutNameIsNotSaved)
 {
     auto nameless = insertRow(*context, "Contacts_Company", {});
@@ -124,4 +127,54 @@ TEST_F(ContactsContactOperations, ACompanyWithoutNameIsNotSaved)
     nameless->takeValueForKey(text("Südwerk").get(), *text("name"));
     context->saveChanges();
     EXPECT_EQ(rowsOfCompanies(), 2u);
+    // Without the map-layer module there is nothing to take off the maps: the deletion goes on.
+    EXPECT_TRUE(context->deleteObject(*nameless));
+    context->saveChanges();
+    EXPECT_EQ(rowsOfCompanies(), 1u);
+}
+
+// A company lists its categories and products anew when they change; made another's agency it
+// takes the role "Agency".
+TEST_F(ContactsContactOperations, ACompanyListsItsCategoriesAndProductsAndBecomesAnAgency)
+{
+    EXPECT_EQ(valueText(company.get(), "categoriesString"), "");
+    for (const char* name : {"Holz", "Energie"})
+        company->addObjectToBothSidesOfRelationshipWithKey(insertRow(*context, "Contacts_CompanyCategory", {{"name", text(name)}}).get(),
+            *text("companyCategories"));
+    EXPECT_EQ(valueText(company.get(), "categoriesString"), "Holz, Energie");
+    company->addObjectToBothSidesOfRelationshipWithKey(insertRow(*context, "Contacts_CompanyProduct", {{"name", text("Pellets")}}).get(),
+        *text("companyProducts"));
+    EXPECT_EQ(valueText(company.get(), "productsString"), "Pellets");
+
+    auto agency = insertRow(*context, "Contacts_Company", {{"name", text("Vertretung Süd")}});
+    EXPECT_FALSE(hasRole(*agency, *text("Agency")));
+    company->addObjectToBothSidesOfRelationshipWithKey(agency.get(), *text("agencies"));
+    EXPECT_TRUE(hasRole(*agency, *text("Agency")));
+    EXPECT_FALSE(hasRole(*company, *text("Agency")));
+    context->saveChanges();
+}
+
+// Without a current employee the settings choose the business and the profit centre among those
+// displayed; the profit centres are not fetched for it.
+TEST_F(ContactsContactOperations, WithoutEmployeeTheSettingsChooseBusinessAndProfitCenter)
+{
+    auto north = insertRow(*context, "Contacts_Business", {{"name", text("Nordhandel")}});
+    insertRow(*context, "Contacts_Business", {{"name", text("Südhandel")}});
+    for (const char* name : {"Nord Verkauf", "Nord Lager", "Süd Verkauf"})
+        north->addObjectToBothSidesOfRelationshipWithKey(insertRow(*context, "Contacts_ProfitCenter", {{"name", text(name)}}).get(),
+            *text("profitCenters"));
+    context->saveChanges();
+    auto businesses = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("Contacts_Business"), context);
+    auto profitCenters = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("Contacts_ProfitCenter"), context);
+    profitCenters->fetch();
+    ScopedUserDefault business("Default_Business", text("Nord").get());
+    ScopedUserDefault profitCenter("Default_ProfitCenter", text("Nord").get());
+    Contacts_Business::forceBusinessOnDisplayGroup(*businesses, *profitCenters);
+    EXPECT_EQ(businesses->displayedObjects().count(), 2u);
+    EXPECT_EQ(valueText(as<OVObject>(businesses->selectedObject()), "name"), "Nordhandel");
+    std::string lastNord;
+    for (const auto& shown : profitCenters->displayedObjects().elements())
+        if (valueText(static_cast<OVObject*>(shown.get()), "name").rfind("Nord", 0) == 0)
+            lastNord = valueText(static_cast<OVObject*>(shown.get()), "name");
+    EXPECT_EQ(valueText(as<OVObject>(profitCenters->selectedObject()), "name"), lastNord) << "the last displayed match";
 }

@@ -2,12 +2,15 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVChangePropertyRule.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "TessarineBundle/Contacts/Logic/ContactsAccounts.h"
@@ -261,6 +264,20 @@ void Contacts_Contact::didChangeProperty(const String& key, OVObject& contact)
         const bool confirmed = contactsValueIsSet(contact.valueForKey(key).get());
         contact.takeValueForKey(confirmed ? Number::numberWithInt(1).get() : nullptr, *"dsgvoConfirmed"_s);
     }
+}
+
+std::shared_ptr<Exception> Contacts_Contact::validateForDelete(OVObject& contact)
+{
+    static const auto layerObjects = "RegioGraph_RegioGraphLayer_objects"_s;
+    OVEditingContext* context = contact.editingContext();
+    auto key = contact.primaryKey();
+    if (!context || !key || !context->entityNamed(*layerObjects, false))
+        return nullptr;
+    auto onMaps = OVKeyValueQualifier::qualifierWithKey(*"txobjectId"_s, Selector("isEqualTo:"), key);
+    auto entries = context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(layerObjects.get(), onMaps, nullptr));
+    for (const auto& entry : entries->elements())
+        context->deleteObject(static_cast<OVObject&>(*entry));
+    return nullptr;
 }
 
 void Contacts_BranchOffice::awakeFromFetchInEditingContext(OVEditingContext&, OVObject& branchOffice)

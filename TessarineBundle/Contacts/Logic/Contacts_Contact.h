@@ -48,6 +48,9 @@ public:
     // credit limit or overdraft permission judges the contact's debitor again; a data protection
     // consent date sets "dsgvoConfirmed", its removal clears it.
     void didChangeProperty(const String& key, OVObject& contact) override;
+    // Takes the contact off the maps of the map-layer module, when the program has it; never
+    // refuses.
+    std::shared_ptr<Exception> validateForDelete(OVObject& contact) override;
 
 protected:
     // The qualified-contact lock.
