@@ -17,7 +17,9 @@
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/tests/ChannelTestSupport.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
@@ -29,6 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -114,6 +117,9 @@ private:
         setLogSink([](const String&) {});
         if (!OVAdaptorManager::sharedManager().bundleDic()->objectForKey("SQLite"))
             throw std::runtime_error("OVSQLiteBundle.bundle is not in the bundles folder of the root prefix");
+        // The export templates are the business bundle's resources, loaded at log-on as here.
+        if (!loadBundleNamed(*benchText("TessarineBundle")))
+            throw std::runtime_error("TessarineBundle.bundle is not in the bundles folder of the root prefix");
         path = folder.path->stringByAppendingPathComponent(*benchText("Tessarine.sqlite"));
         importModule();
         fillCompanies();
@@ -201,7 +207,7 @@ void BM_CompaniesFormOpenedWithAllFetched(benchmark::State& state)
         state.PauseTiming();
         if (list->companies->displayedObjects().count() != benchCompanies)
             state.SkipWithError("not every company was fetched");
-        memory = residentBytes() - before;
+        memory = std::max(memory, residentBytes() - before);
         list.reset();
         state.ResumeTiming();
     }
