@@ -1,6 +1,7 @@
 // The public holidays of an iCalendar file as python3's icalendar writes one, and the working-day
 // rule over general holidays.
 
+#include "Entavo/Objects/OVChangePropertyRule.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
@@ -8,6 +9,8 @@
 #include "TessarineBundle/Contacts/Logic/ContactsWorkingDays.h"
 #include "Tessarine/tests/ContactsFormTestSupport.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -159,4 +162,98 @@ TEST(ContactsWorkingDays, WeekendsAndGeneralHolidaysAreNoWorkingDays)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ContactsWorkingDays::isGeneralHoliday(*c.day, *c.holidays, c.saturdayWorks), c.free) << c.day->description()->utf8();
+}
+
+class ContactsPublicHolidaysForm : public ContactsFormTest {
+protected:
+    void choose(const std::string& path)
+    {
+        panelAnswers.push_back([path](SavePanel& panel) {
+            std::filesystem::path chosen(path);
+            panel.setDirectory(*String::withUTF8(chosen.parent_path().string()));
+            panel.setNameFieldStringValue(*String::withUTF8(chosen.filename().string()));
+            panel.ok(nullptr);
+        });
+    }
+
+    static std::vector<std::string> subjectsOf(const Array& holidays)
+    {
+        std::vector<std::string> subjects;
+        for (const auto& holiday : holidays.elements())
+            subjects.push_back(textOfValue(holiday->valueForKey(*text("subject")).get()));
+        std::sort(subjects.begin(), subjects.end());
+        return subjects;
+    }
+
+    size_t storedEvents() const
+    {
+        auto table = rowsInFile(*databaseFile(), "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Event'");
+        return table.size() == 1 ? std::stoul(rowsInFile(*databaseFile(), ("SELECT COUNT(*) FROM " + table[0][0]).c_str())[0][0]) : 0;
+    }
+};
+
+// Import reads the file into the list, pending until Save; a second import updates the holidays it
+// made (by UID, or by day and subject without one) and doubles none; a file too large is refused
+// with a message.
+TEST_F(ContactsPublicHolidaysForm, ImportedHolidaysAreUpdatedNotDoubledAndSavedBySave)
+{
+    ScratchFolder scratch;
+    const std::string path = (std::filesystem::path(scratch.path->utf8()) / "Feiertage.ics").string();
+    auto summaries = runPython(HolidaysScript, {path});
+    ASSERT_TRUE(summaries);
+    ASSERT_TRUE(openContactsForm("Public Holidays", "CONTACTS-GENERAL-HOLIDAYS"));
+    OVDisplayGroup* holidays = listOf("Contacts_GeneralHoliday");
+    ASSERT_TRUE(holidays);
+    choose(path);
+    click("Import");
+    ASSERT_EQ(holidays->displayedObjects().count(), 7u);
+    std::vector<std::string> expected;
+    for (size_t start = 0, end; (end = summaries->find('\n', start)) != std::string::npos; start = end + 1)
+        expected.push_back(summaries->substr(start, end - start));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(subjectsOf(holidays->displayedObjects()), expected);
+    EXPECT_EQ(storedEvents(), 0u) << "nothing saved before Save";
+
+    // The same file with line feeds and a renamed holiday.
+    std::ifstream stream(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    for (size_t at = 0; (at = content.find("\r\n", at)) != std::string::npos;)
+        content.erase(at, 1);
+    content.replace(content.find("SUMMARY:Neujahr\n"), 16, "SUMMARY:Neujahrstag\n");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    choose(path);
+    click("Import");
+    EXPECT_EQ(holidays->displayedObjects().count(), 7u) << "none doubled";
+    auto renamed = subjectsOf(holidays->displayedObjects());
+    EXPECT_NE(std::find(renamed.begin(), renamed.end(), "Neujahrstag"), renamed.end());
+    EXPECT_EQ(std::find(renamed.begin(), renamed.end(), "Neujahr"), renamed.end());
+    click("Save");
+    EXPECT_EQ(storedEvents(), 7u);
+
+    // The time of a public holiday is not changed by hand: its rules refuse it (ROOT, a super user,
+    // would change anyway, as every change rule lets super users).
+    auto& holiday = static_cast<OVObject&>(*holidays->displayedObjects().firstObject());
+    auto refused = [&](const char* key) {
+        auto rules = holiday.changePropertyRules();
+        if (!rules)
+            return false;
+        for (const auto& element : rules->elements()) {
+            Ref<String> message;
+            if (static_cast<OVChangePropertyRule&>(*element).leaveForPropertyName(*text(key), holiday, &message))
+                return message != nullptr;
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused("time"));
+    EXPECT_TRUE(refused("toTime"));
+    EXPECT_FALSE(refused("subject"));
+
+    collectMessages();
+    const std::string large = (std::filesystem::path(scratch.path->utf8()) / "Gross.ics").string();
+    std::ofstream(large, std::ios::binary) << std::string(5 * 1024 * 1024, '\n');
+    choose(large);
+    click("Import");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The file " + large + " was not imported: the file is larger than 4 MiB.");
+    EXPECT_EQ(holidays->displayedObjects().count(), 7u);
 }

@@ -59,7 +59,8 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
     EXPECT_EQ(rowsInFile(*file, "SELECT F.NAME, M.NAME FROM TXGROUP_FORMS E JOIN TXFORM F ON F.TXFORMID = E.TXFORMID "
                                 "JOIN TXMENUGROUP M ON M.TXMENUGROUPID = E.MENUGROUPID ORDER BY E.TXGROUP_FORMSID"),
         (FileRows {{"Persons", "Demo"}, {"Shapes", "Demo"}, {"Companies", "Contacts"}, {"Countries", "Contacts"}, {"Debitors", "Contacts"},
-            {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}, {"Company Search", "Contacts"}, {"Company Exports", "Contacts"}}));
+            {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}, {"Company Search", "Contacts"}, {"Company Exports", "Contacts"},
+            {"Public Holidays", "Contacts"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
 
@@ -82,7 +83,7 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     EXPECT_EQ(contactsTables(*file), (FileRows {{"1"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXCLASS WHERE NAME = 'Person'"), (FileRows {{"2"}})) << "the demo's person and the module's";
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
-        (FileRows {{"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Persons"}, {"Shapes"}, {"Tax Kinds"}}));
+        (FileRows {{"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Persons"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}}));
 }
 
 // The quick search: "*" is the only wildcard (at the start it searches anywhere, as '*ber' finds
@@ -157,7 +158,7 @@ TEST(ContactsMessages, EachTextHasThePlaceholdersItsCallersFill)
     for (int language : {0, 1}) {
         SCOPED_TRACE(language);
         for (auto [ident, placeholders] : {std::pair {"Contacts_52", 1}, {"Contacts_56", 0}, {"Contacts_57", 1}, {"Contacts_58", 1}, {"Contacts_60", 1},
-                 {"Contacts_61", 1}, {"Contacts_62", 1}}) {
+                 {"Contacts_61", 1}, {"Contacts_62", 1}, {"Contacts_63", 2}}) {
             auto message = SRErrorManager::messageForErrorIdent(*text(ident), *text("TessarineBundle"), language)->utf8();
             EXPECT_EQ(message.find("Error:"), std::string::npos) << ident << " is missing";
             size_t count = 0;

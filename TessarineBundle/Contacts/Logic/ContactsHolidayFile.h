@@ -1,12 +1,10 @@
 #pragma once
 
-#include "Platform/Core/Runtime/Ref.h"
+#include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/String.h"
 
 #include <string_view>
 #include <vector>
-
-class Date;
-class String;
 
 // The public holidays of an iCalendar file, as the general holidays form imports them. The file is
 // outside input: above 4 MiB it is refused; UTF-8 with or without a byte-order mark; continuation

@@ -68,3 +68,4 @@ void addCompanyRows(ContactsMetaRows& rows);
 void addCountryRows(ContactsMetaRows& rows);
 void addTaxAndTelecommunicationRows(ContactsMetaRows& rows);
 void addCompanySearchRows(ContactsMetaRows& rows);
+void addEventRows(ContactsMetaRows& rows);
