@@ -18,7 +18,7 @@ constexpr const char* generalHolidaysForm = R"({
     displayGroups = ({ identifier = 1; entityName = Contacts_GeneralHoliday; fetchOnLoad = 1; });
     elements = (
         { identifier = 2; kind = TableView; rect = "0,0,540,300"; columns = ({ key = subject; label = Subject; width = 280; editable = 1; },
-            { key = date; label = Date; width = 120; editable = 1; }, { key = iteration; label = Iteration; width = 80; editable = 1; }); },
+            { key = date; label = Date; width = 120; editable = 1; type = 2; format = "%d.%m.%Y"; }, { key = iteration; label = Iteration; width = 80; editable = 1; }); },
         { identifier = 3; kind = Button; rect = "0,0,90,24"; title = New; },
         { identifier = 4; kind = Button; rect = "0,0,90,24"; title = Delete; },
         { identifier = 5; kind = Button; rect = "0,0,90,24"; title = Save; },
