@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace {
 
@@ -299,5 +300,40 @@ TEST_F(ContactsCompanyForms, TheDebitorsAndCreditorsAreFoundByTheirPartysClasses
         click("Search");
         EXPECT_EQ(sortedNames(accounts->displayedObjects()),
             (std::string(form) == "Debitors" ? std::vector<std::string> {"Nordwerk"} : std::vector<std::string> {"Nordwerk", "Oberhausen GmbH", "Südhaus"}));
+    }
+}
+
+// The employees form lists the active employees; "Also inactive" adds the others, "Drivers only"
+// keeps the drivers.
+TEST_F(ContactsCompanyForms, TheEmployeesSwitchesShowTheInactiveAndOnlyTheDrivers)
+{
+    ASSERT_TRUE(openContactsForm("Employees", "CONTACTS-EMPLOYEES"));
+    OVDisplayGroup* employees = listOf("Contacts_Employee");
+    ASSERT_TRUE(employees);
+    auto& context = *employees->dataSource()->editingContext();
+    for (auto [name, inactive, driver] : {std::tuple {"Anna Aktiv", false, false}, {"Ida Inaktiv", true, false}, {"Fritz Fahrer", false, true},
+             {"Rita Rentnerin", true, true}}) {
+        auto person = insertObject(context, "Contacts_Person", {{"name", text(name)}});
+        auto employee = insertObject(context, "Contacts_Employee");
+        employee->addObjectToBothSidesOfRelationshipWithKey(person.get(), *text("person"));
+        if (inactive)
+            employee->takeValueForKey(Number::numberWithInt(1).get(), *text("inactive"));
+        if (driver)
+            employee->takeValueForKey(Number::numberWithInt(7).get(), *text("driverId"));
+    }
+    context.saveChanges();
+    struct Step {
+        const char* clicked;
+        std::vector<std::string> listed;
+    };
+    const Step steps[] = {
+        {"Also inactive", {"Anna Aktiv", "Fritz Fahrer", "Ida Inaktiv", "Rita Rentnerin"}},
+        {"Drivers only", {"Fritz Fahrer", "Rita Rentnerin"}},
+        {"Also inactive", {"Fritz Fahrer"}},
+        {"Drivers only", {"Anna Aktiv", "Fritz Fahrer"}},
+    };
+    for (const Step& step : steps) {
+        click(step.clicked);
+        EXPECT_EQ(sortedNames(employees->displayedObjects()), step.listed) << step.clicked;
     }
 }

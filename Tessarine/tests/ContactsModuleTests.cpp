@@ -60,7 +60,7 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
                                 "JOIN TXMENUGROUP M ON M.TXMENUGROUPID = E.MENUGROUPID ORDER BY E.TXGROUP_FORMSID"),
         (FileRows {{"Persons", "Demo"}, {"Shapes", "Demo"}, {"Companies", "Contacts"}, {"Countries", "Contacts"}, {"Debitors", "Contacts"},
             {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}, {"Company Search", "Contacts"}, {"Company Exports", "Contacts"},
-            {"Public Holidays", "Contacts"}}));
+            {"Public Holidays", "Contacts"}, {"Employees", "Contacts"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
 
@@ -83,7 +83,7 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     EXPECT_EQ(contactsTables(*file), (FileRows {{"1"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXCLASS WHERE NAME = 'Person'"), (FileRows {{"2"}})) << "the demo's person and the module's";
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
-        (FileRows {{"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Persons"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}}));
+        (FileRows {{"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Employees"}, {"Persons"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}}));
 }
 
 // The quick search: "*" is the only wildcard (at the start it searches anywhere, as '*ber' finds
@@ -370,11 +370,4 @@ TEST_F(ContactsModule, TheDefaultBusinessIsTheLastWhoseNameBeginsWithTheSetting)
     EXPECT_EQ(valueText(forced.get(), "name"), candidates.back()) << "the last displayed match";
     EXPECT_EQ(valueText(Contacts_Business::defaultBusinessWithEditingContext(context).get(), "name").rfind("Nord", 0), 0u);
     UserDefaults::standardUserDefaults().removeObjectForKey(*text("Default_Business"));
-
-    // Without the employees' logic in the program there is no current employee, said once.
-    LogCapture log;
-    EXPECT_FALSE(Contacts_Business::currentEmployeeWithEditingContext(context));
-    EXPECT_FALSE(Contacts_Business::currentEmployeeWithEditingContext(context));
-    // Said once per program: an earlier test of this program may have said it already.
-    EXPECT_LE(std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& line) { return line.find("Contacts_Employee") != std::string::npos; }), 1);
 }

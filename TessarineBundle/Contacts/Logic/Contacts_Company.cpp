@@ -1,25 +1,24 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
 
-#include "Baserik/Logging/SRLog.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVEntity.h"
-#include "Entavo/Qualifiers/OVQualifierGeneration.h"
 #include "Entavo/Objects/OVChangePropertyRule.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Objects/OVSaveObjectRule.h"
 #include "Entavo/Qualifiers/OVComparisonMethods.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
+#include "Entavo/Qualifiers/OVQualifierGeneration.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Number.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 
-#include <atomic>
 
 DEFINE_CLASS(Contacts_Company, Contacts_Contact,
     c.derivedKey("documentName", &Contacts_Company::documentName);
@@ -166,15 +165,5 @@ void Contacts_Business::forceBusinessOnDisplayGroup(OVDisplayGroup& businesses, 
 
 Ref<OVObject> Contacts_Business::currentEmployeeWithEditingContext(OVEditingContext& context)
 {
-    static std::atomic<bool> logged {false};
-    // The employees' logic answers the operation on an instance of its class.
-    const Class* employees = Class::named("Contacts_Employee");
-    static const Selector current("currentEmployeeWithEditingContext:");
-    auto logic = employees ? employees->createInstance() : nullptr;
-    if (!logic || !logic->respondsToSelector(current)) {
-        if (!logged.exchange(true))
-            SRLog("The employees' logic (Contacts_Employee) is not in this program: no current employee");
-        return nullptr;
-    }
-    return Ref<OVObject>(as<OVObject>(logic->perform(current, {Ref<Object>(&context)}).get()));
+    return Contacts_Employee::currentEmployeeWithEditingContext(context);
 }

@@ -33,7 +33,7 @@ public:
     // Fetches the group and selects the last displayed business the setting names; nil when it
     // names none.
     static Ref<OVObject> forceDefaultBusinessOnDisplayGroup(OVDisplayGroup& businesses);
-    // The current employee, when the employees' logic is in the program; logged once while not.
+    // The employee of the logged-on user (Contacts_Employee).
     static Ref<OVObject> currentEmployeeWithEditingContext(OVEditingContext& context);
     // The current employee's profit centre shows only its business in the businesses and selects
     // (selectOnly) or alone shows the centre in the profit centres; without one the settings

@@ -4,17 +4,16 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
-#include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Objekto/Objects/OVObjectExtension.h"
 #include "Platform/Core/Collections/Array.h"
-#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDatabaseKey.h"
 
 #include <map>
 #include <string>
@@ -36,19 +35,6 @@ TaxKindIDs& defaultTaxKindIDs()
 {
     static TaxKindIDs ids;
     return ids;
-}
-
-// The database as its connection names it: adaptor, host, name and, for a file, its path.
-std::string databaseOf(OVEditingContext& context)
-{
-    OVModel* model = context.model();
-    Dictionary* connection = model ? model->connectionDictionary().get() : nullptr;
-    std::string database;
-    for (const char* key : {"adaptorName", "hostName", "databaseName", "pathToDatabase"}) {
-        auto value = connection ? connection->objectForKey(key) : nullptr;
-        database += (value ? value->description()->utf8() : std::string()) + '\n';
-    }
-    return database;
 }
 
 bool hasDenotation(Object* taxKind, const char* denotation)
@@ -91,7 +77,7 @@ Ref<OVObject> madeZeroTaxKind(OVEditingContext& context)
 
 Ref<OVObject> Contacts_TaxKind::zeroTaxKindForEditingContext(OVEditingContext& context)
 {
-    auto& cached = zeroTaxKindIDs()[databaseOf(context)];
+    auto& cached = zeroTaxKindIDs()[contactsDatabaseKey(context)];
     if (cached)
         if (auto known = context.objectForObjectIDFetch(*cached, true))
             return known;
@@ -110,7 +96,7 @@ bool Contacts_TaxKind::isZeroTaxKind(OVObject* taxKind)
 
 Ref<OVObject> Contacts_TaxKind::defaultTaxKindForEditingContext(OVEditingContext& context)
 {
-    auto& cached = defaultTaxKindIDs()[databaseOf(context)];
+    auto& cached = defaultTaxKindIDs()[contactsDatabaseKey(context)];
     if (cached)
         return context.objectForObjectIDFetch(*cached, true);
     auto found = context.objectForEntityName(*"Contacts_TaxKind"_s, *"denotation"_s, "S-19"_s.get());

@@ -69,3 +69,4 @@ void addCountryRows(ContactsMetaRows& rows);
 void addTaxAndTelecommunicationRows(ContactsMetaRows& rows);
 void addCompanySearchRows(ContactsMetaRows& rows);
 void addEventRows(ContactsMetaRows& rows);
+void addEmployeeRows(ContactsMetaRows& rows);
