@@ -3,7 +3,9 @@
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Platform/Core/Values/Date.h"
+#include "Objekto/Objects/OVObjectExtension.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Absences.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
@@ -111,4 +113,104 @@ TEST_F(ContactsEmployees, AnEmployeesProfitCenterDecidesTheBusinessOfTheForms)
         EXPECT_EQ(profitCenters->displayedObjects().count(), selectOnly ? 2u : 1u);
         EXPECT_EQ(valueText(as<OVObject>(profitCenters->selectedObject()), "name"), "Süd Verkauf");
     }
+}
+
+namespace {
+
+Ref<Date> dayAt(int year, int month, int day, int hour = 0) { return Date::dateWithYear(year, month, day, hour, 0, 0, nullptr); }
+
+} // namespace
+
+class ContactsAbsences : public ContactsEmployees {
+protected:
+    Ref<OVObject> insertAbsence(const char* entity, OVObject& employee, Ref<Date> first, Ref<Date> last, bool halfFirst = false, bool halfLast = false)
+    {
+        auto absence = insertRow(*context, entity, {{"date", first}, {"toDate", last}});
+        if (halfFirst)
+            absence->takeValueForKey(dayAt(2024, 1, 1, 12).get(), *text("time"));
+        if (halfLast)
+            absence->takeValueForKey(dayAt(2024, 1, 1, 12).get(), *text("toTime"));
+        absence->addObjectToBothSidesOfRelationshipWithKey(&employee, *text("employee"));
+        return absence;
+    }
+};
+
+// Working days of a vacation: weekends and general holidays left out, Saturdays counted for those
+// who work on them, half first and last days, only the days of the year asked; the clock changes
+// of March and October count each day once.
+TEST_F(ContactsAbsences, AVacationCountsItsWorkingDaysInTheYear)
+{
+    auto employee = insertEmployee("Erika Mustermann", nullptr, root.get());
+    auto saturdays = insertEmployee("Sam Samstag", nullptr, nullptr);
+    saturdays->takeValueForKey(Number::numberWithInt(1).get(), *text("workingSaturdays"));
+    insertRow(*context, "Contacts_GeneralHoliday", {{"date", dayAt(2019, 5, 1)}, {"iteration", Number::numberWithInt(4)}, {"subject", text("Maifeiertag")}});
+    insertRow(*context, "Contacts_GeneralHoliday", {{"date", dayAt(2023, 12, 26)}, {"subject", text("Zweiter Weihnachtstag 2023")}});
+    context->saveChanges();
+    struct Case {
+        const char* why;
+        OVObject* who;
+        Ref<Date> first;
+        Ref<Date> last;
+        bool halfFirst;
+        bool halfLast;
+        int year;
+        const char* days;
+    };
+    const Case cases[] = {
+        {"Friday to Monday", employee.get(), dayAt(2024, 6, 7), dayAt(2024, 6, 10), false, false, -1, "2"},
+        {"Friday to Monday, Saturdays worked", saturdays.get(), dayAt(2024, 6, 7), dayAt(2024, 6, 10), false, false, -1, "3"},
+        {"a week over the yearly 1 May", employee.get(), dayAt(2024, 4, 29), dayAt(2024, 5, 3), false, false, -1, "4"},
+        {"three days, half first and last", employee.get(), dayAt(2024, 6, 11), dayAt(2024, 6, 13), true, true, -1, "2"},
+        {"one day, both halves", employee.get(), dayAt(2024, 6, 11), dayAt(2024, 6, 11), true, true, -1, "0.5"},
+        {"one day", employee.get(), dayAt(2024, 6, 11), dayAt(2024, 6, 11), false, false, -1, "1"},
+        {"over the year's end, all", employee.get(), dayAt(2023, 12, 28), dayAt(2024, 1, 3), false, false, -1, "5"},
+        {"over the year's end, 2023", employee.get(), dayAt(2023, 12, 28), dayAt(2024, 1, 3), false, false, 2023, "2"},
+        {"over the year's end, 2024", employee.get(), dayAt(2023, 12, 28), dayAt(2024, 1, 3), false, false, 2024, "3"},
+        {"the week of the March clock change", employee.get(), dayAt(2024, 3, 25), dayAt(2024, 4, 5), false, false, -1, "10"},
+        {"the week of the October clock change", employee.get(), dayAt(2024, 10, 21), dayAt(2024, 11, 1), false, false, -1, "10"},
+        {"last before first", employee.get(), dayAt(2024, 6, 12), dayAt(2024, 6, 11), false, false, -1, "0"},
+        {"no last day", employee.get(), dayAt(2024, 6, 12), nullptr, false, false, -1, "(nil)"},
+    };
+    for (const Case& c : cases) {
+        auto vacation = insertAbsence("Contacts_Holiday", *c.who, c.first, c.last, c.halfFirst, c.halfLast);
+        EXPECT_EQ(textOfValue(Contacts_Holiday::vacationDaysInYear(c.year, *vacation).get()), c.days) << c.why;
+        if (c.year == -1)
+            EXPECT_EQ(valueText(vacation.get(), "vacationDays"), c.days) << c.why;
+    }
+    auto unfinished = insertAbsence("Contacts_Illness", *employee, dayAt(2024, 2, 5), nullptr);
+    context->saveChanges();
+    EXPECT_EQ(valueText(unfinished.get(), "toDate"), valueText(unfinished.get(), "date")) << "saved without last day, it ends on its first";
+}
+
+// The remaining entitlement: the entitlement valid at the year's end, the carry-over in the current
+// year only, less the approved vacations; approving rewrites the stored value; illnesses make the
+// employee unavailable without costing entitlement.
+TEST_F(ContactsAbsences, ApprovedVacationsCostEntitlementAndAbsencesMakeUnavailable)
+{
+    auto employee = insertEmployee("Erika Mustermann", nullptr, root.get());
+    employee->takeValueForKey(Number::numberWithInt(2024).get(), *text("remainingVacationEntitlementCurrentYear"));
+    employee->takeValueForKey(Number::numberWithFloat(3).get(), *text("remainingVacationEntitlementForLastYear"));
+    EXPECT_EQ(textOfValue(Contacts_Employee::remainingVacationEntitlementForEmployee(*employee, 2024).get()), "0") << "no entitlement: carry-over or not";
+    takeValueForKeyValidFrom(*employee, Number::numberWithInt(28).get(), *text("vacationEntitlement"), dayAt(2020, 1, 1).get());
+    takeValueForKeyValidFrom(*employee, Number::numberWithInt(30).get(), *text("vacationEntitlement"), dayAt(2024, 7, 1).get());
+    EXPECT_EQ(textOfValue(Contacts_Employee::remainingVacationEntitlementForEmployee(*employee, 2024).get()), "30");
+    employee->takeValueForKey(Number::numberWithInt(1).get(), *text("honorLastYearVacationEntitlement"));
+    EXPECT_EQ(textOfValue(Contacts_Employee::remainingVacationEntitlementForEmployee(*employee, 2024).get()), "33");
+    EXPECT_EQ(textOfValue(Contacts_Employee::remainingVacationEntitlementForEmployee(*employee, 2023).get()), "28") << "carried over into 2024 only";
+    EXPECT_EQ(valueText(employee.get(), "remainingVacationEntitlementForCurrentYear"), "33") << "stored when the carry-over began to count";
+
+    auto vacation = insertAbsence("Contacts_Holiday", *employee, dayAt(2024, 6, 10), dayAt(2024, 6, 14));
+    insertAbsence("Contacts_Illness", *employee, dayAt(2024, 9, 2), dayAt(2024, 9, 4, 18));
+    context->saveChanges();
+    EXPECT_EQ(textOfValue(Contacts_Employee::remainingVacationEntitlementForEmployee(*employee, 2024).get()), "33") << "not approved";
+    EXPECT_TRUE(Contacts_Employee::employeeAvailableAtDate(*employee, *dayAt(2024, 6, 12))) << "an application does not keep from work";
+    vacation->addObjectToBothSidesOfRelationshipWithKey(employee.get(), *text("approvedBy"));
+    context->saveChanges();
+    EXPECT_EQ(valueText(employee.get(), "remainingVacationEntitlementForCurrentYear"), "28") << "the approval rewrote it";
+    EXPECT_FALSE(Contacts_Employee::employeeAvailableAtDate(*employee, *dayAt(2024, 6, 12)));
+    EXPECT_FALSE(Contacts_Employee::employeeAvailableAtDate(*employee, *dayAt(2024, 9, 4, 18))) << "the end at its stored time";
+    EXPECT_TRUE(Contacts_Employee::employeeAvailableAtDate(*employee, *dayAt(2024, 9, 4, 19)));
+    EXPECT_EQ(textOfValue(Contacts_Employee::illnessDaysForEmployee(*employee, 2024).get()), "3");
+    EXPECT_FALSE(Contacts_Employee::illnessDaysForEmployee(*employee, 0));
+    EXPECT_EQ(textOfValue(valueForKeyAtTime(*employee, *text("vacationEntitlement"), dayAt(2024, 12, 31).get()).get()), "30");
 }

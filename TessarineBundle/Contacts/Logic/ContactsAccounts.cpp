@@ -74,7 +74,8 @@ Ref<OVObject> Contacts_Debitor::debitorForContact(OVObject& contact)
 void Contacts_Debitor::assignRevenue(Object* revenue, Object* year, OVObject& debitor)
 {
     Ref<OVObject> record;
-    for (const auto& element : contactsArrayForKey(debitor, "revenueRecords")->elements())
+    auto revenueRecords = contactsArrayForKey(debitor, "revenueRecords");
+    for (const auto& element : revenueRecords->elements())
         if (::isEqual(element->valueForKey(*"year"_s).get(), year))
             record = as<OVObject>(element.get());
     if (!record) {
@@ -120,7 +121,8 @@ Ref<Object> Contacts_Debitor::name(OVObject& debitor) { return debitor.valueForK
 Ref<Object> Contacts_Debitor::openInvoiceTotal(OVObject& debitor)
 {
     float sum = 0;
-    for (const auto& record : contactsArrayForKey(debitor, "openInvoiceRecords")->elements())
+    auto records = contactsArrayForKey(debitor, "openInvoiceRecords");
+    for (const auto& record : records->elements())
         if (auto* total = as<Number>(record->valueForKey(*"total"_s).get()))
             sum += total->floatValue();
     return decimalWithFloat(sum);

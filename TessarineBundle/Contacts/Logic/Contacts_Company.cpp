@@ -42,7 +42,8 @@ Ref<String> defaultBusinessPattern() { return defaultNamePattern("Default_Busine
 Ref<String> namesJoined(OVObject& company, const char* key)
 {
     auto names = MutableArray::array();
-    for (const auto& element : contactsArrayForKey(company, key)->elements())
+    auto named = contactsArrayForKey(company, key);
+    for (const auto& element : named->elements())
         if (auto name = element->valueForKey(*"name"_s))
             names->addObject(name.get());
     return names->componentsJoinedByString(*", "_s);

@@ -40,7 +40,8 @@ Ref<OVObject> lastTelecommunicationOfKind(OVObject& contact, OVObject& kind)
 {
     auto wanted = kind.primaryKey();
     Ref<OVObject> last;
-    for (const auto& element : contactsArrayForKey(contact, "telecommunications")->elements()) {
+    auto telecommunications = contactsArrayForKey(contact, "telecommunications");
+    for (const auto& element : telecommunications->elements()) {
         auto* telecommunication = as<OVObject>(element.get());
         Ref<OVObject> itsKind = telecommunication ? as<OVObject>(telecommunication->valueForKey(*"kind"_s)) : nullptr;
         if (itsKind && (itsKind.get() == &kind || ::isEqual(itsKind->primaryKey(), wanted)))
@@ -177,7 +178,8 @@ Ref<Object> Contacts_Contact::web(OVObject& contact) { return lastAddressOfKind(
 
 Ref<Object> Contacts_Contact::email(OVObject& contact)
 {
-    for (const auto& element : contactsArrayForKey(contact, "telecommunications")->elements()) {
+    auto telecommunications = contactsArrayForKey(contact, "telecommunications");
+    for (const auto& element : telecommunications->elements()) {
         auto address = element->valueForKey(*"address"_s);
         auto* text = as<String>(address.get());
         if (text && text->rangeOfString(*"@"_s).found() && !text->rangeOfString(*" "_s).found())
@@ -198,7 +200,8 @@ Ref<Object> Contacts_Contact::timeTableDescription(OVObject& contact)
 Ref<Object> Contacts_Contact::commaSeparatedContactClassesString(OVObject& contact)
 {
     auto names = MutableArray::array();
-    for (const auto& element : contactsArrayForKey(contact, "contactClasses")->elements())
+    auto contactClasses = contactsArrayForKey(contact, "contactClasses");
+    for (const auto& element : contactClasses->elements())
         if (auto name = element->valueForKey(*"name"_s))
             names->addObject(name.get());
     return names->componentsJoinedByString(*", "_s);

@@ -5,6 +5,7 @@
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Qualifiers/OVComparisonMethods.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
+#include "Objekto/Objects/OVObjectExtension.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Selector.h"
@@ -12,6 +13,7 @@
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
 #include "TessarineBundle/Contacts/Logic/ContactsDatabaseKey.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Absences.h"
 
 #include <map>
 #include <string>
@@ -76,4 +78,69 @@ void Contacts_Employee::awakeFromInsertionInEditingContext(OVEditingContext&, OV
 {
     employee.takeValueForKey(Number::numberWithInt(ContactsClock::now()->dateWithTimeZone(nullptr)->yearOfCommonEra()).get(),
         *"remainingVacationEntitlementCurrentYear"_s);
+}
+
+bool Contacts_Employee::employeeAvailableAtDate(OVObject& employee, const Date& date)
+{
+    const int year = date.dateWithTimeZone(nullptr)->yearOfCommonEra();
+    auto absences = MutableArray::withArray(*Contacts_Holiday::holidayEventsForEmployee(employee, year));
+    absences->addObjectsFromArray(*Contacts_Illness::illnessEventsForEmployee(employee, year));
+    for (const auto& absence : absences->elements()) {
+        Ref<Date> first = as<Date>(absence->valueForKey(*"date"_s));
+        Ref<Date> last = as<Date>(absence->valueForKey(*"toDate"_s));
+        if (first && last && date.timeIntervalSinceDate(*first) >= 0 && date.timeIntervalSinceDate(*last) <= 0)
+            return false;
+    }
+    return true;
+}
+
+Ref<Number> Contacts_Employee::remainingVacationEntitlementForEmployee(OVObject& employee, int year)
+{
+    Ref<Number> entitlement = as<Number>(valueForKeyAtTime(employee, *"vacationEntitlement"_s, Date::dateWithYear(year, 12, 31, 0, 0, 0, nullptr).get()));
+    if (!entitlement)
+        return Number::numberWithInt(0);
+    float remaining = entitlement->floatValue();
+    Ref<Number> currentYear = as<Number>(employee.valueForKey(*"remainingVacationEntitlementCurrentYear"_s));
+    if (currentYear && currentYear->intValue() == year && contactsValueIsSet(employee.valueForKey(*"honorLastYearVacationEntitlement"_s).get()))
+        if (auto carried = as<Number>(employee.valueForKey(*"remainingVacationEntitlementForLastYear"_s)))
+            remaining += carried->floatValue();
+    OVEditingContext* context = employee.editingContext();
+    if (!context)
+        return Number::numberWithFloat(remaining);
+    // The general holidays once for every vacation of the year.
+    auto holidays = context->objectsWithFetchSpecification(
+        *OVFetchSpecification::fetchSpecificationWithEntityName(&*"Contacts_GeneralHoliday"_s, nullptr, nullptr));
+    auto vacations = Contacts_Holiday::holidayEventsForEmployee(employee, year);
+    for (const auto& vacation : vacations->elements())
+        if (auto days = as<Number>(Contacts_Holiday::vacationDaysInYear(year, static_cast<OVObject&>(*vacation), *holidays)))
+            remaining -= days->floatValue();
+    return Number::numberWithFloat(remaining);
+}
+
+void Contacts_Employee::calculateRemainingVacationEntitlementForEmployee(OVObject& employee)
+{
+    Ref<Number> year = as<Number>(employee.valueForKey(*"remainingVacationEntitlementCurrentYear"_s));
+    employee.takeValueForKey(remainingVacationEntitlementForEmployee(employee, year ? year->intValue() : 0).get(),
+        *"remainingVacationEntitlementForCurrentYear"_s);
+}
+
+Ref<Number> Contacts_Employee::illnessDaysForEmployee(OVObject& employee, int year)
+{
+    if (year == 0)
+        return nullptr;
+    float days = 0;
+    auto illnesses = Contacts_Illness::illnessEventsForEmployee(employee, year);
+    for (const auto& illness : illnesses->elements())
+        if (auto counted = as<Number>(illness->valueForKey(*"illnessDays"_s)))
+            days += counted->floatValue();
+    return Number::numberWithInt(static_cast<int>(days));
+}
+
+void Contacts_Employee::didChangeProperty(const String& key, OVObject& employee)
+{
+    for (const char* name : {"vacationEntitlementHistory", "honorLastYearVacationEntitlement", "remainingVacationEntitlementForLastYear", "workingSaturdays"})
+        if (key.isEqualToString(String::withUTF8(name).get())) {
+            calculateRemainingVacationEntitlementForEmployee(employee);
+            return;
+        }
 }

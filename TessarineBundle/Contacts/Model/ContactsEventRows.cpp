@@ -1,5 +1,5 @@
 // Calendar events in one table, one class per kind: so far the general holidays, with their form
-// and its import of iCalendar files.
+// and its import of iCalendar files, vacations and illnesses.
 
 #include "Entavo/MetaObjects/TXClass.h"
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
@@ -45,7 +45,13 @@ void addEventRows(ContactsMetaRows& rows)
             {"private", "Integer"}, {"privileges", "Integer"}, {"leadtime", "Float"}, {"iteration", "Integer"}, {"iCalUniqueID", "String"}});
     rows.addRelationship(*event, "contact", TXCategory::Reference, "Contacts_Contact");
     rows.addRelationship(*event, "owner", TXCategory::Reference, "_User_");
+    rows.addRelationship(*event, "employee", TXCategory::Reference, "Contacts_Employee");
     rows.addClass("GeneralHoliday", event.get());
+    // Vacations, approved by an employee, and illnesses count working days.
+    auto vacation = rows.addClass("Holiday", event.get());
+    rows.addRelationship(*vacation, "approvedBy", TXCategory::Reference, "Contacts_Employee");
+    rows.addDerived(*vacation, {{"vacationDays", "Float"}});
+    rows.addDerived(*rows.addClass("Illness", event.get()), {{"illnessDays", "Float"}});
 
     rows.addForm("Public Holidays", ContactsFormIdentifiers::generalHolidays, generalHolidaysForm);
     for (auto [key, english, german] : {std::tuple {"Public Holidays", "Public Holidays", "Feiertage"}, {"Subject", "Subject", "Betreff"},
