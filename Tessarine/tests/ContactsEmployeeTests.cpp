@@ -213,4 +213,11 @@ TEST_F(ContactsAbsences, ApprovedVacationsCostEntitlementAndAbsencesMakeUnavaila
     EXPECT_EQ(textOfValue(Contacts_Employee::illnessDaysForEmployee(*employee, 2024).get()), "3");
     EXPECT_FALSE(Contacts_Employee::illnessDaysForEmployee(*employee, 0));
     EXPECT_EQ(textOfValue(valueForKeyAtTime(*employee, *text("vacationEntitlement"), dayAt(2024, 12, 31).get()).get()), "30");
+
+    // A vacation without last day is not approved; an approved one is not deleted.
+    auto open = insertAbsence("Contacts_Holiday", *employee, dayAt(2024, 8, 5), nullptr);
+    open->addObjectToBothSidesOfRelationshipWithKey(employee.get(), *text("approvedBy"));
+    EXPECT_EQ(valueText(open.get(), "approvedBy"), "(nil)");
+    EXPECT_TRUE(vacation->validateForDelete()) << "approved";
+    EXPECT_FALSE(open->validateForDelete()) << "applied for only";
 }
