@@ -43,17 +43,13 @@ std::string saveRefusal(OVEditingContext& context)
 
 } // namespace
 
-class ContactsAccounts : public ContactsModule {
+class ContactsAccounts : public ContactsLoggedOnTest {
 protected:
     void SetUp() override
     {
-        ContactsModule::SetUp();
         // The messages come from the business bundle, which the program loads at log-on.
         ASSERT_TRUE(loadBundleNamed(*text("TessarineBundle")));
-        importBothBundles();
-        connection = logOnWithApplication();
-        ASSERT_TRUE(connection);
-        context = connection->editingContext();
+        ContactsLoggedOnTest::SetUp();
     }
 
     // A company with a location, and its debitor account.
@@ -73,9 +69,6 @@ protected:
         auto item = insertRow(*context, "Contacts_OpenInvoiceRecord", {{"total", Number::numberWithDouble(total)}});
         debitor.addObjectToBothSidesOfRelationshipWithKey(item.get(), *text("openInvoiceRecords"));
     }
-
-    Ref<OVDatabaseConnection> connection;
-    OVEditingContext* context = nullptr;
 };
 
 // Countries by code and by name: one found is the answer, none or several are nil (a name may

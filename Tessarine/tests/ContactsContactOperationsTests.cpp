@@ -7,15 +7,13 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
 
-class ContactsContactOperations : public ContactsModule {
+class ContactsContactOperations : public ContactsLoggedOnTest {
 protected:
     void SetUp() override
     {
-        ContactsModule::SetUp();
-        importBothBundles();
-        connection = logOnWithApplication();
-        ASSERT_TRUE(connection);
-        context = connection->editingContext();
+        ContactsLoggedOnTest::SetUp();
+        if (HasFatalFailure())
+            return;
         phoneKind = insertRow(*context, "Contacts_TelecommunicationKind", {{"name", text("Telefon")}, {"kind", Number::numberWithInt(0)}});
         faxKind = insertRow(*context, "Contacts_TelecommunicationKind", {{"name", text("Fax")}, {"kind", Number::numberWithInt(1)}});
         company = insertRow(*context, "Contacts_Company", {{"name", text("Nordwerk")}});
@@ -40,8 +38,6 @@ protected:
         return table.size() == 1 ? std::stoul(rowsInFile(*file, ("SELECT COUNT(*) FROM " + table[0][0]).c_str())[0][0]) : 0;
     }
 
-    Ref<OVDatabaseConnection> connection;
-    OVEditingContext* context = nullptr;
     Ref<OVObject> phoneKind;
     Ref<OVObject> faxKind;
     Ref<OVObject> company;

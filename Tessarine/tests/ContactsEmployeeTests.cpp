@@ -10,15 +10,13 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
 
-class ContactsEmployees : public ContactsModule {
+class ContactsEmployees : public ContactsLoggedOnTest {
 protected:
     void SetUp() override
     {
-        ContactsModule::SetUp();
-        importBothBundles();
-        connection = logOnWithApplication();
-        ASSERT_TRUE(connection);
-        context = connection->editingContext();
+        ContactsLoggedOnTest::SetUp();
+        if (HasFatalFailure())
+            return;
         root = context->currentUser();
         ASSERT_TRUE(root);
     }
@@ -36,8 +34,6 @@ protected:
         return employee;
     }
 
-    Ref<OVDatabaseConnection> connection;
-    OVEditingContext* context = nullptr;
     Ref<OVObject> root;
 };
 

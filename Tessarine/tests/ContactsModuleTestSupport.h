@@ -90,3 +90,20 @@ protected:
         return names;
     }
 };
+
+// The module imported as at the first start, and a log-on whose context has loaded the
+// application: the context the module's logic is tested in.
+class ContactsLoggedOnTest : public ContactsModule {
+protected:
+    void SetUp() override
+    {
+        ContactsModule::SetUp();
+        importBothBundles();
+        connection = logOnWithApplication();
+        ASSERT_TRUE(connection);
+        context = connection->editingContext();
+    }
+
+    Ref<OVDatabaseConnection> connection;
+    OVEditingContext* context = nullptr;
+};
