@@ -87,7 +87,17 @@ void unicodeUpper(sqlite3_context* context, int, sqlite3_value** arguments)
         return;
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
-    const std::string upper = String::withUTF8(std::string_view(text, sqlite3_value_bytes(arguments[0])))->uppercaseString()->utf8();
+    std::string_view value(text, static_cast<size_t>(sqlite3_value_bytes(arguments[0])));
+    // A search compares every row: ASCII texts, the most, are upper-cased without a string object.
+    std::string upper(value);
+    bool ascii = true;
+    for (char& character : upper) {
+        ascii = ascii && static_cast<unsigned char>(character) < 0x80;
+        if (character >= 'a' && character <= 'z')
+            character = static_cast<char>(character - 'a' + 'A');
+    }
+    if (!ascii)
+        upper = String::withUTF8(value)->uppercaseString()->utf8();
     sqlite3_result_text(context, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
 }
 

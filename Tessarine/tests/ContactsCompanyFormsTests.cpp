@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace {
 
@@ -230,4 +231,109 @@ TEST_F(ContactsCompanyForms, TheBookkeepingExportsWriteLatin1CSVAndXMLAndNameAFi
     click("Debitors CSV");
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(panelAnswers.empty());
+}
+
+// The debitors and creditors forms search their accounts by the party's classes (the debitors'
+// any or all of them, the creditors' any), the beginning of its ZIP, city and name, or its name
+// anywhere with "Extensive".
+TEST_F(ContactsCompanyForms, TheDebitorsAndCreditorsAreFoundByTheirPartysClassesPlaceAndName)
+{
+    ASSERT_TRUE(openContactsForm("Debitors", "CONTACTS-DEBITORS"));
+    OVDisplayGroup* debitors = listOf("Contacts_Debitor");
+    ASSERT_TRUE(debitors);
+    auto& context = *debitors->dataSource()->editingContext();
+    storeCompanies(context);
+    auto companies = context.objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Company").get(), nullptr, nullptr));
+    for (const auto& company : companies->elements()) {
+        insertObject(context, "Contacts_Debitor")->addObjectToBothSidesOfRelationshipWithKey(static_cast<OVObject*>(company.get()), *text("contact"));
+        insertObject(context, "Contacts_Creditor")->addObjectToBothSidesOfRelationshipWithKey(static_cast<OVObject*>(company.get()), *text("company"));
+    }
+    context.saveChanges();
+    ASSERT_FALSE(context.hasChanges());
+
+    struct Case {
+        const char* why;
+        std::vector<std::pair<const char*, const char*>> fields;
+        bool extensive;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"nothing: every account", {}, false, {"Nordwerk", "Oberhausen GmbH", "Südhaus", "Łódź Handel <&>"}},
+        {"the name's beginning", {{"Name:", "nord"}}, false, {"Nordwerk"}},
+        {"the name anywhere", {{"Name:", "hausen"}}, true, {"Oberhausen GmbH"}},
+        {"ZIP and city", {{"ZIP:", "8"}, {"City:", "Mün"}}, false, {"Südhaus"}},
+        {"the city's beginning only", {{"City:", "hausen"}}, false, {}},
+    };
+    OVDisplayGroup* classes = listOf("Contacts_ContactClass");
+    ASSERT_TRUE(classes);
+    for (const char* form : {"Debitors", "Creditors"}) {
+        SCOPED_TRACE(form);
+        if (std::string(form) == "Creditors") {
+            ASSERT_TRUE(openContactsForm("Creditors", "CONTACTS-CREDITORS"));
+            classes = listOf("Contacts_ContactClass");
+            ASSERT_TRUE(classes);
+        }
+        OVDisplayGroup* accounts = listOf(std::string(form) == "Debitors" ? "Contacts_Debitor" : "Contacts_Creditor");
+        ASSERT_TRUE(accounts);
+        for (const Case& c : cases) {
+            for (const auto& [field, caption] : labelledFields())
+                field->setStringValue(*text(""));
+            for (const auto& [label, typed] : c.fields)
+                fill(label, typed);
+            setSwitch("Extensive", c.extensive);
+            click("Search");
+            EXPECT_EQ(sortedNames(accounts->displayedObjects()), c.expected) << c.why;
+        }
+        // Both classes chosen.
+        for (const auto& [field, caption] : labelledFields())
+            field->setStringValue(*text(""));
+        setSwitch("Extensive", false);
+        classes->fetch();
+        classes->selectObjects(classes->displayedObjects());
+        ASSERT_EQ(classes->selectedObjects()->count(), 2u);
+        if (std::string(form) == "Debitors") {
+            chooseRadio(0);
+            click("Search");
+            EXPECT_EQ(sortedNames(accounts->displayedObjects()), (std::vector<std::string> {"Nordwerk", "Oberhausen GmbH", "Südhaus"}));
+            chooseRadio(1);
+        }
+        click("Search");
+        EXPECT_EQ(sortedNames(accounts->displayedObjects()),
+            (std::string(form) == "Debitors" ? std::vector<std::string> {"Nordwerk"} : std::vector<std::string> {"Nordwerk", "Oberhausen GmbH", "Südhaus"}));
+    }
+}
+
+// The employees form lists the active employees; "Also inactive" adds the others, "Drivers only"
+// keeps the drivers.
+TEST_F(ContactsCompanyForms, TheEmployeesSwitchesShowTheInactiveAndOnlyTheDrivers)
+{
+    ASSERT_TRUE(openContactsForm("Employees", "CONTACTS-EMPLOYEES"));
+    OVDisplayGroup* employees = listOf("Contacts_Employee");
+    ASSERT_TRUE(employees);
+    auto& context = *employees->dataSource()->editingContext();
+    for (auto [name, inactive, driver] : {std::tuple {"Anna Aktiv", false, false}, {"Ida Inaktiv", true, false}, {"Fritz Fahrer", false, true},
+             {"Rita Rentnerin", true, true}}) {
+        auto person = insertObject(context, "Contacts_Person", {{"name", text(name)}});
+        auto employee = insertObject(context, "Contacts_Employee");
+        employee->addObjectToBothSidesOfRelationshipWithKey(person.get(), *text("person"));
+        if (inactive)
+            employee->takeValueForKey(Number::numberWithInt(1).get(), *text("inactive"));
+        if (driver)
+            employee->takeValueForKey(Number::numberWithInt(7).get(), *text("driverId"));
+    }
+    context.saveChanges();
+    struct Step {
+        const char* clicked;
+        std::vector<std::string> listed;
+    };
+    const Step steps[] = {
+        {"Also inactive", {"Anna Aktiv", "Fritz Fahrer", "Ida Inaktiv", "Rita Rentnerin"}},
+        {"Drivers only", {"Fritz Fahrer", "Rita Rentnerin"}},
+        {"Also inactive", {"Fritz Fahrer"}},
+        {"Drivers only", {"Anna Aktiv", "Fritz Fahrer"}},
+    };
+    for (const Step& step : steps) {
+        click(step.clicked);
+        EXPECT_EQ(sortedNames(employees->displayedObjects()), step.listed) << step.clicked;
+    }
 }

@@ -51,8 +51,8 @@ protected:
     OVDisplayGroup* listOf(const char* entityName) const
     {
         for (FormTableView* table : viewsIn<FormTableView>(*window))
-            if (table->displayGroup()->dataSource()->entity()->name()->isEqualToString(text(entityName).get()))
-                return table->displayGroup();
+            if (OVDisplayGroup* group = table->displayGroup(); group && group->dataSource()->entity()->name()->isEqualToString(text(entityName).get()))
+                return group;
         return nullptr;
     }
 

@@ -10,7 +10,7 @@
 #include "Platform/Core/Values/Date.h"
 #include "Entavo/Objects/OVChangePropertyRule.h"
 #include "TessarineBundle/Contacts/Model/ContactsResources.h"
-#include "Tessarine/tests/TessarineTestSupport.h"
+#include "Tessarine/tests/ContactsModuleTestSupport.h"
 
 #include <cstdlib>
 #include <map>
@@ -25,65 +25,6 @@ FileRows contactsTables(const String& file)
 }
 
 } // namespace
-
-class ContactsModule : public TessarineDatabaseTest {
-protected:
-    // The program's first start on a fresh file: both bundles imported as ROOT.
-    void importBothBundles()
-    {
-        UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(1).get(), *text("forceUpdate"));
-        auto result = importAsRoot(programResourcePaths());
-        ASSERT_TRUE(result.applicationImported);
-    }
-
-    // A log-on whose context has the application's entities, as a form's has.
-    Ref<OVDatabaseConnection> logOnWithModule()
-    {
-        auto connection = logOn("ROOT");
-        if (connection)
-            connection->editingContext()->loadAllAvailableModules();
-        return connection;
-    }
-
-    // A log-on whose context has loaded the application, as the program's: the module's custom
-    // logic answers for its entities.
-    Ref<OVDatabaseConnection> logOnWithApplication()
-    {
-        auto connection = logOn("ROOT");
-        if (connection)
-            connection->editingContext()->loadApplication(text("Tessarine").get());
-        return connection;
-    }
-
-    // A company stored through the module's model, with its location.
-    void storeCompany(OVEditingContext& context, const char* name, const char* city, const char* debitorIdent = nullptr)
-    {
-        auto company = context.createObjectForEntity(context.entityNamed(*text("Contacts_Company"), false).get());
-        ASSERT_TRUE(company) << "the model has no company";
-        context.insertObject(*company);
-        company->takeValueForKey(text(name).get(), text("name").get());
-        if (debitorIdent)
-            company->takeValueForKey(text(debitorIdent).get(), text("debitorIdent").get());
-        auto location = context.createObjectForEntity(context.entityNamed(*text("Contacts_Location"), false).get());
-        context.insertObject(*location);
-        location->takeValueForKey(text(city).get(), text("city").get());
-        company->addObjectToBothSidesOfRelationshipWithKey(location.get(), *text("location"));
-    }
-
-    std::vector<std::string> namesFound(OVEditingContext& context, const CompanyQuickSearch& search)
-    {
-        auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Company").get(), search.qualifier(), nullptr);
-        auto companies = context.objectsWithFetchSpecification(*specification);
-        std::vector<std::string> names;
-        // As the list does, a case-sensitive search checks the fetched companies in memory too:
-        // SQLite's LIKE ignores the case of ASCII letters.
-        for (const auto& company : companies->elements())
-            if (!search.caseSensitive || search.qualifier()->evaluateWithObject(company.get()))
-                names.push_back(textOfValue(static_cast<OVObject&>(*company).valueForKey(*text("name")).get()));
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
 
 // The committed resources are the generator's output, byte for byte. Regenerate deliberately:
 // TESSARINE_REGENERATE_GOLDEN=1 build/bin/TessarineTests --gtest_filter='ContactsModule.TheCommitted*'
@@ -118,7 +59,8 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
     EXPECT_EQ(rowsInFile(*file, "SELECT F.NAME, M.NAME FROM TXGROUP_FORMS E JOIN TXFORM F ON F.TXFORMID = E.TXFORMID "
                                 "JOIN TXMENUGROUP M ON M.TXMENUGROUPID = E.MENUGROUPID ORDER BY E.TXGROUP_FORMSID"),
         (FileRows {{"Persons", "Demo"}, {"Shapes", "Demo"}, {"Companies", "Contacts"}, {"Countries", "Contacts"}, {"Debitors", "Contacts"},
-            {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}, {"Company Search", "Contacts"}, {"Company Exports", "Contacts"}}));
+            {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}, {"Company Search", "Contacts"}, {"Company Exports", "Contacts"},
+            {"Public Holidays", "Contacts"}, {"Employees", "Contacts"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
 
@@ -141,7 +83,7 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     EXPECT_EQ(contactsTables(*file), (FileRows {{"1"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXCLASS WHERE NAME = 'Person'"), (FileRows {{"2"}})) << "the demo's person and the module's";
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
-        (FileRows {{"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Persons"}, {"Shapes"}, {"Tax Kinds"}}));
+        (FileRows {{"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Employees"}, {"Persons"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}}));
 }
 
 // The quick search: "*" is the only wildcard (at the start it searches anywhere, as '*ber' finds
@@ -215,7 +157,8 @@ TEST(ContactsMessages, EachTextHasThePlaceholdersItsCallersFill)
     ASSERT_TRUE(loadBundleNamed(*String::withUTF8("TessarineBundle")));
     for (int language : {0, 1}) {
         SCOPED_TRACE(language);
-        for (auto [ident, placeholders] : {std::pair {"Contacts_52", 1}, {"Contacts_56", 0}}) {
+        for (auto [ident, placeholders] : {std::pair {"Contacts_52", 1}, {"Contacts_56", 0}, {"Contacts_57", 1}, {"Contacts_58", 1}, {"Contacts_60", 1},
+                 {"Contacts_61", 1}, {"Contacts_62", 1}, {"Contacts_63", 2}}) {
             auto message = SRErrorManager::messageForErrorIdent(*text(ident), *text("TessarineBundle"), language)->utf8();
             EXPECT_EQ(message.find("Error:"), std::string::npos) << ident << " is missing";
             size_t count = 0;
@@ -275,26 +218,6 @@ TEST_F(ContactsModule, TheQuickSearchTakesAnyOrAllOfTheChosenClasses)
     search.allClasses = false;
     EXPECT_EQ(namesFound(context, search), (std::vector<std::string> {"Alpha"}));
 }
-
-namespace {
-
-Ref<OVObject> insertRow(OVEditingContext& context, const char* entityName, std::initializer_list<std::pair<const char*, Ref<Object>>> values)
-{
-    auto row = context.createObjectForEntity(context.entityNamed(*text(entityName), false).get());
-    if (!row)
-        return nullptr;
-    context.insertObject(*row);
-    for (const auto& [key, value] : values)
-        row->takeValueForKey(value.get(), *text(key));
-    return row;
-}
-
-std::string valueText(OVObject* object, const char* keyPath)
-{
-    return object ? textOfValue(object->valueForKeyPath(*text(keyPath)).get()) : "no object";
-}
-
-} // namespace
 
 // Kinds entered by hand carry no number: the lookups go by their names' patterns, until a kind
 // carries the number.
@@ -447,11 +370,4 @@ TEST_F(ContactsModule, TheDefaultBusinessIsTheLastWhoseNameBeginsWithTheSetting)
     EXPECT_EQ(valueText(forced.get(), "name"), candidates.back()) << "the last displayed match";
     EXPECT_EQ(valueText(Contacts_Business::defaultBusinessWithEditingContext(context).get(), "name").rfind("Nord", 0), 0u);
     UserDefaults::standardUserDefaults().removeObjectForKey(*text("Default_Business"));
-
-    // Without the employees' logic in the program there is no current employee, said once.
-    LogCapture log;
-    EXPECT_FALSE(Contacts_Business::currentEmployeeWithEditingContext(context));
-    EXPECT_FALSE(Contacts_Business::currentEmployeeWithEditingContext(context));
-    // Said once per program: an earlier test of this program may have said it already.
-    EXPECT_LE(std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& line) { return line.find("Contacts_Employee") != std::string::npos; }), 1);
 }

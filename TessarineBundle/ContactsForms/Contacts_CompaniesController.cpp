@@ -20,6 +20,7 @@
 #include "TessarineBundle/Contacts/Logic/CompanyPropertyListImport.h"
 #include "TessarineBundle/Contacts/Logic/ContactsCompanySearch.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
+#include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 #include "TessarineBundle/ContactsForms/ContactsExportPanel.h"
 
 #include <atomic>
@@ -42,13 +43,7 @@ DEFINE_CLASS(Contacts_CompaniesController, NativeSuperController,
 
 void Contacts_CompaniesController::awakeFromSleep()
 {
-    // The radio buttons start at "any" of the chosen classes.
-    if (Matrix* matrix = radioMatrix_.get(); matrix && !matrix->selectedCell())
-        matrix->selectCellWithTag(0);
-    if (TextField* field = seekField_.get()) {
-        field->setTarget(this);
-        field->setAction(Selector("fetch:"));
-    }
+    prepareContactsSearchForm(*this, radioMatrix_.get(), {seekField_.get()});
 }
 
 Ref<String> Contacts_CompaniesController::seekText() const

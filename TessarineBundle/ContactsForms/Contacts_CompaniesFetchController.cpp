@@ -11,6 +11,7 @@
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "TessarineBundle/Contacts/Logic/CompanyExtendedSearch.h"
+#include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 
 DEFINE_CLASS(Contacts_CompaniesFetchController, NativeSuperController,
     c.method("fetch:", &Contacts_CompaniesFetchController::fetch);
@@ -42,13 +43,7 @@ bool isOn(const WeakRef<Button>& button) { return button && button->state() == O
 
 void Contacts_CompaniesFetchController::awakeFromSleep()
 {
-    if (Matrix* matrix = radioMatrix_.get(); matrix && !matrix->selectedCell())
-        matrix->selectCellWithTag(0);
-    for (TextField* field : {seekField_.get(), zipField_.get(), cityField_.get()})
-        if (field) {
-            field->setTarget(this);
-            field->setAction(Selector("fetch:"));
-        }
+    prepareContactsSearchForm(*this, radioMatrix_.get(), {seekField_.get(), zipField_.get(), cityField_.get()});
 }
 
 void Contacts_CompaniesFetchController::fetch(Object*)

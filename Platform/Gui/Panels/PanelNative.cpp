@@ -18,6 +18,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         embedded->setWindowFlags(Qt::Widget);
         layout->addWidget(embedded);
+        setFocusProxy(embedded);
     }
 };
 

@@ -10,12 +10,14 @@
 class QFileDialog;
 
 // A view whose native widget is a Qt widget made by the factory (a file, font or colour chooser
-// inside a panel).
+// inside a panel). As first responder it takes the window's keys, which go to the widget's own
+// focused child (the factory's widget decides which, by its focus proxy).
 class EmbeddedWidgetView : public View {
     OBJECT_CLASS(EmbeddedWidgetView)
 public:
     EmbeddedWidgetView(Rect frame, std::function<QWidget*()> makeWidget);
     QWidget* widget() { return nativeView().widget; }
+    bool acceptsFirstResponder() override { return true; }
 
 protected:
     std::unique_ptr<NativeView> makeNativeView() override;

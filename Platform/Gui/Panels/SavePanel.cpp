@@ -129,6 +129,9 @@ void SavePanel::setUpChooser()
         WeakRef<SavePanel> weakThis(this);
         chooserView_ = make<EmbeddedWidgetView>(contentView()->bounds(), [weakThis] {
             QFileDialog* dialog = makeChooser(QFileDialog::AcceptSave);
+            // What a person types as the panel opens is the name (or, opening, the path).
+            if (auto* field = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                dialog->setFocusProxy(field);
             QObject::connect(dialog, &QDialog::accepted, dialog, [weakThis, dialog] {
                 SavePanel* panel = weakThis.get();
                 if (!panel)
@@ -148,6 +151,8 @@ void SavePanel::setUpChooser()
             return dialog;
         });
         contentView()->addSubview(*chooserView_, false, nullptr);
+        // The window's keys go to the chooser, as they would to the native panel.
+        setInitialFirstResponder(chooserView_.get());
     }
     QFileDialog* dialog = fileDialogOfView(chooserView_.get());
     dialog->setFileMode(QFileDialog::AnyFile);

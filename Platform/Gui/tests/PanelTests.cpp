@@ -92,6 +92,33 @@ TEST(SavePanels, AnExistingFileIsReplacedOnlyWhenThePersonAgrees)
     EXPECT_EQ(happenings, (std::vector<std::string> {"asked", "still open"}));
 }
 
+// A person opens the panel and types the name at once, then Return: the keys reach the name field
+// of the save panel and the path field of the open panel.
+TEST(SavePanels, TheNameTypedAsThePanelOpensIsTheOneSaved)
+{
+    TemporaryFolder folder;
+    std::ofstream(folder.path / "list.csv") << "a";
+    struct Case {
+        bool open;
+        QString typed;
+        const char* expectedName;
+    };
+    for (const Case& c : {Case {false, "Brief", "Brief.csv"}, {true, "list.csv", "list.csv"}}) {
+        Ref<SavePanel> panel = c.open ? Ref<SavePanel>(OpenPanel::openPanel()) : SavePanel::savePanel();
+        if (!c.open)
+            panel->setRequiredFileType("csv"_s.get());
+        auto type = after(0.1, ModalPanelRunLoopMode, [&] {
+            postText(*panel, c.typed);
+            postKey(*panel, Qt::Key_Return, Qt::NoModifier, "\r");
+            postKey(*panel, Qt::Key_Return, Qt::NoModifier, "\r", true);
+        });
+        auto safety = after(5, ModalPanelRunLoopMode, [] { Application::sharedApplication().stopModalWithCode(99); });
+        EXPECT_EQ(panel->runModalForDirectoryFile(folder.text().get(), nullptr), 1) << c.expectedName;
+        safety->invalidate();
+        EXPECT_EQ(panel->filename()->utf8(), (folder.path / c.expectedName).string());
+    }
+}
+
 TEST(OpenPanels, FoldersOnlyTakeFoldersAndTypesFilterFiles)
 {
     TemporaryFolder folder;

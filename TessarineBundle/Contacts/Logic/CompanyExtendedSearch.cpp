@@ -9,6 +9,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
+#include "TessarineBundle/Contacts/Logic/ContactsQualifiers.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ bool hasText(const String* text) { return text && text->length() > 0; }
 
 Ref<OVQualifier> caseInsensitiveLike(const char* key, const char* format, const String& text)
 {
-    return OVKeyValueQualifier::qualifierWithKey(*String::withUTF8(key), Selector("isLike:"), String::format(format, &text), false);
+    return contactsLikeQualifier(*String::withUTF8(key), format, text);
 }
 
 // Either every criterion or any of them; nil for none.

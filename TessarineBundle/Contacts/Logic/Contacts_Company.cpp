@@ -1,35 +1,52 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
 
-#include "Baserik/Logging/SRLog.h"
+#include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVChangePropertyRule.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Objects/OVSaveObjectRule.h"
 #include "Entavo/Qualifiers/OVComparisonMethods.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
+#include "Entavo/Qualifiers/OVQualifierGeneration.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Number.h"
+#include "TessarineBundle/Contacts/Logic/ContactsValues.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 
-#include <atomic>
 
 DEFINE_CLASS(Contacts_Company, Contacts_Contact,
     c.derivedKey("documentName", &Contacts_Company::documentName);
     c.derivedKey("shortDescription", &Contacts_Company::shortDescription);
-    c.derivedKey("pefcCertificationString", &Contacts_Company::pefcCertificationString););
+    c.derivedKey("pefcCertificationString", &Contacts_Company::pefcCertificationString);
+    c.derivedKey("categoriesString", &Contacts_Company::categoriesString);
+    c.derivedKey("productsString", &Contacts_Company::productsString););
 DEFINE_CLASS(Contacts_Business, Contacts_Company);
 
 namespace {
 
-// The default business's pattern ("Nord*"), nil when the setting is empty.
-Ref<String> defaultBusinessPattern()
+// The pattern of a default's name ("Nord*"), nil when the setting is empty.
+Ref<String> defaultNamePattern(const char* setting)
 {
-    Ref<String> setting = as<String>(UserDefaults::standardUserDefaults().objectForKey(*"Default_Business"_s));
-    return setting && setting->length() > 0 ? String::format("%@*", setting.get()) : nullptr;
+    Ref<String> name = as<String>(UserDefaults::standardUserDefaults().objectForKey(*String::withUTF8(setting)));
+    return name && name->length() > 0 ? String::format("%@*", name.get()) : nullptr;
+}
+
+Ref<String> defaultBusinessPattern() { return defaultNamePattern("Default_Business"); }
+
+Ref<String> namesJoined(OVObject& company, const char* key)
+{
+    auto names = MutableArray::array();
+    auto named = contactsArrayForKey(company, key);
+    for (const auto& element : named->elements())
+        if (auto name = element->valueForKey(*"name"_s))
+            names->addObject(name.get());
+    return names->componentsJoinedByString(*", "_s);
 }
 
 Object* lastNamedLike(const Array& objects, const String& pattern)
@@ -71,6 +88,21 @@ Ref<Object> Contacts_Company::pefcCertificationString(OVObject& company)
     return value >= 0 && value <= 2 ? String::withUTF8(texts[value]) : nullptr;
 }
 
+Ref<Object> Contacts_Company::categoriesString(OVObject& company) { return namesJoined(company, "companyCategories"); }
+
+Ref<Object> Contacts_Company::productsString(OVObject& company) { return namesJoined(company, "companyProducts"); }
+
+void Contacts_Company::didChangeProperty(const String& key, OVObject& company)
+{
+    if (key.isEqualToString(&*"companyCategories"_s))
+        company.invalidateDerivedPropertyNamed(*"categoriesString"_s);
+    else if (key.isEqualToString(&*"companyProducts"_s))
+        company.invalidateDerivedPropertyNamed(*"productsString"_s);
+    else if (key.isEqualToString(&*"backTo_Company_agencies"_s) && contactsValueIsSet(company.valueForKey(key).get()))
+        company.takeRole(*"Agency"_s);
+    Contacts_Contact::didChangeProperty(key, company);
+}
+
 Ref<Array> Contacts_Company::changePropertyRules()
 {
     static const Ref<Array> rules = [] {
@@ -108,17 +140,31 @@ Ref<OVObject> Contacts_Business::forceDefaultBusinessOnDisplayGroup(OVDisplayGro
     return Ref<OVObject>(as<OVObject>(chosen));
 }
 
+void Contacts_Business::forceBusinessOnDisplayGroup(OVDisplayGroup& businesses, OVDisplayGroup& profitCenters, bool selectOnly)
+{
+    OVEditingContext* context = businesses.dataSource()->editingContext();
+    auto employee = context ? currentEmployeeWithEditingContext(*context) : nullptr;
+    Ref<OVObject> profitCenter = employee ? as<OVObject>(employee->valueForKey(*"backTo_ProfitCenter_employees"_s)) : nullptr;
+    Ref<OVObject> business = profitCenter ? as<OVObject>(profitCenter->valueForKey(*"backTo_Business_profitCenters"_s)) : nullptr;
+    if (business) {
+        businesses.dataSource()->setAuxiliaryQualifier(qualifierForObject(*business->entity(), business.get()).get());
+        businesses.fetch();
+        profitCenters.dataSource()->setAuxiliaryQualifier(selectOnly ? nullptr : qualifierForObject(*profitCenter->entity(), profitCenter.get()).get());
+        profitCenters.fetch();
+        if (selectOnly)
+            profitCenters.selectObject(profitCenter.get());
+        return;
+    }
+    businesses.fetch();
+    if (auto pattern = defaultBusinessPattern())
+        if (Object* chosen = lastNamedLike(businesses.displayedObjects(), *pattern))
+            businesses.selectObject(chosen);
+    if (auto pattern = defaultNamePattern("Default_ProfitCenter"))
+        if (Object* chosen = lastNamedLike(profitCenters.displayedObjects(), *pattern))
+            profitCenters.selectObject(chosen);
+}
+
 Ref<OVObject> Contacts_Business::currentEmployeeWithEditingContext(OVEditingContext& context)
 {
-    static std::atomic<bool> logged {false};
-    // The employees' logic answers the operation on an instance of its class.
-    const Class* employees = Class::named("Contacts_Employee");
-    static const Selector current("currentEmployeeWithEditingContext:");
-    auto logic = employees ? employees->createInstance() : nullptr;
-    if (!logic || !logic->respondsToSelector(current)) {
-        if (!logged.exchange(true))
-            SRLog("The employees' logic (Contacts_Employee) is not in this program: no current employee");
-        return nullptr;
-    }
-    return Ref<OVObject>(as<OVObject>(logic->perform(current, {Ref<Object>(&context)}).get()));
+    return Contacts_Employee::currentEmployeeWithEditingContext(context);
 }

@@ -13,9 +13,15 @@ public:
     Ref<Object> documentName(OVObject& company);
     Ref<Object> shortDescription(OVObject& company);
     Ref<Object> pefcCertificationString(OVObject& company);
+    // The names of its categories and products, joined with ", ".
+    Ref<Object> categoriesString(OVObject& company);
+    Ref<Object> productsString(OVObject& company);
 
     Ref<Array> changePropertyRules() override;
     Ref<Array> saveObjectRules() override;
+    // New categories or products are listed anew; a company made another's agency takes the role
+    // "Agency"; then the contacts' cascade.
+    void didChangeProperty(const String& key, OVObject& company) override;
 };
 
 // Businesses: the firms the users themselves run. Forms select the default business, the one
@@ -27,6 +33,11 @@ public:
     // Fetches the group and selects the last displayed business the setting names; nil when it
     // names none.
     static Ref<OVObject> forceDefaultBusinessOnDisplayGroup(OVDisplayGroup& businesses);
-    // The current employee, when the employees' logic is in the program; logged once while not.
+    // The employee of the logged-on user (Contacts_Employee).
     static Ref<OVObject> currentEmployeeWithEditingContext(OVEditingContext& context);
+    // The current employee's profit centre shows only its business in the businesses and selects
+    // (selectOnly) or alone shows the centre in the profit centres; without one the settings
+    // "Default_Business" and "Default_ProfitCenter" select the last displayed of each whose name
+    // begins with them.
+    static void forceBusinessOnDisplayGroup(OVDisplayGroup& businesses, OVDisplayGroup& profitCenters, bool selectOnly = false);
 };

@@ -1,13 +1,23 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_Contact.h"
 
+#include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVChangePropertyRule.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
+#include "TessarineBundle/Contacts/Logic/ContactsAccounts.h"
+#include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_TelecommunicationKind.h"
+
+#include <string>
 
 DEFINE_CLASS(Contacts_Contact, OVCustomClassProtocol,
     c.derivedKey("documentName", &Contacts_Contact::documentName);
@@ -25,37 +35,56 @@ DEFINE_CLASS(Contacts_BranchOffice, Contacts_Contact);
 
 namespace {
 
-bool isSet(Object* value)
+// The contact's last telecommunication of the kind object.
+Ref<OVObject> lastTelecommunicationOfKind(OVObject& contact, OVObject& kind)
 {
-    if (!value || Null::isNull(value))
-        return false;
-    auto* number = as<Number>(value);
-    return !number || number->intValue() != 0;
+    auto wanted = kind.primaryKey();
+    Ref<OVObject> last;
+    auto telecommunications = contactsArrayForKey(contact, "telecommunications");
+    for (const auto& element : telecommunications->elements()) {
+        auto* telecommunication = as<OVObject>(element.get());
+        Ref<OVObject> itsKind = telecommunication ? as<OVObject>(telecommunication->valueForKey(*"kind"_s)) : nullptr;
+        if (itsKind && (itsKind.get() == &kind || ::isEqual(itsKind->primaryKey(), wanted)))
+            last = telecommunication;
+    }
+    return last;
 }
 
-Ref<Array> arrayFor(OVObject& contact, const char* key)
+Ref<OVObject> lastTelecommunicationOfPurpose(OVObject& contact, Contacts_TelecommunicationKind::Purpose purpose)
 {
-    Ref<Array> list = as<Array>(contact.valueForKey(*String::withUTF8(key)));
-    return list ? Ref<Array>(list) : Array::array();
+    OVEditingContext* context = contact.editingContext();
+    auto kind = context ? Contacts_TelecommunicationKind::kindWithEditingContext(purpose, *context) : nullptr;
+    return kind ? lastTelecommunicationOfKind(contact, *kind) : nullptr;
 }
 
 // The address of the contact's last telecommunication of the kind.
 Ref<Object> lastAddressOfKind(OVObject& contact, Contacts_TelecommunicationKind::Purpose purpose)
 {
-    OVEditingContext* context = contact.editingContext();
-    auto kind = context ? Contacts_TelecommunicationKind::kindWithEditingContext(purpose, *context) : nullptr;
-    if (!kind)
-        return nullptr;
-    auto wanted = kind->primaryKey();
-    Ref<Object> address;
-    for (const auto& element : arrayFor(contact, "telecommunications")->elements()) {
-        auto* telecommunication = as<OVObject>(element.get());
-        Ref<OVObject> itsKind = telecommunication ? as<OVObject>(telecommunication->valueForKey(*"kind"_s)) : nullptr;
-        if (itsKind && (itsKind.get() == kind.get() || ::isEqual(itsKind->primaryKey(), wanted)))
-            address = telecommunication->valueForKey(*"address"_s);
-    }
+    auto telecommunication = lastTelecommunicationOfPurpose(contact, purpose);
+    auto address = telecommunication ? telecommunication->valueForKey(*"address"_s) : nullptr;
     auto* text = as<String>(address.get());
     return text ? Ref<Object>(as<String>(text->copy())) : nullptr;
+}
+
+// The value at the key path when each step is a property of the model (an attribute, derived or
+// not, or a relationship) of the object reached so far; nil otherwise.
+Ref<Object> modelValueForKeyPath(OVObject& contact, const std::string& path)
+{
+    Ref<Object> value(&contact);
+    size_t from = 0;
+    while (from <= path.size()) {
+        size_t dot = path.find('.', from);
+        auto key = String::withUTF8(path.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+        auto* object = as<OVObject>(value.get());
+        OVEntity* entity = object ? object->entity() : nullptr;
+        if (!entity || key->length() == 0 || (!entity->findAttributeNamed(*key) && !entity->findRelationshipNamed(*key)))
+            return nullptr;
+        value = object->valueForKey(*key);
+        if (dot == std::string::npos)
+            break;
+        from = dot + 1;
+    }
+    return value && !Null::isNull(value.get()) ? value : nullptr;
 }
 
 // The domestic account when the country is missing or German.
@@ -69,6 +98,74 @@ Ref<Object> accountByCountry(OVObject& contact, const char* domestic, const char
 
 } // namespace
 
+bool Contacts_Contact::contactReadyForUse(OVObject& contact)
+{
+    return !UserDefaults::standardUserDefaults().boolForKey(*"ContactQualificationRequired"_s)
+        || contactsValueIsSet(contact.valueForKey(*"isQualifiedContact"_s).get());
+}
+
+Ref<Object> Contacts_Contact::phoneRemarkForContact(OVObject& contact)
+{
+    auto telecommunication = lastTelecommunicationOfPurpose(contact, Contacts_TelecommunicationKind::Phone);
+    return telecommunication ? telecommunication->valueForKey(*"remark"_s) : nullptr;
+}
+
+Ref<String> Contacts_Contact::textAfterFillingPlaceHoldersWithContact(const String& text, OVObject& contact)
+{
+    std::string filled = text.utf8();
+    size_t from = 0;
+    while (true) {
+        size_t open = filled.find('<', from);
+        size_t close = open == std::string::npos ? std::string::npos : filled.find('>', open + 1);
+        if (close == std::string::npos)
+            break;
+        auto value = modelValueForKeyPath(contact, filled.substr(open + 1, close - open - 1));
+        if (!value) {
+            from = close + 1;
+            continue;
+        }
+        std::string inserted = value->description()->utf8();
+        filled.replace(open, close + 1 - open, inserted);
+        from = open + inserted.size();
+    }
+    return String::withUTF8(filled);
+}
+
+void Contacts_Contact::addPhoneToContact(const String* number, OVObject& contact)
+{
+    OVEditingContext* context = contact.editingContext();
+    if (context)
+        addAddressKindToContact(number, Contacts_TelecommunicationKind::phoneKindWithEditingContext(*context).get(), contact);
+}
+
+void Contacts_Contact::addAddressKindToContact(const String* address, OVObject* kind, OVObject& contact)
+{
+    OVEditingContext* context = contact.editingContext();
+    if (!context || !contactsHasText(const_cast<String*>(address)))
+        return;
+    auto telecommunication = context->createObjectForEntity(context->entityNamed(*"Contacts_Telecommunication"_s, false).get());
+    if (!telecommunication)
+        return;
+    context->insertObject(*telecommunication);
+    contact.addObjectToBothSidesOfRelationshipWithKey(telecommunication.get(), *"telecommunications"_s);
+    telecommunication->takeValueForKey(const_cast<String*>(address), *"address"_s);
+    telecommunication->takeValueForKey(kind, *"kind"_s);
+}
+
+void Contacts_Contact::setAddressKindInContact(const String* address, int kind, OVObject& contact)
+{
+    OVEditingContext* context = contact.editingContext();
+    auto kindObject = context ? context->objectForEntityName(*"Contacts_TelecommunicationKind"_s, *"kind"_s, Number::numberWithInt(kind).get()) : nullptr;
+    if (!kindObject) {
+        SRLog("No tele kind %d", kind);
+        return;
+    }
+    if (auto last = lastTelecommunicationOfKind(contact, *kindObject))
+        last->takeValueForKey(const_cast<String*>(address), *"address"_s);
+    else
+        addAddressKindToContact(address, kindObject.get(), contact);
+}
+
 Ref<Object> Contacts_Contact::documentName(OVObject&) { return nullptr; }
 
 Ref<Object> Contacts_Contact::phone(OVObject& contact) { return lastAddressOfKind(contact, Contacts_TelecommunicationKind::Phone); }
@@ -81,7 +178,8 @@ Ref<Object> Contacts_Contact::web(OVObject& contact) { return lastAddressOfKind(
 
 Ref<Object> Contacts_Contact::email(OVObject& contact)
 {
-    for (const auto& element : arrayFor(contact, "telecommunications")->elements()) {
+    auto telecommunications = contactsArrayForKey(contact, "telecommunications");
+    for (const auto& element : telecommunications->elements()) {
         auto address = element->valueForKey(*"address"_s);
         auto* text = as<String>(address.get());
         if (text && text->rangeOfString(*"@"_s).found() && !text->rangeOfString(*" "_s).found())
@@ -102,7 +200,8 @@ Ref<Object> Contacts_Contact::timeTableDescription(OVObject& contact)
 Ref<Object> Contacts_Contact::commaSeparatedContactClassesString(OVObject& contact)
 {
     auto names = MutableArray::array();
-    for (const auto& element : arrayFor(contact, "contactClasses")->elements())
+    auto contactClasses = contactsArrayForKey(contact, "contactClasses");
+    for (const auto& element : contactClasses->elements())
         if (auto name = element->valueForKey(*"name"_s))
             names->addObject(name.get());
     return names->componentsJoinedByString(*", "_s);
@@ -157,14 +256,31 @@ void Contacts_Contact::didChangeProperty(const String& key, OVObject& contact)
 {
     constexpr int32_t sixLowestPrivileges = 63;
     if (key.isEqualToString(&*"private"_s)) {
-        if (isSet(contact.valueForKey(key).get()))
+        if (contactsValueIsSet(contact.valueForKey(key).get()))
             contact.withDrawPrivileges(sixLowestPrivileges);
         else
             contact.grantPrivileges(sixLowestPrivileges);
+    } else if (key.isEqualToString(&*"allowOverdraft"_s) || key.isEqualToString(&*"creditLimit"_s)) {
+        if (auto debitor = Contacts_Debitor::debitorForContact(contact))
+            Contacts_Debitor::validateDubiosityOfDebitor(*debitor);
     } else if (key.isEqualToString(&*"dsgvoConfirmationDate"_s)) {
-        const bool confirmed = isSet(contact.valueForKey(key).get());
+        const bool confirmed = contactsValueIsSet(contact.valueForKey(key).get());
         contact.takeValueForKey(confirmed ? Number::numberWithInt(1).get() : nullptr, *"dsgvoConfirmed"_s);
     }
+}
+
+std::shared_ptr<Exception> Contacts_Contact::validateForDelete(OVObject& contact)
+{
+    static const auto layerObjects = "RegioGraph_RegioGraphLayer_objects"_s;
+    OVEditingContext* context = contact.editingContext();
+    auto key = contact.primaryKey();
+    if (!context || !key || !context->entityNamed(*layerObjects, false))
+        return nullptr;
+    auto onMaps = OVKeyValueQualifier::qualifierWithKey(*"txobjectId"_s, Selector("isEqualTo:"), key);
+    auto entries = context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(layerObjects.get(), onMaps, nullptr));
+    for (const auto& entry : entries->elements())
+        context->deleteObject(static_cast<OVObject&>(*entry));
+    return nullptr;
 }
 
 void Contacts_BranchOffice::awakeFromFetchInEditingContext(OVEditingContext&, OVObject& branchOffice)

@@ -8,6 +8,21 @@
 class Contacts_Contact : public OVCustomClassProtocol {
     OBJECT_CLASS(Contacts_Contact)
 public:
+    // YES unless contacts must be qualified ("ContactQualificationRequired") and this one is not.
+    static bool contactReadyForUse(OVObject& contact);
+    // The remark of the contact's last phone number.
+    static Ref<Object> phoneRemarkForContact(OVObject& contact);
+    // The template with each "<key path>" replaced by the text of the contact's value there, when
+    // it has one; a path follows only the model's attributes, relationships and derived keys, so a
+    // placeholder naming anything else stays as it is. Inserted text is not scanned again.
+    static Ref<String> textAfterFillingPlaceHoldersWithContact(const String& text, OVObject& contact);
+    static void addPhoneToContact(const String* number, OVObject& contact);
+    // A new telecommunication of the kind; an empty address adds none.
+    static void addAddressKindToContact(const String* address, OVObject* kind, OVObject& contact);
+    // The last telecommunication of the kind numbered so gets the address, else a new one is added;
+    // no kind of the number: nothing changes (logged).
+    static void setAddressKindInContact(const String* address, int kind, OVObject& contact);
+
     // Derived values.
     Ref<Object> documentName(OVObject& contact);
     Ref<Object> phone(OVObject& contact);
@@ -29,9 +44,13 @@ public:
     bool shouldChangeProperty(const String& key, OVObject& contact) override;
     // While the contact is qualified, its attributes are locked but for the exempt ones.
     Ref<Array> changePropertyRules() override;
-    // A private contact loses the six lowest privileges, a public one gets them back; a data
-    // protection consent date sets "dsgvoConfirmed", its removal clears it.
+    // A private contact loses the six lowest privileges, a public one gets them back; a new
+    // credit limit or overdraft permission judges the contact's debitor again; a data protection
+    // consent date sets "dsgvoConfirmed", its removal clears it.
     void didChangeProperty(const String& key, OVObject& contact) override;
+    // Takes the contact off the maps of the map-layer module, when the program has it; never
+    // refuses.
+    std::shared_ptr<Exception> validateForDelete(OVObject& contact) override;
 
 protected:
     // The qualified-contact lock.

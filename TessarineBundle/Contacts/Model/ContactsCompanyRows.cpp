@@ -126,6 +126,13 @@ void addCompanyRows(ContactsMetaRows& rows)
     rows.addRelationship(*company, "branchOffices", TXCategory::AttributesWithBack, "Contacts_BranchOffice");
     rows.addRelationship(*company, "companyContacts", TXCategory::ReferencesWithBack, "Contacts_Person");
     rows.addRole(*company, "Agency");
+    // What a company deals in, named in lists; the companies acting as its agencies.
+    rows.addClass("CompanyCategory", nullptr, {{"name", "String"}});
+    rows.addClass("CompanyProduct", nullptr, {{"name", "String"}});
+    rows.addRelationship(*company, "companyCategories", TXCategory::ManyToMany, "Contacts_CompanyCategory");
+    rows.addRelationship(*company, "companyProducts", TXCategory::ManyToMany, "Contacts_CompanyProduct");
+    rows.addDerived(*company, {{"categoriesString", "String"}, {"productsString", "String"}});
+    rows.addRelationship(*company, "agencies", TXCategory::ReferencesWithBack, "Contacts_Company");
     rows.addClass("Business", company.get(), {{"prefix", "String"}});
 
     rows.addForm("Companies", ContactsFormIdentifiers::companies, companiesForm);

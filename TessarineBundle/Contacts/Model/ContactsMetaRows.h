@@ -68,3 +68,5 @@ void addCompanyRows(ContactsMetaRows& rows);
 void addCountryRows(ContactsMetaRows& rows);
 void addTaxAndTelecommunicationRows(ContactsMetaRows& rows);
 void addCompanySearchRows(ContactsMetaRows& rows);
+void addEventRows(ContactsMetaRows& rows);
+void addEmployeeRows(ContactsMetaRows& rows);

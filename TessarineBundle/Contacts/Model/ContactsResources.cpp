@@ -25,6 +25,8 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addCountryRows(rows);
     addTaxAndTelecommunicationRows(rows);
     addCompanySearchRows(rows);
+    addEventRows(rows);
+    addEmployeeRows(rows);
     // The resource carries no time of change: the database that imports it stamps its own.
     for (const auto& txclass : rows.classes().elements())
         static_cast<OVObject&>(*txclass).forceValue(nullptr, "modified"_s.get());

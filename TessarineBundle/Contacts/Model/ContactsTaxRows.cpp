@@ -14,8 +14,9 @@ constexpr const char* taxKindsForm = R"({
     filesOwner = { identifier = -2; className = FBMarkupController; };
     displayGroups = ({ identifier = 1; entityName = Contacts_TaxKind; fetchOnLoad = 1; });
     elements = (
-        { identifier = 2; kind = TableView; rect = "0,0,440,220"; columns = ({ key = name; label = Name; width = 200; editable = 1; },
-            { key = kind; label = Kind; width = 80; editable = 1; }, { key = rate; label = Rate; width = 80; editable = 1; },
+        { identifier = 2; kind = TableView; rect = "0,0,440,220"; columns = ({ key = name; label = Name; width = 140; editable = 1; },
+            { key = denotation; label = Denotation; width = 100; editable = 1; },
+            { key = kind; label = Kind; width = 60; editable = 1; }, { key = rate; label = Rate; width = 60; editable = 1; },
             { key = isDefault; label = Default; width = 60; editable = 1; }); },
         { identifier = 3; kind = Button; rect = "0,0,90,24"; title = New; },
         { identifier = 4; kind = Button; rect = "0,0,90,24"; title = Delete; },
@@ -37,12 +38,15 @@ void addTaxAndTelecommunicationRows(ContactsMetaRows& rows)
 {
     auto taxKind = rows.addClass("TaxKind", nullptr, {{"name", "String"}, {"kind", "Integer"}, {"isDefault", "Integer"}});
     rows.addHistory(*taxKind, "rate", "Float");
+    // "S-0" marks the zero kind, "S-19" the default one.
+    rows.addAttributes(*taxKind, {{"denotation", "String"}});
     rows.addDerived(*rows.addClass("TelecommunicationKind", nullptr, {{"name", "String"}, {"kind", "Integer"}}), {{"ruvDenotation", "String"}});
     rows.addClass("ProfitCenter", nullptr, {{"name", "String"}, {"shortName", "String"}});
     rows.addRelationship(rows.classNamed("Business"), "profitCenters", TXCategory::AttributesWithBack, "Contacts_ProfitCenter");
 
     rows.addForm("Tax Kinds", ContactsFormIdentifiers::taxKinds, taxKindsForm);
     for (auto [key, english, german] : {std::tuple {"Tax Kinds", "Tax Kinds", "Steuerarten"}, {"Rate", "Rate", "Satz"},
-             {"Default", "Default", "Standard"}})
+             {"Default", "Default", "Standard"},
+             {"Denotation", "Denotation", "Bezeichnung"}})
         rows.addTranslation(key, english, german);
 }

@@ -1,0 +1,60 @@
+// Calendar events in one table, one class per kind: so far the general holidays, with their form
+// and its import of iCalendar files, vacations and illnesses.
+
+#include "Entavo/MetaObjects/TXClass.h"
+#include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
+#include "TessarineBundle/Contacts/Model/ContactsMetaRows.h"
+
+#include <tuple>
+
+namespace {
+
+// The holidays with their day, time and yearly repetition (iteration 4); Import reads a calendar
+// file into the list, Save stores it.
+constexpr const char* generalHolidaysForm = R"({
+    identifier = CONTACTS-GENERAL-HOLIDAYS; name = "Public Holidays"; title = "Public Holidays"; size = "560,420";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 40; className = GeneralHolidaysController; });
+    displayGroups = ({ identifier = 1; entityName = Contacts_GeneralHoliday; fetchOnLoad = 1; });
+    elements = (
+        { identifier = 2; kind = TableView; rect = "0,0,540,300"; columns = ({ key = subject; label = Subject; width = 280; editable = 1; },
+            { key = date; label = Date; width = 120; editable = 1; type = 2; format = "%d.%m.%Y"; }, { key = iteration; label = Iteration; width = 80; editable = 1; }); },
+        { identifier = 3; kind = Button; rect = "0,0,90,24"; title = New; },
+        { identifier = 4; kind = Button; rect = "0,0,90,24"; title = Delete; },
+        { identifier = 5; kind = Button; rect = "0,0,90,24"; title = Save; },
+        { identifier = 6; kind = Button; rect = "0,0,90,24"; title = Import; },
+        { identifier = 8; kind = Box; boxType = 1; elements = (3, 4, 5, 6); },
+        { identifier = 9; kind = Box; boxType = 2; elements = (2, 8); }
+    );
+    connections = (
+        { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
+        { kind = Action; owner = 3; target = 1; aspect = action; outlet = "@insert"; },
+        { kind = Action; owner = 4; target = -2; aspect = action; outlet = "deleteObject:"; },
+        { kind = Action; owner = 5; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Action; owner = 6; target = 40; aspect = action; outlet = "import:"; },
+        { kind = Outlet; owner = 40; target = 1; aspect = holidayDisplayGroup; }
+    );
+})";
+
+} // namespace
+
+void addEventRows(ContactsMetaRows& rows)
+{
+    auto event = rows.addClass("Event", nullptr,
+        {{"date", "DateTime"}, {"toDate", "DateTime"}, {"time", "DateTime"}, {"toTime", "DateTime"}, {"subject", "String"},
+            {"private", "Integer"}, {"privileges", "Integer"}, {"leadtime", "Float"}, {"iteration", "Integer"}, {"iCalUniqueID", "String"}});
+    rows.addRelationship(*event, "contact", TXCategory::Reference, "Contacts_Contact");
+    rows.addRelationship(*event, "owner", TXCategory::Reference, "_User_");
+    rows.addRelationship(*event, "employee", TXCategory::Reference, "Contacts_Employee");
+    rows.addClass("GeneralHoliday", event.get());
+    // Vacations, approved by an employee, and illnesses count working days.
+    auto vacation = rows.addClass("Holiday", event.get());
+    rows.addRelationship(*vacation, "approvedBy", TXCategory::Reference, "Contacts_Employee");
+    rows.addDerived(*vacation, {{"vacationDays", "Float"}});
+    rows.addDerived(*rows.addClass("Illness", event.get()), {{"illnessDays", "Float"}});
+
+    rows.addForm("Public Holidays", ContactsFormIdentifiers::generalHolidays, generalHolidaysForm);
+    for (auto [key, english, german] : {std::tuple {"Public Holidays", "Public Holidays", "Feiertage"}, {"Subject", "Subject", "Betreff"},
+             {"Iteration", "Iteration", "Wiederholung"}})
+        rows.addTranslation(key, english, german);
+}
