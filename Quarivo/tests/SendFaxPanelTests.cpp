@@ -142,6 +142,8 @@ TEST_F(SendFaxPanelTest, NothingIsSentWithoutCompanyNumberDataOrServer)
     panel->setCompanyFaxNumberPdfData(text("Acme").get(), text("030 1234").get(), nullptr);
     EXPECT_FALSE(panelIsShown()) << "no data: no panel";
     EXPECT_EQ(Application::beepCount(), beeps + 1);
+    EXPECT_EQ(panel->companyField()->stringValue()->utf8(), "") << "and nothing else";
+    EXPECT_FALSE(panel->pdfData());
 
     panel->setCompanyFaxNumberPdfData(nullptr, nullptr, faxDocumentOf(offer).get());
     send("", "030 1234");
