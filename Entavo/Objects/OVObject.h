@@ -458,7 +458,8 @@ public:
     // The objects the link rows lead to, of the property's links only when one is given.
     Ref<Array> linkedObjectsForProperty(OVObject* property);
     bool linkObject(OVObject& object) { return linkObject(object, nullptr); }
-    // Raises InternalInconsistencyException when the two objects are linked already.
+    // Raises InternalInconsistencyException when the two objects are linked already, or when the
+    // class of either keeps no links; nothing is inserted then.
     bool linkObject(OVObject& object, OVObject* property);
 
 protected:

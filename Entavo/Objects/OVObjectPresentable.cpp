@@ -146,6 +146,13 @@ Ref<Array> OVObject::linkedObjectsForProperty(OVObject* property)
 bool OVObject::linkObject(OVObject& object, OVObject* property)
 {
     SRLog("linkObject %@ property %@", &object, property);
+    // The link row hangs between the source's "sources" and the destination's "destinations": an
+    // object of a class without them (a meta row) would leave the row inserted but unattached.
+    for (auto [linked, key] : {std::pair<OVObject*, const char*> {this, "sources"}, {&object, "destinations"}}) {
+        OVEntity* entity = linked->entity();
+        if (!entity || !entity->findRelationshipNamed(*String::withUTF8(key)))
+            throw InternalInconsistencyException(String::format("Objects of %@ cannot be linked with other objects.", entity ? entity->name().get() : nullptr));
+    }
     auto otherKey = object.valueForKey("txobjectId"_key);
     for (const auto& row : linkRowsOf(*this)) {
         if (::isEqual(row->valueForKey("backToTXObjectdestinationsId"_key).get(), otherKey.get()))

@@ -162,6 +162,19 @@ TEST(ObjectMetaExtensions, LinksAreUniquePerPairWhateverTheProperty)
     EXPECT_EQ(as<Array>(shop->relations())->count(), 2u);
 }
 
+TEST(ObjectMetaExtensions, AnObjectOfAClassWithoutLinksIsLinkedToNothing)
+{
+    PresentableFixture fixture;
+    auto shop = fixture.insert("Test_Shop");
+    auto language = fixture.insert("TXLanguage");
+    ASSERT_TRUE(language->entity()->allRelationships().empty());
+    const size_t registered = fixture.context->registeredObjects().count();
+    EXPECT_THROW(language->linkObject(*shop), InternalInconsistencyException) << "as the source";
+    EXPECT_THROW(shop->linkObject(*language), InternalInconsistencyException) << "as the destination";
+    EXPECT_EQ(fixture.context->registeredObjects().count(), registered) << "no link row left behind";
+    EXPECT_EQ(as<Array>(shop->relations())->count(), 0u);
+}
+
 TEST(ObjectMetaExtensions, NewMetaObjectsGetDistinctIdentifications)
 {
     PresentableFixture fixture;

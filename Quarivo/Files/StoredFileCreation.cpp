@@ -65,14 +65,15 @@ Ref<Array> storedFilesNamed(OVEditingContext& context, const String& filename)
 // The person's choice when an object of that name or identifier is stored already.
 enum class StoredAlready { Skip, StoreIntoIt, MakeNew };
 
+// The buttons do what their texts say in the file and the e-mail question alike.
 StoredAlready askAboutStoredObject(int question, const String& subject)
 {
     const long answer = SRRunAlertPanel(Quarivo::text("Attention").get(), quarivoMessageWith(question, &subject).get(),
         Quarivo::message(5).get(), Quarivo::message(22).get(), Quarivo::message(25).get());
     if (answer == 0)
-        return question == 21 ? StoredAlready::StoreIntoIt : StoredAlready::MakeNew;
+        return StoredAlready::StoreIntoIt;
     if (answer == -1)
-        return question == 21 ? StoredAlready::MakeNew : StoredAlready::StoreIntoIt;
+        return StoredAlready::MakeNew;
     return StoredAlready::Skip;
 }
 

@@ -6,6 +6,7 @@
 #include "Quarivo/tests/FormTableViewTestSupport.h"
 #include "Quarivo/tests/PromisedFilesTestSupport.h"
 
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/MetaObjects/TXClass.h"
@@ -360,6 +361,39 @@ TEST_F(DesktopLinkTest, TwoObjectsAreLinkedByThePickedRelationshipOrGenerically)
     EXPECT_EQ(Application::beepCount(), beeps + 1) << "only object items link";
     EXPECT_EQ(linkedTo(*carl).size(), 0u);
     EXPECT_TRUE(applicationContext().hasChanges()) << "nothing is saved here";
+}
+
+// Links the objects refuse are told with their reason and change nothing: the pair is linked
+// generically already, or the source's class has no relationship at all (a meta row), so no panel
+// is offered and a generic link has nowhere to hang.
+TEST_F(DesktopLinkTest, ALinkTheObjectsRefuseIsToldWithItsReason)
+{
+    auto file = insertObject("Contacts_File", "agenda");
+    auto language = TXBase::insertRow(applicationContext(), "TXLanguage");
+    save();
+    Ref<EnterpriseObject> fileItem = itemOf(*file, makePoint(100, 300));
+    Ref<EnterpriseObject> languageItem = itemOf(*language, makePoint(300, 300));
+    Ref<EnterpriseObject> person = itemOf(*carl, makePoint(300, 100));
+    std::vector<std::string> told;
+    SRErrorManager::setOutputStep([&told](const String& message) { told.push_back(message.utf8()); });
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        RelationPanelAnswer answer("class", "Link");
+        link(*fileItem, *person);
+    }
+    ASSERT_EQ(linkedTo(*file), std::vector<OVObject*> {carl.get()}) << "linked once";
+    save();
+    {
+        RelationPanelAnswer answer("class", "Link");
+        link(*languageItem, *person);
+        EXPECT_TRUE(answer.shown.empty()) << "no relationship to offer";
+    }
+    SRErrorManager::setOutputStep(nullptr);
+    const std::string twice = "The object " + textOfValue(carl->valueForKey("txobjectId"_key).get()) + " is already linked with the object "
+        + textOfValue(file->valueForKey("txobjectId"_key).get()) + ".";
+    EXPECT_EQ(told, (std::vector<std::string> {twice, "Objects of TXLanguage cannot be linked with other objects."}));
+    EXPECT_FALSE(applicationContext().hasChanges()) << "no link row left behind";
+    EXPECT_EQ(linkedTo(*carl).size(), 0u);
+    EXPECT_FALSE(view().rubberPath());
 }
 
 TEST_F(DesktopDropTest, TheClassPanelListsTheClassesAndMakesNewObjects)

@@ -25,6 +25,7 @@
 #include "Quarivo/tests/FormViewsTestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 
 #include <atomic>
@@ -250,6 +251,10 @@ AlertAnswers::AlertAnswers()
         if (!button)
             return;
         ++shown;
+        std::string shownText;
+        for (QLabel* label : button->window()->findChildren<QLabel*>())
+            shownText += (shownText.empty() ? "" : "\n") + label->text().toStdString();
+        texts.push_back(shownText);
         if (pending.empty())
             ++unexpected;
         else

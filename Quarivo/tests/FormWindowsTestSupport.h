@@ -127,6 +127,8 @@ public:
     void answer(std::vector<std::string> titles) { pending = std::move(titles); }
     int shown = 0;
     int unexpected = 0;
+    // The texts of each alert answered, its lines joined by line feeds.
+    std::vector<std::string> texts;
 
 private:
     Ref<Timer> timer;

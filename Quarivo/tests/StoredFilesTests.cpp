@@ -5,6 +5,7 @@
 #include "Quarivo/tests/FormWindowsTestSupport.h"
 
 #include "Baserik/Errors/SRAlertPanel.h"
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/ServiceProcess.h"
 #include "Baserik/tests/SocketTestSupport.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
@@ -238,6 +239,107 @@ TEST_F(MappedStoreTest, DroppedFilesAreCopiedIntoTheStoreAndReplacedItemsKeptAsV
     EXPECT_EQ(fileText(std::filesystem::path(store.path->utf8()) / storeName(made->objectAtIndex(0)) / "one.jpg"), "jpeg");
 }
 
+// The messages the file road tells the person, in order.
+class ToldMessages {
+public:
+    ToldMessages()
+    {
+        SRErrorManager::setOutputStep([this](const String& message) { told.push_back(message.utf8()); });
+    }
+    ~ToldMessages() { SRErrorManager::setOutputStep(nullptr); }
+    std::vector<std::string> told;
+};
+
+class DroppedMailsTest : public MappedStoreTest {
+protected:
+    Ref<Array> dropMail(OVEditingContext& context, const std::string& path, const std::string& mail)
+    {
+        auto mails = Dictionary::withEntries({{text(path.c_str()), Ref<Object>(dataOfText(mail))}});
+        return createFilesFromPathToEMLDataDic(*unusedManager, *mails, context);
+    }
+
+    const std::string offer = (dropped / "offer.eml")->utf8();
+    const std::string offerText = "From: Ann <ann@example.org>\nMessage-ID: <77@example.org>\nSubject: Offer\n\nHello\n";
+};
+
+TEST_F(DroppedMailsTest, AStoredIdentifierIsAskedAboutOnce)
+{
+    Ref<Array> made = dropMail(applicationContext(), offer, offerText);
+    ASSERT_EQ(made->count(), 1u);
+    Ref<OVObject> stored(as<OVObject>(made->objectAtIndex(0)));
+    save();
+
+    ToldMessages messages;
+    AlertAnswers answers;
+    answers.answer({"Skip"});
+    EXPECT_EQ(dropMail(applicationContext(), offer, offerText)->count(), 0u) << "the default button skips";
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("An e-mail with the identifier <77@example.org> is stored already."), std::string::npos) << answers.texts[0];
+
+    answers.answer({"Replace Its Contents"});
+    made = dropMail(applicationContext(), offer, offerText + "Regards\n");
+    ASSERT_EQ(made->count(), 1u);
+    EXPECT_EQ(made->objectAtIndex(0), stored.get()) << "stored into the e-mail, as the button says";
+    EXPECT_EQ(storedItems().at(storeName(stored.get())), offerText + "Regards\n");
+    EXPECT_EQ(storedItems().at(storeName(stored.get()) + ".version"), offerText);
+
+    answers.answer({"Store Beside It"});
+    made = dropMail(applicationContext(), offer, offerText);
+    ASSERT_EQ(made->count(), 1u);
+    EXPECT_NE(made->objectAtIndex(0), stored.get()) << "a second e-mail of the identifier";
+    save();
+    EXPECT_EQ(dropMail(applicationContext(), offer, offerText)->count(), 0u);
+    EXPECT_EQ(messages.told, std::vector<std::string> {"Several stored files are named offer.eml: it is skipped."}) << "without a question";
+    EXPECT_EQ(answers.shown, 3);
+    EXPECT_EQ(answers.unexpected, 0);
+}
+
+TEST_F(DroppedMailsTest, AFolderWithASpaceOrAMailWithoutIdentifierStoresNothing)
+{
+    std::filesystem::create_directory(dropped.path->utf8() + "/my mail");
+    ToldMessages messages;
+    AlertAnswers answers;
+    const std::string spaced = (dropped / "my mail/offer.eml")->utf8();
+    EXPECT_EQ(dropMail(applicationContext(), spaced, offerText)->count(), 0u);
+    EXPECT_EQ(messages.told, std::vector<std::string> {"The e-mail in " + (dropped / "my mail")->utf8()
+        + " is skipped: the path of its folder holds a space."});
+    EXPECT_EQ(dropMail(applicationContext(), offer, "From: ann@example.org\nSubject: Offer\n\nHello\n")->count(), 0u);
+    EXPECT_EQ(messages.told.size(), 1u) << "a mail without identifier is skipped silently";
+    EXPECT_EQ(answers.shown, 0);
+    EXPECT_TRUE(storedItems().empty());
+}
+
+// Storing into a stored file or e-mail, or beside it, changes what another user keeps: only with
+// the right to update it (23). An object another user may not even read is not found at all.
+TEST_F(DroppedMailsTest, ChangingWhatIsStoredNeedsTheUpdateRight)
+{
+    for (Ref<Array> made : {drop({"minutes.txt"}), dropMail(applicationContext(), offer, offerText)}) {
+        ASSERT_EQ(made->count(), 1u);
+        // Everybody may read it, only its owner change it.
+        as<OVObject>(made->objectAtIndex(0))->grantPrivileges(1);
+    }
+    save();
+    Ref<OVDatabaseConnection> bert = logOnAs("bert");
+    ASSERT_TRUE(bert);
+    OVEditingContext& bertsContext = *bert->editingContext();
+    const auto before = storedItems();
+    ToldMessages messages;
+    AlertAnswers answers;
+    for (const char* button : {"Replace Its Contents", "Store Beside It"}) {
+        SCOPED_TRACE(button);
+        messages.told.clear();
+        answers.answer({button});
+        Array::Elements paths {dropped / "minutes.txt"};
+        EXPECT_EQ(createFilesFromFilenamesPropertyList(*unusedManager, *Array::withElements(std::move(paths)), bertsContext, nullptr, false)->count(), 0u);
+        answers.answer({button});
+        EXPECT_EQ(dropMail(bertsContext, offer, offerText)->count(), 0u);
+        EXPECT_EQ(messages.told, (std::vector<std::string> {"You may not change the stored file minutes.txt: it is skipped.",
+                                     "You may not change the stored file offer.eml: it is skipped."}));
+    }
+    EXPECT_EQ(answers.shown, 4);
+    EXPECT_EQ(storedItems(), before);
+}
+
 // The blob service on a free port as a remote store.
 class CheckedOutFilesTest : public StoredFilesTest {
 protected:
@@ -442,6 +544,40 @@ TEST_F(CheckedOutFilesTest, TheStoreModesDecideWhichCopyOpens)
         EXPECT_TRUE(isWatchingFile(*manager, *idOf(*plan)));
         ASSERT_TRUE(releaseFile(*manager, *idOf(*plan), *text(user.c_str())));
     }
+}
+
+// A file the store cannot date opens only through the store's own answer; a cached copy that
+// cannot be brought up to date is told (59) and not opened.
+TEST_F(CheckedOutFilesTest, ACachedCopyOpensOnlyWhenItsAgeIsKnownAndItCouldBeWritten)
+{
+    ScratchFolder cache;
+    ScopedUserDefault cached {"BlobService_ROOT", cache.path};
+    ScopedUserDefault storage {"BlobService_STORAGE", "Cached"_s};
+    auto draft = storedFile("draft.txt", nullptr);
+    const std::filesystem::path copy = std::filesystem::path(cache.path->utf8()) / textOfValue(draft->valueForKey("externalName"_key).get());
+    ASSERT_FALSE(manager->modificationTimestampForFileWithFileId(*idOf(*draft))) << "the service does not hold it";
+    const unsigned long beeps = Application::beepCount();
+    EXPECT_FALSE(openFile(*manager, *draft));
+    EXPECT_EQ(Application::beepCount(), beeps + 1) << "neither time known";
+    EXPECT_TRUE(launcher.calls.empty());
+
+    std::ofstream(copy) << "kept here";
+    EXPECT_FALSE(openFile(*manager, *draft)) << "the store's time unknown: the store, which does not hold it, gives no path";
+    EXPECT_EQ(Application::beepCount(), beeps + 1);
+    EXPECT_TRUE(launcher.calls.empty());
+    EXPECT_EQ(fileText(copy), "kept here") << "the cached copy left as it is";
+    EXPECT_FALSE(isWatchingFile(*manager, *idOf(*draft)));
+
+    auto plan = serviceFile("plan.txt", "the plan");
+    const std::filesystem::path planCopy = std::filesystem::path(cache.path->utf8()) / textOfValue(plan->valueForKey("externalName"_key).get());
+    std::filesystem::create_directory(planCopy);
+    std::filesystem::last_write_time(planCopy, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    ToldMessages messages;
+    const size_t launched = launcher.calls.size();
+    EXPECT_FALSE(openFile(*manager, *plan));
+    EXPECT_EQ(messages.told, std::vector<std::string> {"The cached copy " + planCopy.string() + " cannot be written."});
+    EXPECT_EQ(launcher.calls.size(), launched);
+    EXPECT_FALSE(isWatchingFile(*manager, *idOf(*plan)));
 }
 
 } // namespace
