@@ -19,6 +19,7 @@ class GSWindow;
 class SRConnectionPageController;
 class UIComponent;
 class UIConnection;
+class UIControl;
 
 // The base of the carrier inspectors: the subclass's form (smibName) is the attributes page
 // (tag 0), the connections page shared by every kind is the second (tag 1). The connections page
@@ -117,6 +118,8 @@ private:
     Ref<ComponentCarrier> componentCarrier_;
     Ref<UIComponent> component_;
     std::vector<std::string> propertyPath_;
+    // The outlets of column 1 as last loaded, sorted.
+    Ref<Array> outletsShown_;
     bool browserArrowClicked_ = false;
     int currentTag_ = 0;
     Ref<View> cachedContentView_;
