@@ -61,7 +61,6 @@ DEFINE_CLASS(SRSubFormInspector, SRComponentInspector,
     OUTLET_SETTER(SRSubFormInspector, ModalSwitch, modalSwitch);
     c.method("extractValues", &SRSubFormInspector::extractValues););
 
-#undef OUTLET_SETTER
 
 namespace {
 

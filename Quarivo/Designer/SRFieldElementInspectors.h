@@ -143,4 +143,3 @@ public:
     void controlTextDidChange(Notification* notification) override { extractValues(); }
 };
 
-#undef INSPECTOR_OUTLET

@@ -1,11 +1,15 @@
-// The display group and table inspectors over real carriers of a persons form in the carrier form
-// window, through the designer's inspector window.
+// The inspectors of display groups, tables, controllers and the form itself over real carriers of
+// a persons form in the carrier form window, through the designer's inspector window.
 
 #include "Quarivo/tests/DesignerInspectorTestSupport.h"
 
 #include "Desivo/Connections/UIConnectionKinds.h"
+#include "Desivo/Controllers/UIController.h"
 #include "Desivo/DisplayGroups/UIDisplayGroup.h"
+#include "Desivo/Elements/UIContainerViewElement.h"
 #include "Desivo/Elements/UITableColumn.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Quarivo/CarrierForms/ContainerViewElementCarrier.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
@@ -19,8 +23,11 @@
 #include "Quarivo/CarrierForms/TableViewElementCarrier.h"
 #include "Quarivo/Designer/GetKeyController.h"
 #include "Quarivo/Designer/KeyBrowser.h"
+#include "Quarivo/Designer/SRContainerViewElementInspector.h"
+#include "Quarivo/Designer/SRControllerInspector.h"
 #include "Quarivo/Designer/SRDisplayGroupInspector.h"
 #include "Quarivo/Designer/SRTableViewElementInspector.h"
+#include "Quarivo/Designer/SRWindowInspector.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +130,18 @@ TEST_F(DesignerDataInspector, TheNewDocumentsFillTheirOutlets)
     for (const auto& [name, outlet] : tableOutlets)
         EXPECT_NE(outlet, nullptr) << "TableViewElementInspector " << name;
     EXPECT_EQ(tableView->tabView()->numberOfTabViewItems(), 3) << "attributes, connections, columns";
+
+    auto controllerPage = make<SRControllerInspector>();
+    ASSERT_NE(controllerPage->inspectorView(), nullptr) << "ControllerInspector";
+    auto windowPage = make<SRWindowInspector>();
+    ASSERT_NE(windowPage->inspectorView(), nullptr) << "WindowInspector";
+    const std::vector<std::pair<const char*, const Object*>> otherOutlets = {{"controller outletTableView", controllerPage->outletTableView()},
+        {"controller actionTableView", controllerPage->actionTableView()}, {"controller classnameField", controllerPage->classnameField()},
+        {"window instanceOfField", windowPage->instanceOfField()}, {"window titleField", windowPage->titleField()},
+        {"window formActionField", windowPage->formActionField()}, {"window styleTextView", windowPage->styleTextView()},
+        {"window marginButton", windowPage->marginButton()}, {"window webFormButton", windowPage->webFormButton()}};
+    for (const auto& [name, outlet] : otherOutlets)
+        EXPECT_NE(outlet, nullptr) << name;
 }
 
 // Activation shows the description; extractValues stores the flags and an identifier that no other
@@ -374,4 +393,122 @@ TEST_F(DesignerDataInspector, TheTablesSwitchesAndTheColumnsOnlyVariant)
     EXPECT_EQ(columnsOnly->tabView()->tabViewItemAtIndex(0)->label()->utf8(), "Columns");
     columnsOnly->setTableView(nullptr);
     EXPECT_EQ(columnsOnly->tabView()->numberOfTabViewItems(), 1);
+}
+
+// The controller inspector: addOutlet on three outlets appends an empty fourth and selects row 3;
+// renaming it in the table announces nothing, the next class-name keystroke does.
+TEST_F(DesignerDataInspector, TheControllerInspectorEditsItsNames)
+{
+    openPersonsForm();
+    auto business = make<UIController>();
+    business->setClassName(text("Business").get());
+    for (const char* outlet : {"first", "second", "third"})
+        business->outlets().addObject(text(outlet).get());
+    form->addControl(business.get());
+    controller->formContent()->updateForDesign();
+    ControlCarrier* carrier = controller->formContent()->controlCarrierForControl(business.get());
+    ASSERT_NE(carrier, nullptr);
+    controller->formContentView()->selectObjectExclusively(carrier);
+    auto* page = as<SRControllerInspector>(inspector().currentInspector());
+    ASSERT_NE(page, nullptr) << "the controller carrier's inspector";
+    EXPECT_EQ(page->classnameField()->stringValue()->utf8(), "Business");
+    TableView& outlets = *page->outletTableView();
+    EXPECT_EQ(outlets.numberOfRows(), 3);
+
+    PostedNotifications changes(FBComponentDidChangeNotification);
+    page->addOutlet();
+    EXPECT_EQ(textsOf(business->outlets()), (std::vector<std::string> {"first", "second", "third", ""}));
+    EXPECT_EQ(outlets.selectedRow(), 3);
+    EXPECT_EQ(changes.count(), 1u);
+    page->tableViewSetObjectValueForTableColumnRow(&outlets, text("fourth").get(), outlets.tableColumns().front().get(), 3);
+    EXPECT_EQ(textsOf(business->outlets()).back(), "fourth");
+    EXPECT_EQ(changes.count(), 1u) << "renaming announces nothing";
+    page->classnameField()->setStringValue(*text("Businesses"));
+    page->controlTextDidChange(nullptr);
+    EXPECT_EQ(business->bareClassName()->utf8(), "Businesses");
+    EXPECT_EQ(changes.count(), 2u);
+    page->actionTableView()->deselectAll(nullptr);
+    page->removeAction();
+    EXPECT_EQ(changes.count(), 2u) << "no action selected";
+}
+
+// A click on the form's background inspects the form: the window inspector shows and stores its
+// values and marks the form edited; a cleared class name stores none.
+TEST_F(DesignerDataInspector, TheWindowInspectorEditsTheForm)
+{
+    openPersonsForm();
+    form->setTitle(text("Persons of the demo").get());
+    form->setInstanceOf(text("FBFormWindow").get());
+    // What a click on the background selects.
+    controller->formContentView()->selectObject(form.get());
+    auto* page = as<SRWindowInspector>(inspector().currentInspector());
+    ASSERT_NE(page, nullptr) << "the form's inspector";
+    EXPECT_EQ(inspector().mainWin()->title()->utf8(), "UIForm Inspector");
+    EXPECT_EQ(page->titleField()->stringValue()->utf8(), "Persons of the demo");
+    EXPECT_EQ(page->instanceOfField()->stringValue()->utf8(), "FBFormWindow");
+    EXPECT_EQ(page->webFormButton()->state(), OffState);
+
+    form->setFormEdited(false);
+    PostedNotifications changes(FBFormDidChangeNotification);
+    page->instanceOfField()->setStringValue(*text(""));
+    page->titleField()->setStringValue(*text("People"));
+    page->styleTextView()->setString(*text("body { margin: 0 }"));
+    page->webFormButton()->setState(OnState);
+    page->extractValues();
+    EXPECT_EQ(form->title()->utf8(), "People");
+    EXPECT_EQ(form->instanceOf(), nullptr);
+    EXPECT_EQ(form->htmlStyles()->utf8(), "body { margin: 0 }");
+    EXPECT_TRUE(form->isWebForm());
+    EXPECT_FALSE(form->suppressMargin());
+    EXPECT_GE(changes.count(), 1u);
+    EXPECT_TRUE(form->isFormEdited());
+}
+
+// Container views: an image key only for an "NSImage" attribute or a path the entity does not
+// resolve, a data key only for "NSData", a name key unchecked; the fixed image enables the image
+// key and disables the image view.
+TEST_F(DesignerDataInspector, TheContainerItemKeysAreCheckedByValueClass)
+{
+    Ref<OVEntity> person = model->entityNamed(*text("Test_Person"));
+    typedAttribute(*person, "photo", "String")->setValueClassName(text("NSImage").get());
+    typedAttribute(*person, "document", "String")->setValueClassName(text("NSData").get());
+    openPersonsForm();
+    auto container = addElement<UIContainerViewElement>(*form, makeRect(240, 80, 200, 100));
+    connect(*container, UITableViewConnection::staticClass(), persons.get(), "displayGroup", nullptr);
+    controller->formContent()->updateForDesign();
+    controller->formContentView()->selectObjectExclusively(&elementCarrierOf<ContainerViewElementCarrier>(*controller, container.get()));
+    auto* page = as<SRContainerViewElementInspector>(inspector().currentInspector());
+    ASSERT_NE(page, nullptr) << "the container carrier's inspector";
+    EXPECT_EQ(page->tabView()->numberOfTabViewItems(), 3);
+    EXPECT_FALSE(page->imageSetKeyButton()->isEnabled());
+    EXPECT_TRUE(page->imageView()->isEnabled());
+
+    struct ItemKey {
+        void (SRContainerViewElementInspector::*set)();
+        const char* chosen;
+        String* (UIContainerViewElement::*stored)() const;
+        const char* expected;
+    };
+    const ItemKey keys[] = {
+        {&SRContainerViewElementInspector::imageSetKey, "name", &UIContainerViewElement::imageKey, nullptr},
+        {&SRContainerViewElementInspector::imageSetKey, "photo", &UIContainerViewElement::imageKey, "photo"},
+        {&SRContainerViewElementInspector::imageSetKey, "addresses.picture", &UIContainerViewElement::imageKey, "addresses.picture"},
+        {&SRContainerViewElementInspector::blobSetKey, "photo", &UIContainerViewElement::blobKey, nullptr},
+        {&SRContainerViewElementInspector::blobSetKey, "nothing", &UIContainerViewElement::blobKey, nullptr},
+        {&SRContainerViewElementInspector::blobSetKey, "document", &UIContainerViewElement::blobKey, "document"},
+        {&SRContainerViewElementInspector::nameSetKey, "city", &UIContainerViewElement::nameKey, "city"},
+    };
+    for (const ItemKey& key : keys) {
+        answerKeyPickerWith([&](GetKeyController& picker) { picker.keyField()->setStringValue(*text(key.chosen)); }, [&] { (page->*key.set)(); });
+        String* stored = ((*container).*key.stored)();
+        EXPECT_EQ(stored ? stored->utf8() : "(none)", key.expected ? key.expected : "(none)") << key.chosen;
+    }
+    EXPECT_EQ(page->nameKeyField()->stringValue()->utf8(), "city");
+
+    container->setUsesCustomImage(true);
+    page->activateClient(&elementCarrierOf<ContainerViewElementCarrier>(*controller, container.get()));
+    EXPECT_TRUE(page->imageSetKeyButton()->isEnabled());
+    EXPECT_TRUE(page->imageKeyField()->isEnabled());
+    EXPECT_FALSE(page->imageView()->isEnabled());
+    EXPECT_EQ(page->imageRadioMatrix()->selectedTag(), 1);
 }
