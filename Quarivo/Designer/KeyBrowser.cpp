@@ -142,11 +142,18 @@ Ref<Array> KeyBrowser::propertiesOfColumn(long column)
     return entity ? propertiesForBrowserColumn(*entity, column, *this) : Array::array();
 }
 
-long KeyBrowser::browserNumberOfRowsInColumn(Browser*, long column) { return static_cast<long>(propertiesOfColumn(column)->count()); }
+long KeyBrowser::browserNumberOfRowsInColumn(Browser*, long column)
+{
+    // The browser asks for the rows before it sets up the column's cells: they show this list.
+    Ref<Array> properties = propertiesOfColumn(column);
+    propertiesShown_[column] = properties;
+    return static_cast<long>(properties->count());
+}
 
 void KeyBrowser::browserWillDisplayCellAtRowColumn(Browser*, Cell* cell, long row, long column)
 {
-    Ref<Array> properties = propertiesOfColumn(column);
+    auto shown = propertiesShown_.find(column);
+    Ref<Array> properties = shown != propertiesShown_.end() ? shown->second : propertiesOfColumn(column);
     if (!cell || row < 0 || static_cast<size_t>(row) >= properties->count())
         return;
     Object* property = properties->objectAtIndex(static_cast<size_t>(row));

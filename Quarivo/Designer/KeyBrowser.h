@@ -4,6 +4,8 @@
 #include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Platform/Core/Runtime/WeakRef.h"
 
+#include <map>
+
 class Array;
 class KeyBrowser;
 class OVEntity;
@@ -30,7 +32,7 @@ public:
 // entity, sorted by name; a relationship opens its destination's properties in the next column, an
 // attribute is a leaf, so the path through the columns spells a key path ("customer.address.city").
 // Which kinds are listed is given by flags or asked of an include master (a back link).
-// Columns are rebuilt at every ask. Owns its entity and model.
+// A column's list is rebuilt whenever the browser loads the column. Owns its entity and model.
 class KeyBrowser : public GSBrowser, public BrowserDelegate, public GSMarkupMadeObject {
     OBJECT_CLASS(KeyBrowser)
 public:
@@ -68,6 +70,8 @@ private:
     bool includeToMany_ = false;
     bool includeToOne_ = true;
     WeakRef<Object> includeMaster_;
+    // The properties of each column as last loaded.
+    std::map<long, Ref<Array>> propertiesShown_;
 };
 
 // The entity's properties for a column of the key browser: its attributes when the column lists

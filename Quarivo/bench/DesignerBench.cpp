@@ -4,8 +4,10 @@
 //   surface is redrawn (the change lays out the whole content again) (goal: at most 16 ms);
 //   anchor: the 200 carriers laid out once without notification, and the surface redrawn;
 // - the connections page of a field bound to an entity of 300 attributes and relationships,
-//   activated with its outlet column filled and drawn (goal: at most 30 ms); anchor: the 300
-//   names sorted into a bare browser column, drawn.
+//   activated with its outlet column filled and drawn (goal: at most 30 ms); one key browser
+//   column of that entity rebuilt, as it is at every ask, and drawn (goal: at most 5 ms); the
+//   display group inspector activated on its group and drawn (goal: at most 30 ms); anchor: the
+//   300 names sorted into a bare browser column, drawn.
 // Each figure is the time of the step alone (manual time); what the step leaves queued runs
 // untimed.
 
@@ -29,6 +31,7 @@
 #include "Quarivo/CarrierForms/FBFormContent.h"
 #include "Quarivo/CarrierForms/FBFormContentView.h"
 #include "Quarivo/Designer/ConnectionBrowser.h"
+#include "Quarivo/Designer/KeyBrowser.h"
 #include "Quarivo/Designer/SRConnectionPageController.h"
 #include "Quarivo/Designer/SRInspectorController.h"
 #include "Quarivo/Designer/SRValueElementInspector.h"
@@ -237,6 +240,50 @@ void BM_ConnectionsPageOf300Keys(benchmark::State& state)
     state.counters["outletRows"] = outlets ? static_cast<double>(outlets->numberOfRows()) : 0;
 }
 BENCHMARK(BM_ConnectionsPageOf300Keys)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(ElementCarriersBenchIterations);
+
+void BM_KeyBrowserColumnOf300Keys(benchmark::State& state)
+{
+    DesignerBenchWideForm wide;
+    Ref<OVEntity> entity = elementCarriersBenchGround().session->model->entityNamed(*"Bench_Wide"_s);
+    auto window = make<Window>(makeRect(100, 100, 300, 260), TitledWindowMask);
+    auto browser = make<KeyBrowser>(makeRect(0, 0, 300, 260));
+    browser->awakeFromSleep();
+    browser->setEntity(entity.get(), true, true, true);
+    window->contentView()->addSubview(*browser);
+    window->orderFront(nullptr);
+    drainElementCarriersBenchEvents();
+    for (auto _ : state) {
+        const double start = elementCarriersBenchSeconds();
+        browser->loadColumnZero();
+        window->contentView()->display();
+        state.SetIterationTime(elementCarriersBenchSeconds() - start);
+        drainElementCarriersBenchEvents();
+    }
+    state.counters["rows"] = static_cast<double>(browser->matrixInColumn(0)->numberOfRows());
+    window->close();
+}
+BENCHMARK(BM_KeyBrowserColumnOf300Keys)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(ElementCarriersBenchIterations);
+
+void BM_DisplayGroupInspectorOf300Keys(benchmark::State& state)
+{
+    DesignerBenchWideForm wide;
+    ComponentCarrier* group = wide.controller->formContent()->displayGroupCarrierForDisplayGroup(wide.group.get());
+    if (!group)
+        throw std::runtime_error("no carrier of the wide group");
+    SRInspectorController& inspector = SRInspectorController::controller();
+    Ref<GSWindow> window = inspector.mainWin();
+    for (auto _ : state) {
+        activateInDesigner(wide.carrierOf(0), *wide.controller);
+        drainElementCarriersBenchEvents();
+        const double start = elementCarriersBenchSeconds();
+        activateInDesigner(*group, *wide.controller);
+        window->contentView()->display();
+        state.SetIterationTime(elementCarriersBenchSeconds() - start);
+        drainElementCarriersBenchEvents();
+    }
+    state.counters["inspector"] = inspector.currentInspector() && inspector.currentInspector()->className() == std::string("SRDisplayGroupInspector");
+}
+BENCHMARK(BM_DisplayGroupInspectorOf300Keys)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(ElementCarriersBenchIterations);
 
 // The anchor of the connections page: the 300 names sorted into a bare browser column, drawn.
 void BM_Anchor300NamesSortedIntoABrowserColumn(benchmark::State& state)
