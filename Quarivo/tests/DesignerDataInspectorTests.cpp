@@ -7,9 +7,11 @@
 #include "Desivo/Controllers/UIController.h"
 #include "Desivo/DisplayGroups/UIDisplayGroup.h"
 #include "Desivo/Elements/UIContainerViewElement.h"
+#include "Desivo/Elements/UITabViewElement.h"
 #include "Desivo/Elements/UITableColumn.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Quarivo/CarrierForms/ContainerViewElementCarrier.h"
+#include "Quarivo/CarrierForms/TabViewElementCarrier.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
@@ -18,6 +20,7 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Lists/TableView.h"
+#include "Platform/Gui/Lists/ComboBoxCell.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Text/TextView.h"
 #include "Quarivo/CarrierForms/TableViewElementCarrier.h"
@@ -26,12 +29,14 @@
 #include "Quarivo/Designer/SRContainerViewElementInspector.h"
 #include "Quarivo/Designer/SRControllerInspector.h"
 #include "Quarivo/Designer/SRDisplayGroupInspector.h"
+#include "Quarivo/Designer/SRTabViewElementInspector.h"
 #include "Quarivo/Designer/SRTableViewElementInspector.h"
 #include "Quarivo/Designer/SRWindowInspector.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -511,4 +516,72 @@ TEST_F(DesignerDataInspector, TheContainerItemKeysAreCheckedByValueClass)
     EXPECT_TRUE(page->imageKeyField()->isEnabled());
     EXPECT_FALSE(page->imageView()->isEnabled());
     EXPECT_EQ(page->imageRadioMatrix()->selectedTag(), 1);
+}
+
+// Each page offers the boxes of its anchor's entity and of its parents, sorted by name, from the
+// form controller; a typed name sets that box's identifier, an unknown one clears it; after a page
+// is added above others each row still offers its own page's boxes; upPage on row 0 and downPage on
+// the last row beep, upPage on row 2 moves the page to row 1 and selects it.
+TEST_F(DesignerDataInspector, TabPagesOfferTheBoxesOfTheirEntity)
+{
+    std::map<std::string, Ref<UIForm>> boxes;
+    for (const auto& [name, entityName] : std::vector<std::pair<const char*, const char*>> {
+             {"Zeta", "Test_Person"}, {"Alpha", "Test_Employee"}, {"Mu", "Test_Address"}, {"Beta", "Test_Person"}}) {
+        auto box = newForm(name);
+        bool created = false;
+        box->anchorDisplayGroupForEntityNamed(text(entityName).get(), &created);
+        session->boxDic().setObjectForKey(box.get(), *box->identifier());
+        boxes[name] = box;
+    }
+    openPersonsForm();
+    auto tabs = addElement<UITabViewElement>(*form, makeRect(240, 80, 240, 150));
+    for (const auto& [page, entityName] : std::vector<std::pair<size_t, const char*>> {{0, "Test_Employee"}, {1, "Test_Address"}, {2, "Test_Person"}}) {
+        tabs->insertPageAtIndex(page);
+        tabs->setLabelForPageAtIndex(text(entityName).get(), page);
+        bool created = false;
+        tabs->uiformForPageAtIndex(page)->anchorDisplayGroupForEntityNamed(text(entityName).get(), &created);
+    }
+    controller->formContent()->updateForDesign();
+    controller->formContentView()->selectObjectExclusively(&elementCarrierOf<TabViewElementCarrier>(*controller, tabs.get()));
+    auto* page = as<SRTabViewElementInspector>(inspector().currentInspector());
+    ASSERT_NE(page, nullptr) << "the tab view carrier's inspector";
+    TableView& pages = *page->pagesTableView();
+    EXPECT_EQ(pages.selectedRow(), 0);
+    auto namesInRow = [&](long row) {
+        std::vector<std::string> names;
+        for (const Ref<Object>& box : *page->availableBoxesInRow(row))
+            names.push_back(as<UIForm>(box.get())->name()->utf8());
+        return names;
+    };
+    EXPECT_EQ(namesInRow(0), (std::vector<std::string> {"Alpha", "Beta", "Zeta"}));
+    EXPECT_EQ(namesInRow(1), std::vector<std::string> {"Mu"});
+    EXPECT_EQ(namesInRow(2), (std::vector<std::string> {"Beta", "Zeta"}));
+    EXPECT_EQ(page->comboCell()->numberOfItems(), 3);
+
+    TableColumn* boxColumn = pages.tableColumnWithIdentifier(*text("box"));
+    ASSERT_NE(boxColumn, nullptr);
+    page->tableViewSetObjectValueForTableColumnRow(&pages, text("Beta").get(), boxColumn, 2);
+    EXPECT_EQ(tabs->boxIdentifierForPageAtIndex(2)->utf8(), boxes["Beta"]->identifier()->utf8());
+    EXPECT_EQ(as<String>(page->tableViewObjectValueForTableColumnRow(&pages, boxColumn, 2))->utf8(), "Beta");
+    page->tableViewSetObjectValueForTableColumnRow(&pages, text("Omega").get(), boxColumn, 2);
+    EXPECT_EQ(tabs->boxIdentifierForPageAtIndex(2), nullptr) << "a name of no offered box clears the box";
+
+    page->addPage();
+    ASSERT_EQ(tabs->numberOfPages(), 4u);
+    EXPECT_EQ(tabs->labelForPageAtIndex(1)->utf8(), "Untitled");
+    EXPECT_TRUE(namesInRow(1).empty()) << "a new page has no entity yet";
+    EXPECT_EQ(namesInRow(2), std::vector<std::string> {"Mu"}) << "each row offers its own page's boxes";
+
+    const unsigned long beeps = Application::beepCount();
+    pages.selectRow(0, false);
+    page->upPage();
+    pages.selectRow(3, false);
+    page->downPage();
+    EXPECT_EQ(Application::beepCount(), beeps + 2);
+    pages.selectRow(2, false);
+    page->upPage();
+    EXPECT_EQ(pages.selectedRow(), 1);
+    EXPECT_EQ(tabs->labelForPageAtIndex(1)->utf8(), "Test_Address");
+    EXPECT_EQ(tabs->labelForPageAtIndex(2)->utf8(), "Untitled");
+    EXPECT_EQ(namesInRow(1), std::vector<std::string> {"Mu"});
 }
