@@ -13,6 +13,7 @@
 #include "Platform/Gui/Controls/TextField.h"
 #include "Quarivo/Designer/GetKeyController.h"
 #include "Quarivo/Designer/KeyBrowser.h"
+#include "Quarivo/tests/FormViewsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,7 @@ TEST(DesignerKeyPicker, ColumnsListTheKindsAskedSortedByName)
 // field keeps its text for the same entity and starts empty for another.
 TEST(DesignerKeyPicker, ThePickerAnswersTheAcceptedKeyOrNothing)
 {
+    ensureQuarivo();
     KeyPickerModel kinds;
     GetKeyController& picker = GetKeyController::controller();
     ASSERT_NE(picker.mainWin(), nullptr) << "GetKey";
