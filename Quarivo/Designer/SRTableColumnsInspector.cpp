@@ -193,37 +193,31 @@ void SRTableColumnsInspector::storeColumnFields()
     element->setComboAspectForColumnAtIndex(storedText(columnAspectField()).get(), static_cast<size_t>(column));
 }
 
-void SRTableColumnsInspector::alignmentMatrixClicked()
+void SRTableColumnsInspector::storeSelectedTag(Matrix* matrix, const std::function<void(UITableViewElement&, int, size_t)>& store)
 {
-    UITableViewElement* element = tableElement();
+    Ref<UITableViewElement> element = tableElement();
     const long column = selectedColumn();
-    if (!element || column < 0 || !alignmentMatrix())
+    if (!element || column < 0 || !matrix)
         return;
-    element->setAlignmentForColumnAtIndex(static_cast<uint64_t>(std::max(0, alignmentMatrix()->selectedTag())), static_cast<size_t>(column));
+    store(*element, std::max(0, matrix->selectedTag()), static_cast<size_t>(column));
     postComponentDidChange();
     updateEditableFormat();
+}
+
+void SRTableColumnsInspector::alignmentMatrixClicked()
+{
+    storeSelectedTag(alignmentMatrix(),
+        [](UITableViewElement& element, int tag, size_t column) { element.setAlignmentForColumnAtIndex(static_cast<uint64_t>(tag), column); });
 }
 
 void SRTableColumnsInspector::typeMatrixClicked()
 {
-    UITableViewElement* element = tableElement();
-    const long column = selectedColumn();
-    if (!element || column < 0 || !typeMatrix())
-        return;
-    element->setTypeForColumnAtIndex(std::max(0, typeMatrix()->selectedTag()), static_cast<size_t>(column));
-    postComponentDidChange();
-    updateEditableFormat();
+    storeSelectedTag(typeMatrix(), [](UITableViewElement& element, int tag, size_t column) { element.setTypeForColumnAtIndex(tag, column); });
 }
 
 void SRTableColumnsInspector::cellMatrixClicked()
 {
-    UITableViewElement* element = tableElement();
-    const long column = selectedColumn();
-    if (!element || column < 0 || !cellMatrix())
-        return;
-    element->setCellForColumnAtIndex(std::max(0, cellMatrix()->selectedTag()), static_cast<size_t>(column));
-    postComponentDidChange();
-    updateEditableFormat();
+    storeSelectedTag(cellMatrix(), [](UITableViewElement& element, int tag, size_t column) { element.setCellForColumnAtIndex(tag, column); });
 }
 
 void SRTableColumnsInspector::columnEditableSwitchClicked()

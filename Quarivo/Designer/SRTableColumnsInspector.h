@@ -3,6 +3,8 @@
 #include "Quarivo/Designer/InspectorOutlets.h"
 #include "Quarivo/Designer/SRComponentInspector.h"
 
+#include <functional>
+
 class Button;
 class Matrix;
 class OVEntity;
@@ -64,7 +66,8 @@ protected:
     virtual void columnsChanged() {}
 
 private:
-    void storeMatrix(Matrix* matrix, void (UITableViewElement::*store)(int, size_t));
+    // The matrix's selected tag stored for the selected column, announced.
+    void storeSelectedTag(Matrix* matrix, const std::function<void(UITableViewElement&, int, size_t)>& store);
 
     Ref<OVEntity> entity_;
 };
