@@ -177,8 +177,9 @@ struct DesignerBenchWideForm {
                 typedAttribute(*wide, key.c_str(), "Integer")->setIsForeignKey(true);
                 addJoinRelationship(*wide, designerBenchKeyName("person", index)->utf8().c_str(), *person, key.c_str(), "id", false);
             }
-            keys = wide->attributes().size() + wide->relationships().size();
         }
+        Ref<OVEntity> wide = model.entityNamed(*"Bench_Wide"_s);
+        keys = wide->attributes().size() + wide->relationships().size();
         form = make<UIForm>();
         form->setName("Wide"_s.get());
         form->setIdentifier("Wide"_s.get());
