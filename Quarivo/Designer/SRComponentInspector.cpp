@@ -9,6 +9,7 @@
 #include "Facetta/Containers/GSTabView.h"
 #include "Facetta/Desktop/GSMarkupBundleLoading.h"
 #include "Facetta/LayoutViews/GSBox.h"
+#include "Facetta/LayoutViews/GSBoxView.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Facetta/Windows/GSWindow.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -81,6 +82,7 @@ void SRComponentInspector::loadInspectorForm()
         tabView->registerTagObject(nullptr, *box);
         connections->setView(box.get());
         tabView->addTabViewItem(*connections);
+        addColumnsPage(*tabView);
         tabView->setDelegate(this);
         tabView_ = tabView;
         window->setContentView(tabView.get());
@@ -92,6 +94,31 @@ void SRComponentInspector::loadInspectorForm()
         SRLog("The inspector form %@ could not be loaded", name.get());
     }
     SRLog("SRComponentInspector init Z");
+}
+
+void SRComponentInspector::addColumnsPage(GSTabView& tabView)
+{
+    // The page is the child of the outermost box on the way up from the control.
+    Ref<View> page;
+    Ref<GSBoxView> holder;
+    for (View* view = columnsPageControl(); view && view->superview(); view = view->superview())
+        if (auto* box = as<GSBoxView>(view->superview())) {
+            holder = box;
+            page = view;
+        }
+    if (!page)
+        return;
+    // An empty view keeps the page's place in the attributes page's box, which lays out anew.
+    holder->replaceSubView(*page, *make<View>(Rect {}));
+    auto columns = make<GSTabViewItem>(String::withUTF8("2").get());
+    columns->setLabel(*"Columns"_s);
+    auto box = make<GSBox>();
+    box->setBorderType(1);
+    box->setTitlePosition(0);
+    box->setClientView(page.get());
+    tabView.registerTagObject(nullptr, *box);
+    columns->setView(box.get());
+    tabView.addTabViewItem(*columns);
 }
 
 View* SRComponentInspector::inspectorView()

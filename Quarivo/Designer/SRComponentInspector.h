@@ -15,17 +15,20 @@
 
 class ComponentCarrier;
 class GSMarkupCarrier;
+class GSTabView;
 class GSWindow;
 class SRConnectionPageController;
 class UIComponent;
 class UIConnection;
+class UIControl;
 
 // The base of the carrier inspectors: the subclass's form (smibName) is the attributes page
-// (tag 0), the connections page shared by every kind is the second (tag 1). The connections page
-// shows the connection kinds the carrier may own, a browser of the kind's aspects and of the
-// outlets the potential target offers (following to-one relationships), and the component's
-// connections; a double click connects or disconnects, writing straight into the form description
-// and announcing FBComponentDidChangeNotification with the component.
+// (tag 0), the connections page shared by every kind is the second (tag 1), a columns page the
+// third where the subclass has one. The connections page shows the connection kinds the carrier
+// may own, a browser of the kind's aspects and of the outlets the potential target offers
+// (following to-one relationships), and the component's connections; a double click connects or
+// disconnects, writing straight into the form description and announcing
+// FBComponentDidChangeNotification with the component.
 //
 // Ownership: its markup carrier, the connections page, the tab view, the client and its component;
 // the outlets of the form are weak. Main thread only.
@@ -48,6 +51,9 @@ public:
     virtual Ref<String> smibName() const { return nullptr; }
     // The form was loaded: a subclass makes itself the delegate of its text controls.
     virtual void inspectorFormLoaded() {}
+    // A control of the subclass's form whose part of the attributes page (the part of the form's
+    // outermost box that holds it) is shown as a third page (tag 2, "Columns"); nil: two pages.
+    virtual View* columnsPageControl() { return nullptr; }
 
     void activateClient(Object* client) override;
     Object* client() const override;
@@ -96,6 +102,7 @@ public:
 
 private:
     void loadInspectorForm();
+    void addColumnsPage(GSTabView& tabView);
     void wireConnectionPage();
     void activateConnectionPage();
     void reloadConnectionTable();
@@ -117,6 +124,8 @@ private:
     Ref<ComponentCarrier> componentCarrier_;
     Ref<UIComponent> component_;
     std::vector<std::string> propertyPath_;
+    // The outlets of column 1 as last loaded, sorted.
+    Ref<Array> outletsShown_;
     bool browserArrowClicked_ = false;
     int currentTag_ = 0;
     Ref<View> cachedContentView_;

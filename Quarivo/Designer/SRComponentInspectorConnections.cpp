@@ -9,6 +9,7 @@
 #include "Desivo/Components/UIComponent.h"
 #include "Desivo/Connections/UIConnection.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
@@ -227,7 +228,10 @@ long SRComponentInspector::browserNumberOfRowsInColumn(Browser*, long column)
         return 0;
     if (column == 0)
         return static_cast<long>(aspectsOfSelectedKind()->count());
-    const long rows = column == 1 ? static_cast<long>(outletsOfSelectedAspect()->count()) : 0;
+    // The browser asks for the rows before it sets up the column's cells: they show this list.
+    if (column == 1)
+        outletsShown_ = outletsOfSelectedAspect();
+    const long rows = column == 1 ? static_cast<long>(outletsShown_->count()) : 0;
     SRLog("row %d", static_cast<int>(rows));
     return rows;
 }
@@ -240,6 +244,7 @@ void SRComponentInspector::browserWillDisplayCellAtRowColumn(Browser*, Cell* cel
     connectionCell->setArrow(false);
     connectionCell->shiftText(false);
     connectionCell->setBall(false);
+    connectionCell->setTextColor(nullptr);
     Ref<UIConnection> prototype = selectedConnectionClass();
     if (column == 0) {
         Ref<Array> aspects = aspectsOfSelectedKind();
@@ -252,16 +257,17 @@ void SRComponentInspector::browserWillDisplayCellAtRowColumn(Browser*, Cell* cel
         connectionCell->setBall(leaf && firstConnection(*component_, *aspect, nullptr, false));
         return;
     }
-    Ref<Array> outlets = outletsOfSelectedAspect();
+    Ref<Array> outlets = outletsShown_ ? outletsShown_ : outletsOfSelectedAspect();
     auto* outlet = row < static_cast<long>(outlets->count()) ? as<String>(outlets->objectAtIndex(static_cast<size_t>(row))) : nullptr;
     Ref<String> aspect = selectedAspect();
     if (!outlet || !aspect)
         return;
     connectionCell->setStringValue(*outletDisplayName(*outlet));
     connectionCell->setLeaf(true);
-    if (outlet->hasSuffix(*"."_s))
+    if (outlet->hasSuffix(*"."_s)) {
         connectionCell->setArrow(true);
-    else
+        connectionCell->setTextColor(Color::grayColor().get());
+    } else
         connectionCell->shiftText(true);
     connectionCell->setBall(firstConnection(*component_, *aspect, outlet, true) != nullptr);
 }

@@ -13,8 +13,6 @@
 #include "Platform/Gui/Text/TextView.h"
 #include "Quarivo/Designer/ElementInspectorControls.h"
 
-#define OUTLET_SETTER(Class, Name, name) c.keySetter("set" #Name ":", &Class::set_##name)
-
 DEFINE_CLASS(SRTextViewElementInspector, SRComponentInspector,
     c.adopts<TextViewDelegate>();
     OUTLET_SETTER(SRTextViewElementInspector, RadioMatrix, radioMatrix);
@@ -63,7 +61,6 @@ DEFINE_CLASS(SRSubFormInspector, SRComponentInspector,
     OUTLET_SETTER(SRSubFormInspector, ModalSwitch, modalSwitch);
     c.method("extractValues", &SRSubFormInspector::extractValues););
 
-#undef OUTLET_SETTER
 
 namespace {
 

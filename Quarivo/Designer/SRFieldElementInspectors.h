@@ -5,20 +5,13 @@
 // the element at every change and announces it; the outlets are weak.
 
 #include "Platform/Gui/Text/TextViewDelegate.h"
+#include "Quarivo/Designer/InspectorOutlets.h"
 #include "Quarivo/Designer/SRComponentInspector.h"
 
 class Button;
 class Matrix;
 class TextField;
 class TextView;
-
-#define INSPECTOR_OUTLET(Kind, name)                                                               \
-public:                                                                                            \
-    Kind* name() const { return name##_.get(); }                                                   \
-    void set_##name(Object* object) { name##_ = as<Kind>(object); }                                \
-                                                                                                   \
-private:                                                                                           \
-    WeakRef<Kind> name##_;
 
 // Text views: type, text, editable, class name and both expansions.
 class SRTextViewElementInspector : public SRComponentInspector, public TextViewDelegate {
@@ -150,4 +143,3 @@ public:
     void controlTextDidChange(Notification* notification) override { extractValues(); }
 };
 
-#undef INSPECTOR_OUTLET

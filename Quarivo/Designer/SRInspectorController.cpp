@@ -132,6 +132,8 @@ Object* SRInspectorController::controllerForClient(Object* client)
     }
     if (!entry->second.inspector)
         entry->second.inspector = makeInspectorOfClass(entry->second.inspectorClass);
+    if (!entry->second.inspector)
+        SRLog("No inspector class %s for %s", entry->second.inspectorClass.c_str(), entry->first.c_str());
     return entry->second.inspector.get();
 }
 

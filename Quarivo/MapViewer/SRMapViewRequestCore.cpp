@@ -15,6 +15,7 @@
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Application/Workspace.h"
 #include "Platform/Gui/Controls/Cell.h"
+#include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/MapViewer/FBMapView.h"
 #include "Quarivo/MapViewer/SRMapOutputFiles.h"
 

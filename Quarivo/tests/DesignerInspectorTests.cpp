@@ -1,7 +1,7 @@
 // The designer's inspector window with its registry, the connections page and the value field
 // inspector, over real carriers in a carrier form window on the persons file.
 
-#include "Quarivo/tests/ElementCarrierTestSupport.h"
+#include "Quarivo/tests/DesignerInspectorTestSupport.h"
 
 #include "Desivo/Connections/UIConnectionKinds.h"
 #include "Desivo/Elements/UITableViewElement.h"
@@ -10,6 +10,7 @@
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/ComboBox.h"
@@ -61,104 +62,6 @@ public:
 
 DEFINE_CLASS(UnregisteredValueCarrier, ValueElementCarrier, );
 DEFINE_CLASS(CountingSaver, Object, c.method("save:", &CountingSaver::save););
-
-namespace {
-
-// The titles of a browser column's cells, a ball marked "*", an arrow ">".
-std::vector<std::string> columnTitles(Browser& browser, long column)
-{
-    std::vector<std::string> titles;
-    Matrix* matrix = browser.matrixInColumn(column);
-    for (long row = 0; matrix && row < matrix->numberOfRows(); ++row) {
-        auto* cell = as<ConnectionBrowserCell>(matrix->cellAtRowColumn(row, 0));
-        titles.push_back(cell->stringValue()->utf8() + (cell->hasBall() ? "*" : "") + (cell->hasArrow() ? ">" : ""));
-    }
-    return titles;
-}
-
-long rowTitled(Browser& browser, long column, const std::string& title)
-{
-    Matrix* matrix = browser.matrixInColumn(column);
-    for (long row = 0; matrix && row < matrix->numberOfRows(); ++row)
-        if (matrix->cellAtRowColumn(row, 0)->stringValue()->utf8() == title)
-            return row;
-    return -1;
-}
-
-} // namespace
-
-// The real inspector installed for the design surface, put back afterwards.
-class DesignerInspector : public ElementCarriersInWindow {
-protected:
-    void SetUp() override
-    {
-        ElementCarriersInWindow::SetUp();
-        previous_ = dynamic_cast<Object*>(carrierFormInspector());
-        setCarrierFormInspector(&inspector());
-        SRInspectorController::registerObjectBuilderInspectors();
-    }
-    void TearDown() override
-    {
-        inspector().activateClient(nullptr, nullptr);
-        setCarrierFormInspector(previous_.get());
-        ElementCarriersInWindow::TearDown();
-    }
-    static SRInspectorController& inspector() { return SRInspectorController::controller(); }
-
-    // A persons form in design mode: a group of persons, one of addresses, a field and a table.
-    void openPersonsForm()
-    {
-        session->designing = true;
-        form = newForm("Persons", makeSize(500, 300));
-        persons = addGroup(*form, "Test_Person", "persons");
-        addresses = addGroup(*form, "Test_Address", "addresses");
-        field = addField(*form, makeRect(20, 20, 160, 22));
-        field->setLabel(text("Untitled").get());
-        table = addElement<UITableViewElement>(*form, makeRect(20, 80, 200, 100));
-        controller = openForm(*form);
-        ASSERT_TRUE(controller->designMode());
-    }
-    ValueElementCarrier& fieldCarrier() { return elementCarrierOf<ValueElementCarrier>(*controller, field.get()); }
-    SRValueElementInspector& valueInspector() { return *as<SRValueElementInspector>(inspector().currentInspector()); }
-    // Activates the carrier aimed at the target, on the connections page, with the kind: through
-    // the inspector window, or in the inspector given (for carriers whose inspector is not built).
-    SRComponentInspector& pageFor(ComponentCarrier& carrier, UIControl* target, const char* kind, SRComponentInspector* own = nullptr)
-    {
-        carrier.component()->setPotentialTarget(target);
-        if (own) {
-            own->showPageWithTag(1);
-            own->activateClient(&carrier);
-        } else {
-            inspector().activateClient(&carrier, Dictionary::withEntries({{"formController"_s, Ref<Object>(controller)}}).get());
-            inspector().showPageWithTag(1);
-        }
-        auto& page = own ? *own : *as<SRComponentInspector>(inspector().currentInspector());
-        PopUpButton* popUp = page.connectionPageController()->connectionPopUp();
-        EXPECT_TRUE(popUp->selectItemWithTitle(*text(kind))) << kind;
-        page.connectionKindSelected(popUp);
-        return page;
-    }
-    ConnectionBrowser& browserOf(SRComponentInspector& page) { return *page.connectionPageController()->connectionBrowser(); }
-    void doubleClick(SRComponentInspector& page, long column, const std::string& title)
-    {
-        ConnectionBrowser& browser = browserOf(page);
-        const long row = rowTitled(browser, column, title);
-        ASSERT_GE(row, 0) << title;
-        browser.selectRowInColumn(row, column);
-        page.browserCellSingleClicked(&browser);
-        page.browserCellDoubleClicked(&browser);
-    }
-
-    Ref<UIForm> form;
-    Ref<UIDisplayGroup> persons;
-    Ref<UIDisplayGroup> addresses;
-    Ref<UIValueElement> field;
-    Ref<UITableViewElement> table;
-    Ref<FBFormController> controller;
-
-private:
-    Ref<Object> previous_;
-};
 
 // Every document fills every outlet its owner lists.
 TEST_F(DesignerInspector, EveryDocumentFillsItsOutlets)
@@ -279,10 +182,10 @@ TEST_F(DesignerInspector, ConnectingAValueReplacesItsOutletAndFollowsRelationshi
     PostedNotifications changes(FBComponentDidChangeNotification);
     SRComponentInspector& page = pageFor(fieldCarrier(), persons.get(), "Value");
     ConnectionBrowser& browser = browserOf(page);
-    EXPECT_EQ(columnTitles(browser, 0), std::vector<std::string> {"value"});
+    EXPECT_EQ(connectionColumnTitles(browser, 0), std::vector<std::string> {"value"});
     browser.selectRowInColumn(0, 0);
     page.browserCellSingleClicked(&browser);
-    const auto outlets = columnTitles(browser, 1);
+    const auto outlets = connectionColumnTitles(browser, 1);
     EXPECT_NE(std::find(outlets.begin(), outlets.end(), "name"), outlets.end());
     EXPECT_NE(std::find(outlets.begin(), outlets.end(), "city"), outlets.end());
 
@@ -294,7 +197,7 @@ TEST_F(DesignerInspector, ConnectingAValueReplacesItsOutletAndFollowsRelationshi
     ASSERT_EQ(field->connections().size(), 1u) << "one connection per indirect aspect";
     EXPECT_EQ(field->connections()[0]->outlet()->utf8(), "city");
     EXPECT_EQ(field->connections()[0]->target(), persons.get());
-    auto after = columnTitles(browser, 1);
+    auto after = connectionColumnTitles(browser, 1);
     EXPECT_NE(std::find(after.begin(), after.end(), "city*"), after.end()) << "the ball moved";
     EXPECT_NE(std::find(after.begin(), after.end(), "name"), after.end());
     EXPECT_EQ(changes.count(), 2u);
@@ -311,8 +214,14 @@ TEST_F(DesignerInspector, ConnectingAValueReplacesItsOutletAndFollowsRelationshi
     SRComponentInspector& other = pageFor(elementCarrierOf<ValueElementCarrier>(*controller, second.get()), addresses.get(), "Value");
     browser.selectRowInColumn(0, 0);
     other.browserCellSingleClicked(&browser);
-    auto addressOutlets = columnTitles(browser, 1);
+    auto addressOutlets = connectionColumnTitles(browser, 1);
     ASSERT_NE(std::find(addressOutlets.begin(), addressOutlets.end(), "person>"), addressOutlets.end());
+    auto textColourOf = [&](const std::string& title) {
+        auto* cell = as<BrowserCell>(browser.matrixInColumn(1)->cellAtRowColumn(browserRowTitled(browser, 1, title), 0));
+        return cell ? cell->textColor()->rgba()[0] : -1;
+    };
+    EXPECT_DOUBLE_EQ(textColourOf("person"), Color::grayColor()->rgba()[0]) << "a relationship is grey";
+    EXPECT_DOUBLE_EQ(textColourOf("street"), 0) << "an attribute black";
     doubleClick(other, 1, "person");
     EXPECT_TRUE(second->connections().empty()) << "an outlet with an arrow is followed, not connected";
 
@@ -321,7 +230,7 @@ TEST_F(DesignerInspector, ConnectingAValueReplacesItsOutletAndFollowsRelationshi
     ComboBox& combo = *other.connectionPageController()->connectionComboBox();
     EXPECT_EQ(other.numberOfItemsInComboBox(&combo), 2);
     EXPECT_EQ(as<String>(other.comboBoxObjectValueForItemAtIndex(&combo, 1))->utf8(), "person");
-    auto personKeys = columnTitles(browser, 1);
+    auto personKeys = connectionColumnTitles(browser, 1);
     EXPECT_NE(std::find(personKeys.begin(), personKeys.end(), "city"), personKeys.end()) << "the person's keys";
     combo.selectItemAtIndex(0);
     other.comboBoxWillDismiss(&combo);
@@ -348,13 +257,13 @@ TEST_F(DesignerInspector, InvalidTargetsAlertAndCutRemoves)
     ConnectionBrowser& browser = browserOf(page);
     browser.selectRowInColumn(0, 0);
     page.browserCellSingleClicked(&browser);
-    EXPECT_TRUE(columnTitles(browser, 1).empty()) << "the table offers no outlets";
+    EXPECT_TRUE(connectionColumnTitles(browser, 1).empty()) << "the table offers no outlets";
     // An outlet the persons' group offers, aimed at the table afterwards.
     field->setPotentialTarget(persons.get());
     page.connectionKindSelected(nullptr);
     browser.selectRowInColumn(0, 0);
     page.browserCellSingleClicked(&browser);
-    const long row = rowTitled(browser, 1, "name");
+    const long row = browserRowTitled(browser, 1, "name");
     ASSERT_GE(row, 0);
     browser.selectRowInColumn(row, 1);
     field->setPotentialTarget(table.get());

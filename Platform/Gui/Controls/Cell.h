@@ -105,6 +105,8 @@ public:
 protected:
     virtual Ref<Cell> emptyCopy() const { return make<Cell>(); }
     void copySettingsTo(Cell& other) const;
+    // The image, then the text in the colour (grey while disabled).
+    void drawImageAndText(const Rect& frame, const Color& textColor);
 
 private:
     Ref<Object> objectValue_;

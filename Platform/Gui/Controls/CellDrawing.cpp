@@ -78,13 +78,15 @@ QStyle::State styleState(const Cell& cell)
 
 } // namespace
 
-void Cell::drawWithFrame(const Rect& frame, View& view)
+void Cell::drawWithFrame(const Rect& frame, View& view) { drawImageAndText(frame, *Color::blackColor()); }
+
+void Cell::drawImageAndText(const Rect& frame, const Color& textColor)
 {
     if (image())
         image()->drawInRect(frame, Rect {}, CompositingOperation::SourceOver, isEnabled() ? 1.0 : 0.5);
     DevicePainting device(frame);
     device.painter().setFont(qtFontForFont(*font()));
-    device.painter().setPen(isEnabled() ? Qt::black : Qt::gray);
+    device.painter().setPen(isEnabled() ? qtColorForColor(textColor) : QColor(Qt::gray));
     device.painter().drawText(device.rect().adjusted(2, 0, -2, 0), static_cast<int>(qtAlignment(alignment())), qtText(*stringValue()));
 }
 

@@ -31,6 +31,27 @@ constexpr double branchArrowSize = 7;
 
 } // namespace
 
+BrowserCell::~BrowserCell() = default;
+
+Ref<Cell> BrowserCell::emptyCopy() const { return make<BrowserCell>(); }
+
+Color* BrowserCell::textColor() const
+{
+    if (!textColor_)
+        const_cast<BrowserCell*>(this)->textColor_ = Color::blackColor();
+    return textColor_.get();
+}
+
+void BrowserCell::setTextColor(Color* color) { textColor_ = color; }
+
+Ref<Object> BrowserCell::copy() const
+{
+    Ref<Object> other = Cell::copy();
+    if (auto* cell = as<BrowserCell>(other.get()))
+        cell->textColor_ = textColor_;
+    return other;
+}
+
 void BrowserCell::drawWithFrame(const Rect& frame, View& view)
 {
     if (isHighlighted()) {
@@ -40,7 +61,7 @@ void BrowserCell::drawWithFrame(const Rect& frame, View& view)
     Rect text = frame;
     if (!leaf_)
         text.size.width = std::max(0.0, text.size.width - branchArrowSize - 6);
-    Cell::drawWithFrame(text, view);
+    drawImageAndText(text, *textColor());
     if (leaf_)
         return;
     double x = frame.maxX() - branchArrowSize - 4;

@@ -5,27 +5,34 @@
 #include <vector>
 
 class BrowserDelegate;
+class Color;
 class Class;
 class Matrix;
 class ScrollView;
 
-// The cell of a browser column: a title and whether it is a leaf or a branch (a branch shows an
-// arrow and opens the next column).
+// The cell of a browser column: a title in its text colour (black unless set) and whether it is a
+// leaf or a branch (a branch shows an arrow and opens the next column).
 class BrowserCell : public Cell {
     OBJECT_CLASS(BrowserCell)
 public:
     using Cell::Cell;
+    ~BrowserCell() override;
 
     bool isLeaf() const { return leaf_; }
     void setLeaf(bool leaf) { leaf_ = leaf; }
     bool isLoaded() const { return loaded_; }
     void setLoaded(bool loaded) { loaded_ = loaded; }
+    Color* textColor() const;
+    // nil: black.
+    void setTextColor(Color* color);
     void drawWithFrame(const Rect& frame, View& view) override;
+    Ref<Object> copy() const override;
 
 protected:
-    Ref<Cell> emptyCopy() const override { return make<BrowserCell>(); }
+    Ref<Cell> emptyCopy() const override;
 
 private:
+    Ref<Color> textColor_;
     bool leaf_ = false;
     bool loaded_ = false;
 };

@@ -1,7 +1,9 @@
 #include "ControlsTestSupport.h"
 #include "GuiTestSupport.h"
 #include "ListsTestSupport.h"
+#include "ViewPictureSupport.h"
 
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Containers/ScrollView.h"
@@ -90,6 +92,28 @@ TEST(Browsers, SetPathSelectsColumnByColumnAndAMissingPathChangesNothing)
     for (long column = 0; column < view.browser->numberOfColumns(); ++column)
         EXPECT_EQ(&view.browser->matrixInColumn(column)->objectClass(), &CountingMatrix::staticClass());
     EXPECT_FALSE(view.browser->setMatrixClass(ScrollView::staticClass())) << "a view that is no matrix is refused";
+}
+
+// A cell's text is drawn in its text colour, black unless set; the prototype's colour goes with
+// its copies into every column.
+TEST(Browsers, CellsDrawTheirTextInTheirTextColour)
+{
+    BrowserWindow view;
+    auto inkOf = [&](Pixel ink) {
+        Matrix& column = *view.browser->matrixInColumn(0);
+        column.display();
+        return Picture::of(column).count(ink);
+    };
+    const Pixel red = pixelOf(*Color::redColor());
+    EXPECT_GT(inkOf(Pixel {0, 0, 0}), 5u) << "black by default";
+    EXPECT_EQ(inkOf(red), 0u);
+
+    auto prototype = make<BrowserCell>();
+    prototype->setTextColor(Color::redColor().get());
+    view.browser->setCellPrototype(prototype.get());
+    view.browser->loadColumnZero();
+    EXPECT_EQ(pixelOf(*as<BrowserCell>(view.browser->loadedCellAtRowColumn(0, 0))->textColor()), red) << "copies keep the colour";
+    EXPECT_GT(inkOf(red), 5u);
 }
 
 TEST(Browsers, ClicksReachTheMatrixClassAndSendTheActionOrTheDoubleAction)
