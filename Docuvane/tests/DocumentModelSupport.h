@@ -59,6 +59,7 @@ inline void addDocumentEntities(OVModel& model)
     auto textObject = familyEntity(model, "SDM_TextObject", "SDM_TEXTOBJECT");
     typedAttribute(*textObject, "backToSectiontextObjectsId", "Integer")->setIsForeignKey(true);
     addJoinRelationship(*section, "textObjects", *textObject, "txobjectId", "backToSectiontextObjectsId", true);
+    addJoinRelationship(*textObject, "backTo_Section_textObjects", *section, "backToSectiontextObjectsId", "txobjectId", false);
     auto member = [&](const char* name, const char* table) {
         auto entity = familyMember(model, *textObject, name, table);
         typedAttribute(*entity, "backToSectiontextObjectsId", "Integer")->setIsForeignKey(true);
