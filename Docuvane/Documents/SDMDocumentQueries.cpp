@@ -1,6 +1,7 @@
 #include "Docuvane/Documents/SDMDocumentQueries.h"
 
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
+#include "Docuvane/Documents/SDMFigureCarrier.h"
 #include "Docuvane/Documents/SDMFormulaAttachment.h"
 #include "Docuvane/Documents/SDMRunText.h"
 #include "Entavo/Objects/OVObject.h"
@@ -197,6 +198,17 @@ SDMFormulaAttachment* formulaCarrierForFormula(const AttributedString& self, con
     for (size_t index = characters.find(SDMAttachmentCharacter); index != std::u16string::npos; index = characters.find(SDMAttachmentCharacter, index + 1)) {
         auto* carrier = as<SDMFormulaAttachment>(self.attributeAtIndex(SDMFormulaAttributeName(), index, nullptr));
         if (carrier && carrier->textObject() == &formula)
+            return carrier;
+    }
+    return nullptr;
+}
+
+SDMFigureCarrier* figureCarrierForFigure(const AttributedString& self, const OVObject& figure)
+{
+    const std::u16string& characters = self.string()->characters();
+    for (size_t index = characters.find(SDMAttachmentCharacter); index != std::u16string::npos; index = characters.find(SDMAttachmentCharacter, index + 1)) {
+        auto* carrier = as<SDMFigureCarrier>(self.attributeAtIndex(SDMPlatformAttachmentAttributeName(), index, nullptr));
+        if (carrier && carrier->figure() == &figure)
             return carrier;
     }
     return nullptr;

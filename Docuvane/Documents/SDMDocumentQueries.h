@@ -13,6 +13,7 @@
 class AttributedString;
 class Dictionary;
 class OVObject;
+class SDMFigureCarrier;
 class SDMFormulaAttachment;
 class SDMTextAttachment;
 class String;
@@ -50,6 +51,8 @@ SDMFormulaAttachment* formulaCarrierAtIndex(const AttributedString& self, size_t
 // The run of the attachment, or (SDMNotFound, 0).
 Range rangeOfTextAttachment(const AttributedString& self, const SDMTextAttachment& attachment);
 SDMFormulaAttachment* formulaCarrierForFormula(const AttributedString& self, const OVObject& formula);
+// The first figure carrier (image, plug-in, graph, simulation) whose figure is the record.
+SDMFigureCarrier* figureCarrierForFigure(const AttributedString& self, const OVObject& figure);
 
 // Whether the first range lies inside the second.
 bool SARangeInRange(Range inner, Range outer);
