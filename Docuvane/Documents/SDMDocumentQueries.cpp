@@ -3,6 +3,7 @@
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Documents/SDMFigureCarrier.h"
 #include "Docuvane/Documents/SDMFormulaAttachment.h"
+#include "Docuvane/Documents/SDMImageCarrier.h"
 #include "Docuvane/Documents/SDMRunText.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -178,6 +179,8 @@ SDMFormulaAttachment* formulaCarrierAtIndex(const AttributedString& self, size_t
 {
     return as<SDMFormulaAttachment>(textAttachementAtIndex(self, index));
 }
+
+SDMImageCarrier* imageCarrierAtIndex(const AttributedString& self, size_t index) { return as<SDMImageCarrier>(textAttachementAtIndex(self, index)); }
 
 Range rangeOfTextAttachment(const AttributedString& self, const SDMTextAttachment& attachment)
 {

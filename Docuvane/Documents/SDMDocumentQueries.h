@@ -15,6 +15,7 @@ class Dictionary;
 class OVObject;
 class SDMFigureCarrier;
 class SDMFormulaAttachment;
+class SDMImageCarrier;
 class SDMTextAttachment;
 class String;
 
@@ -48,6 +49,7 @@ std::vector<OVObject*> linksInRange(const AttributedString& self, Range range);
 std::vector<OVObject*> textObjectsInRange(const AttributedString& self, Range range);
 SDMTextAttachment* textAttachementAtIndex(const AttributedString& self, size_t index);
 SDMFormulaAttachment* formulaCarrierAtIndex(const AttributedString& self, size_t index);
+SDMImageCarrier* imageCarrierAtIndex(const AttributedString& self, size_t index);
 // The run of the attachment, or (SDMNotFound, 0).
 Range rangeOfTextAttachment(const AttributedString& self, const SDMTextAttachment& attachment);
 SDMFormulaAttachment* formulaCarrierForFormula(const AttributedString& self, const OVObject& formula);

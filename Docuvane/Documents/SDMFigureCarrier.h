@@ -15,6 +15,8 @@ class String;
 class SDMFigureCarrier : public SDMTextAttachment {
     OBJECT_CLASS(SDMFigureCarrier)
 public:
+    using SDMTextAttachment::SDMTextAttachment;
+
     Object* observer() const { return observer_.get(); }
     void setObserver(Object* observer) { observer_ = observer; }
 

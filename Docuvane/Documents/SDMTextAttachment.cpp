@@ -91,6 +91,14 @@ void SDMCarrierRegistry::unregisterCarrier(const std::string& elementName)
     registry.makers.erase(elementName);
 }
 
+SDMCarrierMaker SDMCarrierRegistry::carrierMaker(const std::string& elementName)
+{
+    CarrierMakers& registry = carrierMakers();
+    std::lock_guard guard(registry.lock);
+    auto found = registry.makers.find(elementName);
+    return found == registry.makers.end() ? SDMCarrierMaker() : found->second;
+}
+
 bool SDMCarrierRegistry::hasCarrier(const std::string& elementName)
 {
     CarrierMakers& registry = carrierMakers();

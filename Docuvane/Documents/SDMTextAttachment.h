@@ -76,6 +76,8 @@ class SDMCarrierRegistry {
 public:
     static void registerCarrier(const std::string& elementName, SDMCarrierMaker maker);
     static void unregisterCarrier(const std::string& elementName);
+    // The maker registered for the element name, or none.
+    static SDMCarrierMaker carrierMaker(const std::string& elementName);
     // nil when no maker is registered or the maker refuses.
     static Ref<SDMTextAttachment> carrierForElement(const std::string& elementName, const SDMCarrierRequest& request);
     static bool hasCarrier(const std::string& elementName);

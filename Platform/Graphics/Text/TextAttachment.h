@@ -35,7 +35,7 @@ public:
     ~TextAttachment() override;
 
     virtual Ref<FileWrapper> fileWrapper() const;
-    void setFileWrapper(Ref<FileWrapper> fileWrapper);
+    virtual void setFileWrapper(Ref<FileWrapper> fileWrapper);
     // The cell set, else nil.
     virtual TextAttachmentCell* attachmentCell() const { return cell_.get() ? dynamic_cast<TextAttachmentCell*>(cell_.get()) : nullptr; }
     // An object adopting TextAttachmentCell (owned), or nil; another is refused with a log line.
