@@ -25,9 +25,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addCountryRows(rows);
     addTaxAndTelecommunicationRows(rows);
     addCompanySearchRows(rows);
-    // The resource carries no time of change: the database that imports it stamps its own.
-    for (const auto& txclass : rows.classes().elements())
-        static_cast<OVObject&>(*txclass).forceValue(nullptr, "modified"_s.get());
+    rows.forgetTimesOfChange();
     context.saveChanges();
 
     const bool exportedAll = TXClassDescription::exportImportAll();
