@@ -53,7 +53,7 @@ public:
     // platform's attachment attribute, both the carrier.
     Ref<Dictionary> attachmentAttributes(const Dictionary& first);
     // Replaces the range by its one character; `length` is 1 afterwards. NO for an empty range.
-    bool awakeInRange(Range range, MutableAttributedString& text, size_t& length);
+    virtual bool awakeInRange(Range range, MutableAttributedString& text, size_t& length);
 };
 
 // What the reader hands a kind's maker: the section, the record the element names (nil when
