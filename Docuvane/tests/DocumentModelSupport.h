@@ -81,7 +81,9 @@ inline void addDocumentEntities(OVModel& model)
     typedAttribute(*graph, "name", "String");
     addJoinRelationship(*graph, "formulas", *formula, "txobjectId", "backToSectiontextObjectsId", true);
     typedAttribute(*member("SDM_Table", "SDM_TABLE"), "mathxml", "Text");
-    typedAttribute(*member("SDM_PlugIn", "SDM_PLUGIN"), "pluginClass", "String");
+    auto plugIn = member("SDM_PlugIn", "SDM_PLUGIN");
+    typedAttribute(*plugIn, "pluginClass", "String");
+    typedAttribute(*plugIn, "imageData", "Data");
     auto reference = member("SDM_EnterpriseObject", "SDM_ENTERPRISEOBJECT");
     typedAttribute(*reference, "objectId", "Integer")->setIsForeignKey(true);
     addJoinRelationship(*reference, "object", *file, "objectId", "txobjectId", false);
