@@ -231,7 +231,8 @@ std::u16string textWithKeysOfFile(const std::u16string& text, const std::map<lon
             long long identifier = 0;
             while (end < close && text[end] >= u'0' && text[end] <= u'9' && end - digits < 18)
                 identifier = identifier * 10 + (text[end++] - u'0');
-            if (end == digits)
+            // No digits, or more than any key has.
+            if (end == digits || (end < close && text[end] >= u'0' && text[end] <= u'9'))
                 continue;
             const auto key = keys.find(identifier);
             if (key == keys.end())
@@ -364,7 +365,8 @@ private:
         if (record)
             return record;
         record = newRecord(entityName);
-        auto* key = record ? as<Number>(record->primaryKey().get()) : nullptr;
+        const Ref<Object> primaryKey = record ? record->primaryKey() : nullptr;
+        auto* key = as<Number>(primaryKey.get());
         if (!key)
             return nullptr;
         record->takeValueForKey(key, &*"txobjectId"_s);
