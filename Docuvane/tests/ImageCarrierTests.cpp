@@ -77,6 +77,8 @@ TEST_F(ImageCarrierTest, ADroppedFileBecomesAnImageRecordOfTheSectionWithItsExte
     EXPECT_EQ(membersOf(*section, "textObjects")->objectAtIndex(0), &image);
     EXPECT_EQ(carrier->imageSize().width, 40);
     EXPECT_EQ(carrier->imageSize().height, 30);
+    ASSERT_NE(carrier->attachmentCell(), nullptr) << "the file's picture shows it";
+    EXPECT_EQ(carrier->attachmentCell()->cellSize(), (Size {40, 30}));
     auto stored = SDMImage::fileWrapperForImage(image);
     ASSERT_NE(stored, nullptr);
     EXPECT_TRUE(stored->regularFileContents()->isEqual(png.get()));

@@ -36,12 +36,14 @@ public:
 
     virtual Ref<FileWrapper> fileWrapper() const;
     virtual void setFileWrapper(Ref<FileWrapper> fileWrapper);
-    // The cell set, else nil.
-    virtual TextAttachmentCell* attachmentCell() const { return cell_.get() ? dynamic_cast<TextAttachmentCell*>(cell_.get()) : nullptr; }
+    // The cell set, else the default cell of a file holding a picture, which shows it; else nil.
+    virtual TextAttachmentCell* attachmentCell() const;
     // An object adopting TextAttachmentCell (owned), or nil; another is refused with a log line.
     void setAttachmentCell(Object* cell);
 
 private:
     Ref<FileWrapper> fileWrapper_;
     Ref<Object> cell_;
+    // Made on first request for the file held then.
+    mutable Ref<Object> defaultCell_;
 };
