@@ -1,7 +1,9 @@
 #include "Docuvane/Documents/SDMDocumentQueries.h"
 
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
+#include "Docuvane/Documents/SDMFigureCarrier.h"
 #include "Docuvane/Documents/SDMFormulaAttachment.h"
+#include "Docuvane/Documents/SDMImageCarrier.h"
 #include "Docuvane/Documents/SDMRunText.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -178,6 +180,8 @@ SDMFormulaAttachment* formulaCarrierAtIndex(const AttributedString& self, size_t
     return as<SDMFormulaAttachment>(textAttachementAtIndex(self, index));
 }
 
+SDMImageCarrier* imageCarrierAtIndex(const AttributedString& self, size_t index) { return as<SDMImageCarrier>(textAttachementAtIndex(self, index)); }
+
 Range rangeOfTextAttachment(const AttributedString& self, const SDMTextAttachment& attachment)
 {
     const std::u16string& characters = self.string()->characters();
@@ -197,6 +201,17 @@ SDMFormulaAttachment* formulaCarrierForFormula(const AttributedString& self, con
     for (size_t index = characters.find(SDMAttachmentCharacter); index != std::u16string::npos; index = characters.find(SDMAttachmentCharacter, index + 1)) {
         auto* carrier = as<SDMFormulaAttachment>(self.attributeAtIndex(SDMFormulaAttributeName(), index, nullptr));
         if (carrier && carrier->textObject() == &formula)
+            return carrier;
+    }
+    return nullptr;
+}
+
+SDMFigureCarrier* figureCarrierForFigure(const AttributedString& self, const OVObject& figure)
+{
+    const std::u16string& characters = self.string()->characters();
+    for (size_t index = characters.find(SDMAttachmentCharacter); index != std::u16string::npos; index = characters.find(SDMAttachmentCharacter, index + 1)) {
+        auto* carrier = as<SDMFigureCarrier>(self.attributeAtIndex(SDMPlatformAttachmentAttributeName(), index, nullptr));
+        if (carrier && carrier->figure() == &figure)
             return carrier;
     }
     return nullptr;

@@ -13,7 +13,9 @@
 class AttributedString;
 class Dictionary;
 class OVObject;
+class SDMFigureCarrier;
 class SDMFormulaAttachment;
+class SDMImageCarrier;
 class SDMTextAttachment;
 class String;
 
@@ -47,9 +49,12 @@ std::vector<OVObject*> linksInRange(const AttributedString& self, Range range);
 std::vector<OVObject*> textObjectsInRange(const AttributedString& self, Range range);
 SDMTextAttachment* textAttachementAtIndex(const AttributedString& self, size_t index);
 SDMFormulaAttachment* formulaCarrierAtIndex(const AttributedString& self, size_t index);
+SDMImageCarrier* imageCarrierAtIndex(const AttributedString& self, size_t index);
 // The run of the attachment, or (SDMNotFound, 0).
 Range rangeOfTextAttachment(const AttributedString& self, const SDMTextAttachment& attachment);
 SDMFormulaAttachment* formulaCarrierForFormula(const AttributedString& self, const OVObject& formula);
+// The first figure carrier (image, plug-in, graph, simulation) whose figure is the record.
+SDMFigureCarrier* figureCarrierForFigure(const AttributedString& self, const OVObject& figure);
 
 // Whether the first range lies inside the second.
 bool SARangeInRange(Range inner, Range outer);

@@ -12,6 +12,7 @@ class Dictionary;
 class MutableArray;
 class MutableAttributedString;
 class OVEditingContext;
+class OVGlobalID;
 class OVObject;
 class SDMCountCenter;
 class SDMTextStorage;
@@ -23,6 +24,15 @@ class SDMViewerCloser {
 public:
     virtual ~SDMViewerCloser() = default;
     virtual void closeViewerForObject(OVObject& record) {}
+};
+
+// What a document text view does when a person ends a link whose source they marked in it: the
+// marked text with a link to the address, or to the record of the identity.
+class SDMLinkCreationView {
+public:
+    virtual ~SDMLinkCreationView() = default;
+    virtual void completeLinkCreationWithURL(const String& url) = 0;
+    virtual void completeLinkCreationForTargetWithObjectID(OVGlobalID& objectID) = 0;
 };
 
 // The section class: operations on the section records of a document (`SDM_Section`, the root
@@ -92,6 +102,18 @@ public:
     // message when a title, body or value would not read back whole (the old file stays) or the
     // write failed.
     static bool writeDocumentFile(OVObject& section, const String& path, std::string& message);
+
+    // The LaTeX sectioning command of level 0, which the LaTeX export sets ("section" until then).
+    static void setHighestSectionTag(const String& tag);
+    static Ref<String> highestSectionTag();
+
+    // The text view in which a person marked a link's source (an object adopting
+    // SDMLinkCreationView; not retained). The link is made there when the person chooses the target.
+    static void setMarkedTextView(Object* view);
+    // Clears the marked view only when it is this one.
+    static void unsetMarkedTextView(Object* view);
+    static void createLinkWithURL(const String& url);
+    static void createLinkForTargetWithObjectID(OVGlobalID& objectID);
 
     SDMSection() = delete;
 };

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -211,9 +212,55 @@ Ref<Date> fileDate(const String& text)
     return Date::dateWithYear(year, month, day, hour, minute, second, TimeZone::timeZoneForSecondsFromGMT(seconds).get());
 }
 
+// The text with the number of every "txobjectId=" inside a tag replaced by the key the file's id
+// was given; an id the file gives no record stays as it is, naming nothing, as before.
+std::u16string textWithKeysOfFile(const std::u16string& text, const std::map<long long, long long>& keys)
+{
+    static const std::u16string attribute = u"txobjectId=";
+    std::u16string result;
+    result.reserve(text.size());
+    size_t copied = 0;
+    for (size_t open = text.find(u'<'); open != std::u16string::npos; open = text.find(u'<', open + 1)) {
+        const size_t close = text.find(u'>', open);
+        if (close == std::u16string::npos)
+            break;
+        const std::u16string_view tag(text.data() + open, close - open);
+        for (size_t inTag = tag.find(attribute); inTag != std::u16string_view::npos; inTag = tag.find(attribute, inTag + 1)) {
+            const size_t digits = open + inTag + attribute.size();
+            size_t end = digits;
+            long long identifier = 0;
+            while (end < close && text[end] >= u'0' && text[end] <= u'9' && end - digits < 18)
+                identifier = identifier * 10 + (text[end++] - u'0');
+            // No digits, or more than any key has.
+            if (end == digits || (end < close && text[end] >= u'0' && text[end] <= u'9'))
+                continue;
+            const auto key = keys.find(identifier);
+            if (key == keys.end())
+                continue;
+            result.append(text, copied, digits - copied);
+            result += String::withUTF8(std::to_string(key->second))->characters();
+            copied = end;
+        }
+        open = close;
+    }
+    result.append(text, copied, std::u16string::npos);
+    return result;
+}
+
 class DocumentFileReader {
 public:
     explicit DocumentFileReader(OVEditingContext& context) : context_(context) {}
+
+    // The file's records have keys of their own in the context: the tags of the titles and bodies
+    // name them by those keys from now on.
+    void giveTagsTheKeysOfTheirRecords()
+    {
+        for (const Ref<OVObject>& section : sections_)
+            for (const Ref<String>& key : {"title"_s, "body"_s})
+                if (auto* stored = as<String>(nilForNull(section->valueForKey(*key)).get()))
+                    if (stored->rangeOfString(*"txobjectId="_s).length > 0)
+                        section->takeValueForKey(String::withCharacters(textWithKeysOfFile(stored->characters(), keysOfFile_)).get(), key.get());
+    }
 
     Ref<OVObject> section(const String& text, int depth)
     {
@@ -231,6 +278,7 @@ public:
         auto section = newRecord("SDM_Section");
         if (!section)
             return nullptr;
+        sections_.push_back(section);
         int sortIndex = 0;
         for (size_t position = 0; position < contents->length();) {
             Ref<String> childTag;
@@ -268,15 +316,13 @@ public:
     }
 
 private:
-    // A new record inserted into the context, with the key when given.
-    Ref<OVObject> newRecord(const char* entityName, Number* key = nullptr)
+    // A new record inserted into the context, under a key of the context's.
+    Ref<OVObject> newRecord(const char* entityName)
     {
         auto entity = context_.entityNamed(*String::withUTF8(entityName), false);
         auto record = entity ? context_.createObjectForEntity(entity.get()) : nullptr;
         if (!record)
             return nullptr;
-        if (key)
-            record->setPrimaryKey(key);
         if (!context_.insertObject(*record))
             return nullptr;
         inserted_.push_back(record);
@@ -311,16 +357,20 @@ private:
         }
     }
 
-    // The record the id made earlier in the file, else a new one keeping the id as its key.
+    // The record the id made earlier in the file, else a new one. Another file open in the same
+    // context may use the same ids: each file's records get keys of their own.
     Ref<OVObject> recordOfFile(const char* entityName, long long identifier)
     {
         Ref<OVObject>& record = recordsOfFile_[{entityName, identifier}];
         if (record)
             return record;
-        auto key = Number::numberWithLongLong(identifier);
-        record = newRecord(entityName, key.get());
-        if (record)
-            record->takeValueForKey(key.get(), &*"txobjectId"_s);
+        record = newRecord(entityName);
+        const Ref<Object> primaryKey = record ? record->primaryKey() : nullptr;
+        auto* key = as<Number>(primaryKey.get());
+        if (!key)
+            return nullptr;
+        record->takeValueForKey(key, &*"txobjectId"_s);
+        keysOfFile_.emplace(identifier, key->longLongValue());
         return record;
     }
 
@@ -350,6 +400,9 @@ private:
     OVEditingContext& context_;
     std::vector<Ref<OVObject>> inserted_;
     std::map<std::pair<std::string, long long>, Ref<OVObject>> recordsOfFile_;
+    // The file's id of a text object → the key of the record made for it.
+    std::map<long long, long long> keysOfFile_;
+    std::vector<Ref<OVObject>> sections_;
 };
 
 } // namespace
@@ -368,7 +421,9 @@ Ref<OVObject> SDMSection::sectionForFileXMLRepresentation(const String& text, OV
 {
     DocumentFileReader reader(context);
     auto root = reader.section(text, 0);
-    if (!root)
+    if (root)
+        reader.giveTagsTheKeysOfTheirRecords();
+    else
         reader.undo();
     return root;
 }

@@ -1,18 +1,39 @@
 #include "Docuvane/Documents/SDMTextAttachment.h"
 
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
+#include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Files/FileWrapper.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/MutableAttributedString.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
+#include "Platform/Graphics/Images/Image.h"
 #include "Platform/Graphics/Text/ParagraphStyle.h"
 
 #include <map>
 #include <mutex>
 
-DEFINE_CLASS(SDMTextAttachment, Object);
+DEFINE_CLASS(SDMTextAttachment, TextAttachment);
 
 Ref<String> SDMTextAttachment::elementContents() const { return String::string(); }
+
+Ref<Image> SDMTextAttachment::image() const { return nullptr; }
+
+Ref<FileWrapper> SDMTextAttachment::fileWrapper() const
+{
+    if (auto contents = TextAttachment::fileWrapper())
+        return contents;
+    auto picture = image();
+    auto png = picture ? picture->bitmap().representationUsingType(BitmapImageFileType::PNG, nullptr) : nullptr;
+    if (!png)
+        return nullptr;
+    auto wrapper = FileWrapper::regularFileWithContents(*png);
+    OVObject* record = textObject();
+    auto key = record ? record->primaryKey() : nullptr;
+    wrapper->setFilename(String::format("Figure%@.%@", key.get(), "png"_s.get()).get());
+    return wrapper;
+}
 
 Ref<Dictionary> SDMTextAttachment::attachmentAttributes(const Dictionary& first)
 {
@@ -68,6 +89,14 @@ void SDMCarrierRegistry::unregisterCarrier(const std::string& elementName)
     CarrierMakers& registry = carrierMakers();
     std::lock_guard guard(registry.lock);
     registry.makers.erase(elementName);
+}
+
+SDMCarrierMaker SDMCarrierRegistry::carrierMaker(const std::string& elementName)
+{
+    CarrierMakers& registry = carrierMakers();
+    std::lock_guard guard(registry.lock);
+    auto found = registry.makers.find(elementName);
+    return found == registry.makers.end() ? SDMCarrierMaker() : found->second;
 }
 
 bool SDMCarrierRegistry::hasCarrier(const std::string& elementName)

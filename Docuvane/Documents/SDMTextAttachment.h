@@ -2,12 +2,14 @@
 
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/Range.h"
+#include "Platform/Graphics/Text/TextAttachment.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 class Dictionary;
+class Image;
 class MutableAttributedString;
 class OVObject;
 class String;
@@ -15,9 +17,11 @@ class String;
 // The base of the attachments of document text (carriers): one attachment character that stands
 // for a text object, a record of the section. Each kind knows its element of stored body text and
 // the attribute that marks its character.
-class SDMTextAttachment : public Object {
+class SDMTextAttachment : public TextAttachment {
     OBJECT_CLASS(SDMTextAttachment)
 public:
+    using TextAttachment::TextAttachment;
+
     // One attribute of the element as written: a quoted value is escaped for XML.
     struct ElementAttribute {
         std::string name;
@@ -27,6 +31,11 @@ public:
 
     // The record it shows, or nil.
     virtual OVObject* textObject() const { return nullptr; }
+    // The picture it shows, or nil.
+    virtual Ref<Image> image() const;
+    // The file it was made with; else a PNG of its picture named "Figure<key>.png" after its
+    // record's key; else nil.
+    Ref<FileWrapper> fileWrapper() const override;
     // The element name in stored body text ("formula", "image", "eo", ...); empty for none.
     virtual std::string elementName() const { return {}; }
     // The attribute name marking its character (SDMFormulaAttributeName, ...).
@@ -44,7 +53,7 @@ public:
     // platform's attachment attribute, both the carrier.
     Ref<Dictionary> attachmentAttributes(const Dictionary& first);
     // Replaces the range by its one character; `length` is 1 afterwards. NO for an empty range.
-    bool awakeInRange(Range range, MutableAttributedString& text, size_t& length);
+    virtual bool awakeInRange(Range range, MutableAttributedString& text, size_t& length);
 };
 
 // What the reader hands a kind's maker: the section, the record the element names (nil when
@@ -67,6 +76,8 @@ class SDMCarrierRegistry {
 public:
     static void registerCarrier(const std::string& elementName, SDMCarrierMaker maker);
     static void unregisterCarrier(const std::string& elementName);
+    // The maker registered for the element name, or none.
+    static SDMCarrierMaker carrierMaker(const std::string& elementName);
     // nil when no maker is registered or the maker refuses.
     static Ref<SDMTextAttachment> carrierForElement(const std::string& elementName, const SDMCarrierRequest& request);
     static bool hasCarrier(const std::string& elementName);

@@ -47,8 +47,9 @@ TEST_F(DocumentDatabaseTest, AFileDocumentAndADatabaseDocumentWithEqualKeysCount
         *String::withUTF8("<section txobjectId=1>\n<textObjects>\n<formula txobjectId=" + keyOf(*formula) + "/>\n</textObjects>\n</section>\n"), *flat);
     ASSERT_NE(opened, nullptr);
     opened->setPrimaryKey(root->primaryKey().get());
+    // Records read from a file get keys of the read-only context's: given the same keys here.
     auto* fileFormula = as<OVObject>(membersOf(*opened, "textObjects")->objectAtIndex(0));
-    ASSERT_EQ(keyOf(*fileFormula), keyOf(*formula));
+    fileFormula->setPrimaryKey(formula->primaryKey().get());
 
     auto databaseCenter = SDMSection::countCenterForDocument(*root);
     auto fileCenter = SDMSection::countCenterForDocument(*opened);

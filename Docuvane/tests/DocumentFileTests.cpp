@@ -3,6 +3,7 @@
 #include "Docuvane/tests/DocumentTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
+#include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Docuvane/Documents/SDMSection.h"
 #include "Docuvane/Formulas/Contexts/SDMReadOnlyContext.h"
 #include "Platform/Core/Collections/Array.h"
@@ -133,7 +134,6 @@ TEST_F(DocumentFileTest, TreesComeBackWithTheirTextsSubsectionsInFileOrderAndTex
         Ref<Array> objects = membersOf(*first, "textObjects");
         ASSERT_EQ(objects->count(), 2u);
         auto* image = as<OVObject>(objects->objectAtIndex(1));
-        EXPECT_EQ(keyOf(*image), keyOf(*picture));
         EXPECT_TRUE(image->valueForKey(*text("imageData"))->isEqual(png.get()));
         auto* readDate = as<Date>(image->valueForKey(*text("taken")).get());
         ASSERT_NE(readDate, nullptr);
@@ -141,7 +141,9 @@ TEST_F(DocumentFileTest, TreesComeBackWithTheirTextsSubsectionsInFileOrderAndTex
     }
 }
 
-TEST_F(DocumentFileTest, APictureSharedByTwoSectionsIsOneRecord)
+// A text object belongs to one section: a file naming a picture in a second section as a reference
+// gives one record, which the later section holds.
+TEST_F(DocumentFileTest, APictureNamedByTwoSectionsIsOneRecord)
 {
     auto root = newSection();
     auto first = newSection(root.get(), "First");
@@ -165,8 +167,7 @@ TEST_F(DocumentFileTest, APictureSharedByTwoSectionsIsOneRecord)
     Ref<Array> secondObjects = membersOf(*as<OVObject>(children->objectAtIndex(1)), "textObjects");
     ASSERT_EQ(secondObjects->count(), 1u);
     EXPECT_TRUE(as<OVObject>(secondObjects->objectAtIndex(0))->valueForKey(*text("imageData"))->isEqual(png.get()));
-    ASSERT_EQ(firstObjects->count(), 1u);
-    EXPECT_EQ(firstObjects->objectAtIndex(0), secondObjects->objectAtIndex(0));
+    EXPECT_EQ(firstObjects->count(), 0u);
 }
 
 TEST_F(DocumentFileTest, DatesWithAZoneOffsetReadAsThatMoment)
@@ -215,4 +216,82 @@ TEST_F(DocumentFileTest, AWriteThatWouldNotReadBackFailsAndKeepsTheOldFile)
                 + " holds text that would end its element early.");
         EXPECT_EQ(fileText(*path), saved);
     }
+}
+
+TEST_F(DocumentFileTest, ARecordReachedTwiceIsAReferenceTheSecondTime)
+{
+    auto root = newSection(nullptr, "Root");
+    auto first = newTextObjectOfSection(*root, "SDM_Formula");
+    auto second = newTextObjectOfSection(*root, "SDM_Formula");
+    const std::string written = xml(*root);
+    EXPECT_NE(written.find("<textObjects>\n<formula txobjectId=" + keyOf(*first) + "/>\n<formula txobjectId=" + keyOf(*second) + "/>\n</textObjects>\n"),
+        std::string::npos)
+        << written;
+
+    auto picture = newTextObjectOfSection(*root, "SDM_Image");
+    picture->takeValueForKey(text("A picture").get(), text("caption").get());
+    auto exported = MutableArray::array();
+    EXPECT_EQ(SDMSection::xmlForDatabaseObject(*picture, *exported)->utf8(),
+        "<image txobjectId=" + keyOf(*picture) + ">\n<caption>A picture</caption>\n</image>\n");
+    EXPECT_EQ(SDMSection::xmlForDatabaseObject(*picture, *exported)->utf8(), "<image txobjectId=" + keyOf(*picture) + "/>\n");
+    auto section = newSection(nullptr, "Once");
+    SDMSection::xmlForSection(*section, *exported);
+    EXPECT_EQ(SDMSection::xmlForSection(*section, *exported)->utf8(), "<section txobjectId=" + keyOf(*section) + "/>\n");
+}
+
+// An element the reader does not know ends the reading of its section: what follows it, later
+// sub-sections too, is not read.
+TEST_F(DocumentFileTest, AnAbstractElementEndsItsSection)
+{
+    auto read = open("<section txobjectId=1>\n<title>Kept</title>\n<section txobjectId=2>\n<title>Before</title>\n</section>\n"
+                     "<abstract>a</abstract>\n<section txobjectId=3>\n<title>Lost</title>\n</section>\n</section>\n");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(value(*read, "title"), "Kept");
+    Ref<Array> children = subsections(*read);
+    ASSERT_EQ(children->count(), 1u);
+    EXPECT_EQ(value(*as<OVObject>(children->objectAtIndex(0)), "title"), "Before");
+}
+
+// Two files written from two databases name their records by the same ids. Opened together in the
+// one read-only context, each file's text still shows its own formula and picture, and saving one
+// writes what it showed (a formula's MathML lies in its element of the body then).
+TEST_F(DocumentFileTest, TwoFilesWithEqualIdsOpenTogetherKeepTheirOwnRecords)
+{
+    auto file = [](const char* number) {
+        return std::string("<section txobjectId=1>\n<body>see <image txobjectId=7></image> and <formula txobjectId=8 isNumbered=1>m") + number
+            + "</formula></body>\n<textObjects>\n<formula txobjectId=8>\n<mathxml><math>" + number
+            + "</math></mathxml>\n</formula>\n<image txobjectId=7>\n<caption>Picture " + number + "</caption>\n</image>\n</textObjects>\n</section>\n";
+    };
+    auto first = open(file("1"));
+    auto second = open(file("2"));
+    ASSERT_TRUE(first && second);
+    // What the text of a document shows: each carrier's record, the picture's caption, the
+    // formula's element and MathML.
+    auto shown = [](OVObject& root) {
+        auto documentText = SDMSection::attributedStringForLevel(0, false, root, nullptr);
+        std::string summary;
+        for (size_t index = 0; index < documentText->length(); ++index) {
+            SDMTextAttachment* carrier = textAttachementAtIndex(*documentText, index);
+            if (!carrier || !carrier->textObject())
+                continue;
+            OVObject& record = *carrier->textObject();
+            summary += carrier->elementName() == "image" ? value(record, "caption") : carrier->elementContents()->utf8() + " " + value(record, "mathxml");
+            summary += ";";
+        }
+        return summary;
+    };
+    EXPECT_EQ(shown(*first), "Picture 1;m1 <math>1</math>;");
+    EXPECT_EQ(shown(*second), "Picture 2;m2 <math>2</math>;");
+    Ref<Array> firstObjects = membersOf(*first, "textObjects");
+    Ref<Array> secondObjects = membersOf(*second, "textObjects");
+    ASSERT_EQ(firstObjects->count(), 2u);
+    ASSERT_EQ(secondObjects->count(), 2u);
+    for (size_t index = 0; index < 2; ++index)
+        EXPECT_NE(firstObjects->objectAtIndex(index), secondObjects->objectAtIndex(index));
+
+    const std::string saved = xml(*second);
+    freshFlatContext();
+    auto reopened = open(saved);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(shown(*reopened), "Picture 2;m2 nil;");
 }

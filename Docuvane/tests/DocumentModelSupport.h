@@ -17,6 +17,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // An entity whose records live in the tables of its sub-entities; its own table stays empty and
 // gives the family one sequence of keys.
@@ -59,6 +61,7 @@ inline void addDocumentEntities(OVModel& model)
     auto textObject = familyEntity(model, "SDM_TextObject", "SDM_TEXTOBJECT");
     typedAttribute(*textObject, "backToSectiontextObjectsId", "Integer")->setIsForeignKey(true);
     addJoinRelationship(*section, "textObjects", *textObject, "txobjectId", "backToSectiontextObjectsId", true);
+    addJoinRelationship(*textObject, "backTo_Section_textObjects", *section, "backToSectiontextObjectsId", "txobjectId", false);
     auto member = [&](const char* name, const char* table) {
         auto entity = familyMember(model, *textObject, name, table);
         typedAttribute(*entity, "backToSectiontextObjectsId", "Integer")->setIsForeignKey(true);
@@ -71,13 +74,16 @@ inline void addDocumentEntities(OVModel& model)
     auto image = member("SDM_Image", "SDM_IMAGE");
     typedAttribute(*image, "figureOptions", "String");
     typedAttribute(*image, "caption", "String");
+    typedAttribute(*image, "extension", "String");
     typedAttribute(*image, "imageData", "Data");
     typedAttribute(*image, "taken", "DateTime");
     auto graph = member("SDM_FunctionGraph2D", "SDM_FUNCTIONGRAPH2D");
     typedAttribute(*graph, "name", "String");
     addJoinRelationship(*graph, "formulas", *formula, "txobjectId", "backToSectiontextObjectsId", true);
     typedAttribute(*member("SDM_Table", "SDM_TABLE"), "mathxml", "Text");
-    typedAttribute(*member("SDM_PlugIn", "SDM_PLUGIN"), "pluginClass", "String");
+    auto plugIn = member("SDM_PlugIn", "SDM_PLUGIN");
+    typedAttribute(*plugIn, "pluginClass", "String");
+    typedAttribute(*plugIn, "imageData", "Data");
     auto reference = member("SDM_EnterpriseObject", "SDM_ENTERPRISEOBJECT");
     typedAttribute(*reference, "objectId", "Integer")->setIsForeignKey(true);
     addJoinRelationship(*reference, "object", *file, "objectId", "txobjectId", false);
@@ -180,13 +186,16 @@ inline Ref<OVObject> newTextObjectOfSection(OVObject& section, const char* entit
     return record;
 }
 
-// The test carriers of formulas, images, tables and plug-ins, registered while it lives. Images
+// The test carriers of formulas, images, tables and plug-ins, registered while it lives in place
+// of the library's. Images
 // refuse without a record; a numbered formula without one makes its record; copies make new
 // records.
 class RegisteredTestCarriers {
 public:
     RegisteredTestCarriers()
     {
+        for (const char* kind : {"formula", "image", "table", "plugIn"})
+            before_.emplace_back(kind, SDMCarrierRegistry::carrierMaker(kind));
         SDMCarrierRegistry::registerCarrier("formula", [](const SDMCarrierRequest& request) -> Ref<SDMTextAttachment> {
             Ref<OVObject> record = request.record;
             auto* numberedText = request.attributes ? as<String>(request.attributes->objectForKey("isNumbered")) : nullptr;
@@ -221,9 +230,13 @@ public:
     }
     ~RegisteredTestCarriers()
     {
-        for (const char* kind : {"formula", "image", "table", "plugIn"})
-            SDMCarrierRegistry::unregisterCarrier(kind);
+        for (const auto& [kind, maker] : before_)
+            maker ? SDMCarrierRegistry::registerCarrier(kind, maker) : SDMCarrierRegistry::unregisterCarrier(kind);
     }
     RegisteredTestCarriers(const RegisteredTestCarriers&) = delete;
     RegisteredTestCarriers& operator=(const RegisteredTestCarriers&) = delete;
+
+private:
+    // The makers the library registered, back when the test's go.
+    std::vector<std::pair<std::string, SDMCarrierMaker>> before_;
 };

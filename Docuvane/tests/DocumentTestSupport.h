@@ -5,6 +5,7 @@
 
 #include "Docuvane/Documents/SDMStoredBodyText.h"
 #include "Docuvane/tests/DocumentModelSupport.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/MutableAttributedString.h"
@@ -13,6 +14,7 @@
 #include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"
 
+#include <map>
 #include <string>
 
 // The context of the tests: the database context, whose current user a test may replace by
@@ -20,7 +22,14 @@
 class DocumentTestContext : public OVDatabaseEditingContext {
 public:
     Ref<OVObject> currentUser() override { return user ? user : OVDatabaseEditingContext::currentUser(); }
+    // The meta classes a test gives by name, as a database with the meta tables answers them.
+    TXClassDescription* classNamed(const String& name, const String* module) override
+    {
+        auto found = classes.find(name.utf8());
+        return found == classes.end() ? nullptr : dynamic_cast<TXClassDescription*>(found->second.get());
+    }
     Ref<OVObject> user;
+    std::map<std::string, Ref<Object>> classes;
 };
 
 // A database file with the document entities and a ROOT context on it.

@@ -11,6 +11,8 @@
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Value.h"
 
 namespace {
@@ -219,6 +221,42 @@ TEST_F(DocumentStorageTest, RemovingTextTakesItsRecordsOut)
     EXPECT_EQ(members(*second, "links"), (std::vector<OVObject*> {other.get()}));
     SDMSection::removeDatabaseObjectsInAttributedString(*storage, body);
     EXPECT_TRUE(members(*second, "links").empty());
+}
+
+// The document's context records its changes on the storage's undo manager (the document window
+// sets it): deleting an image's character and its record is one step, and undoing it gives the
+// section its picture again, which a save writes and a reload finds.
+TEST_F(DocumentStorageTest, AnUndoneImageDeletionIsInItsSectionAfterSaveAndReload)
+{
+    auto picture = newTextObjectOfSection(*second, "SDM_Image");
+    auto bytes = Data::withBytes("\x89PNG picture bytes", 18);
+    picture->takeValueForKey(bytes.get(), storageText("imageData").get());
+    second->takeValueForKey(storageText("zwei <image txobjectId=" + keyOf(*picture) + "></image>").get(), storageText("body").get());
+    context->saveChanges();
+    storage->setSuppressModificationNotification(true);
+    storage->setAttributedString(*SDMSection::attributedStringForLevel(0, false, *root, nullptr));
+    storage->setSuppressModificationNotification(false);
+    context->setUndoManager(&storage->undoManager());
+    const Range ofSecond = SDMSection::rangeOfSection(second.get(), *storage);
+    const size_t at = storage->string()->characters().find(u'\uFFFC', ofSecond.location);
+    ASSERT_LT(at, ofSecond.end());
+
+    storage->beginEditing();
+    SDMSection::removeDatabaseObjectsInAttributedString(*storage, Range {at, 1});
+    storage->replaceCharactersInRange(Range {at, 1}, *storageText(""));
+    storage->endEditing();
+    EXPECT_TRUE(members(*second, "textObjects").empty());
+    ASSERT_TRUE(storage->undo());
+    EXPECT_EQ(members(*second, "textObjects"), (std::vector<OVObject*> {picture.get()}));
+    EXPECT_EQ(textAttachementAtIndex(*storage, at)->textObject(), picture.get());
+
+    SDMSection::encodeAttributedString(*storage, Range {0, storage->length()});
+    context->saveChanges();
+    context->setUndoManager(nullptr);
+    EXPECT_EQ(rowsInFile(*file, ("SELECT BODY FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*second)).c_str()),
+        (std::vector<std::vector<std::string>> {{"zwei <image txobjectId=" + keyOf(*picture) + "></image>"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT BACKTOSECTIONTEXTOBJECTSID, hex(IMAGEDATA) FROM SDM_IMAGE"),
+        (std::vector<std::vector<std::string>> {{keyOf(*second), "89504E472070696374757265206279746573"}}));
 }
 
 } // namespace

@@ -30,13 +30,12 @@ public:
 class LinkTextTest : public DocumentDatabaseTest {
 protected:
     // As in the application model: any record may be a link's target (they all share one family
-    // of keys), and a text object knows its section.
+    // of keys).
     Ref<OVModel> makeModel() override
     {
         auto model = DocumentDatabaseTest::makeModel();
         auto entity = [&](const char* name) { return model->entityNamed(*linkText(name)); };
         entity("SDM_Link")->findRelationshipNamed(*linkText("target"))->setDestinationEntity(entity("TXObject").get());
-        addJoinRelationship(*entity("SDM_TextObject"), "backTo_Section_textObjects", *entity("SDM_Section"), "backToSectiontextObjectsId", "txobjectId", false);
         return model;
     }
     Ref<OVObject> textObjectOf(OVObject& section, const char* entityName)

@@ -5,6 +5,7 @@
 
 #include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Docuvane/Documents/SDMSection.h"
+#include "Entavo/Identities/OVGlobalID.h"
 #include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
 #include "Platform/Core/Collections/Array.h"
 
@@ -174,6 +175,42 @@ TEST_F(SectionTreeTest, IdentifierDictionary)
         {"F", "Vector"}, {"StandardScalar", "StandardScalar"}};
     EXPECT_EQ(entries, expected);
     EXPECT_EQ(dictionary->objectForKey(*treeText("StandardScalar")), scalar.get());
+}
+
+// The editor's text view that marked a link's source, as the section class relays to it.
+class MarkedTextView : public Object, public SDMLinkCreationView {
+public:
+    void completeLinkCreationWithURL(const String& url) override { made.push_back("url " + url.utf8()); }
+    void completeLinkCreationForTargetWithObjectID(OVGlobalID& objectID) override { made.push_back("record " + objectID.stringRepresentation()->utf8()); }
+    std::vector<std::string> made;
+};
+
+TEST(SectionClassState, TheHighestSectionTagAndTheMarkedTextViewRelay)
+{
+    EXPECT_EQ(SDMSection::highestSectionTag()->utf8(), "section");
+    SDMSection::setHighestSectionTag(*"chapter"_s);
+    EXPECT_EQ(SDMSection::highestSectionTag()->utf8(), "chapter");
+    SDMSection::setHighestSectionTag(*"section"_s);
+
+    auto marked = make<MarkedTextView>();
+    auto other = make<MarkedTextView>();
+    auto identity = make<OVGlobalID>("SDM_Section"_s, Number::numberWithInt(4), "db"_s);
+    SDMSection::setMarkedTextView(marked.get());
+    SDMSection::unsetMarkedTextView(other.get());
+    SDMSection::createLinkWithURL(*"https://example.org/a"_s);
+    SDMSection::createLinkForTargetWithObjectID(*identity);
+    EXPECT_EQ(marked->made, (std::vector<std::string> {"url https://example.org/a", "record " + identity->stringRepresentation()->utf8()}));
+    EXPECT_TRUE(other->made.empty());
+
+    SDMSection::unsetMarkedTextView(marked.get());
+    SDMSection::createLinkWithURL(*"https://example.org/b"_s);
+    EXPECT_EQ(marked->made.size(), 2u) << "unset: nobody is asked";
+    SDMSection::setMarkedTextView(other.get());
+    other = nullptr;
+    SDMSection::createLinkWithURL(*"https://example.org/c"_s);
+    SDMSection::setMarkedTextView(make<Object>().get());
+    SDMSection::createLinkWithURL(*"https://example.org/d"_s);
+    EXPECT_EQ(marked->made.size(), 2u) << "a freed view and an object that makes no links are never asked";
 }
 
 } // namespace

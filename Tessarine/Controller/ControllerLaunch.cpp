@@ -5,6 +5,7 @@
 
 #include "Appterra/Desktop/Panels/SRRunAlertPanel.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Docuvane/Framework/DocuvaneResources.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/Adaptors/OVHostChannel.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -115,8 +116,10 @@ void Controller::applicationDidFinishLaunching()
             UserDefaults::standardUserDefaults().setObjectForKey("ROOT"_s.get(), *"lastUser"_s);
     }
 
-    // The code-project tools' resources; their classes are found by name.
+    // The code-project tools' and the document framework's resources (the LaTeX document
+    // classes); their classes are found by name.
     Projekta::initialize_Projekta();
+    docuvaneResourcesBundle();
     SRApplicationController::applicationDidFinishLaunching();
     // Without an autologin file the connect panel comes at once; when the person cancels it, the
     // main window's menu bar offers "Log On" and "Quit".

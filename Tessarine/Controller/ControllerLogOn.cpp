@@ -8,6 +8,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/Translations/SRInfoCenter.h"
+#include "Docuvane/Formulas/Tables/SDMRealmManager.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
@@ -19,7 +20,6 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
-#include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"
 #include "Tessarine/LogOn/LogOnImport.h"
@@ -78,9 +78,10 @@ void Controller::logOnWithConnectionDictionary(const Dictionary& connectionDicti
     if (forceUpdateIsSet())
         reportApplicationMessage(2);
     SRApplicationController::logOnWithConnectionDictionary(connectionDictionary);
-    // The formula realm is seeded with the context here once it exists.
+    // The formula realm: as ROOT its tables are seeded; document files open in its read-only
+    // context over this one.
     if (isLoggedOn())
-        laterCollaboratorIsPresent("SDMRealmManager");
+        SDMRealmManager::sharedManager().initializeWithEditingContext(editingContext());
 }
 
 bool Controller::createDatabaseConnectionWithConnectionDic(const Dictionary& connectionDictionary)

@@ -1,6 +1,7 @@
 #include "Tessarine/Demo/DemoApplication.h"
 
 #include "Desivo/Forms/UIForm.h"
+#include "Docuvane/Documents/SDMModuleRows.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Exchange/OVObjectXMLExchange.h"
@@ -357,6 +358,7 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     person->addObjectToBothSidesOfRelationshipWithKey(viewer.get(), *demoText("boxes"));
     demo->addObjectToBothSidesOfRelationshipWithKey(viewer.get(), *demoText("boxes"));
     auto translations = insertTranslations(context);
+    auto documents = insertSDMModuleRows(context, *application);
     // The resource carries no time of change: the database that imports it stamps its own.
     person->forceValue(nullptr, demoText("modified").get());
     for (const auto& txclass : shapeClasses)
@@ -365,7 +367,7 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
 
     const bool exportedAll = TXClassDescription::exportImportAll();
     TXClassDescription::setExportImportAll(false);
-    TXApplication::setExportModules(Array::withObjects({demo}).get());
+    TXApplication::setExportModules(Array::withObjects({demo, documents}).get());
     ApplicationResourceTexts texts;
     texts.model = OVObjectXMLExchange::xmlRepresentationForObjects(*Array::withObjects({application}), nullptr, &OVApplicationContext::uniqueDic());
     texts.translations = OVObjectXMLExchange::xmlRepresentationForObjects(*translations, nullptr, &OVApplicationContext::uniqueDic());

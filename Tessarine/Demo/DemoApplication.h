@@ -17,7 +17,8 @@ struct ApplicationResourceTexts {
 // The demo application the program ships: the application "Tessarine" with the module "Demo", its
 // class "Person" (name, city, longitude and latitude) and the form "Persons" in the menu group
 // "Demo" (a table and four fields on one display group, with Insert, Save, Map and Route) and the
-// web page "Persons" of kind 1 showing the table, name and city in one web form. Builds its meta
+// web page "Persons" of kind 1 showing the table, name and city in one web form; and the document
+// framework's module "SDM". Builds its meta
 // rows in the context (a ROOT
 // context on a database with the meta tables), saves them and writes the resource texts. Every row
 // carries a fixed identification, so the texts are the same for every database they are made in

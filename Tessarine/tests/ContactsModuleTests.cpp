@@ -54,8 +54,8 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
     importBothBundles();
     EXPECT_EQ(contactsTables(*file), (FileRows {{"1"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT M.NAME FROM TXMODULE M JOIN TXAPPLICATION A ON A.TXAPPLICATIONID = M.BACKTOTXAPPLICATIONMODULESID ORDER BY M.NAME"),
-        (FileRows {{"Contacts"}, {"Demo"}}))
-        << "the module's import keeps the demo in the application";
+        (FileRows {{"Contacts"}, {"Demo"}, {"SDM"}}))
+        << "the module's import keeps the demo and the documents in the application";
     EXPECT_EQ(rowsInFile(*file, "SELECT F.NAME, M.NAME FROM TXGROUP_FORMS E JOIN TXFORM F ON F.TXFORMID = E.TXFORMID "
                                 "JOIN TXMENUGROUP M ON M.TXMENUGROUPID = E.MENUGROUPID ORDER BY E.TXGROUP_FORMSID"),
         (FileRows {{"Persons", "Demo"}, {"Shapes", "Demo"}, {"Companies", "Contacts"}, {"Countries", "Contacts"}, {"Debitors", "Contacts"},

@@ -8,6 +8,7 @@
 #include "Platform/Core/Threads/MainThread.h"
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -375,10 +376,15 @@ bool RunLoop::State::runQueuedFunctions()
 bool RunLoop::State::runDueTimers(const Key& mode)
 {
     auto now = Clock::now();
+    // Released after the lock: a timer's block may hold the last reference to an object whose
+    // teardown runs the loop (a controller closing its database), which takes the lock again.
+    std::vector<ScheduledTimer> finished;
     std::vector<Ref<Timer>> due;
     {
         std::lock_guard guard(mutex);
-        std::erase_if(timers, [](const ScheduledTimer& scheduled) { return !scheduled.timer->isValid(); });
+        auto firstFinished = std::stable_partition(timers.begin(), timers.end(), [](const ScheduledTimer& scheduled) { return scheduled.timer->isValid(); });
+        std::move(firstFinished, timers.end(), std::back_inserter(finished));
+        timers.erase(firstFinished, timers.end());
         for (const auto& scheduled : timers) {
             if (scheduled.timer->fireDate() <= now && belongsToRun(*scheduled.mode, mode)
                 && std::find(due.begin(), due.end(), scheduled.timer) == due.end())

@@ -86,6 +86,29 @@ TEST(RunLoop, RepeatingTimerFiresUntilInvalidatedAndTheLoopLetsGoOfIt)
     ASSERT_TRUE(runLoopUntil([&] { return watch.expired(); })) << "the invalidated timer was not released";
 }
 
+// A finished timer's block may hold the last reference to an object whose teardown runs the loop
+// (a controller closing its database waits for its change thread so): the loop lets go of the
+// timer outside its lock, so the teardown's pass neither deadlocks nor is refused.
+TEST(RunLoop, ATimersBlockMayHoldTheLastReferenceToWhatRunsTheLoopWhenItGoes)
+{
+    struct RunsTheLoopWhenItGoes {
+        explicit RunsTheLoopWhenItGoes(bool& passed) : passed(passed) {}
+        ~RunsTheLoopWhenItGoes()
+        {
+            RunLoop::main().runOnce(0.001);
+            passed = true;
+        }
+        bool& passed;
+    };
+    bool passed = false;
+    bool fired = false;
+    {
+        auto holder = std::make_shared<RunsTheLoopWhenItGoes>(passed);
+        Timer::scheduledTimer(0, false, [holder, &fired](Timer&) { fired = true; });
+    }
+    ASSERT_TRUE(runLoopUntil([&] { return passed; })) << "fired " << fired;
+}
+
 TEST(RunLoop, FireCallsTheBlockAtOnce)
 {
     struct Case {

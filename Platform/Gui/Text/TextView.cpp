@@ -127,6 +127,17 @@ TextStorage& TextView::textStorage() const
     return *storage_;
 }
 
+void TextView::setTextStorage(TextStorage& storage)
+{
+    if (&storage == storage_.get())
+        return;
+    storage_->removeLayoutManager(this);
+    storage_ = Ref<TextStorage>(&storage);
+    storage_->addLayoutManager(this);
+    showStorageInEditor();
+    setNeedsDisplay(true);
+}
+
 Ref<String> TextView::string() const
 {
     return as<String>(storage_->string()->copy());

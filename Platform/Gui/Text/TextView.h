@@ -27,7 +27,8 @@ DECLARE_NOTIFICATION_NAME(TextDidEndEditingNotification);
 // loses nothing. The menus' editing commands (cut, copy, paste, delete, select all, undo, redo)
 // work on the selection through the general pasteboard.
 //
-// Ownership: the view owns its storage; the delegate is a back link.
+// Ownership: the view owns its storage (its own, or one set, shared with others); the delegate is
+// a back link.
 class TextView : public View, public TextEditingCommands, public MenuItemValidation, public TextLayoutManager {
     OBJECT_CLASS(TextView)
 public:
@@ -36,6 +37,9 @@ public:
     ~TextView() override;
 
     TextStorage& textStorage() const;
+    // The view shows and edits this storage from now on (a document's, which others may edit
+    // too); the one before no longer reaches the view.
+    void setTextStorage(TextStorage& storage);
     Ref<String> string() const;
     void setString(const String& text);
     // Replaces the range with plain characters in the typing attributes.

@@ -130,6 +130,29 @@ TEST(TextViews, TypedCharactersLieAtTheirUTF16RangeOfTheStorage)
     EXPECT_EQ(text.delegate->ends, 1);
 }
 
+// A document's storage set on the view: shown, its changes in code shown, typing edits it; the
+// view's storage before no longer reaches the view.
+TEST(TextViews, ASetStorageIsShownAndEditedAndTheOneBeforeIsLeft)
+{
+    TextWindow text;
+    ASSERT_NE(text.editor, nullptr);
+    Ref<TextStorage> before(&text.textView->textStorage());
+    auto document = make<TextStorage>();
+    document->replaceCharactersInRange(Range {0, 0}, *make<AttributedString>("Zwei"_s, nullptr));
+    text.textView->setTextStorage(*document);
+    EXPECT_EQ(&text.textView->textStorage(), document.get());
+    EXPECT_EQ(text.editor->toPlainText().toStdString(), "Zwei");
+    before->replaceCharactersInRange(Range {0, 0}, *make<AttributedString>("old"_s, nullptr));
+    EXPECT_EQ(text.editor->toPlainText().toStdString(), "Zwei");
+    document->replaceCharactersInRange(Range {4, 0}, *make<AttributedString>(" drei"_s, nullptr));
+    EXPECT_EQ(text.editor->toPlainText().toStdString(), "Zwei drei");
+    text.textView->setSelectedRange(Range {0, 0});
+    postText(*text.window, "x");
+    deliverPostedInput();
+    EXPECT_EQ(document->string()->utf8(), "xZwei drei");
+    EXPECT_EQ(before->string()->utf8(), "old");
+}
+
 TEST(TextViews, TabTypesATabAndPastingTakesTextOnly)
 {
     TextWindow text;

@@ -1,44 +1,20 @@
 #pragma once
 
-#include "Entavo/MetaObjects/TXCategory.h"
+#include "Entavo/DatabaseContexts/OVModuleRows.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Ref.h"
 
-#include <initializer_list>
-#include <utility>
-
 class OVDatabaseEditingContext;
-class OVObject;
-class String;
 class TXClass;
 class TXModule;
 
 // The meta rows of the contacts module as one capability after another adds them: classes with
-// their attributes and relationships, forms, viewer boxes and translations. Every row gets a fixed
-// identification ("Contacts." and its path), so the resources written from them are the same for
-// every database they are made in and a second import finds the rows of the first.
-class ContactsMetaRows {
+// their attributes and relationships (identified "Contacts." and their path), forms, viewer boxes
+// and translations.
+class ContactsMetaRows : public OVModuleRows {
 public:
     ContactsMetaRows(OVDatabaseEditingContext& context, TXModule& module);
-
-    OVDatabaseEditingContext& context() const { return context_; }
-
-    // A table class, or a class under the parent, with attributes of base types ("String",
-    // "Integer", "Float", "DateTime"); an attribute "name" is what the rows show as.
-    Ref<TXClass> addClass(const char* name, TXClass* parent, std::initializer_list<std::pair<const char*, const char*>> attributes = {});
-    void addAttributes(TXClass& owner, std::initializer_list<std::pair<const char*, const char*>> attributes);
-    // A class made before; raises when there is none.
-    TXClass& classNamed(const char* name) const;
-    // A time-valid attribute of a base type: its values with their validity, read at a date.
-    void addHistory(TXClass& owner, const char* name, const char* baseType);
-    // Attributes whose values the class's custom logic answers ("Contacts_<class>").
-    void addDerived(TXClass& owner, std::initializer_list<std::pair<const char*, const char*>> attributes);
-    // A relationship of the category's kind to the entity ("Contacts_Location"); the to-many kinds
-    // get their inverse "backTo_<owner entity>_<name>".
-    void addRelationship(TXClass& owner, const char* name, TXCategory::Kind kind, const char* destinationEntity);
-    // A role of the owner class ("Agency" of a company).
-    void addRole(TXClass& owner, const char* name);
 
     // A form of the module in the menu group "Contacts"; its description is the property-list text.
     void addForm(const char* name, const char* identifier, const char* description);
@@ -49,18 +25,10 @@ public:
     // Form and box identifiers → their descriptions, as the form resource holds them.
     const Dictionary& descriptions() const { return *descriptions_; }
     const Array& translations() const { return *translations_; }
-    // The classes made, whose time of change the resource leaves out.
-    const Array& classes() const { return *classes_; }
 
 private:
-    Ref<OVObject> typeForEntity(const char* entityName);
-
-    OVDatabaseEditingContext& context_;
-    TXModule& module_;
     Ref<MutableDictionary> descriptions_;
     Ref<MutableArray> translations_;
-    Ref<MutableArray> classes_;
-    Ref<MutableDictionary> types_;
 };
 
 // The rows of one capability; each source file of Contacts/Model adds its own.

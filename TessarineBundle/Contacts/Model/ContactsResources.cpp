@@ -27,9 +27,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addCompanySearchRows(rows);
     addEventRows(rows);
     addEmployeeRows(rows);
-    // The resource carries no time of change: the database that imports it stamps its own.
-    for (const auto& txclass : rows.classes().elements())
-        static_cast<OVObject&>(*txclass).forceValue(nullptr, "modified"_s.get());
+    rows.forgetTimesOfChange();
     context.saveChanges();
 
     const bool exportedAll = TXClassDescription::exportImportAll();

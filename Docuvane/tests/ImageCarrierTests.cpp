@@ -1,0 +1,170 @@
+// Pictures of documents: image records keeping their files, the carrier that shows them in text,
+// copies, and conversions of the stored file.
+#include "Docuvane/tests/DocumentTestSupport.h"
+
+#include "Baserik/tests/LogCapture.h"
+#include "Docuvane/Documents/SDMDocumentQueries.h"
+#include "Docuvane/Documents/SDMImage.h"
+#include "Docuvane/Documents/SDMImageCarrier.h"
+#include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
+#include "Platform/Core/Files/FileWrapper.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Graphics/Drawing/GraphicsContext.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
+#include "Platform/Graphics/Images/Image.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// A PNG picture of the size in pixels.
+Ref<Data> pngOfSize(int width, int height)
+{
+    auto bitmap = BitmapImageRep::imageRepWithPixelsWide(width, height, false);
+    return bitmap->representationUsingType(BitmapImageFileType::PNG, nullptr);
+}
+
+Ref<FileWrapper> fileNamed(const char* name, const Data& contents)
+{
+    auto file = FileWrapper::regularFileWithContents(contents);
+    file->setFilename(text(name).get());
+    return file;
+}
+
+// The conversions asked of the image converter while it lives; it copies the source.
+class RecordedConversions {
+public:
+    RecordedConversions()
+    {
+        SDMImage::setConversionRunner([this](const String& from, const String& to) {
+            conversions.push_back(from.lastPathComponent()->utf8() + " -> " + to.lastPathComponent()->utf8());
+            auto contents = Data::withContentsOfFile(from);
+            return contents && contents->writeToFile(to, true);
+        });
+    }
+    ~RecordedConversions() { SDMImage::setConversionRunner(nullptr); }
+    RecordedConversions(const RecordedConversions&) = delete;
+    RecordedConversions& operator=(const RecordedConversions&) = delete;
+
+    std::vector<std::string> conversions;
+};
+
+class ImageCarrierTest : public DocumentDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DocumentDatabaseTest::SetUp();
+        section = newSection(nullptr, "Pictures");
+    }
+    std::string value(OVObject& record, const char* key) { return textOf(record.valueForKey(*text(key)).get()); }
+
+    Ref<OVObject> section;
+};
+
+} // namespace
+
+TEST_F(ImageCarrierTest, ADroppedFileBecomesAnImageRecordOfTheSectionWithItsExtensionAndWideOptions)
+{
+    auto png = pngOfSize(40, 30);
+    auto carrier = SDMImageCarrier::carrierWithFile(*section, fileNamed("photo.PNG", *png));
+    ASSERT_NE(carrier, nullptr);
+    OVObject& image = *carrier->imageRecord();
+    EXPECT_EQ(value(image, "extension"), "PNG");
+    EXPECT_EQ(value(image, "figureOptions"), "width=12cm");
+    EXPECT_EQ(carrier->figureOptionsOrDefault()->utf8(), "width=12cm");
+    EXPECT_EQ(membersOf(*section, "textObjects")->objectAtIndex(0), &image);
+    EXPECT_EQ(carrier->imageSize().width, 40);
+    EXPECT_EQ(carrier->imageSize().height, 30);
+    ASSERT_NE(carrier->attachmentCell(), nullptr) << "the file's picture shows it";
+    EXPECT_EQ(carrier->attachmentCell()->cellSize(), (Size {40, 30}));
+    auto stored = SDMImage::fileWrapperForImage(image);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->regularFileContents()->isEqual(png.get()));
+
+    // In loaded text it is one character, written back as its element.
+    auto documentText = read(*section, "a picture: [here]");
+    size_t length = 0;
+    ASSERT_TRUE(carrier->awakeInRange(Range {11, 6}, *documentText, length));
+    EXPECT_EQ(imageCarrierAtIndex(*documentText, 11), carrier.get());
+    EXPECT_EQ(imageCarrierAtIndex(*documentText, 10), nullptr);
+    EXPECT_EQ(write(*documentText), "a picture: <image txobjectId=" + keyOf(image) + "></image>");
+
+    EXPECT_EQ(SDMImageCarrier::carrierWithFile(*section, nullptr), nullptr);
+    auto loose = context->createObjectForEntity(model->entityNamed(*text("SDM_Section")).get());
+    EXPECT_EQ(SDMImageCarrier::carrierWithFile(*loose, fileNamed("a.png", *png)), nullptr) << "a section outside a context";
+}
+
+TEST_F(ImageCarrierTest, ACopySharesTheFileAndCaptionButNotTheRecordOrTheOptions)
+{
+    auto original = SDMImageCarrier::carrierWithFile(*section, fileNamed("plot.png", *pngOfSize(400, 10)));
+    ASSERT_NE(original, nullptr);
+    original->setCaption(text("A plot").get());
+    auto other = newSection(nullptr, "Other");
+    auto copy = SDMImageCarrier::carrierWithImage(*other, original->imageRecord(), true);
+    ASSERT_NE(copy, nullptr);
+    OVObject& copied = *copy->imageRecord();
+    EXPECT_NE(&copied, original->imageRecord());
+    for (const char* key : {"imageData", "extension", "caption"})
+        EXPECT_EQ(value(copied, key), value(*original->imageRecord(), key)) << key;
+    EXPECT_EQ(value(copied, "figureOptions"), "nil");
+    EXPECT_EQ(copy->figureOptionsOrDefault()->utf8(), "width=12cm") << "wider than 300 points";
+    EXPECT_EQ(membersOf(*other, "textObjects")->objectAtIndex(0), &copied);
+
+    auto same = SDMImageCarrier::carrierWithImage(*section, original->imageRecord());
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->imageRecord(), original->imageRecord());
+    LogCapture log;
+    auto unreadable = newTextObjectOfSection(*section, "SDM_Image");
+    unreadable->takeValueForKey(Data::withBytes("xyz", 3).get(), text("imageData").get());
+    EXPECT_EQ(SDMImageCarrier::carrierWithImage(*section, unreadable.get()), nullptr);
+    EXPECT_TRUE(log.containsText("data 3 --> "));
+    EXPECT_EQ(SDMImageCarrier::carrierWithImage(*section, nullptr), nullptr);
+}
+
+TEST_F(ImageCarrierTest, ConversionsOfTheStoredFile)
+{
+    auto png = pngOfSize(30, 20);
+    auto carrier = SDMImageCarrier::carrierWithFile(*section, fileNamed("chart.png", *png));
+    ASSERT_NE(carrier, nullptr);
+    OVObject& image = *carrier->imageRecord();
+    RecordedConversions converter;
+    auto same = SDMImage::convertImage(image, text("png").get());
+    ASSERT_NE(same, nullptr);
+    EXPECT_TRUE(same->isEqual(png.get()));
+    EXPECT_TRUE(converter.conversions.empty()) << "the same extension needs no converter";
+    auto upper = SDMImage::convertImage(image, text("PNG").get());
+    ASSERT_NE(upper, nullptr);
+    EXPECT_EQ(converter.conversions, (std::vector<std::string> {"TempFile.png -> TempFile.PNG"}));
+    EXPECT_EQ(SDMImage::convertImage(image, nullptr), nullptr);
+
+    // A raster picture's PDF is one page of its size, drawn without the converter.
+    auto pdf = SDMImage::convertImage(image, text("pdf").get());
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(converter.conversions.size(), 1u);
+    const Ref<String> pdfPath = folder / "chart.pdf";
+    ASSERT_TRUE(pdf->writeToFile(*pdfPath, true));
+    std::string info;
+    if (FILE* pipe = popen(("pdfinfo '" + pdfPath->utf8() + "' 2>&1").c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            for (const char* c = buffer; *c; ++c)
+                if (*c != ' ' || info.empty() || info.back() != ' ')
+                    info += *c;
+        pclose(pipe);
+    }
+    EXPECT_NE(info.find("Pages: 1\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size: 30 x 20 pts"), std::string::npos) << info;
+
+    image.takeValueForKey(nullptr, text("extension").get());
+    EXPECT_EQ(SDMImage::convertImage(image, text("pdf").get()), nullptr) << "no extension, nothing to convert from";
+}
+
+TEST(Images, TheLargestHTMLWidthIs480UntilSet)
+{
+    EXPECT_EQ(SDMImage::maxHTMLImageSize(), 480.0f);
+    SDMImage::setMaxHTMLImageWidth(320);
+    EXPECT_EQ(SDMImage::maxHTMLImageSize(), 320.0f);
+    SDMImage::setMaxHTMLImageWidth(480);
+}

@@ -1,0 +1,125 @@
+// Plug-ins in document text: pictures other modules keep in records of their own, refreshed once
+// per event when the record's picture changes, and records made only of text plug-in classes.
+#include "Docuvane/tests/DocumentTestSupport.h"
+
+#include "Baserik/tests/LogCapture.h"
+#include "Docuvane/Documents/SDMPlugInCarrier.h"
+#include "Platform/Core/Colors/Color.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Graphics/Drawing/GraphicsContext.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
+
+namespace {
+
+Ref<Data> pngOfPixels(int width, int height)
+{
+    return BitmapImageRep::imageRepWithPixelsWide(width, height, false)->representationUsingType(BitmapImageFileType::PNG, nullptr);
+}
+
+// A meta class as a database with the meta tables describes it: its entity's name.
+class MetaClassStandIn : public Object, public TXClassDescription {
+public:
+    explicit MetaClassStandIn(const char* entityName) : entityName_(entityName) {}
+    bool isTableClass() const override { return true; }
+    Ref<String> entityNameWithModulePrefix() const override { return String::withUTF8(entityName_); }
+
+private:
+    std::string entityName_;
+};
+
+// The text view showing the plug-in: counts what it is asked to lay out again.
+class RelayoutCounter : public Object, public SDMPlugInRelayoutProtocol {
+public:
+    void relayoutTextAttachment(SDMTextAttachment&) override { ++relayouts; }
+    int relayouts = 0;
+};
+
+class PlugInCarrierTest : public DocumentDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DocumentDatabaseTest::SetUp();
+        section = newSection(nullptr, "Schematics");
+        plugIn = newTextObjectOfSection(*section, "SDM_PlugIn");
+    }
+    Ref<OVObject> section, plugIn;
+};
+
+} // namespace
+
+TEST_F(PlugInCarrierTest, TheCellTakesThePicturesSizeElseAGreyOutlinedSquare)
+{
+    plugIn->takeValueForKey(pngOfPixels(120, 80).get(), text("imageData").get());
+    auto carrier = SDMPlugInCarrier::carrierWithSection(*section, plugIn.get(), false, nullptr);
+    EXPECT_EQ(carrier->textPlugIn(), plugIn.get());
+    EXPECT_EQ(carrier->cell().cellSize(), (Size {120, 80}));
+    EXPECT_EQ(carrier->imageSize(), (Size {120, 80}));
+    auto documentText = read(*section, "[plug-in]");
+    size_t length = 0;
+    ASSERT_TRUE(carrier->awakeInRange(Range {0, 9}, *documentText, length));
+    EXPECT_EQ(write(*documentText), "<plugIn txobjectId=" + keyOf(*plugIn) + "></plugIn>");
+
+    LogCapture log;
+    auto empty = SDMPlugInCarrier::carrierWithSection(*section, newTextObjectOfSection(*section, "SDM_PlugIn").get(), false, nullptr);
+    EXPECT_EQ(empty->cell().cellSize(), (Size {200, 200}));
+    EXPECT_TRUE(log.contains("Ups, no imageData for plugInCarrier, setting to default cel size"));
+    auto bitmap = BitmapImageRep::imageRepWithPixelsWide(40, 40, false);
+    {
+        auto context = GraphicsContext::graphicsContextWithBitmapImageRep(*bitmap);
+        CurrentGraphicsContext current(*context);
+        empty->cell().drawWithFrame(makeRect(0, 0, 40, 40), nullptr);
+    }
+    auto centre = bitmap->colorAtX(20, 20);
+    EXPECT_GT(centre->redComponent(), 0.95) << "white inside";
+    auto edge = bitmap->colorAtX(0, 20);
+    EXPECT_LT(edge->redComponent(), 0.8) << "grey outline";
+}
+
+TEST_F(PlugInCarrierTest, ThreePictureChangesInOneEventRefreshOnceAnotherPropertyNotAtAll)
+{
+    auto carrier = SDMPlugInCarrier::carrierWithSection(*section, plugIn.get(), false, nullptr);
+    auto view = make<RelayoutCounter>();
+    carrier->setObserver(view.get());
+    for (int size : {10, 20, 30})
+        plugIn->takeValueForKey(pngOfPixels(size, size).get(), text("imageData").get());
+    EXPECT_EQ(view->relayouts, 0) << "after the event";
+    endOfEvent();
+    EXPECT_EQ(view->relayouts, 1);
+    EXPECT_EQ(carrier->cell().cellSize(), (Size {30, 30}));
+    plugIn->takeValueForKey(text("Schematic").get(), text("pluginClass").get());
+    endOfEvent();
+    EXPECT_EQ(view->relayouts, 1);
+
+    // A carrier released with a refresh pending is not called.
+    plugIn->takeValueForKey(pngOfPixels(5, 5).get(), text("imageData").get());
+    carrier = nullptr;
+    endOfEvent();
+    EXPECT_EQ(view->relayouts, 1);
+}
+
+// The class of a stored tag is outside input: a record is made only of a text plug-in's entity.
+TEST_F(PlugInCarrierTest, ARecordIsMadeOnlyOfATextPlugInClass)
+{
+    testContext->classes["SchematicTextPlugIn"] = make<MetaClassStandIn>("SDM_PlugIn");
+    testContext->classes["TXUser"] = make<MetaClassStandIn>("_User_");
+    testContext->classes["File"] = make<MetaClassStandIn>("Contacts_File");
+    struct Case {
+        const char* className;
+        bool made;
+    };
+    for (const Case& each : {Case {"SchematicTextPlugIn", true}, Case {"TXUser", false}, Case {"File", false}, Case {"Unknown", false}}) {
+        SCOPED_TRACE(each.className);
+        const size_t before = membersOf(*section, "textObjects")->count();
+        auto attributes = Dictionary::withEntries({{text("class"), text(each.className)}});
+        auto carrier = SDMPlugInCarrier::carrierWithSection(*section, nullptr, false, attributes.get());
+        ASSERT_NE(carrier, nullptr);
+        EXPECT_EQ(carrier->textPlugIn() != nullptr, each.made);
+        EXPECT_EQ(membersOf(*section, "textObjects")->count(), before + (each.made ? 1 : 0));
+        if (!each.made)
+            EXPECT_EQ(carrier->cell().cellSize(), (Size {200, 200}));
+    }
+    auto copy = SDMPlugInCarrier::carrierWithSection(*section, plugIn.get(), true, Dictionary::withEntries({{text("class"), text("SchematicTextPlugIn")}}).get());
+    ASSERT_NE(copy->textPlugIn(), nullptr);
+    EXPECT_NE(copy->textPlugIn(), plugIn.get()) << "a copy is a new record";
+}
