@@ -127,6 +127,9 @@ TEST_F(WebSessionTest, WebsiteUsersLogOnAndTheirClearPasswordsBecomeDigests)
     auto formContext = OVFormContext::formContextWithApplicationContext(*static_cast<OVApplicationContext*>(context.get()));
     auto page = make<UserLoginPage>();
     ASSERT_TRUE(page->initWithEditingContext(formContext.get(), text("<html><body><content/></body></html>").get(), text("UserLoginPage").get()));
+    EXPECT_FALSE(make<UserLoginPage>()->initWithEditingContext(nullptr, text("<content/>").get(), text("UserLoginPage").get()));
+    EXPECT_FALSE(WOPage::pageOfClass(UserLoginPage::staticClass(), nullptr, text("<content/>").get(), text("UserLoginPage").get()))
+        << "no log-on page without an editing context";
     EXPECT_EQ(page->identForOutlet(*text("usernameField"))->utf8(), "id_1");
     EXPECT_EQ(page->identForOutlet(*text("passwordField"))->utf8(), "id_2");
 
