@@ -346,8 +346,9 @@ WOPage* SRWebSession::pageForIdentifier(const String& identifier, const String* 
         return held;
     if (identifier.hasSuffix(*webText("Page")) && identifier.characters().find(u'_') == std::u16string::npos)
         if (const Class* pageClass = servedPageClassFor(identifier))
-            if (WOPage* held = pageForIdentifier(*pageIdentifierOfClass(*pageClass)))
-                return held;
+            if (auto classIdentifier = pageIdentifierOfClass(*pageClass))
+                if (WOPage* held = pageForIdentifier(*classIdentifier))
+                    return held;
     // Only the rows of the session's menu: a visitor opens no page that was not given to it.
     auto row = rowForLookup(identifier);
     if (!row) {
@@ -355,6 +356,8 @@ WOPage* SRWebSession::pageForIdentifier(const String& identifier, const String* 
         if (!pageClass)
             return nullptr;
         auto classIdentifier = pageIdentifierOfClass(*pageClass);
+        if (!classIdentifier)
+            return nullptr;
         if (WOPage* held = pageForIdentifier(*classIdentifier))
             return held;
         if (!pageTemplate)
