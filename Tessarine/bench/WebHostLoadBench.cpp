@@ -54,6 +54,16 @@ std::string cookieNamed(const httplib::Result& result, const std::string& name)
     return {};
 }
 
+// A client of the host on this machine that waits as long as the host may take (30 s).
+std::unique_ptr<httplib::Client> loadClient(int port)
+{
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
+    client->set_read_timeout(60, 0);
+    client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
+    return client;
+}
+
 // One visitor's session: its cookie and the address of its "Persons" page.
 struct LoadSession {
     std::string cookie;
@@ -111,17 +121,16 @@ public:
         std::vector<std::thread> workers;
         for (int worker = 0; worker < loadConnections; ++worker)
             workers.emplace_back([&, worker] {
-                httplib::Client client("127.0.0.1", host_->port());
+                auto client = loadClient(host_->port());
                 for (int index = worker; index < loadUsers; index += loadConnections)
-                    if (!logOnAndOpenPersons(client, index, sessions_[index]))
+                    if (!logOnAndOpenPersons(*client, index, sessions_[index]))
                         ++failures;
             });
         for (auto& thread : workers)
             thread.join();
         if (failures)
             throw std::runtime_error(std::to_string(failures.load()) + " sessions did not reach Persons");
-        httplib::Client client("127.0.0.1", host_->port());
-        auto page = client.Get(sessions_[0].persons.c_str(), {{"Cookie", sessions_[0].cookie}});
+        auto page = loadClient(host_->port())->Get(sessions_[0].persons.c_str(), {{"Cookie", sessions_[0].cookie}});
         personsPage_ = page ? page->body : std::string();
     }
 
@@ -183,14 +192,9 @@ public:
         server_.set_keep_alive_max_count(100);
         server_.Get(".*", [this](const httplib::Request&, httplib::Response& response) { response.set_content(page_, "text/html; charset=utf-8"); });
         port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        std::thread([this] { server_.listen_after_bind(); }).detach();
         while (!server_.is_running())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~AnchorServer()
-    {
-        server_.stop();
-        thread_.join();
     }
     int port() const { return port_; }
 
@@ -198,7 +202,6 @@ private:
     std::string page_;
     httplib::Server server_;
     int port_ = 0;
-    std::thread thread_;
 };
 
 struct LoadFigures {
@@ -232,9 +235,7 @@ LoadFigures runLoad(int port, const std::vector<LoadSession>& sessions, double r
     std::vector<std::thread> workers;
     for (int worker = 0; worker < loadConnections; ++worker)
         workers.emplace_back([&, worker] {
-            httplib::Client client("127.0.0.1", port);
-            client.set_keep_alive(true);
-            client.set_tcp_nodelay(true);
+            auto client = loadClient(port);
             auto due = start + std::chrono::duration_cast<LoadClock::duration>(interval * (static_cast<double>(worker) / loadConnections));
             std::this_thread::sleep_until(due);
             for (size_t turn = 0;; ++turn) {
@@ -242,7 +243,7 @@ LoadFigures runLoad(int port, const std::vector<LoadSession>& sessions, double r
                 if (sent >= end)
                     break;
                 const auto& session = sessions[(worker + turn * loadConnections) % sessions.size()];
-                auto answer = client.Get(session.persons.c_str(), {{"Cookie", session.cookie}});
+                auto answer = client->Get(session.persons.c_str(), {{"Cookie", session.cookie}});
                 const auto answered = LoadClock::now();
                 if (!answer || answer->status != 200 || answer->body.size() < 1000)
                     ++failed;
@@ -257,11 +258,11 @@ LoadFigures runLoad(int port, const std::vector<LoadSession>& sessions, double r
         });
     std::vector<double> logOnTimes;
     if (logOnsPerSecond) {
-        httplib::Client client("127.0.0.1", port);
+        auto client = loadClient(port);
         auto due = start;
         for (int index = 0; due < end; ++index, due += std::chrono::seconds(1)) {
             std::this_thread::sleep_until(due);
-            logOnTimes.push_back(loadedHost().logOn(client, index % loadUsers));
+            logOnTimes.push_back(loadedHost().logOn(*client, index % loadUsers));
         }
     }
     for (auto& thread : workers)
@@ -280,10 +281,11 @@ LoadFigures runLoad(int port, const std::vector<LoadSession>& sessions, double r
 }
 
 // The anchor's figures at the rate, measured right after the host's, on one server for the run.
+// The server is never stopped: its workers end with the process.
 LoadFigures anchorFigures(double rate)
 {
-    static AnchorServer anchor(loadedHost().personsPage());
-    return runLoad(anchor.port(), loadedHost().sessions(), rate, false);
+    static AnchorServer* anchor = new AnchorServer(loadedHost().personsPage());
+    return runLoad(anchor->port(), loadedHost().sessions(), rate, false);
 }
 
 // Arguments: views per second (0: as fast as answered), log-ons per second (0 or 1).
