@@ -456,14 +456,18 @@ bool OVDatabaseChannel::acceptsLogOnPassword()
     // Held here: a channel without a user asks for the empty name.
     const Ref<String> userName = username_ ? username_ : ""_s;
     const String& user = *userName;
-    bool accepted = false;
-    if (!knowsUser(user)) {
-        SRLog("The database keeps no user %@: log-on refused", &user);
-    } else {
-        auto stored = digestedPasswordForUser(user);
-        accepted = stored ? ::isEqual(stored, digestedPassword(password_.get(), &user)) : !password_ || password_->length() == 0;
-    }
+    const bool accepted = storedPasswordMatches(user, password_.get());
     if (!accepted)
         SRErrorManager::inputMessage(*String::format("Incorrect password for user %@. Access denied!", &user));
     return accepted;
+}
+
+bool OVDatabaseChannel::storedPasswordMatches(const String& user, const String* password)
+{
+    if (!knowsUser(user)) {
+        SRLog("The database keeps no user %@: log-on refused", &user);
+        return false;
+    }
+    auto stored = digestedPasswordForUser(user);
+    return stored ? ::isEqual(stored, digestedPassword(password, &user)) : !password || password->length() == 0;
 }

@@ -285,6 +285,9 @@ public:
     // unknown user, so that a log-on does not tell which users exist). YES where the database
     // authenticates by itself.
     bool acceptsLogOnPassword();
+    // The rule of that check for any user and password, without a message: NO for a user the
+    // database does not know.
+    bool storedPasswordMatches(const String& user, const String* password);
 
     // Schema updates (OVDatabaseChannelSchema.cpp). Runs the statements the expression class
     // finds for the model after the user confirmed them: they are written to `statementsPath`

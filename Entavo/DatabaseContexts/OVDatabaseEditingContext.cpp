@@ -185,7 +185,13 @@ bool OVDatabaseEditingContext::userNamedHasPassword(const String& name, const St
     auto user = userNamed(name);
     if (!user || !databaseChannel_)
         return false;
-    auto digest = databaseChannel_->digestedPassword(password, name.uppercaseString().get());
+    auto upperName = name.uppercaseString();
+    // Where the program checks log-on passwords itself, the answer is that check's: a user the
+    // database keeps without a digest has the empty password, which the row's empty value would
+    // deny.
+    if (databaseChannel_->needsManualUserAuthentication())
+        return databaseChannel_->storedPasswordMatches(*upperName, password);
+    auto digest = databaseChannel_->digestedPassword(password, upperName.get());
     return ::isEqual(digest.get(), user->valueForKey("password"_key).get());
 }
 

@@ -130,6 +130,25 @@ TEST_F(DatabaseContextTest, UsersAreFoundByTheirUpperCaseName)
     EXPECT_EQ(context->userNamed(*text("NOBODY")), nullptr);
     EXPECT_FALSE(context->userNamedHasPassword(*text("NOBODY"), text("").get()));
 }
+
+// The context's password check gives the log-on's answer: a user kept without a digest has the
+// empty password; one given a password has that one only.
+TEST_F(DatabaseContextTest, AUsersPasswordIsCheckedAsTheLogOnChecksIt)
+{
+    struct Case {
+        const char* password;
+        bool right;
+    };
+    auto check = [&](const char* stage, std::initializer_list<Case> cases) {
+        for (const auto& c : cases)
+            EXPECT_EQ(context->userNamedHasPassword(*text("ROOT"), text(c.password).get()), c.right) << stage << ": \"" << c.password << "\"";
+    };
+    check("no digest stored", {{"", true}, {"secret", false}});
+    context->databaseChannel()->setPassword(*text("secret"), *text("ROOT"), *context);
+    context->saveChanges();
+    ASSERT_NE(rowsInFile(*file, "SELECT PASSWORD FROM META_USERS WHERE USER_NAME = 'ROOT'")[0][0], "NULL");
+    check("a digest stored", {{"secret", true}, {"", false}, {"Secret", false}});
+}
 // Replicas.
 
 namespace {

@@ -16,6 +16,7 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
+#include "Webbara/HTML/SRMarkupCarrier.h"
 #include "Webbara/Pages/WOPage.h"
 #include "Webbara/Sessions/SRWebSession.h"
 #include "Webbara/Sessions/SRWebSessionManager.h"
@@ -142,12 +143,8 @@ std::string WebHost::start(const Settings& settings)
     if (!welcomeClass || !welcomeClass->isSubclassOf(WOPage::staticClass()))
         return "welcomePage names no page class";
     UserDefaults::standardUserDefaults().setObjectForKey(welcomeName.get(), *utf8("welcomePage"));
-    auto pageClasses = MutableArray::array();
-    if (auto* listed = as<Array>(configuration.objectForKey("pageClasses")))
-        pageClasses->addObjectsFromArray(*listed);
-    else
-        pageClasses->addObject(welcomeName.get());
-    pageClasses_ = pageClasses;
+    auto* listed = as<Array>(configuration.objectForKey("pageClasses"));
+    SRWebSessionManager::setServedPageClasses(listed ? listed : Array::withObjects({welcomeName}).get());
 
     String* templatePath = configurationText(configuration, "templatePath");
     auto templateFile = templatePath ? Ref<String>(templatePath) : pathForResource(*utf8("template"), utf8("html").get(), *utf8("Webbara"));
@@ -258,30 +255,37 @@ WebHostResponse WebHost::handleSession(const WebHostRequest& request, SRWebSessi
         auto* content = session.contentDicForKey(*utf8(name));
         return content ? responseOfDictionary(content) : textResponse(404, "There is no such content.");
     }
-    // "<page>&<action>" and "<page>&select_<key>" name the page before the "&".
-    name = name.substr(0, name.find('&'));
+    // "<page>&select_<key>" chooses a row the page shows; "<page>&<action>" hands the page the
+    // action text as "actionText".
+    std::string suffix;
+    if (size_t ampersand = name.find('&'); ampersand != std::string::npos) {
+        suffix = name.substr(ampersand + 1);
+        name.erase(ampersand);
+    }
     if (name.empty()) {
         auto* welcomeName = as<String>(UserDefaults::standardUserDefaults().objectForKey(*utf8("welcomePage")).get());
         name = welcomeName ? welcomeName->utf8() : std::string();
     }
     auto nameText = utf8(name);
     WOPage* page = session.pageForIdentifier(*nameText);
+    if (!page)
+        page = session.pageForFormName(*nameText);
     if (!page) {
         if (auto* content = session.contentDicForKey(*nameText))
             return responseOfDictionary(content);
-    }
-    if (!page && pageClasses_->containsObject(nameText.get())) {
-        const Class* pageClass = Class::named(name);
-        if (pageClass && pageClass->isSubclassOf(WOPage::staticClass()))
-            page = session.pageForClass(*pageClass);
-    }
-    if (!page) {
         auto action = String::format("%@/%@", session.sessionIdent(), nameText);
         page = session.pageForIdentifier(*nameText, SRWebSession::defaultTemplate().get(), action.get(), manager.now());
     }
     if (!page)
         return textResponse(404, "This page is not available to you.");
-    return answerOfPage(*page, request, session);
+    auto dictionary = MutableDictionary::withDictionary(*requestDictionary(request, &session));
+    if (suffix.starts_with("select_")) {
+        if (auto* carrier = page->markupCarrier())
+            carrier->selectDisplayedObjectWithPrimaryKey(*utf8(suffix.substr(7)));
+    } else if (!suffix.empty()) {
+        dictionary->setObjectForKey(utf8(suffix).get(), "actionText");
+    }
+    return responseOfDictionary(page->processSessionInfo(dictionary.get(), nullptr).get());
 }
 
 WebHostResponse WebHost::logOnPage(const WebHostRequest& request, bool post)
@@ -349,7 +353,7 @@ Ref<Dictionary> WebHost::requestDictionary(const WebHostRequest& request, SRWebS
         dictionary->setObjectForKey(upload.get(), *utf8(name));
     }
     // What the host says wins over posted fields of the same names.
-    for (const char* key : {"sendingPage", "csrfToken"})
+    for (const char* key : {"sendingPage", "csrfToken", "actionText"})
         dictionary->removeObjectForKey(*utf8(key));
     dictionary->setObjectForKey(utf8(request.method).get(), "method");
     dictionary->setObjectForKey(utf8(hostText_).get(), "host");
@@ -363,12 +367,6 @@ Ref<Dictionary> WebHost::requestDictionary(const WebHostRequest& request, SRWebS
             dictionary->setObjectForKey(sender, "sendingPage");
     }
     return dictionary;
-}
-
-WebHostResponse WebHost::answerOfPage(WOPage& page, const WebHostRequest& request, SRWebSession& session)
-{
-    auto answer = page.processSessionInfo(requestDictionary(request, &session).get(), nullptr);
-    return responseOfDictionary(answer.get());
 }
 
 WebHostResponse WebHost::responseOfDictionary(const Dictionary* response)

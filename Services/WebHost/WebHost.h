@@ -18,9 +18,13 @@ class WOPage;
 // The web thread's side of the web host: logs on to the database, sets the session manager's
 // settings from the configuration and answers each request. URLs:
 //   /cgi-bin/WebAdaptor/<host>/<port>/                  the log-on page (also "UserLoginPage")
-//   …/<port>/<session ident>/<page>                      a page of the session (TXPage identifier
-//                                                        or name of its menu, "Page<n>", a listed
-//                                                        page class)
+//   …/<port>/<session ident>/<page>                      a page of the session (one it holds by
+//                                                        identifier, "Page<n>" or form name; a
+//                                                        TXPage row of its menu; a listed page
+//                                                        class)
+//   …/<session ident>/<page>&select_<primary key>         the page with that row of its display
+//                                                        groups selected
+//   …/<session ident>/<page>&<action>                    the page, given "actionText"
 //   …/<port>/<session ident>/<key>, …/<session ident>&<key>   content registered in the session
 //   …/<port>/<file.ext>                                  a resource of the bundles
 //   /cachedImages/<file>                                 the cached table pictures
@@ -51,7 +55,6 @@ private:
     WebHostResponse handleAdaptor(const WebHostRequest& request, const std::string& rest);
     WebHostResponse handleSession(const WebHostRequest& request, SRWebSession& session, const std::string& rest);
     WebHostResponse logOnPage(const WebHostRequest& request, bool post);
-    WebHostResponse answerOfPage(WOPage& page, const WebHostRequest& request, SRWebSession& session);
     WebHostResponse responseOfDictionary(const Dictionary* response);
     WebHostResponse fileResponse(const std::string& path);
     // The session the request's cookie proves, nil otherwise.
@@ -62,8 +65,6 @@ private:
     Ref<OVDatabaseConnection> connection_;
     Ref<OVFormContext> logOnContext_;
     Ref<UserLoginPage> logOnPage_;
-    // Page classes a session may open by name.
-    Ref<Array> pageClasses_;
     std::string hostText_;
     int port_ = 0;
     // Pre-session cookie → {form token, expiry}.

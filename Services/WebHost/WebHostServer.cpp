@@ -27,6 +27,8 @@ namespace {
 constexpr int maximumQueuedRequests = 256;
 constexpr auto answerTimeLimit = std::chrono::seconds(30);
 constexpr double idleCheckInterval = 10;
+// Requests one connection carries before the host closes it.
+constexpr size_t keptAliveRequests = 100;
 
 struct WebHostOptions {
     std::string configuration;
@@ -142,6 +144,13 @@ int runWebHost(int argc, char** argv)
 
     httplib::Server server;
     server.set_payload_max_length(64 * 1024 * 1024);
+    // A connection holds its worker while it is kept alive, and workers only parse and wait for
+    // the web thread: as many workers as requests may wait, so many browsers' connections are
+    // served at once. Answers go out without waiting to fill a packet; a connection carries many
+    // requests.
+    server.new_task_queue = [] { return new httplib::ThreadPool(maximumQueuedRequests); };
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_max_count(keptAliveRequests);
     const int port = options->port == 0 ? server.bind_to_any_port(options->address) : (server.bind_to_port(options->address, options->port) ? options->port : -1);
     if (port <= 0) {
         std::fprintf(stderr, "WebHost: cannot listen on %s:%d\n", options->address.c_str(), options->port);

@@ -73,7 +73,9 @@ constexpr const char* demoPersonsForm = R"({
 })";
 
 // The web page of persons: the table with a selection column, the selected one's name and city,
-// and buttons that insert a person and send the page (which saves); all in one form, the box.
+// and buttons that insert a person and send the page (which saves); all in one form, the box,
+// which lays out its content by its elements' places: stacked, with the buttons in a row of their
+// own below.
 constexpr const char* demoPersonsPage = R"({
     identifier = DEMO-PERSONS-PAGE; name = Persons; title = Persons; size = "380,320";
     displayGroups = ({ identifier = 1; entityName = Demo_Person; fetchOnLoad = 1; sortKeys = ({ key = name; ascending = 1; }); });
@@ -84,7 +86,8 @@ constexpr const char* demoPersonsPage = R"({
         { identifier = 4; kind = Value; rect = "0,220,360,22"; label = "City:"; },
         { identifier = 5; kind = Button; rect = "0,250,100,24"; title = Insert; type = 1; },
         { identifier = 6; kind = Button; rect = "110,250,100,24"; title = Save; type = 1; },
-        { identifier = 9; kind = Box; boxType = 0; title = Persons; elements = (2, 3, 4, 5, 6); }
+        { identifier = 7; kind = Box; boxType = 1; rect = "0,250,210,24"; elements = (5, 6); },
+        { identifier = 9; kind = Box; boxType = 0; title = Persons; elements = (2, 3, 4, 7); }
     );
     connections = (
         { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },

@@ -4,6 +4,7 @@
 // through the adaptor plug-in (as ROOT with the meta tables made, or as another user) and the
 // application's resource files.
 
+#include "Appterra/Meta/FBMetaController.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
@@ -35,11 +36,11 @@ inline std::vector<LogOnResourcePaths> programResourcePaths() { return {applicat
 
 // A log-on to the SQLite file through an application context; with the schema update the meta
 // tables, types and the database's root entry are made first.
-inline Ref<OVDatabaseConnection> logOnToFile(const String& file, const char* user, bool updateSchema = false)
+inline Ref<OVDatabaseConnection> logOnToFile(const String& file, const char* user, bool updateSchema = false, const char* password = "")
 {
     ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
     auto dictionary = connectionDictionary({{"databaseName", text("Tessarine").get()}, {"pathToDatabase", &file}, {"userName", text(user).get()},
-        {"password", text("").get()}});
+        {"password", text(password).get()}});
     OVDatabaseConnection::setContextClass(OVApplicationContext::staticClass());
     auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*dictionary, updateSchema);
     OVDatabaseConnection::setContextClass(OVDatabaseEditingContext::staticClass());
@@ -63,6 +64,26 @@ inline LogOnImport::Result importAsRootIntoFile(const String& file, const std::v
     LogOnImport::synchronizeSchema(*model);
     LogOnImport::forgetForceUpdate();
     return result;
+}
+
+// Database users as the administration adds them (upper-cased names, the passwords' digests), each
+// put into the default group by a first log-on as the program's. NO when one is not made.
+inline bool addDatabaseUsers(const String& file, const std::vector<std::pair<std::string, std::string>>& users)
+{
+    auto administration = make<FBMetaController>();
+    auto dictionary = connectionDictionary({{"databaseName", text("Tessarine").get()}, {"pathToDatabase", &file}});
+    if (!administration->initWithConnectionDic(*dictionary, text("ROOT").get(), text("").get(), nullptr))
+        return false;
+    for (const auto& [user, password] : users)
+        if (!administration->addUser(*text(user.c_str())) || !administration->setPassword(*text(password.c_str()), *text(user.c_str())))
+            return false;
+    administration = nullptr;
+    for (const auto& [user, password] : users) {
+        auto connection = logOnToFile(file, user.c_str(), false, password.c_str());
+        if (!connection || !LogOnImport::putUserIntoGroup(*connection->editingContext()))
+            return false;
+    }
+    return true;
 }
 
 class TessarineDatabaseTest : public ::testing::Test {

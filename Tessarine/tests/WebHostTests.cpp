@@ -1,12 +1,17 @@
 // The web host program over the demo database: a visitor logs on with the form, follows the menu to
 // "Persons" and saves a name, driven over HTTP by cpp-httplib's client; every HTML answer passes
 // the HTML checker, what was saved is read back with SQLite. The refusals of a session's
-// addresses, posts and cookies.
+// addresses, posts and cookies; a database user made as the administration makes it, website users
+// of a class made for the test, and the addresses that name a page by form name or choose a row.
 
 #include "Baserik/tests/ServiceProcess.h"
 #include "Entavo/FormContexts/OVFormContext.h"
+#include "Entavo/MetaObjects/TXClass.h"
+#include "Entavo/MetaObjects/TXModule.h"
+#include "Entavo/MetaObjects/TXProperty.h"
 #include "Platform/Core/Processes/Task.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
+#include "Webbara/Sessions/WebbaraSecrets.h"
 #include "Webbara/tests/WebbaraTestSupport.h"
 
 #include <httplib.h>
@@ -76,8 +81,17 @@ protected:
                                       << "\"; userName = ROOT; password = \"\"; }\n";
         chmod(connectionFile.c_str(), 0600);
         configurationFile = base + "/webhost.plist";
+        startHost("");
+    }
+    // The host (again) with the configuration's further entries ("key = value; ...").
+    void startHost(const std::string& furtherSettings)
+    {
+        client = nullptr;
+        host = nullptr;
+        const std::string base = folder.path->utf8();
         std::ofstream(configurationFile) << "{ databaseConnectionDicPath = \"" << connectionFile << "\"; documentRoot = \"" << base
-                                         << "/root\"; dieRequestPath = \"" << base << "/die\"; welcomeMessage = \"Welcome\"; }\n";
+                                         << "/root\"; dieRequestPath = \"" << base << "/die\"; welcomeMessage = \"Welcome\"; " << furtherSettings
+                                         << " }\n";
         host = std::make_unique<ServiceProcess>(WEB_HOST_PROGRAM, [this](int port, const std::string& portFile, const std::string&) {
             return std::vector<std::string> {"--config", configurationFile, "--port", std::to_string(port), "--port-file", portFile};
         });
@@ -139,14 +153,61 @@ protected:
         return {cookieOf(answer, "SRWebSession"), answer ? answer->body : "(no answer: " + httplib::to_string(answer.error()) + ")"};
     }
 
+    // The persons' table in the file and the column of their names.
+    std::pair<std::string, std::string> personColumns()
+    {
+        return {rowsInFile(*file, "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Person'")[0][0],
+            rowsInFile(*file, "SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE IDENTIFICATION = 'Demo.Person.name'")[0][0]};
+    }
     std::vector<std::string> personNames()
     {
-        auto table = rowsInFile(*file, "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Person'")[0][0];
-        auto column = rowsInFile(*file, "SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE IDENTIFICATION = 'Demo.Person.name'")[0][0];
+        auto [table, column] = personColumns();
         std::vector<std::string> names;
         for (const auto& row : rowsInFile(*file, ("SELECT " + column + " FROM " + table + " ORDER BY 1").c_str()))
             names.push_back(row[0]);
         return names;
+    }
+    // A website-user class of the demo module ("Demo_WebUser": username, password) made through
+    // the object model as ROOT, its table made, and its rows (name, password as stored).
+    void addWebsiteUsers(const std::vector<std::pair<std::string, std::string>>& users)
+    {
+        {
+            auto connection = logOn("ROOT");
+            ASSERT_TRUE(connection);
+            auto* context = static_cast<OVDatabaseEditingContext*>(connection->editingContext());
+            auto demo = as<TXModule>(context->moduleNamed(*text("Demo")));
+            ASSERT_TRUE(demo);
+            auto webUser = context->createClass(*text("WebUser"), *demo);
+            for (const char* attribute : {"username", "password"})
+                context->addAttribute(*text(attribute), *text("String"), *webUser, *demo);
+            context->saveChanges();
+            Ref<OVModel> model = context->model();
+            connection = nullptr;
+            ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+            LogOnImport::synchronizeSchema(*model);
+        }
+        auto connection = logOn("ROOT");
+        ASSERT_TRUE(connection);
+        auto* application = static_cast<OVApplicationContext*>(connection->editingContext());
+        application->loadApplication(text("Tessarine").get());
+        auto entity = application->entityNamed(*text("Demo_WebUser"), false);
+        ASSERT_TRUE(entity);
+        for (const auto& [name, password] : users) {
+            auto row = application->createObjectForEntity(entity.get());
+            application->insertObject(*row);
+            row->takeValueForKey(text(name.c_str()).get(), text("username").get());
+            row->takeValueForKey(text(password.c_str()).get(), text("password").get());
+        }
+        application->saveChanges();
+    }
+    std::string storedWebsitePassword(const char* user)
+    {
+        auto table = rowsInFile(*file, "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'WebUser'")[0][0];
+        auto column = [&](const char* name) {
+            return rowsInFile(*file, (std::string("SELECT 'A' || TXPROPERTYID FROM TXPROPERTY P JOIN TXCLASS C ON C.TXCLASSID = P.BACKTOTXCLASSPROPERTIESID "
+                                                  "WHERE C.NAME = 'WebUser' AND P.NAME = '") + name + "'").c_str())[0][0];
+        };
+        return rowsInFile(*file, ("SELECT " + column("password") + " FROM " + table + " WHERE " + column("username") + " = '" + user + "'").c_str())[0][0];
     }
 
     std::string connectionFile;
@@ -358,4 +419,95 @@ TEST_F(WebHostTest, ADieRequestEndsTheHostWithStatusZeroOnceItsSessionsAreGone)
     std::ofstream(base + "/die-request") << port << "\n";
     EXPECT_TRUE(task->waitUntilExitWithin(60)) << "the session idles out within a few checks";
     EXPECT_EQ(task->terminationStatus(), 0);
+}
+
+TEST_F(WebHostTest, ADatabaseUserLogsOnWithHerPasswordSeesHerGroupsPagesAndSaves)
+{
+    ASSERT_TRUE(addDatabaseUsers(*file, {{"ANNA", "anna's secret"}}));
+    startHost("");
+    EXPECT_TRUE(logOnAs("ANNA", "").first.empty()) << "not without her password";
+    auto [cookie, welcome] = logOnAs("ANNA", "anna's secret");
+    ASSERT_FALSE(cookie.empty()) << welcome;
+    const std::string ident = cookie.substr(13, 35);
+    const std::string persons = prefix + ident + "/DEMO-PERSONS-PAGE";
+    EXPECT_NE(welcome.find(persons + "\">Persons</a>"), std::string::npos) << "the pages of her group\n" << welcome;
+    auto shown = get(persons, cookie);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->status, 200);
+    auto inserted = post(persons,
+        {{"id_5", "Insert"}, {"sendingFormName", "Persons"}, {"sendingPageNumber", hiddenField(shown->body, "sendingPageNumber")},
+            {"csrfToken", hiddenField(shown->body, "csrfToken")}},
+        cookie);
+    ASSERT_TRUE(inserted);
+    auto saved = post(persons,
+        {{"id_3", "Bea"}, {"id_4", "Bath"}, {"id_6", "Save"}, {"sendingFormName", "Persons"},
+            {"sendingPageNumber", hiddenField(inserted->body, "sendingPageNumber")}, {"csrfToken", hiddenField(inserted->body, "csrfToken")}},
+        cookie);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(personNames(), (std::vector<std::string> {"Ada", "Bea"}));
+}
+
+TEST_F(WebHostTest, WebsiteUsersLogOnTheirClearPasswordsBecomeDigestsAndRootIsNoDatabaseUser)
+{
+    addWebsiteUsers({{"clara", "open sesame"}, {"root", passwordDigest("hers", 1000)}});
+    startHost("userEntityName = Demo_WebUser; designatedPagesForWebsiteUsers = { clara = (Persons); };");
+    EXPECT_EQ(storedWebsitePassword("clara"), "open sesame");
+    auto [clara, claraWelcome] = logOnAs("clara", "open sesame");
+    ASSERT_FALSE(clara.empty()) << claraWelcome;
+    EXPECT_NE(claraWelcome.find("/DEMO-PERSONS-PAGE\">Persons</a>"), std::string::npos) << "her designated page\n" << claraWelcome;
+    const std::string stored = storedWebsitePassword("clara");
+    EXPECT_TRUE(isPasswordDigest(stored) && passwordMatches("open sesame", stored)) << "the clear password became a digest: " << stored;
+    EXPECT_FALSE(logOnAs("clara", "open sesame").first.empty()) << "and the digest lets her in";
+    EXPECT_TRUE(logOnAs("clara", "open").first.empty());
+
+    auto [root, rootWelcome] = logOnAs("root", "hers");
+    ASSERT_FALSE(root.empty()) << rootWelcome;
+    EXPECT_EQ(rootWelcome.find("Persons</a>"), std::string::npos) << "the website user root gets none of ROOT's pages\n" << rootWelcome;
+    auto refused = get(prefix + root.substr(13, 35) + "/DEMO-PERSONS-PAGE", root);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 404);
+    auto [databaseRoot, databaseWelcome] = logOnAs("ROOT", "");
+    ASSERT_FALSE(databaseRoot.empty()) << databaseWelcome;
+    EXPECT_NE(databaseWelcome.find("Persons</a>"), std::string::npos) << "the database's ROOT is another visitor\n" << databaseWelcome;
+}
+
+TEST_F(WebHostTest, AddressesNameAPageByFormNameChooseARowAndCarryAnActionText)
+{
+    {
+        auto connection = logOn("ROOT");
+        ASSERT_TRUE(connection);
+        auto* application = static_cast<OVApplicationContext*>(connection->editingContext());
+        application->loadApplication(text("Tessarine").get());
+        auto bea = application->createObjectForEntity(application->entityNamed(*text("Demo_Person"), false).get());
+        application->insertObject(*bea);
+        bea->takeValueForKey(text("Bea").get(), text("name").get());
+        application->saveChanges();
+    }
+    auto [table, column] = personColumns();
+    const std::string key = rowsInFile(*file, ("SELECT TXOBJECTID FROM " + table + " WHERE " + column + " = 'Bea'").c_str())[0][0];
+    auto [cookie, welcome] = logOnAs("ROOT", "");
+    ASSERT_FALSE(cookie.empty()) << welcome;
+    const std::string session = prefix + cookie.substr(13, 35);
+    auto shown = get(session + "/DEMO-PERSONS-PAGE", cookie);
+    ASSERT_TRUE(shown);
+    const std::string number = hiddenField(shown->body, "sendingPageNumber");
+    auto nameShown = [](const httplib::Result& result) {
+        std::smatch match;
+        const std::string text = result ? browserText(result->body) : std::string();
+        return std::regex_search(text, match, std::regex("@name=id_3\n\n@value=([^\n]*)\n")) ? match[1].str() : std::string("(no field)");
+    };
+    EXPECT_EQ(nameShown(shown), "Ada");
+    struct Case {
+        const char* address;
+        const char* name;
+    };
+    const std::string chooseBea = "/DEMO-PERSONS-PAGE&select_" + key;
+    for (const auto& [address, name] : {Case {"/Persons", "Ada"}, Case {"/Persons&anAction", "Ada"}, Case {"/DEMO-PERSONS-PAGE&select_0", "Ada"},
+             Case {chooseBea.c_str(), "Bea"}, Case {"/Persons", "Bea"}}) {
+        auto again = get(session + address, cookie);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 200) << address;
+        EXPECT_EQ(hiddenField(again->body, "sendingPageNumber"), number) << "the page the session holds: " << address;
+        EXPECT_EQ(nameShown(again), name) << address;
+    }
 }

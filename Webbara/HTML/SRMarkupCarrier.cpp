@@ -7,6 +7,7 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/MetaObjects/TXClass.h"
 #include "Entavo/Model/OVEntity.h"
+#include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -124,6 +125,22 @@ void SRMarkupCarrier::sendFetchToDisplayGroups()
     for (const auto& [identifier, group] : displayGroups_)
         if (group->fetchOnLoad())
             group->fetch();
+}
+
+bool SRMarkupCarrier::selectDisplayedObjectWithPrimaryKey(const String& primaryKey)
+{
+    bool selected = false;
+    for (const auto& [ident, group] : displayGroups_) {
+        for (const auto& element : group->displayedObjects().elements()) {
+            auto* object = as<OVObject>(element.get());
+            auto key = object ? object->primaryKey() : nullptr;
+            if (key && descriptionOf(key.get())->isEqualToString(&primaryKey)) {
+                selected = group->selectObject(object) || selected;
+                break;
+            }
+        }
+    }
+    return selected;
 }
 
 void SRMarkupCarrier::createControllerForTagAttributes(const Dictionary& attributes)

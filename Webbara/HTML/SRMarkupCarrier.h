@@ -39,6 +39,9 @@ public:
     // The group under the text, else under the text without a leading "id_".
     OVDisplayGroup* displayGroupForIdent(const String* ident) const;
     void sendFetchToDisplayGroups();
+    // Selects, in each display group showing it, the displayed object of the primary key (a row
+    // chosen on a list page); NO when no group shows one.
+    bool selectDisplayedObjectWithPrimaryKey(const String& primaryKey);
     // A controller of the class "instanceOf" (else the part after its first "_"), made without
     // arguments and stored under "id"; nothing without either.
     void createControllerForTagAttributes(const Dictionary& attributes);

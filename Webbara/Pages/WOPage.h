@@ -33,7 +33,7 @@ public:
 
     // Reads the template (a "template_dynamic.html" or "template.html" of the folder, the file
     // itself, or the page's own template file), then continues as the next one.
-    bool initWithEditingContext(OVEditingContext* editingContext, const String* templatePath, const String* formAction, bool templateIsPath);
+    virtual bool initWithEditingContext(OVEditingContext* editingContext, const String* templatePath, const String* formAction, bool templateIsPath);
     // Registers the page number, keeps the context, template and form action, takes the language
     // of the process and generates the filled template. NO when the generation fails.
     bool initWithEditingContext(OVEditingContext* editingContext, const String* pageTemplate, const String* formAction)

@@ -8,6 +8,7 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Threads/MainThread.h"
@@ -43,6 +44,13 @@ Ref<String> translatedRowName(OVObject& row)
     Ref<String> name = rowText(row, "name");
     auto translated = name ? SRInfoCenter::infoCenter().translationForKey(name.get()) : nullptr;
     return htmlRepresentation(translated ? *translated : name ? *name : *String::string());
+}
+
+// The user default "alternativePageSuffix" ("Mobile", say), nil when empty.
+Ref<String> alternativePageSuffix()
+{
+    auto suffix = UserDefaults::standardUserDefaults().stringForKey(*webText("alternativePageSuffix"));
+    return suffix && suffix->length() > 0 ? suffix : nullptr;
 }
 
 } // namespace
@@ -280,19 +288,94 @@ Ref<Object> SRWebSession::accesslevelForRow(OVObject& row)
     return nilForNull(row.valueForKey(*webText("accesslevel")));
 }
 
+Ref<OVObject> SRWebSession::rowForLookup(const String& identifier)
+{
+    auto rows = menuRows();
+    auto rowWhere = [&](const char* key, const String& value, bool alternative) {
+        Ref<OVObject> found;
+        for (const auto& element : rows->elements()) {
+            auto* row = as<OVObject>(element.get());
+            Ref<String> rowValue = rowText(*row, key);
+            if (!rowValue || !rowValue->isEqualToString(&value))
+                continue;
+            if (!alternative)
+                return Ref<OVObject>(row);
+            auto kind = nilForNull(row->valueForKey(*webText("kind")));
+            if (auto* number = as<Number>(kind.get()); number && number->intValue() == 2)
+                found = row;
+        }
+        return found;
+    };
+    if (auto row = rowWhere("identifier", identifier, false))
+        return row;
+    auto suffix = alternativePageSuffix();
+    if (suffix)
+        if (auto row = rowWhere("name", *String::format("%@%@", &identifier, suffix), true))
+            return row;
+    if (auto row = rowWhere("name", identifier, false))
+        return row;
+    if (!identifier.hasSuffix(*webText("Page")))
+        return nullptr;
+    auto name = identifier.substringToIndex(identifier.length() - 4);
+    if (auto row = rowWhere("name", *name, false))
+        return row;
+    const size_t underscore = name->characters().find(u'_');
+    return underscore == std::u16string::npos ? nullptr : rowWhere("name", *name->substringFromIndex(underscore + 1), false);
+}
+
+const Class* SRWebSession::servedPageClassFor(const String& identifier) const
+{
+    auto* application = formContext_->loadedApplication().get();
+    const Class* pageClass = nullptr;
+    auto suffix = alternativePageSuffix();
+    if (suffix && identifier.hasSuffix(*webText("Page"))) {
+        auto alternative = String::format("%@%@Page", identifier.substringToIndex(identifier.length() - 4), suffix);
+        pageClass = WOPage::controllerClassNamed(*alternative, application);
+    }
+    if (!pageClass)
+        pageClass = WOPage::controllerClassNamed(identifier, application);
+    // Only the classes the service names: a visitor makes no page of a class by typing its name.
+    return pageClass && SRWebSessionManager::servesPageClass(*pageClass) ? pageClass : nullptr;
+}
+
 WOPage* SRWebSession::pageForIdentifier(const String& identifier, const String* pageTemplate, const String* formAction, double now)
 {
     assertMainThread();
     lastTouchedDate_ = now;
     if (WOPage* held = pageForIdentifier(identifier))
         return held;
+    if (identifier.hasSuffix(*webText("Page")) && identifier.characters().find(u'_') == std::u16string::npos)
+        if (const Class* pageClass = servedPageClassFor(identifier))
+            if (auto classIdentifier = pageIdentifierOfClass(*pageClass))
+                if (WOPage* held = pageForIdentifier(*classIdentifier))
+                    return held;
     // Only the rows of the session's menu: a visitor opens no page that was not given to it.
-    auto row = rowOfPage(identifier);
-    if (!row || !pageTemplate)
-        return nullptr;
+    auto row = rowForLookup(identifier);
+    if (!row) {
+        const Class* pageClass = servedPageClassFor(identifier);
+        if (!pageClass)
+            return nullptr;
+        auto classIdentifier = pageIdentifierOfClass(*pageClass);
+        if (!classIdentifier)
+            return nullptr;
+        if (WOPage* held = pageForIdentifier(*classIdentifier))
+            return held;
+        if (!pageTemplate)
+            return nullptr;
+        auto page = WOPage::pageOfClass(*pageClass, formContext_.get(), pageTemplate, formAction);
+        if (!page)
+            return nullptr;
+        addPage(page.get(), *classIdentifier);
+        page->populateAccesslevelToSession(this);
+        return page.get();
+    }
     Ref<String> rowIdentifier = rowText(*row, "identifier");
     if (WOPage* held = rowIdentifier ? pageForIdentifier(*rowIdentifier) : nullptr)
         return held;
+    if (!pageTemplate) {
+        SRLog("Ups, neither template nor templatePath!? This means bad luck!");
+        return nullptr;
+    }
     Ref<String> name = rowText(*row, "name");
     const Class* pageClass = name ? WOPage::controllerClassNamed(*name, formContext_->loadedApplication().get()) : nullptr;
     Ref<WOPage> page;
@@ -316,13 +399,17 @@ WOPage* SRWebSession::pageForIdentifier(const String& identifier, const String* 
     return page.get();
 }
 
-WOPage* SRWebSession::pageForClass(const Class& pageClass)
+Ref<String> SRWebSession::pageIdentifierOfClass(const Class& pageClass)
 {
     auto probe = as<WOPage>(pageClass.hasFactory() ? pageClass.createInstance() : nullptr);
-    if (!probe)
+    return probe ? probe->identifier() : nullptr;
+}
+
+WOPage* SRWebSession::pageForClass(const Class& pageClass)
+{
+    auto identifier = pageIdentifierOfClass(pageClass);
+    if (!identifier)
         return nullptr;
-    auto identifier = probe->identifier();
-    probe = nullptr;
     if (WOPage* held = pageForIdentifier(*identifier))
         return held;
     auto action = String::format("%@/%@", sessionIdent_, identifier);

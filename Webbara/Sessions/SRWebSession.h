@@ -83,9 +83,13 @@ public:
     WOPage* pageForIdentifier(const String& identifier) const;
     // Whether the page is one of the session's.
     bool holdsPage(const WOPage* page) const;
-    // The page of the identifier, made from its TXPage row (by identifier, else by name) when the
-    // session may open it; nil otherwise. A row without a page class of its own is shown by the
-    // base page.
+    // The page of the identifier: one the session holds (also under the identifier of the
+    // identifier's page class), else one made from a TXPage row of the session's menu (by
+    // identifier; with the user default "alternativePageSuffix" S the last row of kind 2 named
+    // identifier+S; by name; for "XPage" the row "X", then the part of "X" after its first "_"),
+    // else from the identifier's page class (with S, "XPage" tries "XSPage" first) when the
+    // manager serves that class. Nothing is made without a template. A row without a page class of
+    // its own is shown by the base page.
     WOPage* pageForIdentifier(const String& identifier, const String* pageTemplate, const String* formAction, double now);
     // The session's page of the class (a WOPage subclass), made on first use.
     WOPage* pageForClass(const Class& pageClass);
@@ -96,6 +100,9 @@ public:
 
 private:
     Ref<OVObject> rowOfPage(const String& identifier);
+    Ref<OVObject> rowForLookup(const String& identifier);
+    const Class* servedPageClassFor(const String& identifier) const;
+    static Ref<String> pageIdentifierOfClass(const Class& pageClass);
     Ref<Object> accesslevelForRow(OVObject& row);
 
     Ref<OVFormContext> formContext_;

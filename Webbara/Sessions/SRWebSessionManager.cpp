@@ -25,6 +25,7 @@ struct SessionSettings {
     Ref<Dictionary> designatedPages;
     Ref<String> userEntityName;
     Ref<String> websiteUsersDatabaseUser;
+    Ref<Array> servedPageClasses;
     int idleTimeout = 1500;
     Ref<String> dieRequestPath;
 };
@@ -68,6 +69,12 @@ void SRWebSessionManager::setUserEntityName(const String* entityName) { sessionS
 Ref<String> SRWebSessionManager::userEntityName() { return sessionSettings().userEntityName; }
 void SRWebSessionManager::setWebsiteUsersDatabaseUser(const String* username) { sessionSettings().websiteUsersDatabaseUser = copied(username); }
 Ref<String> SRWebSessionManager::websiteUsersDatabaseUser() { return sessionSettings().websiteUsersDatabaseUser; }
+void SRWebSessionManager::setServedPageClasses(const Array* classNames) { sessionSettings().servedPageClasses = classNames ? Array::withElements(classNames->elements()) : nullptr; }
+bool SRWebSessionManager::servesPageClass(const Class& pageClass)
+{
+    auto& names = sessionSettings().servedPageClasses;
+    return names && names->containsObject(String::withUTF8(pageClass.name()).get());
+}
 void SRWebSessionManager::setIdleTimeout(int seconds) { sessionSettings().idleTimeout = seconds; }
 int SRWebSessionManager::idleTimeout() { return sessionSettings().idleTimeout; }
 void SRWebSessionManager::setHost(const String* host) { WOWebSettings::setHost(host); }

@@ -38,6 +38,9 @@ public:
     // The "_User_" name website users' requests act as (their reads, owners and rights).
     static void setWebsiteUsersDatabaseUser(const String* username);
     static Ref<String> websiteUsersDatabaseUser();
+    // The names of the page classes a session may open by name besides the rows of its menu.
+    static void setServedPageClasses(const Array* classNames);
+    static bool servesPageClass(const Class& pageClass);
     static void setIdleTimeout(int seconds);
     static int idleTimeout();
     static void setHost(const String* host);

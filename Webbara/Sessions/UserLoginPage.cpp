@@ -3,9 +3,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/TextConversion/SRStringHTMLExtension.h"
-#include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -28,24 +26,6 @@ std::string postedText(const Dictionary* sessionInfo, const String* ident)
 {
     auto* value = sessionInfo && ident ? as<String>(sessionInfo->objectForKey(*ident)) : nullptr;
     return value ? value->utf8() : std::string();
-}
-
-// The database's own check where the adaptor keeps the users' digests (as at the desktop's
-// log-on: a known user with a stored digest needs the password of that digest, one without a
-// digest the empty password), else the context's check against the user row.
-bool databaseUserHasPassword(OVEditingContext& context, const String& username, const String& password)
-{
-    if (context.userNamedHasPassword(username, &password))
-        return true;
-    auto* formContext = as<OVFormContext>(&context);
-    OVDatabaseChannel* channel = formContext ? formContext->databaseChannel() : nullptr;
-    if (!channel || !context.userNamed(username) || !channel->knowsUser(username))
-        return false;
-    auto stored = channel->digestedPasswordForUser(username);
-    if (!stored)
-        return password.length() == 0;
-    auto digest = channel->digestedPassword(&password, username.uppercaseString().get());
-    return digest && constantTimeEquals(digest->utf8(), stored->utf8());
 }
 
 } // namespace
@@ -84,7 +64,7 @@ std::optional<int> UserLoginPage::logOnKindForCredentials(const String& username
             return static_cast<int>(SRWebSession::LogOnKind::websiteUser);
         }
     }
-    if (databaseUserHasPassword(*context, username, password))
+    if (context->userNamedHasPassword(username, &password))
         return static_cast<int>(SRWebSession::LogOnKind::databaseUser);
     return std::nullopt;
 }

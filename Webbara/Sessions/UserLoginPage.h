@@ -18,6 +18,12 @@ class SRWebSession;
 class UserLoginPage : public WOPage {
     OBJECT_CLASS(UserLoginPage)
 public:
+    // A log-on page without an editing context has nowhere to check a log-on: none is made.
+    using WOPage::initWithEditingContext;
+    bool initWithEditingContext(OVEditingContext* editingContext, const String* pageTemplate, const String* formAction, bool templateIsPath) override
+    {
+        return editingContext && WOPage::initWithEditingContext(editingContext, pageTemplate, formAction, templateIsPath);
+    }
     Ref<String> resourceName() const override;
     bool shouldHaveMenu() const override { return false; }
     bool requiresSession() const override { return false; }

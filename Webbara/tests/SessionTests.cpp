@@ -127,6 +127,9 @@ TEST_F(WebSessionTest, WebsiteUsersLogOnAndTheirClearPasswordsBecomeDigests)
     auto formContext = OVFormContext::formContextWithApplicationContext(*static_cast<OVApplicationContext*>(context.get()));
     auto page = make<UserLoginPage>();
     ASSERT_TRUE(page->initWithEditingContext(formContext.get(), text("<html><body><content/></body></html>").get(), text("UserLoginPage").get()));
+    EXPECT_FALSE(make<UserLoginPage>()->initWithEditingContext(nullptr, text("<content/>").get(), text("UserLoginPage").get()));
+    EXPECT_FALSE(WOPage::pageOfClass(UserLoginPage::staticClass(), nullptr, text("<content/>").get(), text("UserLoginPage").get()))
+        << "no log-on page without an editing context";
     EXPECT_EQ(page->identForOutlet(*text("usernameField"))->utf8(), "id_1");
     EXPECT_EQ(page->identForOutlet(*text("passwordField"))->utf8(), "id_2");
 
@@ -204,6 +207,7 @@ protected:
         auto pages = tableEntity(*model, "TXPage", "TXPAGE");
         typedAttribute(*pages, "name", "String");
         typedAttribute(*pages, "identifier", "String");
+        typedAttribute(*pages, "kind", "Integer");
         return model;
     }
 };
@@ -232,6 +236,55 @@ TEST_F(WebSessionMenuTest, WebsiteUsersGetTheDesignatedPagesInTheirOrder)
     EXPECT_EQ(htmlFaults(buttons), "");
     SRWebSessionManager::setPageNamesForWebsiteUsers(nullptr);
     SRWebSessionManager::setDesignatedPagesDicForWebsiteUsers(nullptr);
+}
+
+// A page is looked up among the session's menu rows by identifier, by the alternative name of
+// kind 2, by name and by the names an "XPage" stands for; else by a page class the service
+// serves.
+TEST_F(WebSessionMenuTest, PagesAreLookedUpByIdentifierNameAlternativeAndServedClass)
+{
+    runSQL(*file, "INSERT INTO TXPAGE (ID, NAME, IDENTIFIER, KIND) VALUES (1, 'Calendar', 'CAL', 1);"
+                  "INSERT INTO TXPAGE (ID, NAME, IDENTIFIER, KIND) VALUES (2, 'CalendarPageMobile', 'CAL-MOBILE', 2);"
+                  "INSERT INTO TXPAGE (ID, NAME, IDENTIFIER, KIND) VALUES (3, 'OrdersPageMobile', 'ORD-MOBILE-1', 1);"
+                  "INSERT INTO TXPAGE (ID, NAME, IDENTIFIER, KIND) VALUES (4, 'Orders', 'ORD', 1);"
+                  "INSERT INTO TXPAGE (ID, NAME, IDENTIFIER, KIND) VALUES (5, 'Offers', 'OFF', 1);"
+                  "INSERT INTO TXPAGE (ID, NAME, IDENTIFIER, KIND) VALUES (6, 'Hidden', 'HID', 1);");
+    SRWebSessionManager::setPageNamesForWebsiteUsers(
+        Array::withObjects({text("Calendar"), text("CalendarPageMobile"), text("OrdersPageMobile"), text("Orders"), text("Offers")}).get());
+    SRWebSessionManager::setServedPageClasses(Array::withObjects({text("WelcomePage")}).get());
+    const auto pageTemplate = text("<html><body><content/></body></html>");
+    EXPECT_FALSE(manager->sessionForUser(*text("clara"), true, websiteUser)->pageForIdentifier(*text("Orders"), nullptr, nullptr, now))
+        << "without a template nothing is made";
+    struct Case {
+        const char* suffix;
+        const char* identifier;
+        const char* shown;
+    };
+    for (const auto& [suffix, identifier, shown] : {
+             Case {"Mobile", "CalendarPage", "CAL-MOBILE"},
+             Case {"", "CalendarPage", "CAL"},
+             Case {"Mobile", "OrdersPage", "ORD"},
+             Case {"", "Calendar", "CAL"},
+             Case {"", "ORD", "ORD"},
+             Case {"", "Shop_OffersPage", "OFF"},
+             Case {"", "Hidden", nullptr},
+             Case {"", "HID", nullptr},
+             Case {"", "Nothing", nullptr},
+             Case {"", "WOPage", nullptr},
+             Case {"", "Welcome", "WelcomePage"},
+         }) {
+        ScopedUserDefault alternative("alternativePageSuffix", text(suffix).get());
+        auto* session = manager->sessionForUser(*text("clara"), true, websiteUser);
+        ASSERT_TRUE(session);
+        WOPage* page = session->pageForIdentifier(*text(identifier), pageTemplate.get(), text("x").get(), now);
+        const std::string found = !page ? "none" : page->resourceName() ? page->resourceName()->utf8() : page->identifier()->utf8();
+        EXPECT_EQ(found, shown ? shown : "none") << identifier << " with the suffix \"" << suffix << "\"";
+        if (page)
+            EXPECT_EQ(session->pageForIdentifier(*text(identifier), pageTemplate.get(), text("x").get(), now), page) << "made once";
+        manager->removeAllSessions();
+    }
+    SRWebSessionManager::setPageNamesForWebsiteUsers(nullptr);
+    SRWebSessionManager::setServedPageClasses(nullptr);
 }
 
 namespace {
