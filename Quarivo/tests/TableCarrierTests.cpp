@@ -13,6 +13,7 @@
 #include "Quarivo/CarrierForms/TableViewElementCarrier.h"
 #include "Quarivo/tests/CarrierFormWindowsTestSupport.h"
 #include "Quarivo/tests/ElementCarrierTestSupport.h"
+#include "Quarivo/tests/FormViewsTestSupport.h"
 
 #include <gtest/gtest.h>
 
