@@ -4,8 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace archive_scalars {
@@ -93,8 +95,50 @@ int clampedToInt(long long value)
     return static_cast<int>(value);
 }
 
+namespace {
+
+    // Below this magnitude the six-digit fixed text is worked out in integers (its digits fit in 64
+    // bits); the general conversion costs more than the rest of archiving a number.
+    constexpr double IntegerFixedTextLimit = 1e12;
+
+    // The fixed text of a finite value below IntegerFixedTextLimit: the value is m·2^-k, its text
+    // the integer nearest to m·10^6 / 2^k (ties to even, as the formatter rounds) with the point
+    // before the last six digits. The sign stays on values that round to zero, as the formatter's does.
+    std::string_view smallFixedText(double value, FixedTextBuffer& buffer)
+    {
+        const auto bits = std::bit_cast<uint64_t>(value);
+        const auto exponentBits = static_cast<int>((bits >> 52) & 0x7FF);
+        const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+        const uint64_t mantissa = exponentBits ? fraction | (uint64_t(1) << 52) : fraction;
+        const int shift = 1075 - (exponentBits ? exponentBits : 1);
+        uint64_t scaled = 0;
+        // Beyond 120 places the value is far below half a millionth: it rounds to zero.
+        if (shift <= 120) {
+            const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * 1000000u;
+            const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+            const unsigned __int128 rest = product & ((half << 1) - 1);
+            scaled = static_cast<uint64_t>(product >> shift);
+            if (rest > half || (rest == half && (scaled & 1)))
+                ++scaled;
+        }
+        char* out = buffer.data();
+        if (bits >> 63)
+            *out++ = '-';
+        out = std::to_chars(out, out + 24, scaled / 1000000).ptr;
+        *out++ = '.';
+        uint64_t digits = scaled % 1000000;
+        for (int place = 5; place >= 0; --place, digits /= 10)
+            out[place] = static_cast<char>('0' + digits % 10);
+        out += 6;
+        return {buffer.data(), static_cast<size_t>(out - buffer.data())};
+    }
+
+} // namespace
+
 std::string_view fixedText(double value, FixedTextBuffer& buffer)
 {
+    if (std::fabs(value) < IntegerFixedTextLimit)
+        return smallFixedText(value, buffer);
     if (!std::isfinite(value)) {
         const auto written = fmt::format_to_n(buffer.data(), buffer.size(), "{:f}", value);
         return {buffer.data(), written.size};

@@ -64,7 +64,7 @@ void appendBytes(std::vector<uint8_t>& stream, std::string_view bytes)
 }
 
 // Writes the text and the number's digits at `out`; answers the end. An entry is put together
-// this way in a buffer and appended at once: appending its pieces one by one costs more than
+// this way in the room at the end of its text: appending its pieces one by one costs more than
 // writing them.
 char* putTextAndNumber(char* out, std::string_view text, uint64_t number)
 {
@@ -99,14 +99,14 @@ constexpr size_t LargestSpareBuffers = 64 * 1024 * 1024;
 struct SRArchiver::SpareBuffers {
     decltype(objects_) objects;
     decltype(identitySlots_) identitySlots;
-    std::string identText;
-    std::string contentText;
+    GrowingText identText;
+    GrowingText contentText;
     std::vector<uint8_t> dataStream;
 
     size_t bytes() const
     {
         return objects.capacity() * sizeof(objects[0]) + identitySlots.capacity() * sizeof(IdentitySlot)
-            + identText.capacity() + contentText.capacity() + dataStream.capacity();
+            + identText.buffer.capacity() + contentText.buffer.capacity() + dataStream.capacity();
     }
 };
 
@@ -116,14 +116,14 @@ SRArchiver::SpareBuffers& SRArchiver::spareBuffers()
     return spare;
 }
 
-SRArchiver::SRArchiver()
+SRArchiver::SRArchiver() : kinds_(&threadKinds())
 {
     takeSpareBuffers();
     // Room for a small message at once, instead of growing each stream step by step.
     objects_.reserve(ScannedObjects);
     classNames_.reserve(4);
-    identText_.reserve(64);
-    contentText_.reserve(256);
+    identText_.room(64);
+    contentText_.room(256);
     dataStream_.reserve(256);
 }
 
@@ -134,8 +134,8 @@ void SRArchiver::takeSpareBuffers()
     SpareBuffers& spare = spareBuffers();
     objects_.swap(spare.objects);
     identitySlots_.swap(spare.identitySlots);
-    identText_.swap(spare.identText);
-    contentText_.swap(spare.contentText);
+    std::swap(identText_, spare.identText);
+    std::swap(contentText_, spare.contentText);
     dataStream_.swap(spare.dataStream);
     identitySlotBits_ = identitySlots_.empty() ? 0 : static_cast<unsigned>(std::countr_zero(identitySlots_.size()));
 }
@@ -149,8 +149,8 @@ void SRArchiver::leaveSpareBuffers()
     else
         std::fill(identitySlots_.begin(), identitySlots_.end(), IdentitySlot {});
     objects_.clear();
-    identText_.clear();
-    contentText_.clear();
+    identText_.length = 0;
+    contentText_.length = 0;
     dataStream_.clear();
     SpareBuffers& spare = spareBuffers();
     SpareBuffers mine {std::move(objects_), std::move(identitySlots_), std::move(identText_), std::move(contentText_), std::move(dataStream_)};
@@ -167,7 +167,8 @@ void SRArchiver::encodeObject(const Object* object)
         encodeMissingObject();
         return;
     }
-    if (const auto known = identifierOf(object)) {
+    size_t freeSlot = 0;
+    if (const auto known = identifierOf(object, freeSlot)) {
         appendIdent(*known);
         if (std::find(platformContentInProgress_.begin(), platformContentInProgress_.end(), *known) != platformContentInProgress_.end()) {
             throw SRArchiveException(fmt::format(
@@ -177,7 +178,7 @@ void SRArchiver::encodeObject(const Object* object)
     }
     const uint32_t identifier = nextIdentifier_++;
     appendIdent(identifier);
-    remember(object, identifier);
+    remember(object, identifier, freeSlot);
 
     int64_t length = -1;
     switch (kind->bytes) {
@@ -224,23 +225,21 @@ void SRArchiver::encodeObject(const Object* object)
 
 void SRArchiver::appendIdent(uint32_t identifier)
 {
-    char ident[16];
-    const char* end = putTextAndNumber(ident, identText_.empty() ? std::string_view() : std::string_view(","), identifier);
-    identText_.append(ident, static_cast<size_t>(end - ident));
+    const bool first = identText_.empty();
+    identText_.wroteUpTo(putTextAndNumber(identText_.room(16), first ? std::string_view() : std::string_view(","), identifier));
 }
 
 void SRArchiver::appendContentEntry(uint32_t classIndex, uint32_t identifier, int64_t length)
 {
-    char entry[80];
-    char* end = putTextAndNumber(entry, contentText_.empty() ? std::string_view("{c=") : std::string_view(",{c="), classIndex);
+    const bool first = contentText_.empty();
+    char* end = putTextAndNumber(contentText_.room(80), first ? std::string_view("{c=") : std::string_view(",{c="), classIndex);
     end = putTextAndNumber(end, ";i=", identifier);
     if (length >= 0)
         end = putTextAndNumber(end, ";l=", static_cast<uint64_t>(length));
-    end = std::copy_n(";}", 2, end);
-    contentText_.append(entry, static_cast<size_t>(end - entry));
+    contentText_.wroteUpTo(std::copy_n(";}", 2, end));
 }
 
-std::optional<uint32_t> SRArchiver::identifierOf(const Object* object) const
+std::optional<uint32_t> SRArchiver::identifierOf(const Object* object, size_t& freeSlot) const
 {
     if (identitySlots_.empty()) {
         for (const auto& [written, identifier] : objects_) {
@@ -253,20 +252,22 @@ std::optional<uint32_t> SRArchiver::identifierOf(const Object* object) const
     const size_t mask = identitySlots_.size() - 1;
     for (size_t slot = homeSlot(object, identitySlotBits_);; slot = (slot + 1) & mask) {
         const IdentitySlot& entry = identitySlots_[slot];
-        if (!entry.placePlusOne)
+        if (!entry.placePlusOne) {
+            freeSlot = slot;
             return std::nullopt;
+        }
         if (entry.tag == tag && objects_[entry.placePlusOne - 1].first.get() == object)
             return objects_[entry.placePlusOne - 1].second;
     }
 }
 
-void SRArchiver::remember(const Object* object, uint32_t identifier)
+void SRArchiver::remember(const Object* object, uint32_t identifier, size_t freeSlot)
 {
     objects_.emplace_back(object, identifier);
     if (identitySlots_.empty() && objects_.size() <= ScannedObjects)
         return;
     if (objects_.size() * 2 <= identitySlots_.size()) {
-        fileIdentity(object, objects_.size() - 1);
+        identitySlots_[freeSlot] = {static_cast<uint32_t>(objects_.size()), identityTag(object)};
         return;
     }
     identitySlotBits_ = identitySlots_.empty() ? 6 : identitySlotBits_ + 1;
@@ -302,14 +303,23 @@ SRArchiver::ArchivedKind SRArchiver::archivedKind(const Object& object)
 // The kind depends on the object's C++ type alone, except for the null value, which is one object.
 // Kept per thread, so that finding it takes no lock; a type whose type information has two
 // addresses (loaded twice) only has two equal entries.
+struct SRArchiver::KindTable {
+    std::unordered_map<const std::type_info*, ArchivedKind> byType;
+    const Object* null = Null::null();
+    ArchivedKind nullKind = archivedKind(*null);
+};
+
+SRArchiver::KindTable& SRArchiver::threadKinds()
+{
+    thread_local KindTable kinds;
+    return kinds;
+}
+
 const SRArchiver::ArchivedKind& SRArchiver::kindOf(const Object& object)
 {
-    if (&object == Null::null()) {
-        static const ArchivedKind null = archivedKind(object);
-        return null;
-    }
-    thread_local std::unordered_map<const std::type_info*, ArchivedKind> kinds;
-    const auto [found, isNew] = kinds.try_emplace(&typeid(object));
+    if (&object == kinds_->null)
+        return kinds_->nullKind;
+    const auto [found, isNew] = kinds_->byType.try_emplace(&typeid(object));
     if (isNew)
         found->second = archivedKind(object);
     return found->second;
@@ -323,13 +333,13 @@ void SRArchiver::encodeNull() { encodeObject(Null::null()); }
 void SRArchiver::encodeMissingObject()
 {
     if (!identText_.empty())
-        identText_ += ',';
-    identText_ += MissingObjectText;
+        identText_.append(",");
+    identText_.append(MissingObjectText);
     if (!contentText_.empty())
-        contentText_ += ',';
-    contentText_ += "{className=";
-    contentText_ += MissingObjectText;
-    contentText_ += ";}";
+        contentText_.append(",");
+    contentText_.append("{className=");
+    contentText_.append(MissingObjectText);
+    contentText_.append(";}");
 }
 
 // Written as a string object would be, without making one: a scalar's text is never shared, so it
@@ -441,8 +451,8 @@ Ref<Data> SRArchiver::serializedRepresentation() const
             classIndex->setObjectForKey(String::withUTF8(fmt::format_int(index).str()).get(), *classNames_[index]);
         classIndexText = archive_layout::compactText(*classIndex);
     }
-    const archive_layout::TextPieces identText = {"(", identText_, ")"};
-    const archive_layout::TextPieces contentText = {"(", contentText_, ")"};
+    const archive_layout::TextPieces identText = {"(", identText_.text(), ")"};
+    const archive_layout::TextPieces contentText = {"(", contentText_.text(), ")"};
 
     if (deferredData_.empty()) {
         const std::span<const uint8_t> dataStream(dataStream_);

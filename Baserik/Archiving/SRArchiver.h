@@ -3,9 +3,11 @@
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/Range.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -86,18 +88,24 @@ private:
         const std::string* className = nullptr;
     };
     static ArchivedKind archivedKind(const Object& object);
-    static const ArchivedKind& kindOf(const Object& object);
+    // The kinds by C++ type, made once per thread; the archiver finds its thread's table once.
+    struct KindTable;
+    static KindTable& threadKinds();
+    const ArchivedKind& kindOf(const Object& object);
     void encodeMissingObject();
     void encodeScalarText(std::string_view text);
     uint32_t classIndexFor(const std::string* className);
-    // The identifier of an object written before; nullopt for a new one.
-    std::optional<uint32_t> identifierOf(const Object* object) const;
-    void remember(const Object* object, uint32_t identifier);
+    // The identifier of an object written before; nullopt for a new one, with the slot of the
+    // identity table where it belongs in `freeSlot` (while the table is in use).
+    std::optional<uint32_t> identifierOf(const Object* object, size_t& freeSlot) const;
+    // Files a new object in the free slot its look-up found, unless the table grows.
+    void remember(const Object* object, uint32_t identifier, size_t freeSlot);
     void fileIdentity(const Object* object, size_t place);
     void appendIdent(uint32_t identifier);
     // A content entry; a length of -1 for objects without bytes.
     void appendContentEntry(uint32_t classIndex, uint32_t identifier, int64_t length);
 
+    KindTable* kinds_ = nullptr;
     // objectDic: keeps every written object alive, so that no other object takes its address.
     std::vector<std::pair<Ref<const Object>, uint32_t>> objects_;
     // identToIndexDic: the place in objects_ of each object by its address, in a table of open
@@ -113,10 +121,29 @@ private:
     unsigned identitySlotBits_ = 0;
     // Interned class names by class index.
     std::vector<const std::string*> classNames_;
+    // A text written in place at its end: its buffer grows geometrically, so that an append neither
+    // measures nor copies more than its own bytes.
+    struct GrowingText {
+        // The text is the first `length` bytes.
+        std::string buffer;
+        size_t length = 0;
+
+        // Where at least `count` more bytes may be written.
+        char* room(size_t count)
+        {
+            if (length + count > buffer.size())
+                buffer.resize(std::max(2 * buffer.size(), length + count));
+            return buffer.data() + length;
+        }
+        void wroteUpTo(const char* end) { length = static_cast<size_t>(end - buffer.data()); }
+        void append(std::string_view text) { wroteUpTo(std::copy(text.begin(), text.end(), room(text.size()))); }
+        bool empty() const { return length == 0; }
+        std::string_view text() const { return {buffer.data(), length}; }
+    };
     // The ident text and the content text as they are written, each without its enclosing
     // parentheses.
-    std::string identText_;
-    std::string contentText_;
+    GrowingText identText_;
+    GrowingText contentText_;
     std::vector<uint8_t> dataStream_;
     // Large immutable data whose bytes belong at `position` of dataStream_; they are copied only into
     // the archive (objects_ keeps the data alive).

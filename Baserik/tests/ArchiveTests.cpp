@@ -538,6 +538,16 @@ TEST(ArchiveRoundTrip, DoublesAreWrittenAsTheFormattersFixedText)
             continue;
         ASSERT_EQ(archive_scalars::fixedText(value, buffer), fmt::format("{:f}", value)) << std::hexfloat << value;
     }
+    // Most values of a message are small: mantissas of every length at exponents from far below a
+    // millionth to a trillion, and the values exactly halfway between two texts (ties go to even).
+    for (int round = 0; round < 20000; ++round) {
+        bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+        const double mantissa = static_cast<double>(bits >> (11 + round % 53));
+        const double value = std::ldexp(round % 2 ? -mantissa : mantissa, static_cast<int>(bits % 120) - 100 + (round % 53));
+        ASSERT_EQ(archive_scalars::fixedText(value, buffer), fmt::format("{:f}", value)) << std::hexfloat << value;
+    }
+    for (double tie : {0.0078125, 0.0234375, -0.0078125, 0.5, 2.5, 1e-7, 5e-7, 4.999999e-7, 999999999999.9999, 0.25, -0.0, 1e-30})
+        EXPECT_EQ(archive_scalars::fixedText(tie, buffer), fmt::format("{:f}", tie)) << std::hexfloat << tie;
     for (double special : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
              std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()})
         EXPECT_EQ(archive_scalars::fixedText(special, buffer), fmt::format("{:f}", special));

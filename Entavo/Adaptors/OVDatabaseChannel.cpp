@@ -203,6 +203,11 @@ Ref<OVSQLExpression> OVDatabaseChannel::insertStatementForRow(const Dictionary* 
     return writeStatements_->insertStatementForRow(row, entity, *expressionClassOrRaise());
 }
 
+Ref<OVSQLExpression> OVDatabaseChannel::insertStatementForEntries(std::span<const Dictionary::Entry> row, OVEntity* entity)
+{
+    return writeStatements_->insertStatementForEntries(row, entity, *expressionClassOrRaise());
+}
+
 Ref<OVSQLExpression> OVDatabaseChannel::selectStatementForPrimaryKey(const OVEntity& entity)
 {
     return newExpression(nullptr)->selectStatementForPrimaryKey(entity);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Entavo/Model/OVAttribute.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Runtime/Exception.h"
@@ -10,10 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class Array;
-class Dictionary;
 class Number;
 class OVEditingContext;
 class OVEntity;
@@ -168,6 +169,9 @@ public:
     Ref<Array> deleteStatementsWithQualifier(OVQualifier* qualifier, OVEntity* entity);
     Ref<OVSQLExpression> deleteStatementWithQualifier(OVQualifier* qualifier, OVEntity* entity);
     Ref<OVSQLExpression> insertStatementForRow(const Dictionary* row, OVEntity* entity);
+    // The same for a row given as its entries in order (no key twice): a save writing many rows of
+    // one shape makes no dictionary per row.
+    Ref<OVSQLExpression> insertStatementForEntries(std::span<const Dictionary::Entry> row, OVEntity* entity);
     // Reserves `count` consecutive primary keys of the entity's root table, so that no other
     // connection of any process draws them: the first key, or nil when the adaptor reserves none
     // (its key select is asked instead) or the reservation failed (logged). Runs inside the open

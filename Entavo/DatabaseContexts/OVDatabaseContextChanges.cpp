@@ -40,8 +40,12 @@ MutableSet& memberSet(MutableDictionary& sets, const char* name)
 
 void OVDatabaseEditingContext::objectWillChange(OVObject& object, const String* property)
 {
-    if (!suppressDirectUpdateActivity())
+    if (!suppressDirectUpdateActivity()) {
         setAccessMode(1);
+        // The object takes its snapshot for this transaction now; the commit resets it.
+        if (!object.tookFirstChangeOfTransaction())
+            objectsChangedInTransaction_.emplace_back(&object);
+    }
     OVEditingContext::objectWillChange(object, property);
 }
 

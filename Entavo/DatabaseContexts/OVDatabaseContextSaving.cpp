@@ -388,14 +388,20 @@ void OVDatabaseEditingContext::didCommitSave()
     std::unordered_map<int32_t, size_t> insertedPerClass;
     for (const auto& [objectID, object] : *insertedObjects_)
         ++insertedPerClass[static_cast<OVObjectID*>(objectID.get())->identifier()];
+    // Geometrically, so that a context saving many inserts one save after the other does not
+    // rehash its whole registry at each save.
     for (const auto& [identifier, count] : insertedPerClass) {
         auto& byKey = registry_[identifier];
-        byKey.reserve(byKey.size() + count);
+        if (const size_t needed = byKey.size() + count; needed > byKey.bucket_count() * byKey.max_load_factor())
+            byKey.reserve(std::max(needed, 2 * byKey.size()));
     }
+    std::vector<Ref<OVObject>> committed = std::exchange(objectsChangedInTransaction_, {});
+    committed.reserve(committed.size() + insertedObjects_->count());
     for (const auto& [objectID, object] : *insertedObjects_) {
         if (inserted)
             inserted->addObject(object.get());
         setObjectForObjectID(static_cast<OVObject*>(object.get()), *static_cast<OVObjectID*>(objectID.get()));
+        committed.emplace_back(static_cast<OVObject*>(object.get()));
     }
     const Ref<Dictionary> updatedKeys = std::exchange(updatedObjects_, MutableDictionary::dictionary());
     const Ref<Dictionary> validatedKeys = handsOver ? Dictionary::withEntries(validatedObjects()->entries()) : nullptr;
@@ -413,10 +419,10 @@ void OVDatabaseEditingContext::didCommitSave()
     suppressAutoRollbackAtEndOfEventLoop_ = !shouldReallowAutorollback();
     isEditing_ = false;
     clearKeyValueAccessCacheDictionary();
-    // Ending the transaction only resets each object's own bookkeeping: the registry is walked as
-    // it stands, without a list of every object.
-    for (const auto& [identifier, byKey] : registry_)
-        for (const auto& [key, object] : byKey)
+    // Ending the transaction only resets the bookkeeping of the objects that changed in it and are
+    // still this context's (the deleted ones left it).
+    for (const auto& object : committed)
+        if (object->editingContext() == this)
             object->transactionDidCommitOrFail();
     setAccessMode(0);
     if (handsOver)

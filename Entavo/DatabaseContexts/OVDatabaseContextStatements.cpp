@@ -18,6 +18,7 @@
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -68,8 +69,8 @@ HelpEntityPath helpEntityPath(const OVEntity& entity, const OVRelationship& rela
 } // namespace
 
 // The columns of the INSERTs into one table of objects of one entity, worked out once per save:
-// each name the row may take, whether the object's entity has that attribute and the table's
-// attribute that writes the value.
+// each name the row may take (once), whether the object's entity has that attribute and the
+// table's attribute that writes the value.
 struct OVInsertColumnPlans {
     struct Column {
         const Key* name = nullptr;
@@ -84,12 +85,19 @@ struct OVInsertColumnPlans {
         auto [found, added] = byEntityAndTable.try_emplace({&objectEntity, &table});
         if (added)
             for (const Ref<Array> list = names(); const auto& element : *list)
-                if (auto* name = as<String>(element.get()))
+                if (auto* name = as<String>(element.get()); name && !hasColumn(found->second, Key::named(*name)))
                     found->second.push_back({&Key::named(*name), objectEntity.findAttributeNamed(*name) != nullptr, table.findAttributeNamed(*name)});
         return found->second;
     }
 
+    static bool hasColumn(const Columns& columns, const Key& name)
+    {
+        return std::any_of(columns.begin(), columns.end(), [&name](const Column& column) { return column.name == &name; });
+    }
+
     std::map<std::pair<const OVEntity*, const OVEntity*>, Columns> byEntityAndTable;
+    // The row being written, its room kept from row to row.
+    std::vector<Dictionary::Entry> row;
 };
 
 void OVDatabaseEditingContext::writeInsertions()
@@ -117,7 +125,8 @@ Ref<Array> OVDatabaseEditingContext::insertStatementsForObject(OVObject& object,
     if (!entity || !channel)
         return statements;
     auto addInsert = [&](OVEntity& target, auto names) {
-        auto row = MutableDictionary::dictionary();
+        std::vector<Dictionary::Entry>& row = plans.row;
+        row.clear();
         for (const auto& column : plans.columns(*entity, target, names)) {
             if (!column.objectHasAttribute)
                 continue;
@@ -127,9 +136,9 @@ Ref<Array> OVDatabaseEditingContext::insertStatementsForObject(OVObject& object,
             if (column.written && !Null::isNull(value.get()))
                 if (Ref<Object> stored = channel->writeValue(value.get(), *column.written); stored && stored != value)
                     value = std::move(stored);
-            row->setObjectForKey(value.get(), *column.name);
+            row.emplace_back(const_cast<Key*>(column.name), std::move(value));
         }
-        if (auto statement = channel->insertStatementForRow(row.get(), &target))
+        if (auto statement = channel->insertStatementForEntries(row, &target))
             statements->addObject(statement.get());
     };
     if (OVEntity* table = entity->tableEntity()) {

@@ -456,6 +456,9 @@ private:
     bool registryAlive_ = true;
     Ref<MutableDictionary> insertedObjects_;
     Ref<MutableDictionary> updatedObjects_;
+    // The objects whose first change since the last commit went through this context: those a
+    // commit resets (with the inserted ones), instead of every registered object.
+    std::vector<Ref<OVObject>> objectsChangedInTransaction_;
     Ref<MutableDictionary> fetchedFaultsDic_;
     // Channels.
     Ref<OVDatabaseChannel> databaseChannel_;

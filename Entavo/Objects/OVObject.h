@@ -165,6 +165,8 @@ public:
     // name with the null value for nil; nil while there is none. Made on each call.
     Ref<Dictionary> snapshotDic() const;
     void clearSnapshotDic();
+    // Whether a change since the last commit took the snapshot already (only the first one does).
+    bool tookFirstChangeOfTransaction() const noexcept { return alreadySnapshotInFirstWillChange_; }
     void transactionDidCommitOrFail();
     void revertChangesUsingSnapshot();
 

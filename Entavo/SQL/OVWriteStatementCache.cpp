@@ -8,6 +8,7 @@
 #include "Entavo/SQL/OVSQLExpression.h"
 #include "Entavo/SQL/OVSQLValues.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
 
 #include <cstdint>
@@ -39,15 +40,28 @@ void appendName(std::u16string& key, const String& name)
     key += characters;
 }
 
+// A row's key as a text: mostly an interned key or a plain text, told by its class before a cast
+// through the class hierarchy (which costs more than the rest of the shape).
+const String* rowKeyText(const Object& name)
+{
+    const Class& nameClass = name.objectClass();
+    if (&nameClass == &Key::staticClass() || &nameClass == &String::staticClass())
+        return static_cast<const String*>(&name);
+    return as<const String>(&name);
+}
+
 // The statement shape of a row: kind, expression class, entity, then each key with a mark for a
 // null value; empty for a row with a key that is not a text.
-std::u16string shapeKey(char16_t kind, const Class& expressionClass, const OVEntity& entity, const Dictionary& row)
+std::u16string shapeKey(char16_t kind, const Class& expressionClass, const OVEntity& entity, std::span<const Dictionary::Entry> row)
 {
-    std::u16string key(1, kind);
+    std::u16string key;
+    // Room for the usual names at once, instead of growing name by name.
+    key.reserve(16 + 16 * row.size());
+    key += kind;
     appendPointer(key, &expressionClass);
     appendPointer(key, &entity);
     for (const auto& [name, value] : row) {
-        auto* text = as<String>(name.get());
+        const String* text = rowKeyText(*name);
         if (!text || text->length() > 0xFFFF)
             return {};
         appendName(key, *text);
@@ -100,10 +114,10 @@ struct KeptStatement {
 };
 
 // The columns a full build of the row wrote, in row order.
-std::vector<WrittenColumn> writtenColumnsOfRow(const Dictionary& row, const OVEntity& entity)
+std::vector<WrittenColumn> writtenColumnsOfRow(std::span<const Dictionary::Entry> row, const OVEntity& entity)
 {
     std::vector<WrittenColumn> columns;
-    columns.reserve(row.count());
+    columns.reserve(row.size());
     for (const auto& [name, value] : row) {
         auto attribute = entity.findAttributeNamed(*static_cast<const String*>(name.get()));
         if (!attribute || !attribute->columnName()) {
@@ -117,7 +131,7 @@ std::vector<WrittenColumn> writtenColumnsOfRow(const Dictionary& row, const OVEn
 }
 
 // Whether the expression bound exactly the row's values, in order, and then the condition value.
-bool boundAsKept(const OVSQLExpression& expression, const Dictionary& row, const std::vector<WrittenColumn>& columns,
+bool boundAsKept(const OVSQLExpression& expression, std::span<const Dictionary::Entry> row, const std::vector<WrittenColumn>& columns,
     const Object* conditionValue, const OVAttribute* conditionAttribute)
 {
     size_t index = 0;
@@ -167,7 +181,7 @@ namespace {
 
 // A new expression with the row's values bound as the full build binds them; the caller gives it
 // the kept text itself, not a copy: the text never changes, and the channel knows it again by it.
-Ref<OVSQLExpression> expressionFromKept(const KeptStatement& kept, const Dictionary& row, const Class& expressionClass)
+Ref<OVSQLExpression> expressionFromKept(const KeptStatement& kept, std::span<const Dictionary::Entry> row, const Class& expressionClass)
 {
     auto expression = OVSQLExpression::expressionOfClass(expressionClass, kept.entity.get());
     size_t column = 0;
@@ -185,19 +199,29 @@ Ref<OVSQLExpression> OVWriteStatementCache::insertStatementForRow(const Dictiona
 {
     if (!row || !entity || !shapes_->bindsEveryValue)
         return OVSQLExpression::insertStatementForRow(row, entity, expressionClass);
-    std::u16string key = shapeKey(u'I', expressionClass, *entity, *row);
+    return insertStatementForEntries(row->entries(), entity, expressionClass);
+}
+
+Ref<OVSQLExpression> OVWriteStatementCache::insertStatementForEntries(std::span<const Dictionary::Entry> row, OVEntity* entity, const Class& expressionClass)
+{
+    const auto fullBuild = [&] {
+        return OVSQLExpression::insertStatementForRow(Dictionary::withEntries(std::vector(row.begin(), row.end())).get(), entity, expressionClass);
+    };
+    if (!entity || !shapes_->bindsEveryValue)
+        return fullBuild();
+    std::u16string key = shapeKey(u'I', expressionClass, *entity, row);
     if (key.empty())
-        return OVSQLExpression::insertStatementForRow(row, entity, expressionClass);
+        return fullBuild();
     if (const KeptStatement* kept = shapes_->kept(key, *entity)) {
-        auto expression = expressionFromKept(*kept, *row, expressionClass);
+        auto expression = expressionFromKept(*kept, row, expressionClass);
         expression->statement_ = kept->statement;
         return expression;
     }
 
     const uint64_t generation = OVModelGeneration::current();
-    auto expression = OVSQLExpression::insertStatementForRow(row, entity, expressionClass);
-    auto columns = writtenColumnsOfRow(*row, *entity);
-    if (!boundAsKept(*expression, *row, columns, nullptr, nullptr)) {
+    auto expression = fullBuild();
+    auto columns = writtenColumnsOfRow(row, *entity);
+    if (!boundAsKept(*expression, row, columns, nullptr, nullptr)) {
         shapes_->bindsEveryValue = false;
         return expression;
     }
@@ -211,7 +235,7 @@ Ref<OVSQLExpression> OVWriteStatementCache::updateStatementForRow(const Dictiona
     const OVKeyValueQualifier* condition = qualifier ? keptCondition(*qualifier) : nullptr;
     if (!row || !entity || !condition || !shapes_->bindsEveryValue)
         return OVSQLExpression::updateStatementForRow(row, qualifier, entity, expressionClass);
-    std::u16string key = shapeKey(u'U', expressionClass, *entity, *row);
+    std::u16string key = shapeKey(u'U', expressionClass, *entity, row->entries());
     if (key.empty())
         return OVSQLExpression::updateStatementForRow(row, qualifier, entity, expressionClass);
     appendName(key, *condition->key());
@@ -219,7 +243,7 @@ Ref<OVSQLExpression> OVWriteStatementCache::updateStatementForRow(const Dictiona
         // The condition's value in the class of its attribute, as the full build compares it.
         Ref<Object> value = valueInClassOfAttribute(condition->value().get(), *kept->conditionAttribute);
         if (!isNullValue(value.get())) {
-            auto expression = expressionFromKept(*kept, *row, expressionClass);
+            auto expression = expressionFromKept(*kept, row->entries(), expressionClass);
             expression->statement_ = kept->statement;
             expression->whereClauseString_ = kept->whereClause;
             expression->addBoundValue(value.get(), kept->conditionAttribute.get());
@@ -233,8 +257,8 @@ Ref<OVSQLExpression> OVWriteStatementCache::updateStatementForRow(const Dictiona
     if (!conditionAttribute)
         return expression;
     Ref<Object> conditionValue = valueInClassOfAttribute(condition->value().get(), *conditionAttribute);
-    auto columns = writtenColumnsOfRow(*row, *entity);
-    if (!boundAsKept(*expression, *row, columns, conditionValue.get(), conditionAttribute.get())) {
+    auto columns = writtenColumnsOfRow(row->entries(), *entity);
+    if (!boundAsKept(*expression, row->entries(), columns, conditionValue.get(), conditionAttribute.get())) {
         shapes_->bindsEveryValue = false;
         return expression;
     }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Ref.h"
 
 #include <memory>
+#include <span>
 
 class Class;
-class Dictionary;
 class OVEntity;
 class OVQualifier;
 class OVSQLExpression;
@@ -26,6 +27,9 @@ public:
     OVWriteStatementCache& operator=(const OVWriteStatementCache&) = delete;
 
     Ref<OVSQLExpression> insertStatementForRow(const Dictionary* row, OVEntity* entity, const Class& expressionClass);
+    // The same for the row's entries in order (no key twice), without making a dictionary of them
+    // when a kept text fits.
+    Ref<OVSQLExpression> insertStatementForEntries(std::span<const Dictionary::Entry> row, OVEntity* entity, const Class& expressionClass);
     Ref<OVSQLExpression> updateStatementForRow(const Dictionary* row, OVQualifier* qualifier, OVEntity* entity, const Class& expressionClass);
 
 private:

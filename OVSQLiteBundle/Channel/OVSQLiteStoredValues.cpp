@@ -22,6 +22,20 @@
 
 namespace {
 
+// The text the value is. Numbers and texts, most of what a row holds, are told by their class
+// alone: the cast that finds subclasses costs more than storing a number.
+const String* textOfValue(const Object* value)
+{
+    if (!value)
+        return nullptr;
+    const Class& valueClass = value->objectClass();
+    if (&valueClass == &Number::staticClass())
+        return nullptr;
+    if (&valueClass == &String::staticClass())
+        return static_cast<const String*>(value);
+    return as<const String>(value);
+}
+
 bool isDateBaseType(int baseType)
 {
     return baseType == TXBaseTypes::DateType || baseType == TXBaseTypes::TimeType || baseType == TXBaseTypes::DateTimeType;
@@ -200,7 +214,7 @@ Ref<Object> OVSQLiteDatabaseChannel::storedValue(Object* value, OVAttribute& att
         if (auto* date = as<Date>(value))
             stored = Number::numberWithLongLong(static_cast<long long>(std::trunc(date->timeIntervalSince1970())));
     }
-    if (auto* text = as<String>(stored.get()))
+    if (const String* text = textOfValue(stored.get()))
         return escapedText(*text);
     return stored;
 }

@@ -43,15 +43,19 @@ int bindValue(sqlite3_stmt* statement, int index, Object* value)
 {
     if (!value || Null::isNull(value))
         return sqlite3_bind_null(statement, index);
-    if (auto* number = as<Number>(value); number && !as<DecimalNumber>(value)) {
+    // Plain numbers and texts, most of what is bound, are told by their class alone.
+    const Class& valueClass = value->objectClass();
+    const bool plainText = &valueClass == &String::staticClass() || &valueClass == &MutableString::staticClass();
+    auto* number = plainText ? nullptr : &valueClass == &Number::staticClass() ? static_cast<Number*>(value) : as<Number>(value);
+    if (number && (&valueClass == &Number::staticClass() || !as<DecimalNumber>(value))) {
         if (number->isFloatingPoint())
             return sqlite3_bind_double(statement, index, number->doubleValue());
         if (number->objCType() != TypeCode::UnsignedLongLong || number->unsignedLongLongValue() <= LLONG_MAX)
             return sqlite3_bind_int64(statement, index, number->longLongValue());
     }
-    if (auto* data = as<Data>(value))
+    if (auto* data = plainText ? nullptr : as<Data>(value))
         return sqlite3_bind_blob64(statement, index, data->bytes(), data->length(), SQLITE_TRANSIENT);
-    std::string text = descriptionOf(value)->utf8();
+    const std::string text = plainText ? static_cast<const String*>(value)->utf8() : descriptionOf(value)->utf8();
     return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 

@@ -139,6 +139,33 @@ TEST_F(DatabaseSavingTest, OnlyTheRecordedColumnsAreWrittenAndNothingIsLeftToSav
     EXPECT_EQ(writeStatements(statements), std::vector<std::string> {}) << "a save without changes writes nothing";
 }
 
+// The commit resets only the objects changed or inserted in its transaction: each starts the next
+// transaction without a snapshot, and its next change compares with what the save wrote.
+TEST_F(DatabaseSavingTest, EveryObjectOfASaveStartsTheNextChangesFromTheSavedValues)
+{
+    storeArticles({1, 2});
+    auto changed = articleIn(*context, 1);
+    auto untouched = articleIn(*context, 2);
+    ASSERT_TRUE(changed && untouched);
+    changed->takeValueForKey(text("First").get(), text("name").get());
+    auto inserted = newArticle();
+    inserted->takeValueForKey(text("New").get(), text("name").get());
+    context->saveChanges();
+    for (OVObject* object : {changed.get(), inserted.get(), untouched.get()})
+        EXPECT_FALSE(object->snapshotDic()) << descriptionOf(object)->utf8();
+
+    changed->takeValueForKey(text("Second").get(), text("name").get());
+    inserted->takeValueForKey(text("Newer").get(), text("name").get());
+    const Ref<Dictionary> changedSnapshot = changed->snapshotDic();
+    const Ref<Dictionary> insertedSnapshot = inserted->snapshotDic();
+    ASSERT_TRUE(changedSnapshot && insertedSnapshot) << "a saved insert takes a snapshot like any saved object";
+    EXPECT_EQ(descriptionOf(changedSnapshot->objectForKey("name"))->utf8(), "First");
+    EXPECT_EQ(descriptionOf(insertedSnapshot->objectForKey("name"))->utf8(), "New");
+    context->saveChanges();
+    const auto newKey = std::to_string(as<Number>(inserted->primaryKey())->longLongValue());
+    EXPECT_EQ(articleRows(), (std::vector<std::vector<std::string>> {{"1", "Second", "1"}, {"2", "Article 2", "2"}, {newKey, "Newer", "NULL"}}));
+}
+
 TEST_F(DatabaseSavingTest, AnOlderSnapshotOfAChangedColumnIsAConflictAndWritesNothing)
 {
     storeArticles({1});

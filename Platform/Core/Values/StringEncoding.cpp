@@ -3,6 +3,7 @@
 #include "Platform/Core/Values/CharacterClasses.h"
 #include "Platform/Core/Values/Data.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -218,11 +219,19 @@ bool encodeUTF8(std::u16string_view text, bool replaceInvalid, Bytes& bytes)
     if (bytes.empty())
         bytes.reserve(text.size());
     for (size_t index = 0; index < text.size(); ++index) {
-        char32_t codePoint = text[index];
-        if (codePoint < 0x80) {
-            bytes.push_back(static_cast<typename Bytes::value_type>(codePoint));
+        // A run of ASCII, most of most texts, goes in at once.
+        size_t runEnd = index;
+        while (runEnd < text.size() && text[runEnd] < 0x80)
+            ++runEnd;
+        if (runEnd > index) {
+            const size_t start = bytes.size();
+            bytes.resize(start + (runEnd - index));
+            std::transform(text.begin() + index, text.begin() + runEnd, bytes.begin() + start,
+                [](char16_t character) { return static_cast<typename Bytes::value_type>(character); });
+            index = runEnd - 1;
             continue;
         }
+        char32_t codePoint = text[index];
         if (isHighSurrogate(codePoint) && index + 1 < text.size() && isLowSurrogate(text[index + 1])) {
             codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[index + 1] - 0xDC00);
             ++index;
