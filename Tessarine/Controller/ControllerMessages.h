@@ -4,8 +4,8 @@
 
 class String;
 
-// The program's message of the number, looked up without project key: in the main bundle's
-// message table, then in every registered resources bundle.
+// The program's message of the number: in the resources registered under the program's key, the
+// main bundle's message table, then every registered resources bundle.
 Ref<String> applicationMessage(int code);
 // The program's text of the key, looked up as its messages.
 Ref<String> applicationText(const char* key);

@@ -113,6 +113,22 @@ TEST_F(ControllerTest, AnOlderSchemaIsUpdatedOnceAfterConfirmationWithItsRowsKep
     EXPECT_TRUE(alerts.empty()) << "up to date: nothing to ask";
 }
 
+namespace {
+
+// What SQLite itself says when the schema of the file is read.
+std::string sqliteReadFailure(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    std::string reason;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        reason = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return reason;
+}
+
+} // namespace
+
 // A database file that cannot be read ends the log-on with one message naming the file and the
 // reason: it is not taken for a database without tables (no update armed, nothing created), no
 // reset of the settings is offered, and the file and the settings stay as they were, byte for
@@ -129,15 +145,17 @@ TEST_F(ControllerTest, AnUnreadableDatabaseFileIsNamedOnceWithItsReasonAndChange
     struct Case {
         const char* what;
         std::string bytes;
-        const char* reason;
     };
     const Case cases[] = {
-        {"no database", std::string(4096, 'x'), "file is not a database"},
-        {"cut short", intact.substr(0, intact.size() / 2), "database disk image is malformed"},
+        {"no database", std::string(4096, 'x')},
+        {"cut short", intact.substr(0, intact.size() / 2)},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
         ASSERT_TRUE(Data::withBytes(each.bytes.data(), each.bytes.size())->writeToFile(*databaseFile(), true));
+        // Where the cut falls decides SQLite's words ("malformed", "malformed database schema").
+        const std::string reason = sqliteReadFailure(path);
+        ASSERT_FALSE(reason.empty());
         auto settingsBefore = Data::withContentsOfFile(*settingsPath);
         ASSERT_TRUE(settingsBefore);
         // Four tries would be offered a reset, were each a refused log-on.
@@ -148,7 +166,7 @@ TEST_F(ControllerTest, AnUnreadableDatabaseFileIsNamedOnceWithItsReasonAndChange
         EXPECT_FALSE(controller->databaseConnection());
         EXPECT_EQ(shownUsers.size(), 1u) << "the log-on ends with the message";
         ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_NE(alerts[0].find("The database file " + path + " cannot be read: " + each.reason + "."), std::string::npos) << alerts[0];
+        EXPECT_NE(alerts[0].find("The database file " + path + " cannot be read: " + reason + "."), std::string::npos) << alerts[0];
         EXPECT_FALSE(forceUpdateIsArmed());
         quit();
         EXPECT_TRUE(Data::withContentsOfFile(*settingsPath)->isEqual(settingsBefore.get())) << "the settings are unchanged";
