@@ -466,6 +466,26 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         {"a parenthesis after a number", typed(u"3(b)"), "<apply><times/><cn>3</cn><ci>(b)</ci></apply>"},
         // Read back as an identifier's subscript, it was written inside <ci> the second time.
         {"a subscript of a factorial", typed(u"33!") + keys({ctrl('l')}), "<msub><mi><apply><factorial/><cn>33</cn></apply></mi><mi></mi></msub>"},
+        // The empty operand between two operators of one chain was left out: "a+−b" was saved as
+        // "a−b" (the minus read as the difference), "a++b" as "a+b".
+        {"a minus after a plus", typed(u"a+-b"), "<apply><plus/><ci>a</ci><mrow/><apply><minus/><ci>b</ci></apply></apply>"},
+        {"a minus typed last after a plus", typed(u"a+-"), "<apply><plus/><ci>a</ci><mrow/><apply><minus/></apply></apply>"},
+        {"a plus after a plus", typed(u"a++b-c*d"),
+            "<apply><plus/><ci>a</ci><mrow/><apply><plus/><ci>b</ci><apply><minus/><apply><times/><ci>c*</ci><ci>d</ci></apply></apply></apply></apply>"},
+        {"two equal signs", typed(u"a==b"), "<apply><eq/><ci>a</ci><mrow/><ci>b</ci></apply>"},
+        // An explicit dot between a scalar and a vector read back as the scalar product.
+        {"a number times a vector", typed(u"x3A"), "<apply><times/><ci>x</ci><cn>3</cn><ci>A</ci></apply>"},
+        {"a physical value after a number", typed(u"3x") + keys({ctrl('p')}) + typed(u"+b"),
+            "<apply><times/><cn>3</cn><ci>x</ci><pv><pv_value><apply><plus*/><ci>b</ci></apply></pv_value><pv_unit></pv_unit></pv></apply>"},
+        // The argument of a function in an index was written as bare text, which is not read.
+        {"a function in a subscript's index", typed(u"x") + keys({ctrl('l')}) + typed(u"sinv"),
+            "<ci><msub><mi>x</mi><mi><apply><sin/><mi>v</mi></apply></mi></msub></ci>"},
+        // Letters typed into an index are parts of their own, written as one text, as read back.
+        {"letters in a subscript's index", typed(u"x") + keys({ctrl('l')}) + typed(u"ab"), "<ci><msub><mi>x</mi><mi>ab</mi></msub></ci>"},
+        {"letters of a function's argument in an index", typed(u"x") + keys({ctrl('l')}) + typed(u"sinvw"),
+            "<ci><msub><mi>x</mi><mi><apply><sin/><mi>vw</mi></apply></mi></msub></ci>"},
+        // A factorial of an operator was written as the operator alone.
+        {"a factorial typed after an operator", typed(u"33+!") + keys({ctrl('l')}), "<apply><plus/><cn>33</cn><ci>!</ci></apply>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
