@@ -484,6 +484,16 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         {"letters in a subscript's index", typed(u"x") + keys({ctrl('l')}) + typed(u"ab"), "<ci><msub><mi>x</mi><mi>ab</mi></msub></ci>"},
         {"letters of a function's argument in an index", typed(u"x") + keys({ctrl('l')}) + typed(u"sinvw"),
             "<ci><msub><mi>x</mi><mi><apply><sin/><mi>vw</mi></apply></mi></msub></ci>"},
+        // The factorial took over its text's kind and class but not its vector mark, so the class
+        // was lost when read back.
+        {"a vector's factorial", typed(u"x!") + keys({ctrl('t'), key(u'v')}), "<apply><factorial/><ci identifierClass=\"StandardVector\">x</ci></apply>"},
+        // An empty pair of parentheses wrote nothing: a product of one factor.
+        {"empty parentheses after a number", typed(u"3") + keys({ctrl('b'), key(u'(')}), "<cn>3</cn>"},
+        // "f(", an index and ")" made the argument a subscript without base, which is not read.
+        {"an index after an opening parenthesis", typed(u"f(") + keys({ctrl('l')}) + typed(u"y)"), "<ci><msub><mi>f(</mi><mi>y</mi></msub></ci>"},
+        // A mapping named by a unit vector (Ctrl-Y): its subscript did not take the name's class.
+        {"a mapping named by a unit vector", keys({ctrl('y')}) + typed(u"3") + keys({returnKey}) + typed(u"(x, y)"),
+            "<apply><ci identifierClass=\"StandardVector\"><msub><mi>e</mi><mi>3</mi></msub></ci><ci>x</ci><ci>y</ci></apply>"},
         // A factorial of an operator was written as the operator alone.
         {"a factorial typed after an operator", typed(u"33+!") + keys({ctrl('l')}), "<apply><plus/><cn>33</cn><ci>!</ci></apply>"},
     };

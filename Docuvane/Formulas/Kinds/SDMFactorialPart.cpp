@@ -10,6 +10,8 @@ void SDMFactorialPart::takeOverTextPart(SDMTextPart& part)
 {
     setKind(part.kind());
     setIdentifierClass(part.identifierClass());
+    setVector(part.isVector());
+    setAccent(part.accent());
     setContents(*part.contents());
 }
 

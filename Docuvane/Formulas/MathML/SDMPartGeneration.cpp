@@ -400,6 +400,8 @@ private:
             Ref<SDMSubPart> name(as<SDMSubPart>(subscript(document_.node(head.firstChild)).get()));
             if (!name)
                 return std::nullopt;
+            // The subscript writes the name's element, with its class, when the mapping is written.
+            takeIdentifierAttributes(*name, head);
             part->initWithSubPart(name, arguments);
         } else {
             part->initWithName(*unquotedXMLString(*stringOf(document_.content(head))), arguments);

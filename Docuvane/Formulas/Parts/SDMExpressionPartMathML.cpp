@@ -203,11 +203,25 @@ void writeParts(const RowText& row, size_t begin, size_t end, OVObject* suppress
         static const Ref<String> scalar = "StandardScalar"_s;
         Ref<OVObject> implicitTimes = SDMPart::suppressSimplification() ? nullptr
                                                                         : SDMOperatorManager::sharedManager().operatorForTag(*"times"_s, scalar.get());
-        out += u"<apply><times/>";
-        for (const Ref<SDMPart>& factor : factors)
-            out += factor->mathmlWithSuppressApplyForOperator(implicitTimes.get())->characters();
-        out += u"</apply>";
-        return;
+        // A factor that writes nothing (an empty pair of parentheses) is left out: a product of
+        // one factor reads back as that factor alone.
+        std::vector<std::u16string> written;
+        SDMPartList writing;
+        for (const Ref<SDMPart>& factor : factors) {
+            std::u16string markup = factor->mathmlWithSuppressApplyForOperator(implicitTimes.get())->characters();
+            if (markup.empty())
+                continue;
+            written.push_back(std::move(markup));
+            writing.push_back(factor);
+        }
+        if (written.size() >= 2) {
+            out += u"<apply><times/>";
+            for (const std::u16string& markup : written)
+                out += markup;
+            out += u"</apply>";
+            return;
+        }
+        factors = writing;
     }
     if (factors.size() == 1) {
         out += factors.front()->mathmlWithSuppressApplyForOperator(suppressed)->characters();
