@@ -494,6 +494,9 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         // A mapping named by a unit vector (Ctrl-Y): its subscript did not take the name's class.
         {"a mapping named by a unit vector", keys({ctrl('y')}) + typed(u"3") + keys({returnKey}) + typed(u"(x, y)"),
             "<apply><ci identifierClass=\"StandardVector\"><msub><mi>e</mi><mi>3</mi></msub></ci><ci>x</ci><ci>y</ci></apply>"},
+        // In a mapping's subscripted name a factorial wrote its number bare, which is not read.
+        {"a factorial in a mapping's name", typed(u"33!") + keys({ctrl('l')}) + typed(u"3(x, y)"),
+            "<apply><ci><msub><mi><apply><factorial/><ci>33</ci></apply></mi><mi>3</mi></msub></ci><ci>x</ci><ci>y</ci></apply>"},
         // A factorial of an operator was written as the operator alone.
         {"a factorial typed after an operator", typed(u"33+!") + keys({ctrl('l')}), "<apply><plus/><cn>33</cn><ci>!</ci></apply>"},
     };
