@@ -497,6 +497,12 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         // In a mapping's subscripted name a factorial wrote its number bare, which is not read.
         {"a factorial in a mapping's name", typed(u"33!") + keys({ctrl('l')}) + typed(u"3(x, y)"),
             "<apply><ci><msub><mi><apply><factorial/><ci>33</ci></apply></mi><mi>3</mi></msub></ci><ci>x</ci><ci>y</ci></apply>"},
+        // Three or more parts side by side, one without a class yet (a root): the row's first
+        // determination of its operators took that part for one without class, the next for its
+        // class, so the operators chosen while typing were not those chosen after reopening.
+        {"a chain whose operand ends in a root", typed(u"a+b--c*dd") + keys({ctrl('r')}) + typed(u"/ec*d/e"),
+            "<apply><plus/><ci>a</ci><apply><plus/><ci>b</ci><apply><minus/><mrow/></apply><apply><plus/><apply><minus/><apply><times/><ci>c*</ci>"
+            "<ci>dd</ci><apply><root/><apply><times/><ci>/</ci><ci>e</ci><ci>c*</ci><ci>d/</ci><ci>e</ci></apply></apply></apply></apply></apply></apply></apply>"},
         // A factorial of an operator was written as the operator alone.
         {"a factorial typed after an operator", typed(u"33+!") + keys({ctrl('l')}), "<apply><plus/><cn>33</cn><ci>!</ci></apply>"},
     };

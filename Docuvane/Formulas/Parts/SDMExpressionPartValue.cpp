@@ -115,17 +115,9 @@ Ref<String> classOfJuxtaposedPair(SDMPart& first, SDMPart& second, Dictionary* i
 // the implicit product of that class.
 Ref<String> classOfJuxtaposedParts(const SDMPartList& parts, Dictionary* identifierDic)
 {
-    auto classOf = [&](SDMPart& part) -> Ref<String> {
-        if (isNumberPart(part))
-            return standardScalarName();
-        if (Ref<String> name = part.identifierClassName())
-            return name;
-        part.setIdentifierClassesWithIdentifierDic(identifierDic);
-        return nullptr;
-    };
-    Ref<String> first = classOf(*parts.front());
+    Ref<String> first = classOfSinglePart(*parts.front(), identifierDic);
     for (size_t index = 1; index < parts.size(); ++index) {
-        Ref<String> other = classOf(*parts[index]);
+        Ref<String> other = classOfSinglePart(*parts[index], identifierDic);
         if (!sameClassName(other.get(), first.get()))
             return other;
     }
