@@ -533,8 +533,7 @@ private:
             Ref<String> foundTag = found ? SDMOperator::mathmlForOperator(*found) : nullptr;
             if (!foundTag || !foundTag->isEqualToString(tag.get()))
                 return false;
-            auto resulting = as<OVObject>(nilForNull(found->valueForKey("resultingClass"_key)));
-            left = resulting ? as<String>(nilForNull(resulting->valueForKey("name"_key))) : nullptr;
+            left = SDMOperator::resultingClassName(found);
         }
         return true;
     }
