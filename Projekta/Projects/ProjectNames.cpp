@@ -51,7 +51,8 @@ bool isFrameworkFileName(const String& name)
     if (!name.hasSuffix(*suffix))
         return false;
     Ref<String> base = name.substringToIndex(name.length() - suffix->length());
-    return base->length() > 0 && isMakefileName(*base) && !base->rangeOfString(*suffix).found();
+    return base->length() > 0 && isMakefileName(*base) && !base->rangeOfString(*suffix).found() && !base->hasPrefix(*"."_s)
+        && !base->hasSuffix(*"."_s) && !base->rangeOfString(*".."_s).found();
 }
 
 bool isMakefileFlagText(const String& text)

@@ -13,9 +13,10 @@ bool isPlainFileName(const String* name);
 bool isMakefileName(const String& name);
 // A file list entry: such names joined by "/" between them.
 bool isMakefileFilePath(const String& path);
-// A framework list entry: a makefile name, neither "." nor ".." nor holding ".framework",
-// followed by ".framework". The makefile's framework and library lists are made by taking
-// ".framework" out, so an entry such as "...framework" would leave "..".
+// A framework list entry: a makefile name whose dots stand between other characters, without
+// ".framework", followed by ".framework". The makefile's framework and library lists are made by
+// taking ".framework" and "-lFoundation" out, so "...framework" or "Foundation...framework"
+// would leave "..".
 bool isFrameworkFileName(const String& name);
 // Flags and folders: one line without "`", "$", ";", "|", "&", "<" or ">".
 bool isMakefileFlagText(const String& text);

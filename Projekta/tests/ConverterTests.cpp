@@ -163,6 +163,7 @@ TEST(ProjectConversion, ValuesThatCouldRunCommandsStopTheConversion)
         // Without ".framework" both are "..": "-framework ..", "-lgnustep-gui ..".
         {"{ PROJECTNAME = T; PROJECTTYPE = Tool; FILESTABLE = { FRAMEWORKS = (...framework); }; }", "FILESTABLE.FRAMEWORKS"},
         {"{ PROJECTNAME = T; PROJECTTYPE = Tool; FILESTABLE = { FRAMEWORKS = (AppKit.framework, Foundation.framework..); }; }", "FILESTABLE.FRAMEWORKS"},
+        {"{ PROJECTNAME = T; PROJECTTYPE = Tool; FILESTABLE = { FRAMEWORKS = (Foundation...framework); }; }", "FILESTABLE.FRAMEWORKS"},
         {"{ PROJECTNAME = (T); PROJECTTYPE = Tool; }", "PROJECTNAME"},
     };
     for (const Case& c : cases) {
