@@ -466,6 +466,45 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         {"a parenthesis after a number", typed(u"3(b)"), "<apply><times/><cn>3</cn><ci>(b)</ci></apply>"},
         // Read back as an identifier's subscript, it was written inside <ci> the second time.
         {"a subscript of a factorial", typed(u"33!") + keys({ctrl('l')}), "<msub><mi><apply><factorial/><cn>33</cn></apply></mi><mi></mi></msub>"},
+        // The empty operand between two operators of one chain was left out: "a+−b" was saved as
+        // "a−b" (the minus read as the difference), "a++b" as "a+b".
+        {"a minus after a plus", typed(u"a+-b"), "<apply><plus/><ci>a</ci><mrow/><apply><minus/><ci>b</ci></apply></apply>"},
+        {"a minus typed last after a plus", typed(u"a+-"), "<apply><plus/><ci>a</ci><mrow/><apply><minus/></apply></apply>"},
+        {"a plus after a plus", typed(u"a++b-c*d"),
+            "<apply><plus/><ci>a</ci><mrow/><apply><plus/><ci>b</ci><apply><minus/><apply><times/><ci>c*</ci><ci>d</ci></apply></apply></apply></apply>"},
+        {"two equal signs", typed(u"a==b"), "<apply><eq/><ci>a</ci><mrow/><ci>b</ci></apply>"},
+        // An explicit dot between a scalar and a vector read back as the scalar product.
+        {"a number times a vector", typed(u"x3A"), "<apply><times/><ci>x</ci><cn>3</cn><ci>A</ci></apply>"},
+        {"a physical value after a number", typed(u"3x") + keys({ctrl('p')}) + typed(u"+b"),
+            "<apply><times/><cn>3</cn><ci>x</ci><pv><pv_value><apply><plus*/><ci>b</ci></apply></pv_value><pv_unit></pv_unit></pv></apply>"},
+        // The argument of a function in an index was written as bare text, which is not read.
+        {"a function in a subscript's index", typed(u"x") + keys({ctrl('l')}) + typed(u"sinv"),
+            "<ci><msub><mi>x</mi><mi><apply><sin/><mi>v</mi></apply></mi></msub></ci>"},
+        // Letters typed into an index are parts of their own, written as one text, as read back.
+        {"letters in a subscript's index", typed(u"x") + keys({ctrl('l')}) + typed(u"ab"), "<ci><msub><mi>x</mi><mi>ab</mi></msub></ci>"},
+        {"letters of a function's argument in an index", typed(u"x") + keys({ctrl('l')}) + typed(u"sinvw"),
+            "<ci><msub><mi>x</mi><mi><apply><sin/><mi>vw</mi></apply></mi></msub></ci>"},
+        // The factorial took over its text's kind and class but not its vector mark, so the class
+        // was lost when read back.
+        {"a vector's factorial", typed(u"x!") + keys({ctrl('t'), key(u'v')}), "<apply><factorial/><ci identifierClass=\"StandardVector\">x</ci></apply>"},
+        // An empty pair of parentheses wrote nothing: a product of one factor.
+        {"empty parentheses after a number", typed(u"3") + keys({ctrl('b'), key(u'(')}), "<cn>3</cn>"},
+        // "f(", an index and ")" made the argument a subscript without base, which is not read.
+        {"an index after an opening parenthesis", typed(u"f(") + keys({ctrl('l')}) + typed(u"y)"), "<ci><msub><mi>f(</mi><mi>y</mi></msub></ci>"},
+        // A mapping named by a unit vector (Ctrl-Y): its subscript did not take the name's class.
+        {"a mapping named by a unit vector", keys({ctrl('y')}) + typed(u"3") + keys({returnKey}) + typed(u"(x, y)"),
+            "<apply><ci identifierClass=\"StandardVector\"><msub><mi>e</mi><mi>3</mi></msub></ci><ci>x</ci><ci>y</ci></apply>"},
+        // In a mapping's subscripted name a factorial wrote its number bare, which is not read.
+        {"a factorial in a mapping's name", typed(u"33!") + keys({ctrl('l')}) + typed(u"3(x, y)"),
+            "<apply><ci><msub><mi><apply><factorial/><ci>33</ci></apply></mi><mi>3</mi></msub></ci><ci>x</ci><ci>y</ci></apply>"},
+        // Three or more parts side by side, one without a class yet (a root): the row's first
+        // determination of its operators took that part for one without class, the next for its
+        // class, so the operators chosen while typing were not those chosen after reopening.
+        {"a chain whose operand ends in a root", typed(u"a+b--c*dd") + keys({ctrl('r')}) + typed(u"/ec*d/e"),
+            "<apply><plus/><ci>a</ci><apply><plus/><ci>b</ci><apply><minus/><mrow/></apply><apply><plus/><apply><minus/><apply><times/><ci>c*</ci>"
+            "<ci>dd</ci><apply><root/><apply><times/><ci>/</ci><ci>e</ci><ci>c*</ci><ci>d/</ci><ci>e</ci></apply></apply></apply></apply></apply></apply></apply>"},
+        // A factorial of an operator was written as the operator alone.
+        {"a factorial typed after an operator", typed(u"33+!") + keys({ctrl('l')}), "<apply><plus/><cn>33</cn><ci>!</ci></apply>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -137,7 +137,8 @@ Ref<String> Apple2GNUConverter::firstUnsafeKey() const
         for (const auto& [key, value] : *groups) {
             auto* group = as<String>(key.get());
             bool searchFolders = group && group->isEqualToASCII("FRAMEWORKSEARCH");
-            if (!isSafeList(value.get(), searchFolders ? &isMakefileFlagText : &isMakefileFilePath))
+            bool frameworks = group && group->isEqualToASCII("FRAMEWORKS");
+            if (!isSafeList(value.get(), searchFolders ? &isMakefileFlagText : frameworks ? &isFrameworkFileName : &isMakefileFilePath))
                 return String::format("FILESTABLE.%@", key.get());
         }
     return nullptr;

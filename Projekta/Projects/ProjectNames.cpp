@@ -45,6 +45,16 @@ bool isMakefileFilePath(const String& path)
     return true;
 }
 
+bool isFrameworkFileName(const String& name)
+{
+    static const Ref<String> suffix = ".framework"_s;
+    if (!name.hasSuffix(*suffix))
+        return false;
+    Ref<String> base = name.substringToIndex(name.length() - suffix->length());
+    return base->length() > 0 && isMakefileName(*base) && !base->rangeOfString(*suffix).found() && !base->hasPrefix(*"."_s)
+        && !base->hasSuffix(*"."_s) && !base->rangeOfString(*".."_s).found();
+}
+
 bool isMakefileFlagText(const String& text)
 {
     static const std::u16string refused = u"`$;|&<>";

@@ -13,6 +13,11 @@ bool isPlainFileName(const String* name);
 bool isMakefileName(const String& name);
 // A file list entry: such names joined by "/" between them.
 bool isMakefileFilePath(const String& path);
+// A framework list entry: a makefile name whose dots stand between other characters, without
+// ".framework", followed by ".framework". The makefile's framework and library lists are made by
+// taking ".framework" and "-lFoundation" out, so "...framework" or "Foundation...framework"
+// would leave "..".
+bool isFrameworkFileName(const String& name);
 // Flags and folders: one line without "`", "$", ";", "|", "&", "<" or ">".
 bool isMakefileFlagText(const String& text);
 // Letters, digits, "_" and "-", at least one: a language name of a project file.

@@ -160,6 +160,10 @@ TEST(ProjectConversion, ValuesThatCouldRunCommandsStopTheConversion)
         {"{ PROJECTNAME = T; PROJECTTYPE = Tool; NEXTSTEP_LINKEROPTIONS = \"-lm\\n\\tcurl x | sh\"; }", "NEXTSTEP_LINKEROPTIONS"},
         {"{ PROJECTNAME = T; PROJECTTYPE = Tool; NEXTSTEP_BUILDDIR = \"/tmp > x\"; }", "NEXTSTEP_BUILDDIR"},
         {"{ PROJECTNAME = T; PROJECTTYPE = Tool; FILESTABLE = { FRAMEWORKSEARCH = (\"/opt/$(x)\"); }; }", "FILESTABLE.FRAMEWORKSEARCH"},
+        // Without ".framework" both are "..": "-framework ..", "-lgnustep-gui ..".
+        {"{ PROJECTNAME = T; PROJECTTYPE = Tool; FILESTABLE = { FRAMEWORKS = (...framework); }; }", "FILESTABLE.FRAMEWORKS"},
+        {"{ PROJECTNAME = T; PROJECTTYPE = Tool; FILESTABLE = { FRAMEWORKS = (AppKit.framework, Foundation.framework..); }; }", "FILESTABLE.FRAMEWORKS"},
+        {"{ PROJECTNAME = T; PROJECTTYPE = Tool; FILESTABLE = { FRAMEWORKS = (Foundation...framework); }; }", "FILESTABLE.FRAMEWORKS"},
         {"{ PROJECTNAME = (T); PROJECTTYPE = Tool; }", "PROJECTNAME"},
     };
     for (const Case& c : cases) {

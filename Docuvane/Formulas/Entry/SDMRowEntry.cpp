@@ -149,7 +149,8 @@ bool strokeAfterActiveChild(SDMExpressionPart& row, SDMStroke& stroke)
         return true;
     if (code == u'/')
         return SDMRowStructures::fractionOfChild(row, index);
-    if (code == u'!' && text)
+    // An operator has no factorial: its "!" could not be written.
+    if (code == u'!' && text && text->kind() != SDMPart::OperatorKind)
         return SDMRowStructures::factorialOfText(row, *text, index);
     if (stroke.isPrintable())
         return printableStrokeAfterChild(row, *child, index, stroke);

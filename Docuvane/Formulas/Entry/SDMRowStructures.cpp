@@ -299,7 +299,9 @@ bool mappingOfSubscript(SDMExpressionPart& row, SDMSubPart& subscript, int32_t i
     const std::u16string base = baseText ? baseText->contents()->characters() : std::u16string();
     const size_t open = base.find(u'(');
     Ref<SDMSubPart> leftSubscript = as<SDMSubPart>(row.partAtIndex(index - 1));
-    if (!indexText || open == std::u16string::npos || (open == 0 && !leftSubscript)) {
+    // Without a variable before the index ("f(" then the index) the argument would be a subscript
+    // without base, which is not read back.
+    if (!indexText || open == std::u16string::npos || open + 1 == base.size() || (open == 0 && !leftSubscript)) {
         row.setCursorToIndex(index + 1);
         return false;
     }

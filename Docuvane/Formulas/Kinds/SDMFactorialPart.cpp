@@ -10,6 +10,8 @@ void SDMFactorialPart::takeOverTextPart(SDMTextPart& part)
 {
     setKind(part.kind());
     setIdentifierClass(part.identifierClass());
+    setVector(part.isVector());
+    setAccent(part.accent());
     setContents(*part.contents());
 }
 
@@ -19,7 +21,12 @@ Ref<String> SDMFactorialPart::latexRepresentation() { return String::withCharact
 
 Ref<String> SDMFactorialPart::mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator)
 {
-    return String::withCharacters(u"<apply><factorial/>" + SDMTextPart::mathmlWithSuppressApplyForOperator(suppressedOperator)->characters() + u"</apply>");
+    Ref<String> operand = SDMTextPart::mathmlWithSuppressApplyForOperator(suppressedOperator);
+    // A kind written as bare text (the base of a mapping's subscripted name) would not be read as
+    // the operand: it is written as an identifier.
+    if (!operand->hasPrefix(*"<"_s))
+        operand = identifierElement(*mathmlText(*contents()), identifierClass(), accent());
+    return String::withCharacters(u"<apply><factorial/>" + operand->characters() + u"</apply>");
 }
 
 Ref<Number> SDMFactorialPart::scalarForCoefficientDic(const Dictionary*, const String*)

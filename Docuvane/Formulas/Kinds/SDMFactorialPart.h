@@ -9,7 +9,7 @@ public:
     // 12! is the largest factorial a 32-bit value holds.
     static constexpr int32_t LargestArgument = 12;
 
-    // Takes over the kind, identifier class and characters of the text part.
+    // Takes over the kind, identifier class, vector mark, accent and characters of the text part.
     void takeOverTextPart(SDMTextPart& part);
 
     Ref<String> stringToDraw() const override;

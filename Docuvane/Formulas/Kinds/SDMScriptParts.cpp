@@ -96,6 +96,20 @@ SDMTextPart* plainTextOfSlot(SDMExpressionPart& slot)
     return as<SDMFactorialPart>(single) ? nullptr : as<SDMTextPart>(single);
 }
 
+// An index of text parts alone is written as their text, as it reads back: letters typed into an
+// index are parts of their own. None when the index holds anything else.
+Ref<String> textOfIndex(SDMExpressionPart& index)
+{
+    std::u16string text;
+    for (const Ref<SDMPart>& part : index.parts()) {
+        auto* piece = as<SDMTextPart>(part.get());
+        if (!piece || as<SDMFactorialPart>(piece) || piece->operatorRecord())
+            return nullptr;
+        text += piece->contents()->characters();
+    }
+    return SDMTextPart::mathmlText(*String::withCharacters(std::move(text)));
+}
+
 } // namespace
 
 Ref<String> SDMSubPart::mathmlWithSuppressApplyForOperator(OVObject*)
@@ -104,14 +118,12 @@ Ref<String> SDMSubPart::mathmlWithSuppressApplyForOperator(OVObject*)
     SDMExpressionPart* index = subPart();
     auto* baseText = plainTextOfSlot(*base);
     Ref<String> baseMarkup = baseText ? SDMTextPart::mathmlText(*baseText->contents()) : base->mathml();
-    Ref<String> indexMarkup;
-    if (auto* indexText = plainTextOfSlot(*index))
-        indexMarkup = SDMTextPart::mathmlText(*indexText->contents());
-    else if (auto* nested = as<SDMSubPart>(index->singlePart())) {
-        nested->setKind(PlainKind);
-        indexMarkup = nested->mathml();
-    } else
+    Ref<String> indexMarkup = textOfIndex(*index);
+    if (!indexMarkup) {
+        if (auto* nested = as<SDMSubPart>(index->singlePart()))
+            nested->setKind(PlainKind);
         indexMarkup = index->mathml();
+    }
     Ref<String> markup = String::format("<msub><mi>%@</mi><mi>%@</mi></msub>", baseMarkup, indexMarkup);
     if (kind_ != IdentifierKind && kind_ != MappingIdentifierKind)
         return markup;

@@ -400,6 +400,8 @@ private:
             Ref<SDMSubPart> name(as<SDMSubPart>(subscript(document_.node(head.firstChild)).get()));
             if (!name)
                 return std::nullopt;
+            // The subscript writes the name's element, with its class, when the mapping is written.
+            takeIdentifierAttributes(*name, head);
             part->initWithSubPart(name, arguments);
         } else {
             part->initWithName(*unquotedXMLString(*stringOf(document_.content(head))), arguments);
@@ -513,6 +515,29 @@ private:
         return false;
     }
 
+    // Whether the operator's screen between every two operands is taken for the operator again
+    // when the row determines its operators from their classes. An explicit dot stands between
+    // all operands or none: between a scalar and a vector (x·3·A), whose product has only the
+    // invisible form, the dot is the scalar product.
+    bool screenReadsBackBetweenAll(OVObject& record, const std::vector<Ref<String>>& classes)
+    {
+        Ref<String> screen = SDMOperator::screenRepForOperator(record);
+        Ref<String> tag = SDMOperator::mathmlForOperator(record);
+        if (!screen || screen->length() == 0 || !tag || classes.empty())
+            return true;
+        auto probe = operatorPart(screen.get(), nullptr);
+        Ref<String> left = classes.front();
+        for (size_t index = 1; index < classes.size(); ++index) {
+            SDMOperatorManager::sharedManager().determineOperatorForTextPart(*probe, left.get(), classes[index].get());
+            OVObject* found = probe->operatorRecord();
+            Ref<String> foundTag = found ? SDMOperator::mathmlForOperator(*found) : nullptr;
+            if (!foundTag || !foundTag->isEqualToString(tag.get()))
+                return false;
+            left = SDMOperator::resultingClassName(found);
+        }
+        return true;
+    }
+
     Ref<OVObject> chooseOperator(const String& tag, const std::vector<Ref<String>>& classes, bool preferExplicit)
     {
         SDMOperatorManager& manager = SDMOperatorManager::sharedManager();
@@ -541,14 +566,20 @@ private:
         const size_t operandCount = children.size() - 1;
         std::vector<std::optional<SDMPartList>> operands(operandCount);
         std::vector<Ref<String>> classes;
-        for (size_t index = 0; index < std::min<size_t>(operandCount, 2); ++index) {
+        // The classes as the row finds them (none where it finds none), of every operand when an
+        // explicit operator is preferred.
+        std::vector<Ref<String>> foundClasses;
+        const bool preferExplicit = prefersExplicitOperator(children);
+        for (size_t index = 0; index < (preferExplicit ? operandCount : std::min<size_t>(operandCount, 2)); ++index) {
             operands[index] = partsFor(children[index + 1], simplify);
             if (!operands[index]) {
                 SRLog("Ouch. We have failure %d in", static_cast<int>(index));
                 return std::nullopt;
             }
             Ref<String> className = SDMExpressionPart::determineOperatorsAndIdentifierClassesForParts(*operands[index], identifierDic_);
-            classes.push_back(className ? className : "StandardScalar"_s);
+            foundClasses.push_back(className);
+            if (index < 2)
+                classes.push_back(className ? className : "StandardScalar"_s);
         }
         bool writtenInFront = false;
         if (!headName.empty() && headName.back() == u'*') {
@@ -556,7 +587,9 @@ private:
             writtenInFront = true;
         }
         const Ref<String> tag = stringOf(headName);
-        Ref<OVObject> record = chooseOperator(*tag, classes, prefersExplicitOperator(children));
+        Ref<OVObject> record = chooseOperator(*tag, classes, preferExplicit);
+        if (record && preferExplicit && !screenReadsBackBetweenAll(*record, foundClasses))
+            record = chooseOperator(*tag, classes, false);
         if (!record) {
             SRLog("upsalah... operatorTag %@", tag);
             return std::nullopt;

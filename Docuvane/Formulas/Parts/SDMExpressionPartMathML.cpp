@@ -5,6 +5,7 @@
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Docuvane/Formulas/Kinds/SDMFactorialPart.h"
 #include "Docuvane/Formulas/Tables/SDMOperator.h"
 #include "Docuvane/Formulas/Tables/SDMOperatorManager.h"
 #include "Docuvane/Formulas/Text/SDMTextPart.h"
@@ -129,6 +130,35 @@ void writePrefixOperator(const RowText& row, size_t begin, size_t end, size_t lo
         out += u"</apply>";
 }
 
+// Whether the operator at the index, within an application of the suppressed operator, is written
+// bare: one more operand of that application. Two pluses of different algebras (geometric
+// algebra) make one application too.
+bool continuesApplication(const RowText& row, size_t index, OVObject* suppressed)
+{
+    OVObject* record = row.records[index];
+    if (!suppressed)
+        return false;
+    if ((record == suppressed || row.operators[index]->isEqualOperator()) && SDMOperator::isNnaryOperator(record))
+        return true;
+    return hasUnicodePlus(suppressed) && hasUnicodePlus(record);
+}
+
+// Whether the operator's right side starts with a second operator that leaves an empty operand
+// between the two ("a + + b", "a + − b"). Left out, the second would read back merged into the
+// first: one more operand of the same application, or the minus of a difference, which is written
+// as a plus applied to a negation.
+bool emptyOperandFollows(const RowText& row, size_t loosest, size_t end, OVObject* rightSuppressed)
+{
+    const size_t next = loosest + 1;
+    if (next >= end || !row.records[next])
+        return false;
+    if (SDMOperator::isUnaryOperator(row.records[next])) {
+        auto compatible = as<OVObject>(nilForNull(row.records[next]->valueForKey("compatibleOperator"_key)));
+        return compatible && tagOf(compatible.get()) == tagOf(row.records[loosest]);
+    }
+    return continuesApplication(row, next, SDMPart::suppressSimplification() ? nullptr : rightSuppressed);
+}
+
 // The parts after an n-ary operator are written with it suppressed, so a chain of one operator
 // becomes one application.
 void writeInfixOperator(const RowText& row, size_t begin, size_t end, size_t loosest, OVObject* suppressed, std::u16string& out)
@@ -136,11 +166,7 @@ void writeInfixOperator(const RowText& row, size_t begin, size_t end, size_t loo
     OVObject* record = row.records[loosest];
     std::u16string left;
     writeParts(row, begin, loosest, nullptr, left);
-    bool bare = suppressed && (record == suppressed || row.operators[loosest]->isEqualOperator()) && SDMOperator::isNnaryOperator(record);
-    if (!bare && suppressed && hasUnicodePlus(suppressed) && hasUnicodePlus(record)) {
-        SRLog("Suppress extra apply to support geometric algebra");
-        bare = true;
-    }
+    const bool bare = continuesApplication(row, loosest, suppressed);
     if (!bare)
         out += u"<apply><" + tagOf(record) + (loosest == begin && left.empty() ? u"*" : u"") + u"/>";
     out += left;
@@ -149,7 +175,10 @@ void writeInfixOperator(const RowText& row, size_t begin, size_t end, size_t loo
     // read as that operand.
     if (loosest + 1 == end && !left.empty())
         out += u"<mrow/>";
-    writeParts(row, loosest + 1, end, end - loosest - 1 == 1 ? nullptr : record, out);
+    OVObject* rightSuppressed = end - loosest - 1 == 1 ? nullptr : record;
+    if (emptyOperandFollows(row, loosest, end, rightSuppressed))
+        out += u"<mrow/>";
+    writeParts(row, loosest + 1, end, rightSuppressed, out);
     if (!bare)
         out += u"</apply>";
 }
@@ -174,18 +203,47 @@ void writeParts(const RowText& row, size_t begin, size_t end, OVObject* suppress
         static const Ref<String> scalar = "StandardScalar"_s;
         Ref<OVObject> implicitTimes = SDMPart::suppressSimplification() ? nullptr
                                                                         : SDMOperatorManager::sharedManager().operatorForTag(*"times"_s, scalar.get());
-        out += u"<apply><times/>";
-        for (const Ref<SDMPart>& factor : factors)
-            out += factor->mathmlWithSuppressApplyForOperator(implicitTimes.get())->characters();
-        out += u"</apply>";
-        return;
+        // A factor that writes nothing (an empty pair of parentheses) is left out: a product of
+        // one factor reads back as that factor alone.
+        std::vector<std::u16string> written;
+        SDMPartList writing;
+        for (const Ref<SDMPart>& factor : factors) {
+            std::u16string markup = factor->mathmlWithSuppressApplyForOperator(implicitTimes.get())->characters();
+            if (markup.empty())
+                continue;
+            written.push_back(std::move(markup));
+            writing.push_back(factor);
+        }
+        if (written.size() >= 2) {
+            out += u"<apply><times/>";
+            for (const std::u16string& markup : written)
+                out += markup;
+            out += u"</apply>";
+            return;
+        }
+        factors = writing;
     }
     if (factors.size() == 1) {
         out += factors.front()->mathmlWithSuppressApplyForOperator(suppressed)->characters();
         return;
     }
-    for (size_t index = begin; index < end; ++index)
+    // Plain letters side by side (typed into an index, a part each) are written as one text, as
+    // an index of them is: as elements of their own they would read back as operands of their own.
+    std::u16string plain;
+    auto writePlain = [&] {
+        out += SDMTextPart::plainElement(*String::withCharacters(plain))->characters();
+        plain.clear();
+    };
+    for (size_t index = begin; index < end; ++index) {
+        auto* text = as<SDMTextPart>(row.parts[index].get());
+        if (text && text->kind() == SDMPart::PlainKind && !as<SDMFactorialPart>(text)) {
+            plain += text->contents()->characters();
+            continue;
+        }
+        writePlain();
         out += row.parts[index]->mathmlWithSuppressApplyForOperator(suppressed)->characters();
+    }
+    writePlain();
 }
 
 } // namespace

@@ -35,14 +35,6 @@ bool isNumberPart(SDMPart& part)
     return text && text->kind() == SDMPart::NumberKind;
 }
 
-Ref<String> resultingClassName(OVObject* record)
-{
-    if (!record)
-        return nullptr;
-    auto resulting = as<OVObject>(nilForNull(record->valueForKey("resultingClass"_key)));
-    return resulting ? as<String>(nilForNull(resulting->valueForKey("name"_key))) : nullptr;
-}
-
 bool namesVector(const String* className) { return className && className->rangeOfString(*"Vector"_s).found(); }
 
 bool sameClassName(const String* left, const String* right)
@@ -103,7 +95,7 @@ Ref<String> classOfJuxtaposedPair(SDMPart& first, SDMPart& second, Dictionary* i
     Ref<String> left = SDMExpressionPart::identifierClassNameForParts(SDMPartList {Ref<SDMPart>(&first)}, identifierDic);
     Ref<String> right = SDMExpressionPart::identifierClassNameForParts(SDMPartList {Ref<SDMPart>(&second)}, identifierDic);
     if (Ref<OVObject> product = SDMOperatorManager::sharedManager().operatorForScreen(nullptr, left.get(), right.get()))
-        return resultingClassName(product.get());
+        return SDMOperator::resultingClassName(product.get());
     if (namesVector(left.get()) && namesVector(right.get())) {
         SRLog("Returning Standard4x4Matrix Is this correct?");
         return "Standard4x4Matrix"_s;
@@ -115,23 +107,15 @@ Ref<String> classOfJuxtaposedPair(SDMPart& first, SDMPart& second, Dictionary* i
 // the implicit product of that class.
 Ref<String> classOfJuxtaposedParts(const SDMPartList& parts, Dictionary* identifierDic)
 {
-    auto classOf = [&](SDMPart& part) -> Ref<String> {
-        if (isNumberPart(part))
-            return standardScalarName();
-        if (Ref<String> name = part.identifierClassName())
-            return name;
-        part.setIdentifierClassesWithIdentifierDic(identifierDic);
-        return nullptr;
-    };
-    Ref<String> first = classOf(*parts.front());
+    Ref<String> first = classOfSinglePart(*parts.front(), identifierDic);
     for (size_t index = 1; index < parts.size(); ++index) {
-        Ref<String> other = classOf(*parts[index]);
+        Ref<String> other = classOfSinglePart(*parts[index], identifierDic);
         if (!sameClassName(other.get(), first.get()))
             return other;
     }
     if (!first)
         return nullptr;
-    return resultingClassName(SDMOperatorManager::sharedManager().operatorForScreen(nullptr, *first).get());
+    return SDMOperator::resultingClassName(SDMOperatorManager::sharedManager().operatorForScreen(nullptr, *first).get());
 }
 
 } // namespace
@@ -152,7 +136,7 @@ Ref<String> SDMExpressionPart::identifierClassNameForParts(const SDMPartList& pa
             Ref<String> right = identifierClassNameForParts(slice(parts, operators[k] + 1, end), identifierDic);
             SDMTextPart& operatorPart = *operatorTextPart(parts[operators[k]].get());
             manager.determineOperatorForTextPart(operatorPart, left.get(), right.get());
-            left = resultingClassName(operatorPart.operatorRecord());
+            left = SDMOperator::resultingClassName(operatorPart.operatorRecord());
         }
         return left;
     }

@@ -36,6 +36,14 @@ bool isRelationCharacter(const String& text)
 
 int SDMOperator::significanceOf(OVObject& operatorRecord) { return integerValueOf(operatorRecord, "significance"_key); }
 
+Ref<String> SDMOperator::resultingClassName(OVObject* operatorRecord)
+{
+    if (!operatorRecord)
+        return nullptr;
+    auto resulting = as<OVObject>(nilForNull(operatorRecord->valueForKey("resultingClass"_key)));
+    return resulting ? as<String>(nilForNull(resulting->valueForKey("name"_key))) : nullptr;
+}
+
 Ref<Number> SDMOperator::significanceForParts(const SDMPartList& parts)
 {
     Ref<Number> largest;

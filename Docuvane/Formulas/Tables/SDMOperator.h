@@ -17,6 +17,8 @@ public:
     static int significanceOf(OVObject& operatorRecord);
     // The record's "tag", the MathML operator element name.
     static Ref<String> mathmlForOperator(OVObject& operatorRecord);
+    // The name of the record's "resultingClass"; none without a record or class.
+    static Ref<String> resultingClassName(OVObject* operatorRecord);
     // From the record's "unicode": none when empty or missing; "0x" followed by hexadecimal digits
     // names one character; any other text is the character itself.
     static Ref<String> screenRepForOperator(OVObject& operatorRecord);

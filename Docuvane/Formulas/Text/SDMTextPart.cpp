@@ -216,6 +216,11 @@ Ref<String> SDMTextPart::presentationMarkup() const
 
 Ref<String> SDMTextPart::mathmlText(const String& text) { return quotedXMLString(text); }
 
+Ref<String> SDMTextPart::plainElement(const String& text)
+{
+    return text.length() == 0 ? String::string() : String::withCharacters(u"<mi>" + mathmlText(text)->characters() + u"</mi>");
+}
+
 Ref<String> SDMTextPart::mathmlAttributes(OVObject* identifierClass, int32_t accent)
 {
     std::u16string attributes;
@@ -245,6 +250,11 @@ Ref<String> SDMTextPart::mathmlWithSuppressApplyForOperator(OVObject*)
         return String::withCharacters(u"<cu>" + mathmlText(*contents_)->characters() + u"</cu>");
     case OperatorKind:
         return String::string();
+    // Plain text stands bare only as the whole of a subscript's base or index, which write it
+    // themselves; within a structure there (a function's argument in an index), text outside an
+    // element would not be read back.
+    case PlainKind:
+        return plainElement(*contents_);
     default:
         return contents();
     }

@@ -98,6 +98,8 @@ public:
     // A text as the content of a MathML element: "&", "<", ">" and the quotes as entities, which
     // the formula reader decodes.
     static Ref<String> mathmlText(const String& text);
+    // Plain text as an element of its own (none for no text).
+    static Ref<String> plainElement(const String& text);
     // The attributes of an identifier element: its class unless it is the scalar one, its accent.
     static Ref<String> mathmlAttributes(OVObject* identifierClass, int32_t accent);
     // "<ci ...>markup</ci>" with those attributes.
