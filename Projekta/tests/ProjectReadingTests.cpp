@@ -121,17 +121,20 @@ TEST(ProjectReading, WindowStatesStayInTheProjectBuilderFolder)
 {
     TemporaryHome home;
     TemporaryProjectFolder folder;
-    folder.write("Escape/PB.sproject", "{ PROJECTNAME = \"../../x\"; }");
+    // A name of this run alone, so nothing else in the temporary folder can be taken for it.
+    const std::string escaped = home.folder.path.filename().string() + "-escaped";
+    const auto escape = String::withUTF8("../../" + escaped);
+    folder.write("Escape/PB.sproject", "{ PROJECTNAME = \"../../" + escaped + "\"; }");
     auto project = make<StatefulProject>();
     project->setPath(*folder.text("Escape"));
     ASSERT_TRUE(project->initializeProjectFromDirectory(*folder.text("Escape")));
     EXPECT_EQ(project->name()->utf8(), "Escape");
     EXPECT_TRUE(project->saveProjectDimensionsToFile(project->name().get()));
-    EXPECT_FALSE(project->saveProjectDimensionsToFile(&*"../../x"_s));
-    EXPECT_FALSE(project->loadProjectDimensionsFromFile(&*"../../x"_s));
+    EXPECT_FALSE(project->saveProjectDimensionsToFile(escape.get()));
+    EXPECT_FALSE(project->loadProjectDimensionsFromFile(escape.get()));
     EXPECT_TRUE(home.folder.exists(".projectBuilder/Escape"));
-    EXPECT_FALSE(home.folder.exists("../x"));
-    EXPECT_FALSE(home.folder.exists("x"));
+    EXPECT_FALSE(home.folder.exists("../" + escaped));
+    EXPECT_FALSE(home.folder.exists(escaped));
     EXPECT_TRUE(project->loadProjectDimensionsFromFile(&*"Escape"_s));
     ASSERT_TRUE(project->loaded);
     EXPECT_EQ(as<String>(project->loaded->objectForKey("frame"))->utf8(), "0 0 100 100");
