@@ -132,9 +132,7 @@ Size measuredSizeByKind(View& view)
     auto fitted = measureByFitting(view);
     if (dynamic_cast<Button*>(&view))
         fitted.width += 10;
-    // Frames are placed on whole points; a box summing fractional sizes would come out smaller
-    // than the whole frames of its content and cut its last view.
-    return buckledSize(fitted);
+    return fitted;
 }
 
 void callSizeToFitOnTableViews(View& view)
