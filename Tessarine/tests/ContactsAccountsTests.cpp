@@ -184,13 +184,15 @@ TEST_F(ContactsAccounts, OpenItemsAboveTheLimitMakeTheDebitorDubious)
     contact->takeValueForKey(Number::numberWithInt(1).get(), *text("allowOverdraft"));
     EXPECT_EQ(valueText(contact.get(), "debitorDubios"), "(nil)");
 
-    ContactsClock::Fixed now(*momentOf(2024, 3, 21));
+    // Ages in seconds, so a change of the clock between the two days moves nothing.
+    const Ref<Date> today = momentOf(2024, 3, 21);
+    ContactsClock::Fixed now(*today);
+    const auto daysBefore = [&](double days) { return Date::dateWithTimeIntervalSince1970(today->timeIntervalSince1970() - days * 86400); };
     struct Age {
         Ref<Date> creation;
         const char* advanced;
     };
-    for (const Age& age : {Age {momentOf(2024, 3, 2), "1"}, {momentOf(2024, 3, 1, 12, 0, 1), "1"}, {momentOf(2024, 3, 1), "(nil)"},
-             {nullptr, "(nil)"}}) {
+    for (const Age& age : {Age {daysBefore(19), "1"}, {daysBefore(20 - 1.0 / 86400), "1"}, {daysBefore(20), "(nil)"}, {nullptr, "(nil)"}}) {
         debitor->takeValueForKey(age.creation.get(), *text("creation"));
         EXPECT_EQ(valueText(debitor.get(), "advancedPaymentOnly"), age.advanced) << (age.creation ? age.creation->description()->utf8() : "no date");
     }
