@@ -258,7 +258,7 @@ blue_middle() {
 import subprocess, sys
 png, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:6])
 data = subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
-points = [(c, r) for r in range(h) for c in range(w) if data[3 * (r * w + c) + 2] - data[3 * (r * w + c)] > 100]
+points = [(c, r) for r in range(h) for c in range(w) if data[3 * (r * w + c) + 2] - data[3 * (r * w + c)] > 80]
 if len(points) > 200:
     print(x + (min(p[0] for p in points) + max(p[0] for p in points)) // 2, y + (min(p[1] for p in points) + max(p[1] for p in points)) // 2)
 PYTHON
