@@ -202,14 +202,16 @@ PYTHON
 
 # Clicks the n-th title (from 1) of the menu bar of the window, and answers the menu that opens.
 open_menu() {
-    local x y w h picture="$build_dir/tessarine-bar.png" titles title_x
+    local x y w h picture="$build_dir/tessarine-bar.png" titles title_x earlier=
     read -r x y w h < <(geometry "$1")
-    # A window may be on screen before it is first drawn.
+    # A window may be on screen before it is first drawn: the titles count once two pictures agree.
     for _ in $(seq 300); do
         shot "$picture"
         titles=$(pixels words "$picture" "$x" $((y + 3)) "$w" 14)
         title_x=$(sed -n "${2}p" <<<"$titles")
-        [[ -n $title_x ]] && break
+        [[ -n $title_x && $titles == "$earlier" ]] && break
+        earlier=$titles
+        title_x=
         sleep 0.1
     done
     [[ -n $title_x ]] && click_at "$title_x" $((y + 10)) || fail "the menu bar of window $1 has no title $2: $titles"
