@@ -34,6 +34,22 @@ void forEachValueRun(const AttributedString& self, const String& name, Range ran
     }
 }
 
+// The first attachment of the attribute that matches, and where it stands.
+template <class Attachment, class Matches>
+Attachment* firstAttachment(const AttributedString& self, const String& name, Matches matches, size_t* foundAt = nullptr)
+{
+    const std::u16string& characters = self.string()->characters();
+    for (size_t index = characters.find(SDMAttachmentCharacter); index != std::u16string::npos; index = characters.find(SDMAttachmentCharacter, index + 1)) {
+        auto* attachment = as<Attachment>(self.attributeAtIndex(name, index, nullptr));
+        if (attachment && matches(*attachment)) {
+            if (foundAt)
+                *foundAt = index;
+            return attachment;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Dictionary* attributesAtIndex(const AttributedString& self, size_t index)
@@ -184,37 +200,24 @@ SDMImageCarrier* imageCarrierAtIndex(const AttributedString& self, size_t index)
 
 Range rangeOfTextAttachment(const AttributedString& self, const SDMTextAttachment& attachment)
 {
-    const std::u16string& characters = self.string()->characters();
-    for (size_t index = characters.find(SDMAttachmentCharacter); index != std::u16string::npos; index = characters.find(SDMAttachmentCharacter, index + 1)) {
-        if (self.attributeAtIndex(SDMPlatformAttachmentAttributeName(), index, nullptr) == &attachment) {
-            Range run;
-            attributeAtIndexLongestEffectiveRange(self, SDMPlatformAttachmentAttributeName(), index, run);
-            return run;
-        }
-    }
-    return Range {SDMNotFound, 0};
+    size_t index = 0;
+    if (!firstAttachment<Object>(self, SDMPlatformAttachmentAttributeName(), [&](const Object& found) { return &found == &attachment; }, &index))
+        return Range {SDMNotFound, 0};
+    Range run;
+    attributeAtIndexLongestEffectiveRange(self, SDMPlatformAttachmentAttributeName(), index, run);
+    return run;
 }
 
 SDMFormulaAttachment* formulaCarrierForFormula(const AttributedString& self, const OVObject& formula)
 {
-    const std::u16string& characters = self.string()->characters();
-    for (size_t index = characters.find(SDMAttachmentCharacter); index != std::u16string::npos; index = characters.find(SDMAttachmentCharacter, index + 1)) {
-        auto* carrier = as<SDMFormulaAttachment>(self.attributeAtIndex(SDMFormulaAttributeName(), index, nullptr));
-        if (carrier && carrier->textObject() == &formula)
-            return carrier;
-    }
-    return nullptr;
+    return firstAttachment<SDMFormulaAttachment>(
+        self, SDMFormulaAttributeName(), [&](const SDMFormulaAttachment& carrier) { return carrier.textObject() == &formula; });
 }
 
 SDMFigureCarrier* figureCarrierForFigure(const AttributedString& self, const OVObject& figure)
 {
-    const std::u16string& characters = self.string()->characters();
-    for (size_t index = characters.find(SDMAttachmentCharacter); index != std::u16string::npos; index = characters.find(SDMAttachmentCharacter, index + 1)) {
-        auto* carrier = as<SDMFigureCarrier>(self.attributeAtIndex(SDMPlatformAttachmentAttributeName(), index, nullptr));
-        if (carrier && carrier->figure() == &figure)
-            return carrier;
-    }
-    return nullptr;
+    return firstAttachment<SDMFigureCarrier>(
+        self, SDMPlatformAttachmentAttributeName(), [&](const SDMFigureCarrier& carrier) { return carrier.figure() == &figure; });
 }
 
 bool SARangeInRange(Range inner, Range outer) { return inner.location >= outer.location && inner.end() <= outer.end(); }
